@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The process-wide log: one line per call, handed whole to the engine's log
+// manager (the file zkt_server.log). The caller writes the severity prefix.
+void log(const std::string& text);
+void logVerbose(const std::string& text);
+void setVerbose(bool verbose);
+bool isVerbose();
+
+// Logs "!!!EXECUTION HALTED!!!" and throws a TextException naming the log.
+[[noreturn]] void fatalError();
+bool isHalted();
+// The log file that fatalError's text names; the platform sets it when it
+// creates the log in the user data folder.
+void setFatalErrorLogPath(const std::string& path);
+
+std::string formatDuration(float seconds);
+std::string formatDistance(float metres);
+float truncateDecimals(float value, int32_t wholePart, float factor);
+std::string zeroPadded(int32_t value, int32_t width);
+int32_t countLines(const std::string& text);

@@ -1,0 +1,52 @@
+#include "core/Log.h"
+#include "core/TextException.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+TEST(Log, WritesLinesUnchangedAndVerboseOnlyWhenOn) {
+    TestSupport::LogCapture capture;
+    setVerbose(false);
+    log("WARNING, plain line");
+    logVerbose("hidden");
+    setVerbose(true);
+    logVerbose("shown");
+    setVerbose(false);
+    EXPECT_EQ((std::vector<std::string>{"WARNING, plain line", "shown"}), capture.lines());
+}
+
+TEST(Log, FatalErrorHaltsLogsAndThrows) {
+    TestSupport::LogCapture capture;
+    EXPECT_FALSE(isHalted());
+    try {
+        fatalError();
+        FAIL() << "fatalError returned";
+    } catch (const TextException& e) {
+        EXPECT_EQ(0u, std::string(e.what()).rfind("Unrecoverable error occurred, see ", 0));
+    }
+    ASSERT_FALSE(capture.lines().empty());
+    EXPECT_EQ("!!!EXECUTION HALTED!!!", capture.lines().back());
+    EXPECT_TRUE(isHalted());
+}
+
+TEST(Log, FormattersGiveTheDisplayTexts) {
+    struct Case {
+        std::string actual;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {formatDuration(3), "0 min"},        {formatDuration(30), "0.5 min"},
+        {formatDuration(330), "5.5 min"},    {formatDuration(599), "9.9 min"},
+        {formatDuration(3599), "59.9 min"},  {formatDuration(3600), "1 h"},
+        {formatDuration(4500), "1.25 h"},    {formatDuration(5400), "1.5 h"},
+        {formatDuration(45000), "12.5 h"},   {formatDistance(523.4f), "0.523 km"},
+        {formatDistance(5234.5f), "5.234 km"}, {formatDistance(1000), "1 km"},
+        {zeroPadded(5, 2), "05"},            {zeroPadded(0, 2), "00"},
+        {zeroPadded(1234, 2), "1234"},       {zeroPadded(7, 2), "07"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.actual);
+    EXPECT_EQ(0, countLines(""));
+    EXPECT_EQ(0, countLines("no line feed"));
+    EXPECT_EQ(2, countLines("a\nb\n"));
+}
