@@ -109,13 +109,18 @@ int32_t parseInt(const std::string& text, int32_t defaultValue) {
     return tryParseInt(text, value) ? value : defaultValue;
 }
 
-float parseReal(const std::string& text, float defaultValue) {
+bool tryParseReal(const std::string& text, float& out) {
     double value;
     if (!tryParseReal(text, value))
-        return defaultValue;
-    if (std::fabs(value) > FLT_MAX)
-        return std::copysign(FLT_MAX, static_cast<float>(value));
-    return static_cast<float>(value);
+        return false;
+    out = std::fabs(value) > FLT_MAX ? std::copysign(FLT_MAX, static_cast<float>(value))
+                                     : static_cast<float>(value);
+    return true;
+}
+
+float parseReal(const std::string& text, float defaultValue) {
+    float value;
+    return tryParseReal(text, value) ? value : defaultValue;
 }
 
 bool parseBool(const std::string& text, bool defaultValue) {

@@ -21,6 +21,8 @@ namespace TextConverter {
 bool tryParseInt(const std::string& text, int32_t& out);
 // True when the text begins with a number; out receives it.
 bool tryParseReal(const std::string& text, double& out);
+// Read in double precision, stored within the range of a float.
+bool tryParseReal(const std::string& text, float& out);
 
 // The leading number of the text, or the default when it has none.
 int32_t parseInt(const std::string& text, int32_t defaultValue = 0);
