@@ -1,12 +1,13 @@
 #include "world/World.h"
 
 #include "core/Log.h"
+#include "core/StringUtil.h"
+#include "core/TextConverter.h"
 
 #include <OgreImage.h>
 #include <OgrePixelFormat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -42,45 +43,6 @@ private:
     std::vector<uint8_t> mPixels;
 };
 
-std::string trimmed(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) {
-        ++first;
-    }
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) {
-        --last;
-    }
-    return text.substr(first, last - first);
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-// The text after the first "=", trimmed; the whole trimmed line without one.
-std::string valueAfterEquals(const std::string& line) {
-    size_t equals = line.find('=');
-    return trimmed(equals == std::string::npos ? line : line.substr(equals + 1));
-}
-
-// A decimal integer; anything that does not start as one reads as 0.
-int32_t parseDecimal(const std::string& text) {
-    std::istringstream stream(text);
-    int32_t value = 0;
-    if (!(stream >> value)) {
-        return 0;
-    }
-    return value;
-}
-
 template <typename T>
 std::string toText(T value) {
     std::ostringstream stream;
@@ -112,17 +74,16 @@ void World::readTerrainConfig(const std::string& path) {
     }
     std::string line;
     while (std::getline(file, line)) {
-        line = trimmed(line);
-        std::string key = lowerCase(line);
-        if (startsWith(key, "pagesize")) {
-            mGridSize = parseDecimal(valueAfterEquals(line));
+        line = trimBlanks(line);
+        if (startsWith(line, "pagesize")) {
+            mGridSize = TextConverter::parseInt(valueAfterEquals(line));
             log("page size read: " + toText(mGridSize));
-        } else if (startsWith(key, "pageworldx")) {
-            mSize = float(parseDecimal(valueAfterEquals(line)));
+        } else if (startsWith(line, "pageworldx")) {
+            mSize = float(TextConverter::parseInt(valueAfterEquals(line)));
             mInverseSize = 1.0f / mSize;
             log("terrain size read: " + toText(mSize) + " inverse: " + toText(mInverseSize));
-        } else if (startsWith(key, "maxheight")) {
-            mMaxHeight = float(parseDecimal(valueAfterEquals(line)));
+        } else if (startsWith(line, "maxheight")) {
+            mMaxHeight = float(TextConverter::parseInt(valueAfterEquals(line)));
             log("max height read: " + toText(mMaxHeight));
         }
     }
