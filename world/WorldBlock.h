@@ -105,6 +105,15 @@ public:
     void hide(bool force);
     bool isShown() const { return mShown; }
 
+    // A random position on the ground plane (y 0) in the box, or in the
+    // block when no finite box is given; in a block with water, up to five
+    // tries for one above the water.
+    Ogre::Vector3 getRandomLandPosition(const Ogre::AxisAlignedBox* box = nullptr) const;
+    Ogre::Vector3 getRandomOpenPosition() const;
+    bool choosePlatformBox(const Ogre::Vector3& position, Ogre::AxisAlignedBox& box) const;
+    // Up to 12 units from the position towards a random land position.
+    Ogre::Vector3 moveIntoBlock(const Ogre::Vector3& position) const;
+
     bool hasSoldiersInRelation(int32_t relationMode, int32_t factionId) const;
     bool hasSoldiersOfFaction(int32_t factionId) const;
     bool hasTwoFactionsPresent() const;
