@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-class Call;
+class Game;
+template <typename Target>
+class DeferredCall;
+using Call = DeferredCall<Game>;
 
 // The application mode that holds one battle.
 class Game : public ApplicationMode {
