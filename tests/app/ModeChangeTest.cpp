@@ -85,9 +85,11 @@ struct ModeChange : ::testing::Test {
     }
     ~ModeChange() override { app.shutdown(); }
 
-    // Runs frames of one step each until the active mode is the game.
+    // Runs frames of one step each until no change is pending and the game
+    // is the active mode.
     void runUntilGameActive() {
-        for (int frame = 0; frame < 10 && app.activeMode() != app.game(); ++frame)
+        for (int frame = 0; frame < 10 && (app.pendingModeChange().isRequested() || app.activeMode() != app.game());
+             ++frame)
             app.frameStep(Application::STEP_LENGTH);
     }
 
