@@ -1,8 +1,10 @@
 #include "world/World.h"
 
+#include "app/Packages.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
+#include "game/Game.h"
 
 #include <OgreImage.h>
 #include <OgrePixelFormat.h>
@@ -62,7 +64,33 @@ World::World(Game* game) : mGame(game) {}
 World::~World() = default;
 
 void World::reportProgress(const std::string& text) const {
-    (void)text;
+    reportLoadingProgress(mGame, text, -1.0f);
+}
+
+void World::loadTerrain() {
+    const std::string group = Game::getSessionResourceGroup();
+    readTerrainConfig(findResourcePath("terrain.cfg", group));
+
+    // The first layer is the base and has no alpha texture.
+    const std::vector<TerrainLayer>& layers = mGame->getTerrainLayers();
+    std::vector<Ogre::Image> alphaImages(layers.size() > 1 ? layers.size() - 1 : 0);
+    std::vector<const Ogre::Image*> alphas;
+    for (size_t i = 1; i < layers.size(); ++i) {
+        reportProgress("world, load splat texture");
+        alphaImages[i - 1].load(layers[i].alphaTexture, "General");
+        alphas.push_back(&alphaImages[i - 1]);
+    }
+    buildSurfaceMap(alphas);
+    alphas.clear();
+    alphaImages.clear();
+
+    reportProgress("world, height map");
+    log("heightmap load=" + findResourcePath(HEIGHTMAP_NAME, group));
+    Ogre::Image heightmap;
+    heightmap.load(HEIGHTMAP_NAME, group);
+    buildHeightGrid(heightmap);
+
+    buildNormalGrid();
 }
 
 void World::readTerrainConfig(const std::string& path) {

@@ -55,6 +55,7 @@ public:
     Ogre::Vector3 getCenter() const { return mBox.getCenter(); }
     void setGridIndex(int32_t column, int32_t row);
     void getGridIndex(int32_t& column, int32_t& row) const;
+    // The block keeps and deletes the object.
     void setVisualObject(Visual::Object* object) { mVisualObject = object; }
     Visual::Object* getVisualObject() const { return mVisualObject; }
 
