@@ -187,6 +187,9 @@ public:
     bool hasTag(const std::string& name) const;
     const std::map<std::string, int32_t>& getTagTable() const { return tags; }
 
+    // Registers the faction under its index (replacing one of the same
+    // index) and gives it an empty list of border blocks.
+    void addFaction(Faction* faction);
     // Takes a character out of play into its faction's pool of characters.
     void removeCharacter(Character* character);
     // Removes the person from the person list and destroys it.

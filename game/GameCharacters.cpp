@@ -1,11 +1,17 @@
 #include "game/Game.h"
 
 #include "core/Log.h"
+#include "factions/Faction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
 
 #include <algorithm>
+
+void Game::addFaction(Faction* faction) {
+    factions[faction->getIndex()] = faction;
+    factionBorderBlocks.emplace_back();
+}
 
 void Game::removeCharacter(Character* character) {
     if (!character) {
