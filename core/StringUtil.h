@@ -1,0 +1,34 @@
+#pragma once
+
+#include <OgreVector3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// True when the prefix is not empty and the text, lower-cased, begins with
+// it. The prefix is compared as given, so callers write it in lower case.
+bool startsWith(const std::string& text, const std::string& prefix);
+// The text after the first occurrence of the separator (the whole text when
+// it has none), trimmed of blanks, tabs and carriage returns at both ends.
+std::string textAfter(const std::string& text, char separator);
+std::string valueAfterEquals(const std::string& text);
+// The text without blanks, tabs and carriage returns at either end.
+std::string trimBlanks(const std::string& text);
+
+// The whole text must be the plain decimal writing of an int32 other than
+// -2147483648 ("05", "+5" and " 5" are refused). out is written in every
+// case: the leading number, or -2147483648 when there is none.
+bool parseIntStrict(const std::string& text, int32_t& out);
+// The whole text must be a number and hold no blank; out is untouched when
+// the text is not a number at all.
+bool parseRealStrict(const std::string& text, float& out);
+// True when the text is two, three or four blank-separated parts of which
+// some are numbers.
+bool isVectorText(const std::string& text);
+
+std::string latin1ToUtf8(const std::string& text);
+// The trimmed text without the characters * ? | \ / " : < > and the full
+// stop; the fallback when nothing is left.
+std::string stripFileNameCharacters(const std::string& text, const std::string& fallback);
+bool containsAny(const std::vector<int32_t>& a, const std::vector<int32_t>& b);

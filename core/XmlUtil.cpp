@@ -1,0 +1,249 @@
+#include "core/XmlUtil.h"
+
+#include "core/TextConverter.h"
+
+#include <OgreString.h>
+
+#include <tinyxml.h>
+
+namespace {
+
+const Ogre::FloatRect WHOLE_TEXTURE(0.0f, 0.0f, 1.0f, 1.0f);
+
+const std::string* findAttribute(const TiXmlElement* element, const std::string& name) {
+    return element ? element->Attribute(name) : nullptr;
+}
+
+const TiXmlElement* findChild(const TiXmlNode* node, const std::string& name) {
+    return node ? node->FirstChildElement(name) : nullptr;
+}
+
+int32_t hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The leading hex digits of the pair; 0 when it begins with none.
+int32_t hexPairValue(const std::string& pair) {
+    int32_t value = 0;
+    for (char c : pair) {
+        int32_t digit = hexDigit(c);
+        if (digit < 0)
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string getAttribute(const TiXmlElement* element, const std::string& name) {
+    const std::string* text = findAttribute(element, name);
+    return text ? *text : std::string();
+}
+
+bool queryStringAttribute(const TiXmlElement* element, const std::string& name, std::string& out) {
+    const std::string* text = findAttribute(element, name);
+    if (!text)
+        return false;
+    out = *text;
+    return true;
+}
+
+bool queryBoolAttribute(const TiXmlElement* element, const std::string& name, bool& out) {
+    const std::string* text = findAttribute(element, name);
+    if (!text)
+        return false;
+    out = TextConverter::parseInt(*text) != 0;
+    return true;
+}
+
+void readVector2Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector2& out) {
+    std::string text = getAttribute(element, name);
+    if (!text.empty())
+        out = TextConverter::parseVector2(text);
+}
+
+bool readVector3Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector3& out) {
+    std::string text = getAttribute(element, name);
+    if (text.empty())
+        return false;
+    out = TextConverter::parseVector3(text);
+    return true;
+}
+
+void readVector4Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector4& out) {
+    std::string text = getAttribute(element, name);
+    if (!text.empty())
+        out = TextConverter::parseVector4(text);
+}
+
+void readXYZAttributes(const TiXmlElement* element, Ogre::Vector3& out) {
+    static const char* const names[3] = {"x", "y", "z"};
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string* text = findAttribute(element, names[i]);
+        float value;
+        if (text && TextConverter::tryParseReal(*text, value))
+            out[i] = value;
+    }
+}
+
+void writeXYZAttributes(TiXmlElement* element, const Ogre::Vector3& value) {
+    element->SetDoubleAttribute("x", value.x);
+    element->SetDoubleAttribute("y", value.y);
+    element->SetDoubleAttribute("z", value.z);
+}
+
+void setAttribute(TiXmlElement* element, const std::string& name, const std::string& text) {
+    element->SetAttribute(name, text);
+}
+
+void setIntAttribute(TiXmlElement* element, const std::string& name, int32_t value) {
+    element->SetAttribute(name, value);
+}
+
+std::string fileAttribute(const TiXmlElement* element, const std::string& prefix) {
+    std::string result = getAttribute(element, prefix + "filename");
+    queryStringAttribute(element, prefix + "file", result);
+    queryStringAttribute(element, prefix + "fileref", result);
+    return result;
+}
+
+Ogre::FloatRect textureRect(const TiXmlElement* element, const std::string& prefix) {
+    std::string cell = getAttribute(element, prefix + "atlas_cell");
+    if (!cell.empty())
+        return atlasCellRect(cell);
+    std::string rect = getAttribute(element, prefix + "rect");
+    if (!rect.empty()) {
+        Ogre::Vector4 v = TextConverter::parseVector4(rect);
+        return Ogre::FloatRect(v.x, v.y, v.z, v.w);
+    }
+    return WHOLE_TEXTURE;
+}
+
+Ogre::ColourValue parseColour(const std::string& text) {
+    const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
+    if (text.empty())
+        return white;
+    if (text[0] == '#')
+        return parseHexColour(text, white);
+    return TextConverter::parseColourValue(text, white);
+}
+
+Ogre::ColourValue parseHexColour(const std::string& text, const Ogre::ColourValue& defaultValue) {
+    Ogre::ColourValue result = defaultValue;
+    float* components[4] = {&result.r, &result.g, &result.b, &result.a};
+    for (size_t i = 0; i < 4; ++i) {
+        size_t start = 1 + 2 * i;
+        std::string pair = start < text.size() ? text.substr(start, 2) : std::string();
+        *components[i] = static_cast<float>(hexPairValue(pair)) / 256.0f;
+        if (start + 2 >= text.size())
+            break;
+    }
+    return result;
+}
+
+Ogre::FloatRect atlasCellRect(const std::string& text) {
+    std::vector<Ogre::String> parts = Ogre::StringUtil::split(text, " \t\n");
+    if (parts.size() < 4 || parts.size() > 6)
+        return WHOLE_TEXTURE;
+    int32_t column = TextConverter::parseInt(parts[0]);
+    int32_t row = TextConverter::parseInt(parts[1]);
+    int32_t columns = TextConverter::parseInt(parts[2]);
+    int32_t rows = TextConverter::parseInt(parts[3]);
+    // An atlas without cells has no cell to give.
+    if (columns <= 0 || rows <= 0)
+        return WHOLE_TEXTURE;
+    float marginU = parts.size() >= 5 ? TextConverter::parseReal(parts[4]) : 0.0f;
+    float marginV = parts.size() == 6 ? TextConverter::parseReal(parts[5]) : marginU;
+    float c = static_cast<float>(columns);
+    float d = static_cast<float>(rows);
+    float a = static_cast<float>(column);
+    float b = static_cast<float>(row);
+    float width = (1.0f - 2.0f * c * marginU) / c;
+    float height = (1.0f - 2.0f * d * marginV) / d;
+    float left = a * width + (2.0f * a + 1.0f) * marginU;
+    float top = b * height + (2.0f * b + 1.0f) * marginV;
+    return Ogre::FloatRect(left, top, left + width, top + height);
+}
+
+void readChildText(const TiXmlNode* node, const std::string& name, std::string& out) {
+    const TiXmlElement* child = findChild(node, name);
+    if (!child)
+        return;
+    const char* text = child->GetText();
+    out = text ? text : "";
+}
+
+void readChildTexts(const TiXmlNode* node, const std::string& name, std::vector<std::string>& out) {
+    for (const TiXmlElement* child = findChild(node, name); child; child = child->NextSiblingElement(name)) {
+        const char* text = child->GetText();
+        if (text && *text)
+            out.push_back(text);
+    }
+}
+
+void readChildInt(const TiXmlNode* node, const std::string& name, int32_t& out) {
+    const TiXmlElement* child = findChild(node, name);
+    const std::string* text = findAttribute(child, "value");
+    int32_t value;
+    if (text && TextConverter::tryParseInt(*text, value))
+        out = value;
+}
+
+void readChildBool(const TiXmlNode* node, const std::string& name, bool& out) {
+    int32_t value = out ? 1 : 0;
+    readChildInt(node, name, value);
+    out = value != 0;
+}
+
+void readChildFloat(const TiXmlNode* node, const std::string& name, float& out) {
+    const TiXmlElement* child = findChild(node, name);
+    const std::string* text = findAttribute(child, "value");
+    float value;
+    if (text && TextConverter::tryParseReal(*text, value))
+        out = value;
+}
+
+void removeChild(TiXmlNode* node, const std::string& name) {
+    if (!node)
+        return;
+    if (TiXmlElement* child = node->FirstChildElement(name))
+        node->RemoveChild(child);
+}
+
+void setChildInt(TiXmlNode* node, const std::string& name, int32_t value) {
+    removeChild(node, name);
+    TiXmlElement child(name);
+    child.SetAttribute("value", value);
+    node->InsertEndChild(child);
+}
+
+void setChildFloat(TiXmlNode* node, const std::string& name, float value) {
+    removeChild(node, name);
+    TiXmlElement child(name);
+    child.SetDoubleAttribute("value", value);
+    node->InsertEndChild(child);
+}
+
+void setChildBool(TiXmlNode* node, const std::string& name, bool value) { setChildInt(node, name, value ? 1 : 0); }
+
+void setChildText(TiXmlNode* node, const std::string& name, const std::string& text, bool cdata, bool replace) {
+    if (replace)
+        removeChild(node, name);
+    TiXmlElement child(name);
+    TiXmlText content(text);
+    content.SetCDATA(cdata);
+    child.InsertEndChild(content);
+    node->InsertEndChild(child);
+}
+
+void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<std::string>& texts, bool cdata) {
+    for (const std::string& text : texts)
+        setChildText(node, name, text, cdata, false);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <OgreColourValue.h>
+#include <OgreCommon.h>
+#include <OgreVector2.h>
+#include <OgreVector3.h>
+#include <OgreVector4.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TiXmlElement;
+class TiXmlNode;
+
+// Shared rules for reading and writing XML attributes and simple child
+// elements. Readers leave their output untouched when the attribute or child
+// is absent (callers preset defaults); a null element or node counts as
+// absent. Numbers are read as TextConverter reads them.
+
+std::string getAttribute(const TiXmlElement* element, const std::string& name);
+bool queryStringAttribute(const TiXmlElement* element, const std::string& name, std::string& out);
+// Present: out := the text read as an integer != 0 ("true" gives false).
+bool queryBoolAttribute(const TiXmlElement* element, const std::string& name, bool& out);
+void readVector2Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector2& out);
+bool readVector3Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector3& out);
+void readVector4Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector4& out);
+// Sets each of x, y and z that is present and reads as a number.
+void readXYZAttributes(const TiXmlElement* element, Ogre::Vector3& out);
+void writeXYZAttributes(TiXmlElement* element, const Ogre::Vector3& value);
+void setAttribute(TiXmlElement* element, const std::string& name, const std::string& text);
+void setIntAttribute(TiXmlElement* element, const std::string& name, int32_t value);
+
+// The file named by prefix + "fileref", else prefix + "file", else
+// prefix + "filename"; empty when none is there.
+std::string fileAttribute(const TiXmlElement* element, const std::string& prefix);
+// Left, top, right and bottom in texture coordinates, from prefix +
+// "atlas_cell" or else prefix + "rect"; the whole texture by default.
+Ogre::FloatRect textureRect(const TiXmlElement* element, const std::string& prefix);
+
+// "#RRGGBB[AA]" or blank-separated components; white when empty.
+Ogre::ColourValue parseColour(const std::string& text);
+// Hex pairs after the "#", each divided by 256; pairs left out keep the
+// default's components.
+Ogre::ColourValue parseHexColour(const std::string& text, const Ogre::ColourValue& defaultValue);
+// "column row columns rows [margin u [margin v]]": one cell of an atlas of
+// equal cells; the whole texture when the text does not have that form.
+Ogre::FloatRect atlasCellRect(const std::string& text);
+
+// The child is the first child element of that name.
+void readChildText(const TiXmlNode* node, const std::string& name, std::string& out);
+// Appends the non-empty texts of every child of that name, in order.
+void readChildTexts(const TiXmlNode* node, const std::string& name, std::vector<std::string>& out);
+// From the child's attribute "value", when it reads as a number.
+void readChildInt(const TiXmlNode* node, const std::string& name, int32_t& out);
+void readChildBool(const TiXmlNode* node, const std::string& name, bool& out);
+void readChildFloat(const TiXmlNode* node, const std::string& name, float& out);
+void removeChild(TiXmlNode* node, const std::string& name);
+// Replace the child of that name by one whose attribute "value" holds the
+// number.
+void setChildInt(TiXmlNode* node, const std::string& name, int32_t value);
+void setChildFloat(TiXmlNode* node, const std::string& name, float value);
+void setChildBool(TiXmlNode* node, const std::string& name, bool value);
+// Appends a child holding the text, after removing the first existing one
+// when replace is set.
+void setChildText(TiXmlNode* node, const std::string& name, const std::string& text, bool cdata,
+                  bool replace);
+// One sibling child per text, none replaced.
+void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<std::string>& texts,
+                   bool cdata);

@@ -1,0 +1,211 @@
+#include "core/XmlUtil.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+namespace {
+
+// Parses a document and hands out its root element.
+struct Xml {
+    explicit Xml(const char* text) { document.Parse(text); }
+    TiXmlElement* root() { return document.RootElement(); }
+    TiXmlDocument document;
+};
+
+void expectRect(const Ogre::FloatRect& expected, const Ogre::FloatRect& actual, const std::string& what) {
+    EXPECT_FLOAT_EQ(expected.left, actual.left) << what;
+    EXPECT_FLOAT_EQ(expected.top, actual.top) << what;
+    EXPECT_FLOAT_EQ(expected.right, actual.right) << what;
+    EXPECT_FLOAT_EQ(expected.bottom, actual.bottom) << what;
+}
+
+}  // namespace
+
+TEST(XmlUtil, AttributeReadersLeaveOutputsUntouchedWhenAbsent) {
+    Xml xml("<e/>");
+    for (TiXmlElement* element : {xml.root(), static_cast<TiXmlElement*>(nullptr)}) {
+        std::string text = "keep";
+        bool flag = true;
+        Ogre::Vector2 v2(1, 2);
+        Ogre::Vector3 v3(1, 2, 3);
+        Ogre::Vector4 v4(1, 2, 3, 4);
+        Ogre::Vector3 xyz(4, 5, 6);
+        EXPECT_FALSE(queryStringAttribute(element, "a", text));
+        EXPECT_FALSE(queryBoolAttribute(element, "a", flag));
+        readVector2Attribute(element, "a", v2);
+        EXPECT_FALSE(readVector3Attribute(element, "a", v3));
+        readVector4Attribute(element, "a", v4);
+        readXYZAttributes(element, xyz);
+        EXPECT_EQ("keep", text);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(Ogre::Vector2(1, 2), v2);
+        EXPECT_EQ(Ogre::Vector3(1, 2, 3), v3);
+        EXPECT_EQ(Ogre::Vector4(1, 2, 3, 4), v4);
+        EXPECT_EQ(Ogre::Vector3(4, 5, 6), xyz);
+        EXPECT_EQ("", getAttribute(element, "a"));
+    }
+}
+
+TEST(XmlUtil, AttributeReadersWhenPresent) {
+    Xml xml("<e s='' v2='1 2' v3='1 x 3' v3short='1 2' v4='1 2 3 4' x='7' z='oops'/>");
+    std::string text = "keep";
+    EXPECT_TRUE(queryStringAttribute(xml.root(), "s", text));
+    EXPECT_EQ("", text);
+    Ogre::Vector2 v2;
+    readVector2Attribute(xml.root(), "v2", v2);
+    EXPECT_EQ(Ogre::Vector2(1, 2), v2);
+    Ogre::Vector3 v3(9, 9, 9);
+    EXPECT_TRUE(readVector3Attribute(xml.root(), "v3", v3));
+    EXPECT_EQ(Ogre::Vector3(1, 0, 3), v3);
+    EXPECT_TRUE(readVector3Attribute(xml.root(), "v3short", v3));
+    EXPECT_EQ(Ogre::Vector3::ZERO, v3);
+    EXPECT_FALSE(readVector3Attribute(xml.root(), "s", v3));
+    Ogre::Vector4 v4;
+    readVector4Attribute(xml.root(), "v4", v4);
+    EXPECT_EQ(Ogre::Vector4(1, 2, 3, 4), v4);
+    Ogre::Vector3 xyz(4, 5, 6);
+    readXYZAttributes(xml.root(), xyz);
+    EXPECT_EQ(Ogre::Vector3(7, 5, 6), xyz);
+}
+
+TEST(XmlUtil, BoolAttributesReadAsIntegers) {
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {{"1", true}, {"0", false}, {"2", true}, {"yes", false}, {"true", false}, {"-1", true}};
+    for (const Case& c : cases) {
+        TiXmlElement element("e");
+        element.SetAttribute("b", c.text);
+        bool out = !c.expected;
+        EXPECT_TRUE(queryBoolAttribute(&element, "b", out)) << c.text;
+        EXPECT_EQ(c.expected, out) << c.text;
+    }
+}
+
+TEST(XmlUtil, FileAttributePrefersFilerefThenFileThenFilename) {
+    Xml both("<e mesh_filename='a.mesh' mesh_file='b.mesh'/>");
+    EXPECT_EQ("b.mesh", fileAttribute(both.root(), "mesh_"));
+    Xml all("<e filename='a' file='b' fileref='c'/>");
+    EXPECT_EQ("c", fileAttribute(all.root(), ""));
+    Xml one("<e texture_filename='t.png'/>");
+    EXPECT_EQ("t.png", fileAttribute(one.root(), "texture_"));
+    EXPECT_EQ("", fileAttribute(one.root(), "mesh_"));
+}
+
+TEST(XmlUtil, ColoursFromHexAndComponents) {
+    struct Case {
+        const char* text;
+        Ogre::ColourValue expected;
+    };
+    const Case cases[] = {
+        {"#FF0000", Ogre::ColourValue(0.99609375f, 0, 0, 1)},
+        {"#00000080", Ogre::ColourValue(0, 0, 0, 0.5f)},
+        {"0.5 0.5 0.5 1", Ogre::ColourValue(0.5f, 0.5f, 0.5f, 1)},
+        {"", Ogre::ColourValue(1, 1, 1, 1)},
+        {"#", Ogre::ColourValue(0, 1, 1, 1)},
+        {"#zz8000", Ogre::ColourValue(0, 0.5f, 0, 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, parseColour(c.text)) << c.text;
+}
+
+TEST(XmlUtil, AtlasCellsAndTextureRects) {
+    struct Case {
+        const char* text;
+        Ogre::FloatRect expected;
+    };
+    const Case cases[] = {
+        {"1 0 4 2", Ogre::FloatRect(0.25f, 0, 0.5f, 0.5f)},
+        {"0 0 2 2 0.1", Ogre::FloatRect(0.1f, 0.1f, 0.4f, 0.4f)},
+        {"1 1 2 2 0.1 0", Ogre::FloatRect(0.6f, 0.5f, 0.9f, 1.0f)},
+        {"1 2 3", Ogre::FloatRect(0, 0, 1, 1)},
+        {"1 2 3 4 5 6 7", Ogre::FloatRect(0, 0, 1, 1)},
+        {"0 0 0 2", Ogre::FloatRect(0, 0, 1, 1)},
+    };
+    for (const Case& c : cases)
+        expectRect(c.expected, atlasCellRect(c.text), c.text);
+
+    Xml xml("<e a_atlas_cell='1 0 4 2' a_rect='0 0 9 9' b_rect='0.1 0.2 0.3 0.4' c_rect=''/>");
+    expectRect(Ogre::FloatRect(0.25f, 0, 0.5f, 0.5f), textureRect(xml.root(), "a_"), "atlas cell wins");
+    expectRect(Ogre::FloatRect(0.1f, 0.2f, 0.3f, 0.4f), textureRect(xml.root(), "b_"), "rect");
+    expectRect(Ogre::FloatRect(0, 0, 1, 1), textureRect(xml.root(), "c_"), "empty rect");
+}
+
+TEST(XmlUtil, ChildReadersLeaveOutputsUntouchedWhenAbsentOrUnreadable) {
+    Xml xml("<r><n value='abc'/><t/><i value='12'/><f value='0.25'/><b value='0'/></r>");
+    std::string text = "keep";
+    int32_t number = 5;
+    float real = 1.5f;
+    bool flag = true;
+    readChildText(xml.root(), "missing", text);
+    readChildInt(xml.root(), "missing", number);
+    readChildInt(xml.root(), "n", number);
+    readChildInt(xml.root(), "t", number);
+    readChildFloat(xml.root(), "n", real);
+    readChildBool(xml.root(), "missing", flag);
+    readChildText(nullptr, "t", text);
+    EXPECT_EQ("keep", text);
+    EXPECT_EQ(5, number);
+    EXPECT_EQ(1.5f, real);
+    EXPECT_TRUE(flag);
+
+    readChildText(xml.root(), "t", text);
+    EXPECT_EQ("", text);
+    readChildInt(xml.root(), "i", number);
+    EXPECT_EQ(12, number);
+    readChildFloat(xml.root(), "f", real);
+    EXPECT_EQ(0.25f, real);
+    readChildBool(xml.root(), "b", flag);
+    EXPECT_FALSE(flag);
+}
+
+TEST(XmlUtil, ChildTextsAndWriters) {
+    Xml xml("<r><s>a</s><s/><s><![CDATA[b]]></s><o>x</o></r>");
+    std::vector<std::string> texts = {"first"};
+    readChildTexts(xml.root(), "s", texts);
+    EXPECT_EQ((std::vector<std::string>{"first", "a", "b"}), texts);
+
+    TiXmlElement root("settings");
+    setChildInt(&root, "count", 1);
+    setChildInt(&root, "count", 2);
+    setChildFloat(&root, "speed", 0.5f);
+    setChildBool(&root, "on", true);
+    int32_t count = 0;
+    float speed = 0;
+    bool on = false;
+    readChildInt(&root, "count", count);
+    readChildFloat(&root, "speed", speed);
+    readChildBool(&root, "on", on);
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(0.5f, speed);
+    EXPECT_TRUE(on);
+    int32_t counts = 0;
+    for (TiXmlElement* e = root.FirstChildElement("count"); e; e = e->NextSiblingElement("count"))
+        ++counts;
+    EXPECT_EQ(1, counts);
+
+    setChildTexts(&root, "line", {"a<b", "c"}, true);
+    setChildText(&root, "line", "d", false, true);
+    std::vector<std::string> lines;
+    readChildTexts(&root, "line", lines);
+    EXPECT_EQ((std::vector<std::string>{"c", "d"}), lines);
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    root.Accept(&printer);
+    EXPECT_NE(std::string::npos, std::string(printer.CStr()).find("<line><![CDATA[c]]></line>"));
+
+    removeChild(&root, "count");
+    removeChild(&root, "count");
+    EXPECT_EQ(nullptr, root.FirstChildElement("count"));
+
+    TiXmlElement point("point");
+    writeXYZAttributes(&point, Ogre::Vector3(1.5f, -2, 0));
+    Ogre::Vector3 read;
+    readXYZAttributes(&point, read);
+    EXPECT_EQ(Ogre::Vector3(1.5f, -2, 0), read);
+    setIntAttribute(&point, "id", -3);
+    setAttribute(&point, "name", "n");
+    EXPECT_EQ("-3", getAttribute(&point, "id"));
+    EXPECT_EQ("n", getAttribute(&point, "name"));
+}
