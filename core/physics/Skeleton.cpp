@@ -1,7 +1,7 @@
 #include "core/physics/Skeleton.h"
 
 #include "core/Log.h"
-#include "core/VectorUtil.h"
+#include "core/MathUtil.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/VoxelObject.h"
 

@@ -249,8 +249,10 @@ TEST(AnimationPlayer, CrossedIsPreviousTimeBelowAndTimeAtOrAbove) {
     player.setLength(1.0f);
     player.setTime(0.0f);
     EXPECT_EQ(-0.001f, player.previousTime());
-    player.update(STEP);
+    // A control at 0 counts as crossed until the first update moves on.
     EXPECT_TRUE(player.crossed(0.0f));
+    player.update(STEP);
+    EXPECT_FALSE(player.crossed(0.0f));
     EXPECT_TRUE(player.crossed(STEP));
     EXPECT_FALSE(player.crossed(0.5f));
 
