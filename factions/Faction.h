@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class FactionController;
+
 // One side of the battle, known everywhere by its index.
 class Faction {
 public:
@@ -15,8 +17,13 @@ public:
     // Cleared when the faction has lost.
     bool isActive() const { return mActive; }
     void setActive(bool active) { mActive = active; }
+    // The commander AI or the player that steers the faction.
+    FactionController* getController() const { return mController; }
+    // Sizes the faction's per-block values for a grid of that many blocks.
+    void initBlockValues(int32_t blockCount);
 
 private:
     int32_t mIndex = 0;
     bool mActive = true;
+    FactionController* mController = nullptr;
 };

@@ -50,40 +50,10 @@ Game::~Game() {
     }
 }
 
-bool Game::keyPressed(const KeyEvent&) { return true; }
-bool Game::keyReleased(const KeyEvent&) { return true; }
-
-void Game::preInit() { log("game preinit"); }
-
-void Game::init(const std::vector<std::string>& arguments) {
-    log("game init start");
-    ApplicationMode::init(arguments);
-    reportLoadingProgress(this, "start", 0.0f);
-    reportLoadingProgress(this, "done", 1.0f);
-    if (pendingCall) {
-        pendingCall->call(*this);
-        delete pendingCall;
-        pendingCall = nullptr;
-    }
-    log("game init done");
-}
-
 void Game::activate() {}
 
 void Game::beforeExit() { log("save before exit?"); }
 
-void Game::uninit() {
-    ApplicationMode::uninit();
-    log("game uninitialized");
-}
-
-void Game::preTick() {}
-void Game::tick(float) {}
-void Game::frameUpdate(float) {}
-void Game::update(float dt) { ApplicationMode::update(dt); }
-void Game::renderUpdate(float) {}
-bool Game::mousePressed(const MouseEvent&) { return true; }
-bool Game::mouseReleased(const MouseEvent&) { return true; }
 void Game::executeCommand(const std::string&) {}
 
 void Game::requestQuit() {

@@ -67,6 +67,7 @@ class VehicleSpec;
 class VisualItemSpec;
 class Weapon;
 class WeaponSpec;
+class VirtualCharacter;
 class World;
 class WorldBlock;
 class WorldSituation;
@@ -135,6 +136,63 @@ public:
     const std::string& getCustomMapConfig() const { return customMapConfig; }
 
     void stopOnline(bool sendStop);
+
+    // Logs the mode and keeps it: 0 old, 1 instant, 2 smooth.
+    void setLagMode(int32_t mode);
+    void passArgumentsToHud();
+    void refreshPresentation();
+    // The five built-in terrain layers and their seven surfaces, for a map
+    // that brings no terrain layers of its own.
+    void addDefaultTerrainLayers();
+
+    // Helpers of the frame.
+    void latchControls();
+    void updateTeams(float dt);
+    void expireCombatEvents(float dt);
+    void updateDayCycle(float dt);
+    void cleanUpBodies(float dt);
+    void updateProfileSaving(float dt);
+    void saveUserProfiles();
+    void flushInteractionEvents();
+    void addPlatformToBlocks(Platform* platform);
+    // The next tick of any game only services the network again, as the
+    // first tick of the run does.
+    static void resetFirstTick();
+
+    // Content loaders, in the order init runs them.
+    void loadMapConfigFactions();
+    void loadVisualItems();
+    void loadMapConfigResources();
+    void loadItemMeshes();
+    void loadMapConfigSoldiers();
+    // The map's objects.svg; reports progress from 0.25 to 0.75.
+    void loadMapObjects(const std::string& path);
+
+    // Match flow.
+    void startInitialMatch();
+    void restartMatch(const MatchSettings& settings);
+    void assignBlocksToBases();
+    void updateReinforcements(float dt);
+    void updateFactionsAndWinTimer(float dt);
+
+    // Objects in motion.
+    void updateItems(float dt);
+    void updateBullets(float dt);
+    void updateVehicles(float dt);
+
+    // Characters, squads and block activation.
+    // True when a user's character changed block.
+    bool updateCharacterBlocks();
+    // Null block and person: around every user's character.
+    void activateBlocksAround(WorldBlock* block, Person* person);
+    void changeVirtualCharacterBlock(VirtualCharacter* leader);
+    TeamInfo* getOrCreateTeamInfo(Character* leader);
+
+    // Player records and the online session.
+    void setUserInitData(int32_t machineId, const UserInitData& data);
+    bool isServer() const;
+    bool isClient() const;
+    void updateServerListReport(float dt);
 
     // World construction: the terrain and the fog, then the block grid.
     void createWorld();
@@ -241,6 +299,17 @@ public:
     GameInput* getGameInput() const { return gameInput; }
     Visual::HudInterface* getHud() const { return hud; }
     Network::Host* getNetworkHost() const { return networkHost; }
+    // The game owns the host from here on; stopOnline deletes it.
+    void setNetworkHost(Network::Host* host);
+    float getInactiveBlockTimer() const { return inactiveBlockTimer; }
+    float getStatsTimer() const { return statsTimer; }
+    float getStayingAliveTimer() const { return stayingAliveTimer; }
+    const std::vector<UserStats>& getUserStats() const { return userStats; }
+    const std::vector<UserStats>& getFactionStats() const { return factionStats; }
+    const std::vector<UserInitData>& getUserInitData() const { return userInitData; }
+    const std::vector<Character*>& getUserCharacters() const { return userCharacters; }
+    const MatchSettings& getMatchSettings() const { return matchSettings; }
+    bool isNoSimulation() const { return noSimulation; }
     Crosshair* getCrosshair() const { return crosshair; }
     ChatLog* getChatLog() const { return chatLog; }
     Visual::EffectSystemInterface* getEffectSystem() const { return effectSystem; }
@@ -386,6 +455,8 @@ private:
     std::string mapConfigName = "map_config.xml";
     Journal* journal = nullptr;
     int32_t updatesThisFrame = 0;
+    static bool firstTick;
+    static float squadSizeTimer;
 
     // Values stored for other subsystems and the save-game reader.
     std::string ambienceDaySound = "ambient_daytime.wav";

@@ -1,6 +1,22 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class Game;
+class Person;
+
+namespace ProfileServer {
+class Client;
+}
+
+// Names one player's stored profile.
+struct ProfileKey {
+    ProfileKey(const std::string& name, int32_t playerIndex) : name(name), playerIndex(playerIndex) {}
+
+    std::string name;
+    int32_t playerIndex;
+};
 
 // Stores the players' profiles locally and on the profile service.
 class ProfileManager {
@@ -12,6 +28,15 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
+
+    // Saves one player's profile and person files.
+    void saveProfile(const ProfileKey& key, Person* person);
+    void onProfilesSaved() {}
+    // Null while no profile service is used.
+    ProfileServer::Client* getProfileServer() const { return nullptr; }
+    // Runs the profile server until its queue is empty.
+    void waitForProfileServerTasks();
+    void destroyProfileServer();
 
 private:
     Game* mGame = nullptr;

@@ -15,9 +15,13 @@ public:
 
     int32_t getOwnerId() const { return mOwnerId; }
     bool isTrackingAchievements() const { return mTrackAchievements; }
+    // Adds dt to the time played.
+    void update(float dt) { mTimePlayed += dt; }
+    float getTimePlayed() const { return mTimePlayed; }
 
 private:
     int32_t mOwnerId;
     bool mTrackAchievements;
     Game* mGame;
+    float mTimePlayed = 0.0f;
 };
