@@ -1,0 +1,68 @@
+#pragma once
+
+#include <OgreColourValue.h>
+#include <OgreQuaternion.h>
+#include <OgreVector2.h>
+#include <OgreVector3.h>
+#include <OgreVector4.h>
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+// The flat binary encoding of network payloads, recorded streams and binary
+// records: raw little-endian values, no header, tag or padding. A record is
+// its values in the order its writer wrote them.
+//
+// Every reader takes a skip flag: with it set the reader consumes exactly the
+// same bytes but leaves its output untouched, so a receiver can step over a
+// record it must not apply and stay aligned. Readers never test the stream;
+// bytes missing at its end read as zero and the stream keeps its failure state
+// for the caller to test after a record.
+
+void writeFloat(std::ostream& out, float value);
+void writeInt32(std::ostream& out, int32_t value);
+void writeUnsigned(std::ostream& out, uint32_t value);
+void writeUInt32(std::ostream& out, uint32_t value);
+void writeUInt64(std::ostream& out, uint64_t value);
+// Without the prefix the bytes alone are written: only for appending an
+// already encoded stream verbatim, never to be read back as a string.
+void writeString(std::ostream& out, const std::string& text, bool withLength);
+void writeVector2(std::ostream& out, const Ogre::Vector2& value);
+void writeVector3(std::ostream& out, const Ogre::Vector3& value);
+void writeFloat4(std::ostream& out, const Ogre::Vector4& value);
+// x, y, z, w: the w component goes last on the wire.
+void writeQuaternion(std::ostream& out, const Ogre::Quaternion& value);
+void writeColour(std::ostream& out, const Ogre::ColourValue& value);
+void writeBool(std::ostream& out, bool value);
+// The byte writers keep the low 8 bits of the value.
+void writeUInt8(std::ostream& out, int32_t value);
+void writeInt8(std::ostream& out, int32_t value);
+// -1 (none) is written as 0xFF.
+void writeIndexByte(std::ostream& out, int32_t value);
+
+void readFloat(std::istream& in, float& value, bool skip);
+void readInt32(std::istream& in, int32_t& value, bool skip);
+void readUnsigned(std::istream& in, uint32_t& value, bool skip);
+void readUInt32(std::istream& in, uint32_t& value, bool skip);
+void readUInt64(std::istream& in, uint64_t& value, bool skip);
+// The length is always consumed; a length of 0 or less gives the empty text.
+// A length beyond the bytes left gives the empty text and a failed stream.
+void readString(std::istream& in, std::string& text, bool skip);
+void readVector2(std::istream& in, Ogre::Vector2& value, bool skip);
+void readVector3(std::istream& in, Ogre::Vector3& value, bool skip);
+void readFloat4(std::istream& in, Ogre::Vector4& value, bool skip);
+void readQuaternion(std::istream& in, Ogre::Quaternion& value, bool skip);
+void readColour(std::istream& in, Ogre::ColourValue& value, bool skip);
+// Any byte other than 0 reads as true.
+void readBool(std::istream& in, bool& value, bool skip);
+// 0..255.
+void readUInt8(std::istream& in, int32_t& value, bool skip);
+// -128..127, sign-extended.
+void readInt8(std::istream& in, int32_t& value, bool skip);
+// 0xFF reads as -1, any other byte as 0..254.
+void readIndexByte(std::istream& in, int32_t& value, bool skip);
+
+// Moves one string with its length from one stream to the other.
+void copyString(std::istream& in, std::ostream& out);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+namespace Ogre {
+class DefaultHardwareBufferManager;
+class Root;
+}  // namespace Ogre
+
+namespace TestSupport {
+
+// The engine as the headless server runs it: a root with no plug-ins,
+// configuration or log file of its own and the default hardware buffer
+// manager, no render system. Create a LogCapture first: the root logs
+// through the existing log manager.
+class EngineRoot {
+public:
+    EngineRoot();
+    ~EngineRoot();
+    EngineRoot(const EngineRoot&) = delete;
+    EngineRoot& operator=(const EngineRoot&) = delete;
+
+private:
+    std::unique_ptr<Ogre::Root> mRoot;
+    std::unique_ptr<Ogre::DefaultHardwareBufferManager> mBufferManager;
+};
+
+}  // namespace TestSupport
