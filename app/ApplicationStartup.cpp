@@ -4,6 +4,7 @@
 #include "app/Call.h"
 #include "app/Packages.h"
 #include "app/Settings.h"
+#include "app/StartupWords.h"
 #include "app/headless/PlatformService.h"
 #include "app/headless/PresentationFactories.h"
 #include "core/Arguments.h"
@@ -24,6 +25,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -47,6 +49,65 @@ bool endsWithSave(const std::string& name) {
 }
 
 }  // namespace
+
+void applyMtuLimitWord(const std::vector<std::string>& arguments) {
+    std::string text;
+    if (findArgumentValue(arguments, "max_mtu=", text)) {
+        int limit = TextConverter::parseInt(text, FALLBACK_MTU_LIMIT);
+        log("max_mtu: " + std::to_string(limit));
+        networkMtuLimit = limit;
+    } else {
+        networkMtuLimit = DEFAULT_MTU_LIMIT;
+    }
+}
+
+void readMetaGamePipePaths(const std::vector<std::string>& arguments, std::string& readPath, std::string& writePath) {
+    std::string fileName = DEFAULT_METAGAME_FILE;
+    readPath = DEFAULT_PIPE_IN;
+    writePath = DEFAULT_PIPE_OUT;
+    findArgumentValue(arguments, "metagame=", fileName);
+    TiXmlDocument metagame;
+    const TiXmlElement* root = metagame.LoadFile(fileName.c_str()) ? metagame.FirstChildElement("metagame") : nullptr;
+    if (const TiXmlElement* interface = root ? root->FirstChildElement("interface") : nullptr) {
+        readPath = getAttribute(interface, "in");
+        writePath = getAttribute(interface, "out");
+    }
+    log("using metagame: in=" + readPath + ", out=" + writePath);
+    if (!readPath.empty() && !writePath.empty()) {
+        log("-- using named pipes");
+    } else {
+        log("-- using anonymous pipes");
+        readPath.clear();
+        writePath.clear();
+    }
+}
+
+void appendConnectWords(std::vector<std::string>& arguments) {
+    int32_t index = -1;
+    if (!findArgument(arguments, "+connect", &index) || static_cast<size_t>(index) + 1 >= arguments.size())
+        return;
+    // A second ":" stays in the port part, which then fails the port check.
+    Ogre::StringVector parts = Ogre::StringUtil::split(arguments[index + 1], ":", 1);
+    if (parts.size() != 2)
+        return;
+    Ogre::StringUtil::trim(parts[0]);
+    Ogre::StringUtil::trim(parts[1]);
+    arguments.push_back("server_address=" + parts[0]);
+    arguments.push_back("server_port=" + parts[1]);
+}
+
+void checkServerAddressWords(std::vector<std::string>& arguments) {
+    std::string address;
+    std::string portText;
+    if (!findArgumentValue(arguments, "server_address=", address) ||
+        !findArgumentValue(arguments, "server_port=", portText))
+        return;
+    int port = TextConverter::parseInt(portText, 0);
+    if (!isValidPort(port) || !resolveHostAddress(address)) {
+        removeArgument(arguments, "server_address=");
+        removeArgument(arguments, "server_port=");
+    }
+}
 
 void Application::initAndRun(const std::vector<std::string>& arguments) {
     mArguments = arguments;
@@ -85,40 +146,15 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     mMetaGameInterface->setApplication(this);
     std::string readPath;
     std::string writePath;
-    if (pipes) {
-        std::string fileName = DEFAULT_METAGAME_FILE;
-        readPath = DEFAULT_PIPE_IN;
-        writePath = DEFAULT_PIPE_OUT;
-        findArgumentValue(mArguments, "metagame=", fileName);
-        TiXmlDocument metagame;
-        const TiXmlElement* root = metagame.LoadFile(fileName.c_str()) ? metagame.FirstChildElement("metagame") : nullptr;
-        if (const TiXmlElement* interface = root ? root->FirstChildElement("interface") : nullptr) {
-            readPath = getAttribute(interface, "in");
-            writePath = getAttribute(interface, "out");
-        }
-        log("using metagame: in=" + readPath + ", out=" + writePath);
-        if (!readPath.empty() && !writePath.empty()) {
-            log("-- using named pipes");
-        } else {
-            log("-- using anonymous pipes");
-            readPath.clear();
-            writePath.clear();
-        }
-    }
+    if (pipes)
+        readMetaGamePipePaths(mArguments, readPath, writePath);
     mMetaGameInterface->createPipes(writePath, readPath);
 
     log("KORVATH, version " + getGameVersion());
 
     initNetworking();
 
-    std::string mtuText;
-    if (findArgumentValue(mArguments, "max_mtu=", mtuText)) {
-        int limit = TextConverter::parseInt(mtuText, FALLBACK_MTU_LIMIT);
-        log("max_mtu: " + std::to_string(limit));
-        networkMtuLimit = limit;
-    } else {
-        networkMtuLimit = DEFAULT_MTU_LIMIT;
-    }
+    applyMtuLimitWord(mArguments);
 
     mTimer = std::make_unique<Ogre::Timer>();
     mTimer->reset();
@@ -133,34 +169,16 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         if (settings.LoadFile(path.c_str())) {
             if (TiXmlElement* root = settings.FirstChildElement("settings")) {
                 setChildText(root, "map_resource_location", mapValue, false, true);
-                settings.SaveFile(path.c_str());
+                // Written beside and renamed, so a crash never leaves half a file.
+                std::string temporary = path + ".tmp";
+                if (settings.SaveFile(temporary.c_str()))
+                    std::rename(temporary.c_str(), path.c_str());
             }
         }
     }
 
-    int32_t connectIndex = -1;
-    if (findArgument(mArguments, "+connect", &connectIndex) &&
-        static_cast<size_t>(connectIndex) + 1 < mArguments.size()) {
-        Ogre::StringVector parts = Ogre::StringUtil::split(mArguments[connectIndex + 1], ":", 1);
-        if (parts.size() == 2) {
-            Ogre::StringUtil::trim(parts[0]);
-            Ogre::StringUtil::trim(parts[1]);
-            mArguments.push_back("server_address=" + parts[0]);
-            mArguments.push_back("server_port=" + parts[1]);
-        }
-    }
-
-    std::string address;
-    std::string portText;
-    if (findArgumentValue(mArguments, "server_address=", address) &&
-        findArgumentValue(mArguments, "server_port=", portText)) {
-        int port = TextConverter::parseInt(portText, 0);
-        std::string resolved = address;
-        if (!isValidPort(port) || !resolveHostAddress(resolved)) {
-            removeArgument(mArguments, "server_address=");
-            removeArgument(mArguments, "server_port=");
-        }
-    }
+    appendConnectWords(mArguments);
+    checkServerAddressWords(mArguments);
 
     std::string mapLocation;
     {
