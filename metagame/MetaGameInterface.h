@@ -33,9 +33,12 @@ public:
     virtual void close() {}
     // Sets up the transport once after creation: the named pipes, or nothing
     // for the script transport.
-    virtual void createPipes(const std::string& writePath, const std::string& readPath) = 0;
+    virtual void createPipes(const std::string& writePath, const std::string& readPath) {
+        (void)writePath;
+        (void)readPath;
+    }
     // Closes the transport and sets it up again.
-    virtual void reopen() = 0;
+    virtual void reopen() {}
 
 private:
     Application* mApplication = nullptr;

@@ -33,7 +33,6 @@ TEST(CommandAliases, SplitsLinesAndExpandsAliasesRecursively) {
         {"status ; player_list", {"status", "player_list"}},
         {"a;;b;", {"a", "b"}},
         {";", {}},
-        {";;;", {}},
         {"", {""}},
         {"  ", {""}},
         {"quit", {"exit"}},

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/ApplicationMode.h"
 #include "app/HeadlessConsole.h"
+#include "core/Log.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
