@@ -7,6 +7,7 @@
 #include "core/TextConverter.h"
 
 #include <OgreArchive.h>
+#include <OgreException.h>
 #include <OgreResourceGroupManager.h>
 
 #include <algorithm>
@@ -204,7 +205,13 @@ void setUpSessionResources(const std::string& group, const std::string& mapFolde
 
     ScriptSkipper skipper(group);
     ListenerRegistration registration(skipper);
-    manager.initialiseResourceGroup(group);
+    // Scripts come from content: one that the engine rejects (a name defined
+    // twice, for one) is reported and the session goes on without the rest.
+    try {
+        manager.initialiseResourceGroup(group);
+    } catch (const Ogre::Exception& e) {
+        log("ERROR, resource group " + group + " initialisation failed: " + e.getDescription());
+    }
 }
 
 int32_t countResourceName(const std::vector<std::string>& names, const std::string& name) {

@@ -26,6 +26,8 @@ public:
     // A projectile hitting a character.
     virtual void playCharacterHit(const Ogre::Vector3& /*position*/, const Ogre::Vector3& /*direction*/) {}
     virtual void footstep(const Ogre::Vector3&, float /*heading*/, const GroundObject*, bool /*visible*/) {}
+    virtual void addTireMark(const Ogre::Vector3& /*position*/, const Ogre::Vector3& /*direction*/,
+                             int /*surfaceIndex*/) {}
     virtual int registerEffect(const std::string&, const TiXmlElement*) { return 0; }
     virtual int createEffect(const std::string& /*reference*/, const RenderFlags&) { return 0; }
     virtual int createSplat(const SplatParameters&) { return 0; }

@@ -87,13 +87,18 @@ TEST(AppData, ListSavesGivesSaveFoldersInSaveOrder) {
     data->listSaves(names);
     EXPECT_TRUE(names.empty());
 
-    for (const char* name : {"b9.save", "b10.save", "b.save", "a.save", "_default.save", "notes",
-                             "b09.save", "12.save", "x.saved"})
+    for (const char* name : {"b9.save", "b10.save", "b.save", "a.save", "_default.save"})
         folder.write(std::string("savegames/") + name + "/game.xml", "");
     folder.write("savegames/c.save", "a plain file");
     data->listSaves(names);
+    EXPECT_EQ((std::vector<std::string>{"a.save", "b10.save", "b9.save", "b.save"}), names);
+
+    // A bare number has an empty stem; equal numbers fall back to the name.
+    for (const char* name : {"b09.save", "12.save", "notes", "x.saved", "n99999999999999999999.save"})
+        folder.write(std::string("savegames/") + name + "/game.xml", "");
+    data->listSaves(names);
     EXPECT_EQ((std::vector<std::string>{"12.save", "a.save", "b10.save", "b09.save", "b9.save",
-                                        "b.save"}),
+                                        "b.save", "n99999999999999999999.save"}),
               names);
 }
 

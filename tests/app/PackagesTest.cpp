@@ -121,6 +121,14 @@ TEST_F(Packages, AMapOutsideThePackagesHasNoPackage) {
     EXPECT_EQ(expected, groupLocations(GROUP));
 }
 
+TEST_F(Packages, ScriptsTheEngineRejectsAreReportedNotThrown) {
+    folder.write("media/packages/vanilla/one.material", "material Same\n{\n}\n");
+    folder.write("media/packages/vanilla/two.material", "material Same\n{\n}\n");
+    EXPECT_NO_THROW(
+        setUpSessionResources(GROUP, "media/packages/vanilla/maps/lobby", {}, {}, "en"));
+    EXPECT_TRUE(capture.containsText("ERROR, resource group sessionResourceGroup initialisation failed: "));
+}
+
 TEST_F(Packages, LookupsInAnUnknownGroupFindNothing) {
     EXPECT_EQ("", findResourcePath("language.xml", "noSuchGroup"));
 }

@@ -1,0 +1,67 @@
+#include "core/MathUtil.h"
+
+#include "items/RotationBetween.h"
+#include "world/WorldBlock.h"
+
+#include <algorithm>
+#include <cmath>
+
+Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3& b, const Ogre::Vector3& p) {
+    Ogre::Vector3 segment = b - a;
+    float squaredLength = segment.dotProduct(segment);
+    if (squaredLength <= 0.0f)
+        return a;
+    float t = segment.dotProduct(p - a) / squaredLength;
+    t = std::min(std::max(t, 0.0f), 1.0f);
+    return a + segment * t;
+}
+
+int32_t roundToNearest(float x) { return static_cast<int32_t>(x >= 0.0f ? x + 0.5f : x - 0.5f); }
+
+float lengthXZManhattan(const Ogre::Vector3& v) { return std::fabs(v.x) + std::fabs(v.z); }
+
+float lengthManhattan(const Ogre::Vector3& v) { return (std::fabs(v.x) + std::fabs(v.z)) + std::fabs(v.y); }
+
+float maxAbsXZ(const Ogre::Vector3& v) { return std::max(std::fabs(v.x), std::fabs(v.z)); }
+
+float maxAbsComponent(const Ogre::Vector3& v) {
+    return std::max(std::max(std::fabs(v.x), std::fabs(v.y)), std::fabs(v.z));
+}
+
+bool boxContainsXZ(const Ogre::AxisAlignedBox& box, const Ogre::Vector3& p) {
+    const Ogre::Vector3& min = box.getMinimum();
+    const Ogre::Vector3& max = box.getMaximum();
+    return min.x <= p.x && p.x <= max.x && min.z <= p.z && p.z <= max.z;
+}
+
+bool boxesOverlapXZ(const Ogre::AxisAlignedBox& a, const Ogre::AxisAlignedBox& b) {
+    const Ogre::Vector3& aMin = a.getMinimum();
+    const Ogre::Vector3& aMax = a.getMaximum();
+    const Ogre::Vector3& bMin = b.getMinimum();
+    const Ogre::Vector3& bMax = b.getMaximum();
+    return !(bMin.x > aMax.x || bMin.z > aMax.z || aMin.x > bMax.x || aMin.z > bMax.z);
+}
+
+Ogre::Quaternion orientationFromDirection(Ogre::Vector3 direction, const Ogre::Quaternion& fallback) {
+    float length = direction.length();
+    if (length > 1e-8f)
+        direction /= length;
+    if (length > 0.02f)
+        return rotationBetween(Ogre::Vector3::NEGATIVE_UNIT_X, direction, Ogre::Vector3::UNIT_Y);
+    return fallback;
+}
+
+bool higherScoreFirst(const std::pair<Person*, float>& a, const std::pair<Person*, float>& b) {
+    return a.second > b.second;
+}
+
+bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b) {
+    int32_t columnA, rowA, columnB, rowB;
+    a.getGridIndex(columnA, rowA);
+    b.getGridIndex(columnB, rowB);
+    // Differences in 64 bits: grid indexes never come near the limits, but a
+    // wrapped difference must not pass for a neighbour.
+    int64_t columnStep = static_cast<int64_t>(columnB) - columnA;
+    int64_t rowStep = static_cast<int64_t>(rowB) - rowA;
+    return columnStep >= -1 && columnStep <= 1 && rowStep >= -1 && rowStep <= 1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreQuaternion.h>
+#include <OgreVector3.h>
+
+#include <cstdint>
+#include <utility>
+
+class Person;
+class WorldBlock;
+
+// Small single-precision helpers of the inner loops. y is up; the ground
+// plane is x-z.
+
+// The point of segment a-b nearest to p; a for a segment of zero length.
+Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3& b, const Ogre::Vector3& p);
+// Halves go away from zero: 2.5 gives 3, -2.5 gives -3.
+int32_t roundToNearest(float x);
+float lengthXZManhattan(const Ogre::Vector3& v);
+float lengthManhattan(const Ogre::Vector3& v);
+float maxAbsXZ(const Ogre::Vector3& v);
+float maxAbsComponent(const Ogre::Vector3& v);
+// Faces count as inside; y is ignored.
+bool boxContainsXZ(const Ogre::AxisAlignedBox& box, const Ogre::Vector3& p);
+// Boxes that only touch overlap; y is ignored.
+bool boxesOverlapXZ(const Ogre::AxisAlignedBox& a, const Ogre::AxisAlignedBox& b);
+// The rotation that turns (-1, 0, 0) onto the direction; the fallback when
+// the direction is too short to trust.
+Ogre::Quaternion orientationFromDirection(Ogre::Vector3 direction, const Ogre::Quaternion& fallback);
+// Sort order of scored candidates, highest score first; a score that is not a
+// number never comes before another.
+bool higherScoreFirst(const std::pair<Person*, float>& a, const std::pair<Person*, float>& b);
+// The block itself and its eight surrounding blocks, diagonals included.
+bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b);

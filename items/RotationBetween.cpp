@@ -1,0 +1,41 @@
+#include "items/RotationBetween.h"
+
+#include <OgreMath.h>
+
+#include <cmath>
+
+namespace {
+
+void normaliseIfLong(Ogre::Vector3& v) {
+    float length = v.length();
+    if (length > 1e-8f)
+        v /= length;
+}
+
+}  // namespace
+
+Ogre::Quaternion rotationBetween(Ogre::Vector3 from, Ogre::Vector3 to, const Ogre::Vector3& fallbackAxis) {
+    normaliseIfLong(from);
+    normaliseIfLong(to);
+    float dot = from.dotProduct(to);
+    if (dot >= 1.0f)
+        return Ogre::Quaternion::IDENTITY;
+    Ogre::Quaternion result;
+    if (dot < 1e-6f - 1.0f) {
+        if (fallbackAxis != Ogre::Vector3::ZERO) {
+            result.FromAngleAxis(Ogre::Radian(Ogre::Math::PI), fallbackAxis);
+        } else {
+            Ogre::Vector3 axis = Ogre::Vector3::UNIT_X.crossProduct(from);
+            if (axis.squaredLength() < 1e-12f)
+                axis = Ogre::Vector3::UNIT_Y.crossProduct(from);
+            axis.normalise();
+            result.FromAngleAxis(Ogre::Radian(Ogre::Math::PI), axis);
+        }
+        return result;
+    }
+    float s = std::sqrt((1.0f + dot) * 2.0f);
+    Ogre::Vector3 axis = from.crossProduct(to) / s;
+    result = Ogre::Quaternion(s * 0.5f, axis.x, axis.y, axis.z);
+    result.normalise();
+    return result;
+}

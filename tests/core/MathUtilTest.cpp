@@ -1,0 +1,119 @@
+#include "core/MathUtil.h"
+
+#include "world/WorldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+using Ogre::AxisAlignedBox;
+using Ogre::Quaternion;
+using Ogre::Vector3;
+
+TEST(MathUtil, ClosestPointOnSegment) {
+    struct Case {
+        const char* name;
+        Vector3 p;
+        Vector3 expected;
+    };
+    const Vector3 a(0, 0, 0);
+    const Vector3 b(10, 0, 0);
+    const Case cases[] = {
+        {"beyond b", Vector3(15, 3, 0), b},
+        {"before a", Vector3(-4, 0, 2), a},
+        {"beside the middle", Vector3(4, 5, -2), Vector3(4, 0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, closestPointOnSegment(a, b, c.p)) << c.name;
+    EXPECT_EQ(Vector3(1, 2, 3), closestPointOnSegment(Vector3(1, 2, 3), Vector3(1, 2, 3), Vector3(9, 9, 9)));
+}
+
+TEST(MathUtil, RoundToNearestSendsHalvesAwayFromZero) {
+    struct Case {
+        float x;
+        int32_t expected;
+    };
+    const Case cases[] = {{0.49f, 0}, {0.5f, 1}, {-0.5f, -1}, {-1.2f, -1}, {2.5f, 3}, {-2.5f, -3}, {0.0f, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, roundToNearest(c.x)) << c.x;
+}
+
+TEST(MathUtil, CheapLengths) {
+    const Vector3 v(-3, 5, 4);
+    EXPECT_EQ(7.0f, lengthXZManhattan(v));
+    EXPECT_EQ(12.0f, lengthManhattan(v));
+    EXPECT_EQ(4.0f, maxAbsXZ(v));
+    EXPECT_EQ(5.0f, maxAbsComponent(v));
+}
+
+TEST(MathUtil, GroundPlaneBoxTests) {
+    const AxisAlignedBox box(Vector3(0, 0, 0), Vector3(2, 1, 2));
+    EXPECT_TRUE(boxContainsXZ(box, Vector3(2, 50, 0)));  // on a face, y ignored
+    EXPECT_FALSE(boxContainsXZ(box, Vector3(2.01f, 0, 1)));
+
+    struct Case {
+        const char* name;
+        AxisAlignedBox other;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"sharing one face", AxisAlignedBox(Vector3(2, 0, 0), Vector3(4, 1, 2)), true},
+        {"apart in x, overlapping in z", AxisAlignedBox(Vector3(3, 0, 0), Vector3(4, 1, 2)), false},
+        {"apart in z", AxisAlignedBox(Vector3(0, 0, -3), Vector3(2, 1, -1)), false},
+        {"apart only in y", AxisAlignedBox(Vector3(1, 10, 1), Vector3(3, 11, 3)), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.overlaps, boxesOverlapXZ(box, c.other)) << c.name;
+        EXPECT_EQ(c.overlaps, boxesOverlapXZ(c.other, box)) << c.name;
+    }
+}
+
+TEST(MathUtil, OrientationFromDirection) {
+    const Quaternion fallback(Ogre::Radian(0.7f), Vector3::UNIT_Y);
+    EXPECT_EQ(Quaternion::IDENTITY, orientationFromDirection(Vector3(-1, 0, 0), fallback));
+    EXPECT_EQ(fallback, orientationFromDirection(Vector3(0.01f, 0, 0), fallback));
+    EXPECT_EQ(fallback, orientationFromDirection(Vector3::ZERO, fallback));
+
+    // The turned reference direction points along the given one.
+    for (const Vector3& direction : {Vector3(1, 0, 0), Vector3(0, 0, 3), Vector3(1, 2, -1)}) {
+        Vector3 turned = orientationFromDirection(direction, fallback) * Vector3(-1, 0, 0);
+        EXPECT_TRUE(turned.positionEquals(direction.normalisedCopy(), 1e-5f)) << direction;
+    }
+}
+
+TEST(MathUtil, HigherScoreFirst) {
+    const std::pair<Person*, float> high(nullptr, 0.5f);
+    const std::pair<Person*, float> low(nullptr, 0.2f);
+    const std::pair<Person*, float> same(nullptr, 0.5f);
+    const std::pair<Person*, float> nan(nullptr, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(higherScoreFirst(high, low));
+    EXPECT_FALSE(higherScoreFirst(low, high));
+    EXPECT_FALSE(higherScoreFirst(high, same));
+    EXPECT_FALSE(higherScoreFirst(same, high));
+    EXPECT_FALSE(higherScoreFirst(nan, low));
+    EXPECT_FALSE(higherScoreFirst(low, nan));
+
+    std::vector<std::pair<Person*, float>> list = {low, high, {nullptr, 0.9f}};
+    std::sort(list.begin(), list.end(), higherScoreFirst);
+    EXPECT_EQ(0.9f, list[0].second);
+    EXPECT_EQ(0.2f, list[2].second);
+}
+
+TEST(MathUtil, BlocksWithinOneStep) {
+    struct Case {
+        int32_t column;
+        int32_t row;
+        bool near;
+    };
+    WorldBlock centre;
+    centre.setGridIndex(5, 5);
+    const Case cases[] = {{5, 5, true}, {6, 6, true}, {4, 6, true}, {5, 4, true}, {7, 5, false}, {5, 3, false}};
+    for (const Case& c : cases) {
+        WorldBlock other;
+        other.setGridIndex(c.column, c.row);
+        EXPECT_EQ(c.near, blocksWithinOneStep(centre, other)) << c.column << "," << c.row;
+        EXPECT_EQ(c.near, blocksWithinOneStep(other, centre)) << c.column << "," << c.row;
+    }
+}
