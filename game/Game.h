@@ -7,6 +7,8 @@
 #include <vector>
 
 class Game;
+class GovernArea;
+struct SaveGameHeader;
 template <typename Target>
 class DeferredCall;
 using Call = DeferredCall<Game>;
@@ -47,10 +49,18 @@ public:
 
     void stopOnline(bool sendStop);
 
+    const std::vector<GovernArea*>& getGovernAreas() const { return governAreas; }
+
+    // Reads only the header of a saved game; a save that cannot be read
+    // leaves the header as it was, with a warning.
+    void readSaveGameHeader(const std::string& saveName, SaveGameHeader& header);
+    void loadGame(const std::string& saveName);
+
 private:
     std::string mapResourceLocation = "media/packages/vanilla/maps/lobby";
     std::vector<std::string> packages;
     std::string customMapConfig;
     std::vector<uint64_t> workshopItems;
     Call* pendingCall = nullptr;
+    std::vector<GovernArea*> governAreas;
 };
