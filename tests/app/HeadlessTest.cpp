@@ -1,8 +1,8 @@
-#include "app/Console.h"
 #include "app/HeadlessApplication.h"
 #include "app/HeadlessIntro.h"
 #include "app/HeadlessUpdater.h"
 #include "core/Log.h"
+#include "tests/support/RecordingConsole.h"
 #include "tests/support/TempFolder.h"
 
 #include <OgreImage.h>
@@ -17,15 +17,6 @@
 
 namespace {
 
-class PrintingConsole : public Console {
-public:
-    explicit PrintingConsole(std::vector<std::string>& lines) : mLines(lines) {}
-    void print(const std::string& text) override { mLines.push_back(text); }
-
-private:
-    std::vector<std::string>& mLines;
-};
-
 TEST(HeadlessUpdater, ElapsedTimeNeverGoesBackwards) {
     struct Case {
         unsigned long previous, current;
@@ -38,8 +29,9 @@ TEST(HeadlessUpdater, ElapsedTimeNeverGoesBackwards) {
 
 TEST(HeadlessIntro, ProgressPrintsLoadingWithCyclingDots) {
     Application app;
-    std::vector<std::string> lines;
-    app.setConsole(std::make_unique<PrintingConsole>(lines));
+    auto console = std::make_unique<TestSupport::RecordingConsole>();
+    const std::vector<std::string>& lines = console->lines;
+    app.setConsole(std::move(console));
     HeadlessIntro intro(&app);
     for (int report = 0; report < 7; ++report)
         intro.progress(0.1f, "ignored", 0.5f);
