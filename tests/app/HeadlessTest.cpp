@@ -5,7 +5,9 @@
 #include "tests/support/RecordingConsole.h"
 #include "tests/support/TempFolder.h"
 
+#include <OgreHardwareBufferManager.h>
 #include <OgreImage.h>
+#include <OgreLogManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
 
@@ -74,6 +76,12 @@ TEST(HeadlessApplication, PlatformHasLogRootResourcesAndImageCodecs) {
 
     app.shutdownPlatform();
     EXPECT_EQ(app.updater(), nullptr);
+
+    // The server keeps the engine until the process ends; later tests in this
+    // process set up their own.
+    delete Ogre::HardwareBufferManager::getSingletonPtr();
+    delete Ogre::Root::getSingletonPtr();
+    delete Ogre::LogManager::getSingletonPtr();
 }
 
 }  // namespace
