@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/commands/CommandParser.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
 #include "items/CarryItem.h"
@@ -54,7 +55,11 @@ void Game::activate() {}
 
 void Game::beforeExit() { log("save before exit?"); }
 
-void Game::executeCommand(const std::string&) {}
+void Game::executeCommand(const std::string& line) {
+    CommandParser parser;
+    parser.registerCommands(this);
+    parser.execute(line);
+}
 
 void Game::requestQuit() {
     log("quit game");

@@ -60,6 +60,7 @@ class SquadConfig;
 class StaticObject;
 class StaticObjectSpec;
 class StatsCounterConfig;
+struct SaveGameHeader;
 class TeamInfo;
 class TrenchLine;
 class Vehicle;
@@ -136,6 +137,11 @@ public:
     const std::string& getCustomMapConfig() const { return customMapConfig; }
 
     void stopOnline(bool sendStop);
+
+    // Reads only the header of a saved game; a save that cannot be read
+    // leaves the header as it was, with a warning.
+    void readSaveGameHeader(const std::string& saveName, SaveGameHeader& header);
+    void loadGame(const std::string& saveName);
 
     // Logs the mode and keeps it: 0 old, 1 instant, 2 smooth.
     void setLagMode(int32_t mode);
