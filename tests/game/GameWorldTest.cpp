@@ -1,10 +1,13 @@
 #include "game/Game.h"
 
+#include "core/RandomGenerator.h"
 #include "core/TextException.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
+#include "world/Platform.h"
+#include "world/StaticObject.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
@@ -245,4 +248,67 @@ TEST(GameLobbyTest, DefaultMapTerrainAndLayers) {
     EXPECT_EQ(terrain->getSurfaceIndex(Ogre::Vector3(230.0f, 0, 780.0f)), 2);  // sand
     EXPECT_EQ(terrain->getSurfaceIndex(Ogre::Vector3(700.0f, 0, 340.0f)), 3);  // asphalt
     EXPECT_EQ(terrain->getSurfaceIndex(Ogre::Vector3(100.0f, 0, 300.0f)), 4);  // road
+}
+
+TEST_F(GameWorldTest, GroundOfPlatformsAndWalkableObjects) {
+    build("PageSize=5\nPageWorldX=300\nMaxHeight=51\n", 5, 100);  // terrain at 20
+    WorldBlock* block = game.getBlockAt(Ogre::Vector3(100.0f, 0, 100.0f));
+    ASSERT_NE(block, nullptr);
+    const Ogre::AxisAlignedBox& box = block->getBox();
+    Ogre::Vector3 inside = box.getCenter();
+
+    // A deck at 0 is reported, but the terrain answers.
+    Platform low;
+    low.addVertex(Ogre::Vector3(box.getMinimum().x, 0.0f, box.getMinimum().z));
+    low.addVertex(Ogre::Vector3(box.getMaximum().x, 0.0f, box.getMinimum().z));
+    low.addVertex(Ogre::Vector3(box.getMinimum().x, 0.0f, box.getMaximum().z));
+    low.addVertex(Ogre::Vector3(box.getMaximum().x, 0.0f, box.getMaximum().z));
+    low.addTriangle(0, 1, 2);
+    low.addTriangle(1, 3, 2);
+    low.finalize();
+    block->addPlatform(&low);
+    Platform* platform = nullptr;
+    Ogre::Vector3 normal;
+    EXPECT_FLOAT_EQ(game.getGroundHeightAndNormal(inside, &normal, nullptr, &platform), 20.0f);
+    EXPECT_EQ(platform, &low);
+
+    // A walkable box object over the position answers with its top.
+    StaticObject roof;
+    roof.setLocalBox(Ogre::AxisAlignedBox(-2, 0, -2, 2, 3, 2));
+    Ogre::Matrix4 transform = Ogre::Matrix4::IDENTITY;
+    transform.makeTrans(inside + Ogre::Vector3(0, 20, 0));
+    roof.setPlacement(transform, transform.inverse(), Ogre::Quaternion::IDENTITY, inside + Ogre::Vector3(0, 20, 0));
+    roof.setHeight(3.0f);
+    block->addStaticObject(&roof);
+    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(0, 21, 0)), 20.0f);  // not walkable yet
+    roof.setWalkable(true);
+    normal = Ogre::Vector3::ZERO;
+    platform = nullptr;
+    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(1, 21, 1), &normal, nullptr, &platform), 23.0f);
+    EXPECT_EQ(normal, Ogre::Vector3::UNIT_Y);
+    EXPECT_EQ(platform, nullptr);
+    // Outside the object's box the ground is below it again.
+    EXPECT_FLOAT_EQ(game.getGroundHeightWithObject(inside + Ogre::Vector3(3, 21, 0), nullptr, nullptr), 20.0f);
+    roof.setWalkable(false);
+    roof.setBoundary(true);
+    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(0, 21, 0), nullptr, block, nullptr, false), 20.0f);
+    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(0, 21, 0), nullptr, block, nullptr, true), 23.0f);
+}
+
+TEST_F(GameWorldTest, LandPositionInABlockUnderWater) {
+    build("PageSize=3\nPageWorldX=300\n", 3, 0);
+    game.classifyBlockWater();
+    WorldBlock* block = game.getBlock(4, 7);
+    ASSERT_TRUE(block->hasWater());
+    const Ogre::AxisAlignedBox& box = block->getBox();
+    seedRandom(11);
+    // No candidate lies above the water: the fifth is taken.
+    RandomGenerator expected = globalRandomGenerator();
+    float x = 0.0f;
+    float z = 0.0f;
+    for (int32_t i = 0; i < 5; ++i) {
+        z = expected.range(box.getMinimum().z, box.getMaximum().z);
+        x = expected.range(box.getMinimum().x, box.getMaximum().x);
+    }
+    EXPECT_EQ(block->getRandomLandPosition(), Ogre::Vector3(x, 0.0f, z));
 }
