@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/commands/CommandParser.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
 #include "items/CarryItem.h"
@@ -84,7 +85,11 @@ void Game::update(float dt) { ApplicationMode::update(dt); }
 void Game::renderUpdate(float) {}
 bool Game::mousePressed(const MouseEvent&) { return true; }
 bool Game::mouseReleased(const MouseEvent&) { return true; }
-void Game::executeCommand(const std::string&) {}
+void Game::executeCommand(const std::string& line) {
+    CommandParser parser;
+    parser.registerCommands(this);
+    parser.execute(line);
+}
 
 void Game::requestQuit() {
     log("quit game");

@@ -60,6 +60,7 @@ class SquadConfig;
 class StaticObject;
 class StaticObjectSpec;
 class StatsCounterConfig;
+struct SaveGameHeader;
 class TeamInfo;
 class TrenchLine;
 class Vehicle;
@@ -135,6 +136,11 @@ public:
     const std::string& getCustomMapConfig() const { return customMapConfig; }
 
     void stopOnline(bool sendStop);
+
+    // Reads only the header of a saved game; a save that cannot be read
+    // leaves the header as it was, with a warning.
+    void readSaveGameHeader(const std::string& saveName, SaveGameHeader& header);
+    void loadGame(const std::string& saveName);
 
     // World construction: the terrain and the fog, then the block grid.
     void createWorld();

@@ -1,0 +1,7 @@
+#pragma once
+
+// A base that factions capture and hold.
+class GovernArea {
+public:
+    virtual ~GovernArea() = default;
+};
