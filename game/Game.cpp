@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Call.h"
 #include "app/Settings.h"
+#include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -74,7 +75,10 @@ void Game::init(const std::vector<std::string>& arguments) {
     log("game init done");
 }
 
-void Game::activate() {}
+void Game::activate() {
+    if (hud)
+        hud->refresh();
+}
 
 void Game::beforeExit() { log("save before exit?"); }
 
