@@ -2,6 +2,8 @@
 
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
@@ -311,4 +313,45 @@ TEST_F(GameWorldTest, LandPositionInABlockUnderWater) {
         x = expected.range(box.getMinimum().x, box.getMaximum().x);
     }
     EXPECT_EQ(block->getRandomLandPosition(), Ogre::Vector3(x, 0.0f, z));
+}
+
+TEST_F(GameWorldTest, FallingSoldiersLandOnDecksAndTerrain) {
+    build("PageSize=5\nPageWorldX=300\nMaxHeight=51\n", 5, 100);  // terrain at 20
+    WorldBlock* block = game.getBlockAt(Ogre::Vector3(100.0f, 0, 100.0f));
+    const Ogre::AxisAlignedBox& box = block->getBox();
+    Platform deck;
+    deck.addVertex(Ogre::Vector3(box.getMinimum().x, 22.0f, box.getMinimum().z));
+    deck.addVertex(Ogre::Vector3(box.getCenter().x, 22.0f, box.getMinimum().z));
+    deck.addVertex(Ogre::Vector3(box.getMinimum().x, 22.0f, box.getMaximum().z));
+    deck.addTriangle(0, 1, 2);
+    deck.finalize();
+    block->addPlatform(&deck);
+
+    struct Case {
+        Ogre::Vector3 offset;  // from the block's minimum corner
+        bool lands;
+        float ground;
+        bool onDeck;
+    };
+    const Case cases[] = {
+        {{1.0f, 22.3f, 1.0f}, true, 22.0f, true},
+        {{1.0f, 22.31f, 1.0f}, false, 0.0f, false},
+        {{8.0f, 20.1f, 8.0f}, true, 20.0f, false},   // beside the deck: the terrain
+        {{8.0f, 19.0f, 8.0f}, true, 20.0f, false},
+    };
+    for (const Case& c : cases) {
+        Person person;
+        Character soldier;
+        soldier.setPerson(&person);
+        soldier.setPosition(box.getMinimum() * Ogre::Vector3(1, 0, 1) + c.offset);
+        block->addCharacter(&soldier);
+        block->collideCharacters();
+        EXPECT_EQ(soldier.isOnGround(), c.lands) << c.offset;
+        if (c.lands) {
+            EXPECT_FLOAT_EQ(soldier.getGroundContactPoint().y, c.ground) << c.offset;
+            EXPECT_EQ(soldier.getGroundObject(),
+                      c.onDeck ? static_cast<GroundObject*>(&deck) : static_cast<GroundObject*>(game.getWorld()));
+        }
+        block->removeCharacter(&soldier);
+    }
 }
