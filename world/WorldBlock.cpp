@@ -41,7 +41,7 @@ bool isAtLeast(const Ogre::AxisAlignedBox& box, float size) {
 
 // Moves a coordinate that rounding left just past an edge back onto it.
 float clampRoundingOvershoot(float value, float minimum, float maximum) {
-    float tolerance = 1e-4f * std::max(1.0f, std::max(std::fabs(minimum), std::fabs(maximum)));
+    float tolerance = 1e-5f * std::max(1.0f, std::max(std::fabs(minimum), std::fabs(maximum)));
     if (value < minimum && value >= minimum - tolerance) {
         return minimum;
     }
