@@ -2,6 +2,8 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/Settings.h"
+#include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -31,6 +33,8 @@ Game::Game(Application* application)
 
     profileManager = new ProfileManager();
     profileManager->setGame(this);
+    settings = new Settings();
+    settings->setGame(this);
     journal = new Journal();
     journal->setGame(this);
 
@@ -43,6 +47,8 @@ Game::~Game() {
     journal = nullptr;
     delete profileManager;
     profileManager = nullptr;
+    delete settings;
+    settings = nullptr;
     delete pendingCall;
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
@@ -51,7 +57,10 @@ Game::~Game() {
     }
 }
 
-void Game::activate() {}
+void Game::activate() {
+    if (hud)
+        hud->refresh();
+}
 
 void Game::beforeExit() { log("save before exit?"); }
 

@@ -104,6 +104,8 @@ public:
     static const int32_t BLOCK_GRID_SIZE = 30;
     static const int32_t GAME_VERSION = 118;
     static constexpr float WATER_LEVEL = 2.0f;
+    // Ground below this is water deep enough for boats.
+    static constexpr float DEEP_WATER_LEVEL = 1.0f;
 
     explicit Game(Application* application);
     ~Game() override;

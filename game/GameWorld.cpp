@@ -1,6 +1,5 @@
 #include "game/Game.h"
 
-#include "app/Packages.h"
 #include "app/headless/VisualManagerInterface.h"
 #include "core/Log.h"
 #include "world/Fog.h"
@@ -9,10 +8,7 @@
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
-#include <OgreStringConverter.h>
-
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
 #include <sstream>
 
@@ -94,9 +90,9 @@ void Game::classifyBlockWater() {
                 Ogre::Vector3 position(box.getMinimum().x + 0.1f * float(i) * size.x, 0.0f,
                                        box.getMinimum().z + 0.1f * float(j) * size.z);
                 float height = world->getHeight(position);
-                if (height < 2.0f) {
+                if (height < WATER_LEVEL) {
                     nearWater = true;
-                    hasWater = height < 1.0f;
+                    hasWater = height < DEEP_WATER_LEVEL;
                     break;
                 }
             }

@@ -44,6 +44,14 @@ void Character::setVehicle(Vehicle* vehicle, int32_t seat) {
     mSeat = vehicle ? seat : -1;
 }
 
+void Character::setGroundContact(bool onGround, const Ogre::Vector3& point, const Ogre::Vector3& normal,
+                                 GroundObject* object) {
+    mOnGround = onGround;
+    mGroundContactPoint = point;
+    mGroundNormal = normal;
+    mGroundObject = object;
+}
+
 void Character::update(float dt) {
     (void)dt;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class GroundObject;
 class Person;
 class Vehicle;
 class WorldBlock;
@@ -34,6 +35,15 @@ public:
     void setVehicle(Vehicle* vehicle, int32_t seat);
     bool isInVehicle() const { return mVehicle != nullptr; }
 
+    // How far above the ground a falling soldier already counts as landed.
+    static float proneHeightFactor() { return 0.3f; }
+    bool isOnGround() const { return mOnGround; }
+    void setGroundContact(bool onGround, const Ogre::Vector3& point, const Ogre::Vector3& normal,
+                          GroundObject* object);
+    const Ogre::Vector3& getGroundContactPoint() const { return mGroundContactPoint; }
+    const Ogre::Vector3& getGroundNormal() const { return mGroundNormal; }
+    GroundObject* getGroundObject() const { return mGroundObject; }
+
     // One step of the soldier's own simulation.
     void update(float dt);
     // Body removal of the dead: a 2 s countdown, then ready to be removed.
@@ -59,6 +69,10 @@ private:
     bool mWounded = false;
     Vehicle* mVehicle = nullptr;
     int32_t mSeat = -1;
+    bool mOnGround = false;
+    Ogre::Vector3 mGroundContactPoint = Ogre::Vector3::ZERO;
+    Ogre::Vector3 mGroundNormal = Ogre::Vector3::UNIT_Y;
+    GroundObject* mGroundObject = nullptr;
     int32_t mBodyRemovalState = 0;
     float mBodyRemovalTimer = 0.0f;
     int32_t mSquadMemberCount = 0;

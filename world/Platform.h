@@ -1,6 +1,7 @@
 #pragma once
 
 #include "world/GroundObject.h"
+#include "world/SurfaceRegistry.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreVector3.h>
@@ -29,6 +30,9 @@ public:
     ~Platform() override = default;
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
+
+    // Every platform shares one surface.
+    int getSurfaceIndex(const Ogre::Vector3&) override { return getPlatformSurfaceIndex(); }
 
     void addVertex(const Ogre::Vector3& vertex);
     void addTriangle(int32_t i0, int32_t i1, int32_t i2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "world/GroundObject.h"
+#include "world/SurfaceRegistry.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
@@ -14,6 +15,9 @@ public:
     ~StaticObject() override = default;
     StaticObject(const StaticObject&) = delete;
     StaticObject& operator=(const StaticObject&) = delete;
+
+    // Every static object shares one surface.
+    int getSurfaceIndex(const Ogre::Vector3&) override { return getStaticObjectSurfaceIndex(); }
 
     const Ogre::Vector3& getPosition() const { return mPosition; }
     void setPosition(const Ogre::Vector3& position) { mPosition = position; }

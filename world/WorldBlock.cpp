@@ -11,6 +11,7 @@
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ bool isAtLeast(const Ogre::AxisAlignedBox& box, float size) {
 
 // Moves a coordinate that rounding left just past an edge back onto it.
 float clampRoundingOvershoot(float value, float minimum, float maximum) {
-    float tolerance = 1e-4f * std::max(1.0f, std::max(std::fabs(minimum), std::fabs(maximum)));
+    float tolerance = 1e-5f * std::max(1.0f, std::max(std::fabs(minimum), std::fabs(maximum)));
     if (value < minimum && value >= minimum - tolerance) {
         return minimum;
     }
@@ -456,8 +457,25 @@ void WorldBlock::removeAndDeleteCharacter(Character* character) {
 }
 
 void WorldBlock::collideCharacters() {
-    // Soldiers are pushed out of static objects, vehicles and each other by
-    // the world collision handlers, which come with the soldiers' bodies.
+    for (Character* character : mCharacters) {
+        if (character->isInVehicle()) {
+            continue;
+        }
+        // Here the world collision handlers, which come with the soldiers'
+        // bodies, will push the soldier out of static objects, vehicles and
+        // the other soldiers of the block.
+        if (character->isOnGround()) {
+            continue;
+        }
+        const Ogre::Vector3& position = character->getPosition();
+        Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
+        Platform* platform = nullptr;
+        float ground = mGame->getGroundHeightAndNormal(position, &normal, this, &platform);
+        if (position.y - Character::proneHeightFactor() <= ground) {
+            GroundObject* object = platform ? static_cast<GroundObject*>(platform) : mGame->getWorld();
+            character->setGroundContact(true, Ogre::Vector3(position.x, ground, position.z), normal, object);
+        }
+    }
 }
 
 void WorldBlock::checkIntegrity() const {

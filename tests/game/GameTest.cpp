@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "app/Settings.h"
 #include "factions/CallRequest.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
@@ -45,6 +46,8 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
 
     ASSERT_NE(game.getProfileManager(), nullptr);
     EXPECT_EQ(game.getProfileManager()->getGame(), &game);
+    ASSERT_NE(game.getSettings(), nullptr);
+    EXPECT_EQ(game.getSettings()->game(), &game);
     ASSERT_NE(game.getJournal(), nullptr);
     EXPECT_EQ(game.getJournal()->getGame(), &game);
 
