@@ -1,10 +1,13 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "app/AppData.h"
 #include "app/Call.h"
+#include "app/Packages.h"
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
+#include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
 #include "items/CarryItem.h"
@@ -20,6 +23,8 @@
 #include "world/WorldBlock.h"
 
 #include <OgreMath.h>
+
+const char* const Game::DEFAULT_MAP_FOLDER = "media/packages/vanilla/maps/lobby";
 
 Game::Game(Application* application)
     : ApplicationMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
@@ -87,7 +92,19 @@ void Game::setPendingCall(Call* call) {
     pendingCall = call;
 }
 
-void Game::setMapResourceLocation(const std::string& location) { mapResourceLocation = location; }
+void Game::setMapResourceLocation(const std::string& location) {
+    mapResourceLocation = location.empty() ? DEFAULT_MAP_FOLDER : location;
+    std::string objects = resolveContentPath(mapResourceLocation, workshopItems) + "/objects.svg";
+    if (!fileExists(objects)) {
+        log("Map " + objects + " doesn't exist, resort to default map");
+        mapResourceLocation = DEFAULT_MAP_FOLDER;
+    }
+    log("Map resource location set as " + mapResourceLocation);
+    if (const AppData* data = application() ? application()->appData() : nullptr) {
+        log("Using application folder " + data->baseFolder());
+        log("Using save path " + data->savegamesFolder());
+    }
+}
 void Game::setCustomMapConfig(const std::string& text) { customMapConfig = text; }
 
 void Game::stopOnline(bool) {}

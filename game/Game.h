@@ -104,6 +104,7 @@ public:
     static const int32_t BLOCK_GRID_SIZE = 30;
     static const int32_t GAME_VERSION = 118;
     static constexpr float WATER_LEVEL = 2.0f;
+    static const char* const DEFAULT_MAP_FOLDER;
     // Ground below this is water deep enough for boats.
     static constexpr float DEEP_WATER_LEVEL = 1.0f;
 
@@ -133,6 +134,7 @@ public:
     const std::vector<uint64_t>& getWorkshopItems() const { return workshopItems; }
     // Takes ownership; init runs the call once at its end and deletes it.
     void setPendingCall(Call* call);
+    // An empty folder, or one without objects.svg, selects the default map.
     void setMapResourceLocation(const std::string& location);
     const std::string& getMapResourceLocation() const { return mapResourceLocation; }
     void setCustomMapConfig(const std::string& text);
@@ -412,7 +414,7 @@ private:
     std::map<std::string, ModelBlueprint*> models;
     Ogre::ColourValue dayColour = Ogre::ColourValue(0.84f, 0.7f, 0.4f, 1.0f);
     Ogre::ColourValue nightColour = Ogre::ColourValue(0.37f, 0.37f, 0.75f, 1.0f);
-    std::string mapResourceLocation = "media/packages/vanilla/maps/lobby";
+    std::string mapResourceLocation = DEFAULT_MAP_FOLDER;
     std::vector<std::string> packages;
     std::string customMapConfig;
     std::vector<uint64_t> workshopItems;
