@@ -3,6 +3,8 @@
 #include "app/Application.h"
 #include "app/ChatLog.h"
 #include "core/physics/ParticleSystem.h"
+#include "network/Host.h"
+#include "world/Fog.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
@@ -10,6 +12,7 @@
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
+#include <OgreMath.h>
 #include <OgreResourceGroupManager.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,18 @@ public:
     std::vector<std::pair<std::string, float>> reports;
 };
 
+class RecordingHost : public Network::Host {
+public:
+    void update(float) override { ++updates; }
+    bool isTerminated() const override { return false; }
+    void sendFrameState() override { ++frameStates; }
+    void sendInteractionStreams() override { ++interactionStreams; }
+
+    int updates = 0;
+    int frameStates = 0;
+    int interactionStreams = 0;
+};
+
 // A game on the lobby map of the content package, prepared as the
 // application prepares it.
 struct LobbyGame : ::testing::Test {
@@ -47,6 +62,24 @@ struct LobbyGame : ::testing::Test {
         game.preInit();
         app.prepareModeChange(&game, &listener);
     }
+
+    // A started game serviced by a recording host, ticking as after its
+    // first tick of the run.
+    RecordingHost& startOnline() {
+        start();
+        RecordingHost* host = new RecordingHost();
+        game.setNetworkHost(host);
+        Game::resetFirstTick();
+        return *host;
+    }
+
+    void runUpdates(int count) {
+        for (int i = 0; i < count; ++i) {
+            game.update(STEP);
+        }
+    }
+
+    static constexpr float STEP = 1.0f / 60.0f;
 
     // The lines of the log from the first that starts with the text on.
     size_t indexOf(const std::string& text, size_t from = 0) const {
@@ -301,4 +334,81 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     EXPECT_EQ(game.getWorldSituation(), nullptr);
     EXPECT_EQ(game.getSummaryStats(), nullptr);
     EXPECT_FALSE(Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(Game::getSessionResourceGroup()));
+}
+
+TEST_F(LobbyGame, FirstTickOnlyServicesTheHost) {
+    RecordingHost& host = startOnline();
+    game.tick(2.0f * STEP);
+    EXPECT_EQ(host.updates, 1);
+    EXPECT_EQ(host.frameStates, 0);
+    game.tick(2.0f * STEP);
+    EXPECT_EQ(host.updates, 2);
+    EXPECT_EQ(host.frameStates, 1);
+}
+
+TEST_F(LobbyGame, InactiveBlocksGetTheirCoarseUpdateEveryTwoSeconds) {
+    RecordingHost& host = startOnline();
+    std::vector<int> coarseUpdates;
+    float previous = game.getInactiveBlockTimer();
+    EXPECT_EQ(previous, 0.0f);
+    for (int update = 1; update <= 250; ++update) {
+        game.update(STEP);
+        // The timer only rises when it fires: its period is added.
+        if (game.getInactiveBlockTimer() > previous) {
+            coarseUpdates.push_back(update);
+        }
+        previous = game.getInactiveBlockTimer();
+    }
+    EXPECT_EQ(coarseUpdates, (std::vector<int>{1, 121, 241}));
+    // Every update sends the recorded events.
+    EXPECT_EQ(host.interactionStreams, 250);
+}
+
+TEST_F(LobbyGame, TimersFireOnTheFirstUpdate) {
+    start();
+    game.update(STEP);
+    EXPECT_FLOAT_EQ(game.getStatsTimer(), 1.0f);
+    EXPECT_FLOAT_EQ(game.getStayingAliveTimer(), 60.0f);
+    ASSERT_EQ(game.getUserStats().size(), 1u);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
+    EXPECT_FLOAT_EQ(game.getSummaryStats()->getTimePlayed(), 1.0f);
+    runUpdates(59);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
+    // Sixty steps of 1/60 s leave the timer a rounding above 0.
+    runUpdates(2);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 2.0f);
+}
+
+TEST_F(LobbyGame, DayAdvancesExceptInMapMode) {
+    start();
+    float before = game.getDayAngle();
+    game.update(STEP);
+    EXPECT_FLOAT_EQ(game.getDayAngle(), before + 2.0f * Ogre::Math::PI / game.getDayDuration() * STEP);
+}
+
+TEST_F(LobbyGame, MapModeHoldsTheTimeOfDay) {
+    start({"mapmode"});
+    runUpdates(30);
+    EXPECT_FLOAT_EQ(game.getDayAngle(), 0.7f * Ogre::Math::PI + 2.0f * Ogre::Math::PI / game.getDayDuration() * STEP);
+}
+
+TEST_F(LobbyGame, FogOfTheGameAgesWithItsUpdate) {
+    start();
+    game.getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
+    runUpdates(60);
+    ASSERT_EQ(game.getFog()->getSources().size(), 1u);
+    EXPECT_NEAR(game.getFog()->getSources()[0].radius, 75.0f, 0.5f);
+    int32_t id = -1;
+    EXPECT_GT(game.getBlockAt(Ogre::Vector3(512.0f, 0.0f, 512.0f))->getFog(&id), 0.49f);
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(LobbyGame, InputWithoutHudFocusGoesToTheInputHandler) {
+    start();
+    KeyEvent key{};
+    EXPECT_TRUE(game.keyPressed(key));
+    EXPECT_TRUE(game.keyReleased(key));
+    game.uninit();
+    // With neither HUD nor input handler a key still counts as used.
+    EXPECT_TRUE(game.keyPressed(key));
 }
