@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MathUtil.h"
+
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
 #include <OgreQuaternion.h>
@@ -19,10 +21,6 @@ float overlapMeasure(float f0, float f1, float s0, float s1);
 // The smaller move that takes (s0, s1) out of (f0, f1), signed by direction;
 // equal moves go towards minus.
 float intervalMove(float f0, float f1, float s0, float s1);
-
-// v divided by its length when that exceeds 1e-8, else v as it is: the
-// kernel's rule for separating axes and directions.
-Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v);
 
 void boxIntervalX(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);
 void boxIntervalY(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);
