@@ -41,6 +41,12 @@ void projectRectXZOnAxis(const Ogre::Vector3& c0, const Ogre::Vector3& c1, const
 // overlap measure and other is untouched.
 bool intervalPenetration(float f0, float f1, float s0, float s1, float& pen, float& other);
 
+// A round body of the given radius about p, taken as its bounding square,
+// against the x-z rectangle lo-hi: false at the first separated axis (x, then
+// z), else the square's penetration on each axis.
+bool squarePenetrationXZ(const Ogre::Vector3& lo, const Ogre::Vector3& hi, const Ogre::Vector3& p,
+                         float radius, float& penX, float& penZ);
+
 // Bounds included; y is ignored.
 bool pointWithinXZ(const Ogre::Vector3& p, const Ogre::Vector3& lo, const Ogre::Vector3& hi);
 bool pointWithinBoxXZ(const Ogre::Vector3& p, const Ogre::AxisAlignedBox& box);
