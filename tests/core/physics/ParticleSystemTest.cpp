@@ -64,12 +64,20 @@ TEST(ParticleSystem, StickIsRestoredInOneRoundAndAnchorsDoNotMove) {
     expectVector(Vector3(0.00005f, 0, 0), d->position());
 
     // Half stiffness goes half way; no rounds do nothing.
-    ParticleSystem soft(0, 1.0f);
+    ParticleSystem soft(1, 1.0f);
     Particle* e = soft.addParticle(Vector3(0, 0, 0), 1.0f);
     Particle* f = soft.addParticle(Vector3(2, 0, 0), 1.0f);
     soft.addStickWithStiffness(e, f, 0.5f)->restLength = 1.0f;
     soft.relaxConstraints();
-    expectVector(Vector3(2, 0, 0), f->position());
+    expectVector(Vector3(0.25f, 0, 0), e->position());
+    expectVector(Vector3(1.75f, 0, 0), f->position());
+
+    ParticleSystem idle(0, 1.0f);
+    Particle* g = idle.addParticle(Vector3(0, 0, 0), 1.0f);
+    Particle* h = idle.addParticle(Vector3(2, 0, 0), 1.0f);
+    idle.addStick(g, h, 1.0f);
+    idle.relaxConstraints();
+    expectVector(Vector3(2, 0, 0), h->position());
 }
 
 TEST(ParticleSystem, PinPullsAThousandthOfTheDistancePerRound) {
