@@ -209,6 +209,17 @@ TEST(ParticleSystem, CopyResetsStiffnessAndDampingAndLeavesPinsAndVirtualParticl
     EXPECT_EQ(50.0f, copy.ceilingHeight());
 }
 
+TEST(ParticleSystem, CopyFromItselfKeepsWhatItHolds) {
+    ParticleSystem system(2, 0.9f);
+    Particle* a = system.addParticle(Vector3(0, 0, 0), 1.0f);
+    Particle* b = system.addParticle(Vector3(0, 1, 0), 1.0f);
+    system.addStickAtCurrentLength(a, b);
+    system.copyFrom(system);
+    ASSERT_EQ(2, system.particleCount());
+    EXPECT_EQ(1u, system.sticks().size());
+    EXPECT_EQ(a, system.particles()[0].get());
+}
+
 TEST(ParticleSystem, VirtualParticleAveragesAndSharesPushesAmongMovableMembers) {
     ParticleSystem system(1, 1.0f);
     Particle* movable = system.addParticle(Vector3(0, 0, 0), 1.0f);
