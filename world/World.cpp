@@ -2,6 +2,7 @@
 
 #include "app/Packages.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "game/Game.h"
@@ -50,11 +51,6 @@ std::string toText(T value) {
     std::ostringstream stream;
     stream << value;
     return stream.str();
-}
-
-Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v) {
-    float length = v.length();
-    return length > 1e-8f ? v / length : v;
 }
 
 }  // namespace
