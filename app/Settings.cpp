@@ -40,3 +40,8 @@ const std::vector<std::string>& Settings::getOverlays(const std::string& target)
 void Settings::setOverlays(const std::string& target, const std::vector<std::string>& paths) {
     enabledOverlays[target] = paths;
 }
+
+// The rest of settings.xml comes with the user settings; until then the
+// defaults stand and nothing is written.
+void Settings::read(bool) {}
+void Settings::write() {}

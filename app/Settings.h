@@ -23,8 +23,21 @@ public:
     const std::vector<std::string>& enabledCampaignOverlays() const { return campaignOverlays; }
     void setEnabledCampaignOverlays(const std::vector<std::string>& paths) { campaignOverlays = paths; }
 
+    // The whole settings file; the flag is handed on to the HUD refresh.
+    void read(bool refresh);
+    void write();
+    void setPlayerMarker(bool on) { playerMarker = on; }
+    bool isPlayerMarker() const { return playerMarker; }
+    void setScoreNotification(bool on) { scoreNotificationOn = on; }
+    bool scoreNotification() const { return scoreNotificationOn; }
+    // Bodies are cleared only while more characters than this are in play.
+    int cleanUpBodiesThreshold() const { return bodiesThreshold; }
+
 private:
     Game* attachedGame;
     std::map<std::string, std::vector<std::string>> enabledOverlays;
     std::vector<std::string> campaignOverlays;
+    bool playerMarker = true;
+    bool scoreNotificationOn = true;
+    int bodiesThreshold = 20;
 };

@@ -2,6 +2,7 @@
 
 #include "ai/AiSystem.h"
 #include "app/Application.h"
+#include "app/Settings.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualEffectSystemInterface.h"
@@ -22,11 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-// Bodies are only cleared while more characters than this are in play.
-const int32_t CLEAN_UP_BODIES_THRESHOLD = 20;
-}  // namespace
 
 bool Game::firstTick = true;
 float Game::squadSizeTimer = 0.0f;
@@ -318,7 +314,7 @@ void Game::cleanUpBodies(float dt) {
             ++count;
         }
     }
-    const int32_t threshold = CLEAN_UP_BODIES_THRESHOLD;
+    const int32_t threshold = settings->cleanUpBodiesThreshold();
     for (size_t i = 0; i < characters.size() && count > threshold; ++i) {
         Character* character = characters[i];
         if (!character->canBeCleanedUp() ||

@@ -5,6 +5,7 @@
 #include "app/Call.h"
 #include "app/ChatLog.h"
 #include "app/Packages.h"
+#include "app/Settings.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/GameInputHandler.h"
 #include "app/headless/PresentationFactories.h"
@@ -234,6 +235,12 @@ void Game::init(const std::vector<std::string>& arguments) {
     visualManager->sceneReady(0);
     auralManager->dayTimeChanged(0.0f, dayAngle, true);
 
+    settings->setPlayerMarker(true);
+    settings->setScoreNotification(true);
+    settings->read(true);
+    log("settings loaded");
+    visualManager->settingsLoaded();
+
     reportLoadingProgress(this, "profile", -1.0f);
 
     for (ProfilingTimer& timer : sectionTimers) {
@@ -319,6 +326,7 @@ void Game::uninit() {
     if (!slaveMode && visualManager) {
         visualManager->shutdown();
     }
+    settings->write();
     clearSurfaceRegistry();
     deleteAndClear(chatLog);
     if (networkHost) {

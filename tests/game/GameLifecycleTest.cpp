@@ -106,7 +106,8 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     start();
     const char* const steps[] = {"game preinit",      "game init start",   "r=",
                                  "* lag mode=2",      "world loaded",      "worldblocks loaded",
-                                 "visual items loaded", "soldiers loaded", "r=",
+                                 "visual items loaded", "soldiers loaded", "settings loaded",
+                                 "r=",
                                  "game init done"};
     size_t at = 0;
     for (const char* step : steps) {
