@@ -49,8 +49,9 @@ void Game::tick(float dt) {
     sectionTimers[SECTION_TICK].begin();
     if (networkHost) {
         networkHost->update(dt);
-        // The profile service has no client of its own yet; its pump joins
-        // here when it comes.
+        if (profileManager->getProfileServer()) {
+            ProfileServer::pump(dt);
+        }
         if (networkHost->isTerminated()) {
             if (hud) {
                 hud->onlineStopped();
