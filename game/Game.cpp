@@ -1,14 +1,21 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "app/Settings.h"
 #include "app/Call.h"
 #include "app/commands/CommandParser.h"
 #include "core/Log.h"
 #include "metagame/MetaGameInterface.h"
 
-Game::Game(Application* application) : ApplicationMode(application) {}
+Game::Game(Application* application) : ApplicationMode(application) {
+    settings = new Settings();
+    settings->setGame(this);
+}
 
-Game::~Game() { delete pendingCall; }
+Game::~Game() {
+    delete pendingCall;
+    delete settings;
+}
 
 bool Game::keyPressed(const KeyEvent&) { return true; }
 bool Game::keyReleased(const KeyEvent&) { return true; }

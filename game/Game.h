@@ -1,14 +1,35 @@
 #pragma once
 
 #include "app/ApplicationMode.h"
+#include "app/ClientSettings.h"
+#include "app/MatchSettings.h"
+#include "app/ServerSettings.h"
+#include "app/UserInitData.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class ChatLog;
+class Crosshair;
 class Game;
+class GameInputHandler;
 class GovernArea;
+class Interaction;
+class MetaGameInterface;
+class Settings;
 struct SaveGameHeader;
+namespace Aural {
+class ManagerInterface;
+}
+namespace Network {
+class Host;
+}
+namespace Visual {
+class HudInterface;
+class ManagerInterface;
+}  // namespace Visual
+
 template <typename Target>
 class DeferredCall;
 using Call = DeferredCall<Game>;
@@ -48,8 +69,44 @@ public:
     const std::string& getCustomMapConfig() const { return customMapConfig; }
 
     void stopOnline(bool sendStop);
+    // True while a network host (server or client) exists.
+    bool isOnline() const { return networkHost != nullptr; }
+    // Keeps the settings as the game's server settings; with wait, a server
+    // that does not report success is stopped again.
+    void startServer(const ServerSettings& settings, bool wait, bool skipNatServer);
+    void startClient(const ClientSettings& settings, bool wait, bool delay);
+    // Machine 0 (the server's own) and machines without a peer are ignored.
+    void kickClient(int32_t machineId, const std::string& message);
+    // Sends a complete world sync to every client of a running host.
+    void resyncClients();
+    // Sends the pending interaction events of a running host at once.
+    void flushInteractionEvents();
+    const ServerSettings& getServerSettings() const { return serverSettings; }
+
+    const MatchSettings& getMatchSettings() const { return matchSettings; }
+    // A new match with the user record of machine 0.
+    void restartMatch(const MatchSettings& settings);
+    void startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind,
+                    const std::string& saveName, bool fresh);
+    void setMaxSoldiers(int32_t count) { matchSettings.max_soldiers = count; }
+    void setAiCompensationFactor(float factor) { matchSettings.player_ai_compensation = factor; }
+    // Any phase is kept as given, also outside one turn.
+    void setDayTime(float phase);
+    float getDayAngle() const { return dayAngle; }
+    void saveUserProfiles();
+    MetaGameInterface* getMetaGameInterface() const;
 
     const std::vector<GovernArea*>& getGovernAreas() const { return governAreas; }
+
+    GameInputHandler* getInputHandler() const { return inputHandler; }
+    Interaction* getInteraction() const { return interaction; }
+    Visual::HudInterface* getHud() const { return hud; }
+    Network::Host* getNetworkHost() const { return networkHost; }
+    Crosshair* getCrosshair() const { return crosshair; }
+    ChatLog* getChatLog() const { return chatLog; }
+    Visual::ManagerInterface* getVisualManager() const { return visualManager; }
+    Aural::ManagerInterface* getAuralManager() const { return auralManager; }
+    Settings* getSettings() const { return settings; }
 
     // Reads only the header of a saved game; a save that cannot be read
     // leaves the header as it was, with a warning.
@@ -63,4 +120,18 @@ private:
     std::vector<uint64_t> workshopItems;
     Call* pendingCall = nullptr;
     std::vector<GovernArea*> governAreas;
+    GameInputHandler* inputHandler = nullptr;
+    Interaction* interaction = nullptr;
+    Visual::HudInterface* hud = nullptr;
+    Network::Host* networkHost = nullptr;
+    ServerSettings serverSettings;
+    ClientSettings clientSettings;
+    MatchSettings matchSettings;
+    std::vector<UserInitData> userInitData;
+    float dayAngle = 0.0f;
+    Crosshair* crosshair = nullptr;
+    ChatLog* chatLog = nullptr;
+    Visual::ManagerInterface* visualManager = nullptr;
+    Aural::ManagerInterface* auralManager = nullptr;
+    Settings* settings = nullptr;
 };

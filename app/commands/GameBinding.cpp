@@ -1,0 +1,158 @@
+#include "app/commands/GameBinding.h"
+
+#include "app/ChatLog.h"
+#include "app/Settings.h"
+#include "app/ShellHelpers.h"
+#include "factions/GovernArea.h"
+#include "game/Game.h"
+#include "metagame/MetaGameCommandHandler.h"
+#include "metagame/MetaGameInterface.h"
+#include "network/Interaction.h"
+
+namespace Commands {
+
+// The game does not yet hold factions, vehicles, soldiers, statistics,
+// item specifications or a profile manager: until it does, the binding
+// reports none of them and the calls that need them change nothing.
+
+bool GameBinding::isOnline() const { return game.isOnline(); }
+
+void GameBinding::startServer(const ServerSettings& settings, bool wait, bool skipNatServer) {
+    game.startServer(settings, wait, skipNatServer);
+}
+
+void GameBinding::startClient(const ClientSettings& settings, bool wait, bool delay) {
+    game.startClient(settings, wait, delay);
+}
+
+void GameBinding::stopOnline() { game.stopOnline(false); }
+
+void GameBinding::kickClient(int32_t machineId, const std::string& message) { game.kickClient(machineId, message); }
+
+ServerSettings GameBinding::getServerSettings() const { return game.getServerSettings(); }
+
+void GameBinding::resyncClients() { game.resyncClients(); }
+
+MatchSettings GameBinding::getMatchSettings() const { return game.getMatchSettings(); }
+
+void GameBinding::restartMatch(const MatchSettings& settings) { game.restartMatch(settings); }
+
+void GameBinding::startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind,
+                             const std::string& saveName, bool fresh) {
+    game.startMatch(settings, user, kind, saveName, fresh);
+}
+
+int32_t GameBinding::getFactionCount() const { return 0; }
+
+int32_t GameBinding::getBaseCount() const { return static_cast<int32_t>(game.getGovernAreas().size()); }
+
+void GameBinding::setMaxSoldiers(int32_t count) { game.setMaxSoldiers(count); }
+
+void GameBinding::setAiCompensationFactor(float factor) { game.setAiCompensationFactor(factor); }
+
+void GameBinding::setDayTime(float phase) { game.setDayTime(phase); }
+
+std::vector<std::string> GameBinding::getOverlays(const std::string& mapLocation) const {
+    Settings* settings = game.getSettings();
+    return settings ? settings->getOverlays(mapLocation) : std::vector<std::string>();
+}
+
+void GameBinding::changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,
+                            const std::vector<uint64_t>& contentIds) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->changeMap(mapPath, overlays, contentIds, std::string(), false);
+}
+
+void GameBinding::flushInteractionEvents() { game.flushInteractionEvents(); }
+
+void GameBinding::factionLost(int32_t factionId, int32_t lossType) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->factionLost(factionId, lossType, false);
+}
+
+void GameBinding::factionWon(int32_t factionId, int32_t winType) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->factionWon(factionId, winType, false);
+}
+
+void GameBinding::showMessage(const std::string& text) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->showMessage(0, text, -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), nullptr, 1.0f, {}, false);
+}
+
+int32_t GameBinding::getWeaponSpecCount() const { return 0; }
+
+int32_t GameBinding::getGrenadeSpecCount() const { return 0; }
+
+void GameBinding::spawnWeapon(int32_t specIndex, const Ogre::Vector3& position) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->spawnWeapon(specIndex, position, Ogre::Vector3::ZERO, true, std::string(), -1, false);
+}
+
+void GameBinding::spawnGrenade(int32_t specIndex, const Ogre::Vector3& position) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->spawnGrenade(specIndex, position, Ogre::Vector3::ZERO, false, nullptr, std::string(), -1, false);
+}
+
+bool GameBinding::hasVehicle(int32_t) const { return false; }
+
+void GameBinding::setVehicleHolder(int32_t, int32_t) {}
+
+std::vector<int32_t> GameBinding::getUserCharacterMachines() const { return {}; }
+
+Ogre::Vector3 GameBinding::getUserCharacterPosition(int32_t) const { return Ogre::Vector3::ZERO; }
+
+void GameBinding::setUserCharacterPosition(int32_t, const Ogre::Vector3&) {}
+
+float GameBinding::getGroundHeightWithObject(const Ogre::Vector3&) const { return 0.0f; }
+
+void GameBinding::sendChatEvent(const std::string& text, int32_t playerId, int32_t channel) {
+    if (MetaGameInterface* metaGame = game.getMetaGameInterface())
+        metaGame->sendChatEvent(text, playerId, channel);
+}
+
+void GameBinding::launchMetagame(int32_t gameKind, const std::vector<std::string>& parameters,
+                                 const std::string& scriptName, const std::string& packagePath) {
+    if (MetaGameInterface* metaGame = game.getMetaGameInterface())
+        metaGame->launch(gameKind, parameters, scriptName, packagePath);
+}
+
+void GameBinding::reopenMetagame() {
+    if (MetaGameInterface* metaGame = game.getMetaGameInterface())
+        metaGame->reopen();
+}
+
+void GameBinding::handleMetagameCommands(const std::vector<const TiXmlElement*>& commands) {
+    MetaGameCommandHandler handler;
+    handler.setGame(&game);
+    for (const TiXmlElement* command : commands)
+        handler.handleCommand(*command);
+}
+
+void GameBinding::saveUserProfiles() { game.saveUserProfiles(); }
+
+void GameBinding::clearUserProfiles() {}
+
+GameStatus GameBinding::getStatus() const {
+    GameStatus status;
+    status.mapResourceLocation = game.getMapResourceLocation();
+    status.maxSoldiers = game.getMatchSettings().max_soldiers;
+    status.online = game.isOnline();
+    status.packages = game.getPackages();
+    for (const GovernArea* base : game.getGovernAreas())
+        status.bases.push_back({base->getName(), base->getOwnerId()});
+    return status;
+}
+
+std::vector<PlayerRecord> GameBinding::getPlayers() const { return {}; }
+
+std::vector<ChatLogEntry> GameBinding::getChatLog() const {
+    std::vector<ChatLogEntry> entries;
+    if (const ::ChatLog* log = game.getChatLog())
+        entries.assign(log->entries().begin(), log->entries().end());
+    return entries;
+}
+
+void GameBinding::pause(float seconds) { sleepSeconds(seconds); }
+
+}  // namespace Commands
