@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "app/headless/AuralManagerInterface.h"
 
 void Game::restartMatch(const MatchSettings& settings) {
     UserInitData user = userInitData.empty() ? UserInitData() : userInitData[0];
@@ -18,7 +19,11 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& user, i
     matchSettings = settings;
 }
 
-void Game::setDayTime(float phase) { dayAngle = phase; }
+void Game::setDayTime(float phase) {
+    if (auralManager)
+        auralManager->dayTimeChanged(dayAngle, phase, false);
+    dayAngle = phase;
+}
 
 void Game::saveUserProfiles() {}
 
