@@ -311,7 +311,7 @@ void Settings::write() {
     addValue(root, "transparent_bubbles", transparentBubblesOn);
     addValue(root, "field_inspector_level", fieldInspectorLevelValue);
     for (int32_t messageClass = 0; messageClass < MESSAGE_CLASS_COUNT; ++messageClass)
-        addValue(root, "message_class_" + std::to_string(messageClass), static_cast<bool>(messageClasses[messageClass]));
+        addValue(root, "message_class_" + std::to_string(messageClass), isMessageClassEnabled(messageClass));
     addValue(root, "fov_visualization_mode", fovVisualizationMode());
     addValue(root, "journal_notifications", journalNotificationsOn);
     saveDocumentReplacing(document, path);
