@@ -3,6 +3,7 @@
 #include "app/Call.h"
 #include "app/commands/Command.h"
 #include "app/commands/CommandParser.h"
+#include "core/Digest.h"
 #include "core/Log.h"
 #include "game/Game.h"
 #include "tests/support/LogCapture.h"
@@ -129,6 +130,14 @@ TEST_F(CommandsTest, StartTesterConnectsOnceAndLeavesTheGameOffline) {
 
     control.online = true;
     EXPECT_EQ(run("start_tester 4321 127.0.0.1"), Lines({"start_tester cancelled, own server active"}));
+}
+
+TEST_F(CommandsTest, TheTesterSignsWithTheConfiguredPassword) {
+    folder.write("config.xml", "<options><tester_password>k</tester_password></options>");
+    run("start_tester 4321 127.0.0.1");
+    std::string expected;
+    sha256Hex("_GUORpxksp" "k", expected);
+    EXPECT_EQ(control.startedClient.user.digest, expected);
 }
 
 TEST_F(CommandsTest, StopAndRestartServer) {
