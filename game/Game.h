@@ -78,7 +78,7 @@ public:
     // Machine 0 (the server's own) and machines without a peer are ignored.
     void kickClient(int32_t machineId, const std::string& message);
     // Sends a complete world sync to every client of a running host.
-    void resyncClients();
+    void resyncAll();
     // Sends the pending interaction events of a running host at once.
     void flushInteractionEvents();
     const ServerSettings& getServerSettings() const { return serverSettings; }
@@ -86,13 +86,10 @@ public:
     const MatchSettings& getMatchSettings() const { return matchSettings; }
     // A new match with the user record of machine 0.
     void restartMatch(const MatchSettings& settings);
-    void startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind,
-                    const std::string& saveName, bool fresh);
+    void startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                    const std::string& saveName, bool runInitCommands);
     void setMaxSoldiers(int32_t count) { matchSettings.max_soldiers = count; }
     void setAiCompensationFactor(float factor) { matchSettings.player_ai_compensation = factor; }
-    // Any phase is kept as given, also outside one turn.
-    void setDayTime(float phase);
-    float getDayAngle() const { return dayAngle; }
     void saveUserProfiles();
     MetaGameInterface* getMetaGameInterface() const;
 
@@ -128,7 +125,6 @@ private:
     ClientSettings clientSettings;
     MatchSettings matchSettings;
     std::vector<UserInitData> userInitData;
-    float dayAngle = 0.0f;
     Crosshair* crosshair = nullptr;
     ChatLog* chatLog = nullptr;
     Visual::ManagerInterface* visualManager = nullptr;

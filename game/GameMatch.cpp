@@ -1,28 +1,21 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
-#include "app/headless/AuralManagerInterface.h"
 
 void Game::restartMatch(const MatchSettings& settings) {
     UserInitData user = userInitData.empty() ? UserInitData() : userInitData[0];
-    startMatch(settings, user, 0, std::string(), true);
+    startMatch(settings, user, false, std::string(), true);
 }
 
 // The battle itself is built by the match start of the session; the game
 // keeps the rules it was started with.
-void Game::startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind,
-                      const std::string& saveName, bool fresh) {
-    (void)user;
-    (void)kind;
+void Game::startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                      const std::string& saveName, bool runInitCommands) {
+    (void)localPlayer;
+    (void)useDefaultSave;
     (void)saveName;
-    (void)fresh;
+    (void)runInitCommands;
     matchSettings = settings;
-}
-
-void Game::setDayTime(float phase) {
-    if (auralManager)
-        auralManager->dayTimeChanged(dayAngle, phase, false);
-    dayAngle = phase;
 }
 
 void Game::saveUserProfiles() {}

@@ -19,13 +19,16 @@ void Game::startClient(const ClientSettings& settings, bool wait, bool delay) {
 }
 
 void Game::kickClient(int32_t machineId, const std::string& message) {
-    (void)machineId;
-    (void)message;
+    if (networkHost && machineId > 0)
+        networkHost->kick(machineId, message);
 }
 
-void Game::resyncClients() {
+void Game::resyncAll() {
     if (networkHost)
         networkHost->sendCompleteSync();
 }
 
-void Game::flushInteractionEvents() {}
+void Game::flushInteractionEvents() {
+    if (networkHost)
+        networkHost->sendInteractionStreams();
+}

@@ -12,8 +12,8 @@
 namespace Commands {
 
 // The game does not yet hold factions, vehicles, soldiers, statistics,
-// item specifications or a profile manager: until it does, the binding
-// reports none of them and the calls that need them change nothing.
+// item specifications, a day cycle or a profile store: until it does, the
+// binding reports none of them and the calls that need them change nothing.
 
 bool GameBinding::isOnline() const { return game.isOnline(); }
 
@@ -31,15 +31,15 @@ void GameBinding::kickClient(int32_t machineId, const std::string& message) { ga
 
 ServerSettings GameBinding::getServerSettings() const { return game.getServerSettings(); }
 
-void GameBinding::resyncClients() { game.resyncClients(); }
+void GameBinding::resyncAll() { game.resyncAll(); }
 
 MatchSettings GameBinding::getMatchSettings() const { return game.getMatchSettings(); }
 
 void GameBinding::restartMatch(const MatchSettings& settings) { game.restartMatch(settings); }
 
-void GameBinding::startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind,
-                             const std::string& saveName, bool fresh) {
-    game.startMatch(settings, user, kind, saveName, fresh);
+void GameBinding::startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                             const std::string& saveName, bool runInitCommands) {
+    game.startMatch(settings, localPlayer, useDefaultSave, saveName, runInitCommands);
 }
 
 int32_t GameBinding::getFactionCount() const { return 0; }
@@ -50,7 +50,7 @@ void GameBinding::setMaxSoldiers(int32_t count) { game.setMaxSoldiers(count); }
 
 void GameBinding::setAiCompensationFactor(float factor) { game.setAiCompensationFactor(factor); }
 
-void GameBinding::setDayTime(float phase) { game.setDayTime(phase); }
+void GameBinding::setDayTime(float) {}
 
 std::vector<std::string> GameBinding::getOverlays(const std::string& mapLocation) const {
     Settings* settings = game.getSettings();

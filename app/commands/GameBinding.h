@@ -18,12 +18,12 @@ public:
     void stopOnline() override;
     void kickClient(int32_t machineId, const std::string& message) override;
     ServerSettings getServerSettings() const override;
-    void resyncClients() override;
+    void resyncAll() override;
 
     MatchSettings getMatchSettings() const override;
     void restartMatch(const MatchSettings& settings) override;
-    void startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind, const std::string& saveName,
-                    bool fresh) override;
+    void startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                    const std::string& saveName, bool runInitCommands) override;
     int32_t getFactionCount() const override;
     int32_t getBaseCount() const override;
     void setMaxSoldiers(int32_t count) override;

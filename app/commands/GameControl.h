@@ -78,13 +78,13 @@ public:
     virtual void stopOnline() = 0;
     virtual void kickClient(int32_t machineId, const std::string& message) = 0;
     virtual ServerSettings getServerSettings() const = 0;
-    virtual void resyncClients() = 0;
+    virtual void resyncAll() = 0;
 
     // Matches.
     virtual MatchSettings getMatchSettings() const = 0;
     virtual void restartMatch(const MatchSettings& settings) = 0;
-    virtual void startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind,
-                            const std::string& saveName, bool fresh) = 0;
+    virtual void startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                            const std::string& saveName, bool runInitCommands) = 0;
     virtual int32_t getFactionCount() const = 0;
     virtual int32_t getBaseCount() const = 0;
     virtual void setMaxSoldiers(int32_t count) = 0;

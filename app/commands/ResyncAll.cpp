@@ -7,7 +7,7 @@ namespace Commands {
 void ResyncAll::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (control)
-        control->resyncClients();
+        control->resyncAll();
 }
 
 void ResyncAll::printUsage() {

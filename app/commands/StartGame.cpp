@@ -48,7 +48,7 @@ void StartGame::execute(const std::vector<std::string>& tokens) {
     if (control->isOnline())
         control->restartMatch(settings);
     else
-        control->startMatch(settings, user, 0, std::string(), true);
+        control->startMatch(settings, user, false, std::string(), true);
     print("Game started");
 }
 

@@ -377,7 +377,7 @@ TEST_F(CommandsTest, MatchAdjustments) {
         {"max_soldiers 080", {"Setting max soldier count to 80"}, {"setMaxSoldiers 80"}},
         {"compensation_factor 1.5", {"Setting AI compensation factor to 1.5"}, {"setAiCompensationFactor 1.5"}},
         {"set_day_time 7", {}, {"setDayTime 7"}},
-        {"resync_all", {}, {"resyncClients"}},
+        {"resync_all", {}, {"resyncAll"}},
         {"reset_vehicle 1 2 3", {}, {}},
         {"reset_vehicle", {}, {}},
     };
@@ -508,10 +508,8 @@ TEST_F(CommandsTest, CommandsDriveTheGame) {
     };
     runOnGame("max_soldiers 12");
     runOnGame("compensation_factor 2.5");
-    runOnGame("set_day_time 7");
     EXPECT_EQ(game.getMatchSettings().max_soldiers, 12);
     EXPECT_FLOAT_EQ(game.getMatchSettings().player_ai_compensation, 2.5f);
-    EXPECT_FLOAT_EQ(game.getDayAngle(), 7.0f);
 
     Lines status = runOnGame("status");
     ASSERT_EQ(status.size(), 28u);

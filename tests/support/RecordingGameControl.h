@@ -43,18 +43,18 @@ public:
         calls.push_back("kickClient " + std::to_string(machineId) + " '" + message + "'");
     }
     ServerSettings getServerSettings() const override { return serverSettings; }
-    void resyncClients() override { calls.push_back("resyncClients"); }
+    void resyncAll() override { calls.push_back("resyncAll"); }
 
     MatchSettings getMatchSettings() const override { return matchSettings; }
     void restartMatch(const MatchSettings& settings) override {
         startedMatch = settings;
         calls.push_back("restartMatch");
     }
-    void startMatch(const MatchSettings& settings, const UserInitData& user, int32_t kind, const std::string& saveName,
-                    bool fresh) override {
+    void startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                    const std::string& saveName, bool runInitCommands) override {
         startedMatch = settings;
-        calls.push_back("startMatch user=" + flag(user.isActive()) + " " + std::to_string(kind) + " '" + saveName +
-                        "' " + flag(fresh));
+        calls.push_back("startMatch user=" + flag(localPlayer.isActive()) + " " + flag(useDefaultSave) + " '" +
+                        saveName + "' " + flag(runInitCommands));
     }
     int32_t getFactionCount() const override { return factionCount; }
     int32_t getBaseCount() const override { return baseCount; }
