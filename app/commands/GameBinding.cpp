@@ -60,7 +60,7 @@ std::vector<std::string> GameBinding::getOverlays(const std::string& mapLocation
 void GameBinding::changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,
                             const std::vector<uint64_t>& contentIds) {
     if (Interaction* interaction = game.getInteraction())
-        interaction->changeMap(mapPath, overlays, contentIds, std::string(), false);
+        interaction->changeMap(mapPath, overlays, std::string(), contentIds, false);
 }
 
 void GameBinding::flushInteractionEvents() { game.flushInteractionEvents(); }
@@ -77,7 +77,7 @@ void GameBinding::factionWon(int32_t factionId, int32_t winType) {
 
 void GameBinding::showMessage(const std::string& text) {
     if (Interaction* interaction = game.getInteraction())
-        interaction->showMessage(0, text, -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), nullptr, 1.0f, {}, false);
+        interaction->showMessage(false, text, -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), 1.0f, {}, nullptr, false);
 }
 
 int32_t GameBinding::getWeaponSpecCount() const { return 0; }
@@ -86,12 +86,12 @@ int32_t GameBinding::getGrenadeSpecCount() const { return 0; }
 
 void GameBinding::spawnWeapon(int32_t specIndex, const Ogre::Vector3& position) {
     if (Interaction* interaction = game.getInteraction())
-        interaction->spawnWeapon(specIndex, position, Ogre::Vector3::ZERO, true, std::string(), -1, false);
+        interaction->spawnWeapon(specIndex, position, Ogre::Vector3::ZERO, -1, true, std::string(), false);
 }
 
 void GameBinding::spawnGrenade(int32_t specIndex, const Ogre::Vector3& position) {
     if (Interaction* interaction = game.getInteraction())
-        interaction->spawnGrenade(specIndex, position, Ogre::Vector3::ZERO, false, nullptr, std::string(), -1, false);
+        interaction->spawnGrenade(specIndex, position, Ogre::Vector3::ZERO, false, nullptr, -1, std::string(), false);
 }
 
 bool GameBinding::hasVehicle(int32_t) const { return false; }
