@@ -50,7 +50,7 @@ void GameBinding::setMaxSoldiers(int32_t count) { game.setMaxSoldiers(count); }
 
 void GameBinding::setAiCompensationFactor(float factor) { game.setAiCompensationFactor(factor); }
 
-void GameBinding::setDayTime(float) {}
+void GameBinding::setDayAngle(float) {}
 
 std::vector<std::string> GameBinding::getOverlays(const std::string& mapLocation) const {
     Settings* settings = game.getSettings();

@@ -28,7 +28,7 @@ public:
     int32_t getBaseCount() const override;
     void setMaxSoldiers(int32_t count) override;
     void setAiCompensationFactor(float factor) override;
-    void setDayTime(float phase) override;
+    void setDayAngle(float angle) override;
     std::vector<std::string> getOverlays(const std::string& mapLocation) const override;
 
     void changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,

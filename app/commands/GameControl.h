@@ -89,7 +89,7 @@ public:
     virtual int32_t getBaseCount() const = 0;
     virtual void setMaxSoldiers(int32_t count) = 0;
     virtual void setAiCompensationFactor(float factor) = 0;
-    virtual void setDayTime(float phase) = 0;
+    virtual void setDayAngle(float angle) = 0;
     // The overlays the user settings enable for a map location.
     virtual std::vector<std::string> getOverlays(const std::string& mapLocation) const = 0;
 

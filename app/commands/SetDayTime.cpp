@@ -9,7 +9,7 @@ void SetDayTime::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (!control || arguments.size() < 2)
         return;
-    control->setDayTime(TextConverter::parseReal(arguments[1]));
+    control->setDayAngle(TextConverter::parseReal(arguments[1]));
 }
 
 void SetDayTime::printUsage() {

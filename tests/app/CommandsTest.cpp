@@ -376,7 +376,7 @@ TEST_F(CommandsTest, MatchAdjustments) {
         {"max_soldiers many", {"Setting max soldier count to 0"}, {"setMaxSoldiers 0"}},
         {"max_soldiers 080", {"Setting max soldier count to 80"}, {"setMaxSoldiers 80"}},
         {"compensation_factor 1.5", {"Setting AI compensation factor to 1.5"}, {"setAiCompensationFactor 1.5"}},
-        {"set_day_time 7", {}, {"setDayTime 7"}},
+        {"set_day_time 7", {}, {"setDayAngle 7"}},
         {"resync_all", {}, {"resyncAll"}},
         {"reset_vehicle 1 2 3", {}, {}},
         {"reset_vehicle", {}, {}},

@@ -60,7 +60,7 @@ public:
     int32_t getBaseCount() const override { return baseCount; }
     void setMaxSoldiers(int32_t count) override { calls.push_back("setMaxSoldiers " + std::to_string(count)); }
     void setAiCompensationFactor(float factor) override { calls.push_back("setAiCompensationFactor " + text(factor)); }
-    void setDayTime(float phase) override { calls.push_back("setDayTime " + text(phase)); }
+    void setDayAngle(float angle) override { calls.push_back("setDayAngle " + text(angle)); }
     std::vector<std::string> getOverlays(const std::string& mapLocation) const override {
         auto found = overlays.find(mapLocation);
         return found == overlays.end() ? std::vector<std::string>() : found->second;
