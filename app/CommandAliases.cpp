@@ -36,7 +36,7 @@ void CommandAliases::expand(const std::string& line, std::vector<std::string>& c
     expand(line, commands, 0);
 }
 
-void CommandAliases::expand(const std::string& line, std::vector<std::string>& commands, int depth) const {
+bool CommandAliases::expand(const std::string& line, std::vector<std::string>& commands, int depth) const {
     Ogre::StringVector parts = Ogre::StringUtil::split(line, ";");
     if (parts.empty())
         parts.push_back(line);
@@ -50,8 +50,12 @@ void CommandAliases::expand(const std::string& line, std::vector<std::string>& c
         } else if (depth >= MAX_EXPANSION_DEPTH) {
             // An alias that reaches itself would expand without end.
             log("WARNING, alias " + part + " nested too deeply, skipped");
-        } else {
-            expand(alias->second, commands, depth + 1);
+            return false;
+        } else if (!expand(alias->second, commands, depth + 1) && depth > 0) {
+            // Given up as a whole: one that branches into itself would
+            // otherwise multiply the work at every level. The line goes on.
+            return false;
         }
     }
+    return true;
 }

@@ -29,7 +29,8 @@ public:
     Application* application() const { return owner; }
 
 private:
-    void expand(const std::string& line, std::vector<std::string>& commands, int depth) const;
+    // False when the depth limit was met and the expansion given up.
+    bool expand(const std::string& line, std::vector<std::string>& commands, int depth) const;
 
     Application* owner = nullptr;
     Table aliases;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <csignal>
 #include <exception>
 #include <fcntl.h>
 #include <iostream>
@@ -30,6 +31,9 @@ void occupyClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
     occupyClosedStandardDescriptors();
+    // A reader that goes away (the console's output, a metagame pipe) makes
+    // writes fail, which the writers report; it must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     curl_global_init(CURL_GLOBAL_ALL);
     int status = 0;
     {

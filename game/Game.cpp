@@ -1,20 +1,60 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
-#include "app/Settings.h"
 #include "app/Call.h"
+#include "app/Settings.h"
+#include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
 #include "core/Log.h"
+#include "factions/CallRequest.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
+#include "progression/Journal.h"
+#include "progression/ProfileManager.h"
+#include "soldiers/Person.h"
+#include "world/Fog.h"
+#include "world/World.h"
+#include "world/WorldBlock.h"
 
-Game::Game(Application* application) : ApplicationMode(application) {
+#include <OgreMath.h>
+
+Game::Game(Application* application)
+    : ApplicationMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
+    // Ids of the new battle's objects count from 0 again.
+    Person::resetIdCounter();
+    resetVehicleIdCounter();
+    resetGrenadeIds();
+    resetCarryItemIdCounter();
+    resetWeaponIds();
+    resetCallRequestIds();
+
+    profileManager = new ProfileManager();
+    profileManager->setGame(this);
     settings = new Settings();
     settings->setGame(this);
+    journal = new Journal();
+    journal->setGame(this);
+
+    tags[""] = 0;
+    tags["default"] = 0;
 }
 
 Game::~Game() {
-    delete pendingCall;
+    delete journal;
+    journal = nullptr;
+    delete profileManager;
+    profileManager = nullptr;
     delete settings;
+    settings = nullptr;
+    delete pendingCall;
+    // uninit normally empties the grid first; a game torn down without it
+    // (never initialised, or a failed start) must not leak its blocks.
+    for (WorldBlock* block : worldBlocks) {
+        delete block;
+    }
 }
 
 bool Game::keyPressed(const KeyEvent&) { return true; }
@@ -39,7 +79,10 @@ void Game::init(const std::vector<std::string>& arguments) {
     log("game init done");
 }
 
-void Game::activate() {}
+void Game::activate() {
+    if (hud)
+        hud->refresh();
+}
 
 void Game::beforeExit() { log("save before exit?"); }
 

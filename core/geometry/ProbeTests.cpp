@@ -21,13 +21,9 @@ Ogre::Vector3 toProbe(const Ogre::Matrix4& worldToLocal, const Ogre::Vector3& c)
 bool probeOverlapsCircleXZ(const Ogre::Vector3& centre, float radius, const Ogre::Vector3& lo,
                            const Ogre::Vector3& hi, const Ogre::Matrix4& worldToLocal,
                            float& lateral, float& front) {
-    const Ogre::Vector3 p = worldToLocal * centre;
-    if (overlapMeasure(lo.x, hi.x, p.x - radius, p.x + radius) < 0)
+    float penX, penZ;
+    if (!squarePenetrationXZ(lo, hi, worldToLocal * centre, radius, penX, penZ))
         return false;
-    const float penX = intervalMove(lo.x, hi.x, p.x - radius, p.x + radius);
-    if (overlapMeasure(lo.z, hi.z, p.z - radius, p.z + radius) < 0)
-        return false;
-    const float penZ = intervalMove(lo.z, hi.z, p.z - radius, p.z + radius);
     lateral = -penX;
     front = std::abs(penZ);
     return true;

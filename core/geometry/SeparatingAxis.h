@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MathUtil.h"
+
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
 #include <OgreQuaternion.h>
@@ -20,10 +22,6 @@ float overlapMeasure(float f0, float f1, float s0, float s1);
 // equal moves go towards minus.
 float intervalMove(float f0, float f1, float s0, float s1);
 
-// v divided by its length when that exceeds 1e-8, else v as it is: the
-// kernel's rule for separating axes and directions.
-Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v);
-
 void boxIntervalX(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);
 void boxIntervalY(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);
 void boxIntervalZ(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);
@@ -42,6 +40,12 @@ void projectRectXZOnAxis(const Ogre::Vector3& c0, const Ogre::Vector3& c1, const
 // and other the move the other way. When they do not, pen holds the negative
 // overlap measure and other is untouched.
 bool intervalPenetration(float f0, float f1, float s0, float s1, float& pen, float& other);
+
+// A round body of the given radius about p, taken as its bounding square,
+// against the x-z rectangle lo-hi: false at the first separated axis (x, then
+// z), else the square's penetration on each axis.
+bool squarePenetrationXZ(const Ogre::Vector3& lo, const Ogre::Vector3& hi, const Ogre::Vector3& p,
+                         float radius, float& penX, float& penZ);
 
 // Bounds included; y is ignored.
 bool pointWithinXZ(const Ogre::Vector3& p, const Ogre::Vector3& lo, const Ogre::Vector3& hi);

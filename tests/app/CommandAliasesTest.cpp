@@ -51,6 +51,14 @@ TEST(CommandAliases, StopsAnAliasThatReachesItself) {
     EXPECT_TRUE(logCapture.contains("WARNING, alias loop nested too deeply, skipped"));
 }
 
+TEST(CommandAliases, GivesUpOnAnAliasThatBranchesIntoItselfAndGoesOnWithTheLine) {
+    TestSupport::LogCapture logCapture;
+    CommandAliases aliases;
+    aliases.set("fork", "fork;fork");
+    EXPECT_EQ(expand(aliases, "fork;status"), Lines({"status"}));
+    EXPECT_EQ(logCapture.lines(), Lines({"WARNING, alias fork nested too deeply, skipped"}));
+}
+
 TEST(CommandAliases, ReadsTheFileOverTheBuiltInAlias) {
     TestSupport::TempFolder folder(true);
     CommandAliases aliases;

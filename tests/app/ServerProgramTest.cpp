@@ -22,12 +22,18 @@ struct RunResult {
 };
 
 // Runs the server in the folder with standard input closed; kills it when it
-// has not ended within the limit.
-RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds) {
+// has not ended within the limit. Without a reader its standard output is a
+// pipe that nobody reads any more.
+RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
+                    bool outputRead = true) {
     RunResult result;
     int output[2];
     if (pipe(output) != 0)
         return result;
+    if (!outputRead) {
+        close(output[0]);
+        output[0] = -1;
+    }
     // Everything the child needs is made before the fork: it only execs.
     std::string program = ZKT_SERVER_PATH;
     std::vector<std::string> copies = words;
@@ -38,7 +44,8 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
     argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
-        close(output[0]);
+        if (output[0] >= 0)
+            close(output[0]);
         dup2(output[1], STDOUT_FILENO);
         close(output[1]);
         close(STDIN_FILENO);
@@ -51,7 +58,7 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
     std::thread reader([&] {
         char chunk[4096];
         ssize_t count;
-        while ((count = read(output[0], chunk, sizeof(chunk))) > 0)
+        while (output[0] >= 0 && (count = read(output[0], chunk, sizeof(chunk))) > 0)
             result.output.append(chunk, static_cast<size_t>(count));
     });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
@@ -61,13 +68,15 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             reader.join();
-            close(output[0]);
+            if (output[0] >= 0)
+                close(output[0]);
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     reader.join();
-    close(output[0]);
+    if (output[0] >= 0)
+        close(output[0]);
     result.finished = true;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -139,4 +148,14 @@ TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
     EXPECT_NE(tail, std::string::npos) << out;
     EXPECT_LT(tail, game) << out;
     EXPECT_NE(game, std::string::npos) << out;
+}
+
+TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    RunResult run = runServer(folder.path(), {"init_command=status;exit"}, 10, false);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    EXPECT_NE(log.find("\nrun simulation\n"), std::string::npos) << log;
 }
