@@ -237,6 +237,8 @@ public:
     const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
     const std::map<int32_t, Faction*>& getFactions() const { return factions; }
     const std::vector<Vehicle*>& getVehicles() const { return vehicles; }
+    // Per machine id; null where the machine has no soldier.
+    const std::vector<Character*>& getUserCharacters() const { return userCharacters; }
     const std::vector<GovernArea*>& getGovernAreas() const { return governAreas; }
     const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
 

@@ -3,17 +3,26 @@
 #include "app/ChatLog.h"
 #include "app/Settings.h"
 #include "app/ShellHelpers.h"
+#include "core/physics/ParticleSystem.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
 #include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
+#include "soldiers/Character.h"
+#include "world/WorldBlock.h"
 
 namespace Commands {
 
-// The game does not yet hold factions, vehicles, soldiers, statistics,
-// item specifications, a day cycle or a profile store: until it does, the
-// binding reports none of them and the calls that need them change nothing.
+namespace {
+
+int32_t count(const Verlet::ParticleSystem* particles) { return particles ? particles->particleCount() : 0; }
+
+}  // namespace
+
+// What the game cannot report yet (faction names and capacities, vehicle
+// lookup, statistics, item specifications, the day cycle, the profile store)
+// the binding reports as none, and the calls that need it change nothing.
 
 bool GameBinding::isOnline() const { return game.isOnline(); }
 
@@ -42,7 +51,7 @@ void GameBinding::startMatch(const MatchSettings& settings, const UserInitData& 
     game.startMatch(settings, localPlayer, useDefaultSave, saveName, runInitCommands);
 }
 
-int32_t GameBinding::getFactionCount() const { return 0; }
+int32_t GameBinding::getFactionCount() const { return static_cast<int32_t>(game.getFactions().size()); }
 
 int32_t GameBinding::getBaseCount() const { return static_cast<int32_t>(game.getGovernAreas().size()); }
 
@@ -98,13 +107,26 @@ bool GameBinding::hasVehicle(int32_t) const { return false; }
 
 void GameBinding::setVehicleHolder(int32_t, int32_t) {}
 
-std::vector<int32_t> GameBinding::getUserCharacterMachines() const { return {}; }
+std::vector<int32_t> GameBinding::getUserCharacterMachines() const {
+    std::vector<int32_t> machines;
+    const std::vector<Character*>& characters = game.getUserCharacters();
+    for (size_t machineId = 0; machineId < characters.size(); ++machineId)
+        if (characters[machineId])
+            machines.push_back(static_cast<int32_t>(machineId));
+    return machines;
+}
 
-Ogre::Vector3 GameBinding::getUserCharacterPosition(int32_t) const { return Ogre::Vector3::ZERO; }
+Ogre::Vector3 GameBinding::getUserCharacterPosition(int32_t machineId) const {
+    return game.getUserCharacters().at(machineId)->getPosition();
+}
 
-void GameBinding::setUserCharacterPosition(int32_t, const Ogre::Vector3&) {}
+void GameBinding::setUserCharacterPosition(int32_t machineId, const Ogre::Vector3& position) {
+    game.getUserCharacters().at(machineId)->setPosition(position);
+}
 
-float GameBinding::getGroundHeightWithObject(const Ogre::Vector3&) const { return 0.0f; }
+float GameBinding::getGroundHeightWithObject(const Ogre::Vector3& position) const {
+    return game.getGroundHeightWithObject(position, nullptr, nullptr);
+}
 
 void GameBinding::sendChatEvent(const std::string& text, int32_t playerId, int32_t channel) {
     if (MetaGameInterface* metaGame = game.getMetaGameInterface())
@@ -137,6 +159,16 @@ GameStatus GameBinding::getStatus() const {
     GameStatus status;
     status.mapResourceLocation = game.getMapResourceLocation();
     status.maxSoldiers = game.getMatchSettings().max_soldiers;
+    status.characters = static_cast<int32_t>(game.getCharacters().size());
+    for (const WorldBlock* block : game.getWorldBlocks())
+        status.virtualCharacters += static_cast<int32_t>(block->getVirtualCharacters().size());
+    status.vehicles = static_cast<int32_t>(game.getVehicles().size());
+    status.locatorParticles = count(game.getBodyParticleSystem());
+    status.projectileParticles = count(game.getItemParticleSystem());
+    status.alarms = static_cast<int32_t>(game.getCombatEvents().size());
+    status.people = static_cast<int32_t>(game.getPersons().size());
+    for (int32_t timer = 0; timer < Game::SECTION_COUNT; ++timer)
+        status.timerMeans[timer] = game.getSectionTimer(static_cast<Game::Section>(timer)).getMean();
     status.online = game.isOnline();
     status.packages = game.getPackages();
     for (const GovernArea* base : game.getGovernAreas())
