@@ -66,6 +66,10 @@ void Game::init(const std::vector<std::string>& arguments) {
     log("game init start");
     ApplicationMode::init(arguments);
     reportLoadingProgress(this, "start", 0.0f);
+    settings->setPlayerMarker(true);
+    settings->setScoreNotification(true);
+    settings->read(true);
+    log("settings loaded");
     reportLoadingProgress(this, "done", 1.0f);
     if (pendingCall) {
         pendingCall->call(*this);
@@ -83,6 +87,7 @@ void Game::activate() {
 void Game::beforeExit() { log("save before exit?"); }
 
 void Game::uninit() {
+    settings->write();
     ApplicationMode::uninit();
     log("game uninitialized");
 }
