@@ -49,6 +49,7 @@ class Grenade;
 class GrenadeSpec;
 class Interaction;
 class Journal;
+class MetaGameInterface;
 class ModelBlueprint;
 class Person;
 class Platform;
@@ -141,6 +142,29 @@ public:
     const std::string& getCustomMapConfig() const { return customMapConfig; }
 
     void stopOnline(bool sendStop);
+    // True while a network host (server or client) exists.
+    bool isOnline() const { return networkHost != nullptr; }
+    // Keeps the settings as the game's server settings; with wait, a server
+    // that does not report success is stopped again.
+    void startServer(const ServerSettings& settings, bool wait, bool skipNatServer);
+    void startClient(const ClientSettings& settings, bool wait, bool delay);
+    // Machine 0 (the server's own) and machines without a peer are ignored.
+    void kickClient(int32_t machineId, const std::string& message);
+    // Sends a complete world sync to every client of a running host.
+    void resyncAll();
+    // Sends the pending interaction events of a running host at once.
+    void flushInteractionEvents();
+    const ServerSettings& getServerSettings() const { return serverSettings; }
+
+    const MatchSettings& getMatchSettings() const { return matchSettings; }
+    // A new match with the user record of machine 0.
+    void restartMatch(const MatchSettings& settings);
+    void startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                    const std::string& saveName, bool runInitCommands);
+    void setMaxSoldiers(int32_t count) { matchSettings.max_soldiers = count; }
+    void setAiCompensationFactor(float factor) { matchSettings.player_ai_compensation = factor; }
+    void saveUserProfiles();
+    MetaGameInterface* getMetaGameInterface() const;
 
     // Reads only the header of a saved game; a save that cannot be read
     // leaves the header as it was, with a warning.
@@ -162,8 +186,6 @@ public:
     void updateDayCycle(float dt);
     void cleanUpBodies(float dt);
     void updateProfileSaving(float dt);
-    void saveUserProfiles();
-    void flushInteractionEvents();
     void addPlatformToBlocks(Platform* platform);
     // The next tick of any game only services the network again, as the
     // first tick of the run does.
@@ -180,7 +202,6 @@ public:
 
     // Match flow.
     void startInitialMatch();
-    void restartMatch(const MatchSettings& settings);
     void assignBlocksToBases();
     void updateReinforcements(float dt);
     void updateFactionsAndWinTimer(float dt);
@@ -273,6 +294,8 @@ public:
     const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
     const std::map<int32_t, Faction*>& getFactions() const { return factions; }
     const std::vector<Vehicle*>& getVehicles() const { return vehicles; }
+    // Per machine id; null where the machine has no soldier.
+    const std::vector<Character*>& getUserCharacters() const { return userCharacters; }
     const std::vector<GovernArea*>& getGovernAreas() const { return governAreas; }
     const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
 
@@ -317,8 +340,6 @@ public:
     const std::vector<UserStats>& getUserStats() const { return userStats; }
     const std::vector<UserStats>& getFactionStats() const { return factionStats; }
     const std::vector<UserInitData>& getUserInitData() const { return userInitData; }
-    const std::vector<Character*>& getUserCharacters() const { return userCharacters; }
-    const MatchSettings& getMatchSettings() const { return matchSettings; }
     bool isNoSimulation() const { return noSimulation; }
     Crosshair* getCrosshair() const { return crosshair; }
     ChatLog* getChatLog() const { return chatLog; }

@@ -353,12 +353,6 @@ void Game::saveUserProfiles() {
     profileSaveTimer = 120.0f;
 }
 
-void Game::flushInteractionEvents() {
-    if (networkHost) {
-        networkHost->sendInteractionStreams();
-    }
-}
-
 void Game::addPlatformToBlocks(Platform* platform) {
     for (WorldBlock* block : worldBlocks) {
         if (platform->touchesBox(block->getBox())) {

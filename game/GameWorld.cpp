@@ -40,22 +40,27 @@ void Game::createWorld() {
 void Game::createWorldBlocks() {
     reportLoadingProgress(this, "world blocks", -1.0f);
     blockEdges.clear();
-    float width = world->getSize() / float(blockColumns);
-    float depth = world->getSize() / float(blockRows);
+    const float size = world->getSize();
+    const float width = size / float(blockColumns);
+    const float depth = size / float(blockRows);
+    // The far edge is the world's own edge: 30 x (size / 30) rounds below the
+    // size for many sizes, which would leave a position on the edge blockless.
+    auto columnEdge = [&](int32_t column) { return column == blockColumns ? size : float(column) * width; };
+    auto rowEdge = [&](int32_t row) { return row == blockRows ? size : float(row) * depth; };
     worldBlocks.reserve(size_t(blockColumns) * size_t(blockRows));
     for (int32_t row = 0; row < blockRows; ++row) {
         for (int32_t column = 0; column < blockColumns; ++column) {
             WorldBlock* block = new WorldBlock();
             block->setGame(this);
-            block->setBox(Ogre::AxisAlignedBox(float(column) * width, 0.0f, float(row) * depth,
-                                               float(column + 1) * width, 0.0f, float(row + 1) * depth));
+            block->setBox(Ogre::AxisAlignedBox(columnEdge(column), 0.0f, rowEdge(row),
+                                               columnEdge(column + 1), 0.0f, rowEdge(row + 1)));
             block->setGridIndex(column, row);
             if (visualManager) {
                 block->setVisualObject(visualManager->createWorldBlockVisual(block));
             }
             worldBlocks.push_back(block);
             if (row == 0) {
-                blockEdges.push_back(float(column + 1) * width);
+                blockEdges.push_back(columnEdge(column + 1));
             }
         }
     }

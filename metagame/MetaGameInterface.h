@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Application;
 class Game;
@@ -39,6 +40,13 @@ public:
     }
     // Closes the transport and sets it up again.
     virtual void reopen() {}
+
+    // Starts the script of the package under the game kind (0 to 2 become
+    // the application's game kind).
+    void launch(int gameKind, const std::vector<std::string>& parameters, const std::string& scriptName,
+                const std::string& packagePath);
+    // Channel 0 global, 1 faction, 2 squad; player 0 is the server's own.
+    void sendChatEvent(const std::string& text, int playerId, int channel);
 
 private:
     Application* mApplication = nullptr;

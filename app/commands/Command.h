@@ -5,6 +5,14 @@
 
 class ApplicationMode;
 
+namespace Commands {
+class GameControl;
+}
+
+// False for an absolute path or one with a ".." component: lines that the
+// metagame forwards must not reach files outside the content folders.
+bool isContainedPath(const std::string& path);
+
 // One console command, registered under its keyword. Token 0 of the list a
 // command executes is the keyword; its arguments follow.
 class Command {
@@ -19,6 +27,8 @@ public:
     virtual void printUsage() = 0;
 
     void setArguments(const std::vector<std::string>& tokens);
+    // What the command drives; commands without one act on nothing.
+    void setControl(Commands::GameControl* control) { this->control = control; }
     ApplicationMode* getGame() const { return game; }
     const std::string& getName() const { return name; }
     const std::vector<std::string>& getArguments() const { return arguments; }
@@ -28,6 +38,7 @@ protected:
     void print(const std::string& text) const;
 
     ApplicationMode* game = nullptr;
+    Commands::GameControl* control = nullptr;
     std::string name;
     std::vector<std::string> arguments;
 };

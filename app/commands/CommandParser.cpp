@@ -9,6 +9,8 @@
 #include "app/commands/DeclareVehicleHolder.h"
 #include "app/commands/DeclareWinner.h"
 #include "app/commands/ExecuteXml.h"
+#include "app/commands/GameBinding.h"
+#include "app/commands/GameControl.h"
 #include "app/commands/Exit.h"
 #include "app/commands/GoStealth.h"
 #include "app/commands/Help.h"
@@ -30,9 +32,13 @@
 #include "app/commands/Status.h"
 #include "app/commands/StopServer.h"
 
+#include "game/Game.h"
+
 #include <OgreString.h>
 
 #include <exception>
+
+CommandParser::CommandParser(Commands::GameControl* control) : control(control) {}
 
 CommandParser::~CommandParser() {
     for (Command* command : commands)
@@ -41,6 +47,12 @@ CommandParser::~CommandParser() {
 
 void CommandParser::registerCommands(ApplicationMode* game) {
     this->game = game;
+    if (!control) {
+        if (Game* session = dynamic_cast<Game*>(game)) {
+            binding = std::make_unique<Commands::GameBinding>(*session);
+            control = binding.get();
+        }
+    }
     addCommand(new Commands::Status(), "status");
     addCommand(new Commands::PlayerList(), "player_list");
     addCommand(new Commands::Kick(), "kick");
@@ -77,6 +89,7 @@ void CommandParser::registerCommands(ApplicationMode* game) {
 Command* CommandParser::addCommand(Command* command, const std::string& keyword) {
     command->setGame(game);
     command->setName(keyword);
+    command->setControl(control);
     commands.push_back(command);
     return command;
 }

@@ -1,16 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class ApplicationMode;
 class Command;
 
+namespace Commands {
+class GameControl;
+}
+
 // The keyword table of the console commands. The game builds one for every
 // line it runs and throws it away afterwards.
 class CommandParser {
 public:
-    CommandParser() = default;
+    // Without a control the commands drive the game they are registered
+    // with; a given control is not owned.
+    explicit CommandParser(Commands::GameControl* control = nullptr);
     CommandParser(const CommandParser&) = delete;
     CommandParser& operator=(const CommandParser&) = delete;
     virtual ~CommandParser();
@@ -31,5 +38,7 @@ public:
 
 private:
     ApplicationMode* game = nullptr;
+    Commands::GameControl* control;
+    std::unique_ptr<Commands::GameControl> binding;
     std::vector<Command*> commands;
 };

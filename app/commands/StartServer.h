@@ -11,4 +11,8 @@ public:
     void printUsage() override;
 };
 
+// A server skips the NAT helper when the command line says so, else when it
+// stays out of the server list.
+bool skipsNatServer(ApplicationMode* game, bool registerInServerList);
+
 }  // namespace Commands

@@ -130,6 +130,26 @@ TEST(ServerProgram, ReadsTheStartUpWords) {
         << log;
 }
 
+TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    RunResult run = runServer(folder.path(), {"init_command=status;start_game;exit"}, 10);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+
+    const std::string& out = run.output;
+    size_t general = out.find("   Status - General\n   * map=");
+    size_t tail = out.find("   * network=not active\n   \n   Status - Overlays\n   \n   Status - Bases\n   \n"
+                           "   Status - Players (0)\n");
+    size_t game = out.find("   Starting game, initial_areas_faction0=0, ai_accuracy=0.94, max_soldiers=150, "
+                           "vehicles=true\n   Game started\n");
+    EXPECT_NE(general, std::string::npos) << out;
+    EXPECT_LT(general, tail) << out;
+    EXPECT_NE(tail, std::string::npos) << out;
+    EXPECT_LT(tail, game) << out;
+    EXPECT_NE(game, std::string::npos) << out;
+}
+
 TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
     TestSupport::TempFolder folder;
     linkContent(folder);

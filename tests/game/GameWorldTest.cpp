@@ -111,6 +111,15 @@ TEST_F(GameWorldTest, BlockLookupByPosition) {
     EXPECT_EQ(game.getRowAt(0.0f), 0);
 }
 
+TEST_F(GameWorldTest, FarEdgeOfASizeThatDoesNotDivideEvenlyLiesInTheLastBlock) {
+    build("PageSize=3\nPageWorldX=1000\n", 3, 100);
+    const std::vector<WorldBlock*>& blocks = game.getWorldBlocks();
+    EXPECT_EQ(blocks.back()->getBox().getMaximum().x, 1000.0f);
+    EXPECT_EQ(blocks.back()->getBox().getMaximum().z, 1000.0f);
+    EXPECT_EQ(game.getBlockIndexAt(Ogre::Vector3(1000.0f, 0, 5.0f)), 29);
+    EXPECT_EQ(game.getBlockIndexAt(Ogre::Vector3(5.0f, 0, 1000.0f)), 870);
+}
+
 TEST_F(GameWorldTest, BlockLookupByColumnRowAndIndex) {
     build("PageSize=3\nPageWorldX=1024\n", 3, 100);
     const std::vector<WorldBlock*>& blocks = game.getWorldBlocks();
