@@ -1,5 +1,7 @@
 #include "app/ShellHelpers.h"
 
+#include "core/RandomGenerator.h"
+
 #include <unistd.h>
 
 int64_t sleepMicroseconds(float seconds) {
@@ -20,3 +22,20 @@ void sleepSeconds(float seconds) {
 }
 
 bool isNotEmpty(const std::string& text) { return !text.empty(); }
+
+Ogre::ColourValue randomizeColour(const Ogre::ColourValue& colour, const Ogre::Vector3& variance) {
+    float hue = 0.0f;
+    float saturation = 0.0f;
+    float brightness = 0.0f;
+    colour.getHSB(hue, saturation, brightness);
+    // Three draws in this order: the sequence is part of the reproducible run.
+    float r1 = auxRandomSigned();
+    float r2 = auxRandomSigned();
+    float r3 = auxRandomSigned();
+    hue += r1 * variance.x * 0.5f;
+    saturation += r2 * variance.y * 0.5f;
+    brightness += r3 * variance.z * 0.5f;
+    Ogre::ColourValue result(1.0f, 1.0f, 1.0f, 1.0f);
+    result.setHSB(hue, saturation, brightness);
+    return result;
+}

@@ -3,6 +3,7 @@
 #include "core/TextConverter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cstring>
 #include <limits>

@@ -92,6 +92,23 @@ bool tryParseInt(const std::string& text, int32_t& out) {
     return true;
 }
 
+bool tryParseUInt64(const std::string& text, uint64_t& out) {
+    size_t i = skipSpace(text);
+    if (i < text.size() && text[i] == '+')
+        ++i;
+    if (i >= text.size() || !isDigit(text[i]))
+        return false;
+    // Saturates like the signed reader.
+    const uint64_t limit = std::numeric_limits<uint64_t>::max();
+    uint64_t value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    out = value;
+    return true;
+}
+
 bool tryParseReal(const std::string& text, double& out) {
     size_t begin = skipSpace(text);
     size_t end = scanDecimal(text, begin);

@@ -19,6 +19,9 @@ namespace TextConverter {
 
 // True when the text begins with an integer; out receives it.
 bool tryParseInt(const std::string& text, int32_t& out);
+// True when the text begins with an unsigned decimal integer (64-bit ids);
+// out receives it. A sign "-" is not an unsigned number.
+bool tryParseUInt64(const std::string& text, uint64_t& out);
 // True when the text begins with a number; out receives it.
 bool tryParseReal(const std::string& text, double& out);
 // Read in double precision, stored within the range of a float.

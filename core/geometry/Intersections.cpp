@@ -5,7 +5,6 @@
 #include <OgreSphere.h>
 
 #include <cmath>
-#include <cfloat>
 
 namespace {
 
@@ -98,8 +97,9 @@ bool pointInTriangleXZ(const Ogre::Vector3& p, const Ogre::Vector3& a, const Ogr
     const float du = px * u.x + pz * u.z;
     const float dv = px * v.x + pz * v.z;
     const float den = vv * uu - uv * uv;
-    // Collinear edges leave only rounding in den; their weights would be noise.
-    if (!(den > FLT_EPSILON * vv * uu)) {
+    // Edges along one line leave only rounding in den (it is |u|^2 |v|^2
+    // sin^2 of their angle); weights from it would be noise.
+    if (!(den > 1e-6f * vv * uu)) {
         s = 0;
         t = 0;
         return false;

@@ -160,14 +160,17 @@ void extremeDirections(const Ogre::Vector3& p0, const Ogre::Vector3& p1, const O
                        Ogre::Vector3& greatest) {
     const Ogre::Vector3* points[4] = {&p0, &p1, &p2, &p3};
     float alignment[4];
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         alignment[i] = unitIfLong(*points[i]).dotProduct(d);
+        // Values that cannot be ordered leave both outputs as they were.
+        if (std::isnan(alignment[i]))
+            return;
+    }
     float lowest = alignment[0], highest = alignment[0];
     for (int i = 1; i < 4; ++i) {
         lowest = std::min(lowest, alignment[i]);
         highest = std::max(highest, alignment[i]);
     }
-    // A value that is not a number matches nothing and leaves the output as it was.
     for (int i = 0; i < 4; ++i) {
         if (alignment[i] == lowest) {
             least = *points[i];

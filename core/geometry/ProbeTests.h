@@ -50,7 +50,7 @@ bool probePushOutOfQuadXZ(float radius, const Ogre::Vector3& c0, const Ogre::Vec
 
 // Of p0 to p3, the one whose direction is least aligned with d and the one
 // most aligned; among equals the earlier. The vectors are given back as they
-// are, not normalised.
+// are, not normalised; a vector that is not a number leaves both untouched.
 void extremeDirections(const Ogre::Vector3& p0, const Ogre::Vector3& p1, const Ogre::Vector3& p2,
                        const Ogre::Vector3& p3, const Ogre::Vector3& d, Ogre::Vector3& least,
                        Ogre::Vector3& greatest);

@@ -1,6 +1,9 @@
 #include "app/RenderFlags.h"
 #include "app/ShellHelpers.h"
 #include "app/SplatParameters.h"
+#include "core/RandomGenerator.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -30,4 +33,36 @@ TEST(ShellHelpers, RecordsStartWithTheLoadersDefaults) {
     EXPECT_EQ(3u, sizeof(RenderFlags));
     EXPECT_TRUE(isNotEmpty("a"));
     EXPECT_FALSE(isNotEmpty(""));
+}
+
+TEST(ShellHelpers, RandomizeColourKeepsHsbWithoutVarianceAndDrawsThreeAuxValues) {
+    seedAuxRandom(11);
+    RandomGenerator before = auxRandomGenerator();
+    RandomGenerator global = globalRandomGenerator();
+    Ogre::ColourValue colour(0.2f, 0.4f, 0.6f, 0.3f);
+    Ogre::ColourValue same = randomizeColour(colour, Ogre::Vector3::ZERO);
+    EXPECT_NEAR(0.2f, same.r, 1e-5f);
+    EXPECT_NEAR(0.4f, same.g, 1e-5f);
+    EXPECT_NEAR(0.6f, same.b, 1e-5f);
+    EXPECT_EQ(1.0f, same.a);
+
+    // Exactly three draws of the auxiliary generator, none of the global one.
+    for (int32_t i = 0; i < 3; ++i)
+        before.nextU32();
+    EXPECT_EQ(before.nextU32(), auxRandomGenerator().nextU32());
+    EXPECT_EQ(global.nextU32(), globalRandomGenerator().nextU32());
+
+    // Hue moves by up to half its variance; the others stay.
+    float hue = 0.0f;
+    float saturation = 0.0f;
+    float brightness = 0.0f;
+    colour.getHSB(hue, saturation, brightness);
+    Ogre::ColourValue moved = randomizeColour(colour, Ogre::Vector3(0.2f, 0.0f, 0.0f));
+    float movedHue = 0.0f;
+    float movedSaturation = 0.0f;
+    float movedBrightness = 0.0f;
+    moved.getHSB(movedHue, movedSaturation, movedBrightness);
+    EXPECT_LE(std::fabs(movedHue - hue), 0.1f + 1e-5f);
+    EXPECT_NEAR(saturation, movedSaturation, 1e-5f);
+    EXPECT_NEAR(brightness, movedBrightness, 1e-5f);
 }

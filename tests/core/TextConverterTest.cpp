@@ -20,6 +20,28 @@ TEST(TextConverter, IntegersReadTheLeadingDecimalNumber) {
     EXPECT_EQ(0, TextConverter::parseInt("yes"));
 }
 
+TEST(TextConverter, UnsignedIdsReadTheLeadingDecimalNumber) {
+    struct Case {
+        const char* text;
+        bool read;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"123", true, 123},
+        {" +76561198000000000x", true, 76561198000000000ull},
+        {"18446744073709551615", true, UINT64_MAX},
+        {"99999999999999999999", true, UINT64_MAX},
+        {"-1", false, 7},
+        {"abc", false, 7},
+        {"", false, 7},
+    };
+    for (const Case& c : cases) {
+        uint64_t value = 7;
+        EXPECT_EQ(c.read, TextConverter::tryParseUInt64(c.text, value)) << c.text;
+        EXPECT_EQ(c.expected, value) << c.text;
+    }
+}
+
 TEST(TextConverter, RealsReadTheLeadingDecimalNumber) {
     struct Case {
         const char* text;

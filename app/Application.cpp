@@ -1,0 +1,314 @@
+#include "app/Application.h"
+
+#include "app/AppData.h"
+#include "app/ApplicationMode.h"
+#include "app/Call.h"
+#include "app/Console.h"
+#include "app/headless/PlatformService.h"
+#include "app/headless/Updater.h"
+#include "core/Log.h"
+#include "game/Game.h"
+#include "metagame/MetaGameInterface.h"
+#include "network/Networking.h"
+#include "progression/VersionCheck.h"
+
+#include <OgreTimer.h>
+
+#include <algorithm>
+#include <cmath>
+
+void PendingModeChange::reset() {
+    state = NONE;
+    completionCall = nullptr;
+    customMapConfig.clear();
+}
+
+Application::Application() : mAppData(createAppData()), mFrameHooks(std::make_unique<FrameHooks>()) {
+    mAppData->registerBaseFolder();
+}
+
+Application::~Application() {
+    if (mMetaGameInterface) {
+        mMetaGameInterface->sendUserQuitEvent(false);
+        mMetaGameInterface->close();
+        mMetaGameInterface.reset();
+    }
+    // A change requested but never applied still owns its call.
+    delete mPendingModeChange.completionCall;
+    mPendingModeChange.completionCall = nullptr;
+}
+
+void Application::setConsole(std::unique_ptr<Console> console) { mConsole = std::move(console); }
+
+void Application::setMetaGameInterface(std::unique_ptr<MetaGameInterface> interface) {
+    mMetaGameInterface = std::move(interface);
+}
+
+void Application::setUpdater(std::unique_ptr<Updater> updater) {
+    mUpdater = std::move(updater);
+    if (mUpdater)
+        mUpdater->setApplication(this);
+}
+
+void Application::setGame(std::unique_ptr<Game> game) { mGame = std::move(game); }
+void Application::setIntro(std::unique_ptr<ApplicationMode> intro) { mIntro = std::move(intro); }
+void Application::setVersionCheck(std::unique_ptr<VersionCheck> versionCheck) {
+    mVersionCheck = std::move(versionCheck);
+}
+void Application::setTimer(std::unique_ptr<Ogre::Timer> timer) { mTimer = std::move(timer); }
+
+std::string Application::versionText() const { return mVersionCheck ? mVersionCheck->versionText() : std::string(); }
+
+bool Application::frameStep(float dt) {
+    if (mPreparing)
+        return mRunState != QUIT_REQUESTED;
+    mFrameHooks->beginFrame();
+
+    mFrameTime = dt;
+    unsigned long start = 0;
+    if (mTimer) {
+        mTimer->reset();
+        start = mTimer->getMillisecondsCPU();
+    }
+
+    mTimeSinceLastStep += dt;
+    float scaled = dt * mTimeScale;
+    mStepAccumulator += scaled;
+
+    int steps;
+    if (!(mStepAccumulator < 1.0f)) {
+        // A whole second or more behind (or a broken time): catch up what one
+        // frame may, and drop the rest.
+        mStepAccumulator = 1.0f;
+        steps = MAX_STEPS_PER_FRAME;
+    } else {
+        steps = static_cast<int>(mStepAccumulator / STEP_LENGTH);
+        if (steps < 0)
+            steps = 0;
+        // Any time pending runs one step, so the accumulator may go up to one
+        // step below zero.
+        if (steps == 0 && std::fabs(STEP_LENGTH - mStepAccumulator) < STEP_LENGTH)
+            steps = 1;
+    }
+    mStepsThisFrame = steps;
+    mStepSum += static_cast<float>(steps);
+    ++mFrameCount;
+
+    if (steps > 0) {
+        if (mActiveMode)
+            mActiveMode->frameUpdate(scaled);
+        for (int step = 0; step < mStepsThisFrame; ++step) {
+            onStep();
+            mTickTimer -= STEP_LENGTH;
+            if (mTickTimer <= 0.0f) {
+                if (mActiveMode)
+                    mActiveMode->preTick();
+                onTick(TICK_LENGTH);
+                if (mPendingModeChange.isRequested())
+                    applyModeChange();
+                if (mActiveMode)
+                    mActiveMode->tick(TICK_LENGTH);
+                mTickTimer = TICK_LENGTH;
+            }
+            if (mActiveMode)
+                mActiveMode->update(STEP_LENGTH);
+            if (mConsole)
+                mConsole->poll(STEP_LENGTH);
+            if (mMetaGameInterface)
+                mMetaGameInterface->update(STEP_LENGTH);
+            for (const std::unique_ptr<Console>& console : mExtraConsoles)
+                console->poll(STEP_LENGTH);
+            mStepAccumulator -= STEP_LENGTH;
+        }
+        mTimeSinceLastStep = 0.0f;
+    }
+
+    onFrameEnd(scaled);
+    if (mTimer)
+        mUpdateTime = static_cast<float>(mTimer->getMillisecondsCPU() - start) / 1000.0f;
+    PlatformService::runCallbacks();
+    mRenderAccumulator += scaled;
+
+    mUpdateTimeSum += mUpdateTime;
+    mFrameTimeSum += mFrameTime;
+    mRenderTimeSum += mRenderTime;
+    if (++mStatisticsFrames == STATISTICS_FRAMES) {
+        mMeanUpdateTime = mUpdateTimeSum / STATISTICS_FRAMES;
+        mMeanFrameTime = mFrameTimeSum / STATISTICS_FRAMES;
+        mMeanRenderTime = mRenderTimeSum / STATISTICS_FRAMES;
+        mUpdateTimeSum = mFrameTimeSum = mRenderTimeSum = 0.0f;
+        mStatisticsFrames = 0;
+        mMeanStepsPerFrame = mStepSum / static_cast<float>(mFrameCount);
+        mStepSum = 0.0f;
+        mFrameCount = 0;
+    }
+
+    mFrameHooks->endFrame();
+    return mRunState != QUIT_REQUESTED;
+}
+
+void Application::renderStep() {
+    if (mPreparing)
+        return;
+    unsigned long start = 0;
+    if (mTimer) {
+        mTimer->reset();
+        start = mTimer->getMillisecondsCPU();
+    }
+    if (mStepsThisFrame > 0) {
+        if (mActiveMode)
+            mActiveMode->renderUpdate(mRenderAccumulator);
+        mRenderAccumulator = 0.0f;
+    }
+    if (mTimer)
+        mRenderTime = static_cast<float>(mTimer->getMillisecondsCPU() - start) / 1000.0f;
+}
+
+void Application::leaveActiveMode() {
+    if (mActiveMode)
+        mActiveMode->uninit();
+}
+
+void Application::enterActiveMode() {
+    if (mActiveMode)
+        mActiveMode->activate();
+}
+
+void Application::setActiveMode(ApplicationMode* mode) {
+    leaveActiveMode();
+    mActiveMode = mode;
+    enterActiveMode();
+    if (mActiveMode && mActiveMode == mGame.get()) {
+        if (mConsole)
+            mConsole->print("Game loaded");
+        resumeConsole();
+    }
+}
+
+void Application::prepareModeChange(ApplicationMode* mode, PrepareListener* listener) {
+    logVerbose("application: prepare mode change");
+    if (!mode)
+        return;
+    bool gameFromIntro = mActiveMode && mActiveMode == mIntro.get() && mode == mGame.get();
+    if (gameFromIntro)
+        mPreparing = true;
+    mPrepareListener = listener;
+    mode->init(mArguments);
+    if (gameFromIntro)
+        onGamePrepared();
+    mPrepareListener = nullptr;
+    mPreparing = false;
+}
+
+void Application::requestModeChange(const std::string& mapLocation, const std::vector<std::string>& packages,
+                                    const std::vector<uint64_t>& workshopItems,
+                                    const std::string& customMapConfig, int gameKind, Call* completionCall) {
+    // A later request replaces one not yet applied, and with it its call.
+    if (mPendingModeChange.completionCall != completionCall)
+        delete mPendingModeChange.completionCall;
+    mPendingModeChange.state = PendingModeChange::REQUESTED;
+    mPendingModeChange.mapLocation = mapLocation;
+    mPendingModeChange.packages = packages;
+    mPendingModeChange.workshopItems = workshopItems;
+    mPendingModeChange.customMapConfig = customMapConfig;
+    mPendingModeChange.gameKind = gameKind;
+    mPendingModeChange.completionCall = completionCall;
+    suspendConsole();
+}
+
+void Application::applyModeChange() {
+    PendingModeChange& pending = mPendingModeChange;
+    if (mGame) {
+        if (mActiveMode == mGame.get() && pending.gameKind != GAME_KIND_LOBBY)
+            mGame->beforeExit();
+        if (mGame && mGameKind == GAME_KIND_LOBBY) {
+            if (pending.gameKind == GAME_KIND_QUICK_MATCH) {
+                if (mMetaGameInterface)
+                    mMetaGameInterface->sendUserQuitEvent(true);
+            } else if (pending.gameKind == GAME_KIND_CLIENT) {
+                log("stop online after leaving lobby");
+                mGame->stopOnline(false);
+                if (mMetaGameInterface)
+                    mMetaGameInterface->sendUserQuitEvent(true);
+            }
+        }
+    }
+
+    prepareModeChange(mIntro.get(), nullptr);
+    setActiveMode(mIntro.get());
+
+    mGame.reset();
+    mGame = std::make_unique<Game>(this);
+    mGame->setWorkshopItems(pending.workshopItems);
+    mGame->setMapResourceLocation(pending.mapLocation);
+    mGame->setPackages(pending.packages);
+    mGame->setPendingCall(pending.completionCall);
+    pending.completionCall = nullptr;
+    mGame->setCustomMapConfig(pending.customMapConfig);
+
+    mGame->preInit();
+    if (mIntro)
+        mIntro->onGameCreated();
+    mGameKind = pending.gameKind;
+    if (mMetaGameInterface)
+        mMetaGameInterface->setGame(mGame.get());
+    pending.state = PendingModeChange::APPLIED;
+}
+
+void Application::executeCommand(const std::string& line) {
+    if (mActiveMode)
+        mActiveMode->executeCommand(line);
+}
+
+void Application::quit() {
+    mRunState = QUIT_REQUESTED;
+    if (mActiveMode)
+        mActiveMode->requestQuit();
+}
+
+void Application::suspendConsole() {
+    if (mConsole)
+        mConsole->setMode(Console::HELD);
+    if (mMetaGameInterface)
+        mMetaGameInterface->setPaused(true);
+}
+
+void Application::resumeConsole() {
+    if (mConsole)
+        mConsole->setMode(Console::READING);
+    if (mMetaGameInterface)
+        mMetaGameInterface->setPaused(false);
+}
+
+bool Application::hasArgument(const std::string& word) const {
+    return std::find(mArguments.begin(), mArguments.end(), word) != mArguments.end();
+}
+
+void Application::eraseArgument(const std::string& word) {
+    auto found = std::find(mArguments.begin(), mArguments.end(), word);
+    if (found != mArguments.end())
+        mArguments.erase(found);
+}
+
+void Application::startUpdater() {
+    mRunState = RUNNING;
+    if (mUpdater)
+        mUpdater->run();
+}
+
+void Application::shutdown() {
+    mFrameHooks->shutdown();
+    setActiveMode(nullptr);
+    mVersionCheck.reset();
+    mGame.reset();
+    if (mMetaGameInterface)
+        mMetaGameInterface->setGame(nullptr);
+    mIntro.reset();
+    mTimer.reset();
+    shutdownNetworking();
+    mExtraConsoles.clear();
+    mConsole.reset();
+    shutdownPlatform();
+    mAppData.reset();
+    mFrameHooks.reset();
+}

@@ -1,0 +1,54 @@
+#include "app/ApplicationMode.h"
+
+#include "app/Application.h"
+#include "app/LoadingProgressGate.h"
+
+#include <OgreTimer.h>
+
+ApplicationMode::ApplicationMode(Application* application) : mApplication(application) {}
+
+ApplicationMode::~ApplicationMode() = default;
+
+bool ApplicationMode::keyPressed(const KeyEvent&) { return true; }
+bool ApplicationMode::keyReleased(const KeyEvent&) { return true; }
+void ApplicationMode::preInit() {}
+
+void ApplicationMode::init(const std::vector<std::string>&) {
+    mState = INITIALISED;
+}
+
+void ApplicationMode::activate() {}
+void ApplicationMode::onGameCreated() {}
+void ApplicationMode::beforeExit() {}
+
+void ApplicationMode::uninit() {}
+
+void ApplicationMode::preTick() {}
+void ApplicationMode::tick(float) {}
+void ApplicationMode::frameUpdate(float) {}
+void ApplicationMode::update(float) {}
+void ApplicationMode::renderUpdate(float) {}
+bool ApplicationMode::mouseMoved(const MouseEvent&) { return true; }
+bool ApplicationMode::mousePressed(const MouseEvent&) { return true; }
+bool ApplicationMode::mouseReleased(const MouseEvent&) { return true; }
+void ApplicationMode::executeCommand(const std::string&) {}
+void ApplicationMode::requestQuit() { mState = QUIT_REQUESTED; }
+void ApplicationMode::extraHook() {}
+
+void* ApplicationMode::applicationInputObject() const { return mApplication ? mApplication->platformObject(0) : nullptr; }
+void* ApplicationMode::applicationSecondObject() const { return mApplication ? mApplication->platformObject(1) : nullptr; }
+void* ApplicationMode::applicationThirdObject() const { return mApplication ? mApplication->platformObject(2) : nullptr; }
+
+void reportLoadingProgress(ApplicationMode* mode, const std::string& text, float fraction) {
+    Application::PrepareListener* listener =
+        mode && mode->application() ? mode->application()->prepareListener() : nullptr;
+    if (!listener)
+        return;
+    // Only the main thread reports, and only while a mode is prepared.
+    static LoadingProgressGate gate;
+    static Ogre::Timer timer;
+    if (!gate.admit(text, fraction, static_cast<long>(timer.getMilliseconds())))
+        return;
+    listener->progress(0.1f, gate.text(), gate.fraction());
+    timer.reset();
+}

@@ -1,0 +1,5 @@
+#include "network/Networking.h"
+
+#include <enet/enet.h>
+
+void shutdownNetworking() { enet_deinitialize(); }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Releases the networking library at shutdown.
+void shutdownNetworking();
