@@ -1,0 +1,147 @@
+#include "core/State.h"
+
+#include "core/BinaryStream.h"
+#include "core/Log.h"
+
+#include <istream>
+#include <ostream>
+
+State::State(Game* owner) : mOwner(owner) {}
+
+State::~State() {
+    for (State*& subState : mSubStates) {
+        delete subState;
+        subState = nullptr;
+    }
+}
+
+void State::requestEnd() {
+    if (mActiveSubState && mActiveSubState->mStatus != ENDED) {
+        mActiveSubState->requestEnd();
+        if (mActiveSubState->mStatus != ENDED)
+            return;
+    }
+    end();
+}
+
+bool State::mayMove() { return false; }
+
+void State::serialize(std::ostream& stream) {
+    int32_t index = activeSubStateIndex();
+    writeUInt8(stream, index);
+    writeUInt8(stream, mStatus);
+    if (index >= 0)
+        mSubStates[index]->serialize(stream);
+}
+
+void State::unserialize(std::istream& stream, bool skip) {
+    // The index byte is needed to know what follows, so it is read even when
+    // skipping.
+    int32_t index = -1;
+    readInt8(stream, index, false);
+    State* subState = subStateAt(index);
+    if (!subState && index != -1) {
+        log("ERROR, unserializing soldier state, state not found for id " + std::to_string(index) +
+            " id: " + mName);
+        fatalError();
+    }
+    if (!skip) {
+        if (mActiveSubState && mActiveSubState != subState)
+            exit();
+        mActiveSubState = subState;
+    }
+    readInt8(stream, mStatus, skip);
+    if (subState)
+        subState->unserialize(stream, skip);
+}
+
+void State::onEnter() {}
+
+void State::update(float) {}
+
+void State::onExit() {}
+
+void State::end() { mStatus = ENDED; }
+
+void State::exit() {
+    if (mActiveSubState) {
+        mActiveSubState->exit();
+        mActiveSubState = nullptr;
+    }
+    onExit();
+    mStatus = INACTIVE;
+}
+
+void State::enter() {
+    // An exited state has no active path left; the old pointer is only
+    // forgotten.
+    mActiveSubState = nullptr;
+    onEnter();
+    mStatus = RUNNING;
+}
+
+void State::assignPathNames() {
+    for (size_t i = 0; i < mSubStates.size(); ++i) {
+        if (!mSubStates[i])
+            continue;
+        mSubStates[i]->setName(mName + "/" + std::to_string(i));
+        mSubStates[i]->assignPathNames();
+    }
+}
+
+void State::changeSubState(State* target, float dt, bool force) {
+    if (target != mActiveSubState || force) {
+        if (mActiveSubState) {
+            if (mActiveSubState->mStatus != ENDED)
+                mActiveSubState->requestEnd();
+            finishIfEnded();
+        }
+        // A sub-state that refuses to end keeps running; the caller names the
+        // target again on a later tick.
+        if (target && !mActiveSubState) {
+            mActiveSubState = target;
+            target->enter();
+        }
+    }
+    if (mActiveSubState)
+        runActive(dt);
+}
+
+void State::runActive(float dt) {
+    if (!mActiveSubState) {
+        log("CHECK: running state, bad active sub state");
+        fatalError();
+    }
+    if (mActiveSubState->mStatus == RUNNING)
+        mActiveSubState->update(dt);
+    finishIfEnded();
+}
+
+void State::finishIfEnded() {
+    if (mActiveSubState && mActiveSubState->mStatus == ENDED) {
+        mActiveSubState->exit();
+        mActiveSubState = nullptr;
+    }
+}
+
+int32_t State::indexOfSubState(const State* state) const {
+    for (size_t i = 0; i < mSubStates.size(); ++i) {
+        if (mSubStates[i] == state)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t State::activeSubStateIndex() const {
+    if (!mActiveSubState)
+        return -1;
+    return indexOfSubState(mActiveSubState);
+}
+
+State* State::subStateAt(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= mSubStates.size())
+        return nullptr;
+    return mSubStates[index];
+}
+
+void State::setActiveSubStateByIndex(int32_t index) { mActiveSubState = subStateAt(index); }
