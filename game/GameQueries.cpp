@@ -402,7 +402,7 @@ void Game::fillUserStats(int32_t machineId, int32_t factionId, UserStats** user,
                          UserStats** faction, UserStats** match, bool withFaction) {
     if (machineId >= 0 && size_t(machineId) < userStats.size()) {
         *user = &userStats[size_t(machineId)];
-        if (serverSettings.statistics_mode == 2 && size_t(machineId) < userMatchStats.size())
+        if (serverSettings.persistency == 2 && size_t(machineId) < userMatchStats.size())
             *match = &userMatchStats[size_t(machineId)];
         if (machineId == getLocalMachineId())
             *summary = summaryStats;
@@ -526,7 +526,7 @@ void Game::showHudMessage(const std::string& text) {
 }
 
 void Game::showFloatingNumber(const Ogre::Vector3& position, const std::string& suffix, float value) {
-    if (!settings || !settings->getScoreNotification() || !(position.x >= 0.0f))
+    if (!settings || !settings->scoreNotification() || !(position.x >= 0.0f))
         return;
     const int32_t number = roundToNearest(value);
     if (number == 0)
