@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/LoadingProgressGate.h"
+#include "core/physics/ParticleSystem.h"
 
 #include <OgreTimer.h>
 
@@ -13,15 +14,26 @@ bool ApplicationMode::keyPressed(const KeyEvent&) { return true; }
 bool ApplicationMode::keyReleased(const KeyEvent&) { return true; }
 void ApplicationMode::preInit() {}
 
+namespace {
+
+const int32_t MODE_PARTICLE_ITERATIONS = 1;
+const float MODE_PARTICLE_DAMPING = 0.8f;
+const float MODE_PARTICLE_FLOOR = -5000.0f;
+
+}  // namespace
+
 void ApplicationMode::init(const std::vector<std::string>&) {
     mState = INITIALISED;
+    mParticleSystem = std::make_unique<Verlet::ParticleSystem>(MODE_PARTICLE_ITERATIONS, MODE_PARTICLE_DAMPING);
+    mParticleSystem->setRestDetection(false);
+    mParticleSystem->setFloorHeight(MODE_PARTICLE_FLOOR);
 }
 
 void ApplicationMode::activate() {}
 void ApplicationMode::onGameCreated() {}
 void ApplicationMode::beforeExit() {}
 
-void ApplicationMode::uninit() {}
+void ApplicationMode::uninit() { mParticleSystem.reset(); }
 
 void ApplicationMode::preTick() {}
 void ApplicationMode::tick(float) {}

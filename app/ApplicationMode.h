@@ -3,6 +3,7 @@
 #include "app/KeyListener.h"
 #include "app/MouseListener.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     virtual void extraHook();
 
     Application* application() const { return mApplication; }
-    Verlet::ParticleSystem* particleSystem() const { return mParticleSystem; }
+    // Exists from init to uninit.
+    Verlet::ParticleSystem* particleSystem() const { return mParticleSystem.get(); }
     int state() const { return mState; }
 
     // The application's platform object slots: always null on the server.
@@ -57,7 +59,7 @@ protected:
 
 private:
     Application* mApplication;
-    Verlet::ParticleSystem* mParticleSystem = nullptr;
+    std::unique_ptr<Verlet::ParticleSystem> mParticleSystem;
 };
 
 // How long loads report progress: forwarded to the prepare listener of the

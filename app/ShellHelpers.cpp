@@ -2,12 +2,25 @@
 
 #include "core/RandomGenerator.h"
 
+#include <limits>
+
 #include <unistd.h>
+
+namespace {
+
+// The longest sleep that can be counted in microseconds.
+const int64_t MAX_SLEEP_MILLISECONDS = std::numeric_limits<int64_t>::max() / 1000;
+
+}  // namespace
 
 int64_t sleepMicroseconds(float seconds) {
     if (!(seconds > 0.0f))
         return 0;
-    return static_cast<int64_t>(seconds * 1000.0f) * 1000;
+    float milliseconds = seconds * 1000.0f;
+    // Scripts pass any time they like; a longer one than that is the longest.
+    if (milliseconds >= static_cast<float>(MAX_SLEEP_MILLISECONDS))
+        return MAX_SLEEP_MILLISECONDS * 1000;
+    return static_cast<int64_t>(milliseconds) * 1000;
 }
 
 void sleepSeconds(float seconds) {

@@ -16,6 +16,11 @@ Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3&
     return a + segment * t;
 }
 
+Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v) {
+    const float length = v.length();
+    return length > 1e-8f ? v / length : v;
+}
+
 int32_t roundToNearest(float x) { return static_cast<int32_t>(x >= 0.0f ? x + 0.5f : x - 0.5f); }
 
 float lengthXZManhattan(const Ogre::Vector3& v) { return std::fabs(v.x) + std::fabs(v.z); }

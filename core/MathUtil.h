@@ -15,6 +15,9 @@ class WorldBlock;
 
 // The point of segment a-b nearest to p; a for a segment of zero length.
 Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3& b, const Ogre::Vector3& p);
+// v divided by its length when that exceeds 1e-8, else v as it is: a
+// direction too short to trust is left alone rather than blown up.
+Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v);
 // Halves go away from zero: 2.5 gives 3, -2.5 gives -3.
 int32_t roundToNearest(float x);
 float lengthXZManhattan(const Ogre::Vector3& v);

@@ -6,6 +6,8 @@
 
 #include <tinyxml.h>
 
+#include <cstdio>
+
 namespace {
 
 const Ogre::FloatRect WHOLE_TEXTURE(0.0f, 0.0f, 1.0f, 1.0f);
@@ -246,4 +248,15 @@ void setChildText(TiXmlNode* node, const std::string& name, const std::string& t
 void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<std::string>& texts, bool cdata) {
     for (const std::string& text : texts)
         setChildText(node, name, text, cdata, false);
+}
+
+bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path) {
+    const std::string temporary = path + ".tmp";
+    if (!document.SaveFile(temporary.c_str()))
+        return false;
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
 class TiXmlElement;
 class TiXmlNode;
 
@@ -68,3 +69,7 @@ void setChildText(TiXmlNode* node, const std::string& name, const std::string& t
 // One sibling child per text, none replaced.
 void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<std::string>& texts,
                    bool cdata);
+
+// Saves to a temporary file beside the path and renames it into place, so a
+// crash never leaves half a file. False when either step fails.
+bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path);

@@ -1,22 +1,14 @@
 #include "items/RotationBetween.h"
 
+#include "core/MathUtil.h"
+
 #include <OgreMath.h>
 
 #include <cmath>
 
-namespace {
-
-void normaliseIfLong(Ogre::Vector3& v) {
-    float length = v.length();
-    if (length > 1e-8f)
-        v /= length;
-}
-
-}  // namespace
-
 Ogre::Quaternion rotationBetween(Ogre::Vector3 from, Ogre::Vector3 to, const Ogre::Vector3& fallbackAxis) {
-    normaliseIfLong(from);
-    normaliseIfLong(to);
+    from = normalisedIfLong(from);
+    to = normalisedIfLong(to);
     float dot = from.dotProduct(to);
     if (dot >= 1.0f)
         return Ogre::Quaternion::IDENTITY;

@@ -34,6 +34,10 @@ public:
     virtual void setFactionColour(const Ogre::ColourValue&) {}
 
     virtual void showSpeech(const Character*, const std::string& /*text*/, int /*kind*/ = 0, float /*value*/ = 0.0f) {}
+    // A text on the map at a position, for the players of one faction (-1:
+    // all of them).
+    virtual void showMessage(const std::string& /*text*/, const Ogre::Vector3& /*position*/, int /*kind*/,
+                             int /*factionId*/) {}
     // A message line; answers whether it was shown (a commander message plays
     // its sound only then).
     virtual bool addMessage(const std::string& /*text*/, float /*duration*/ = -1.0f, int /*messageClass*/ = 0,

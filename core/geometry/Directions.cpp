@@ -1,5 +1,7 @@
 #include "core/geometry/Directions.h"
 
+#include "core/MathUtil.h"
+
 #include <OgreMath.h>
 
 #include <algorithm>
@@ -82,12 +84,8 @@ Ogre::Vector3 ballisticLaunch(const Ogre::Vector3& target, const Ogre::Vector3& 
     const float a2 = std::atan((v2 - r) / (g * d));
     const float elevation = low ? std::min(a1, a2) : std::max(a1, a2);
     Ogre::Vector3 aim(delta.x, std::tan(elevation) * d, delta.z);
-    if (scale) {
-        const float length = aim.length();
-        if (length > 1e-8f)
-            aim /= length;
-        aim *= v;
-    }
+    if (scale)
+        return normalisedIfLong(aim) * v;
     return aim;
 }
 

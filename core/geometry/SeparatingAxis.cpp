@@ -19,12 +19,9 @@ bool sphereHitsBox(float radius, const Ogre::Vector3& centre, const Ogre::AxisAl
     const Ogre::Vector3& lo = box.getMinimum();
     const Ogre::Vector3& hi = box.getMaximum();
 
-    if (overlapMeasure(lo.x, hi.x, p.x - radius, p.x + radius) < 0)
+    float penX, penZ;
+    if (!squarePenetrationXZ(lo, hi, p, radius, penX, penZ))
         return false;
-    const float penX = intervalMove(lo.x, hi.x, p.x - radius, p.x + radius);
-    if (overlapMeasure(lo.z, hi.z, p.z - radius, p.z + radius) < 0)
-        return false;
-    const float penZ = intervalMove(lo.z, hi.z, p.z - radius, p.z + radius);
 
     const float bottom = grounded ? GROUNDED_BOX_BOTTOM : lo.y;
     const float bodyLo = grounded ? p.y : p.y - radius;
@@ -135,6 +132,17 @@ bool intervalPenetration(float f0, float f1, float s0, float s1, float& pen, flo
     return true;
 }
 
+bool squarePenetrationXZ(const Ogre::Vector3& lo, const Ogre::Vector3& hi, const Ogre::Vector3& p,
+                         float radius, float& penX, float& penZ) {
+    if (overlapMeasure(lo.x, hi.x, p.x - radius, p.x + radius) < 0)
+        return false;
+    if (overlapMeasure(lo.z, hi.z, p.z - radius, p.z + radius) < 0)
+        return false;
+    penX = intervalMove(lo.x, hi.x, p.x - radius, p.x + radius);
+    penZ = intervalMove(lo.z, hi.z, p.z - radius, p.z + radius);
+    return true;
+}
+
 bool pointWithinXZ(const Ogre::Vector3& p, const Ogre::Vector3& lo, const Ogre::Vector3& hi) {
     return overlapMeasure(lo.x, hi.x, p.x, p.x) >= 0 && overlapMeasure(lo.z, hi.z, p.z, p.z) >= 0;
 }
@@ -154,12 +162,9 @@ bool circleHitsOrientedBoxXZ(const Ogre::Vector3& centre, float radius, const Og
                              const Ogre::Matrix4& worldToLocal, Ogre::Vector3& normal,
                              float& depth) {
     const Ogre::Vector3 p = worldToLocal * centre;
-    if (overlapMeasure(lo.x, hi.x, p.x - radius, p.x + radius) < 0)
+    float penX, penZ;
+    if (!squarePenetrationXZ(lo, hi, p, radius, penX, penZ))
         return false;
-    const float penX = intervalMove(lo.x, hi.x, p.x - radius, p.x + radius);
-    if (overlapMeasure(lo.z, hi.z, p.z - radius, p.z + radius) < 0)
-        return false;
-    const float penZ = intervalMove(lo.z, hi.z, p.z - radius, p.z + radius);
 
     Ogre::Vector3 local;
     float localDepth;

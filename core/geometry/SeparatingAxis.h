@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MathUtil.h"
+
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
 #include <OgreQuaternion.h>
@@ -38,6 +40,12 @@ void projectRectXZOnAxis(const Ogre::Vector3& c0, const Ogre::Vector3& c1, const
 // and other the move the other way. When they do not, pen holds the negative
 // overlap measure and other is untouched.
 bool intervalPenetration(float f0, float f1, float s0, float s1, float& pen, float& other);
+
+// A round body of the given radius about p, taken as its bounding square,
+// against the x-z rectangle lo-hi: false at the first separated axis (x, then
+// z), else the square's penetration on each axis.
+bool squarePenetrationXZ(const Ogre::Vector3& lo, const Ogre::Vector3& hi, const Ogre::Vector3& p,
+                         float radius, float& penX, float& penZ);
 
 // Bounds included; y is ignored.
 bool pointWithinXZ(const Ogre::Vector3& p, const Ogre::Vector3& lo, const Ogre::Vector3& hi);

@@ -111,6 +111,9 @@ void ParticleSystem::clear() {
 }
 
 void ParticleSystem::copyFrom(const ParticleSystem& source) {
+    // Clearing first would leave nothing to copy.
+    if (&source == this)
+        return;
     clear();
     mParticles.reserve(source.mParticles.size());
     for (const std::unique_ptr<Particle>& original : source.mParticles) {

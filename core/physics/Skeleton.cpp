@@ -22,13 +22,6 @@ const float VOXEL_SEARCH_DISTANCE = 1000.0f;
 // The body frame reads particles up to this index.
 const size_t BODY_FRAME_PARTICLES = 13;
 
-Ogre::Vector3 normalised(const Ogre::Vector3& v) {
-    float length = v.length();
-    if (static_cast<double>(length) > 1e-8)
-        return v / length;
-    return v;
-}
-
 // Axes (v, d x v, d).
 Ogre::Quaternion sideOrientation(const Ogre::Vector3& side, const Ogre::Vector3& d) {
     return Ogre::Quaternion(side, d.crossProduct(side), d);
@@ -53,7 +46,7 @@ Ogre::Quaternion rotationFromZ(const Ogre::Vector3& d) {
 Ogre::Quaternion orientationFromAxes(const Ogre::Vector3& forward, const Ogre::Vector3& fallback,
                                      const Ogre::Vector3& reference) {
     const float c = reference.dotProduct(forward);
-    const Ogre::Vector3 x = normalised((1.0f - std::fabs(c)) * reference - c * fallback);
+    const Ogre::Vector3 x = normalisedIfLong((1.0f - std::fabs(c)) * reference - c * fallback);
     const Ogre::Vector3 y = forward.crossProduct(x);
     Ogre::Quaternion q(x, y, forward);
     q.normalise();
@@ -184,12 +177,12 @@ void Skeleton::raycast(const Ogre::Ray& ray, int32_t& stickIndex, float& distanc
 
 Ogre::Vector3 Skeleton::thighSideAxis(const Ogre::Vector3& knee, const Ogre::Vector3& hip,
                                       bool flipped, const BodyFrame& frame) {
-    const Ogre::Vector3 d = normalised(knee - hip);
+    const Ogre::Vector3 d = normalisedIfLong(knee - hip);
     const float s = flipped ? -1.0f : 1.0f;
     float t = s * frame.hipAxis.dotProduct(d);
     if (t <= 0.0f)
         t = 0.0f;
-    return normalised(-(1.0f - t) * frame.hipAxis + s * t * frame.pelvisForward);
+    return normalisedIfLong(-(1.0f - t) * frame.hipAxis + s * t * frame.pelvisForward);
 }
 
 void Skeleton::computeBodyFrame(BodyFrame& frame) const {
@@ -197,16 +190,16 @@ void Skeleton::computeBodyFrame(BodyFrame& frame) const {
     if (particles.size() < BODY_FRAME_PARTICLES)
         return;
     auto p = [&particles](size_t index) { return particles[index]->position(); };
-    frame.hipAxis = normalised(p(9) - p(10));
-    frame.pelvisUp = normalised(p(8) - (p(9) + p(10)) * 0.5f);
+    frame.hipAxis = normalisedIfLong(p(9) - p(10));
+    frame.pelvisUp = normalisedIfLong(p(8) - (p(9) + p(10)) * 0.5f);
     frame.pelvisForward = frame.pelvisUp.crossProduct(frame.hipAxis);
     frame.thighSide11 = thighSideAxis(p(11), p(9), false, frame);
     frame.thighSide12 = thighSideAxis(p(12), p(10), true, frame);
-    frame.shoulderAxis = normalised(p(2) - p(3));
-    frame.spineUp = normalised(p(1) - p(8));
+    frame.shoulderAxis = normalisedIfLong(p(2) - p(3));
+    frame.spineUp = normalisedIfLong(p(1) - p(8));
     frame.chestForward = frame.spineUp.crossProduct(frame.shoulderAxis);
-    frame.upperArm4 = orientationFromAxes(normalised(p(4) - p(2)), frame.chestForward, frame.shoulderAxis);
-    frame.upperArm5 = orientationFromAxes(normalised(p(5) - p(3)), frame.chestForward, frame.shoulderAxis);
+    frame.upperArm4 = orientationFromAxes(normalisedIfLong(p(4) - p(2)), frame.chestForward, frame.shoulderAxis);
+    frame.upperArm5 = orientationFromAxes(normalisedIfLong(p(5) - p(3)), frame.chestForward, frame.shoulderAxis);
 }
 
 void Skeleton::getStickTransform(int32_t stickIndex, Ogre::Vector3& position,
@@ -222,7 +215,7 @@ void Skeleton::getStickTransform(int32_t stickIndex, Ogre::Vector3& position,
     const Ogre::Vector3 a = stick.a->position();
     const Ogre::Vector3 b = stick.b->position();
     position = a;
-    const Ogre::Vector3 d = normalised(b - a);
+    const Ogre::Vector3 d = normalisedIfLong(b - a);
     switch (stickIndex) {
     case 0:
     case 1:

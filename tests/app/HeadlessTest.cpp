@@ -1,11 +1,13 @@
-#include "app/Console.h"
 #include "app/HeadlessApplication.h"
 #include "app/HeadlessIntro.h"
 #include "app/HeadlessUpdater.h"
 #include "core/Log.h"
+#include "tests/support/RecordingConsole.h"
 #include "tests/support/TempFolder.h"
 
+#include <OgreHardwareBufferManager.h>
 #include <OgreImage.h>
+#include <OgreLogManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
 
@@ -16,15 +18,6 @@
 #include <vector>
 
 namespace {
-
-class PrintingConsole : public Console {
-public:
-    explicit PrintingConsole(std::vector<std::string>& lines) : mLines(lines) {}
-    void print(const std::string& text) override { mLines.push_back(text); }
-
-private:
-    std::vector<std::string>& mLines;
-};
 
 TEST(HeadlessUpdater, ElapsedTimeNeverGoesBackwards) {
     struct Case {
@@ -38,8 +31,9 @@ TEST(HeadlessUpdater, ElapsedTimeNeverGoesBackwards) {
 
 TEST(HeadlessIntro, ProgressPrintsLoadingWithCyclingDots) {
     Application app;
-    std::vector<std::string> lines;
-    app.setConsole(std::make_unique<PrintingConsole>(lines));
+    auto console = std::make_unique<TestSupport::RecordingConsole>();
+    const std::vector<std::string>& lines = console->lines;
+    app.setConsole(std::move(console));
     HeadlessIntro intro(&app);
     for (int report = 0; report < 7; ++report)
         intro.progress(0.1f, "ignored", 0.5f);
@@ -82,6 +76,12 @@ TEST(HeadlessApplication, PlatformHasLogRootResourcesAndImageCodecs) {
 
     app.shutdownPlatform();
     EXPECT_EQ(app.updater(), nullptr);
+
+    // The server keeps the engine until the process ends; later tests in this
+    // process set up their own.
+    delete Ogre::HardwareBufferManager::getSingletonPtr();
+    delete Ogre::Root::getSingletonPtr();
+    delete Ogre::LogManager::getSingletonPtr();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/ApplicationMode.h"
 #include "app/LoadingProgressGate.h"
+#include "core/physics/ParticleSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,22 @@ TEST(ApplicationMode, DefaultsTakeInputAndQuitSetsTheState) {
     EXPECT_EQ(mode.applicationInputObject(), nullptr);
     mode.requestQuit();
     EXPECT_EQ(mode.state(), ApplicationMode::QUIT_REQUESTED);
+}
+
+TEST(ApplicationMode, OwnsAParticleSystemFromInitToUninit) {
+    Application app;
+    ApplicationMode mode(&app);
+    EXPECT_EQ(mode.particleSystem(), nullptr);
+    mode.init({});
+    ASSERT_NE(mode.particleSystem(), nullptr);
+    EXPECT_EQ(mode.particleSystem()->iterations(), 1);
+    EXPECT_FLOAT_EQ(mode.particleSystem()->damping(), 0.8f);
+    EXPECT_FALSE(mode.particleSystem()->restDetection());
+    EXPECT_FLOAT_EQ(mode.particleSystem()->floorHeight(), -5000.0f);
+    mode.uninit();
+    EXPECT_EQ(mode.particleSystem(), nullptr);
+    mode.uninit();
+    EXPECT_EQ(mode.particleSystem(), nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "app/Application.h"
 #include "app/Call.h"
-#include "app/Console.h"
 #include "app/HeadlessIntro.h"
 #include "game/Game.h"
 #include "metagame/MetaGameInterface.h"
+#include "tests/support/RecordingConsole.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,23 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-class RecordingConsole : public Console {
+// The shared recording console, with its lines and modes also entered in the
+// test's one event list, and a hook into the fixed step's console poll.
+class EventConsole : public TestSupport::RecordingConsole {
 public:
-    explicit RecordingConsole(Events& events) : mEvents(events) {}
+    explicit EventConsole(Events& events) : mEvents(events) {}
     void poll(float) override {
         if (onPoll)
             onPoll();
     }
-    void print(const std::string& text) override { mEvents.push_back("print " + text); }
-    void setMode(int mode) override { mEvents.push_back("console mode " + std::to_string(mode)); }
+    void print(const std::string& text) override {
+        RecordingConsole::print(text);
+        mEvents.push_back("print " + text);
+    }
+    void setMode(int mode) override {
+        RecordingConsole::setMode(mode);
+        mEvents.push_back("console mode " + std::to_string(mode));
+    }
 
     std::function<void()> onPoll;
 
@@ -71,7 +79,7 @@ private:
 
 struct ModeChange : ::testing::Test {
     ModeChange() {
-        auto console = std::make_unique<RecordingConsole>(events);
+        auto console = std::make_unique<EventConsole>(events);
         this->console = console.get();
         app.setConsole(std::move(console));
         app.setMetaGameInterface(std::make_unique<RecordingMetaGame>(events));
@@ -103,7 +111,7 @@ struct ModeChange : ::testing::Test {
 
     Events events;
     Application app;
-    RecordingConsole* console = nullptr;
+    EventConsole* console = nullptr;
 };
 
 TEST_F(ModeChange, TheIntroPreparesAndActivatesTheGameInItsFirstUpdate) {

@@ -14,6 +14,9 @@ TEST(ShellHelpers, SleepSecondsDropsTheFractionOfAMillisecond) {
     };
     const Case cases[] = {
         {0.0004f, 0}, {0.1f, 100000}, {0.0019f, 1000}, {1.0f, 1000000}, {0.0f, 0}, {-1.0f, 0},
+        {NAN, 0},
+        // Scripts may ask for any time: beyond what can be counted, the longest sleep.
+        {1e30f, INT64_MAX / 1000 * 1000}, {INFINITY, INT64_MAX / 1000 * 1000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.microseconds, sleepMicroseconds(c.seconds)) << c.seconds;

@@ -97,6 +97,18 @@ TEST(RandomGenerator, IntRangeStaysInsideItsBounds) {
     }
 }
 
+TEST(RandomGenerator, IntRangeTruncatesTowardsZeroBelowZero) {
+    // Draws that land in (-1, 0) truncate to 0 as well, so 0 comes up about
+    // twice as often as its neighbours and -3 only for an exact draw.
+    RandomGenerator generator;
+    int counts[7] = {};
+    for (int i = 0; i < 7000; ++i)
+        ++counts[generator.intRange(-3, 3) + 3];
+    EXPECT_EQ(0, counts[0]);
+    EXPECT_GT(counts[3], counts[4] * 3 / 2);
+    EXPECT_GT(counts[3], counts[2] * 3 / 2);
+}
+
 TEST(RandomGenerator, IntRangeUnbiasedTakesTheHighWordOfTheProduct) {
     RandomGenerator generator;
     RandomGenerator mirror;

@@ -1,4 +1,5 @@
 #include "core/XmlUtil.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -208,4 +209,14 @@ TEST(XmlUtil, ChildTextsAndWriters) {
     setAttribute(&point, "name", "n");
     EXPECT_EQ("-3", getAttribute(&point, "id"));
     EXPECT_EQ("n", getAttribute(&point, "name"));
+}
+
+TEST(XmlUtil, SavingReplacesTheFileWithoutLeavingATemporaryOne) {
+    TestSupport::TempFolder folder;
+    folder.write("kept.xml", "<old/>");
+    Xml xml("<new value='1'/>");
+    EXPECT_TRUE(saveDocumentReplacing(xml.document, folder.file("kept.xml")));
+    EXPECT_NE(TestSupport::readFileText(folder.file("kept.xml")).find("<new value=\"1\" />"), std::string::npos);
+    EXPECT_EQ(TestSupport::readFileText(folder.file("kept.xml.tmp")), "");
+    EXPECT_FALSE(saveDocumentReplacing(xml.document, folder.file("missing/kept.xml")));
 }

@@ -49,6 +49,7 @@ TEST(Presentation, TheHudShowsNothingAndTakesNoInput) {
     std::unique_ptr<Visual::HudInterface> hud(createHud());
     // A commander message is not shown, so it plays no sound.
     EXPECT_FALSE(hud->addMessage("Attack", -1.0f));
+    hud->showMessage("Base captured", Ogre::Vector3(10.0f, 0.0f, 20.0f), 1, -1);
     EXPECT_FALSE(hud->isDialogOpen());
     EXPECT_FALSE(hud->isChatOpen());
     EXPECT_FALSE(hud->isMapOpen());

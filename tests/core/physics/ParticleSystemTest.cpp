@@ -38,38 +38,34 @@ TEST(ParticleSystem, IntegratesWithBothDampingsAndAcceleration) {
 }
 
 TEST(ParticleSystem, StickIsRestoredInOneRoundAndAnchorsDoNotMove) {
-    ParticleSystem system(1, 1.0f);
-    Particle* a = system.addParticle(Vector3(0, 0, 0), 1.0f);
-    Particle* b = system.addParticle(Vector3(2, 0, 0), 1.0f);
-    system.addStick(a, b, 1.0f);
-    system.relaxConstraints();
-    expectVector(Vector3(0.5f, 0, 0), a->position());
-    expectVector(Vector3(1.5f, 0, 0), b->position());
-
-    ParticleSystem anchored(1, 1.0f);
-    Particle* anchor = anchored.addParticle(Vector3(0, 0, 0), 0.0f);
-    Particle* end = anchored.addParticle(Vector3(0, 3, 0), 1.0f);
-    anchored.addStick(anchor, end, 1.0f);
-    anchored.relaxConstraints();
-    expectVector(Vector3(0, 0, 0), anchor->position());
-    expectVector(Vector3(0, 1, 0), end->position());
-
-    // Points on top of each other have no direction to be pushed apart in.
-    ParticleSystem close(1, 1.0f);
-    Particle* c = close.addParticle(Vector3(0, 0, 0), 1.0f);
-    Particle* d = close.addParticle(Vector3(0.00005f, 0, 0), 1.0f);
-    close.addStick(c, d, 1.0f);
-    close.relaxConstraints();
-    expectVector(Vector3(0, 0, 0), c->position());
-    expectVector(Vector3(0.00005f, 0, 0), d->position());
-
-    // Half stiffness goes half way; no rounds do nothing.
-    ParticleSystem soft(0, 1.0f);
-    Particle* e = soft.addParticle(Vector3(0, 0, 0), 1.0f);
-    Particle* f = soft.addParticle(Vector3(2, 0, 0), 1.0f);
-    soft.addStickWithStiffness(e, f, 0.5f)->restLength = 1.0f;
-    soft.relaxConstraints();
-    expectVector(Vector3(2, 0, 0), f->position());
+    // a starts at the origin; the stick's rest length is 1.
+    struct Case {
+        const char* name;
+        int32_t iterations;
+        float inverseMassA;
+        Vector3 b;
+        float stiffness;
+        Vector3 expectedA;
+        Vector3 expectedB;
+    };
+    const Case cases[] = {
+        {"stiffness 1 restores in one round", 1, 1.0f, {2, 0, 0}, 1.0f, {0.5f, 0, 0}, {1.5f, 0, 0}},
+        {"an anchor does not move", 1, 0.0f, {0, 3, 0}, 1.0f, {0, 0, 0}, {0, 1, 0}},
+        // Points on top of each other have no direction to be pushed apart in.
+        {"points too close", 1, 1.0f, {0.00005f, 0, 0}, 1.0f, {0, 0, 0}, {0.00005f, 0, 0}},
+        {"half stiffness goes half way", 1, 1.0f, {2, 0, 0}, 0.5f, {0.25f, 0, 0}, {1.75f, 0, 0}},
+        {"no rounds do nothing", 0, 1.0f, {2, 0, 0}, 1.0f, {0, 0, 0}, {2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem system(c.iterations, 1.0f);
+        Particle* a = system.addParticle(Vector3::ZERO, c.inverseMassA);
+        Particle* b = system.addParticle(c.b, 1.0f);
+        system.addStick(a, b, 1.0f)->stiffness = c.stiffness;
+        system.relaxConstraints();
+        expectVector(c.expectedA, a->position());
+        expectVector(c.expectedB, b->position());
+    }
 }
 
 TEST(ParticleSystem, PinPullsAThousandthOfTheDistancePerRound) {
@@ -199,6 +195,17 @@ TEST(ParticleSystem, CopyResetsStiffnessAndDampingAndLeavesPinsAndVirtualParticl
     EXPECT_EQ(0.0005f, copy.restThreshold());
     EXPECT_EQ(-2.0f, copy.floorHeight());
     EXPECT_EQ(50.0f, copy.ceilingHeight());
+}
+
+TEST(ParticleSystem, CopyFromItselfKeepsWhatItHolds) {
+    ParticleSystem system(2, 0.9f);
+    Particle* a = system.addParticle(Vector3(0, 0, 0), 1.0f);
+    Particle* b = system.addParticle(Vector3(0, 1, 0), 1.0f);
+    system.addStickAtCurrentLength(a, b);
+    system.copyFrom(system);
+    ASSERT_EQ(2, system.particleCount());
+    EXPECT_EQ(1u, system.sticks().size());
+    EXPECT_EQ(a, system.particles()[0].get());
 }
 
 TEST(ParticleSystem, VirtualParticleAveragesAndSharesPushesAmongMovableMembers) {

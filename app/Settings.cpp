@@ -1,0 +1,490 @@
+#include "app/Settings.h"
+
+#include "app/AppData.h"
+#include "app/Application.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/GameInputHandler.h"
+#include "app/headless/VisualHudInterface.h"
+#include "app/headless/VisualManagerInterface.h"
+#include "core/TextConverter.h"
+#include "core/XmlUtil.h"
+#include "game/Game.h"
+#include "soldiers/ControlMap.h"
+#include "soldiers/Crosshair.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char* const ROOT = "settings";
+const char* const REQUIRED_CHILDREN[] = {"shadows",      "post_processing",   "mouse",         "aim_helper",
+                                         "player_marker", "keyboard_controls", "mouse_controls"};
+const float MIN_MOUSE_SENSITIVITY = 0.1f;
+const float MIN_CAMERA_SMOOTH_FACTOR = 0.13f;
+const float SAFEMODE_SHADOW_DEPTH_BIAS = 0.00005f;
+// What a crosshair holds before any file changed it.
+const float DEFAULT_AIM_HELPER_SPEED = 0.015f;
+
+const std::vector<std::string> NO_OVERLAYS;
+
+// Stands in for the visual manager of a game that has none yet: it ignores
+// every value and reports the server's neutral ones.
+Visual::ManagerInterface& neutralVisualManager() {
+    static Visual::ManagerInterface manager;
+    return manager;
+}
+
+std::string floatText(float value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+    return text;
+}
+
+TiXmlElement* addValue(TiXmlElement* root, const std::string& name, const std::string& attribute,
+                       const std::string& value) {
+    TiXmlElement* element = root->InsertEndChild(TiXmlElement(name.c_str()))->ToElement();
+    element->SetAttribute(attribute.c_str(), value.c_str());
+    return element;
+}
+
+void addValue(TiXmlElement* root, const std::string& name, int32_t value) {
+    addValue(root, name, "value", std::to_string(value));
+}
+
+void addValue(TiXmlElement* root, const std::string& name, float value) {
+    addValue(root, name, "value", floatText(value));
+}
+
+void addValue(TiXmlElement* root, const std::string& name, bool value) {
+    addValue(root, name, "value", value ? "1" : "0");
+}
+
+void addPaths(TiXmlElement* element, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        TiXmlElement* child = element->InsertEndChild(TiXmlElement("path"))->ToElement();
+        child->InsertEndChild(TiXmlText(path.c_str()));
+    }
+}
+
+// True only for the value 1; an absent or unreadable value is 0.
+bool readOne(const TiXmlElement* root, const std::string& name) {
+    int32_t value = 0;
+    readChildInt(root, name, value);
+    return value == 1;
+}
+
+void readOverlayElements(const TiXmlElement* root, std::map<std::string, std::vector<std::string>>& overlays,
+                         std::vector<std::string>& campaignOverlays) {
+    overlays.clear();
+    for (const TiXmlElement* element = root->FirstChildElement("enabled_overlays"); element;
+         element = element->NextSiblingElement("enabled_overlays")) {
+        std::vector<std::string> paths;
+        readChildTexts(element, "path", paths);
+        overlays[getAttribute(element, "target")] = paths;
+    }
+    campaignOverlays.clear();
+    readChildTexts(root->FirstChildElement("enabled_campaign_overlays"), "path", campaignOverlays);
+}
+
+bool loadRoot(Application* application, TiXmlDocument& document, const TiXmlElement*& root) {
+    if (!application || !application->appData())
+        return false;
+    if (!document.LoadFile(application->appData()->settingsPath().c_str()))
+        return false;
+    root = document.FirstChildElement(ROOT);
+    return root != nullptr;
+}
+
+}  // namespace
+
+Settings::Settings(Game* game) : attachedGame(game) {}
+
+std::string Settings::settingsPath() const {
+    Application* application = attachedGame ? attachedGame->application() : nullptr;
+    if (!application || !application->appData())
+        return std::string();
+    return application->appData()->settingsPath();
+}
+
+Visual::ManagerInterface* Settings::visualManager() const {
+    Visual::ManagerInterface* manager = attachedGame ? attachedGame->getVisualManager() : nullptr;
+    return manager ? manager : &neutralVisualManager();
+}
+
+void Settings::read(bool writeIfUnusable) {
+    const std::string path = settingsPath();
+    if (path.empty())
+        return;
+    TiXmlDocument document;
+    const TiXmlElement* root = nullptr;
+    bool usable = document.LoadFile(path.c_str()) && (root = document.FirstChildElement(ROOT)) != nullptr;
+    for (const char* name : REQUIRED_CHILDREN)
+        usable = usable && root->FirstChildElement(name) != nullptr;
+    if (!usable) {
+        if (writeIfUnusable) {
+            write();
+            read(false);
+        }
+        return;
+    }
+
+    int32_t shadowValue = 0;
+    readChildInt(root, "shadows", shadowValue);
+    setShadows(shadowValue);
+    setPostProcessing(readOne(root, "post_processing"));
+    float sensitivity = 0.0f;
+    TextConverter::tryParseReal(getAttribute(root->FirstChildElement("mouse"), "sensitivity"), sensitivity);
+    setMouseSensitivity(sensitivity);
+    int32_t aimHelperValue = 0;
+    readChildInt(root, "aim_helper", aimHelperValue);
+    setAimHelper(aimHelperValue);
+    setPlayerMarker(readOne(root, "player_marker"));
+
+    ControlMap map;
+    const TiXmlElement* keys = root->FirstChildElement("keyboard_controls");
+    for (int32_t control = 0; control < CONTROL_COUNT; ++control) {
+        int32_t key = 0;
+        readChildInt(keys, "control" + std::to_string(control), key);
+        if (key != 0)
+            map.bindKey(key, control);
+    }
+    const TiXmlElement* buttons = root->FirstChildElement("mouse_controls");
+    for (int32_t control = 0; control < CONTROL_COUNT; ++control) {
+        int32_t button = -1;
+        readChildInt(buttons, "control" + std::to_string(control), button);
+        if (button != -1)
+            map.bindMouseButton(button, control);
+    }
+    applyControls(map);
+
+    readOverlayElements(root, enabledOverlays, campaignOverlays);
+
+    int32_t intValue = 20;
+    readChildInt(root, "clean_up_bodies_threshold", intValue);
+    setCleanUpBodiesThreshold(intValue);
+    bool flag = true;
+    readChildBool(root, "score_notification", flag);
+    setScoreNotification(flag);
+    float value = 1.0f;
+    readChildFloat(root, "bullet_trails", value);
+    setBulletTrails(value);
+    value = isolineOccurrenceValue;
+    readChildFloat(root, "isoline_occurrence", value);
+    setIsolineOccurrence(value);
+    value = isolineIntensityValue;
+    readChildFloat(root, "isoline_intensity", value);
+    setIsolineIntensity(value);
+    value = cameraSmoothFactor();
+    readChildFloat(root, "camera_smooth_factor", value);
+    setCameraSmoothFactor(std::max(value, MIN_CAMERA_SMOOTH_FACTOR));
+    if (Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr) {
+        value = crosshair->aimHelperSpeed();
+        readChildFloat(root, "aim_helper_speed", value);
+        if (value > 0.0f && value <= 1.0f)
+            crosshair->setAimHelperSpeed(value);
+    }
+    value = backLineIntensityValue;
+    readChildFloat(root, "back_line_intensity", value);
+    setBackLineIntensity(value);
+    intValue = 2;
+    readChildInt(root, "voxel_density_adjust", intValue);
+    setVoxelDensityAdjust(intValue);
+    value = 0.5f;
+    readChildFloat(root, "voxel_size_adjust", value);
+    setVoxelSizeAdjust(value);
+    flag = true;
+    readChildBool(root, "voxel_shading", flag);
+    setVoxelShading(flag);
+    flag = true;
+    readChildBool(root, "ground_decoration", flag);
+    setGroundDecoration(flag);
+    intValue = 1;
+    readChildInt(root, "water_detail", intValue);
+    setWaterDetail(intValue);
+    intValue = 1;
+    readChildInt(root, "global_particle_effect", intValue);
+    setGlobalParticleEffect(intValue);
+    intValue = 1;
+    readChildInt(root, "surface_effect", intValue);
+    setSurfaceEffect(intValue);
+    Application* application = attachedGame ? attachedGame->application() : nullptr;
+    value = application && application->hasArgument("safemode_shadows") ? SAFEMODE_SHADOW_DEPTH_BIAS
+                                                                          : shadowDepthBiasValue;
+    readChildFloat(root, "shadow_depth_bias", value);
+    setShadowDepthBias(value);
+    value = 1.0f;
+    readChildFloat(root, "commander_notifications", value);
+    setCommanderNotifications(value);
+    value = 1.0f;
+    readChildFloat(root, "gore_factor", value);
+    setGoreFactor(value);
+    value = 1.0f;
+    readChildFloat(root, "ambient_audio_volume", value);
+    setAmbientAudioVolume(value);
+    value = 1.0f;
+    readChildFloat(root, "foreground_audio_volume", value);
+    setForegroundAudioVolume(value);
+    value = 1.0f;
+    readChildFloat(root, "music_volume", value);
+    setMusicVolume(value);
+    flag = false;
+    readChildBool(root, "key_helpers", flag);
+    setKeyHelpers(flag);
+    flag = false;
+    readChildBool(root, "transparent_bubbles", flag);
+    setTransparentBubbles(flag);
+    intValue = 2;
+    readChildInt(root, "field_inspector_level", intValue);
+    setFieldInspectorLevel(intValue);
+    for (int32_t messageClass = 0; messageClass < MESSAGE_CLASS_COUNT; ++messageClass) {
+        flag = true;
+        readChildBool(root, "message_class_" + std::to_string(messageClass), flag);
+        setMessageClassEnabled(messageClass, flag);
+    }
+    intValue = 1;
+    readChildInt(root, "fov_visualization_mode", intValue);
+    setFovVisualizationMode(intValue);
+    flag = true;
+    readChildBool(root, "journal_notifications", flag);
+    setJournalNotifications(flag);
+}
+
+void Settings::write() {
+    const std::string path = settingsPath();
+    if (path.empty())
+        return;
+    TiXmlDocument document;
+    TiXmlElement* root = document.InsertEndChild(TiXmlElement(ROOT))->ToElement();
+    addValue(root, "shadows", shadows());
+    addValue(root, "post_processing", postProcessing());
+    addValue(root, "mouse", "sensitivity", floatText(mouseSensitivity()));
+    addValue(root, "aim_helper", aimHelper());
+    addValue(root, "player_marker", playerMarkerOn);
+
+    const ControlMap map = controls();
+    TiXmlElement* keys = root->InsertEndChild(TiXmlElement("keyboard_controls"))->ToElement();
+    for (int32_t control = 0; control < CONTROL_COUNT; ++control)
+        if (int key = map.keyForControl(control))
+            addValue(keys, "control" + std::to_string(control), key);
+    TiXmlElement* buttons = root->InsertEndChild(TiXmlElement("mouse_controls"))->ToElement();
+    for (int32_t control = 0; control < CONTROL_COUNT; ++control) {
+        int button = map.mouseButtonForControl(control);
+        if (button != -1)
+            addValue(buttons, "control" + std::to_string(control), button);
+    }
+
+    for (const auto& target : enabledOverlays) {
+        TiXmlElement* element = addValue(root, "enabled_overlays", "target", target.first);
+        addPaths(element, target.second);
+    }
+    addPaths(root->InsertEndChild(TiXmlElement("enabled_campaign_overlays"))->ToElement(), campaignOverlays);
+    TiXmlElement* location = root->InsertEndChild(TiXmlElement("map_resource_location"))->ToElement();
+    if (attachedGame && !attachedGame->getMapResourceLocation().empty())
+        location->InsertEndChild(TiXmlText(attachedGame->getMapResourceLocation().c_str()));
+
+    Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
+    addValue(root, "clean_up_bodies_threshold", cleanUpBodiesThresholdValue);
+    addValue(root, "score_notification", scoreNotificationOn);
+    addValue(root, "bullet_trails", bulletTrailsValue);
+    addValue(root, "isoline_occurrence", isolineOccurrenceValue);
+    addValue(root, "isoline_intensity", isolineIntensityValue);
+    addValue(root, "camera_smooth_factor", cameraSmoothFactor());
+    addValue(root, "aim_helper_speed", crosshair ? crosshair->aimHelperSpeed() : DEFAULT_AIM_HELPER_SPEED);
+    addValue(root, "back_line_intensity", backLineIntensityValue);
+    addValue(root, "voxel_density_adjust", voxelDensityAdjustValue);
+    addValue(root, "voxel_size_adjust", voxelSizeAdjustValue);
+    addValue(root, "voxel_shading", voxelShadingOn);
+    addValue(root, "ground_decoration", groundDecorationOn);
+    addValue(root, "water_detail", waterDetailValue);
+    addValue(root, "global_particle_effect", globalParticleEffectValue);
+    addValue(root, "surface_effect", surfaceEffectValue);
+    addValue(root, "shadow_depth_bias", shadowDepthBiasValue);
+    addValue(root, "commander_notifications", commanderNotificationsValue);
+    addValue(root, "gore_factor", goreFactorValue);
+    addValue(root, "ambient_audio_volume", ambientAudioVolumeValue);
+    addValue(root, "foreground_audio_volume", foregroundAudioVolumeValue);
+    addValue(root, "music_volume", musicVolumeValue);
+    addValue(root, "key_helpers", keyHelpersOn);
+    addValue(root, "transparent_bubbles", transparentBubblesOn);
+    addValue(root, "field_inspector_level", fieldInspectorLevelValue);
+    for (int32_t messageClass = 0; messageClass < MESSAGE_CLASS_COUNT; ++messageClass)
+        addValue(root, "message_class_" + std::to_string(messageClass), isMessageClassEnabled(messageClass));
+    addValue(root, "fov_visualization_mode", fovVisualizationMode());
+    addValue(root, "journal_notifications", journalNotificationsOn);
+    saveDocumentReplacing(document, path);
+}
+
+void Settings::readOverlays(Application* application) {
+    TiXmlDocument document;
+    const TiXmlElement* root = nullptr;
+    if (loadRoot(application, document, root))
+        readOverlayElements(root, enabledOverlays, campaignOverlays);
+}
+
+void Settings::readAudioVolumes(Application* application) {
+    TiXmlDocument document;
+    const TiXmlElement* root = nullptr;
+    if (!loadRoot(application, document, root))
+        return;
+    float value = 1.0f;
+    readChildFloat(root, "ambient_audio_volume", value);
+    setAmbientAudioVolume(value);
+    value = 1.0f;
+    readChildFloat(root, "foreground_audio_volume", value);
+    setForegroundAudioVolume(value);
+    value = 1.0f;
+    readChildFloat(root, "music_volume", value);
+    setMusicVolume(value);
+}
+
+const std::vector<std::string>& Settings::getOverlays(const std::string& target) const {
+    auto found = enabledOverlays.find(target);
+    return found == enabledOverlays.end() ? NO_OVERLAYS : found->second;
+}
+
+void Settings::setOverlays(const std::string& target, const std::vector<std::string>& paths) {
+    enabledOverlays[target] = paths;
+}
+
+bool Settings::isMessageClassEnabled(int32_t messageClass) const {
+    if (messageClass < 0 || messageClass >= static_cast<int32_t>(messageClasses.size()))
+        return true;
+    return messageClasses[messageClass];
+}
+
+void Settings::setMessageClassEnabled(int32_t messageClass, bool enabled) {
+    if (messageClass >= 0 && messageClass < static_cast<int32_t>(messageClasses.size()))
+        messageClasses[messageClass] = enabled;
+}
+
+int32_t Settings::shadows() const { return visualManager()->shadows(); }
+
+void Settings::setShadows(int32_t value) { visualManager()->setShadows(value); }
+
+bool Settings::postProcessing() const { return visualManager()->postProcessing(); }
+
+void Settings::setPostProcessing(bool on) { visualManager()->setPostProcessing(on); }
+
+float Settings::mouseSensitivity() const {
+    Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
+    return crosshair ? crosshair->mouseSensitivity() : MIN_MOUSE_SENSITIVITY;
+}
+
+void Settings::setMouseSensitivity(float value) {
+    if (Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr)
+        crosshair->setMouseSensitivity(std::max(value, MIN_MOUSE_SENSITIVITY));
+}
+
+int32_t Settings::aimHelper() const {
+    Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
+    if (!crosshair)
+        return 2;
+    if (!crosshair->aimHelper())
+        return 0;
+    return crosshair->aimHelperSecondFlag() ? 2 : 1;
+}
+
+void Settings::setAimHelper(int32_t value) {
+    Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
+    if (!crosshair || value < 0 || value > 2)
+        return;
+    crosshair->setAimHelper(value >= 1);
+    crosshair->setAimHelperSecondFlag(value == 2);
+}
+
+float Settings::cameraSmoothFactor() const { return visualManager()->cameraSmoothFactor(); }
+
+void Settings::setCameraSmoothFactor(float value) { visualManager()->setCameraSmoothFactor(value); }
+
+int32_t Settings::fovVisualizationMode() const { return visualManager()->fovVisualizationMode(); }
+
+void Settings::setFovVisualizationMode(int32_t mode) { visualManager()->setFovVisualizationMode(mode); }
+
+ControlMap Settings::controls() const {
+    GameInputHandler* handler = attachedGame ? attachedGame->getInputHandler() : nullptr;
+    return handler ? handler->controlMap() : ControlMap();
+}
+
+void Settings::applyControls(const ControlMap& map) {
+    if (GameInputHandler* handler = attachedGame ? attachedGame->getInputHandler() : nullptr)
+        handler->setControlMap(map);
+}
+
+void Settings::setPlayerMarker(bool on) {
+    if (on == playerMarkerOn)
+        return;
+    playerMarkerOn = on;
+    if (Visual::HudInterface* hud = attachedGame ? attachedGame->getHud() : nullptr)
+        hud->refreshPlayerMarkers();
+}
+
+void Settings::setIsolineOccurrence(float value) {
+    isolineOccurrenceValue = value;
+    visualManager()->setIsolines(value);
+}
+
+void Settings::setIsolineIntensity(float value) {
+    isolineIntensityValue = value;
+    visualManager()->setIsolines(value);
+}
+
+void Settings::setBackLineIntensity(float value) {
+    backLineIntensityValue = value;
+    visualManager()->setBackLineIntensity(value);
+}
+
+void Settings::setVoxelSizeAdjust(float value) {
+    voxelSizeAdjustValue = value;
+    visualManager()->setVoxelSizeAdjust(2.0f * value);
+}
+
+void Settings::setVoxelShading(bool on) {
+    voxelShadingOn = on;
+    visualManager()->setVoxelShading(on);
+}
+
+void Settings::setGroundDecoration(bool on) {
+    groundDecorationOn = on;
+    visualManager()->setGroundDecoration(on);
+}
+
+void Settings::setWaterDetail(int32_t value) {
+    waterDetailValue = value;
+    visualManager()->setWaterDetail(value);
+}
+
+void Settings::setGlobalParticleEffect(int32_t value) {
+    globalParticleEffectValue = value;
+    visualManager()->setGlobalParticleEffect(value != 0);
+}
+
+void Settings::setSurfaceEffect(int32_t value) {
+    surfaceEffectValue = value;
+    visualManager()->setSurfaceEffect(value != 0);
+}
+
+void Settings::setShadowDepthBias(float value) {
+    shadowDepthBiasValue = value;
+    visualManager()->setShadowDepthBias(value);
+}
+
+void Settings::setAmbientAudioVolume(float value) {
+    ambientAudioVolumeValue = value;
+    if (Aural::ManagerInterface* aural = attachedGame ? attachedGame->getAuralManager() : nullptr)
+        aural->setAmbientVolume(value);
+}
+
+void Settings::setForegroundAudioVolume(float value) {
+    foregroundAudioVolumeValue = value;
+    if (Aural::ManagerInterface* aural = attachedGame ? attachedGame->getAuralManager() : nullptr)
+        aural->setForegroundVolume(value);
+}
+
+void Settings::setMusicVolume(float value) {
+    musicVolumeValue = value;
+    if (Aural::ManagerInterface* aural = attachedGame ? attachedGame->getAuralManager() : nullptr)
+        aural->setMusicVolume(value);
+}

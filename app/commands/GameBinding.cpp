@@ -1,0 +1,190 @@
+#include "app/commands/GameBinding.h"
+
+#include "app/ChatLog.h"
+#include "app/Settings.h"
+#include "app/ShellHelpers.h"
+#include "core/physics/ParticleSystem.h"
+#include "factions/GovernArea.h"
+#include "game/Game.h"
+#include "metagame/MetaGameCommandHandler.h"
+#include "metagame/MetaGameInterface.h"
+#include "network/Interaction.h"
+#include "soldiers/Character.h"
+#include "world/WorldBlock.h"
+
+namespace Commands {
+
+namespace {
+
+int32_t count(const Verlet::ParticleSystem* particles) { return particles ? particles->particleCount() : 0; }
+
+}  // namespace
+
+// What the game cannot report yet (faction names and capacities, vehicle
+// lookup, statistics, item specifications, the day cycle, the profile store)
+// the binding reports as none, and the calls that need it change nothing.
+
+bool GameBinding::isOnline() const { return game.isOnline(); }
+
+void GameBinding::startServer(const ServerSettings& settings, bool wait, bool skipNatServer) {
+    game.startServer(settings, wait, skipNatServer);
+}
+
+void GameBinding::startClient(const ClientSettings& settings, bool wait, bool delay) {
+    game.startClient(settings, wait, delay);
+}
+
+void GameBinding::stopOnline() { game.stopOnline(false); }
+
+void GameBinding::kickClient(int32_t machineId, const std::string& message) { game.kickClient(machineId, message); }
+
+ServerSettings GameBinding::getServerSettings() const { return game.getServerSettings(); }
+
+void GameBinding::resyncAll() { game.resyncAll(); }
+
+MatchSettings GameBinding::getMatchSettings() const { return game.getMatchSettings(); }
+
+void GameBinding::restartMatch(const MatchSettings& settings) { game.restartMatch(settings); }
+
+void GameBinding::startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
+                             const std::string& saveName, bool runInitCommands) {
+    game.startMatch(settings, localPlayer, useDefaultSave, saveName, runInitCommands);
+}
+
+int32_t GameBinding::getFactionCount() const { return static_cast<int32_t>(game.getFactions().size()); }
+
+int32_t GameBinding::getBaseCount() const { return static_cast<int32_t>(game.getGovernAreas().size()); }
+
+void GameBinding::setMaxSoldiers(int32_t count) { game.setMaxSoldiers(count); }
+
+void GameBinding::setAiCompensationFactor(float factor) { game.setAiCompensationFactor(factor); }
+
+void GameBinding::setDayAngle(float) {}
+
+std::vector<std::string> GameBinding::getOverlays(const std::string& mapLocation) const {
+    Settings* settings = game.getSettings();
+    return settings ? settings->getOverlays(mapLocation) : std::vector<std::string>();
+}
+
+void GameBinding::changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,
+                            const std::vector<uint64_t>& contentIds) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->changeMap(mapPath, overlays, std::string(), contentIds, false);
+}
+
+void GameBinding::flushInteractionEvents() { game.flushInteractionEvents(); }
+
+void GameBinding::factionLost(int32_t factionId, int32_t lossType) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->factionLost(factionId, lossType, false);
+}
+
+void GameBinding::factionWon(int32_t factionId, int32_t winType) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->factionWon(factionId, winType, false);
+}
+
+void GameBinding::showMessage(const std::string& text) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->showMessage(false, text, -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), 1.0f, {}, nullptr, false);
+}
+
+int32_t GameBinding::getWeaponSpecCount() const { return 0; }
+
+int32_t GameBinding::getGrenadeSpecCount() const { return 0; }
+
+void GameBinding::spawnWeapon(int32_t specIndex, const Ogre::Vector3& position) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->spawnWeapon(specIndex, position, Ogre::Vector3::ZERO, -1, true, std::string(), false);
+}
+
+void GameBinding::spawnGrenade(int32_t specIndex, const Ogre::Vector3& position) {
+    if (Interaction* interaction = game.getInteraction())
+        interaction->spawnGrenade(specIndex, position, Ogre::Vector3::ZERO, false, nullptr, -1, std::string(), false);
+}
+
+bool GameBinding::hasVehicle(int32_t) const { return false; }
+
+void GameBinding::setVehicleHolder(int32_t, int32_t) {}
+
+std::vector<int32_t> GameBinding::getUserCharacterMachines() const {
+    std::vector<int32_t> machines;
+    const std::vector<Character*>& characters = game.getUserCharacters();
+    for (size_t machineId = 0; machineId < characters.size(); ++machineId)
+        if (characters[machineId])
+            machines.push_back(static_cast<int32_t>(machineId));
+    return machines;
+}
+
+Ogre::Vector3 GameBinding::getUserCharacterPosition(int32_t machineId) const {
+    return game.getUserCharacters().at(machineId)->getPosition();
+}
+
+void GameBinding::setUserCharacterPosition(int32_t machineId, const Ogre::Vector3& position) {
+    game.getUserCharacters().at(machineId)->setPosition(position);
+}
+
+float GameBinding::getGroundHeightWithObject(const Ogre::Vector3& position) const {
+    return game.getGroundHeightWithObject(position, nullptr, nullptr);
+}
+
+void GameBinding::sendChatEvent(const std::string& text, int32_t playerId, int32_t channel) {
+    if (MetaGameInterface* metaGame = game.getMetaGameInterface())
+        metaGame->sendChatEvent(text, playerId, channel);
+}
+
+void GameBinding::launchMetagame(int32_t gameKind, const std::vector<std::string>& parameters,
+                                 const std::string& scriptName, const std::string& packagePath) {
+    if (MetaGameInterface* metaGame = game.getMetaGameInterface())
+        metaGame->launch(gameKind, parameters, scriptName, packagePath);
+}
+
+void GameBinding::reopenMetagame() {
+    if (MetaGameInterface* metaGame = game.getMetaGameInterface())
+        metaGame->reopen();
+}
+
+void GameBinding::handleMetagameCommands(const std::vector<const TiXmlElement*>& commands) {
+    MetaGameCommandHandler handler;
+    handler.setGame(&game);
+    for (const TiXmlElement* command : commands)
+        handler.handleCommand(*command);
+}
+
+void GameBinding::saveUserProfiles() { game.saveUserProfiles(); }
+
+void GameBinding::clearUserProfiles() {}
+
+GameStatus GameBinding::getStatus() const {
+    GameStatus status;
+    status.mapResourceLocation = game.getMapResourceLocation();
+    status.maxSoldiers = game.getMatchSettings().max_soldiers;
+    status.characters = static_cast<int32_t>(game.getCharacters().size());
+    for (const WorldBlock* block : game.getWorldBlocks())
+        status.virtualCharacters += static_cast<int32_t>(block->getVirtualCharacters().size());
+    status.vehicles = static_cast<int32_t>(game.getVehicles().size());
+    status.locatorParticles = count(game.getBodyParticleSystem());
+    status.projectileParticles = count(game.getItemParticleSystem());
+    status.alarms = static_cast<int32_t>(game.getCombatEvents().size());
+    status.people = static_cast<int32_t>(game.getPersons().size());
+    for (int32_t timer = 0; timer < Game::SECTION_COUNT; ++timer)
+        status.timerMeans[timer] = game.getSectionTimer(static_cast<Game::Section>(timer)).getMean();
+    status.online = game.isOnline();
+    status.packages = game.getPackages();
+    for (const GovernArea* base : game.getGovernAreas())
+        status.bases.push_back({base->getName(), base->getOwnerId()});
+    return status;
+}
+
+std::vector<PlayerRecord> GameBinding::getPlayers() const { return {}; }
+
+std::vector<ChatLogEntry> GameBinding::getChatLog() const {
+    std::vector<ChatLogEntry> entries;
+    if (const ::ChatLog* log = game.getChatLog())
+        entries.assign(log->entries().begin(), log->entries().end());
+    return entries;
+}
+
+void GameBinding::pause(float seconds) { sleepSeconds(seconds); }
+
+}  // namespace Commands

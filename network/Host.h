@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace Network {
+
+// The game's network end, a server or a client.
+class Host {
+public:
+    Host() = default;
+    virtual ~Host() = default;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Sends each client its recorded interaction events and empties them.
+    virtual void sendInteractionStreams() {}
+    // A server sends every client the whole world state.
+    virtual void sendCompleteSync() {}
+    // A server disconnects the machine with the kick reason.
+    virtual void kick(int machineId, const std::string& message) {
+        (void)machineId;
+        (void)message;
+    }
+};
+
+}  // namespace Network

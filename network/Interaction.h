@@ -1,0 +1,39 @@
+#pragma once
+
+#include <OgreVector3.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Character;
+
+// Performs the world changes that clients must see and records each one as
+// an event for them. Every operation ends with the replaying flag: true when
+// a received event is applied again, which records nothing.
+class Interaction {
+public:
+    Interaction() = default;
+    virtual ~Interaction() = default;
+    Interaction(const Interaction&) = delete;
+    Interaction& operator=(const Interaction&) = delete;
+
+    // Clients reload with the server's map and overlays, then reconnect.
+    void changeMap(const std::string& mapId, const std::vector<std::string>& overlays, const std::string& contentId,
+                   const std::vector<uint64_t>& contentItemIds, bool replaying);
+    // Loss type 0: last base lost, 1: time ran out.
+    void factionLost(int32_t factionId, int32_t lossType, bool replaying);
+    // Win type 0: map conquered, 1: defence timer.
+    void factionWon(int32_t factionId, int32_t winType, bool replaying);
+    // Faction -1 shows the text to everyone; a negative x means no position.
+    void showMessage(bool translate, const std::string& textKey, int32_t factionId, const Ogre::Vector3& position,
+                     float priority, const std::vector<std::pair<std::string, std::string>>& replacements,
+                     Character* speaker, bool replaying);
+    // A negative sync id takes the next free id; an empty name reserves the
+    // item for nobody.
+    void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                     int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
+    void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity, bool armed,
+                      Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
+};

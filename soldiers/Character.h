@@ -1,0 +1,64 @@
+#pragma once
+
+#include <OgreVector3.h>
+
+#include <cstdint>
+
+class GroundObject;
+class Person;
+class Vehicle;
+class WorldBlock;
+
+// The soldier's body while its block is active.
+class Character {
+public:
+    Character() = default;
+    virtual ~Character() = default;
+    Character(const Character&) = delete;
+    Character& operator=(const Character&) = delete;
+
+    Person* getPerson() const { return mPerson; }
+    void setPerson(Person* person) { mPerson = person; }
+    // Faction, death and block are the person's.
+    int32_t getFactionId() const;
+    bool isDead() const;
+    WorldBlock* getWorldBlock() const;
+    void setWorldBlock(WorldBlock* block);
+
+    const Ogre::Vector3& getPosition() const { return mPosition; }
+    void setPosition(const Ogre::Vector3& position) { mPosition = position; }
+    bool isWounded() const { return mWounded; }
+    void setWounded(bool wounded) { mWounded = wounded; }
+    Vehicle* getVehicle(int32_t* seat = nullptr) const;
+    void setVehicle(Vehicle* vehicle, int32_t seat);
+    bool isInVehicle() const { return mVehicle != nullptr; }
+
+    // How far above the ground a falling soldier already counts as landed.
+    static float proneHeightFactor() { return 0.3f; }
+    bool isOnGround() const { return mOnGround; }
+    void setGroundContact(bool onGround, const Ogre::Vector3& point, const Ogre::Vector3& normal,
+                          GroundObject* object);
+    const Ogre::Vector3& getGroundContactPoint() const { return mGroundContactPoint; }
+    const Ogre::Vector3& getGroundNormal() const { return mGroundNormal; }
+    GroundObject* getGroundObject() const { return mGroundObject; }
+
+    // One step of the soldier's own simulation.
+    void update(float dt);
+    // Body removal of the dead: a 2 s countdown, then ready to be removed.
+    void startBodyRemoval();
+    bool isBodyRemovalCounting() const { return mBodyRemovalState == 1; }
+    bool isReadyForRemoval() const { return mBodyRemovalState == 2; }
+
+private:
+    Person* mPerson = nullptr;
+    Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
+    bool mWounded = false;
+    Vehicle* mVehicle = nullptr;
+    int32_t mSeat = -1;
+    bool mOnGround = false;
+    Ogre::Vector3 mGroundContactPoint = Ogre::Vector3::ZERO;
+    Ogre::Vector3 mGroundNormal = Ogre::Vector3::UNIT_Y;
+    GroundObject* mGroundObject = nullptr;
+    int32_t mBodyRemovalState = 0;
+    float mBodyRemovalTimer = 0.0f;
+};

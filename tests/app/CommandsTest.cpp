@@ -1,0 +1,525 @@
+#include "app/Application.h"
+#include "app/ApplicationMode.h"
+#include "app/Call.h"
+#include "app/commands/Command.h"
+#include "app/commands/CommandParser.h"
+#include "core/Digest.h"
+#include "core/Log.h"
+#include "game/Game.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingConsole.h"
+#include "tests/support/RecordingGameControl.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Commands run through the parser against a recording game, in a fresh
+// working folder, with the printed lines collected.
+class CommandsTest : public ::testing::Test {
+protected:
+    CommandsTest() : folder(true), mode(&application) {
+        auto recording = std::make_unique<TestSupport::RecordingConsole>();
+        console = recording.get();
+        application.setConsole(std::move(recording));
+    }
+
+    Lines run(const std::string& line) {
+        console->lines.clear();
+        control.calls.clear();
+        CommandParser parser(&control);
+        parser.registerCommands(&mode);
+        parser.execute(line);
+        return console->lines;
+    }
+
+    TestSupport::LogCapture logCapture;
+    TestSupport::TempFolder folder;
+    Application application;
+    ApplicationMode mode;
+    TestSupport::RecordingConsole* console = nullptr;
+    TestSupport::RecordingGameControl control;
+};
+
+struct Case {
+    std::string line;
+    Lines printed;
+    Lines calls;
+};
+
+}  // namespace
+
+TEST(CommandPaths, OnlyRelativePathsWithoutParentStepsAreContained) {
+    EXPECT_TRUE(isContainedPath("vanilla/maps/map1"));
+    EXPECT_TRUE(isContainedPath(""));
+    EXPECT_TRUE(isContainedPath("a..b/c"));
+    EXPECT_FALSE(isContainedPath("/etc/maps"));
+    EXPECT_FALSE(isContainedPath("vanilla/../../secret"));
+    EXPECT_FALSE(isContainedPath(".."));
+    EXPECT_FALSE(isContainedPath("vanilla\\..\\x"));
+}
+
+TEST_F(CommandsTest, StartServerReadsItsArgumentsInOrder) {
+    const std::string tail = " (deprecated -- match initial_xp used instead), register_in_serverlist=";
+    const Case cases[] = {
+        {"start_server",
+         {"Starting server, server_port=1234, server_name=dedicated, client_max_start_rank=0" + tail + "true",
+          "Server started successfully"},
+         {"startServer 1234 dedicated 1 wait=1 skipNat=0"}},
+        {"start_server 010 front 0.1234567 false",
+         {"Starting server, server_port=10, server_name=front, client_max_start_rank=0.123457" + tail + "false",
+          "Server started successfully"},
+         {"startServer 10 front 0 wait=1 skipNat=1"}},
+        {"start_server 2000 front 0.5 yes",
+         {"Starting server, server_port=2000, server_name=front, client_max_start_rank=0.5" + tail + "true",
+          "Server started successfully"},
+         {"startServer 2000 front 1 wait=1 skipNat=0"}},
+        {"start_server 70000", {}, {}},
+        {"start_server -5", {}, {}},
+    };
+    for (const Case& c : cases) {
+        control.online = false;
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+    EXPECT_TRUE(control.startedServer.client_factions.empty());
+}
+
+TEST_F(CommandsTest, StartServerReportsFailureAndRefusesASecondServer) {
+    control.startSucceeds = false;
+    Lines printed = run("start_server");
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[1], "Server start failed");
+
+    control.online = true;
+    EXPECT_EQ(run("start_server 99"), Lines({"start_server cancelled, server already active"}));
+    EXPECT_TRUE(control.calls.empty());
+}
+
+TEST_F(CommandsTest, StartServerSkipsTheNatHelperWhenTheCommandLineSaysSo) {
+    application.arguments().push_back("skip_nat_server_usage");
+    run("start_server");
+    EXPECT_EQ(control.calls, Lines({"startServer 1234 dedicated 1 wait=1 skipNat=1"}));
+}
+
+TEST_F(CommandsTest, StartTesterConnectsOnceAndLeavesTheGameOffline) {
+    EXPECT_EQ(run("start_tester 1234"), Lines());
+    EXPECT_EQ(run("start_tester 99999 127.0.0.1"), Lines());
+    EXPECT_TRUE(control.calls.empty());
+
+    EXPECT_EQ(run("start_tester 4321 127.0.0.1"),
+              Lines({"Starting tester, server_port=4321, server_address=127.0.0.1", "Server is reachable"}));
+    EXPECT_EQ(control.calls, Lines({"startClient 127.0.0.1:4321 wait=1 delay=1", "stopOnline"}));
+    EXPECT_FALSE(control.online);
+    EXPECT_TRUE(control.startedClient.skip_authentication);
+    EXPECT_TRUE(control.startedClient.user.isActive());
+    EXPECT_EQ(control.startedClient.user.name, "_GUORpxksp");
+    // No password is configured, so no credential is sent.
+    EXPECT_EQ(control.startedClient.user.digest, "");
+
+    control.startSucceeds = false;
+    EXPECT_EQ(run("start_tester 4321 127.0.0.1").back(), "Server not reachable");
+    EXPECT_EQ(control.calls, Lines({"startClient 127.0.0.1:4321 wait=1 delay=1"}));
+
+    control.online = true;
+    EXPECT_EQ(run("start_tester 4321 127.0.0.1"), Lines({"start_tester cancelled, own server active"}));
+}
+
+TEST_F(CommandsTest, TheTesterSignsWithTheConfiguredPassword) {
+    folder.write("config.xml", "<options><tester_password>k</tester_password></options>");
+    run("start_tester 4321 127.0.0.1");
+    std::string expected;
+    sha256Hex("_GUORpxksp" "k", expected);
+    EXPECT_EQ(control.startedClient.user.digest, expected);
+}
+
+TEST_F(CommandsTest, StopAndRestartServer) {
+    EXPECT_EQ(run("stop_server"), Lines({"stop_server cancelled, server not active"}));
+    EXPECT_TRUE(control.calls.empty());
+
+    control.online = true;
+    logCapture.clear();
+    EXPECT_EQ(run("stop_server"), Lines({"Stopping server", "Server stopped"}));
+    EXPECT_EQ(control.calls, Lines({"stopOnline"}));
+    EXPECT_TRUE(logCapture.contains("stop_server"));
+
+    control.online = false;
+    control.matchSettings.max_soldiers = 77;
+    control.matchSettings.factions.resize(3);
+    control.matchSettings.factions[2].initial_occupied_bases = 4;
+    EXPECT_EQ(run("restart_server"), Lines({"Restarting server", "Server restarted"}));
+    EXPECT_EQ(control.calls, Lines({"restartMatch"}));
+    EXPECT_EQ(control.startedMatch.max_soldiers, 77);
+    ASSERT_EQ(control.startedMatch.factions.size(), 3u);
+    EXPECT_EQ(control.startedMatch.factions[2].initial_occupied_bases, 4);
+}
+
+TEST_F(CommandsTest, StartGameBuildsOneEntryPerFaction) {
+    EXPECT_EQ(run("start_game"),
+              Lines({"Starting game, initial_areas_faction0=0, ai_accuracy=0.94, max_soldiers=150, vehicles=true",
+                     "Game started"}));
+    EXPECT_EQ(control.calls, Lines({"startMatch user=0 0 '' 1"}));
+    ASSERT_EQ(control.startedMatch.factions.size(), 2u);
+    for (const FactionMatchSettings& faction : control.startedMatch.factions) {
+        EXPECT_FLOAT_EQ(faction.ai_accuracy, 0.94f);
+        EXPECT_EQ(faction.initial_occupied_bases, 0);
+    }
+    EXPECT_EQ(control.startedMatch.max_soldiers, 150);
+    EXPECT_TRUE(control.startedMatch.vehicles);
+
+    control.factionCount = 3;
+    run("start_game 2");
+    ASSERT_EQ(control.startedMatch.factions.size(), 3u);
+    EXPECT_EQ(control.startedMatch.factions[0].initial_occupied_bases, 2);
+    EXPECT_EQ(control.startedMatch.factions[1].initial_occupied_bases, 0);
+    EXPECT_EQ(control.startedMatch.factions[2].initial_occupied_bases, 0);
+
+    control.online = true;
+    EXPECT_EQ(run("start_game 1 0.5 20 0").front(),
+              "Starting game, initial_areas_faction0=1, ai_accuracy=0.5, max_soldiers=20, vehicles=false");
+    EXPECT_EQ(control.calls, Lines({"restartMatch"}));
+    EXPECT_FLOAT_EQ(control.startedMatch.factions[2].ai_accuracy, 0.5f);
+    EXPECT_FALSE(control.startedMatch.vehicles);
+}
+
+TEST_F(CommandsTest, ChangeMapChecksTheMapAfterAnnouncingIt) {
+    EXPECT_EQ(run("change_map"), Lines());
+    EXPECT_EQ(run("change_map nowhere/maps/x"),
+              Lines({"Map media/packages/nowhere/maps/x load requested",
+                     "Map media/packages/nowhere/maps/x/objects.svg doesn't exist"}));
+    EXPECT_FALSE(application.pendingModeChange().isRequested());
+
+    for (const char* line : {"change_map ../../etc", "change_map /tmp/maps"}) {
+        Lines printed = run(line);
+        ASSERT_EQ(printed.size(), 1u) << line;
+        EXPECT_EQ(printed[0].rfind("change_map cancelled", 0), 0u) << printed[0];
+        EXPECT_TRUE(control.calls.empty());
+    }
+    EXPECT_FALSE(application.pendingModeChange().isRequested());
+}
+
+TEST_F(CommandsTest, ChangeMapOfflineRequestsTheNewMapWithItsOverlays) {
+    folder.write("media/packages/test/maps/m1/objects.svg", "<svg/>");
+    control.overlays["media/packages/test/maps/m1"] = {"media/packages/extra", "media/packages/more"};
+    application.setGameKind(Application::GAME_KIND_CAMPAIGN);
+    EXPECT_EQ(run("change_map test/maps/m1"),
+              Lines({"Map media/packages/test/maps/m1 load requested", "  Overlay: media/packages/extra",
+                     "  Overlay: media/packages/more"}));
+    EXPECT_TRUE(control.calls.empty());
+    const PendingModeChange& pending = application.pendingModeChange();
+    EXPECT_TRUE(pending.isRequested());
+    EXPECT_EQ(pending.mapLocation, "media/packages/test/maps/m1");
+    EXPECT_EQ(pending.packages, control.overlays["media/packages/test/maps/m1"]);
+    EXPECT_EQ(pending.gameKind, Application::GAME_KIND_CAMPAIGN);
+    EXPECT_EQ(pending.customMapConfig, "");
+    EXPECT_EQ(pending.completionCall, nullptr);
+}
+
+TEST_F(CommandsTest, ChangeMapOnAServerRestartsItWithTheSameSettings) {
+    folder.write("media/packages/test/maps/m1/objects.svg", "<svg/>");
+    control.online = true;
+    control.serverSettings.server_port = 4455;
+    control.serverSettings.server_name = "front";
+    control.serverSettings.register_in_serverlist = false;
+    logCapture.clear();
+    EXPECT_EQ(run("change_map test/maps/m1"), Lines({"Map media/packages/test/maps/m1 load requested"}));
+    EXPECT_EQ(control.calls, Lines({"changeMap media/packages/test/maps/m1 overlays=0 ids=0", "flushInteractionEvents",
+                                    "pause 1", "stopOnline"}));
+    EXPECT_TRUE(logCapture.contains("stop online at change_map"));
+
+    // The new game runs the call at the end of its initialisation.
+    const PendingModeChange& pending = application.pendingModeChange();
+    ASSERT_NE(pending.completionCall, nullptr);
+    Game next(&application);
+    pending.completionCall->call(next);
+    EXPECT_EQ(next.getServerSettings().server_port, 4455);
+    EXPECT_EQ(next.getServerSettings().server_name, "front");
+    EXPECT_FALSE(next.getServerSettings().register_in_serverlist);
+}
+
+TEST_F(CommandsTest, StatusPrintsEverySection) {
+    Commands::GameStatus& status = control.status;
+    status.mapResourceLocation = "media/packages/vanilla/maps/map2";
+    status.maxSoldiers = 150;
+    status.characters = 12;
+    status.virtualCharacters = 30;
+    status.vehicles = 4;
+    status.hasMapTime = true;
+    status.mapTime = 90.0f;
+    status.teamInfos = 2;
+    status.locatorParticles = 100;
+    status.projectileParticles = 5;
+    status.grenades = 1;
+    status.freeWeapons = 3;
+    status.bullets = 7;
+    status.alarms = 2;
+    status.people = 14;
+    status.aiControllers = 11;
+    status.timerMeans[0] = 0.5f;
+    status.timerMeans[1] = 0.012345f;
+    status.timerMeans[2] = 0.00009f;
+    status.timerMeans[3] = 1.0f;
+    status.timerMeans[4] = 0.25f;
+    status.factions = {{"Greens", 6, 10}, {"Greys", 0, 10}};
+    status.online = true;
+    status.packages = {"media/packages/extra"};
+    status.bases = {{"Harbour", 0}, {"Mill", -1}};
+    Commands::PlayerRecord ann;
+    ann.machineId = 1;
+    ann.kills = 3;
+    ann.deaths = 1;
+    ann.user = UserInitData(true);
+    ann.user.name = "Ann";
+    Commands::PlayerRecord gone = ann;
+    gone.machineId = 2;
+    gone.user.setActive(false);
+    control.players = {ann, gone};
+
+    EXPECT_EQ(run("status"), Lines({"Status - General",
+                                    "* map=media/packages/vanilla/maps/map2",
+                                    "* max_soldiers=150",
+                                    "* characters=12",
+                                    "* virtual_characters=30",
+                                    "* vehicles=4",
+                                    "* map time=" + formatDuration(90.0f),
+                                    "* team infos=2",
+                                    "* locator particles=100",
+                                    "* projectile particles=5",
+                                    "* grenades=1",
+                                    "* free weapons=3",
+                                    "* bullets=7",
+                                    "* alarms=2",
+                                    "* people=14",
+                                    "* ai controllers=11",
+                                    "* t1=0.0123ms",
+                                    "* t2=0ms",
+                                    "* t3=1ms",
+                                    "* t4=0.25ms",
+                                    "* input=0.5ms",
+                                    "* Greens count/capacity=6 / 10",
+                                    "* Greys count/capacity=0 / 10",
+                                    "* network=active",
+                                    "",
+                                    "Status - Overlays",
+                                    "* media/packages/extra",
+                                    "",
+                                    "Status - Bases",
+                                    "* Harbour: owner=0",
+                                    "* Mill: owner=-1",
+                                    "",
+                                    "Status - Players (1)",
+                                    "* Ann, faction=0 kills=3 deaths=1"}));
+}
+
+TEST_F(CommandsTest, StatusOfAnEmptyOfflineGame) {
+    control.status.mapResourceLocation = "media/packages/vanilla/maps/lobby";
+    control.status.maxSoldiers = 400;
+    Lines printed = run("status");
+    ASSERT_EQ(printed.size(), 28u);
+    EXPECT_EQ(printed[6], "* map time=" + formatDuration(0.0f));
+    EXPECT_EQ(Lines(printed.begin() + 21, printed.end()),
+              Lines({"* network=not active", "", "Status - Overlays", "", "Status - Bases", "",
+                     "Status - Players (0)"}));
+}
+
+TEST_F(CommandsTest, PlayerListAndChatLog) {
+    Commands::PlayerRecord first;
+    first.machineId = 1;
+    first.user = UserInitData(true);
+    first.user.name = "Ann";
+    Commands::PlayerRecord left = first;
+    left.machineId = 2;
+    left.user.setActive(false);
+    Commands::PlayerRecord third = first;
+    third.machineId = 3;
+    third.user.name = "Cid";
+    third.user.faction_id = 1;
+    control.players = {first, left, third};
+    EXPECT_EQ(run("player_list"), Lines({"Players (2)", "* 1: Ann, faction=0", "* 3: Cid, faction=1"}));
+
+    ChatLogEntry opening;
+    opening.text = "Battle begins";
+    ChatLogEntry line;
+    line.sender = "Ann";
+    line.text = "hi all";
+    control.chatLog = {opening, line};
+    EXPECT_EQ(run("chat_log"), Lines({"Chat log\n> Battle begins\nAnn> hi all\n"}));
+}
+
+TEST_F(CommandsTest, SayAndKick) {
+    const Case cases[] = {
+        {"say", {}, {}},
+        {"say hello   world", {"\"hello world\""}, {"showMessage hello world"}},
+        {"say \"two  blanks\" kept", {"\"two  blanks kept\""}, {"showMessage two  blanks kept"}},
+        {"say /_rs now", {"\"/_rs now\""}, {"sendChatEvent /_rs now 0 1"}},
+        {"say \"\"", {"\"\""}, {}},
+        {"kick", {}, {}},
+        {"kick 3", {"Kicking player 3"}, {"kickClient 3 ''"}},
+        {"kick abc", {"Kicking player 0"}, {"kickClient 0 ''"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+}
+
+TEST_F(CommandsTest, MatchAdjustments) {
+    const Case cases[] = {
+        {"max_soldiers", {}, {}},
+        {"max_soldiers many", {"Setting max soldier count to 0"}, {"setMaxSoldiers 0"}},
+        {"max_soldiers 080", {"Setting max soldier count to 80"}, {"setMaxSoldiers 80"}},
+        {"compensation_factor 1.5", {"Setting AI compensation factor to 1.5"}, {"setAiCompensationFactor 1.5"}},
+        {"set_day_time 7", {}, {"setDayAngle 7"}},
+        {"resync_all", {}, {"resyncAll"}},
+        {"reset_vehicle 1 2 3", {}, {}},
+        {"reset_vehicle", {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+}
+
+TEST_F(CommandsTest, DeclareWinnerAndVehicleHolderCheckTheirIds) {
+    control.vehicles = {4};
+    const Case cases[] = {
+        {"declare_winner 1", {"Declaring winner 1"}, {"factionLost 0 0", "factionWon 1 0"}},
+        {"declare_winner -1", {"Declaring winner -1"}, {"factionLost 0 0", "factionLost 1 0", "factionWon -1 0"}},
+        {"declare_winner 2", {"Faction 2 not found"}, {}},
+        {"declare_winner", {}, {}},
+        {"declare_vehicle_holder 4", {}, {}},
+        {"declare_vehicle_holder 9 1", {"Vehicle 9 not found"}, {}},
+        {"declare_vehicle_holder 4 7", {"Faction 7 not found"}, {}},
+        {"declare_vehicle_holder 4 1", {"Declaring vehicle 4 owner 1"}, {"setVehicleHolder 4 1"}},
+        {"declare_vehicle_holder 4 -1", {"Declaring vehicle 4 owner -1"}, {"setVehicleHolder 4 -1"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+}
+
+TEST_F(CommandsTest, ResetPlayersSendsEverySoldierToOnePoint) {
+    EXPECT_EQ(run("reset_players 10 20"), Lines());
+    control.characterPositions = {{1, Ogre::Vector3(1, 2, 3)}, {3, Ogre::Vector3(4, 5, 6)}};
+    control.groundHeight = 5.5f;
+    EXPECT_EQ(run("reset_players 10"), Lines());
+    EXPECT_EQ(run("reset_players 10 20"), Lines({"player sent to 10 6.5 20", "player sent to 10 6.5 20"}));
+    EXPECT_EQ(control.calls,
+              Lines({"setUserCharacterPosition 1 10 6.5 20", "setUserCharacterPosition 3 10 6.5 20"}));
+}
+
+TEST_F(CommandsTest, GoStealthDropsItemsBesideEachSoldier) {
+    control.characterPositions = {{1, Ogre::Vector3(1, 2, 3)}, {2, Ogre::Vector3(10, 0, 10)}};
+    EXPECT_EQ(run("go_stealth"), Lines());
+    Lines expected;
+    for (const std::string& at : {std::string("3 3 3"), std::string("12 1 10")}) {
+        expected.push_back("spawnWeapon 7 " + at);
+        expected.push_back("spawnWeapon 4 " + at);
+        expected.push_back("spawnWeapon 4 " + at);
+        for (int i = 0; i < 4; ++i)
+            expected.push_back("spawnGrenade 1 " + at);
+    }
+    EXPECT_EQ(control.calls, expected);
+
+    // A content list too short for an index: that item is skipped.
+    control.weaponSpecCount = 5;
+    control.grenadeSpecCount = 1;
+    control.characterPositions = {{1, Ogre::Vector3(1, 2, 3)}};
+    logCapture.clear();
+    run("go_stealth");
+    EXPECT_EQ(control.calls, Lines({"spawnWeapon 4 3 3 3", "spawnWeapon 4 3 3 3"}));
+    EXPECT_TRUE(logCapture.contains("WARNING, go_stealth, no weapon of index 7"));
+    EXPECT_TRUE(logCapture.contains("WARNING, go_stealth, no grenade of index 1"));
+}
+
+TEST_F(CommandsTest, ExecuteRunsTheCommandsOfAFile) {
+    folder.write("three.xml",
+                 "<commands><command class='a'/><note/><command class='b'/><command class='c'/></commands>");
+    folder.write("one.xml", "<command class='only'/>");
+    folder.write("both.xml", "<commands><command class='listed'/></commands><command class='single'/>");
+    folder.write("broken.xml", "<commands><command class='a'>");
+    folder.write("other.xml", "<nothing/>");
+    const Case cases[] = {
+        {"execute", {}, {}},
+        {"execute three.xml", {}, {"handleCommand a", "handleCommand b", "handleCommand c"}},
+        {"execute one.xml", {}, {"handleCommand only"}},
+        {"execute both.xml", {}, {"handleCommand single"}},
+        {"execute other.xml", {}, {}},
+        {"execute missing.xml", {"  file missing.xml not found"}, {}},
+        {"execute broken.xml", {"  file broken.xml not found"}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+}
+
+TEST_F(CommandsTest, ScriptStartsLaunchTheMetagame) {
+    const Case cases[] = {
+        {"metagame_selfstart",
+         {"starting script start_invasion.as"},
+         {"launchMetagame 2 start_invasion.as media/packages/vanilla"}},
+        {"start_script s.as media/packages/x p1 \"p 2\" p3",
+         {"starting script s.as"},
+         {"launchMetagame 2 s.as media/packages/x [p1] [p 2] [p3]"}},
+        {"start_script s.as \"\"", {"package  not found"}, {}},
+    };
+    for (const Case& c : cases) {
+        logCapture.clear();
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+        EXPECT_TRUE(logCapture.containsText("package path=")) << c.line;
+    }
+    for (const char* line : {"start_script ../../x.as", "start_script s.as /etc", "metagame_selfstart a.as ../up"}) {
+        Lines printed = run(line);
+        ASSERT_EQ(printed.size(), 1u) << line;
+        EXPECT_NE(printed[0].find(" cancelled, "), std::string::npos) << printed[0];
+        EXPECT_TRUE(control.calls.empty()) << line;
+    }
+}
+
+TEST_F(CommandsTest, ProfileAndCommsCommandsFrameTheirAction) {
+    const Case cases[] = {
+        {"save_profiles", {"Saving profiles", "Profiles saved"}, {"saveUserProfiles"}},
+        {"clear_profiles", {"Clearing profiles", "Profiles cleared"}, {"clearUserProfiles"}},
+        {"reinit_comms", {"Reiniting comms", "Comms reinited"}, {"reopenMetagame"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+}
+
+// The same commands bound to a real game.
+TEST_F(CommandsTest, CommandsDriveTheGame) {
+    Game game(&application);
+    auto runOnGame = [&](const std::string& line) {
+        console->lines.clear();
+        game.executeCommand(line);
+        return console->lines;
+    };
+    runOnGame("max_soldiers 12");
+    runOnGame("compensation_factor 2.5");
+    EXPECT_EQ(game.getMatchSettings().max_soldiers, 12);
+    EXPECT_FLOAT_EQ(game.getMatchSettings().player_ai_compensation, 2.5f);
+
+    Lines status = runOnGame("status");
+    ASSERT_EQ(status.size(), 28u);
+    EXPECT_EQ(status[0], "Status - General");
+    EXPECT_EQ(status[1], "* map=media/packages/vanilla/maps/lobby");
+    EXPECT_EQ(status[2], "* max_soldiers=12");
+    EXPECT_EQ(status.back(), "Status - Players (0)");
+
+    EXPECT_EQ(runOnGame("start_game 0 0.5 30").front(),
+              "Starting game, initial_areas_faction0=0, ai_accuracy=0.5, max_soldiers=30, vehicles=true");
+    EXPECT_EQ(game.getMatchSettings().max_soldiers, 30);
+    EXPECT_EQ(runOnGame("stop_server"), Lines({"stop_server cancelled, server not active"}));
+}
