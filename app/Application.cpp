@@ -28,6 +28,9 @@ Application::Application() : mAppData(createAppData()), mFrameHooks(std::make_un
 }
 
 Application::~Application() {
+    // The console's reader reads the user data folders: stop it before they go
+    // (shutdown does the same; an exception skips shutdown).
+    mConsole.reset();
     if (mMetaGameInterface) {
         mMetaGameInterface->sendUserQuitEvent(false);
         mMetaGameInterface->close();

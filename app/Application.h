@@ -91,6 +91,10 @@ public:
     virtual void enterActiveMode();
     virtual void onGamePrepared() {}
 
+    // Reads the command line and the start-up files, sets up the platform,
+    // the console, the metagame link, networking and the first game, then
+    // runs the main loop until the application quits.
+    void initAndRun(const std::vector<std::string>& arguments);
     void shutdown();
     void setActiveMode(ApplicationMode* mode);
     void prepareModeChange(ApplicationMode* mode, PrepareListener* listener);

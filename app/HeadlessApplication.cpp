@@ -1,7 +1,7 @@
 #include "app/HeadlessApplication.h"
 
 #include "app/AppData.h"
-#include "app/Console.h"
+#include "app/HeadlessConsole.h"
 #include "app/HeadlessUpdater.h"
 #include "core/Log.h"
 
@@ -54,6 +54,10 @@ void HeadlessApplication::initPlatform() {
     resources.addResourceLocation("media", "FileSystem", RESOURCE_GROUP, false);
     resources.addResourceLocation("media/models", "FileSystem", RESOURCE_GROUP, false);
     resources.initialiseAllResourceGroups();
+
+    auto console = std::make_unique<HeadlessConsole>();
+    console->start(this);
+    setConsole(std::move(console));
 
     setUpdater(std::make_unique<HeadlessUpdater>());
 }

@@ -1,6 +1,49 @@
-#include <iostream>
+#include "app/HeadlessApplication.h"
 
-int main() {
-    std::cout << "KORVATH dedicated server" << std::endl;
-    return 0;
+#include <curl/curl.h>
+
+#include <exception>
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A service may start the server with standard input or output closed; the
+// first file opened would then take that descriptor and the console would
+// read the log file, or print into it.
+void occupyClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1)
+            continue;
+        int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    occupyClosedStandardDescriptors();
+    curl_global_init(CURL_GLOBAL_ALL);
+    int status = 0;
+    {
+        HeadlessApplication application;
+        std::vector<std::string> arguments(argv, argv + argc);
+        try {
+            application.initAndRun(arguments);
+            application.shutdown();
+        } catch (const std::exception& exception) {
+            std::cout << "An exception has occurred!" << std::endl;
+            std::cout << exception.what() << std::endl;
+            status = 1;
+        }
+    }
+    curl_global_cleanup();
+    return status;
 }

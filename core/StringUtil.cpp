@@ -1,5 +1,6 @@
 #include "core/StringUtil.h"
 
+#include "core/MathUtil.h"
 #include "core/TextConverter.h"
 
 #include <algorithm>
@@ -81,6 +82,11 @@ std::string stripFileNameCharacters(const std::string& text, const std::string& 
                                 [](char c) { return c != '\0' && std::strchr(removed, c); }),
                  result.end());
     return result.empty() ? fallback : result;
+}
+
+std::string vector3ToIntText(const Ogre::Vector3& v) {
+    return std::to_string(roundToNearest(v.x)) + " " + std::to_string(roundToNearest(v.y)) + " " +
+           std::to_string(roundToNearest(v.z));
 }
 
 bool containsAny(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {

@@ -31,4 +31,6 @@ std::string latin1ToUtf8(const std::string& text);
 // The trimmed text without the characters * ? | \ / " : < > and the full
 // stop; the fallback when nothing is left.
 std::string stripFileNameCharacters(const std::string& text, const std::string& fallback);
+// The components rounded to whole numbers, separated by blanks.
+std::string vector3ToIntText(const Ogre::Vector3& v);
 bool containsAny(const std::vector<int32_t>& a, const std::vector<int32_t>& b);

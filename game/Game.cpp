@@ -2,12 +2,54 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/commands/CommandParser.h"
 #include "core/Log.h"
+#include "factions/CallRequest.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
+#include "progression/Journal.h"
+#include "progression/ProfileManager.h"
+#include "soldiers/Person.h"
+#include "world/Fog.h"
+#include "world/World.h"
+#include "world/WorldBlock.h"
 
-Game::Game(Application* application) : ApplicationMode(application) {}
+#include <OgreMath.h>
 
-Game::~Game() { delete pendingCall; }
+Game::Game(Application* application)
+    : ApplicationMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
+    // Ids of the new battle's objects count from 0 again.
+    Person::resetIdCounter();
+    resetVehicleIdCounter();
+    resetGrenadeIds();
+    resetCarryItemIdCounter();
+    resetWeaponIds();
+    resetCallRequestIds();
+
+    profileManager = new ProfileManager();
+    profileManager->setGame(this);
+    journal = new Journal();
+    journal->setGame(this);
+
+    tags[""] = 0;
+    tags["default"] = 0;
+}
+
+Game::~Game() {
+    delete journal;
+    journal = nullptr;
+    delete profileManager;
+    profileManager = nullptr;
+    delete pendingCall;
+    // uninit normally empties the grid first; a game torn down without it
+    // (never initialised, or a failed start) must not leak its blocks.
+    for (WorldBlock* block : worldBlocks) {
+        delete block;
+    }
+}
 
 bool Game::keyPressed(const KeyEvent&) { return true; }
 bool Game::keyReleased(const KeyEvent&) { return true; }
@@ -43,7 +85,11 @@ void Game::update(float dt) { ApplicationMode::update(dt); }
 void Game::renderUpdate(float) {}
 bool Game::mousePressed(const MouseEvent&) { return true; }
 bool Game::mouseReleased(const MouseEvent&) { return true; }
-void Game::executeCommand(const std::string&) {}
+void Game::executeCommand(const std::string& line) {
+    CommandParser parser;
+    parser.registerCommands(this);
+    parser.execute(line);
+}
 
 void Game::requestQuit() {
     log("quit game");

@@ -1,19 +1,113 @@
 #pragma once
 
 #include "app/ApplicationMode.h"
+#include "app/ClientSettings.h"
+#include "app/MatchSettings.h"
+#include "app/ProfilingTimer.h"
+#include "app/ServerSettings.h"
+#include "app/UserInitData.h"
+#include "app/headless/PlatformService.h"
+#include "config/RewardConfig.h"
+#include "config/TextTable.h"
+#include "game/CombatEvent.h"
+#include "game/GenericNode.h"
+#include "progression/UserStats.h"
+#include "world/MobileSpawnPoint.h"
+#include "world/NetworkResolver.h"
+#include "world/StaticSpawnPoint.h"
+#include "world/TerrainLayer.h"
+#include "world/VehicleSpawnRecord.h"
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreColourValue.h>
+#include <OgreRay.h>
+#include <OgreVector2.h>
+#include <OgreVector3.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-class Game;
+class AiSystem;
+class Bullet;
+class SoundTable;
+class TiXmlElement;
+class BulletSpec;
+class CallSpec;
+class CarryItem;
+class CarryItemSpec;
+class Character;
+class ChatLog;
+class Crosshair;
+class Faction;
+class Fog;
+class FreeItem;
+class GameInput;
+class GameInputHandler;
+class GovernArea;
+class Grenade;
+class GrenadeSpec;
+class Interaction;
+class Journal;
+class ModelBlueprint;
+class Person;
+class Platform;
+class ProfileManager;
+class RoadNetwork;
+class ServerListClient;
+class Settings;
+class SquadConfig;
+class StaticObject;
+class StaticObjectSpec;
+class StatsCounterConfig;
+struct SaveGameHeader;
+class TeamInfo;
+class TrenchLine;
+class Vehicle;
+class VehicleSpec;
+class VisualItemSpec;
+class Weapon;
+class WeaponSpec;
+class World;
+class WorldBlock;
+class WorldSituation;
+
+namespace Aural {
+class ManagerInterface;
+}
+namespace Network {
+class Host;
+}
+namespace Verlet {
+class ParticleSystem;
+}
+namespace Visual {
+class EffectSystemInterface;
+class HudInterface;
+class ManagerInterface;
+}  // namespace Visual
+
 template <typename Target>
 class DeferredCall;
 using Call = DeferredCall<Game>;
 
-// The application mode that holds one battle.
+// The application mode that holds one battle: everything in the battle
+// hangs off it, and the other subsystems reach the battle through it.
 class Game : public ApplicationMode {
 public:
+    // The sections whose CPU time the game measures.
+    enum Section { SECTION_TICK = 0, SECTION_UPDATE_START, SECTION_VEHICLES, SECTION_PARTICLES, SECTION_ITEMS,
+                   SECTION_COUNT };
+
+    // The grid of world blocks is always this many columns and rows.
+    static const int32_t BLOCK_GRID_SIZE = 30;
+    static const int32_t GAME_VERSION = 118;
+    static constexpr float WATER_LEVEL = 2.0f;
+
     explicit Game(Application* application);
     ~Game() override;
 
@@ -47,10 +141,445 @@ public:
 
     void stopOnline(bool sendStop);
 
+    // Reads only the header of a saved game; a save that cannot be read
+    // leaves the header as it was, with a warning.
+    void readSaveGameHeader(const std::string& saveName, SaveGameHeader& header);
+    void loadGame(const std::string& saveName);
+
+    // World construction: the terrain and the fog, then the block grid.
+    void createWorld();
+    void createWorldBlocks();
+    // Neighbouring blocks along the first row and column must share their
+    // edges; a gap or overlap stops the program.
+    void checkBlockSeams() const;
+    void classifyBlockWater();
+
+    // Block lookups. A position exactly on a block edge belongs to the block
+    // below the edge.
+    WorldBlock* getBlockAt(const Ogre::Vector3& position) const;
+    int32_t getBlockIndexAt(const Ogre::Vector3& position) const;
+    WorldBlock* getBlock(int32_t column, int32_t row) const;
+    WorldBlock* getBlockByIndex(int32_t index) const;
+    int32_t getBlockIndex(const WorldBlock* block) const;
+    int32_t getColumnAt(float x) const;
+    int32_t getRowAt(float z) const;
+    int32_t getBlockIndexOf(int32_t column, int32_t row) const { return column + row * blockRows; }
+    int32_t getColumnCount() const { return blockColumns; }
+    int32_t getRowCount() const { return blockRows; }
+    void getBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
+                       int32_t& lastRow, int32_t radius) const;
+    void getWideBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
+                           int32_t& lastRow, int32_t radius) const;
+    static int32_t getBlockRangeScale() { return 2; }
+    // A base's capture zone spans fewer columns and rows than this.
+    static int32_t getMaxBaseBlockSpan() { return 5; }
+    const std::vector<WorldBlock*>& getWorldBlocks() const { return worldBlocks; }
+    const std::vector<WorldBlock*>& getFactionBorderBlocks(int32_t factionIndex) const;
+
+    // The ground under a position: a walkable static object of the block
+    // (or a boundary when asked), else a platform above 0, else the terrain.
+    // Without a block the block at the position is looked up.
+    float getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr, WorldBlock* block = nullptr,
+                          Platform** platform = nullptr, bool includeBoundaries = false) const;
+    float getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal, WorldBlock* block) const;
+    float getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock* block, Platform** platform) const;
+    // Platforms and terrain only.
+    float getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr,
+                                   WorldBlock* block = nullptr, Platform** platform = nullptr) const;
+    // The water surface lies at the same height everywhere.
+    float getWaterLevel(const Ogre::Vector3& position) const {
+        (void)position;
+        return WATER_LEVEL;
+    }
+
+    // The id of a tag name; a new name gets the number of names known so far.
+    int32_t getTagId(const std::string& name);
+    bool hasTag(const std::string& name) const;
+    const std::map<std::string, int32_t>& getTagTable() const { return tags; }
+
+    // Registers the faction under its index (replacing one of the same
+    // index) and gives it an empty list of border blocks.
+    void addFaction(Faction* faction);
+    // Takes a character out of play into its faction's pool of characters.
+    void removeCharacter(Character* character);
+    // Removes the person from the person list and destroys it.
+    void deletePerson(Person* person);
+
+    World* getWorld() const { return world.get(); }
+    Fog* getFog() const { return fog.get(); }
+    const std::vector<TerrainLayer>& getTerrainLayers() const { return terrainLayers; }
+    std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
+    static const char* getSessionResourceGroup() { return "sessionResourceGroup"; }
+    const std::vector<Person*>& getPersons() const { return persons; }
+    const std::vector<Character*>& getCharacters() const { return characters; }
+    const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
+    const std::map<int32_t, Faction*>& getFactions() const { return factions; }
+    const std::vector<Vehicle*>& getVehicles() const { return vehicles; }
+    const std::vector<GovernArea*>& getGovernAreas() const { return governAreas; }
+    const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
+
+    float getDayAngle() const { return dayAngle; }
+    float getStartingDayPhase() const { return startingDayPhase; }
+    float getDayDuration() const { return dayDuration; }
+    const std::string& getSaveGameName() const { return saveGameName; }
+    int32_t getSaveGameVersion() const { return saveGameVersion; }
+    static int32_t getGameVersion() { return GAME_VERSION; }
+    bool isSlaveMode() const { return slaveMode; }
+    bool isMapMode() const { return mapMode; }
+    bool isDebugMode() const { return debugMode; }
+    void setDebugMode(bool on) { debugMode = on; }
+    bool isPaused() const { return paused; }
+    bool isMapFlipped() const { return mapFlipped; }
+    bool isGameOver() const { return gameOver; }
+    int32_t getWinnerFactionId() const { return winnerFactionId; }
+    int32_t getLagMode() const { return lagMode; }
+    const Ogre::Vector3& getViewPoint() const { return viewPoint; }
+    void setViewPoint(const Ogre::Vector3& point) { viewPoint = point; }
+    const std::string& getMapConfigName() const { return mapConfigName; }
+    bool isCampaignComplete() const { return campaignComplete; }
+    const std::string& getCampaignCompletionKey() const { return campaignCompletionKey; }
+    const std::string& getMapName() const { return mapName; }
+    int32_t getTargetTagId() const { return targetTagId; }
+    int32_t getDeniedInPenaltyTagId() const { return deniedInPenaltyTagId; }
+
+    const ProfilingTimer& getSectionTimer(Section section) const { return sectionTimers[section]; }
+    Verlet::ParticleSystem* getBodyParticleSystem() const { return bodyParticles; }
+    Verlet::ParticleSystem* getItemParticleSystem() const { return itemParticles; }
+    GameInputHandler* getInputHandler() const { return inputHandler; }
+    AiSystem* getAiSystem() const { return aiSystem; }
+    Interaction* getInteraction() const { return interaction; }
+    GameInput* getGameInput() const { return gameInput; }
+    Visual::HudInterface* getHud() const { return hud; }
+    Network::Host* getNetworkHost() const { return networkHost; }
+    Crosshair* getCrosshair() const { return crosshair; }
+    ChatLog* getChatLog() const { return chatLog; }
+    Visual::EffectSystemInterface* getEffectSystem() const { return effectSystem; }
+    Visual::ManagerInterface* getVisualManager() const { return visualManager; }
+    Aural::ManagerInterface* getAuralManager() const { return auralManager; }
+    RoadNetwork* getRoadNetwork() const { return roadNetwork; }
+    RoadNetwork* getWaterNetwork() const { return waterNetwork; }
+    RoadNetwork* getGroundNetwork() const { return groundNetwork; }
+    WorldSituation* getWorldSituation() const { return worldSituation; }
+    Settings* getSettings() const { return settings; }
+    ProfileManager* getProfileManager() const { return profileManager; }
+    Journal* getJournal() const { return journal; }
+    UserStats* getSummaryStats() const { return summaryStats; }
+
+    // Texts and chat.
+    // Reads a translation file; files it names are read first, each once.
+    void loadTexts(const std::string& path);
+    void readTranslation(const TiXmlElement* element);
+    // The key itself when it has no translation.
+    std::string getText(const std::string& key, bool warn);
+    void addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value, float strength);
+    // From the commander when the machine id is not a user's.
+    void addChatLine(int32_t machineId, const std::string& text, int32_t value);
+    Ogre::ColourValue getChatColour(int32_t machineId, bool useUserColour) const;
+    const TextTable& getTexts() const { return texts; }
+
+    // The summary profile in the base data folder, and the users' stored
+    // profiles.
+    void readSummaryProfile();
+    void writeSummaryProfile();
+    void clearUserProfiles();
+    std::string getSummaryProfilePath() const;
+
+    // Objects near a block: the 3 by 3 blocks around it when narrow, else
+    // 5 by 5; rows ascending, columns ascending within a row.
+    void getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const;
+    // Vehicles count only while nearly still, unless moving ones are asked
+    // for (a broken vehicle always counts).
+    void getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
+                                   bool withShields, bool narrow, bool withMovingVehicles) const;
+    // Appends to the list.
+    void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
+    void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
+                             int32_t* shieldIndex) const;
+
+    // Lookups by id: the first match in list order.
+    Vehicle* findVehicle(int32_t id) const;
+    StaticObject* findStaticObject(int32_t id) const;
+    Character* findCharacterByPersonId(int32_t personId) const;
+    Person* findPerson(int32_t id) const;
+    Weapon* findWeaponBySyncUid(int32_t id) const;
+    Grenade* findGrenadeBySyncUid(int32_t id) const;
+    CarryItem* findCarryItem(int32_t id) const;
+    GovernArea* findGovernArea(int32_t id) const;
+    Character* findCharacterOfPerson(const Person* person) const;
+    // The person itself while it is still listed.
+    Person* getValidPerson(Person* person) const;
+    Faction* getFaction(int32_t id) const;
+    bool hasTeamInfo(Character* leader) const;
+
+    // Specification lookups; null for an index outside the list.
+    WeaponSpec* getWeaponSpec(int32_t index) const;
+    VehicleSpec* getVehicleSpec(int32_t index) const;
+    StaticObjectSpec* getStaticObjectSpec(int32_t index) const;
+    StaticObjectSpec* getDefaultStaticObjectSpec() const;
+    VisualItemSpec* getVisualItem(int32_t index) const;
+    BulletSpec* getBulletSpec(int32_t index) const;
+    std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
+    std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
+    const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
+    const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const { return staticObjectSpecs; }
+    const std::vector<VisualItemSpec*>& getVisualItems() const { return visualItemSpecs; }
+    int32_t getBulletSpecCount() const { return int32_t(bulletSpecs.size()); }
+    int32_t getVisualItemCount() const { return int32_t(visualItemSpecs.size()); }
+
+    // Users and machine ids. Machine ids that come from outside are checked:
+    // a bad one is logged and answered with nothing.
+    bool getCharacterMachineId(const Character* character, int32_t* machineId = nullptr) const;
+    bool getMachineIdOfPerson(const Person* person, int32_t* machineId = nullptr) const;
+    bool isLocalUserCharacter(const Character* character) const;
+    int32_t getLocalMachineId() const;
+    Character* getPlayerCharacter() const;
+    int32_t getPlayerFactionId() const;
+    void setUserCharacter(int32_t machineId, Character* character);
+    void applyUserFlag(int32_t machineId, bool penalty);
+    void getUserStatsOfCharacter(const Character* character, UserStats** user, UserStats** summary,
+                                 UserStats** faction, UserStats** match, bool withFaction);
+    void getUserStatsOfPerson(const Person* person, UserStats** user, UserStats** summary, UserStats** faction,
+                              UserStats** match, bool withFaction);
+    void addUserStatsText(const Character* character, const std::string& text);
+    const std::vector<Character*>& getUserCharacters() const { return userCharacters; }
+    const std::vector<UserStats>& getUserStats() const { return userStats; }
+    const std::vector<UserStats>& getUserMatchStats() const { return userMatchStats; }
+    const std::vector<UserStats>& getFactionStats() const { return factionStats; }
+    bool copyUserStats(int32_t machineId, UserStats& out) const;
+    bool copyUserMatchStats(int32_t machineId, UserStats& out) const;
+    // With team kills as score every other person counts.
+    bool isHostileForScore(const Person* person, const Character* character) const;
+
+    // Combat events: a block's count always equals the live events naming it.
+    void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
+                        int32_t value);
+    void releaseCombatEvent(CombatEvent& event);
+    bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr, int32_t* value = nullptr) const;
+    // The nearest event between minimum and maximum (|dx| + |dz|, both
+    // exclusive); a maximum of 0 or less searches up to 110.
+    bool findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum,
+                               int32_t relationMode, int32_t faction, float maximum) const;
+
+    // Time of day.
+    bool isNight() const;
+    // 1.0 at the brightest, 0.75 at the darkest.
+    float getDaylightFactor() const;
+    void setDayAngle(float angle);
+
+    // Presentation pass-throughs.
+    void showHudMessage(const std::string& text);
+    // "+3 RP" style, only with score notification on; nothing for 0.
+    void showFloatingNumber(const Ogre::Vector3& position, const std::string& suffix, float value);
+    void notifyHudMatchOver();
+    void setMapViewOverlay(const std::string& texture);
+    const std::string& getMapViewOverlay() const { return mapViewOverlay; }
+    void setScoreEntry(int32_t index, const std::pair<std::string, Ogre::ColourValue>& entry);
+    const std::vector<std::pair<std::string, Ogre::ColourValue>>& getScoreEntries() const { return scoreEntries; }
+    void setScoreMaxText(const std::string& text);
+    const std::string& getScoreMaxText() const { return scoreMaxText; }
+    bool tryPlaySound(const SoundTable* table, int32_t soundId, const Ogre::Vector3& position);
+    void playSoundVariant(const SoundTable* table, int32_t soundId, const std::vector<int32_t>& offsets,
+                          const Ogre::Vector3& position);
+    void playWeaponEffects(int32_t weaponSpecIndex, const Ogre::Vector3& position, const Ogre::Vector3& direction);
+
+    // Win state, campaign and match rules.
+    float getGameWinTimer() const { return winTimer; }
+    void setGameTimer(float seconds, int32_t faction, bool stopped);
+    bool isMatchEndCountdownRunning() const { return matchEndCountdown >= 0.0f; }
+    void completeCampaign(const std::string& key, bool notify);
+    Ogre::ColourValue getFactionColour(int32_t factionId) const;
+    bool hasZeroCapacity(int32_t factionIndex) const;
+    bool hasMapFactionBase() const;
+    void removeBulletAt(Bullet* bullet, int32_t index);
+    void applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId);
+    void addVehicleCapacityBonus(int32_t& count, int32_t faction) const;
+    // The last offset whose list under base + offset is not empty wins.
+    static void findLastListedVariant(const std::map<int32_t, std::vector<int32_t>>& lists, int32_t base,
+                                      const std::vector<int32_t>& offsets, int32_t& id);
+    MatchSettings& getMatchSettings() { return matchSettings; }
+    const std::vector<Platform*>& getPlatforms() const { return platforms; }
+    const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
+    const std::vector<StaticObject*>& getStaticObjects() const { return staticObjects; }
+    const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
+    const std::vector<Grenade*>& getGrenades() const { return grenades; }
+    const std::vector<Bullet*>& getBullets() const { return bullets; }
+    const std::map<Character*, TeamInfo*>& getTeamInfos() const { return teamInfos; }
+    const std::vector<GenericNode>& getGenericNodes() const { return genericNodes; }
+    const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const { return staticSpawnPoints; }
+    const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const { return mobileSpawnPoints; }
+    const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
+    const std::map<std::string, ModelBlueprint*>& getModels() const { return models; }
+    // The entry, or (-1, -1, -1) past the list's end.
+    static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
+    static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
+
+    // The heights of one cross-section of a platform being built: on the
+    // ground (0.1 above it) when following the ground, at both ends or only
+    // at the start; else both at the given height.
+    void setPlatformPointHeights(Ogre::Vector3& start, Ogre::Vector3& end, bool followGround, bool perPoint,
+                                 float& height) const;
+
+    // Counted down by the update; HUD and commander messages wait while it
+    // is 0 or more.
+    static float messageSuppressionTimer;
+
 private:
+    friend struct GameTestAccess;
+
+    void loadTextFile(const std::string& path);
+    void fillUserStats(int32_t machineId, int32_t factionId, UserStats** user, UserStats** summary,
+                       UserStats** faction, UserStats** match, bool withFaction);
+    ProfilingTimer sectionTimers[SECTION_COUNT];
+    std::vector<Person*> persons;
+    std::map<int32_t, std::vector<Character*>> removedCharacters;
+    std::vector<Character*> characters;
+    std::map<Character*, TeamInfo*> teamInfos;
+    std::map<int32_t, Faction*> factions;
+    std::vector<StaticObject*> staticObjects;
+    std::vector<Platform*> platforms;
+    std::vector<TrenchLine*> trenchLines;
+    std::vector<Bullet*> bullets;
+    std::vector<Grenade*> grenades;
+    std::vector<CarryItem*> carryItems;
+    std::vector<FreeItem*> visualItems;
+    std::vector<Weapon*> weapons;
+    std::vector<Vehicle*> vehicles;
+    std::vector<GenericNode> genericNodes;
+    Verlet::ParticleSystem* bodyParticles = nullptr;
+    Verlet::ParticleSystem* itemParticles = nullptr;
+    std::vector<TerrainLayer> terrainLayers;
+    std::unique_ptr<World> world;
+    std::unique_ptr<Fog> fog;
+    std::vector<WorldBlock*> worldBlocks;
+    float dayAngle;
+    float startingDayPhase;
+    float dayDuration = 360.0f;
+    // The upper x edge of each block of the first row; serves z as well.
+    std::vector<float> blockEdges;
+    int32_t blockColumns = BLOCK_GRID_SIZE;
+    int32_t blockRows = BLOCK_GRID_SIZE;
+    std::vector<GovernArea*> governAreas;
+    std::vector<std::vector<WorldBlock*>> factionBorderBlocks;
+    float reinforcementTimer = 0.0f;
+    std::vector<StaticSpawnPoint> staticSpawnPoints;
+    std::vector<MobileSpawnPoint> mobileSpawnPoints;
+    float reinforcementLongTimer = 0.0f;
+    std::vector<VehicleSpawnRecord> vehicleSpawnPoints;
+    GameInputHandler* inputHandler = nullptr;
+    AiSystem* aiSystem = nullptr;
+    Interaction* interaction = nullptr;
+    GameInput* gameInput = nullptr;
+    bool mapMode = false;
+    bool debugMode = false;
+    std::vector<CombatEvent> combatEvents;
+    float inactiveBlockTimer = 0.0f;
+    float teamUpdateTimer = 0.0f;
+    Visual::HudInterface* hud = nullptr;
+    float bodyCleanupTimer = 0.0f;
+    std::string saveGameName = "_default.save";
+    float profileSaveTimer = 0.0f;
+    int32_t saveGameVersion = GAME_VERSION;
+    bool slaveMode = false;
+    std::vector<WeaponSpec*> weaponSpecs;
+    std::vector<GrenadeSpec*> grenadeSpecs;
+    std::vector<CarryItemSpec*> carryItemSpecs;
+    std::vector<CallSpec*> callSpecs;
+    std::vector<BulletSpec*> bulletSpecs;
+    std::vector<VehicleSpec*> vehicleSpecs;
+    std::vector<VisualItemSpec*> visualItemSpecs;
+    std::vector<StaticObjectSpec*> staticObjectSpecs;
+    std::vector<SquadConfig*> squadConfigs;
+    RewardConfig rewardConfig;
+    std::vector<StatsCounterConfig*> statsCounterConfigs;
+    Network::Host* networkHost = nullptr;
+    ServerListClient* serverListClient = nullptr;
+    float serverListTimer = -1.0f;
+    ServerSettings serverSettings;
+    ClientSettings clientSettings;
+    MatchSettings matchSettings;
+    std::vector<Character*> userCharacters;
+    std::vector<UserInitData> userInitData;
+    std::vector<UserStats> userStats;
+    std::vector<UserStats> userMatchStats;
+    std::vector<UserStats> factionStats;
+    UserStats* summaryStats = nullptr;
+    float winTimerStep = 0.0f;
+    float statsTimer = 0.0f;
+    std::map<std::string, ModelBlueprint*> models;
+    Ogre::ColourValue dayColour = Ogre::ColourValue(0.84f, 0.7f, 0.4f, 1.0f);
+    Ogre::ColourValue nightColour = Ogre::ColourValue(0.37f, 0.37f, 0.75f, 1.0f);
     std::string mapResourceLocation = "media/packages/vanilla/maps/lobby";
     std::vector<std::string> packages;
     std::string customMapConfig;
     std::vector<uint64_t> workshopItems;
+    bool paused = false;
+    bool applyCharacterControls = true;
+    bool recordCharacterControls = false;
+    bool applyVehicleControls = true;
+    bool recordVehicleControls = false;
+    float reinforcementShortTimer = -1.0f;
+    float nextMatchCountdown = -1.0f;
+    bool randomizeFactionIndex = true;
+    Crosshair* crosshair = nullptr;
+    bool mapFlipped = false;
+    bool gameOver = false;
+    int32_t winnerFactionId = 0;
+    float winTimer = -1.0f;
+    bool winTimerRunning = false;
+    ChatLog* chatLog = nullptr;
+    Visual::EffectSystemInterface* effectSystem = nullptr;
+    Visual::ManagerInterface* visualManager = nullptr;
+    std::vector<Ogre::Vector3> userPositions;
+    Aural::ManagerInterface* auralManager = nullptr;
+    Ogre::Vector3 viewPoint = Ogre::Vector3(512.0f, 0.0f, 512.0f);
+    RoadNetwork* roadNetwork = nullptr;
+    RoadNetwork* waterNetwork = nullptr;
+    RoadNetwork* groundNetwork = nullptr;
+    std::vector<NetworkResolver> networkResolvers;
+    WorldSituation* worldSituation = nullptr;
+    Settings* settings = nullptr;
     Call* pendingCall = nullptr;
+    float stayingAliveTimer = 0.0f;
+    std::map<std::string, int32_t> tags;
+    int32_t deniedInPenaltyTagId = -1;
+    bool noSimulation = false;
+    std::set<std::string> layerTags;
+    float matchEndCountdown = -1.0f;
+    PlatformService platformService;
+    float commanderMessageLevel = 1.0f;
+    std::string mapViewOverlay;
+    std::vector<std::pair<std::string, Ogre::ColourValue>> scoreEntries;
+    std::string scoreMaxText;
+    ProfileManager* profileManager = nullptr;
+    float clientReconnectDelay = -1.0f;
+    bool campaignComplete = false;
+    TextTable texts;
+    std::string soundtrack;
+    int32_t lagMode = 0;
+    std::string mapConfigName = "map_config.xml";
+    Journal* journal = nullptr;
+    int32_t updatesThisFrame = 0;
+    // Translation files read during the current outermost loadTexts.
+    std::set<std::string> textFilesRead;
+    int32_t textFileDepth = 0;
+    // Reused by the neighbourhood queries so they do not allocate.
+    mutable std::vector<Vehicle*> nearVehiclesScratch;
+
+    // Values stored for other subsystems and the save-game reader.
+    std::string ambienceDaySound = "ambient_daytime.wav";
+    std::string ambienceAlertDaySound;
+    std::string ambienceNightSound = "ambient_nighttime.wav";
+    std::string ambienceAlertNightSound;
+    std::string mapName;
+    std::map<std::string, std::vector<Ogre::Vector2>> textureGroups;
+    std::map<std::string, std::vector<std::vector<std::string>>> textureSequences;
+    std::map<int32_t, std::pair<std::string, int32_t>> hotkeys;
+    int32_t targetTagId = -1;
+    std::string campaignCompletionKey = "default";
+    std::string metagameTextA;
+    std::string metagameTextB;
 };
+
+// The box of a footprint standing on the ground: width along x, depth along
+// z, centred on the origin.
+Ogre::AxisAlignedBox makeFootprintBox(float width, float height, float depth);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class Application;
 class Game;
 
@@ -7,6 +9,9 @@ class Game;
 // commands and console lines come in.
 class MetaGameInterface {
 public:
+    // "pipes" gives the named-pipe interface, any other kind the script one.
+    static MetaGameInterface* create(const std::string& kind);
+
     MetaGameInterface() = default;
     virtual ~MetaGameInterface() = default;
     MetaGameInterface(const MetaGameInterface&) = delete;
@@ -26,6 +31,14 @@ public:
     // queue is served while it winds down.
     virtual void sendUserQuitEvent(bool pollWhileWaiting) { (void)pollWhileWaiting; }
     virtual void close() {}
+    // Sets up the transport once after creation: the named pipes, or nothing
+    // for the script transport.
+    virtual void createPipes(const std::string& writePath, const std::string& readPath) {
+        (void)writePath;
+        (void)readPath;
+    }
+    // Closes the transport and sets it up again.
+    virtual void reopen() {}
 
 private:
     Application* mApplication = nullptr;

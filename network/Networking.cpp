@@ -1,5 +1,29 @@
 #include "network/Networking.h"
 
+#include "core/Log.h"
+
 #include <enet/enet.h>
 
+int networkMtuLimit = 4096;
+
+void initNetworking() {
+    if (enet_initialize() != 0) {
+        log("enet init failed");
+        fatalError();
+    }
+}
+
 void shutdownNetworking() { enet_deinitialize(); }
+
+bool resolveHostAddress(std::string& host) {
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0)
+        return false;
+    char text[64] = {};
+    if (enet_address_get_host_ip(&address, text, sizeof(text)) != 0)
+        return false;
+    host = text;
+    return true;
+}
+
+bool isValidPort(int port) { return static_cast<unsigned int>(port) < 65536u; }

@@ -1,4 +1,19 @@
 #pragma once
 
+#include <string>
+
+// Initialises the networking library once at start-up; a failure logs
+// "enet init failed" and ends start-up through the fatal error.
+void initNetworking();
 // Releases the networking library at shutdown.
 void shutdownNetworking();
+
+// The largest MTU a connecting peer may announce: 4096 until start-up sets
+// it from "max_mtu=" (1350 without the word).
+extern int networkMtuLimit;
+
+// Resolves a host name or address to dotted IPv4 text in place; false (text
+// untouched) when it cannot be resolved. Needs the library initialised.
+bool resolveHostAddress(std::string& host);
+// 0 to 65535.
+bool isValidPort(int port);

@@ -1,21 +1,172 @@
 #pragma once
 
-#include <cstdint>
+#include "metagame/Hitbox.h"
 
-// One cell of the 30 by 30 grid the game cuts the terrain into.
+#include <OgreAxisAlignedBox.h>
+#include <OgreQuaternion.h>
+#include <OgreVector3.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class Character;
+class Game;
+class GovernArea;
+class Platform;
+class StaticObject;
+class TrenchLine;
+class Vehicle;
+class VirtualCharacter;
+
+namespace Visual {
+class Object;
+}
+
+// One cell of the game's 30 by 30 grid: what lies and stands in it, and
+// whether its soldiers are fully simulated (active) or only as virtual
+// characters (inactive).
 class WorldBlock {
 public:
-    // Column counts along x, row along z, both from 0.
-    void setGridIndex(int32_t column, int32_t row) {
-        gridColumn = column;
-        gridRow = row;
-    }
-    void getGridIndex(int32_t& column, int32_t& row) const {
-        column = gridColumn;
-        row = gridRow;
-    }
+    // Where the map puts a weapon rack or a stash.
+    struct ItemSupplyPoint {
+        enum Type : int32_t { WEAPON_RACK = 1, STASH = 3 };
+
+        Ogre::Vector3 position = Ogre::Vector3::ZERO;
+        Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
+        int32_t type = WEAPON_RACK;
+        std::string soldierGroupName;
+    };
+
+    // The y extent of every block's box.
+    static constexpr float BOX_HALF_HEIGHT = 10000.0f;
+
+    WorldBlock();
+    virtual ~WorldBlock();
+    WorldBlock(const WorldBlock&) = delete;
+    WorldBlock& operator=(const WorldBlock&) = delete;
+
+    void setGame(Game* game) { mGame = game; }
+    Game* getGame() const { return mGame; }
+    // Keeps x and z of the box; y always spans the whole world height.
+    void setBox(const Ogre::AxisAlignedBox& box);
+    const Ogre::AxisAlignedBox& getBox() const { return mBox; }
+    Ogre::Vector3 getCenter() const { return mBox.getCenter(); }
+    void setGridIndex(int32_t column, int32_t row);
+    void getGridIndex(int32_t& column, int32_t& row) const;
+    // The block keeps and deletes the object.
+    void setVisualObject(Visual::Object* object) { mVisualObject = object; }
+    Visual::Object* getVisualObject() const { return mVisualObject; }
+
+    bool isActive() const { return mActive; }
+
+    void addCharacter(Character* character);
+    void removeCharacter(Character* character);
+    const std::vector<Character*>& getCharacters() const { return mCharacters; }
+
+    void addVirtualCharacter(VirtualCharacter* character);
+    const std::vector<VirtualCharacter*>& getVirtualCharacters() const { return mVirtualCharacters; }
+    const std::vector<VirtualCharacter*>& getVirtualLeaders() const { return mVirtualLeaders; }
+
+    void addStaticObject(StaticObject* object);
+    const std::vector<StaticObject*>& getStaticObjects() const { return mStaticObjects; }
+    void sortStaticObjects();
+    std::vector<StaticObject*> getSupplyCrates() const;
+    void addTrenchLine(TrenchLine* line);
+    const std::vector<TrenchLine*>& getTrenchLines() const { return mTrenchLines; }
+    void addPlatform(Platform* platform);
+    const std::vector<Platform*>& getPlatforms() const { return mPlatforms; }
+    void sortPlatforms();
+    void clearStaticContent();
+    void addItemSupplyPoint(const ItemSupplyPoint& point);
+    const std::vector<ItemSupplyPoint>& getItemSupplyPoints() const { return mItemSupplyPoints; }
+
+    void setGovernArea(GovernArea* area) { mGovernArea = area; }
+    GovernArea* getGovernArea() const { return mGovernArea; }
+
+    void setWaterFlags(bool nearWater, bool hasWater);
+    bool isNearWater() const { return mNearWater; }
+    bool hasWater() const { return mHasWater; }
+
+    void setFog(int32_t specificationId, float strength);
+    // The strength; the specification id goes to the out value when given.
+    float getFog(int32_t* specificationId = nullptr) const;
+
+    // +1 or -1; never below 0.
+    void addCombatEventCount(int32_t delta);
+    int32_t getCombatEventCount() const { return mCombatEventCount; }
+
+    void addHitbox(const Hitbox& hitbox);
+    Hitbox* findHitbox(const std::string& id);
+    const std::map<std::string, Hitbox>& getHitboxes() const { return mHitboxes; }
+
+    // Presentation: only the shown flag has an effect on the server.
+    void show();
+    void hide(bool force);
+    bool isShown() const { return mShown; }
+
+    // A random position on the ground plane (y 0) in the box, or in the
+    // block when no finite box is given; in a block with water, up to five
+    // tries for one above the water.
+    Ogre::Vector3 getRandomLandPosition(const Ogre::AxisAlignedBox* box = nullptr) const;
+    Ogre::Vector3 getRandomOpenPosition() const;
+    bool choosePlatformBox(const Ogre::Vector3& position, Ogre::AxisAlignedBox& box) const;
+    // Up to 12 units from the position towards a random land position.
+    Ogre::Vector3 moveIntoBlock(const Ogre::Vector3& position) const;
+
+    bool hasSoldiersInRelation(int32_t relationMode, int32_t factionId) const;
+    bool hasSoldiersOfFaction(int32_t factionId) const;
+    bool hasTwoFactionsPresent() const;
+    bool hasCombat() const;
+    bool hasCombatAround() const;
+    int32_t countSoldiers(int32_t relationMode, int32_t factionId, bool countWounded) const;
+    int32_t countSoldiersInBox(int32_t relationMode, int32_t factionId, const Ogre::AxisAlignedBox& box) const;
+    void countInTwoBoxes(int32_t relationMode, int32_t factionId, const Ogre::AxisAlignedBox& boxA,
+                         const Ogre::AxisAlignedBox& boxB, int32_t& countA, int32_t& countB) const;
+    void collectCharactersInBox(int32_t relationMode, int32_t factionId, const Ogre::AxisAlignedBox& box,
+                                std::vector<Character*>& characters) const;
+    bool isNear(const WorldBlock* other, int32_t steps) const;
+    bool isWithinGridDistance(const WorldBlock* other, int32_t steps) const;
+    bool findVirtualLeaderInVehicle(const Vehicle* vehicle, VirtualCharacter** leader = nullptr) const;
+
+    void updateActive(float dt);
+    void updateHitboxes(float dt);
+    void removeAndDeleteCharacter(Character* character);
+    void collideCharacters();
+    void checkIntegrity() const;
 
 private:
-    int32_t gridColumn = 0;
-    int32_t gridRow = 0;
+    bool isFactionActive(int32_t factionId) const;
+
+    Game* mGame = nullptr;
+    Ogre::AxisAlignedBox mBox;
+    std::vector<VirtualCharacter*> mVirtualCharacters;
+    std::map<VirtualCharacter*, std::vector<VirtualCharacter*>> mVirtualTeams;
+    std::vector<VirtualCharacter*> mVirtualLeaders;
+    std::vector<StaticObject*> mStaticObjects;
+    std::vector<TrenchLine*> mTrenchLines;
+    std::vector<Platform*> mPlatforms;
+    std::vector<ItemSupplyPoint> mItemSupplyPoints;
+    std::vector<Character*> mCharacters;
+    int32_t mColumn = 0;
+    int32_t mRow = 0;
+    bool mActive = false;
+    GovernArea* mGovernArea = nullptr;
+    float mVirtualCombatTimer = 0.0f;
+    Visual::Object* mVisualObject = nullptr;
+    bool mVirtualCombatRunning = false;
+    float mBaseCombatNoticeTimer = -1.0f;
+    bool mShown = false;
+    bool mNearWater = false;
+    bool mHasWater = false;
+    int32_t mCombatEventCount = 0;
+    float mHitboxTimer = 0.0f;
+    std::map<std::string, Hitbox> mHitboxes;
+    float mFogStrength = 0.0f;
+    int32_t mFogSpecificationId = -1;
+    int32_t mTeamRebuildCounter = 0;
+    bool mTeamRebuildRequested = false;
+    // Kept across updates so the per-frame removal pass does not allocate.
+    std::vector<Character*> mCharactersToRemove;
 };

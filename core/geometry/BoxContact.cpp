@@ -7,15 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-Ogre::Vector3 unitIfLong(const Ogre::Vector3& v) {
-    const float length = v.length();
-    return length > 1e-8f ? v / length : v;
-}
-
-}  // namespace
-
 void appendBoxCorners(const Ogre::Vector3& min, const Ogre::Vector3& max, Ogre::Vector3* corners) {
     for (int k = 0; k < 8; ++k) {
         corners[k] = Ogre::Vector3((k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y,
@@ -60,9 +51,9 @@ bool orientedBoxesContact(const Ogre::AxisAlignedBox& boxA, const Ogre::Matrix4&
         }
     }
 
-    const Ogre::Vector3 edgesA[3] = {unitIfLong(cornersA[1] - cornersA[0]),
-                                     unitIfLong(cornersA[3] - cornersA[1]),
-                                     unitIfLong(cornersA[7] - cornersA[3])};
+    const Ogre::Vector3 edgesA[3] = {normalisedIfLong(cornersA[1] - cornersA[0]),
+                                     normalisedIfLong(cornersA[3] - cornersA[1]),
+                                     normalisedIfLong(cornersA[7] - cornersA[3])};
     for (int i = 0; i < 3; ++i) {
         if (i == 1 && !withVertical)
             continue;

@@ -16,11 +16,6 @@ Ogre::Vector3 toProbe(const Ogre::Matrix4& worldToLocal, const Ogre::Vector3& c)
     return Ogre::Vector3(local.x, 0, local.z);
 }
 
-Ogre::Vector3 unitIfLong(const Ogre::Vector3& v) {
-    const float length = v.length();
-    return length > 1e-8f ? v / length : v;
-}
-
 }  // namespace
 
 bool probeOverlapsCircleXZ(const Ogre::Vector3& centre, float radius, const Ogre::Vector3& lo,
@@ -93,7 +88,7 @@ bool probeOverlapsQuadXZ(float widthFactor, const Ogre::Vector3& c0, const Ogre:
 
     const Ogre::Vector3 probeLo(left, 0, lo.z), probeHi(right, 0, hi.z);
     for (const Ogre::Vector3& edge : {k1 - k0, k2 - k0}) {
-        const Ogre::Vector3 e = unitIfLong(edge);
+        const Ogre::Vector3 e = normalisedIfLong(edge);
         float p0 = 0, p1 = 0, q0 = 0, q1 = 0;
         projectRectXZOnAxis(probeLo, probeHi, e, p0, p1);
         projectQuadOnAxis(k0, k1, k2, k3, e, q0, q1);
@@ -123,7 +118,7 @@ bool probePushOutOfQuadXZ(float radius, const Ogre::Vector3& c0, const Ogre::Vec
     const Ogre::Vector3 grownHi(hi.x + radius, 0, hi.z + radius);
     const Ogre::Vector3 k0 = toProbe(worldToLocal, c0), k1 = toProbe(worldToLocal, c1),
                         k2 = toProbe(worldToLocal, c2), k3 = toProbe(worldToLocal, c3);
-    const Ogre::Vector3 e1 = unitIfLong(k1 - k0), e2 = unitIfLong(k2 - k0);
+    const Ogre::Vector3 e1 = normalisedIfLong(k1 - k0), e2 = normalisedIfLong(k2 - k0);
 
     // Axes in order x, z, e1, e2; the probe's own axes use its x and z extents.
     const Ogre::Vector3 axes[4] = {Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_Z, e1, e2};
@@ -161,7 +156,7 @@ void extremeDirections(const Ogre::Vector3& p0, const Ogre::Vector3& p1, const O
     const Ogre::Vector3* points[4] = {&p0, &p1, &p2, &p3};
     float alignment[4];
     for (int i = 0; i < 4; ++i) {
-        alignment[i] = unitIfLong(*points[i]).dotProduct(d);
+        alignment[i] = normalisedIfLong(*points[i]).dotProduct(d);
         // Values that cannot be ordered leave both outputs as they were.
         if (std::isnan(alignment[i]))
             return;

@@ -77,6 +77,11 @@ float intervalMove(float f0, float f1, float s0, float s1) {
     return minus > plus ? plus : -minus;
 }
 
+Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v) {
+    const float length = v.length();
+    return length > 1e-8f ? v / length : v;
+}
+
 void boxIntervalX(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi) {
     lo = min.x;
     hi = max.x;

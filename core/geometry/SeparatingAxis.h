@@ -20,6 +20,10 @@ float overlapMeasure(float f0, float f1, float s0, float s1);
 // equal moves go towards minus.
 float intervalMove(float f0, float f1, float s0, float s1);
 
+// v divided by its length when that exceeds 1e-8, else v as it is: the
+// kernel's rule for separating axes and directions.
+Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v);
+
 void boxIntervalX(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);
 void boxIntervalY(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);
 void boxIntervalZ(const Ogre::Vector3& min, const Ogre::Vector3& max, float& lo, float& hi);

@@ -68,6 +68,8 @@ TEST(StringUtil, TextConversions) {
     EXPECT_EQ("abc", stripFileNameCharacters("  a.b:c ", "x"));
     EXPECT_EQ("x", stripFileNameCharacters("...", "x"));
     EXPECT_EQ("ab", stripFileNameCharacters("*?|\\/\"<a>b", "x"));
+    EXPECT_EQ("3 -3 0", vector3ToIntText(Ogre::Vector3(2.5f, -2.5f, 0.49f)));
+    EXPECT_EQ("-1 1 100", vector3ToIntText(Ogre::Vector3(-1.2f, 0.5f, 99.6f)));
     EXPECT_TRUE(containsAny({1, 2, 3}, {5, 3}));
     EXPECT_FALSE(containsAny({1, 2}, {3}));
     EXPECT_FALSE(containsAny({}, {3}));

@@ -1,0 +1,237 @@
+#include "app/Application.h"
+
+#include "app/AppData.h"
+#include "app/Call.h"
+#include "app/Packages.h"
+#include "app/Settings.h"
+#include "app/StartupWords.h"
+#include "app/headless/PlatformService.h"
+#include "app/headless/PresentationFactories.h"
+#include "core/Arguments.h"
+#include "core/Log.h"
+#include "core/TextConverter.h"
+#include "core/XmlUtil.h"
+#include "game/Game.h"
+#include "game/SaveGameHeader.h"
+#include "metagame/MetaGameInterface.h"
+#include "network/Networking.h"
+#include "progression/GameVersion.h"
+#include "progression/VersionCheck.h"
+
+#include <OgreString.h>
+#include <OgreStringVector.h>
+#include <OgreTimer.h>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const int DEFAULT_MTU_LIMIT = 1350;
+// What "max_mtu=" gives when its value is not a number.
+const int FALLBACK_MTU_LIMIT = 576;
+
+const char* const DEFAULT_METAGAME_FILE = "metagame.xml";
+const char* const DEFAULT_PIPE_IN = "/tmp/zkt_server_in";
+const char* const DEFAULT_PIPE_OUT = "/tmp/zkt_server_out";
+
+std::string forwardSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool endsWithSave(const std::string& name) {
+    std::string lower = name;
+    Ogre::StringUtil::toLowerCase(lower);
+    return Ogre::StringUtil::endsWith(lower, ".save", false);
+}
+
+}  // namespace
+
+void applyMtuLimitWord(const std::vector<std::string>& arguments) {
+    std::string text;
+    if (findArgumentValue(arguments, "max_mtu=", text)) {
+        int limit = TextConverter::parseInt(text, FALLBACK_MTU_LIMIT);
+        log("max_mtu: " + std::to_string(limit));
+        networkMtuLimit = limit;
+    } else {
+        networkMtuLimit = DEFAULT_MTU_LIMIT;
+    }
+}
+
+void readMetaGamePipePaths(const std::vector<std::string>& arguments, std::string& readPath, std::string& writePath) {
+    std::string fileName = DEFAULT_METAGAME_FILE;
+    readPath = DEFAULT_PIPE_IN;
+    writePath = DEFAULT_PIPE_OUT;
+    findArgumentValue(arguments, "metagame=", fileName);
+    TiXmlDocument metagame;
+    const TiXmlElement* root = metagame.LoadFile(fileName.c_str()) ? metagame.FirstChildElement("metagame") : nullptr;
+    if (const TiXmlElement* interface = root ? root->FirstChildElement("interface") : nullptr) {
+        readPath = getAttribute(interface, "in");
+        writePath = getAttribute(interface, "out");
+    }
+    log("using metagame: in=" + readPath + ", out=" + writePath);
+    if (!readPath.empty() && !writePath.empty()) {
+        log("-- using named pipes");
+    } else {
+        log("-- using anonymous pipes");
+        readPath.clear();
+        writePath.clear();
+    }
+}
+
+void appendConnectWords(std::vector<std::string>& arguments) {
+    int32_t index = -1;
+    if (!findArgument(arguments, "+connect", &index) || static_cast<size_t>(index) + 1 >= arguments.size())
+        return;
+    // A second ":" stays in the port part, which then fails the port check.
+    Ogre::StringVector parts = Ogre::StringUtil::split(arguments[index + 1], ":", 1);
+    if (parts.size() != 2)
+        return;
+    Ogre::StringUtil::trim(parts[0]);
+    Ogre::StringUtil::trim(parts[1]);
+    arguments.push_back("server_address=" + parts[0]);
+    arguments.push_back("server_port=" + parts[1]);
+}
+
+void checkServerAddressWords(std::vector<std::string>& arguments) {
+    std::string address;
+    std::string portText;
+    if (!findArgumentValue(arguments, "server_address=", address) ||
+        !findArgumentValue(arguments, "server_port=", portText))
+        return;
+    int port = TextConverter::parseInt(portText, 0);
+    if (!isValidPort(port) || !resolveHostAddress(address)) {
+        removeArgument(arguments, "server_address=");
+        removeArgument(arguments, "server_port=");
+    }
+}
+
+void Application::initAndRun(const std::vector<std::string>& arguments) {
+    mArguments = arguments;
+    if (hasArgument("verbose"))
+        setVerbose(true);
+
+    {
+        TiXmlDocument config;
+        if (config.LoadFile(mAppData->path("config.xml").c_str()))
+            readChildText(config.FirstChildElement("options"), "language", mLanguage);
+    }
+
+    initPlatform();
+
+    {
+        TiXmlDocument languageFile;
+        std::string path = findResourcePath("language.xml", "General");
+        const TiXmlElement* language =
+            !path.empty() && languageFile.LoadFile(path.c_str()) ? languageFile.FirstChildElement("language") : nullptr;
+        if (language) {
+            mLanguageEncoding.legacy = getAttribute(language, "encoding") == "legacy";
+            queryStringAttribute(language, "font_key", mLanguageEncoding.fontKey);
+        }
+    }
+
+    log("initializing Steam API");
+    if (PlatformService::initialise()) {
+        if (hasArgument("reset_achievements"))
+            PlatformService::resetAchievements();
+    } else {
+        log("-- failed");
+    }
+
+    const bool pipes = hasArgument("pipes");
+    mMetaGameInterface.reset(MetaGameInterface::create(pipes ? "pipes" : "angelscript"));
+    mMetaGameInterface->setApplication(this);
+    std::string readPath;
+    std::string writePath;
+    if (pipes)
+        readMetaGamePipePaths(mArguments, readPath, writePath);
+    mMetaGameInterface->createPipes(writePath, readPath);
+
+    log("KORVATH, version " + getGameVersion());
+
+    initNetworking();
+
+    applyMtuLimitWord(mArguments);
+
+    mTimer = std::make_unique<Ogre::Timer>();
+    mTimer->reset();
+
+    mGame = std::make_unique<Game>(this);
+
+    std::string mapValue;
+    if (findArgumentValue(mArguments, "map=", mapValue)) {
+        mapValue = forwardSlashes(mapValue);
+        TiXmlDocument settings;
+        std::string path = mAppData->settingsPath();
+        if (settings.LoadFile(path.c_str())) {
+            if (TiXmlElement* root = settings.FirstChildElement("settings")) {
+                setChildText(root, "map_resource_location", mapValue, false, true);
+                // Written beside and renamed, so a crash never leaves half a file.
+                std::string temporary = path + ".tmp";
+                if (settings.SaveFile(temporary.c_str()))
+                    std::rename(temporary.c_str(), path.c_str());
+            }
+        }
+    }
+
+    appendConnectWords(mArguments);
+    checkServerAddressWords(mArguments);
+
+    std::string mapLocation;
+    {
+        TiXmlDocument settings;
+        if (settings.LoadFile(mAppData->settingsPath().c_str()))
+            readChildText(settings.FirstChildElement("settings"), "map_resource_location", mapLocation);
+    }
+    mGameKind = GAME_KIND_QUICK_MATCH;
+    mGame->setMapResourceLocation(mapLocation);
+
+    std::vector<uint64_t> workshopItems;
+    resolvePackagePath(mGame->getMapResourceLocation() + "/objects.svg", workshopItems);
+    mGame->setWorkshopItems(workshopItems);
+
+    std::vector<std::string> overlays;
+    {
+        Settings settings;
+        settings.readOverlays(this);
+        overlays = settings.getOverlays(mapLocation);
+    }
+    std::string package;
+    if (findArgumentValue(mArguments, "package=", package))
+        overlays.assign(1, forwardSlashes(package));
+    for (const std::string& overlay : overlays)
+        log("enabling overlays at launch: " + overlay);
+    mGame->setPackages(overlays);
+
+    mMetaGameInterface->setGame(mGame.get());
+
+    mIntro.reset(createHeadlessIntro(this));
+
+    std::string saveName;
+    if (findArgumentValue(mArguments, "load=", saveName)) {
+        if (!endsWithSave(saveName))
+            saveName += ".save";
+        SaveGameHeader header;
+        mGame->readSaveGameHeader(saveName, header);
+        Call* completion = new Call1<std::string>(&Game::loadGame, saveName);
+        std::vector<uint64_t> items;
+        resolvePackagePaths(std::vector<std::string>(1, header.mapPath), items);
+        resolvePackagePaths(header.overlays, items);
+        requestModeChange(header.mapPath, header.overlays, items, header.mapConfig, GAME_KIND_CAMPAIGN, completion);
+        applyModeChange();
+    } else {
+        prepareModeChange(mIntro.get(), nullptr);
+        setActiveMode(mIntro.get());
+        mGame->preInit();
+        mIntro->onGameCreated();
+    }
+
+    mVersionCheck = std::make_unique<VersionCheck>();
+
+    log("application start done");
+    log("run simulation");
+    startUpdater();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Application;
+
+// Console command aliases: the built-in "quit" and those of "commands.xml".
+class CommandAliases {
+public:
+    using Table = std::map<std::string, std::string>;
+
+    // How deep aliases may refer to aliases before the expansion gives up.
+    static const int MAX_EXPANSION_DEPTH = 16;
+
+    CommandAliases() = default;
+
+    // Sets the built-in alias, then reads "commands.xml" from the user data
+    // folder (the working folder without an application).
+    void load(Application* application);
+    void loadFile(const std::string& path);
+    void set(const std::string& name, const std::string& command);
+    // Appends the commands of the line: split at ";", trimmed, aliases
+    // replaced by their own commands.
+    void expand(const std::string& line, std::vector<std::string>& commands) const;
+
+    const Table& table() const { return aliases; }
+    Application* application() const { return owner; }
+
+private:
+    void expand(const std::string& line, std::vector<std::string>& commands, int depth) const;
+
+    Application* owner = nullptr;
+    Table aliases;
+};

@@ -1,0 +1,48 @@
+#include "game/Game.h"
+
+#include "core/Log.h"
+#include "factions/Faction.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+#include "world/WorldBlock.h"
+
+#include <algorithm>
+
+void Game::addFaction(Faction* faction) {
+    factions[faction->getIndex()] = faction;
+    factionBorderBlocks.emplace_back();
+}
+
+void Game::removeCharacter(Character* character) {
+    if (!character) {
+        if (slaveMode) {
+            return;
+        }
+        log("CHECK: removing character, invalid character");
+        fatalError();
+    }
+    if (character->isInVehicle()) {
+        character->setVehicle(nullptr, -1);
+    }
+    if (WorldBlock* block = character->getWorldBlock()) {
+        block->removeCharacter(character);
+    }
+    // Characters are not deleted during a battle: the faction's pool keeps
+    // them for its next person.
+    auto found = std::find(characters.begin(), characters.end(), character);
+    if (found != characters.end()) {
+        characters.erase(found);
+    }
+    int32_t factionId = character->getFactionId();
+    character->setPerson(nullptr);
+    removedCharacters[factionId].push_back(character);
+}
+
+void Game::deletePerson(Person* person) {
+    auto found = std::find(persons.begin(), persons.end(), person);
+    if (found == persons.end()) {
+        return;
+    }
+    persons.erase(found);
+    delete person;
+}

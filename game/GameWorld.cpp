@@ -1,0 +1,261 @@
+#include "game/Game.h"
+
+#include "app/Packages.h"
+#include "app/headless/VisualManagerInterface.h"
+#include "core/Log.h"
+#include "world/Fog.h"
+#include "world/Platform.h"
+#include "world/StaticObject.h"
+#include "world/World.h"
+#include "world/WorldBlock.h"
+
+#include <OgreStringConverter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+namespace {
+
+// "Vector3(x, y, z)" with 8 significant digits.
+std::string vectorText(const Ogre::Vector3& v) {
+    std::ostringstream text;
+    text << std::setprecision(8) << "Vector3(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return text.str();
+}
+
+[[noreturn]] void badBlockBoundaries(const WorldBlock* first, const WorldBlock* second) {
+    log("ERROR, bad block boundaries, b1 = " + vectorText(first->getBox().getMaximum()) +
+        ", b2 = " + vectorText(second->getBox().getMinimum()));
+    fatalError();
+}
+
+}  // namespace
+
+void Game::createWorld() {
+    reportLoadingProgress(this, "world", -1.0f);
+    world.reset(new World(this));
+    world->loadTerrain();
+    reportLoadingProgress(this, "fog", -1.0f);
+    fog.reset(new Fog(this));
+}
+
+void Game::createWorldBlocks() {
+    reportLoadingProgress(this, "world blocks", -1.0f);
+    blockEdges.clear();
+    float width = world->getSize() / float(blockColumns);
+    float depth = world->getSize() / float(blockRows);
+    worldBlocks.reserve(size_t(blockColumns) * size_t(blockRows));
+    for (int32_t row = 0; row < blockRows; ++row) {
+        for (int32_t column = 0; column < blockColumns; ++column) {
+            WorldBlock* block = new WorldBlock();
+            block->setGame(this);
+            block->setBox(Ogre::AxisAlignedBox(float(column) * width, 0.0f, float(row) * depth,
+                                               float(column + 1) * width, 0.0f, float(row + 1) * depth));
+            block->setGridIndex(column, row);
+            if (visualManager) {
+                block->setVisualObject(visualManager->createWorldBlockVisual(block));
+            }
+            worldBlocks.push_back(block);
+            if (row == 0) {
+                blockEdges.push_back(float(column + 1) * width);
+            }
+        }
+    }
+    checkBlockSeams();
+}
+
+void Game::checkBlockSeams() const {
+    for (int32_t column = 0; column + 1 < blockColumns; ++column) {
+        const WorldBlock* left = worldBlocks[size_t(column)];
+        const WorldBlock* right = worldBlocks[size_t(column + 1)];
+        if (left->getBox().getMaximum().x != right->getBox().getMinimum().x) {
+            badBlockBoundaries(left, right);
+        }
+    }
+    for (int32_t row = 0; row + 1 < blockRows; ++row) {
+        const WorldBlock* lower = worldBlocks[size_t(row) * size_t(blockColumns)];
+        const WorldBlock* upper = worldBlocks[size_t(row + 1) * size_t(blockColumns)];
+        if (lower->getBox().getMaximum().z != upper->getBox().getMinimum().z) {
+            badBlockBoundaries(lower, upper);
+        }
+    }
+}
+
+void Game::classifyBlockWater() {
+    for (WorldBlock* block : worldBlocks) {
+        const Ogre::AxisAlignedBox& box = block->getBox();
+        Ogre::Vector3 size = box.getSize();
+        bool nearWater = false;
+        bool hasWater = false;
+        for (int32_t j = 0; j < 10 && !nearWater; ++j) {
+            for (int32_t i = 0; i < 10; ++i) {
+                Ogre::Vector3 position(box.getMinimum().x + 0.1f * float(i) * size.x, 0.0f,
+                                       box.getMinimum().z + 0.1f * float(j) * size.z);
+                float height = world->getHeight(position);
+                if (height < 2.0f) {
+                    nearWater = true;
+                    hasWater = height < 1.0f;
+                    break;
+                }
+            }
+        }
+        block->setWaterFlags(nearWater, hasWater);
+    }
+}
+
+int32_t Game::getColumnAt(float x) const {
+    return int32_t(std::lower_bound(blockEdges.begin(), blockEdges.end(), x) - blockEdges.begin());
+}
+
+int32_t Game::getRowAt(float z) const {
+    return int32_t(std::lower_bound(blockEdges.begin(), blockEdges.end(), z) - blockEdges.begin());
+}
+
+WorldBlock* Game::getBlockAt(const Ogre::Vector3& position) const {
+    if (!world) {
+        return nullptr;
+    }
+    float size = world->getSize();
+    // Written so that NaN is refused as well.
+    if (!(position.x >= 0.0f && position.z >= 0.0f && position.x <= size && position.z <= size)) {
+        return nullptr;
+    }
+    return getBlock(getColumnAt(position.x), getRowAt(position.z));
+}
+
+int32_t Game::getBlockIndexAt(const Ogre::Vector3& position) const {
+    if (!(position.x >= 0.0f && position.z >= 0.0f)) {
+        return -1;
+    }
+    int32_t column = getColumnAt(position.x);
+    int32_t row = getRowAt(position.z);
+    // Past the last edge the index would name a block of the next row.
+    if (column >= blockColumns || row >= blockRows) {
+        return -1;
+    }
+    return getBlockIndexOf(column, row);
+}
+
+WorldBlock* Game::getBlock(int32_t column, int32_t row) const {
+    if (column < 0 || row < 0 || column >= blockColumns || row >= blockRows) {
+        return nullptr;
+    }
+    return getBlockByIndex(getBlockIndexOf(column, row));
+}
+
+WorldBlock* Game::getBlockByIndex(int32_t index) const {
+    if (index < 0 || size_t(index) >= worldBlocks.size()) {
+        return nullptr;
+    }
+    return worldBlocks[size_t(index)];
+}
+
+int32_t Game::getBlockIndex(const WorldBlock* block) const {
+    int32_t column;
+    int32_t row;
+    block->getGridIndex(column, row);
+    return getBlockIndexOf(column, row);
+}
+
+void Game::getBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
+                         int32_t& lastRow, int32_t radius) const {
+    firstColumn = std::max(0, std::min(blockColumns - 1, column - radius));
+    firstRow = std::max(0, std::min(blockRows - 1, row - radius));
+    lastColumn = std::max(0, std::min(blockColumns - 1, column + radius));
+    lastRow = std::max(0, std::min(blockRows - 1, row + radius));
+}
+
+void Game::getWideBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow,
+                             int32_t& lastColumn, int32_t& lastRow, int32_t radius) const {
+    getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, radius * getBlockRangeScale());
+}
+
+const std::vector<WorldBlock*>& Game::getFactionBorderBlocks(int32_t factionIndex) const {
+    return factionBorderBlocks.at(size_t(factionIndex));
+}
+
+int32_t Game::getTagId(const std::string& name) {
+    auto found = tags.find(name);
+    if (found != tags.end()) {
+        return found->second;
+    }
+    int32_t id = int32_t(tags.size());
+    tags[name] = id;
+    return id;
+}
+
+bool Game::hasTag(const std::string& name) const {
+    return tags.count(name) != 0;
+}
+
+float Game::getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal, WorldBlock* block,
+                            Platform** platform, bool includeBoundaries) const {
+    if (!block) {
+        block = getBlockAt(position);
+        if (!block) {
+            return getGroundHeightAndNormal(position, normal, nullptr, platform);
+        }
+    }
+    for (const StaticObject* object : block->getStaticObjects()) {
+        if (!(object->isWalkable() || (includeBoundaries && object->isBoundary()))) {
+            continue;
+        }
+        if (!object->getWorldBox().contains(position)) {
+            continue;
+        }
+        // transformAffine would skip the projective divide.
+        Ogre::Vector3 local = object->getInverseTransform() * position;
+        if (!object->getLocalBox().contains(local)) {
+            continue;
+        }
+        if (normal) {
+            *normal = Ogre::Vector3::UNIT_Y;
+        }
+        return object->getTopHeight();
+    }
+    return getGroundHeightAndNormal(position, normal, block, platform);
+}
+
+float Game::getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal, WorldBlock* block) const {
+    return getGroundHeight(position, &normal, block, nullptr, false);
+}
+
+float Game::getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock* block, Platform** platform) const {
+    return getGroundHeight(position, nullptr, block, platform, false);
+}
+
+float Game::getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal, WorldBlock* block,
+                                     Platform** platform) const {
+    if (!block) {
+        block = getBlockAt(position);
+    }
+    if (platform) {
+        *platform = nullptr;
+    }
+    if (block) {
+        for (Platform* candidate : block->getPlatforms()) {
+            float height;
+            if (candidate->getHeightAt(position, height)) {
+                if (platform) {
+                    *platform = candidate;
+                }
+                if (normal) {
+                    *normal = Ogre::Vector3::UNIT_Y;
+                }
+                if (height > 0.0f) {
+                    return height;
+                }
+                break;
+            }
+        }
+    }
+    // A platform at or below 0 lets the terrain answer; it stays reported.
+    if (normal) {
+        float height;
+        *normal = world->getNormalAndHeight(position, &height);
+        return height;
+    }
+    return world->getHeight(position);
+}

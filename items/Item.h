@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+// Faction relation modes of triggers, scoring and block queries.
+enum FactionRelation : int32_t { SAME_FACTION = 0, OTHER_FACTION = 1, ANY_FACTION = 2 };
+
+bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB);

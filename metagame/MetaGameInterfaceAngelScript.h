@@ -1,0 +1,13 @@
+#pragma once
+
+#include "metagame/MetaGameInterface.h"
+
+#include <string>
+
+// The metagame link to a script run inside the server on its own thread.
+class MetaGameInterfaceAngelScript : public MetaGameInterface {
+public:
+    void createPipes(const std::string& writePath, const std::string& readPath) override;
+    void reopen() override;
+    void close() override;
+};

@@ -1,0 +1,46 @@
+#include "soldiers/Character.h"
+
+#include "soldiers/Person.h"
+
+int32_t Character::getPersonId() const {
+    return mPerson ? mPerson->getId() : -1;
+}
+
+int32_t Character::getFactionId() const {
+    return mPerson ? mPerson->getFactionId() : -1;
+}
+
+bool Character::isDead() const {
+    return mPerson && mPerson->isDead();
+}
+
+WorldBlock* Character::getWorldBlock() const {
+    return mPerson ? mPerson->getWorldBlock() : nullptr;
+}
+
+void Character::setWorldBlock(WorldBlock* block) {
+    if (mPerson) {
+        mPerson->setWorldBlock(block);
+    }
+}
+
+Vehicle* Character::getVehicle(int32_t* seat) const {
+    if (seat) {
+        *seat = mSeat;
+    }
+    return mVehicle;
+}
+
+void Character::setVehicle(Vehicle* vehicle, int32_t seat) {
+    mVehicle = vehicle;
+    mSeat = vehicle ? seat : -1;
+}
+
+void Character::update(float dt) {
+    (void)dt;
+}
+
+void Character::startBodyRemoval() {
+    mBodyRemovalTimer = 2.0f;
+    mBodyRemovalState = 1;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <OgreVector3.h>
+
+#include <cstdint>
+
+class Person;
+class Weapon;
+class Vehicle;
+class WorldBlock;
+
+// The soldier's body while its block is active.
+class Character {
+public:
+    Character() = default;
+    virtual ~Character() = default;
+    Character(const Character&) = delete;
+    Character& operator=(const Character&) = delete;
+
+    Person* getPerson() const { return mPerson; }
+    void setPerson(Person* person) { mPerson = person; }
+    // -1 without a person.
+    int32_t getPersonId() const;
+    // The machine id of the user who controls the character; -1 for AI.
+    int32_t getPlayerId() const { return mPlayerId; }
+    void setPlayerId(int32_t id) { mPlayerId = id; }
+    bool hasPenalty() const { return mPenalty; }
+    void setPenalty(bool penalty) { mPenalty = penalty; }
+    Weapon* getCurrentWeapon() const { return mCurrentWeapon; }
+    void setCurrentWeapon(Weapon* weapon) { mCurrentWeapon = weapon; }
+    // Faction, death and block are the person's.
+    int32_t getFactionId() const;
+    bool isDead() const;
+    WorldBlock* getWorldBlock() const;
+    void setWorldBlock(WorldBlock* block);
+
+    const Ogre::Vector3& getPosition() const { return mPosition; }
+    void setPosition(const Ogre::Vector3& position) { mPosition = position; }
+    bool isWounded() const { return mWounded; }
+    void setWounded(bool wounded) { mWounded = wounded; }
+    Vehicle* getVehicle(int32_t* seat = nullptr) const;
+    void setVehicle(Vehicle* vehicle, int32_t seat);
+    bool isInVehicle() const { return mVehicle != nullptr; }
+
+    // One step of the soldier's own simulation.
+    void update(float dt);
+    // Body removal of the dead: a 2 s countdown, then ready to be removed.
+    void startBodyRemoval();
+    bool isBodyRemovalCounting() const { return mBodyRemovalState == 1; }
+    bool isReadyForRemoval() const { return mBodyRemovalState == 2; }
+
+private:
+    Person* mPerson = nullptr;
+    int32_t mPlayerId = -1;
+    bool mPenalty = false;
+    Weapon* mCurrentWeapon = nullptr;
+    Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
+    bool mWounded = false;
+    Vehicle* mVehicle = nullptr;
+    int32_t mSeat = -1;
+    int32_t mBodyRemovalState = 0;
+    float mBodyRemovalTimer = 0.0f;
+};

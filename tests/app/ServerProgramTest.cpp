@@ -1,0 +1,122 @@
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    bool finished = false;
+    int status = -1;
+    std::string output;
+};
+
+// Runs the server in the folder with standard input closed; kills it when it
+// has not ended within the limit.
+RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds) {
+    RunResult result;
+    int output[2];
+    if (pipe(output) != 0)
+        return result;
+    // Everything the child needs is made before the fork: it only execs.
+    std::string program = ZKT_SERVER_PATH;
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv;
+    argv.push_back(program.data());
+    for (std::string& word : copies)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(output[0]);
+        dup2(output[1], STDOUT_FILENO);
+        close(output[1]);
+        close(STDIN_FILENO);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    std::thread reader([&] {
+        char chunk[4096];
+        ssize_t count;
+        while ((count = read(output[0], chunk, sizeof(chunk))) > 0)
+            result.output.append(chunk, static_cast<size_t>(count));
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            reader.join();
+            close(output[0]);
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    reader.join();
+    close(output[0]);
+    result.finished = true;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A working folder holding the project's content, as the server expects.
+void linkContent(const TestSupport::TempFolder& folder) {
+    fs::path media = fs::path(ZKT_SOURCE_DIR) / "media";
+    if (fs::exists(media))
+        fs::create_directory_symlink(media, folder.file("media"));
+}
+
+}  // namespace
+
+TEST(ServerProgram, RunsTheInitialCommandsAndExits) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    RunResult run = runServer(folder.path(), {"init_command=help;exit"}, 10);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+
+    const std::string& out = run.output;
+    size_t banner = out.find("   KORVATH, version 1.70.3, server build\n");
+    size_t loaded = out.find("   Game loaded\n");
+    size_t commands = out.find("   Commands:\n   \n   status\n   player_list\n");
+    size_t aliases = out.find("   exit\n   help\n   \n   Aliases:\n   \n   quit -> exit\n   \n");
+    size_t exitRequested = out.find("   Exit requested\n");
+    EXPECT_NE(banner, std::string::npos) << out;
+    EXPECT_LT(banner, loaded) << out;
+    EXPECT_LT(loaded, commands) << out;
+    EXPECT_LT(commands, aliases) << out;
+    EXPECT_LT(aliases, exitRequested) << out;
+    EXPECT_NE(exitRequested, std::string::npos) << out;
+
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    EXPECT_NE(log.find("\nKORVATH, version 1.70.3\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\napplication start done\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nrun simulation\n"), std::string::npos) << log;
+}
+
+TEST(ServerProgram, ReadsTheStartUpWords) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    folder.write("metagame.xml", "<metagame><interface in='/tmp/zkt_test_in'/></metagame>");
+    RunResult run = runServer(folder.path(), {"max_mtu=abc", "pipes", "init_command=exit"}, 10);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    EXPECT_NE(log.find("\nmax_mtu: 576\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nusing metagame: in=/tmp/zkt_test_in, out=\n-- using anonymous pipes\n"), std::string::npos)
+        << log;
+}

@@ -1,0 +1,110 @@
+#include "game/Game.h"
+
+#include "factions/CallRequest.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
+#include "progression/Journal.h"
+#include "progression/ProfileManager.h"
+#include "soldiers/Person.h"
+#include "tests/support/LogCapture.h"
+
+#include <OgreMath.h>
+
+#include <gtest/gtest.h>
+
+using TestSupport::LogCapture;
+
+TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
+    LogCapture capture;
+    Game game(nullptr);
+
+    EXPECT_EQ(game.getWorld(), nullptr);
+    EXPECT_EQ(game.getFog(), nullptr);
+    EXPECT_EQ(game.getAiSystem(), nullptr);
+    EXPECT_EQ(game.getInteraction(), nullptr);
+    EXPECT_EQ(game.getGameInput(), nullptr);
+    EXPECT_EQ(game.getInputHandler(), nullptr);
+    EXPECT_EQ(game.getHud(), nullptr);
+    EXPECT_EQ(game.getVisualManager(), nullptr);
+    EXPECT_EQ(game.getEffectSystem(), nullptr);
+    EXPECT_EQ(game.getAuralManager(), nullptr);
+    EXPECT_EQ(game.getBodyParticleSystem(), nullptr);
+    EXPECT_EQ(game.getItemParticleSystem(), nullptr);
+    EXPECT_EQ(game.getCrosshair(), nullptr);
+    EXPECT_EQ(game.getChatLog(), nullptr);
+    EXPECT_EQ(game.getRoadNetwork(), nullptr);
+    EXPECT_EQ(game.getWaterNetwork(), nullptr);
+    EXPECT_EQ(game.getGroundNetwork(), nullptr);
+    EXPECT_EQ(game.getWorldSituation(), nullptr);
+    EXPECT_EQ(game.getNetworkHost(), nullptr);
+    EXPECT_EQ(game.getSummaryStats(), nullptr);
+    EXPECT_FALSE(game.getSectionTimer(Game::SECTION_TICK).isStarted());
+    EXPECT_FALSE(game.getSectionTimer(Game::SECTION_ITEMS).isStarted());
+
+    ASSERT_NE(game.getProfileManager(), nullptr);
+    EXPECT_EQ(game.getProfileManager()->getGame(), &game);
+    ASSERT_NE(game.getJournal(), nullptr);
+    EXPECT_EQ(game.getJournal()->getGame(), &game);
+
+    EXPECT_TRUE(game.getWorldBlocks().empty());
+    EXPECT_TRUE(game.getPersons().empty());
+    EXPECT_TRUE(game.getCharacters().empty());
+    EXPECT_TRUE(game.getFactions().empty());
+    EXPECT_TRUE(game.getVehicles().empty());
+    EXPECT_TRUE(game.getGovernAreas().empty());
+    EXPECT_TRUE(game.getTerrainLayers().empty());
+
+    EXPECT_EQ(game.getColumnCount(), 30);
+    EXPECT_EQ(game.getRowCount(), 30);
+    // The day starts at noon; a match start moves it to the starting phase.
+    EXPECT_FLOAT_EQ(game.getDayAngle(), 0.5f * Ogre::Math::PI);
+    EXPECT_FLOAT_EQ(game.getStartingDayPhase(), Ogre::Math::PI);
+    EXPECT_EQ(game.getDayDuration(), 360.0f);
+    EXPECT_EQ(game.getSaveGameName(), "_default.save");
+    EXPECT_EQ(game.getSaveGameVersion(), 118);
+    EXPECT_EQ(game.getMapConfigName(), "map_config.xml");
+    EXPECT_EQ(game.getMapResourceLocation(), "media/packages/vanilla/maps/lobby");
+    EXPECT_EQ(game.getCampaignCompletionKey(), "default");
+    EXPECT_EQ(game.getViewPoint(), Ogre::Vector3(512.0f, 0.0f, 512.0f));
+    EXPECT_EQ(game.getTargetTagId(), -1);
+    EXPECT_EQ(game.getDeniedInPenaltyTagId(), -1);
+    EXPECT_FALSE(game.isSlaveMode());
+    EXPECT_FALSE(game.isMapMode());
+    EXPECT_FALSE(game.isPaused());
+    EXPECT_FALSE(game.isGameOver());
+}
+
+TEST(GameTest, TagsEmptyAndDefaultAreKnownFromTheStart) {
+    LogCapture capture;
+    Game game(nullptr);
+    EXPECT_TRUE(game.hasTag(""));
+    EXPECT_TRUE(game.hasTag("default"));
+    EXPECT_FALSE(game.hasTag("target"));
+    EXPECT_EQ(game.getTagId(""), 0);
+    EXPECT_EQ(game.getTagId("default"), 0);
+    EXPECT_EQ(game.getTagId("target"), 2);
+    EXPECT_EQ(game.getTagId("denied_in_penalty"), 3);
+    EXPECT_EQ(game.getTagId("target"), 2);
+    EXPECT_TRUE(game.hasTag("target"));
+    EXPECT_EQ(game.getTagTable().size(), 4u);
+}
+
+TEST(GameTest, ConstructionRestartsTheProcessWideIds) {
+    LogCapture capture;
+    Person first;
+    Person second;
+    CallRequest request;
+    EXPECT_EQ(second.getId(), first.getId() + 1);
+
+    Game game(nullptr);
+    Person person;
+    CallRequest nextRequest;
+    EXPECT_EQ(person.getId(), 0);
+    EXPECT_EQ(nextRequest.getId(), 0);
+    EXPECT_EQ(getVehicleIdCounter(), 0);
+    EXPECT_EQ(peekGrenadeId(), 0);
+    EXPECT_EQ(getCarryItemIdCounter(), 0);
+    EXPECT_EQ(peekWeaponId(), 0);
+}

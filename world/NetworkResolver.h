@@ -1,0 +1,23 @@
+#pragma once
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreMatrix4.h>
+#include <OgreQuaternion.h>
+#include <OgreVector3.h>
+
+// A rotated box area over which a ground route network is generated. The
+// boxes and the inverse transform are filled by the generation.
+struct NetworkResolver {
+    NetworkResolver(const Ogre::Vector3& position, const Ogre::Quaternion& orientation, const Ogre::Vector3& size,
+                    float step)
+        : position(position), orientation(orientation), size(size), step(step) {}
+
+    Ogre::Vector3 position;
+    Ogre::Quaternion orientation;
+    Ogre::Vector3 size;
+    float step;
+    // Null boxes until generated.
+    Ogre::AxisAlignedBox worldBox;
+    Ogre::AxisAlignedBox localBox;
+    Ogre::Matrix4 inverseTransform = Ogre::Matrix4::IDENTITY;
+};

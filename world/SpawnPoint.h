@@ -1,0 +1,7 @@
+#pragma once
+
+// A place where the game can put new soldiers.
+class SpawnPoint {
+public:
+    virtual ~SpawnPoint() = default;
+};

@@ -1,0 +1,295 @@
+#include "world/World.h"
+
+#include "app/Packages.h"
+#include "core/Log.h"
+#include "core/StringUtil.h"
+#include "core/TextConverter.h"
+#include "game/Game.h"
+
+#include <OgreImage.h>
+#include <OgrePixelFormat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const HEIGHTMAP_NAME = "terrain5_heightmap.png";
+
+// An image as 8-bit grey values; reads outside the image give 0, so a map
+// with too small a picture cannot make the loader read out of bounds.
+class GreyPixels {
+public:
+    explicit GreyPixels(const Ogre::Image& image) {
+        if (image.getWidth() == 0 || image.getHeight() == 0 || image.getData() == nullptr) {
+            return;
+        }
+        mWidth = image.getWidth();
+        mHeight = image.getHeight();
+        mPixels.resize(size_t(mWidth) * mHeight);
+        Ogre::PixelBox source = image.getPixelBox();
+        source.back = source.front + 1;  // first slice of a volume image
+        Ogre::PixelBox target(mWidth, mHeight, 1, Ogre::PF_L8, mPixels.data());
+        Ogre::PixelUtil::bulkPixelConversion(source, target);
+    }
+
+    uint8_t at(uint32_t x, uint32_t y) const {
+        return x < mWidth && y < mHeight ? mPixels[x + size_t(y) * mWidth] : 0;
+    }
+
+private:
+    uint32_t mWidth = 0;
+    uint32_t mHeight = 0;
+    std::vector<uint8_t> mPixels;
+};
+
+template <typename T>
+std::string toText(T value) {
+    std::ostringstream stream;
+    stream << value;
+    return stream.str();
+}
+
+Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v) {
+    float length = v.length();
+    return length > 1e-8f ? v / length : v;
+}
+
+}  // namespace
+
+World::World(Game* game) : mGame(game) {}
+
+World::~World() = default;
+
+void World::reportProgress(const std::string& text) const {
+    reportLoadingProgress(mGame, text, -1.0f);
+}
+
+void World::loadTerrain() {
+    const std::string group = Game::getSessionResourceGroup();
+    readTerrainConfig(findResourcePath("terrain.cfg", group));
+
+    // The first layer is the base and has no alpha texture.
+    const std::vector<TerrainLayer>& layers = mGame->getTerrainLayers();
+    std::vector<Ogre::Image> alphaImages(layers.size() > 1 ? layers.size() - 1 : 0);
+    std::vector<const Ogre::Image*> alphas;
+    for (size_t i = 1; i < layers.size(); ++i) {
+        reportProgress("world, load splat texture");
+        alphaImages[i - 1].load(layers[i].alphaTexture, "General");
+        alphas.push_back(&alphaImages[i - 1]);
+    }
+    buildSurfaceMap(alphas);
+    alphas.clear();
+    alphaImages.clear();
+
+    reportProgress("world, height map");
+    log("heightmap load=" + findResourcePath(HEIGHTMAP_NAME, group));
+    Ogre::Image heightmap;
+    heightmap.load(HEIGHTMAP_NAME, group);
+    buildHeightGrid(heightmap);
+
+    buildNormalGrid();
+}
+
+void World::readTerrainConfig(const std::string& path) {
+    log("terrain.cfg: " + path);
+    std::ifstream file(path);
+    if (!file) {
+        log("ERROR, name file " + path + " not found");
+        fatalError();
+    }
+    std::string line;
+    while (std::getline(file, line)) {
+        line = trimBlanks(line);
+        if (startsWith(line, "pagesize")) {
+            mGridSize = TextConverter::parseInt(valueAfterEquals(line));
+            log("page size read: " + toText(mGridSize));
+        } else if (startsWith(line, "pageworldx")) {
+            mSize = float(TextConverter::parseInt(valueAfterEquals(line)));
+            mInverseSize = 1.0f / mSize;
+            log("terrain size read: " + toText(mSize) + " inverse: " + toText(mInverseSize));
+        } else if (startsWith(line, "maxheight")) {
+            mMaxHeight = float(TextConverter::parseInt(valueAfterEquals(line)));
+            log("max height read: " + toText(mMaxHeight));
+        }
+    }
+    // Anything else would divide by zero or allocate without bound.
+    if (mGridSize < MIN_GRID_SIZE || mGridSize > MAX_GRID_SIZE) {
+        log("ERROR, terrain.cfg: page size " + toText(mGridSize) + " outside " + toText(MIN_GRID_SIZE) + " to " +
+            toText(MAX_GRID_SIZE));
+        fatalError();
+    }
+    if (!(mSize > 0.0f)) {
+        log("ERROR, terrain.cfg: terrain size " + toText(mSize) + " is not above 0");
+        fatalError();
+    }
+}
+
+void World::buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages) {
+    std::vector<GreyPixels> alphas;
+    alphas.reserve(alphaImages.size());
+    for (const Ogre::Image* image : alphaImages) {
+        alphas.emplace_back(*image);
+    }
+    mSurfaceMap.assign(size_t(SURFACE_MAP_SIZE) * SURFACE_MAP_SIZE, SurfaceCell{0, 1.0f});
+    reportProgress("world, surface map");
+    for (int32_t v = 0; v < SURFACE_MAP_SIZE; ++v) {
+        for (int32_t u = 0; u < SURFACE_MAP_SIZE; ++u) {
+            SurfaceCell& cell = mSurfaceMap[size_t(u) + size_t(v) * SURFACE_MAP_SIZE];
+            // Later layers lie on top of earlier ones.
+            for (size_t i = alphas.size(); i-- > 0;) {
+                uint8_t value = alphas[i].at(uint32_t(u), uint32_t(v));
+                if (value > 95) {
+                    cell.layer = uint8_t(i + 1);
+                    cell.weight = float(value - 96) / 159.0f;
+                    break;
+                }
+            }
+        }
+        if ((v + 1) % 201 == 0) {
+            reportProgress("world, surface map");
+        }
+    }
+}
+
+void World::buildHeightGrid(const Ogre::Image& heightmap) {
+    GreyPixels pixels(heightmap);
+    mHeights.assign(size_t(mGridSize) * size_t(mGridSize), 0.0f);
+    for (int32_t r = 0; r < mGridSize; ++r) {
+        for (int32_t c = 0; c < mGridSize; ++c) {
+            mHeights[size_t(c) + size_t(r) * mGridSize] = float(pixels.at(uint32_t(c), uint32_t(r))) / 255.0f;
+        }
+    }
+}
+
+void World::buildNormalGrid() {
+    reportProgress("world, generate normal map");
+    mNormals.assign(size_t(mGridSize) * size_t(mGridSize), Ogre::Vector3::UNIT_Y);
+    log("terrain normals");
+    float step = mSize / float(mGridSize - 1);
+    for (int32_t r = 0; r < mGridSize; ++r) {
+        for (int32_t c = 0; c < mGridSize; ++c) {
+            mNormals[size_t(c) + size_t(r) * mGridSize] =
+                computeNormalFromHeights(Ogre::Vector3(float(c) * step, 0.0f, float(r) * step));
+        }
+        if ((r + 1) % 101 == 0) {
+            reportProgress("world, generate normal map");
+        }
+    }
+    log("terrain normals done");
+}
+
+float World::getGridSample(int32_t column, int32_t row) const {
+    return mHeights[size_t(column) + size_t(row) * mGridSize];
+}
+
+const Ogre::Vector3& World::getGridNormal(int32_t column, int32_t row) const {
+    return mNormals[size_t(column) + size_t(row) * mGridSize];
+}
+
+bool World::locateCell(const Ogre::Vector3& position, int32_t& column, int32_t& row, float& fractionX,
+                       float& fractionZ) const {
+    // Written so that NaN fails as well.
+    if (!(position.x >= 0.0f && position.z >= 0.0f && position.x < mSize && position.z < mSize)) {
+        return false;
+    }
+    float gx = position.x / mSize * float(mGridSize - 1);
+    float gz = position.z / mSize * float(mGridSize - 1);
+    column = int32_t(gx);
+    row = int32_t(gz);
+    fractionX = gx - float(column);
+    fractionZ = gz - float(row);
+    if (column >= mGridSize - 1) {
+        column = mGridSize - 2;
+        fractionX = 1.0f;
+    }
+    if (row >= mGridSize - 1) {
+        row = mGridSize - 2;
+        fractionZ = 1.0f;
+    }
+    return true;
+}
+
+bool World::locateCell(const Ogre::Vector3& position, int32_t& column, int32_t& row) const {
+    float fractionX;
+    float fractionZ;
+    return locateCell(position, column, row, fractionX, fractionZ);
+}
+
+namespace {
+
+// Planar interpolation over the triangle of the cell that holds the point;
+// the cell is split along its diagonal from (1, 0) to (0, 1).
+template <typename T>
+T interpolateCell(T v00, T v10, T v01, T v11, float fx, float fz) {
+    T midpoint = (v10 + v01) * 0.5f;
+    if (fx + fz <= 1.0f) {
+        v11 = midpoint * 2.0f - v00;
+    } else {
+        v00 = midpoint * 2.0f - v11;
+    }
+    return ((v00 * (1.0f - fx) + v10 * fx) * (1.0f - fz)) + ((v01 * (1.0f - fx) + v11 * fx) * fz);
+}
+
+}  // namespace
+
+float World::getHeight(const Ogre::Vector3& position) const {
+    int32_t column;
+    int32_t row;
+    float fx;
+    float fz;
+    if (!locateCell(position, column, row, fx, fz)) {
+        return 0.0f;
+    }
+    float height = interpolateCell(getGridSample(column, row), getGridSample(column + 1, row),
+                                   getGridSample(column, row + 1), getGridSample(column + 1, row + 1), fx, fz);
+    return height * mMaxHeight;
+}
+
+Ogre::Vector3 World::getNormal(const Ogre::Vector3& position) const {
+    int32_t column;
+    int32_t row;
+    float fx;
+    float fz;
+    if (!locateCell(position, column, row, fx, fz)) {
+        return Ogre::Vector3::UNIT_Y;
+    }
+    return interpolateCell(getGridNormal(column, row), getGridNormal(column + 1, row), getGridNormal(column, row + 1),
+                           getGridNormal(column + 1, row + 1), fx, fz);
+}
+
+Ogre::Vector3 World::getNormalAndHeight(const Ogre::Vector3& position, float* height) const {
+    if (height) {
+        *height = getHeight(position);
+    }
+    return getNormal(position);
+}
+
+Ogre::Vector3 World::computeNormalFromHeights(const Ogre::Vector3& position, float* height) const {
+    float h0 = getHeight(position);
+    float h1 = getHeight(Ogre::Vector3(position.x - 1.0f, 0.0f, position.z));
+    float h2 = getHeight(Ogre::Vector3(position.x, 0.0f, position.z + 1.0f));
+    Ogre::Vector3 a = normalisedIfLong(Ogre::Vector3(-1.0f, h1 - h0, 0.0f));
+    Ogre::Vector3 b = normalisedIfLong(Ogre::Vector3(0.0f, h2 - h0, 1.0f));
+    if (height) {
+        *height = h0;
+    }
+    return normalisedIfLong(a.crossProduct(b));
+}
+
+int World::getSurfaceCell(float u, float v, float& weight) const {
+    if (!(u >= 0.0f && v >= 0.0f && u < 1.0f && v < 1.0f) || mSurfaceMap.empty()) {
+        return 0;
+    }
+    const SurfaceCell& cell =
+        mSurfaceMap[size_t(u * SURFACE_MAP_SIZE) + size_t(v * SURFACE_MAP_SIZE) * SURFACE_MAP_SIZE];
+    weight = cell.weight;
+    return cell.layer;
+}
+
+int World::getSurfaceIndex(const Ogre::Vector3& position) {
+    float weight;
+    return getSurfaceCell(position.x * mInverseSize, position.z * mInverseSize, weight);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "world/GroundObject.h"
+
+#include <OgreVector3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Game;
+
+namespace Ogre {
+class Image;
+}
+
+// The terrain of the battle: a square height field over [0, size) on x and
+// z, its precomputed normals, and the surface map that says which terrain
+// layer covers each spot. Read-only once loaded; queries use x and z only.
+class World : public GroundObject {
+public:
+    // Cells per side of the surface map.
+    static const int32_t SURFACE_MAP_SIZE = 2048;
+    // terrain.cfg page sizes outside this range have no cells or no sane bound.
+    static const int32_t MIN_GRID_SIZE = 2;
+    static const int32_t MAX_GRID_SIZE = 8193;
+
+    explicit World(Game* game);
+    ~World() override;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    int getSurfaceIndex(const Ogre::Vector3& position) override;
+
+    // Reads terrain.cfg, the layers' alpha textures and the height map of the
+    // session's resources and precomputes everything the queries need.
+    void loadTerrain();
+
+    // The steps of loadTerrain, in the order it runs them.
+    void readTerrainConfig(const std::string& path);
+    // alphaImages[i] is the alpha texture of terrain layer i + 1.
+    void buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages);
+    void buildHeightGrid(const Ogre::Image& heightmap);
+    void buildNormalGrid();
+
+    Game* getGame() const { return mGame; }
+    float getSize() const { return mSize; }
+    float getInverseSize() const { return mInverseSize; }
+    int32_t getGridSize() const { return mGridSize; }
+    float getMaxHeight() const { return mMaxHeight; }
+
+    float getGridSample(int32_t column, int32_t row) const;
+    const Ogre::Vector3& getGridNormal(int32_t column, int32_t row) const;
+
+    bool locateCell(const Ogre::Vector3& position, int32_t& column, int32_t& row, float& fractionX,
+                    float& fractionZ) const;
+    bool locateCell(const Ogre::Vector3& position, int32_t& column, int32_t& row) const;
+
+    float getHeight(const Ogre::Vector3& position) const;
+    Ogre::Vector3 getNormal(const Ogre::Vector3& position) const;
+    Ogre::Vector3 getNormalAndHeight(const Ogre::Vector3& position, float* height = nullptr) const;
+    Ogre::Vector3 computeNormalFromHeights(const Ogre::Vector3& position, float* height = nullptr) const;
+    // u and v in [0, 1); outside it the answer is 0 and weight is left alone.
+    int getSurfaceCell(float u, float v, float& weight) const;
+
+private:
+    struct SurfaceCell {
+        uint8_t layer;
+        float weight;
+    };
+
+    void reportProgress(const std::string& text) const;
+
+    Game* mGame;
+    std::vector<Ogre::Vector3> mNormals;
+    std::vector<SurfaceCell> mSurfaceMap;
+    std::vector<float> mHeights;
+    int32_t mGridSize = 513;
+    float mSize = 1024.0f;
+    float mInverseSize = 1.0f / 1024.0f;
+    float mMaxHeight = 25.0f;
+};
