@@ -413,6 +413,20 @@ public:
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
     static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
 
+    void setMaxSoldiers(int32_t count) { matchSettings.max_soldiers = count; }
+    void setAiCompensationFactor(float factor) { matchSettings.player_ai_compensation = factor; }
+    void setPlayerAiReduction(float reduction) { matchSettings.player_ai_reduction = reduction; }
+    void setBaseCaptureSystem(int32_t system) { matchSettings.base_capture_system = system; }
+    bool isFovEnabled() const { return matchSettings.fov; }
+    void setFovEnabled(bool on) { matchSettings.fov = on; }
+    bool hasCustomMapConfig() const { return !customMapConfig.empty(); }
+    // The full path of a file of the session's resources; empty when absent.
+    std::string findSessionResource(const std::string& name) const;
+    int32_t getNextWeaponSyncUid() const;
+    int32_t getNextVehicleSyncUid() const;
+    // Every client gets a full snapshot again; nothing without a host.
+    void resyncAll();
+
     // The heights of one cross-section of a platform being built: on the
     // ground (0.1 above it) when following the ground, at both ends or only
     // at the start; else both at the given height.

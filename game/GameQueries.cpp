@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "app/Packages.h"
 #include "app/Settings.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/GameInputHandler.h"
@@ -674,4 +675,21 @@ Ogre::Vector3 Game::getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t 
     if (index >= 0 && size_t(index) < list.size())
         return list[size_t(index)];
     return Ogre::Vector3(-1.0f, -1.0f, -1.0f);
+}
+
+std::string Game::findSessionResource(const std::string& name) const {
+    return findResourcePath(name, getSessionResourceGroup());
+}
+
+int32_t Game::getNextWeaponSyncUid() const {
+    return peekWeaponId();
+}
+
+int32_t Game::getNextVehicleSyncUid() const {
+    return getVehicleIdCounter();
+}
+
+void Game::resyncAll() {
+    if (networkHost)
+        networkHost->resyncAll();
 }
