@@ -259,6 +259,9 @@ TEST_F(GameQueriesTest, UserCharactersAndMachineIds) {
     EXPECT_TRUE(first.hasPenalty());
     game.applyUserFlag(99, true);
     EXPECT_TRUE(capture.containsText("CHECK: "));
+    capture.clear();
+    EXPECT_TRUE(game.getFactionBorderBlocks(4).empty());
+    EXPECT_TRUE(capture.containsText("CHECK: faction border blocks out of range"));
     UserStats copy(-1, false, &game);
     EXPECT_FALSE(game.copyUserStats(-3, copy));
     EXPECT_TRUE(game.copyUserStats(1, copy));
