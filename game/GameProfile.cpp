@@ -5,13 +5,12 @@
 #include "core/Arguments.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
-#include "core/StringUtil.h"
-#include "core/XmlUtil.h"
 #include "progression/Journal.h"
 #include "progression/UserStats.h"
 
 #include <tinyxml.h>
 
+#include <cctype>
 #include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,8 +1,10 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "app/Packages.h"
 #include "app/Settings.h"
 #include "app/headless/AuralManagerInterface.h"
+#include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "app/headless/VisualHudInterface.h"
 #include "core/Log.h"
@@ -12,18 +14,18 @@
 #include "definitions/Result.h"
 #include "definitions/SoundTable.h"
 #include "definitions/VehicleSpec.h"
+#include "definitions/CarryItemSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "items/Bullet.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
-#include "items/ItemRules.h"
+#include "items/Item.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
-#include "metagame/MetaGameInterface.h"
 #include "network/Host.h"
 #include "progression/UserStats.h"
+#include "soldiers/Bullet.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/StaticObject.h"
@@ -290,15 +292,6 @@ std::vector<WeaponSpec*> Game::findWeaponSpecsBySlot(int32_t slot) const {
     return found;
 }
 
-std::vector<GrenadeSpec*> Game::findProjectileSpecsBySlot(int32_t slot) const {
-    std::vector<GrenadeSpec*> found;
-    for (GrenadeSpec* spec : grenadeSpecs) {
-        if (spec && spec->slot == slot)
-            found.push_back(spec);
-    }
-    return found;
-}
-
 std::vector<CarryItemSpec*> Game::findCarryItemSpecsBySlot(int32_t slot) const {
     std::vector<CarryItemSpec*> found;
     for (CarryItemSpec* spec : carryItemSpecs) {
@@ -346,7 +339,7 @@ int32_t Game::getLocalMachineId() const {
 }
 
 Character* Game::getPlayerCharacter() const {
-    return playerCharacter;
+    return inputHandler ? inputHandler->controlled() : nullptr;
 }
 
 int32_t Game::getPlayerFactionId() const {
@@ -416,7 +409,7 @@ void Game::addUserStatsText(const Character* character, const std::string& text)
     getUserStatsOfCharacter(character, &records[0], &records[1], &records[2], &records[3], true);
     for (UserStats* record : records) {
         if (record)
-            record->addText(text);
+            record->onCustomStat(text);
     }
 }
 
@@ -602,15 +595,6 @@ void Game::setGameTimer(float seconds, int32_t faction, bool stopped) {
     winTimerRunning = !stopped;
 }
 
-void Game::setPaused(bool on) {
-    const bool value = networkHost ? false : on;
-    if (value == paused)
-        return;
-    paused = value;
-    if (MetaGameInterface* metaGame = application() ? application()->metaGameInterface() : nullptr)
-        metaGame->sendPauseEvent();
-}
-
 void Game::completeCampaign(const std::string& key, bool notify) {
     if (campaignComplete)
         return;
@@ -666,7 +650,7 @@ void Game::applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId) 
     }
 }
 
-void Game::addVehicleCapacityBonus(float& count, int32_t faction) const {
+void Game::addVehicleCapacityBonus(int32_t& count, int32_t faction) const {
     for (const Vehicle* vehicle : vehicles) {
         if (vehicle && vehicle->isActive() && !vehicle->isLocked() && !vehicle->isBroken() &&
             vehicle->getOwnerId() == faction && vehicle->getSpec())
@@ -691,4 +675,16 @@ Ogre::Vector3 Game::getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t 
     if (index >= 0 && size_t(index) < list.size())
         return list[size_t(index)];
     return Ogre::Vector3(-1.0f, -1.0f, -1.0f);
+}
+
+std::string Game::findSessionResource(const std::string& name) const {
+    return findResourcePath(name, getSessionResourceGroup());
+}
+
+int32_t Game::getNextWeaponSyncUid() const {
+    return peekWeaponId();
+}
+
+int32_t Game::getNextVehicleSyncUid() const {
+    return getVehicleIdCounter();
 }
