@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OgreColourValue.h>
+
 #include <cstdint>
 
 class FactionController;
@@ -21,9 +23,12 @@ public:
     FactionController* getController() const { return mController; }
     // Sizes the faction's per-block values for a grid of that many blocks.
     void initBlockValues(int32_t blockCount);
+    const Ogre::ColourValue& getColour() const { return mColour; }
+    void setColour(const Ogre::ColourValue& colour) { mColour = colour; }
 
 private:
     int32_t mIndex = 0;
     bool mActive = true;
     FactionController* mController = nullptr;
+    Ogre::ColourValue mColour = Ogre::ColourValue::White;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Network {
@@ -18,6 +19,8 @@ public:
     virtual bool isTerminated() const { return false; }
     // Sends the state of this step's frame to the peers.
     virtual void sendFrameState() {}
+    // The host's own machine id; a server is machine 0.
+    virtual int32_t getMachineId() const { return 0; }
     // Sends each client its recorded interaction events and empties them.
     virtual void sendInteractionStreams() {}
     // A server sends every client the whole world state.
