@@ -314,6 +314,9 @@ public:
     bool isDebugMode() const { return debugMode; }
     void setDebugMode(bool on) { debugMode = on; }
     bool isPaused() const { return paused; }
+    // Refused (stays unpaused) while a network host exists; a change is
+    // reported to the metagame.
+    void setPaused(bool on);
     bool isMapFlipped() const { return mapFlipped; }
     bool isGameOver() const { return gameOver; }
     int32_t getWinnerFactionId() const { return winnerFactionId; }
@@ -341,8 +344,6 @@ public:
     float getInactiveBlockTimer() const { return inactiveBlockTimer; }
     float getStatsTimer() const { return statsTimer; }
     float getStayingAliveTimer() const { return stayingAliveTimer; }
-    const std::vector<UserStats>& getUserStats() const { return userStats; }
-    const std::vector<UserStats>& getFactionStats() const { return factionStats; }
     const std::vector<UserInitData>& getUserInitData() const { return userInitData; }
     bool isNoSimulation() const { return noSimulation; }
     Crosshair* getCrosshair() const { return crosshair; }

@@ -9,6 +9,7 @@
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
 #include "core/physics/ParticleSystem.h"
+#include "metagame/MetaGameInterface.h"
 #include "factions/TeamInfo.h"
 #include "network/Host.h"
 #include "network/Interaction.h"
@@ -30,6 +31,17 @@ float Game::squadSizeTimer = 0.0f;
 void Game::resetFirstTick() {
     firstTick = true;
     squadSizeTimer = 0.0f;
+}
+
+void Game::setPaused(bool on) {
+    bool value = networkHost ? false : on;
+    if (value == paused) {
+        return;
+    }
+    paused = value;
+    if (MetaGameInterface* metaGame = getMetaGameInterface()) {
+        metaGame->sendPauseEvent();
+    }
 }
 
 void Game::frameUpdate(float frameTime) {
@@ -76,7 +88,7 @@ void Game::tick(float dt) {
             if (squadSizeTimer < 0.0f) {
                 for (size_t i = 0; i < characters.size(); ++i) {
                     Character* character = characters[i];
-                    if (teamInfos.count(character) != 0) {
+                    if (hasTeamInfo(character)) {
                         character->setSquadMemberCount(int32_t(getOrCreateTeamInfo(character)->getMembers().size()));
                     }
                 }
@@ -224,6 +236,9 @@ void Game::update(float dt) {
             }
             statsTimer = 1.0f;
         }
+    }
+    if (messageSuppressionTimer > 0.0f) {
+        messageSuppressionTimer -= dt;
     }
     cleanUpBodies(dt);
     updateProfileSaving(dt);

@@ -11,6 +11,7 @@
 #include "app/headless/PresentationFactories.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
+#include "config/StaticObjectSpec.h"
 #include "core/Arguments.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
@@ -111,10 +112,11 @@ void Game::init(const std::vector<std::string>& arguments) {
         setLagMode(2);
     }
 
-    texts = TextTable();
+    texts.clear();
+    loadTexts(findResourcePath("misc_text.xml", getSessionResourceGroup()));
     chatLog = new ChatLog();
     ChatLogEntry opening;
-    opening.text = "Game started";
+    opening.text = getText("Game started", true);
     opening.from_player = false;
     chatLog->add(opening);
 
@@ -151,6 +153,11 @@ void Game::init(const std::vector<std::string>& arguments) {
 
     reportLoadingProgress(this, "world situation", 0.0375f);
     worldSituation = new WorldSituation();
+
+    StaticObjectSpec* defaultSpec = new StaticObjectSpec();
+    defaultSpec->id = 0;
+    defaultSpec->key = "default";
+    staticObjectSpecs.push_back(defaultSpec);
 
     {
         WorldLoader loader;
@@ -219,7 +226,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     if (mapMode) {
         visualManager->enterMapMode();
         matchSettings.max_soldiers = 0;
-        setUserInitData(0, UserInitData(true));
+        setUserInitData(getLocalMachineId(), UserInitData(true));
     } else {
         startInitialMatch();
     }
@@ -238,6 +245,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     visualManager->settingsLoaded();
 
     reportLoadingProgress(this, "profile", -1.0f);
+    readSummaryProfile();
 
     for (ProfilingTimer& timer : sectionTimers) {
         timer.start();
@@ -322,6 +330,7 @@ void Game::uninit() {
     if (!slaveMode && visualManager) {
         visualManager->shutdown();
     }
+    writeSummaryProfile();
     settings->write();
     clearSurfaceRegistry();
     deleteAndClear(chatLog);
@@ -332,9 +341,7 @@ void Game::uninit() {
     }
     deleteAndClear(serverListClient);
     for (CombatEvent& event : combatEvents) {
-        if (event.block) {
-            event.block->addCombatEventCount(-1);
-        }
+        releaseCombatEvent(event);
     }
     combatEvents.clear();
     deleteAll(worldBlocks);
@@ -347,6 +354,10 @@ void Game::uninit() {
     }
     removedCharacters.clear();
     deleteAll(staticObjects);
+    {
+        StaticObject check(this);
+        log("check = " + std::to_string(check.getId()));
+    }
     deleteAll(platforms);
     deleteAndClear(bodyParticles);
     deleteAndClear(itemParticles);
@@ -354,6 +365,7 @@ void Game::uninit() {
     fog.reset();
     deleteAndClear(inputHandler);
     deleteAndClear(crosshair);
+    deleteAll(staticObjectSpecs);
     deleteAndClear(effectSystem);
     deleteAndClear(visualManager);
     deleteAndClear(auralManager);

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/ChatLog.h"
+#include "config/StaticObjectSpec.h"
 #include "core/physics/ParticleSystem.h"
 #include "network/Host.h"
 #include "world/Fog.h"
@@ -146,10 +147,19 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     ASSERT_EQ(game.getUserStats().size(), 1u);
     EXPECT_TRUE(game.getUserStats()[0].isTrackingAchievements());
 
+    // The opening chat line, translated by the lobby's texts.
     ASSERT_NE(game.getChatLog(), nullptr);
     ASSERT_EQ(game.getChatLog()->entries().size(), 1u);
-    EXPECT_EQ(game.getChatLog()->entries()[0].sender, "");
-    EXPECT_FALSE(game.getChatLog()->entries()[0].from_player);
+    const ChatLogEntry& opening = game.getChatLog()->entries()[0];
+    EXPECT_EQ(opening.sender, "");
+    EXPECT_FALSE(opening.from_player);
+    EXPECT_TRUE(opening.text == "Welcome to the lobby. The battle has begun." ||
+                opening.text == "The lobby is open. Good hunting.")
+        << opening.text;
+    EXPECT_TRUE(capture.containsText("loading texts in "));
+    ASSERT_NE(game.getDefaultStaticObjectSpec(), nullptr);
+    EXPECT_EQ(game.getDefaultStaticObjectSpec()->key, "default");
+    EXPECT_EQ(game.getDefaultStaticObjectSpec()->getId(), 0);
 }
 
 TEST_F(LobbyGame, SeedLineIsTheSameOnEveryRun) {
@@ -310,7 +320,10 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     start();
     capture.clear();
     game.uninit();
-    EXPECT_TRUE(capture.contains("game uninitialized"));
+    size_t check = indexOf("check = ");
+    ASSERT_NE(check, std::string::npos);
+    EXPECT_EQ(capture.lines()[check], "check = 0");
+    EXPECT_LT(check, indexOf("game uninitialized"));
     EXPECT_EQ(capture.lines().back(), "game uninitialized");
     EXPECT_EQ(getSurfaceCount(), 0);
     EXPECT_EQ(game.getWorld(), nullptr);
@@ -412,4 +425,42 @@ TEST_F(LobbyGame, InputWithoutHudFocusGoesToTheInputHandler) {
     game.uninit();
     // With neither HUD nor input handler a key still counts as used.
     EXPECT_TRUE(game.keyPressed(key));
+}
+
+TEST_F(LobbyGame, PauseStopsTheSimulationButNotTheNetwork) {
+    start();
+    game.update(STEP);
+    game.getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
+    game.setPaused(true);
+    ASSERT_TRUE(game.isPaused());
+    // A host joins while paused; pausing is only refused while one exists.
+    RecordingHost* host = new RecordingHost();
+    game.setNetworkHost(host);
+    Game::resetFirstTick();
+    game.tick(2.0f * STEP);
+    float statsTimer = game.getStatsTimer();
+    float stayingAlive = game.getStayingAliveTimer();
+    float inactiveBlocks = game.getInactiveBlockTimer();
+    float dayAngle = game.getDayAngle();
+    for (int i = 0; i < 120; ++i) {
+        game.update(STEP);
+        if (i % 2 == 0) {
+            game.tick(2.0f * STEP);
+        }
+    }
+    EXPECT_EQ(game.getStatsTimer(), statsTimer);
+    EXPECT_EQ(game.getStayingAliveTimer(), stayingAlive);
+    EXPECT_EQ(game.getInactiveBlockTimer(), inactiveBlocks);
+    EXPECT_EQ(game.getDayAngle(), dayAngle);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
+    EXPECT_EQ(game.getFog()->getSources()[0].radius, 0.0f);
+    EXPECT_EQ(host->interactionStreams, 0);
+    // The network is serviced and the frame state sent all the same.
+    EXPECT_EQ(host->updates, 61);
+    EXPECT_EQ(host->frameStates, 60);
+
+    game.setPaused(false);
+    EXPECT_FALSE(game.isPaused());
+    game.setPaused(true);
+    EXPECT_FALSE(game.isPaused());
 }
