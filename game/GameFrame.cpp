@@ -290,8 +290,8 @@ void Game::expireCombatEvents(float dt) {
         }
         if (event.timeLeft > 0.0f) {
             combatEvents[kept++] = event;
-        } else if (event.block) {
-            event.block->addCombatEventCount(-1);
+        } else {
+            releaseCombatEvent(event);
         }
     }
     combatEvents.resize(kept);
