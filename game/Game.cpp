@@ -17,6 +17,7 @@
 #include "metagame/MetaGameInterface.h"
 #include "progression/Journal.h"
 #include "progression/ProfileManager.h"
+#include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
 #include "world/StaticObject.h"
@@ -70,7 +71,24 @@ void Game::activate() {
         hud->refresh();
 }
 
-void Game::beforeExit() { log("save before exit?"); }
+void Game::beforeExit() {
+    log("save before exit?");
+    if (slaveMode) {
+        return;
+    }
+    // The save keeps the local player alive when asked to; a player can
+    // only be respawned while dead.
+    Character* player = getPlayerCharacter();
+    if (player && player->isDead()) {
+        respawnUserCharacter(0, Ogre::Vector3(-1.0f, -1.0f, -1.0f), true);
+    }
+    if (matchSettings.ensure_alive_local_player_for_save) {
+        player = getPlayerCharacter();
+        if (!player || player->isDead()) {
+            log("- nope");
+        }
+    }
+}
 
 void Game::executeCommand(const std::string& line) {
     CommandParser parser;

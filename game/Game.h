@@ -223,6 +223,10 @@ public:
     void changeVirtualCharacterBlock(VirtualCharacter* leader);
     TeamInfo* getOrCreateTeamInfo(Character* leader);
 
+    // A user's new person and character; a requested position with x below
+    // 0 means none.
+    void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad);
+
     // Player records and the online session.
     void setUserInitData(int32_t machineId, const UserInitData& data);
     bool isServer() const;

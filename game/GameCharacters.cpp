@@ -67,3 +67,7 @@ TeamInfo* Game::getOrCreateTeamInfo(Character* leader) {
     }
     return team;
 }
+
+// Spawning users comes with the soldiers' spawning rules; until then a user
+// gets no new character.
+void Game::respawnUserCharacter(int32_t, const Ogre::Vector3&, bool) {}

@@ -464,3 +464,16 @@ TEST_F(LobbyGame, PauseStopsTheSimulationButNotTheNetwork) {
     game.setPaused(true);
     EXPECT_FALSE(game.isPaused());
 }
+
+TEST_F(LobbyGame, SaveBeforeExitWithoutALocalSoldier) {
+    start();
+    capture.clear();
+    game.beforeExit();
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"save before exit?", "- nope"}));
+    MatchSettings relaxed = game.getMatchSettings();
+    relaxed.ensure_alive_local_player_for_save = false;
+    game.restartMatch(relaxed);
+    capture.clear();
+    game.beforeExit();
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"save before exit?"}));
+}
