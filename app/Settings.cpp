@@ -92,7 +92,7 @@ void readOverlayElements(const TiXmlElement* root, std::map<std::string, std::ve
 bool loadRoot(Application* application, TiXmlDocument& document, const TiXmlElement*& root) {
     if (!application || !application->appData())
         return false;
-    if (!document.LoadFile(application->appData()->settingsPath().c_str()))
+    if (!loadDocument(document, application->appData()->settingsPath()))
         return false;
     root = document.FirstChildElement(ROOT);
     return root != nullptr;
@@ -120,7 +120,7 @@ void Settings::read(bool writeIfUnusable) {
         return;
     TiXmlDocument document;
     const TiXmlElement* root = nullptr;
-    bool usable = document.LoadFile(path.c_str()) && (root = document.FirstChildElement(ROOT)) != nullptr;
+    bool usable = loadDocument(document, path) && (root = document.FirstChildElement(ROOT)) != nullptr;
     for (const char* name : REQUIRED_CHILDREN)
         usable = usable && root->FirstChildElement(name) != nullptr;
     if (!usable) {

@@ -447,6 +447,7 @@ TEST_F(CommandsTest, ExecuteRunsTheCommandsOfAFile) {
     folder.write("both.xml", "<commands><command class='listed'/></commands><command class='single'/>");
     folder.write("broken.xml", "<commands><command class='a'>");
     folder.write("other.xml", "<nothing/>");
+    folder.write("media/one.xml", "<command class='only'/>");
     const Case cases[] = {
         {"execute", {}, {}},
         {"execute three.xml", {}, {"handleCommand a", "handleCommand b", "handleCommand c"}},
@@ -455,6 +456,9 @@ TEST_F(CommandsTest, ExecuteRunsTheCommandsOfAFile) {
         {"execute other.xml", {}, {}},
         {"execute missing.xml", {"  file missing.xml not found"}, {}},
         {"execute broken.xml", {"  file broken.xml not found"}, {}},
+        // A folder is no file: the XML library would size a buffer by its
+        // reported length.
+        {"execute media", {"  file media not found"}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.line), c.printed) << c.line;
