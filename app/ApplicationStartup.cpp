@@ -25,7 +25,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -166,13 +165,10 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         mapValue = forwardSlashes(mapValue);
         TiXmlDocument settings;
         std::string path = mAppData->settingsPath();
-        if (settings.LoadFile(path.c_str())) {
+        if (loadDocument(settings, path)) {
             if (TiXmlElement* root = settings.FirstChildElement("settings")) {
                 setChildText(root, "map_resource_location", mapValue, false, true);
-                // Written beside and renamed, so a crash never leaves half a file.
-                std::string temporary = path + ".tmp";
-                if (settings.SaveFile(temporary.c_str()))
-                    std::rename(temporary.c_str(), path.c_str());
+                saveDocumentReplacing(settings, path);
             }
         }
     }
@@ -183,7 +179,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     std::string mapLocation;
     {
         TiXmlDocument settings;
-        if (settings.LoadFile(mAppData->settingsPath().c_str()))
+        if (loadDocument(settings, mAppData->settingsPath()))
             readChildText(settings.FirstChildElement("settings"), "map_resource_location", mapLocation);
     }
     mGameKind = GAME_KIND_QUICK_MATCH;
