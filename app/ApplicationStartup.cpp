@@ -115,7 +115,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
 
     {
         TiXmlDocument config;
-        if (config.LoadFile(mAppData->path("config.xml").c_str()))
+        if (loadDocument(config, mAppData->path("config.xml")))
             readChildText(config.FirstChildElement("options"), "language", mLanguage);
     }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,11 @@ TEST_F(CommandsTest, TheTesterSignsWithTheConfiguredPassword) {
     std::string expected;
     sha256Hex("_GUORpxksp" "k", expected);
     EXPECT_EQ(control.startedClient.user.digest, expected);
+
+    std::remove(folder.file("config.xml").c_str());
+    folder.write("config.xml/kept", "");
+    run("start_tester 4321 127.0.0.1");
+    EXPECT_EQ(control.startedClient.user.digest, "");
 }
 
 TEST_F(CommandsTest, StopAndRestartServer) {
