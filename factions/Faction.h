@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OgreColourValue.h>
+
 #include <cstdint>
 
 // One side of the battle, known everywhere by its index.
@@ -15,8 +17,11 @@ public:
     // Cleared when the faction has lost.
     bool isActive() const { return mActive; }
     void setActive(bool active) { mActive = active; }
+    const Ogre::ColourValue& getColour() const { return mColour; }
+    void setColour(const Ogre::ColourValue& colour) { mColour = colour; }
 
 private:
     int32_t mIndex = 0;
     bool mActive = true;
+    Ogre::ColourValue mColour = Ogre::ColourValue::White;
 };

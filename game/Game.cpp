@@ -16,6 +16,7 @@
 #include "progression/ProfileManager.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
+#include "world/StaticObject.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
@@ -30,6 +31,8 @@ Game::Game(Application* application)
     resetCarryItemIdCounter();
     resetWeaponIds();
     resetCallRequestIds();
+    // Map objects get the same ids on every run; clients rely on them.
+    StaticObject::resetIdCounter();
 
     profileManager = new ProfileManager();
     profileManager->setGame(this);

@@ -18,7 +18,9 @@
 #include "world/TerrainLayer.h"
 #include "world/VehicleSpawnRecord.h"
 
+#include <OgreAxisAlignedBox.h>
 #include <OgreColourValue.h>
+#include <OgreRay.h>
 #include <OgreVector2.h>
 #include <OgreVector3.h>
 
@@ -32,6 +34,8 @@
 
 class AiSystem;
 class Bullet;
+class SoundTable;
+class TiXmlElement;
 class BulletSpec;
 class CallSpec;
 class CarryItem;
@@ -289,7 +293,179 @@ public:
     Journal* getJournal() const { return journal; }
     UserStats* getSummaryStats() const { return summaryStats; }
 
+    // Texts and chat.
+    // Reads a translation file; files it names are read first, each once.
+    void loadTexts(const std::string& path);
+    void readTranslation(const TiXmlElement* element);
+    // The key itself when it has no translation.
+    std::string getText(const std::string& key, bool warn);
+    void addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value, float strength);
+    // From the commander when the machine id is not a user's.
+    void addChatLine(int32_t machineId, const std::string& text, int32_t value);
+    Ogre::ColourValue getChatColour(int32_t machineId, bool useUserColour) const;
+    const TextTable& getTexts() const { return texts; }
+
+    // The summary profile in the base data folder, and the users' stored
+    // profiles.
+    void readSummaryProfile();
+    void writeSummaryProfile();
+    void clearUserProfiles();
+    std::string getSummaryProfilePath() const;
+
+    // Objects near a block: the 3 by 3 blocks around it when narrow, else
+    // 5 by 5; rows ascending, columns ascending within a row.
+    void getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const;
+    // Vehicles count only while nearly still, unless moving ones are asked
+    // for (a broken vehicle always counts).
+    void getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
+                                   bool withShields, bool narrow, bool withMovingVehicles) const;
+    // Appends to the list.
+    void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
+    void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
+                             int32_t* shieldIndex) const;
+
+    // Lookups by id: the first match in list order.
+    Vehicle* findVehicle(int32_t id) const;
+    StaticObject* findStaticObject(int32_t id) const;
+    Character* findCharacterByPersonId(int32_t personId) const;
+    Person* findPerson(int32_t id) const;
+    Weapon* findWeaponBySyncUid(int32_t id) const;
+    Grenade* findGrenadeBySyncUid(int32_t id) const;
+    CarryItem* findCarryItem(int32_t id) const;
+    GovernArea* findGovernArea(int32_t id) const;
+    Character* findCharacterOfPerson(const Person* person) const;
+    // The person itself while it is still listed.
+    Person* getValidPerson(Person* person) const;
+    Faction* getFaction(int32_t id) const;
+    bool hasTeamInfo(Character* leader) const;
+
+    // Specification lookups; null for an index outside the list.
+    WeaponSpec* getWeaponSpec(int32_t index) const;
+    VehicleSpec* getVehicleSpec(int32_t index) const;
+    StaticObjectSpec* getStaticObjectSpec(int32_t index) const;
+    StaticObjectSpec* getDefaultStaticObjectSpec() const;
+    VisualItemSpec* getVisualItem(int32_t index) const;
+    BulletSpec* getBulletSpec(int32_t index) const;
+    std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
+    std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
+    const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
+    const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const { return staticObjectSpecs; }
+    const std::vector<VisualItemSpec*>& getVisualItems() const { return visualItemSpecs; }
+    int32_t getBulletSpecCount() const { return int32_t(bulletSpecs.size()); }
+    int32_t getVisualItemCount() const { return int32_t(visualItemSpecs.size()); }
+
+    // Users and machine ids. Machine ids that come from outside are checked:
+    // a bad one is logged and answered with nothing.
+    bool getCharacterMachineId(const Character* character, int32_t* machineId = nullptr) const;
+    bool getMachineIdOfPerson(const Person* person, int32_t* machineId = nullptr) const;
+    bool isLocalUserCharacter(const Character* character) const;
+    int32_t getLocalMachineId() const;
+    Character* getPlayerCharacter() const;
+    int32_t getPlayerFactionId() const;
+    void setUserCharacter(int32_t machineId, Character* character);
+    void applyUserFlag(int32_t machineId, bool penalty);
+    void getUserStatsOfCharacter(const Character* character, UserStats** user, UserStats** summary,
+                                 UserStats** faction, UserStats** match, bool withFaction);
+    void getUserStatsOfPerson(const Person* person, UserStats** user, UserStats** summary, UserStats** faction,
+                              UserStats** match, bool withFaction);
+    void addUserStatsText(const Character* character, const std::string& text);
+    const std::vector<UserStats>& getUserStats() const { return userStats; }
+    const std::vector<UserStats>& getUserMatchStats() const { return userMatchStats; }
+    const std::vector<UserStats>& getFactionStats() const { return factionStats; }
+    bool copyUserStats(int32_t machineId, UserStats& out) const;
+    bool copyUserMatchStats(int32_t machineId, UserStats& out) const;
+    // With team kills as score every other person counts.
+    bool isHostileForScore(const Person* person, const Character* character) const;
+
+    // Combat events: a block's count always equals the live events naming it.
+    void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
+                        int32_t value);
+    void releaseCombatEvent(CombatEvent& event);
+    bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr, int32_t* value = nullptr) const;
+    // The nearest event between minimum and maximum (|dx| + |dz|, both
+    // exclusive); a maximum of 0 or less searches up to 110.
+    bool findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum,
+                               int32_t relationMode, int32_t faction, float maximum) const;
+
+    // Time of day.
+    bool isNight() const;
+    // 1.0 at the brightest, 0.75 at the darkest.
+    float getDaylightFactor() const;
+    void setDayAngle(float angle);
+
+    // Presentation pass-throughs.
+    void showHudMessage(const std::string& text);
+    // "+3 RP" style, only with score notification on; nothing for 0.
+    void showFloatingNumber(const Ogre::Vector3& position, const std::string& suffix, float value);
+    void notifyHudMatchOver();
+    void setMapViewOverlay(const std::string& texture);
+    const std::string& getMapViewOverlay() const { return mapViewOverlay; }
+    void setScoreEntry(int32_t index, const std::pair<std::string, Ogre::ColourValue>& entry);
+    const std::vector<std::pair<std::string, Ogre::ColourValue>>& getScoreEntries() const { return scoreEntries; }
+    void setScoreMaxText(const std::string& text);
+    const std::string& getScoreMaxText() const { return scoreMaxText; }
+    bool tryPlaySound(const SoundTable* table, int32_t soundId, const Ogre::Vector3& position);
+    void playSoundVariant(const SoundTable* table, int32_t soundId, const std::vector<int32_t>& offsets,
+                          const Ogre::Vector3& position);
+    void playWeaponEffects(int32_t weaponSpecIndex, const Ogre::Vector3& position, const Ogre::Vector3& direction);
+
+    // Win state, campaign and match rules.
+    float getGameWinTimer() const { return winTimer; }
+    void setGameTimer(float seconds, int32_t faction, bool stopped);
+    bool isMatchEndCountdownRunning() const { return matchEndCountdown >= 0.0f; }
+    void completeCampaign(const std::string& key, bool notify);
+    Ogre::ColourValue getFactionColour(int32_t factionId) const;
+    bool hasZeroCapacity(int32_t factionIndex) const;
+    bool hasMapFactionBase() const;
+    void removeBulletAt(Bullet* bullet, int32_t index);
+    void applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId);
+    void addVehicleCapacityBonus(int32_t& count, int32_t faction) const;
+    // The last offset whose list under base + offset is not empty wins.
+    static void findLastListedVariant(const std::map<int32_t, std::vector<int32_t>>& lists, int32_t base,
+                                      const std::vector<int32_t>& offsets, int32_t& id);
+    MatchSettings& getMatchSettings() { return matchSettings; }
+    const std::vector<Platform*>& getPlatforms() const { return platforms; }
+    const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
+    const std::vector<StaticObject*>& getStaticObjects() const { return staticObjects; }
+    const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
+    const std::vector<Grenade*>& getGrenades() const { return grenades; }
+    const std::vector<Bullet*>& getBullets() const { return bullets; }
+    const std::map<Character*, TeamInfo*>& getTeamInfos() const { return teamInfos; }
+    const std::vector<GenericNode>& getGenericNodes() const { return genericNodes; }
+    const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const { return staticSpawnPoints; }
+    const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const { return mobileSpawnPoints; }
+    const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
+    const std::map<std::string, ModelBlueprint*>& getModels() const { return models; }
+    // The entry, or (-1, -1, -1) past the list's end.
+    static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
+    static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
+
+    void setPlayerAiReduction(float reduction) { matchSettings.player_ai_reduction = reduction; }
+    void setBaseCaptureSystem(int32_t system) { matchSettings.base_capture_system = system; }
+    bool isFovEnabled() const { return matchSettings.fov; }
+    void setFovEnabled(bool on) { matchSettings.fov = on; }
+    bool hasCustomMapConfig() const { return !customMapConfig.empty(); }
+    // The full path of a file of the session's resources; empty when absent.
+    std::string findSessionResource(const std::string& name) const;
+    int32_t getNextWeaponSyncUid() const;
+    int32_t getNextVehicleSyncUid() const;
+
+    // The heights of one cross-section of a platform being built: on the
+    // ground (0.1 above it) when following the ground, at both ends or only
+    // at the start; else both at the given height.
+    void setPlatformPointHeights(Ogre::Vector3& start, Ogre::Vector3& end, bool followGround, bool perPoint,
+                                 float& height) const;
+
+    // Counted down by the update; HUD and commander messages wait while it
+    // is 0 or more.
+    static float messageSuppressionTimer;
+
 private:
+    friend struct GameTestAccess;
+
+    void loadTextFile(const std::string& path);
+    void fillUserStats(int32_t machineId, int32_t factionId, UserStats** user, UserStats** summary,
+                       UserStats** faction, UserStats** match, bool withFaction);
     ProfilingTimer sectionTimers[SECTION_COUNT];
     std::vector<Person*> persons;
     std::map<int32_t, std::vector<Character*>> removedCharacters;
@@ -420,6 +596,11 @@ private:
     std::string mapConfigName = "map_config.xml";
     Journal* journal = nullptr;
     int32_t updatesThisFrame = 0;
+    // Translation files read during the current outermost loadTexts.
+    std::set<std::string> textFilesRead;
+    int32_t textFileDepth = 0;
+    // Reused by the neighbourhood queries so they do not allocate.
+    mutable std::vector<Vehicle*> nearVehiclesScratch;
 
     // Values stored for other subsystems and the save-game reader.
     std::string ambienceDaySound = "ambient_daytime.wav";
@@ -435,3 +616,7 @@ private:
     std::string metagameTextA;
     std::string metagameTextB;
 };
+
+// The box of a footprint standing on the ground: width along x, depth along
+// z, centred on the origin.
+Ogre::AxisAlignedBox makeFootprintBox(float width, float height, float depth);

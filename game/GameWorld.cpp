@@ -174,7 +174,13 @@ void Game::getWideBlockRange(int32_t column, int32_t row, int32_t& firstColumn, 
 }
 
 const std::vector<WorldBlock*>& Game::getFactionBorderBlocks(int32_t factionIndex) const {
-    return factionBorderBlocks.at(size_t(factionIndex));
+    // The index can come from the metagame: a bad one is reported, not thrown.
+    static const std::vector<WorldBlock*> NO_BLOCKS;
+    if (factionIndex < 0 || size_t(factionIndex) >= factionBorderBlocks.size()) {
+        log("CHECK: faction border blocks out of range, index=" + std::to_string(factionIndex));
+        return NO_BLOCKS;
+    }
+    return factionBorderBlocks[size_t(factionIndex)];
 }
 
 int32_t Game::getTagId(const std::string& name) {

@@ -11,3 +11,5 @@ void resetCarryItemIdCounter() {
 int32_t getCarryItemIdCounter() {
     return nextCarryItemId;
 }
+
+CarryItem::CarryItem() : mId(nextCarryItemId++) {}

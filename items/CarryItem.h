@@ -7,3 +7,18 @@
 void resetCarryItemIdCounter();
 // The id the next carry item gets.
 int32_t getCarryItemIdCounter();
+
+// An item a soldier carries in the backpack slot or lays down.
+class CarryItem {
+public:
+    // Takes the next carry item id.
+    CarryItem();
+    virtual ~CarryItem() = default;
+    CarryItem(const CarryItem&) = delete;
+    CarryItem& operator=(const CarryItem&) = delete;
+
+    int32_t getId() const { return mId; }
+
+private:
+    int32_t mId;
+};

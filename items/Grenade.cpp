@@ -11,3 +11,5 @@ void resetGrenadeIds() {
 int32_t peekGrenadeId() {
     return nextGrenadeId;
 }
+
+Grenade::Grenade() : mId(nextGrenadeId++) {}

@@ -7,3 +7,18 @@
 void resetGrenadeIds();
 // The id the next grenade gets.
 int32_t peekGrenadeId();
+
+// A thrown or fired projectile item.
+class Grenade {
+public:
+    // Takes the next grenade id.
+    Grenade();
+    virtual ~Grenade() = default;
+    Grenade(const Grenade&) = delete;
+    Grenade& operator=(const Grenade&) = delete;
+
+    int32_t getId() const { return mId; }
+
+private:
+    int32_t mId;
+};

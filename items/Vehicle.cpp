@@ -11,3 +11,10 @@ void resetVehicleIdCounter() {
 int32_t getVehicleIdCounter() {
     return nextVehicleId;
 }
+
+Vehicle::Vehicle() : mId(nextVehicleId++) {}
+
+void Vehicle::setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inverseTransform) {
+    mBox = box;
+    mInverseTransform = inverseTransform;
+}

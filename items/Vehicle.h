@@ -7,3 +7,64 @@
 void resetVehicleIdCounter();
 // The id the next vehicle gets.
 int32_t getVehicleIdCounter();
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreMatrix4.h>
+#include <OgreVector3.h>
+
+#include <vector>
+
+class StaticObject;
+class VehicleSpec;
+class Weapon;
+
+// A drivable vehicle of the battle.
+class Vehicle {
+public:
+    // Takes the next vehicle id.
+    Vehicle();
+    virtual ~Vehicle() = default;
+    Vehicle(const Vehicle&) = delete;
+    Vehicle& operator=(const Vehicle&) = delete;
+
+    int32_t getId() const { return mId; }
+    bool isActive() const { return mActive; }
+    void setActive(bool active) { mActive = active; }
+    bool isBroken() const { return mBroken; }
+    void setBroken(bool broken) { mBroken = broken; }
+    bool isLocked() const { return mLocked; }
+    void setLocked(bool locked) { mLocked = locked; }
+    // 0 without an owner.
+    int32_t getOwnerId() const { return mOwnerId; }
+    void setOwnerId(int32_t id) { mOwnerId = id; }
+    VehicleSpec* getSpec() const { return mSpec; }
+    void setSpec(VehicleSpec* spec) { mSpec = spec; }
+    const Ogre::Vector3& getPosition() const { return mPosition; }
+    void setPosition(const Ogre::Vector3& position) { mPosition = position; }
+    const Ogre::Vector3& getVelocity() const { return mVelocity; }
+    void setVelocity(const Ogre::Vector3& velocity) { mVelocity = velocity; }
+    // The body that the world's collision, ray and cover tests see.
+    StaticObject* getCollisionObject() const { return mCollisionObject; }
+    void setCollisionObject(StaticObject* object) { mCollisionObject = object; }
+    // The box in vehicle space and the world-to-vehicle transform.
+    const Ogre::AxisAlignedBox& getBox() const { return mBox; }
+    const Ogre::Matrix4& getInverseTransform() const { return mInverseTransform; }
+    void setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inverseTransform);
+    // One entry per weapon slot of the specification; null where empty.
+    const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
+    void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
+
+private:
+    int32_t mId;
+    bool mActive = true;
+    bool mBroken = false;
+    bool mLocked = false;
+    int32_t mOwnerId = 0;
+    VehicleSpec* mSpec = nullptr;
+    Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
+    Ogre::Vector3 mVelocity = Ogre::Vector3::ZERO;
+    StaticObject* mCollisionObject = nullptr;
+    Ogre::AxisAlignedBox mBox;
+    Ogre::Matrix4 mInverseTransform = Ogre::Matrix4::IDENTITY;
+    std::vector<Weapon*> mMountedWeapons;
+};

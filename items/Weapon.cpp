@@ -11,3 +11,27 @@ void resetWeaponIds() {
 int32_t peekWeaponId() {
     return nextWeaponId;
 }
+
+#include "core/geometry/Intersections.h"
+#include "world/StaticObject.h"
+
+Weapon::Weapon() : mId(nextWeaponId++) {}
+
+StaticObject* Weapon::getShieldObject(int32_t index) const {
+    return index >= 0 && index < getShieldCount() ? mShieldObjects[size_t(index)] : nullptr;
+}
+
+bool Weapon::intersectShields(const Ogre::Ray& ray, int32_t& shieldIndex, float& distance) const {
+    shieldIndex = -1;
+    distance = -1.0f;
+    for (int32_t i = 0; i < getShieldCount(); ++i) {
+        const StaticObject* shield = mShieldObjects[size_t(i)];
+        float hit = 0.0f;
+        if (shield && rayHitsOrientedBox(ray, shield->getLocalBox(), shield->getInverseTransform(), hit) &&
+            (shieldIndex < 0 || hit < distance)) {
+            shieldIndex = i;
+            distance = hit;
+        }
+    }
+    return shieldIndex >= 0;
+}

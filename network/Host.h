@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Network {
@@ -12,6 +13,8 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    // The host's own machine id; a server is machine 0.
+    virtual int32_t getMachineId() const { return 0; }
     // Sends each client its recorded interaction events and empties them.
     virtual void sendInteractionStreams() {}
     // A server sends every client the whole world state.

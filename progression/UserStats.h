@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Game;
+class TiXmlElement;
 
 // One player's (or one faction's) statistics record.
 class UserStats {
@@ -15,6 +17,19 @@ public:
 
     int32_t getOwnerId() const { return mOwnerId; }
     bool isTrackingAchievements() const { return mTrackAchievements; }
+
+    // The stats element: counters as attributes; an absent or unreadable
+    // attribute leaves its counter as it is.
+    void writeXml(TiXmlElement* element) const;
+    void readXml(const TiXmlElement* element, int32_t fileVersion);
+    // A statistic the metagame names by a tag.
+    virtual void onCustomStat(const std::string& tag) { (void)tag; }
+
+    int32_t kills = 0;
+    int32_t deaths = 0;
+    float time_played = 0.0f;
+    int32_t player_kills = 0;
+    int32_t teamkills = 0;
 
 private:
     int32_t mOwnerId;

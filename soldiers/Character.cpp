@@ -2,6 +2,10 @@
 
 #include "soldiers/Person.h"
 
+int32_t Character::getPersonId() const {
+    return mPerson ? mPerson->getId() : -1;
+}
+
 int32_t Character::getFactionId() const {
     return mPerson ? mPerson->getFactionId() : -1;
 }

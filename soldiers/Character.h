@@ -6,6 +6,7 @@
 
 class GroundObject;
 class Person;
+class Weapon;
 class Vehicle;
 class WorldBlock;
 
@@ -19,6 +20,15 @@ public:
 
     Person* getPerson() const { return mPerson; }
     void setPerson(Person* person) { mPerson = person; }
+    // -1 without a person.
+    int32_t getPersonId() const;
+    // The machine id of the user who controls the character; -1 for AI.
+    int32_t getPlayerId() const { return mPlayerId; }
+    void setPlayerId(int32_t id) { mPlayerId = id; }
+    bool hasPenalty() const { return mPenalty; }
+    void setPenalty(bool penalty) { mPenalty = penalty; }
+    Weapon* getCurrentWeapon() const { return mCurrentWeapon; }
+    void setCurrentWeapon(Weapon* weapon) { mCurrentWeapon = weapon; }
     // Faction, death and block are the person's.
     int32_t getFactionId() const;
     bool isDead() const;
@@ -51,6 +61,9 @@ public:
 
 private:
     Person* mPerson = nullptr;
+    int32_t mPlayerId = -1;
+    bool mPenalty = false;
+    Weapon* mCurrentWeapon = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
     bool mWounded = false;
     Vehicle* mVehicle = nullptr;

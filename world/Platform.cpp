@@ -17,22 +17,27 @@ void Platform::addTriangle(int32_t i0, int32_t i1, int32_t i2) {
     mTriangles.push_back(triangle);
 }
 
-void Platform::finalize() {
-    int32_t count = int32_t(mVertices.size());
-    for (PlatformTriangle& t : mTriangles) {
+bool Platform::finalize() {
+    // Creators are driven by map data: a bad mesh is refused, not fatal.
+    const int32_t count = int32_t(mVertices.size());
+    if (count == 0) {
+        log("CHECK: platform refused, no vertices");
+        mTriangles.clear();
+        return false;
+    }
+    for (const PlatformTriangle& t : mTriangles) {
         if (t.i0 < 0 || t.i1 < 0 || t.i2 < 0 || t.i0 >= count || t.i1 >= count || t.i2 >= count) {
-            log("CHECK: platform, triangle index outside the vertex list");
-            fatalError();
+            log("CHECK: platform refused, triangle index outside the vertex list");
+            mTriangles.clear();
+            return false;
         }
+    }
+    for (PlatformTriangle& t : mTriangles) {
         t.e2 = mVertices[size_t(t.i2)] - mVertices[size_t(t.i0)];
         t.e1 = mVertices[size_t(t.i1)] - mVertices[size_t(t.i0)];
         t.d22 = t.e2.x * t.e2.x + t.e2.z * t.e2.z;
         t.d12 = t.e1.x * t.e2.x + t.e1.z * t.e2.z;
         t.d11 = t.e1.x * t.e1.x + t.e1.z * t.e1.z;
-    }
-    if (mVertices.empty()) {
-        log("CHECK: platform without vertices");
-        fatalError();
     }
     Ogre::Vector3 minimum(mVertices.front().x, -10000.0f, mVertices.front().z);
     Ogre::Vector3 maximum(mVertices.front().x, 10000.0f, mVertices.front().z);
@@ -44,6 +49,7 @@ void Platform::finalize() {
     }
     mBox.setExtents(minimum, maximum);
     mDeckHeight = mVertices.front().y;
+    return true;
 }
 
 bool Platform::getHeightAt(const Ogre::Vector3& position, float& height) const {
@@ -75,4 +81,10 @@ bool Platform::touchesBox(const Ogre::AxisAlignedBox& box) const {
         return true;
     }
     return mBox.intersects(box);
+}
+
+bool isIdInFilter(int32_t id, const std::vector<int32_t>& filter) {
+    if (id < 0)
+        return false;
+    return filter.empty() || std::find(filter.begin(), filter.end(), id) != filter.end();
 }

@@ -36,9 +36,10 @@ public:
 
     void addVertex(const Ogre::Vector3& vertex);
     void addTriangle(int32_t i0, int32_t i1, int32_t i2);
-    // Computes the triangle data, the box and the deck height; the creator
-    // supplies at least one vertex and valid indices.
-    void finalize();
+    // Computes the triangle data, the box and the deck height. A platform
+    // without vertices or with a triangle index outside the vertex list is
+    // refused (false, logged): it keeps no triangles and a null box.
+    bool finalize();
     // The height of the deck under the position (x and z only).
     bool getHeightAt(const Ogre::Vector3& position, float& height) const;
     bool touchesBox(const Ogre::AxisAlignedBox& box) const;
@@ -57,3 +58,7 @@ private:
     bool mTerrainTop = false;
     bool mAiSeparation = false;
 };
+
+// Whether an id passes a list of allowed ids: never for a negative id, always
+// for an empty list, else when the list holds it.
+bool isIdInFilter(int32_t id, const std::vector<int32_t>& filter);

@@ -59,7 +59,7 @@ void GameBinding::setMaxSoldiers(int32_t count) { game.setMaxSoldiers(count); }
 
 void GameBinding::setAiCompensationFactor(float factor) { game.setAiCompensationFactor(factor); }
 
-void GameBinding::setDayAngle(float) {}
+void GameBinding::setDayAngle(float angle) { game.setDayAngle(angle); }
 
 std::vector<std::string> GameBinding::getOverlays(const std::string& mapLocation) const {
     Settings* settings = game.getSettings();
@@ -103,7 +103,7 @@ void GameBinding::spawnGrenade(int32_t specIndex, const Ogre::Vector3& position)
         interaction->spawnGrenade(specIndex, position, Ogre::Vector3::ZERO, false, nullptr, -1, std::string(), false);
 }
 
-bool GameBinding::hasVehicle(int32_t) const { return false; }
+bool GameBinding::hasVehicle(int32_t id) const { return game.findVehicle(id) != nullptr; }
 
 void GameBinding::setVehicleHolder(int32_t, int32_t) {}
 
@@ -153,7 +153,7 @@ void GameBinding::handleMetagameCommands(const std::vector<const TiXmlElement*>&
 
 void GameBinding::saveUserProfiles() { game.saveUserProfiles(); }
 
-void GameBinding::clearUserProfiles() {}
+void GameBinding::clearUserProfiles() { game.clearUserProfiles(); }
 
 GameStatus GameBinding::getStatus() const {
     GameStatus status;

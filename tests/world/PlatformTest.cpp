@@ -1,6 +1,5 @@
 #include "world/Platform.h"
 
-#include "core/TextException.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -96,12 +95,33 @@ TEST(PlatformTest, BoxTouching) {
     EXPECT_FALSE(empty.touchesBox(infinite));
 }
 
-TEST(PlatformTest, BadTrianglesAreFatal) {
+TEST(PlatformTest, BadMeshesAreRefused) {
     LogCapture capture;
     Platform platform;
     platform.addVertex(Ogre::Vector3::ZERO);
+    platform.addVertex(Ogre::Vector3(1, 0, 0));
     platform.addTriangle(0, 1, 0);
-    EXPECT_THROW(platform.finalize(), TextException);
+    platform.addTriangle(0, 1, 2);
+    EXPECT_FALSE(platform.finalize());
+    EXPECT_TRUE(capture.contains("CHECK: platform refused, triangle index outside the vertex list"));
+    EXPECT_TRUE(platform.getBox().isNull());
+    float height = 0.0f;
+    EXPECT_FALSE(platform.getHeightAt(Ogre::Vector3::ZERO, height));
     Platform empty;
-    EXPECT_THROW(empty.finalize(), TextException);
+    empty.addTriangle(0, 0, 0);
+    EXPECT_FALSE(empty.finalize());
+    EXPECT_TRUE(capture.contains("CHECK: platform refused, no vertices"));
+}
+
+TEST(PlatformTest, IdFilter) {
+    struct Case {
+        int32_t id;
+        std::vector<int32_t> filter;
+        bool passes;
+    };
+    const Case cases[] = {
+        {-1, {}, false}, {-1, {-1}, false}, {0, {}, true}, {3, {1, 3}, true}, {2, {1, 3}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isIdInFilter(c.id, c.filter), c.passes) << c.id;
 }

@@ -1,0 +1,55 @@
+#include "definitions/EffectTable.h"
+
+#include "app/headless/VisualEffectSystemInterface.h"
+#include "game/Game.h"
+
+namespace {
+const std::vector<EffectTableEntry> NO_ENTRIES;
+}  // namespace
+
+void EffectTable::add(const EffectTableEntry& entry) {
+    mEntries[entry.key].push_back(entry);
+}
+
+const std::vector<EffectTableEntry>& EffectTable::find(int32_t key) const {
+    auto found = mEntries.find(key);
+    return found == mEntries.end() ? NO_ENTRIES : found->second;
+}
+
+bool EffectTable::playIndex(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+                            const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const {
+    auto found = mEntries.find(key);
+    if (found == mEntries.end())
+        return false;
+    Visual::EffectSystemInterface* effects = game ? game->getEffectSystem() : nullptr;
+    bool played = false;
+    for (const EffectTableEntry& entry : found->second) {
+        if (entry.contextIndex != contextIndex)
+            continue;
+        if (effects)
+            effects->playEffect(entry.effectId, position, direction,
+                                entry.useColour ? colour : Ogre::ColourValue::White);
+        played = true;
+    }
+    return played;
+}
+
+bool EffectTable::playIndexList(Game* game, int32_t key, const std::vector<int32_t>& contextIndexes,
+                                const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                                const Ogre::ColourValue& colour) const {
+    for (auto index = contextIndexes.rbegin(); index != contextIndexes.rend(); ++index) {
+        if (playIndex(game, key, *index, position, direction, colour))
+            return true;
+    }
+    playIndex(game, key, -1, position, direction, colour);
+    return true;
+}
+
+bool EffectTable::play(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+                       const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const {
+    // The one-context case of playIndexList, without building a list.
+    if (contextIndex >= 0 && playIndex(game, key, contextIndex, position, direction, colour))
+        return true;
+    playIndex(game, key, -1, position, direction, colour);
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <OgreColourValue.h>
+#include <OgreVector3.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class Game;
+
+// One visual effect of a definition, for one context (a tag id or similar;
+// -1 is the fallback of contexts without entries of their own).
+struct EffectTableEntry {
+    int32_t key = 0;
+    bool useColour = true;
+    int32_t effectId = -1;
+    int32_t contextIndex = -1;
+};
+
+// Effects of a definition by key.
+class EffectTable {
+public:
+    void add(const EffectTableEntry& entry);
+    const std::vector<EffectTableEntry>& find(int32_t key) const;
+    bool contains(int32_t key) const { return mEntries.count(key) != 0; }
+    // Plays every entry of the key with that context index; true when any.
+    bool playIndex(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+                   const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const;
+    // The last context of the list that has entries plays; when none has,
+    // the fallback entries play.
+    bool playIndexList(Game* game, int32_t key, const std::vector<int32_t>& contextIndexes,
+                       const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                       const Ogre::ColourValue& colour) const;
+    bool play(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+              const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const;
+
+private:
+    std::map<int32_t, std::vector<EffectTableEntry>> mEntries;
+};

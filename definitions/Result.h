@@ -1,0 +1,42 @@
+#pragma once
+
+#include <OgreVector3.h>
+
+#include <cstdint>
+
+class Character;
+class Game;
+class Person;
+class StaticObject;
+class Vehicle;
+
+// Where, by whom and for which faction a definition's result happens. The
+// code that owns the occasion fills in what it knows; the rest keeps these
+// defaults.
+struct ResultContext {
+    Game* game = nullptr;
+    Ogre::Vector3 position = Ogre::Vector3(512.0f, 0.0f, 512.0f);
+    Ogre::Vector3 direction = Ogre::Vector3(0.0f, 0.0f, 1.0f);
+    Ogre::Vector3 normal = Ogre::Vector3(0.0f, 1.0f, 0.0f);
+    Person* person = nullptr;
+    float timeLeft = 0.0f;
+    int32_t factionId = -1;
+    float scale = 1.0f;
+    float speed = 0.0f;
+    int32_t weaponIndex = -1;
+};
+
+// What a definition does when its trigger says yes. Each occasion-specific
+// operation falls back to apply; the base does nothing.
+class Result {
+public:
+    virtual ~Result() = default;
+
+    virtual void applyToStaticObject(const ResultContext& context, StaticObject* object);
+    virtual void applyToTerrain(const ResultContext& context);
+    virtual void applyToCharacter(const ResultContext& context, Character* character, int32_t bodyPart);
+    virtual void applyToVehicle(const ResultContext& context, Vehicle* vehicle);
+    virtual void applyToCharacterShield(const ResultContext& context, Character* character, int32_t shieldIndex);
+    virtual void applyToVehicleShield(const ResultContext& context, Vehicle* vehicle, int32_t shieldIndex);
+    virtual void apply(const ResultContext& context);
+};

@@ -1,0 +1,41 @@
+#include "definitions/TextHelpers.h"
+
+#include "config/TextTable.h"
+#include "core/Log.h"
+#include "core/XmlUtil.h"
+
+#include <tinyxml.h>
+
+namespace {
+const char* const MISSING_TEXT = "_missing";
+
+void replaceAll(std::string& text, const std::string& marker, const std::string& replacement) {
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + replacement.size()))
+        text.replace(at, marker.size(), replacement);
+}
+}  // namespace
+
+std::string expandTextMacros(const std::string& text) {
+    std::string expanded = text;
+    replaceAll(expanded, "%EOL", "\n");
+    replaceAll(expanded, "%PS", "\n \n");
+    return expanded;
+}
+
+void readTextTable(const TiXmlElement* parent, const std::string& name, TextTable& table) {
+    if (!parent)
+        return;
+    for (const TiXmlElement* child = parent->FirstChildElement(name.c_str()); child;
+         child = child->NextSiblingElement(name.c_str())) {
+        const std::string key = getAttribute(child, "key");
+        if (key.empty())
+            continue;
+        std::string text = MISSING_TEXT;
+        queryStringAttribute(child, "text", text);
+        if (text == MISSING_TEXT)
+            text = key;
+        text = expandTextMacros(text);
+        table.merge(key, text);
+        logVerbose(" " + name + ", key=" + key + " text=" + text);
+    }
+}

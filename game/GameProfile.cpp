@@ -1,0 +1,111 @@
+#include "game/Game.h"
+
+#include "app/AppData.h"
+#include "app/Application.h"
+#include "core/Arguments.h"
+#include "core/FileUtil.h"
+#include "core/Log.h"
+#include "progression/Journal.h"
+#include "progression/UserStats.h"
+
+#include <tinyxml.h>
+
+#include <cctype>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+const char* const SUMMARY_PROFILE_FILE = "summary_profile.xml";
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool isStoredProfileName(std::string name) {
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return endsWith(name, ".profile") || endsWith(name, ".person");
+}
+}  // namespace
+
+std::string Game::getSummaryProfilePath() const {
+    AppData* data = application() ? application()->appData() : nullptr;
+    return (data ? data->baseFolder() : std::string()) + SUMMARY_PROFILE_FILE;
+}
+
+void Game::readSummaryProfile() {
+    if (!summaryStats)
+        return;
+    TiXmlDocument document;
+    if (!document.LoadFile(getSummaryProfilePath().c_str()))
+        return;
+    const TiXmlElement* profile = document.FirstChildElement("profile");
+    if (!profile)
+        return;
+    int32_t version = 0;
+    profile->QueryIntAttribute("game_version", &version);
+    if (const TiXmlElement* stats = profile->FirstChildElement("stats"))
+        summaryStats->readXml(stats, version);
+    // The journal starts empty once: the word is used up by this read.
+    if (application() && application()->hasArgument("clear_journal")) {
+        removeArgument(application()->arguments(), "clear_journal");
+        return;
+    }
+    const TiXmlElement* journalElement = profile->FirstChildElement("journal");
+    if (journalElement && journal)
+        journal->readCompleted(journalElement);
+}
+
+void Game::writeSummaryProfile() {
+    if (!summaryStats)
+        return;
+    TiXmlDocument document;
+    TiXmlElement* profile = new TiXmlElement("profile");
+    document.LinkEndChild(profile);
+    profile->SetAttribute("game_version", getGameVersion());
+    TiXmlElement* stats = new TiXmlElement("stats");
+    profile->LinkEndChild(stats);
+    summaryStats->writeXml(stats);
+    if (journal) {
+        TiXmlElement* journalElement = new TiXmlElement("journal");
+        profile->LinkEndChild(journalElement);
+        journal->writeCompleted(journalElement);
+    }
+    // A run that stops half-way through writing keeps the previous profile.
+    const std::string path = getSummaryProfilePath();
+    const std::string temporary = path + ".tmp";
+    if (!document.SaveFile(temporary.c_str())) {
+        log("WARNING, could not write " + temporary);
+        return;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        log("WARNING, could not replace " + path);
+        removeFile(temporary);
+    }
+}
+
+void Game::clearUserProfiles() {
+    AppData* data = application() ? application()->appData() : nullptr;
+    if (!data)
+        return;
+    const std::string folder = data->profilesFolder();
+    logVerbose("clear user profiles, path=" + folder);
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        const std::string name = entry->d_name;
+        if (!isStoredProfileName(name))
+            continue;
+        // Never through a link: only the profile files themselves go.
+        const std::string path = folder + name;
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        removeFile(path);
+    }
+    closedir(directory);
+}

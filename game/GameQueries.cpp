@@ -1,0 +1,690 @@
+#include "game/Game.h"
+
+#include "app/Application.h"
+#include "app/Packages.h"
+#include "app/Settings.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/GameInputHandler.h"
+#include "app/headless/VisualEffectSystemInterface.h"
+#include "app/headless/VisualHudInterface.h"
+#include "core/Log.h"
+#include "core/MathUtil.h"
+#include "core/RandomGenerator.h"
+#include "core/geometry/Intersections.h"
+#include "definitions/Result.h"
+#include "definitions/SoundTable.h"
+#include "definitions/VehicleSpec.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
+#include "factions/GovernArea.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Item.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
+#include "network/Host.h"
+#include "progression/UserStats.h"
+#include "soldiers/Bullet.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+#include "world/StaticObject.h"
+#include "world/WorldBlock.h"
+
+#include <OgreMath.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+float Game::messageSuppressionTimer = 0.1f;
+
+namespace {
+// Combat events count as near within this |dx| + |dz|.
+const float COMBAT_EVENT_RANGE = 110.0f;
+// A vehicle moving slower than this (|vx| + |vz|) counts as standing still.
+const float STILL_VEHICLE_SPEED = 0.2f;
+
+// Index accessors that the network or the metagame can reach: a bad index is
+// reported and answered with nothing instead of an exception.
+bool checkIndex(int32_t index, size_t size, const char* what) {
+    if (index >= 0 && size_t(index) < size)
+        return true;
+    log(std::string("CHECK: ") + what + " out of range, index=" + std::to_string(index));
+    return false;
+}
+
+template <typename Spec>
+Spec* specAt(const std::vector<Spec*>& list, int32_t index) {
+    return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : nullptr;
+}
+
+template <typename Object, typename Key>
+Object* findById(const std::vector<Object*>& list, Key key) {
+    for (Object* object : list) {
+        if (object && object->getId() == key)
+            return object;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// Neighbourhood queries.
+
+void Game::getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const {
+    out.clear();
+    if (!block)
+        return;
+    int32_t column, row, firstColumn, firstRow, lastColumn, lastRow;
+    block->getGridIndex(column, row);
+    if (narrow)
+        getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    else
+        getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    for (int32_t r = firstRow; r <= lastRow; ++r) {
+        for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+            if (WorldBlock* near = getBlock(c, r)) {
+                const std::vector<Character*>& characters = near->getCharacters();
+                out.insert(out.end(), characters.begin(), characters.end());
+            }
+        }
+    }
+}
+
+void Game::getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
+                                     bool withShields, bool narrow, bool withMovingVehicles) const {
+    out.clear();
+    if (!block)
+        return;
+    int32_t column, row, firstColumn, firstRow, lastColumn, lastRow;
+    block->getGridIndex(column, row);
+    if (narrow)
+        getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    else
+        getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    for (int32_t r = firstRow; r <= lastRow; ++r) {
+        for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+            WorldBlock* near = getBlock(c, r);
+            if (!near)
+                continue;
+            const std::vector<StaticObject*>& objects = near->getStaticObjects();
+            out.insert(out.end(), objects.begin(), objects.end());
+            if (!withShields)
+                continue;
+            for (Character* character : near->getCharacters()) {
+                if (!character || character->isDead())
+                    continue;
+                Weapon* weapon = character->getCurrentWeapon();
+                if (weapon && weapon->isInWorld() && weapon->getShieldCount() > 0) {
+                    if (StaticObject* shield = weapon->getShieldObject(0))
+                        out.push_back(shield);
+                }
+            }
+        }
+    }
+    if (!withVehicles)
+        return;
+    std::vector<Vehicle*>& near = nearVehiclesScratch;
+    near.clear();
+    getVehiclesNearBlock(block, near, 2.0f);
+    for (Vehicle* vehicle : near) {
+        if (!vehicle->isActive())
+            continue;
+        if (!withMovingVehicles && !vehicle->isBroken() &&
+            !(lengthXZManhattan(vehicle->getVelocity()) < STILL_VEHICLE_SPEED))
+            continue;
+        if (StaticObject* body = vehicle->getCollisionObject())
+            out.push_back(body);
+    }
+}
+
+void Game::getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const {
+    if (!block)
+        return;
+    const Ogre::AxisAlignedBox& box = block->getBox();
+    float width = 0.0f;
+    if (box.isInfinite())
+        width = std::numeric_limits<float>::infinity();
+    else if (box.isFinite())
+        width = box.getSize().x;
+    const float limit = width * 1.5f * (range < 1.0f ? 2.0f : range);
+    const Ogre::Vector3 centre = block->getCenter();
+    for (Vehicle* vehicle : vehicles) {
+        if (vehicle && vehicle->isActive() && maxAbsXZ(vehicle->getPosition() - centre) < limit)
+            out.push_back(vehicle);
+    }
+}
+
+void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** hitVehicle, float* hitDistance,
+                               int32_t* shieldIndex) const {
+    Vehicle* best = nullptr;
+    float bestDistance = -1.0f;
+    int32_t bestShield = -1;
+    if (block) {
+        std::vector<Vehicle*>& near = nearVehiclesScratch;
+        near.clear();
+        getVehiclesNearBlock(block, near, 2.0f);
+        for (Vehicle* vehicle : near) {
+            float distance = 0.0f;
+            if (rayHitsOrientedBox(ray, vehicle->getBox(), vehicle->getInverseTransform(), distance) &&
+                distance >= 0.0f && (!best || distance < bestDistance)) {
+                best = vehicle;
+                bestDistance = distance;
+                bestShield = -1;
+            }
+            for (Weapon* weapon : vehicle->getMountedWeapons()) {
+                if (!weapon)
+                    continue;
+                int32_t shield = -1;
+                float shieldDistance = -1.0f;
+                if (weapon->intersectShields(ray, shield, shieldDistance) && shield >= 0 &&
+                    (!best || shieldDistance < bestDistance)) {
+                    best = vehicle;
+                    bestDistance = shieldDistance;
+                    bestShield = shield;
+                }
+            }
+        }
+    }
+    if (hitVehicle)
+        *hitVehicle = best;
+    if (hitDistance)
+        *hitDistance = bestDistance;
+    if (shieldIndex)
+        *shieldIndex = bestShield;
+}
+
+// Lookups by id.
+
+Vehicle* Game::findVehicle(int32_t id) const {
+    return findById(vehicles, id);
+}
+
+StaticObject* Game::findStaticObject(int32_t id) const {
+    return findById(staticObjects, id);
+}
+
+Character* Game::findCharacterByPersonId(int32_t personId) const {
+    for (Character* character : characters) {
+        if (character && character->getPersonId() == personId)
+            return character;
+    }
+    return nullptr;
+}
+
+Person* Game::findPerson(int32_t id) const {
+    return findById(persons, id);
+}
+
+Weapon* Game::findWeaponBySyncUid(int32_t id) const {
+    return findById(weapons, id);
+}
+
+Grenade* Game::findGrenadeBySyncUid(int32_t id) const {
+    return findById(grenades, id);
+}
+
+CarryItem* Game::findCarryItem(int32_t id) const {
+    return findById(carryItems, id);
+}
+
+GovernArea* Game::findGovernArea(int32_t id) const {
+    return findById(governAreas, id);
+}
+
+Character* Game::findCharacterOfPerson(const Person* person) const {
+    if (!person)
+        return nullptr;
+    for (Character* character : characters) {
+        if (character && character->getPerson() == person)
+            return character;
+    }
+    return nullptr;
+}
+
+Person* Game::getValidPerson(Person* person) const {
+    if (!person)
+        return nullptr;
+    return std::find(persons.begin(), persons.end(), person) != persons.end() ? person : nullptr;
+}
+
+Faction* Game::getFaction(int32_t id) const {
+    auto found = factions.find(id);
+    return found == factions.end() ? nullptr : found->second;
+}
+
+bool Game::hasTeamInfo(Character* leader) const {
+    return teamInfos.count(leader) != 0;
+}
+
+// Specification lookups.
+
+WeaponSpec* Game::getWeaponSpec(int32_t index) const {
+    return specAt(weaponSpecs, index);
+}
+
+VehicleSpec* Game::getVehicleSpec(int32_t index) const {
+    return specAt(vehicleSpecs, index);
+}
+
+StaticObjectSpec* Game::getStaticObjectSpec(int32_t index) const {
+    return specAt(staticObjectSpecs, index);
+}
+
+StaticObjectSpec* Game::getDefaultStaticObjectSpec() const {
+    return specAt(staticObjectSpecs, 0);
+}
+
+VisualItemSpec* Game::getVisualItem(int32_t index) const {
+    return specAt(visualItemSpecs, index);
+}
+
+BulletSpec* Game::getBulletSpec(int32_t index) const {
+    return specAt(bulletSpecs, index);
+}
+
+std::vector<WeaponSpec*> Game::findWeaponSpecsBySlot(int32_t slot) const {
+    std::vector<WeaponSpec*> found;
+    for (WeaponSpec* spec : weaponSpecs) {
+        if (spec && spec->slot == slot)
+            found.push_back(spec);
+    }
+    return found;
+}
+
+std::vector<CarryItemSpec*> Game::findCarryItemSpecsBySlot(int32_t slot) const {
+    std::vector<CarryItemSpec*> found;
+    for (CarryItemSpec* spec : carryItemSpecs) {
+        if (spec && spec->slot == slot)
+            found.push_back(spec);
+    }
+    return found;
+}
+
+// Users and machine ids.
+
+bool Game::getCharacterMachineId(const Character* character, int32_t* machineId) const {
+    if (!character || character->getPlayerId() < 0)
+        return false;
+    if (machineId)
+        *machineId = character->getPlayerId();
+    return true;
+}
+
+bool Game::getMachineIdOfPerson(const Person* person, int32_t* machineId) const {
+    if (machineId)
+        *machineId = -1;
+    for (size_t id = 0; id < userCharacters.size(); ++id) {
+        const Character* character = userCharacters[id];
+        if (character && character->getPerson() == person) {
+            if (machineId)
+                *machineId = int32_t(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Game::isLocalUserCharacter(const Character* character) const {
+    const int32_t local = getLocalMachineId();
+    if (local == -1)
+        return false;
+    if (!checkIndex(local, userCharacters.size(), "local user character"))
+        return false;
+    return userCharacters[size_t(local)] == character;
+}
+
+int32_t Game::getLocalMachineId() const {
+    return networkHost ? networkHost->getMachineId() : 0;
+}
+
+Character* Game::getPlayerCharacter() const {
+    return inputHandler ? inputHandler->controlled() : nullptr;
+}
+
+int32_t Game::getPlayerFactionId() const {
+    const Character* character = getPlayerCharacter();
+    const Person* person = character ? character->getPerson() : nullptr;
+    return person ? person->getFactionId() : 0;
+}
+
+void Game::setUserCharacter(int32_t machineId, Character* character) {
+    if (machineId < 0 || size_t(machineId) >= userCharacters.size())
+        return;
+    if (Character* previous = userCharacters[size_t(machineId)])
+        previous->setPlayerId(-1);
+    userCharacters[size_t(machineId)] = character;
+    if (character)
+        character->setPlayerId(machineId);
+}
+
+void Game::applyUserFlag(int32_t machineId, bool penalty) {
+    if (!checkIndex(machineId, userCharacters.size(), "user flag machine id"))
+        return;
+    Character* character = userCharacters[size_t(machineId)];
+    if (character && !character->isDead())
+        character->setPenalty(penalty);
+}
+
+void Game::getUserStatsOfCharacter(const Character* character, UserStats** user, UserStats** summary,
+                                   UserStats** faction, UserStats** match, bool withFaction) {
+    *user = nullptr;
+    *summary = nullptr;
+    *faction = nullptr;
+    *match = nullptr;
+    const Person* person = character ? character->getPerson() : nullptr;
+    if (!person)
+        return;
+    fillUserStats(character->getPlayerId(), person->getFactionId(), user, summary, faction, match, withFaction);
+}
+
+void Game::getUserStatsOfPerson(const Person* person, UserStats** user, UserStats** summary, UserStats** faction,
+                                UserStats** match, bool withFaction) {
+    *user = nullptr;
+    *summary = nullptr;
+    *faction = nullptr;
+    *match = nullptr;
+    if (!person)
+        return;
+    int32_t machineId = -1;
+    getMachineIdOfPerson(person, &machineId);
+    fillUserStats(machineId, person->getFactionId(), user, summary, faction, match, withFaction);
+}
+
+void Game::fillUserStats(int32_t machineId, int32_t factionId, UserStats** user, UserStats** summary,
+                         UserStats** faction, UserStats** match, bool withFaction) {
+    if (machineId >= 0 && size_t(machineId) < userStats.size()) {
+        *user = &userStats[size_t(machineId)];
+        if (serverSettings.persistency == 2 && size_t(machineId) < userMatchStats.size())
+            *match = &userMatchStats[size_t(machineId)];
+        if (machineId == getLocalMachineId())
+            *summary = summaryStats;
+    }
+    if (withFaction && factionId >= 0 && size_t(factionId) < factionStats.size())
+        *faction = &factionStats[size_t(factionId)];
+}
+
+void Game::addUserStatsText(const Character* character, const std::string& text) {
+    UserStats* records[4];
+    getUserStatsOfCharacter(character, &records[0], &records[1], &records[2], &records[3], true);
+    for (UserStats* record : records) {
+        if (record)
+            record->onCustomStat(text);
+    }
+}
+
+bool Game::copyUserStats(int32_t machineId, UserStats& out) const {
+    if (!checkIndex(machineId, userStats.size(), "user stats"))
+        return false;
+    out = userStats[size_t(machineId)];
+    return true;
+}
+
+bool Game::copyUserMatchStats(int32_t machineId, UserStats& out) const {
+    if (!checkIndex(machineId, userMatchStats.size(), "user match stats"))
+        return false;
+    out = userMatchStats[size_t(machineId)];
+    return true;
+}
+
+bool Game::isHostileForScore(const Person* person, const Character* character) const {
+    if (!person || !character)
+        return false;
+    if (matchSettings.team_kills_as_score)
+        return person != character->getPerson();
+    return person->getFactionId() != character->getFactionId();
+}
+
+// Combat events.
+
+void Game::setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
+                          int32_t value) {
+    if (event.block)
+        event.block->addCombatEventCount(-1);
+    event.timeLeft = 2.0f;
+    event.position = position;
+    event.faction = faction;
+    event.value = value;
+    event.block = block;
+    if (block)
+        block->addCombatEventCount(1);
+}
+
+void Game::releaseCombatEvent(CombatEvent& event) {
+    if (event.block)
+        event.block->addCombatEventCount(-1);
+    event.block = nullptr;
+}
+
+bool Game::findCombatEventNear(const Ogre::Vector3& position, int32_t* faction, int32_t* value) const {
+    for (const CombatEvent& event : combatEvents) {
+        if (lengthXZManhattan(event.position - position) < COMBAT_EVENT_RANGE) {
+            if (faction)
+                *faction = event.faction;
+            if (value)
+                *value = event.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Game::findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum,
+                                 int32_t relationMode, int32_t faction, float maximum) const {
+    float best;
+    if (maximum <= 0.0f) {
+        maximum = COMBAT_EVENT_RANGE;
+        best = COMBAT_EVENT_RANGE + 1.0f;
+    } else {
+        best = maximum + 1.0f;
+    }
+    bool any = false;
+    for (const CombatEvent& event : combatEvents) {
+        if (!matchesFactionRelation(relationMode, event.faction, faction))
+            continue;
+        const float d = lengthXZManhattan(event.position - position);
+        if (minimum < d && d < maximum && d < best) {
+            best = d;
+            found = event.position;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Time of day.
+
+bool Game::isNight() const {
+    return (std::cos(dayAngle) + 1.0f) * 0.5f > 0.6f;
+}
+
+float Game::getDaylightFactor() const {
+    const float darkness = (std::cos(dayAngle) + 1.0f) * 0.5f;
+    return 0.75f + 0.25f * (1.0f - darkness);
+}
+
+void Game::setDayAngle(float angle) {
+    if (auralManager)
+        auralManager->dayTimeChanged(dayAngle, angle, false);
+    dayAngle = angle;
+}
+
+// Presentation pass-throughs.
+
+void Game::showHudMessage(const std::string& text) {
+    if (messageSuppressionTimer >= 0.0f)
+        return;
+    if (hud)
+        hud->addMessage(text, -1.0f, 0, Ogre::ColourValue::White);
+}
+
+void Game::showFloatingNumber(const Ogre::Vector3& position, const std::string& suffix, float value) {
+    if (!settings || !settings->scoreNotification() || !(position.x >= 0.0f))
+        return;
+    const int32_t number = roundToNearest(value);
+    if (number == 0)
+        return;
+    const std::string text = (number > 0 ? "+" : "") + std::to_string(number) + suffix;
+    const Ogre::Vector3 offset(auxRandomSigned(), auxRandomSigned(), auxRandomSigned());
+    if (hud)
+        hud->showFloatingText(text, position + offset, -1.0f);
+}
+
+void Game::notifyHudMatchOver() {
+    if (hud)
+        hud->showMatchResult(true);
+}
+
+void Game::setMapViewOverlay(const std::string& texture) {
+    mapViewOverlay = texture;
+    if (hud)
+        hud->setMapViewOverlay(texture);
+}
+
+void Game::setScoreEntry(int32_t index, const std::pair<std::string, Ogre::ColourValue>& entry) {
+    if (index < 0 || size_t(index) >= scoreEntries.size())
+        return;
+    scoreEntries[size_t(index)] = entry;
+    if (hud)
+        hud->scoresChanged();
+}
+
+void Game::setScoreMaxText(const std::string& text) {
+    scoreMaxText = text;
+    if (hud)
+        hud->scoresChanged();
+}
+
+bool Game::tryPlaySound(const SoundTable* table, int32_t soundId, const Ogre::Vector3& position) {
+    if (!table)
+        return false;
+    const SoundEntry& entry = table->pick(soundId);
+    if (entry.key == -1)
+        return false;
+    if (auralManager)
+        auralManager->playSoundRecordAt(entry, position, 0.5f);
+    return true;
+}
+
+void Game::playSoundVariant(const SoundTable* table, int32_t soundId, const std::vector<int32_t>& offsets,
+                            const Ogre::Vector3& position) {
+    for (auto offset = offsets.rbegin(); offset != offsets.rend(); ++offset) {
+        if (tryPlaySound(table, soundId + *offset * 100, position))
+            return;
+    }
+    tryPlaySound(table, soundId, position);
+}
+
+void Game::playWeaponEffects(int32_t weaponSpecIndex, const Ogre::Vector3& position, const Ogre::Vector3& direction) {
+    const WeaponSpec* spec = getWeaponSpec(weaponSpecIndex);
+    if (!spec || !effectSystem)
+        return;
+    if (!spec->effects.empty()) {
+        for (int32_t effect : spec->effects)
+            effectSystem->playEffect(effect, position, direction, Ogre::ColourValue::White);
+    } else if (!spec->suppressed) {
+        effectSystem->bulletHitEffect(position, direction);
+    }
+}
+
+// Win state, campaign and other plain members.
+
+void Game::setGameTimer(float seconds, int32_t faction, bool stopped) {
+    winTimer = seconds;
+    winnerFactionId = faction;
+    winTimerRunning = !stopped;
+}
+
+void Game::completeCampaign(const std::string& key, bool notify) {
+    if (campaignComplete)
+        return;
+    campaignComplete = true;
+    campaignCompletionKey = key;
+    if (notify && hud)
+        hud->campaignStatusChanged();
+    beforeExit();
+}
+
+Ogre::ColourValue Game::getFactionColour(int32_t factionId) const {
+    const Faction* faction = getFaction(factionId);
+    if (!faction)
+        return Ogre::ColourValue::White;
+    Ogre::ColourValue colour = faction->getColour();
+    colour.a = 1.0f;
+    return colour;
+}
+
+bool Game::hasZeroCapacity(int32_t factionIndex) const {
+    if (factionIndex < 0 || size_t(factionIndex) >= matchSettings.factions.size())
+        return false;
+    const FactionMatchSettings& faction = matchSettings.factions[size_t(factionIndex)];
+    return faction.capacity_multiplier <= 0.0f && faction.capacity_offset <= 0.0f;
+}
+
+bool Game::hasMapFactionBase() const {
+    for (const GovernArea* base : governAreas) {
+        if (base && base->getMapFactionIndex() >= 0)
+            return true;
+    }
+    return false;
+}
+
+void Game::removeBulletAt(Bullet* bullet, int32_t index) {
+    delete bullet;
+    if (index >= 0 && size_t(index) < bullets.size())
+        bullets.erase(bullets.begin() + index);
+}
+
+void Game::applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId) {
+    const VehicleSpec* spec = getVehicleSpec(vehicleSpecIndex);
+    if (!spec)
+        return;
+    ResultContext context;
+    context.game = this;
+    context.position = Ogre::Vector3(512.0f, 0.0f, 512.0f);
+    context.direction = Ogre::Vector3::UNIT_X;
+    context.factionId = factionId;
+    for (const VehicleEvent& event : spec->events) {
+        if (event.trigger && event.trigger->isDestroy() && event.result)
+            event.result->apply(context);
+    }
+}
+
+void Game::addVehicleCapacityBonus(int32_t& count, int32_t faction) const {
+    for (const Vehicle* vehicle : vehicles) {
+        if (vehicle && vehicle->isActive() && !vehicle->isLocked() && !vehicle->isBroken() &&
+            vehicle->getOwnerId() == faction && vehicle->getSpec())
+            count += vehicle->getSpec()->soldier_capacity_offset;
+    }
+}
+
+void Game::findLastListedVariant(const std::map<int32_t, std::vector<int32_t>>& lists, int32_t base,
+                                 const std::vector<int32_t>& offsets, int32_t& id) {
+    for (int32_t offset : offsets) {
+        auto found = lists.find(base + offset);
+        if (found != lists.end() && !found->second.empty())
+            id = base + offset;
+    }
+}
+
+Ogre::AxisAlignedBox makeFootprintBox(float width, float height, float depth) {
+    return Ogre::AxisAlignedBox(-width * 0.5f, 0.0f, -depth * 0.5f, width * 0.5f, height, depth * 0.5f);
+}
+
+Ogre::Vector3 Game::getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index) {
+    if (index >= 0 && size_t(index) < list.size())
+        return list[size_t(index)];
+    return Ogre::Vector3(-1.0f, -1.0f, -1.0f);
+}
+
+std::string Game::findSessionResource(const std::string& name) const {
+    return findResourcePath(name, getSessionResourceGroup());
+}
+
+int32_t Game::getNextWeaponSyncUid() const {
+    return peekWeaponId();
+}
+
+int32_t Game::getNextVehicleSyncUid() const {
+    return getVehicleIdCounter();
+}

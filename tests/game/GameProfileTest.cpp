@@ -1,0 +1,109 @@
+#include "game/Game.h"
+
+#include "app/AppData.h"
+#include "app/Application.h"
+#include "core/FileUtil.h"
+#include "progression/Journal.h"
+#include "progression/UserStats.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using TestSupport::LogCapture;
+using TestSupport::TempFolder;
+using TestSupport::readFileText;
+
+namespace {
+
+// A game of an application whose user data folder is a fresh working folder.
+class GameProfileTest : public ::testing::Test {
+protected:
+    GameProfileTest() { GameTestAccess::summaryStats(game) = &summary; }
+    ~GameProfileTest() override { GameTestAccess::summaryStats(game) = nullptr; }
+
+    LogCapture capture;
+    TempFolder folder{true};
+    Application application;
+    Game game{&application};
+    UserStats summary{-1, false, &game};
+};
+
+}  // namespace
+
+TEST_F(GameProfileTest, WrittenProfileIsReadBackAtTheNextStart) {
+    summary.kills = 7;
+    summary.time_played = 12.5f;
+    game.getJournal()->completeKey("first");
+    game.getJournal()->completeKey("second");
+    game.writeSummaryProfile();
+
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile("summary_profile.xml"));
+    const TiXmlElement* profile = document.RootElement();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_STREQ(profile->Value(), "profile");
+    EXPECT_STREQ(profile->Attribute("game_version"), "118");
+    const TiXmlElement* stats = profile->FirstChildElement("stats");
+    ASSERT_NE(stats, nullptr);
+    EXPECT_STREQ(stats->Attribute("kills"), "7");
+    EXPECT_STREQ(stats->Attribute("time_played"), "12.500000");
+    ASSERT_NE(profile->FirstChildElement("journal"), nullptr);
+    EXPECT_FALSE(fileExists("summary_profile.xml.tmp"));
+
+    Game next(&application);
+    UserStats nextSummary(-1, false, &next);
+    GameTestAccess::summaryStats(next) = &nextSummary;
+    next.readSummaryProfile();
+    GameTestAccess::summaryStats(next) = nullptr;
+    EXPECT_EQ(nextSummary.kills, 7);
+    EXPECT_FLOAT_EQ(nextSummary.time_played, 12.5f);
+    EXPECT_EQ(next.getJournal()->getCompletedKeys(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(GameProfileTest, ClearJournalWordSkipsTheJournalOnce) {
+    folder.write("summary_profile.xml", "<profile game_version=\"90\"><stats deaths=\"4\"/>"
+                                        "<journal><completed_entry key=\"k\"/></journal></profile>");
+    application.arguments().push_back("clear_journal");
+    game.readSummaryProfile();
+    EXPECT_EQ(summary.deaths, 4);
+    EXPECT_TRUE(game.getJournal()->getCompletedKeys().empty());
+    EXPECT_FALSE(application.hasArgument("clear_journal"));
+    game.readSummaryProfile();
+    EXPECT_EQ(game.getJournal()->getCompletedKeys(), (std::vector<std::string>{"k"}));
+
+    // Whatever version was read, the written one is the game's.
+    game.writeSummaryProfile();
+    EXPECT_NE(readFileText("summary_profile.xml").find("game_version=\"118\""), std::string::npos);
+}
+
+TEST_F(GameProfileTest, BrokenOrMissingProfileLeavesStatsEmpty) {
+    game.readSummaryProfile();
+    folder.write("summary_profile.xml", "<other/>");
+    game.readSummaryProfile();
+    folder.write("summary_profile.xml", "<profile");
+    game.readSummaryProfile();
+    EXPECT_EQ(summary.kills, 0);
+    EXPECT_TRUE(game.getJournal()->getCompletedKeys().empty());
+}
+
+TEST_F(GameProfileTest, ClearUserProfilesRemovesOnlyProfileFiles) {
+    const std::string profiles = application.appData()->profilesFolder();
+    folder.write(profiles + "a.profile", "x");
+    folder.write(profiles + "PLAYER.PROFILE", "x");
+    folder.write(profiles + "b.person", "x");
+    folder.write(profiles + "notes.txt", "x");
+    folder.write("outside.profile", "keep");
+    ASSERT_EQ(symlink(folder.file("outside.profile").c_str(), (profiles + "link.profile").c_str()), 0);
+    game.clearUserProfiles();
+    EXPECT_FALSE(fileExists(profiles + "a.profile"));
+    EXPECT_FALSE(fileExists(profiles + "PLAYER.PROFILE"));
+    EXPECT_FALSE(fileExists(profiles + "b.person"));
+    EXPECT_TRUE(fileExists(profiles + "notes.txt"));
+    EXPECT_EQ(readFileText("outside.profile"), "keep");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "game/Game.h"
+#include "world/World.h"
+
+#include <memory>
+
+// Reaches the game's registries so tests can lay out a battle without the
+// subsystems that normally fill them.
+struct GameTestAccess {
+    // The 30 by 30 grid over a world of the default size, without terrain.
+    static void buildGrid(Game& game) {
+        game.world.reset(new World(&game));
+        game.createWorldBlocks();
+    }
+    // Machine ids 0 .. count - 1 with inactive records and empty statistics.
+    static void addMachines(Game& game, int32_t count) {
+        for (int32_t id = int32_t(game.userCharacters.size()); id < count; ++id) {
+            game.userCharacters.push_back(nullptr);
+            game.userInitData.emplace_back();
+            game.userStats.emplace_back(id, false, &game);
+            game.userMatchStats.emplace_back(id, false, &game);
+        }
+    }
+    static std::vector<UserInitData>& userInitData(Game& game) { return game.userInitData; }
+    static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
+    static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
+    static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
+    static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }
+    static std::vector<StaticObject*>& staticObjects(Game& game) { return game.staticObjects; }
+    static std::vector<std::pair<std::string, Ogre::ColourValue>>& scoreEntries(Game& game) {
+        return game.scoreEntries;
+    }
+    static ServerSettings& serverSettings(Game& game) { return game.serverSettings; }
+    static UserStats*& summaryStats(Game& game) { return game.summaryStats; }
+    static ChatLog*& chatLog(Game& game) { return game.chatLog; }
+    static Visual::HudInterface*& hud(Game& game) { return game.hud; }
+    static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
+};
