@@ -6,6 +6,7 @@
 #include "core/Digest.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingConsole.h"
 #include "tests/support/RecordingGameControl.h"
@@ -527,6 +528,9 @@ TEST_F(CommandsTest, CommandsDriveTheGame) {
     EXPECT_EQ(status[1], "* map=media/packages/vanilla/maps/lobby");
     EXPECT_EQ(status[2], "* max_soldiers=12");
     EXPECT_EQ(status.back(), "Status - Players (0)");
+    GameTestAccess::factionStats(game).emplace_back(0, false, &game);
+    GameTestAccess::factionStats(game).back().time_played = 754.0f;
+    EXPECT_EQ(runOnGame("status")[6], "* map time=" + formatDuration(754.0f));
 
     EXPECT_EQ(runOnGame("start_game 0 0.5 30").front(),
               "Starting game, initial_areas_faction0=0, ai_accuracy=0.5, max_soldiers=30, vehicles=true");
