@@ -66,7 +66,7 @@ void readMetaGamePipePaths(const std::vector<std::string>& arguments, std::strin
     writePath = DEFAULT_PIPE_OUT;
     findArgumentValue(arguments, "metagame=", fileName);
     TiXmlDocument metagame;
-    const TiXmlElement* root = metagame.LoadFile(fileName.c_str()) ? metagame.FirstChildElement("metagame") : nullptr;
+    const TiXmlElement* root = loadDocument(metagame, fileName) ? metagame.FirstChildElement("metagame") : nullptr;
     if (const TiXmlElement* interface = root ? root->FirstChildElement("interface") : nullptr) {
         readPath = getAttribute(interface, "in");
         writePath = getAttribute(interface, "out");
@@ -125,7 +125,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         TiXmlDocument languageFile;
         std::string path = findResourcePath("language.xml", "General");
         const TiXmlElement* language =
-            !path.empty() && languageFile.LoadFile(path.c_str()) ? languageFile.FirstChildElement("language") : nullptr;
+            !path.empty() && loadDocument(languageFile, path) ? languageFile.FirstChildElement("language") : nullptr;
         if (language) {
             mLanguageEncoding.legacy = getAttribute(language, "encoding") == "legacy";
             queryStringAttribute(language, "font_key", mLanguageEncoding.fontKey);
