@@ -6,6 +6,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "network/Host.h"
 #include "world/Fog.h"
+#include "world/Platform.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
@@ -476,4 +477,32 @@ TEST_F(LobbyGame, SaveBeforeExitWithoutALocalSoldier) {
     capture.clear();
     game.beforeExit();
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"save before exit?"}));
+}
+
+TEST_F(LobbyGame, PlatformGoesIntoEveryBlockItTouches) {
+    start();
+    // A deck across the corner of four blocks (blocks are 1024 / 30 wide).
+    Platform deck;
+    deck.addVertex(Ogre::Vector3(60.0f, 5.0f, 60.0f));
+    deck.addVertex(Ogre::Vector3(80.0f, 5.0f, 60.0f));
+    deck.addVertex(Ogre::Vector3(80.0f, 5.0f, 80.0f));
+    deck.addTriangle(0, 1, 2);
+    ASSERT_TRUE(deck.finalize());
+    game.addPlatformToBlocks(&deck);
+    int32_t holding = 0;
+    for (WorldBlock* block : game.getWorldBlocks()) {
+        const std::vector<Platform*>& platforms = block->getPlatforms();
+        if (std::find(platforms.begin(), platforms.end(), &deck) != platforms.end()) {
+            ++holding;
+            int32_t column = -1;
+            int32_t row = -1;
+            block->getGridIndex(column, row);
+            EXPECT_TRUE(column >= 1 && column <= 2 && row >= 1 && row <= 2) << column << " " << row;
+        }
+    }
+    EXPECT_EQ(holding, 4);
+    // The deck goes before the game does: the blocks let go of it.
+    for (WorldBlock* block : game.getWorldBlocks()) {
+        block->clearStaticContent();
+    }
 }
