@@ -194,7 +194,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     loadItemMeshes();
 
     reportLoadingProgress(this, "meshes", 0.2f);
-    visualManager->meshesCompleted();
+    visualManager->objectsLoaded();
 
     reportLoadingProgress(this, "world objects", 0.25f);
     loadMapObjects(mapResourceLocation + "/objects.svg");
@@ -224,7 +224,7 @@ void Game::init(const std::vector<std::string>& arguments) {
 
     reportLoadingProgress(this, "settings", 0.95f);
     if (mapMode) {
-        visualManager->enterMapMode();
+        visualManager->localPlayerCreated();
         matchSettings.max_soldiers = 0;
         setUserInitData(getLocalMachineId(), UserInitData(true));
     } else {
@@ -235,7 +235,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     for (const auto& entry : factions) {
         entry.second->initBlockValues(int32_t(worldBlocks.size()));
     }
-    visualManager->sceneReady(0);
+    visualManager->factionsInitialised(0);
     auralManager->dayTimeChanged(0.0f, dayAngle, true);
 
     settings->setPlayerMarker(true);
@@ -328,7 +328,7 @@ void Game::uninit() {
     }
     stopOnline(false);
     if (!slaveMode && visualManager) {
-        visualManager->shutdown();
+        visualManager->resetView();
     }
     writeSummaryProfile();
     settings->write();
