@@ -11,6 +11,7 @@
 #include "app/headless/PresentationFactories.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
+#include "config/StaticObjectConfigLoader.h"
 #include "config/StaticObjectSpec.h"
 #include "core/Arguments.h"
 #include "core/Log.h"
@@ -186,6 +187,12 @@ void Game::init(const std::vector<std::string>& arguments) {
 
     loadVisualItems();
     log("visual items loaded");
+
+    {
+        StaticObjectConfigLoader loader;
+        loader.setGame(this);
+        loadStaticObjects(&loader, findResourcePath("all_static_objects.xml", getSessionResourceGroup()));
+    }
 
     reportLoadingProgress(this, "map config resources", 0.15f);
     loadMapConfigResources();

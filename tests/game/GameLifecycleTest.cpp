@@ -108,7 +108,7 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     start();
     const char* const steps[] = {"game preinit",      "game init start",   "r=",
                                  "* lag mode=2",      "world loaded",      "worldblocks loaded",
-                                 "visual items loaded", "soldiers loaded", "settings loaded",
+                                 "visual items loaded", "loading static objects in ", "soldiers loaded", "settings loaded",
                                  "r=",
                                  "game init done"};
     size_t at = 0;
@@ -117,6 +117,9 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
         ASSERT_NE(found, std::string::npos) << step;
         at = found + 1;
     }
+    // The lobby's own static object kinds are read.
+    EXPECT_NE(capture.lines()[indexOf("loading static objects in ")].find("maps/lobby/all_static_objects.xml"),
+              std::string::npos);
     EXPECT_EQ(game.state(), ApplicationMode::INITIALISED);
     EXPECT_EQ(game.getLagMode(), 2);
     ASSERT_NE(game.getWorld(), nullptr);
