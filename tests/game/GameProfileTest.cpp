@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using TestSupport::LogCapture;
@@ -80,6 +81,21 @@ TEST_F(GameProfileTest, ClearJournalWordSkipsTheJournalOnce) {
     // Whatever version was read, the written one is the game's.
     game.writeSummaryProfile();
     EXPECT_NE(readFileText("summary_profile.xml").find("game_version=\"118\""), std::string::npos);
+}
+
+TEST_F(GameProfileTest, WriteNeverGoesThroughWhatStandsAtAFixedTemporaryName) {
+    folder.write("summary_profile.xml", "<profile game_version=\"118\"><stats kills=\"3\"/></profile>");
+    // A device that swallows the text only to fail when it is flushed.
+    ASSERT_EQ(symlink("/dev/full", "summary_profile.xml.tmp"), 0);
+    summary.kills = 9;
+    game.writeSummaryProfile();
+
+    struct stat status;
+    ASSERT_EQ(lstat("summary_profile.xml", &status), 0);
+    ASSERT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_NE(readFileText("summary_profile.xml").find("kills=\"9\""), std::string::npos);
+    ASSERT_EQ(lstat("summary_profile.xml.tmp", &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 TEST_F(GameProfileTest, BrokenOrMissingProfileLeavesStatsEmpty) {
