@@ -25,7 +25,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -67,7 +66,7 @@ void readMetaGamePipePaths(const std::vector<std::string>& arguments, std::strin
     writePath = DEFAULT_PIPE_OUT;
     findArgumentValue(arguments, "metagame=", fileName);
     TiXmlDocument metagame;
-    const TiXmlElement* root = metagame.LoadFile(fileName.c_str()) ? metagame.FirstChildElement("metagame") : nullptr;
+    const TiXmlElement* root = loadDocument(metagame, fileName) ? metagame.FirstChildElement("metagame") : nullptr;
     if (const TiXmlElement* interface = root ? root->FirstChildElement("interface") : nullptr) {
         readPath = getAttribute(interface, "in");
         writePath = getAttribute(interface, "out");
@@ -116,7 +115,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
 
     {
         TiXmlDocument config;
-        if (config.LoadFile(mAppData->path("config.xml").c_str()))
+        if (loadDocument(config, mAppData->path("config.xml")))
             readChildText(config.FirstChildElement("options"), "language", mLanguage);
     }
 
@@ -126,7 +125,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         TiXmlDocument languageFile;
         std::string path = findResourcePath("language.xml", "General");
         const TiXmlElement* language =
-            !path.empty() && languageFile.LoadFile(path.c_str()) ? languageFile.FirstChildElement("language") : nullptr;
+            !path.empty() && loadDocument(languageFile, path) ? languageFile.FirstChildElement("language") : nullptr;
         if (language) {
             mLanguageEncoding.legacy = getAttribute(language, "encoding") == "legacy";
             queryStringAttribute(language, "font_key", mLanguageEncoding.fontKey);
@@ -166,13 +165,10 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         mapValue = forwardSlashes(mapValue);
         TiXmlDocument settings;
         std::string path = mAppData->settingsPath();
-        if (settings.LoadFile(path.c_str())) {
+        if (loadDocument(settings, path)) {
             if (TiXmlElement* root = settings.FirstChildElement("settings")) {
                 setChildText(root, "map_resource_location", mapValue, false, true);
-                // Written beside and renamed, so a crash never leaves half a file.
-                std::string temporary = path + ".tmp";
-                if (settings.SaveFile(temporary.c_str()))
-                    std::rename(temporary.c_str(), path.c_str());
+                saveDocumentReplacing(settings, path);
             }
         }
     }
@@ -183,7 +179,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     std::string mapLocation;
     {
         TiXmlDocument settings;
-        if (settings.LoadFile(mAppData->settingsPath().c_str()))
+        if (loadDocument(settings, mAppData->settingsPath()))
             readChildText(settings.FirstChildElement("settings"), "map_resource_location", mapLocation);
     }
     mGameKind = GAME_KIND_QUICK_MATCH;

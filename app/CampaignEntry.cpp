@@ -108,7 +108,7 @@ void readOptions(const TiXmlElement* element, CampaignOptions& options) {
 bool readCampaignEntry(const std::string& configPath, const std::string& packageFolder,
                        uint64_t itemId, CampaignEntry& entry) {
     TiXmlDocument document;
-    if (!document.LoadFile(configPath))
+    if (!loadDocument(document, configPath))
         return false;
     const TiXmlElement* package = document.FirstChildElement("package");
     if (!package)
@@ -144,7 +144,7 @@ void collectOverlays(const std::string& configPath, std::vector<std::string>& ov
     if (configPath.empty())
         return;
     TiXmlDocument document;
-    document.LoadFile(configPath);
+    loadDocument(document, configPath);
     const TiXmlElement* package = document.FirstChildElement("package");
     // Content names the overlays: a broken one is reported and skipped.
     if (!package) {

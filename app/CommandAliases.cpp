@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/Application.h"
 #include "core/Log.h"
+#include "core/XmlUtil.h"
 
 #include <OgreStringVector.h>
 #include <OgreString.h>
@@ -17,7 +18,7 @@ void CommandAliases::load(Application* application) {
 
 void CommandAliases::loadFile(const std::string& path) {
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str()))
+    if (!loadDocument(document, path))
         return;
     TiXmlElement* root = document.FirstChildElement("command_aliases");
     if (!root)

@@ -1,5 +1,7 @@
 #include "app/GeoInfo.h"
 
+#include "core/XmlUtil.h"
+
 #include <tinyxml.h>
 
 namespace {
@@ -15,7 +17,7 @@ std::unique_ptr<GeoInfo> createGeoInfo() { return std::make_unique<GeoInfoLinux>
 
 std::string GeoInfoLinux::location() {
     TiXmlDocument document;
-    if (!document.LoadFile(GEOINFO_FILE))
+    if (!loadDocument(document, GEOINFO_FILE))
         return UNKNOWN_LOCATION;
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "geoinfo")

@@ -69,11 +69,28 @@ void addPaths(TiXmlElement* element, const std::vector<std::string>& paths) {
     }
 }
 
-// True only for the value 1; an absent or unreadable value is 0.
-bool readOne(const TiXmlElement* root, const std::string& name) {
-    int32_t value = 0;
-    readChildInt(root, name, value);
-    return value == 1;
+// The value attribute of the child when it reads as the type, else the
+// fallback.
+int32_t childInt(const TiXmlElement* root, const std::string& name, int32_t fallback) {
+    readChildInt(root, name, fallback);
+    return fallback;
+}
+
+bool childBool(const TiXmlElement* root, const std::string& name, bool fallback) {
+    readChildBool(root, name, fallback);
+    return fallback;
+}
+
+float childFloat(const TiXmlElement* root, const std::string& name, float fallback) {
+    readChildFloat(root, name, fallback);
+    return fallback;
+}
+
+// Ambient, foreground, then music.
+void readAudioVolumeElements(const TiXmlElement* root, Settings& settings) {
+    settings.setAmbientAudioVolume(childFloat(root, "ambient_audio_volume", 1.0f));
+    settings.setForegroundAudioVolume(childFloat(root, "foreground_audio_volume", 1.0f));
+    settings.setMusicVolume(childFloat(root, "music_volume", 1.0f));
 }
 
 void readOverlayElements(const TiXmlElement* root, std::map<std::string, std::vector<std::string>>& overlays,
@@ -92,7 +109,7 @@ void readOverlayElements(const TiXmlElement* root, std::map<std::string, std::ve
 bool loadRoot(Application* application, TiXmlDocument& document, const TiXmlElement*& root) {
     if (!application || !application->appData())
         return false;
-    if (!document.LoadFile(application->appData()->settingsPath().c_str()))
+    if (!loadDocument(document, application->appData()->settingsPath()))
         return false;
     root = document.FirstChildElement(ROOT);
     return root != nullptr;
@@ -120,7 +137,7 @@ void Settings::read(bool writeIfUnusable) {
         return;
     TiXmlDocument document;
     const TiXmlElement* root = nullptr;
-    bool usable = document.LoadFile(path.c_str()) && (root = document.FirstChildElement(ROOT)) != nullptr;
+    bool usable = loadDocument(document, path) && (root = document.FirstChildElement(ROOT)) != nullptr;
     for (const char* name : REQUIRED_CHILDREN)
         usable = usable && root->FirstChildElement(name) != nullptr;
     if (!usable) {
@@ -131,30 +148,24 @@ void Settings::read(bool writeIfUnusable) {
         return;
     }
 
-    int32_t shadowValue = 0;
-    readChildInt(root, "shadows", shadowValue);
-    setShadows(shadowValue);
-    setPostProcessing(readOne(root, "post_processing"));
+    setShadows(childInt(root, "shadows", 0));
+    setPostProcessing(childInt(root, "post_processing", 0) == 1);
     float sensitivity = 0.0f;
     TextConverter::tryParseReal(getAttribute(root->FirstChildElement("mouse"), "sensitivity"), sensitivity);
     setMouseSensitivity(sensitivity);
-    int32_t aimHelperValue = 0;
-    readChildInt(root, "aim_helper", aimHelperValue);
-    setAimHelper(aimHelperValue);
-    setPlayerMarker(readOne(root, "player_marker"));
+    setAimHelper(childInt(root, "aim_helper", 0));
+    setPlayerMarker(childInt(root, "player_marker", 0) == 1);
 
     ControlMap map;
     const TiXmlElement* keys = root->FirstChildElement("keyboard_controls");
     for (int32_t control = 0; control < CONTROL_COUNT; ++control) {
-        int32_t key = 0;
-        readChildInt(keys, "control" + std::to_string(control), key);
+        int32_t key = childInt(keys, "control" + std::to_string(control), 0);
         if (key != 0)
             map.bindKey(key, control);
     }
     const TiXmlElement* buttons = root->FirstChildElement("mouse_controls");
     for (int32_t control = 0; control < CONTROL_COUNT; ++control) {
-        int32_t button = -1;
-        readChildInt(buttons, "control" + std::to_string(control), button);
+        int32_t button = childInt(buttons, "control" + std::to_string(control), -1);
         if (button != -1)
             map.bindMouseButton(button, control);
     }
@@ -162,94 +173,40 @@ void Settings::read(bool writeIfUnusable) {
 
     readOverlayElements(root, enabledOverlays, campaignOverlays);
 
-    int32_t intValue = 20;
-    readChildInt(root, "clean_up_bodies_threshold", intValue);
-    setCleanUpBodiesThreshold(intValue);
-    bool flag = true;
-    readChildBool(root, "score_notification", flag);
-    setScoreNotification(flag);
-    float value = 1.0f;
-    readChildFloat(root, "bullet_trails", value);
-    setBulletTrails(value);
-    value = isolineOccurrenceValue;
-    readChildFloat(root, "isoline_occurrence", value);
-    setIsolineOccurrence(value);
-    value = isolineIntensityValue;
-    readChildFloat(root, "isoline_intensity", value);
-    setIsolineIntensity(value);
-    value = cameraSmoothFactor();
-    readChildFloat(root, "camera_smooth_factor", value);
-    setCameraSmoothFactor(std::max(value, MIN_CAMERA_SMOOTH_FACTOR));
+    setCleanUpBodiesThreshold(childInt(root, "clean_up_bodies_threshold", 20));
+    setScoreNotification(childBool(root, "score_notification", true));
+    setBulletTrails(childFloat(root, "bullet_trails", 1.0f));
+    setIsolineOccurrence(childFloat(root, "isoline_occurrence", isolineOccurrenceValue));
+    setIsolineIntensity(childFloat(root, "isoline_intensity", isolineIntensityValue));
+    setCameraSmoothFactor(
+        std::max(childFloat(root, "camera_smooth_factor", cameraSmoothFactor()), MIN_CAMERA_SMOOTH_FACTOR));
     if (Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr) {
-        value = crosshair->aimHelperSpeed();
-        readChildFloat(root, "aim_helper_speed", value);
-        if (value > 0.0f && value <= 1.0f)
-            crosshair->setAimHelperSpeed(value);
+        float speed = childFloat(root, "aim_helper_speed", crosshair->aimHelperSpeed());
+        if (speed > 0.0f && speed <= 1.0f)
+            crosshair->setAimHelperSpeed(speed);
     }
-    value = backLineIntensityValue;
-    readChildFloat(root, "back_line_intensity", value);
-    setBackLineIntensity(value);
-    intValue = 2;
-    readChildInt(root, "voxel_density_adjust", intValue);
-    setVoxelDensityAdjust(intValue);
-    value = 0.5f;
-    readChildFloat(root, "voxel_size_adjust", value);
-    setVoxelSizeAdjust(value);
-    flag = true;
-    readChildBool(root, "voxel_shading", flag);
-    setVoxelShading(flag);
-    flag = true;
-    readChildBool(root, "ground_decoration", flag);
-    setGroundDecoration(flag);
-    intValue = 1;
-    readChildInt(root, "water_detail", intValue);
-    setWaterDetail(intValue);
-    intValue = 1;
-    readChildInt(root, "global_particle_effect", intValue);
-    setGlobalParticleEffect(intValue);
-    intValue = 1;
-    readChildInt(root, "surface_effect", intValue);
-    setSurfaceEffect(intValue);
+    setBackLineIntensity(childFloat(root, "back_line_intensity", backLineIntensityValue));
+    setVoxelDensityAdjust(childInt(root, "voxel_density_adjust", 2));
+    setVoxelSizeAdjust(childFloat(root, "voxel_size_adjust", 0.5f));
+    setVoxelShading(childBool(root, "voxel_shading", true));
+    setGroundDecoration(childBool(root, "ground_decoration", true));
+    setWaterDetail(childInt(root, "water_detail", 1));
+    setGlobalParticleEffect(childInt(root, "global_particle_effect", 1));
+    setSurfaceEffect(childInt(root, "surface_effect", 1));
     Application* application = attachedGame ? attachedGame->application() : nullptr;
-    value = application && application->hasArgument("safemode_shadows") ? SAFEMODE_SHADOW_DEPTH_BIAS
-                                                                          : shadowDepthBiasValue;
-    readChildFloat(root, "shadow_depth_bias", value);
-    setShadowDepthBias(value);
-    value = 1.0f;
-    readChildFloat(root, "commander_notifications", value);
-    setCommanderNotifications(value);
-    value = 1.0f;
-    readChildFloat(root, "gore_factor", value);
-    setGoreFactor(value);
-    value = 1.0f;
-    readChildFloat(root, "ambient_audio_volume", value);
-    setAmbientAudioVolume(value);
-    value = 1.0f;
-    readChildFloat(root, "foreground_audio_volume", value);
-    setForegroundAudioVolume(value);
-    value = 1.0f;
-    readChildFloat(root, "music_volume", value);
-    setMusicVolume(value);
-    flag = false;
-    readChildBool(root, "key_helpers", flag);
-    setKeyHelpers(flag);
-    flag = false;
-    readChildBool(root, "transparent_bubbles", flag);
-    setTransparentBubbles(flag);
-    intValue = 2;
-    readChildInt(root, "field_inspector_level", intValue);
-    setFieldInspectorLevel(intValue);
-    for (int32_t messageClass = 0; messageClass < MESSAGE_CLASS_COUNT; ++messageClass) {
-        flag = true;
-        readChildBool(root, "message_class_" + std::to_string(messageClass), flag);
-        setMessageClassEnabled(messageClass, flag);
-    }
-    intValue = 1;
-    readChildInt(root, "fov_visualization_mode", intValue);
-    setFovVisualizationMode(intValue);
-    flag = true;
-    readChildBool(root, "journal_notifications", flag);
-    setJournalNotifications(flag);
+    const float depthBias = application && application->hasArgument("safemode_shadows") ? SAFEMODE_SHADOW_DEPTH_BIAS
+                                                                                         : shadowDepthBiasValue;
+    setShadowDepthBias(childFloat(root, "shadow_depth_bias", depthBias));
+    setCommanderNotifications(childFloat(root, "commander_notifications", 1.0f));
+    setGoreFactor(childFloat(root, "gore_factor", 1.0f));
+    readAudioVolumeElements(root, *this);
+    setKeyHelpers(childBool(root, "key_helpers", false));
+    setTransparentBubbles(childBool(root, "transparent_bubbles", false));
+    setFieldInspectorLevel(childInt(root, "field_inspector_level", 2));
+    for (int32_t messageClass = 0; messageClass < MESSAGE_CLASS_COUNT; ++messageClass)
+        setMessageClassEnabled(messageClass, childBool(root, "message_class_" + std::to_string(messageClass), true));
+    setFovVisualizationMode(childInt(root, "fov_visualization_mode", 1));
+    setJournalNotifications(childBool(root, "journal_notifications", true));
 }
 
 void Settings::write() {
@@ -327,17 +284,8 @@ void Settings::readOverlays(Application* application) {
 void Settings::readAudioVolumes(Application* application) {
     TiXmlDocument document;
     const TiXmlElement* root = nullptr;
-    if (!loadRoot(application, document, root))
-        return;
-    float value = 1.0f;
-    readChildFloat(root, "ambient_audio_volume", value);
-    setAmbientAudioVolume(value);
-    value = 1.0f;
-    readChildFloat(root, "foreground_audio_volume", value);
-    setForegroundAudioVolume(value);
-    value = 1.0f;
-    readChildFloat(root, "music_volume", value);
-    setMusicVolume(value);
+    if (loadRoot(application, document, root))
+        readAudioVolumeElements(root, *this);
 }
 
 const std::vector<std::string>& Settings::getOverlays(const std::string& target) const {

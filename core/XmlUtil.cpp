@@ -6,6 +6,8 @@
 
 #include <tinyxml.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -251,6 +253,13 @@ void setChildText(TiXmlNode* node, const std::string& name, const std::string& t
 void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<std::string>& texts, bool cdata) {
     for (const std::string& text : texts)
         setChildText(node, name, text, cdata, false);
+}
+
+bool loadDocument(TiXmlDocument& document, const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return document.LoadFile(path.c_str());
 }
 
 bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path) {

@@ -70,6 +70,11 @@ void setChildText(TiXmlNode* node, const std::string& name, const std::string& t
 void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<std::string>& texts,
                    bool cdata);
 
+// Loads the file only when the path names a regular file: the XML library
+// sizes its buffer by a folder's reported length, and a pipe blocks until a
+// writer comes. False when it is none or does not parse.
+bool loadDocument(TiXmlDocument& document, const std::string& path);
+
 // Saves to a new temporary file beside the path and renames it into place,
 // so a crash or a full disk never leaves half a file. False when a step fails;
 // the file is then as it was.

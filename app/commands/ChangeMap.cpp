@@ -31,8 +31,7 @@ void ChangeMap::execute(const std::vector<std::string>& tokens) {
         return;
     }
     std::vector<std::string> overlays = control->getOverlays(mapPath);
-    for (const std::string& overlay : overlays)
-        resolvePackagePath(overlay, contentIds);
+    resolvePackagePaths(overlays, contentIds);
 
     Call* restart = nullptr;
     if (wasOnline) {

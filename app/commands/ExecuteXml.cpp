@@ -1,6 +1,7 @@
 #include "app/commands/ExecuteXml.h"
 
 #include "app/commands/GameControl.h"
+#include "core/XmlUtil.h"
 
 #include <tinyxml.h>
 
@@ -12,7 +13,7 @@ void ExecuteXml::execute(const std::vector<std::string>& tokens) {
         return;
     const std::string& fileName = arguments[1];
     TiXmlDocument document;
-    if (!document.LoadFile(fileName.c_str())) {
+    if (!loadDocument(document, fileName)) {
         print("  file " + fileName + " not found");
         return;
     }

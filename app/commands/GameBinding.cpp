@@ -20,9 +20,9 @@ int32_t count(const Verlet::ParticleSystem* particles) { return particles ? part
 
 }  // namespace
 
-// What the game cannot report yet (faction names and capacities, vehicle
-// lookup, statistics, item specifications, the day cycle, the profile store)
-// the binding reports as none, and the calls that need it change nothing.
+// What the game cannot report yet (faction names and capacities, the
+// players' user records, item specifications, vehicle holders) the binding
+// reports as none, and the calls that need it change nothing.
 
 bool GameBinding::isOnline() const { return game.isOnline(); }
 
@@ -163,8 +163,15 @@ GameStatus GameBinding::getStatus() const {
     for (const WorldBlock* block : game.getWorldBlocks())
         status.virtualCharacters += static_cast<int32_t>(block->getVirtualCharacters().size());
     status.vehicles = static_cast<int32_t>(game.getVehicles().size());
+    const std::vector<UserStats>& factionStats = game.getFactionStats();
+    status.hasMapTime = !factionStats.empty();
+    status.mapTime = status.hasMapTime ? factionStats.front().time_played : 0.0f;
+    status.teamInfos = static_cast<int32_t>(game.getTeamInfos().size());
     status.locatorParticles = count(game.getBodyParticleSystem());
     status.projectileParticles = count(game.getItemParticleSystem());
+    status.grenades = static_cast<int32_t>(game.getGrenades().size());
+    status.freeWeapons = static_cast<int32_t>(game.getFreeWeapons().size());
+    status.bullets = static_cast<int32_t>(game.getBullets().size());
     status.alarms = static_cast<int32_t>(game.getCombatEvents().size());
     status.people = static_cast<int32_t>(game.getPersons().size());
     for (int32_t timer = 0; timer < Game::SECTION_COUNT; ++timer)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,4 +81,11 @@ TEST(CommandAliases, ReadsTheFileOverTheBuiltInAlias) {
     CommandAliases broken;
     broken.load(nullptr);
     EXPECT_EQ(broken.table(), CommandAliases::Table({{"quit", "exit"}}));
+
+    // A folder in the file's place is no file: the built-in alias stays.
+    std::filesystem::remove(folder.file("commands.xml"));
+    std::filesystem::create_directory(folder.file("commands.xml"));
+    CommandAliases fromFolder;
+    fromFolder.load(nullptr);
+    EXPECT_EQ(fromFolder.table(), CommandAliases::Table({{"quit", "exit"}}));
 }

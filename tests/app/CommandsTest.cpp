@@ -6,6 +6,7 @@
 #include "core/Digest.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingConsole.h"
 #include "tests/support/RecordingGameControl.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +140,11 @@ TEST_F(CommandsTest, TheTesterSignsWithTheConfiguredPassword) {
     std::string expected;
     sha256Hex("_GUORpxksp" "k", expected);
     EXPECT_EQ(control.startedClient.user.digest, expected);
+
+    std::remove(folder.file("config.xml").c_str());
+    folder.write("config.xml/kept", "");
+    run("start_tester 4321 127.0.0.1");
+    EXPECT_EQ(control.startedClient.user.digest, "");
 }
 
 TEST_F(CommandsTest, StopAndRestartServer) {
@@ -447,6 +454,7 @@ TEST_F(CommandsTest, ExecuteRunsTheCommandsOfAFile) {
     folder.write("both.xml", "<commands><command class='listed'/></commands><command class='single'/>");
     folder.write("broken.xml", "<commands><command class='a'>");
     folder.write("other.xml", "<nothing/>");
+    folder.write("media/one.xml", "<command class='only'/>");
     const Case cases[] = {
         {"execute", {}, {}},
         {"execute three.xml", {}, {"handleCommand a", "handleCommand b", "handleCommand c"}},
@@ -455,6 +463,9 @@ TEST_F(CommandsTest, ExecuteRunsTheCommandsOfAFile) {
         {"execute other.xml", {}, {}},
         {"execute missing.xml", {"  file missing.xml not found"}, {}},
         {"execute broken.xml", {"  file broken.xml not found"}, {}},
+        // A folder is no file: the XML library would size a buffer by its
+        // reported length.
+        {"execute media", {"  file media not found"}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.line), c.printed) << c.line;
@@ -517,6 +528,9 @@ TEST_F(CommandsTest, CommandsDriveTheGame) {
     EXPECT_EQ(status[1], "* map=media/packages/vanilla/maps/lobby");
     EXPECT_EQ(status[2], "* max_soldiers=12");
     EXPECT_EQ(status.back(), "Status - Players (0)");
+    GameTestAccess::factionStats(game).emplace_back(0, false, &game);
+    GameTestAccess::factionStats(game).back().time_played = 754.0f;
+    EXPECT_EQ(runOnGame("status")[6], "* map time=" + formatDuration(754.0f));
 
     EXPECT_EQ(runOnGame("start_game 0 0.5 30").front(),
               "Starting game, initial_areas_faction0=0, ai_accuracy=0.5, max_soldiers=30, vehicles=true");

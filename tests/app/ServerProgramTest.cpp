@@ -117,6 +117,16 @@ TEST(ServerProgram, RunsTheInitialCommandsAndExits) {
     EXPECT_NE(log.find("\nrun simulation\n"), std::string::npos) << log;
 }
 
+TEST(ServerProgram, StartsWithAFolderInPlaceOfTheSettingsFile) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    folder.write("settings.xml/kept", "");
+    RunResult run = runServer(folder.path(), {"map=media/packages/vanilla/maps/lobby", "init_command=exit"}, 10);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
+}
+
 TEST(ServerProgram, ReadsTheStartUpWords) {
     TestSupport::TempFolder folder;
     linkContent(folder);

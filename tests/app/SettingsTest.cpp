@@ -160,6 +160,18 @@ TEST_F(SettingsTest, AFileWithoutARequiredChildIsReplaced) {
     EXPECT_EQ(writtenValue("clean_up_bodies_threshold"), "20");
 }
 
+TEST_F(SettingsTest, AFolderInPlaceOfTheFileIsLeftAlone) {
+    folder.write("settings.xml/kept", "");
+    settings.setCleanUpBodiesThreshold(9);
+    settings.read(true);
+    EXPECT_EQ(settings.cleanUpBodiesThreshold(), 9);
+    EXPECT_EQ(TestSupport::readFileText(folder.file("settings.xml/kept")), "");
+
+    Settings early;
+    early.readOverlays(&application);
+    EXPECT_EQ(early.getOverlays("maps/a"), Lines());
+}
+
 TEST_F(SettingsTest, ValuesThatDoNotParseKeepTheirReadDefaults) {
     folder.write("settings.xml", std::string("<settings>") + REQUIRED +
                                      "<clean_up_bodies_threshold value='many'/><journal_notifications value='x'/>"

@@ -57,6 +57,11 @@ TEST(StartupWords, MetaGamePipePathsComeFromTheMetaGameFile) {
          "/tmp/a",
          "/tmp/b",
          {"using metagame: in=/tmp/a, out=/tmp/b", "-- using named pipes"}},
+        // A folder is no metagame file: the defaults stay.
+        {{"pipes", "metagame=" + folder.path()},
+         "/tmp/zkt_server_in",
+         "/tmp/zkt_server_out",
+         {"using metagame: in=/tmp/zkt_server_in, out=/tmp/zkt_server_out", "-- using named pipes"}},
     };
     for (const Case& c : cases) {
         TestSupport::LogCapture logCapture;
