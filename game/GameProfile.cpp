@@ -38,7 +38,7 @@ void Game::readSummaryProfile() {
     if (!summaryStats)
         return;
     TiXmlDocument document;
-    if (!document.LoadFile(getSummaryProfilePath().c_str()))
+    if (!loadDocument(document, getSummaryProfilePath()))
         return;
     const TiXmlElement* profile = document.FirstChildElement("profile");
     if (!profile)

@@ -79,7 +79,7 @@ void Game::loadTextFile(const std::string& path) {
     }
     log("loading texts in " + path);
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str()))
+    if (!loadDocument(document, path))
         return;
     if (const TiXmlElement* translations = document.FirstChildElement("translations")) {
         for (const TiXmlElement* translation = translations->FirstChildElement("translation"); translation;

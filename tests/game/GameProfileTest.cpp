@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,10 @@ TEST_F(GameProfileTest, BrokenOrMissingProfileLeavesStatsEmpty) {
     folder.write("summary_profile.xml", "<other/>");
     game.readSummaryProfile();
     folder.write("summary_profile.xml", "<profile");
+    game.readSummaryProfile();
+    // A folder reports a length that no buffer should be sized by.
+    ASSERT_EQ(std::remove("summary_profile.xml"), 0);
+    ASSERT_EQ(mkdir("summary_profile.xml", 0700), 0);
     game.readSummaryProfile();
     EXPECT_EQ(summary.kills, 0);
     EXPECT_TRUE(game.getJournal()->getCompletedKeys().empty());

@@ -87,6 +87,7 @@ TEST_F(GameTextsTest, MissingFilesAndKeysLeaveTheKey) {
     game.loadTexts("");
     EXPECT_TRUE(capture.contains("WARNING, loading texts but path is empty"));
     game.loadTexts(folder.file("absent.xml"));
+    game.loadTexts(folder.path());
     EXPECT_EQ(game.getText("no such key", true), "no such key");
     EXPECT_EQ(game.getText("", true), "");
     setVerbose(true);
