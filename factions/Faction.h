@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class FactionController;
+
 // One side of the battle, known everywhere by its index.
 class Faction {
 public:
@@ -17,11 +19,16 @@ public:
     // Cleared when the faction has lost.
     bool isActive() const { return mActive; }
     void setActive(bool active) { mActive = active; }
+    // The commander AI or the player that steers the faction.
+    FactionController* getController() const { return mController; }
+    // Sizes the faction's per-block values for a grid of that many blocks.
+    void initBlockValues(int32_t blockCount);
     const Ogre::ColourValue& getColour() const { return mColour; }
     void setColour(const Ogre::ColourValue& colour) { mColour = colour; }
 
 private:
     int32_t mIndex = 0;
     bool mActive = true;
+    FactionController* mController = nullptr;
     Ogre::ColourValue mColour = Ogre::ColourValue::White;
 };

@@ -1,10 +1,13 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "app/AppData.h"
 #include "app/Call.h"
+#include "app/Packages.h"
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
+#include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
 #include "items/CarryItem.h"
@@ -14,6 +17,7 @@
 #include "metagame/MetaGameInterface.h"
 #include "progression/Journal.h"
 #include "progression/ProfileManager.h"
+#include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
 #include "world/StaticObject.h"
@@ -21,6 +25,8 @@
 #include "world/WorldBlock.h"
 
 #include <OgreMath.h>
+
+const char* const Game::DEFAULT_MAP_FOLDER = "media/packages/vanilla/maps/lobby";
 
 Game::Game(Application* application)
     : ApplicationMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
@@ -60,48 +66,30 @@ Game::~Game() {
     }
 }
 
-bool Game::keyPressed(const KeyEvent&) { return true; }
-bool Game::keyReleased(const KeyEvent&) { return true; }
-
-void Game::preInit() { log("game preinit"); }
-
-void Game::init(const std::vector<std::string>& arguments) {
-    log("game init start");
-    ApplicationMode::init(arguments);
-    reportLoadingProgress(this, "start", 0.0f);
-    settings->setPlayerMarker(true);
-    settings->setScoreNotification(true);
-    settings->read(true);
-    log("settings loaded");
-    reportLoadingProgress(this, "done", 1.0f);
-    if (pendingCall) {
-        pendingCall->call(*this);
-        delete pendingCall;
-        pendingCall = nullptr;
-    }
-    log("game init done");
-}
-
 void Game::activate() {
     if (hud)
         hud->refresh();
 }
 
-void Game::beforeExit() { log("save before exit?"); }
-
-void Game::uninit() {
-    settings->write();
-    ApplicationMode::uninit();
-    log("game uninitialized");
+void Game::beforeExit() {
+    log("save before exit?");
+    if (slaveMode) {
+        return;
+    }
+    // The save keeps the local player alive when asked to; a player can
+    // only be respawned while dead.
+    Character* player = getPlayerCharacter();
+    if (player && player->isDead()) {
+        respawnUserCharacter(0, Ogre::Vector3(-1.0f, -1.0f, -1.0f), true);
+    }
+    if (matchSettings.ensure_alive_local_player_for_save) {
+        player = getPlayerCharacter();
+        if (!player || player->isDead()) {
+            log("- nope");
+        }
+    }
 }
 
-void Game::preTick() {}
-void Game::tick(float) {}
-void Game::frameUpdate(float) {}
-void Game::update(float dt) { ApplicationMode::update(dt); }
-void Game::renderUpdate(float) {}
-bool Game::mousePressed(const MouseEvent&) { return true; }
-bool Game::mouseReleased(const MouseEvent&) { return true; }
 void Game::executeCommand(const std::string& line) {
     CommandParser parser;
     parser.registerCommands(this);
@@ -125,7 +113,19 @@ void Game::setPendingCall(Call* call) {
     pendingCall = call;
 }
 
-void Game::setMapResourceLocation(const std::string& location) { mapResourceLocation = location; }
+void Game::setMapResourceLocation(const std::string& location) {
+    mapResourceLocation = location.empty() ? DEFAULT_MAP_FOLDER : location;
+    std::string objects = resolveContentPath(mapResourceLocation, workshopItems) + "/objects.svg";
+    if (!fileExists(objects)) {
+        log("Map " + objects + " doesn't exist, resort to default map");
+        mapResourceLocation = DEFAULT_MAP_FOLDER;
+    }
+    log("Map resource location set as " + mapResourceLocation);
+    if (const AppData* data = application() ? application()->appData() : nullptr) {
+        log("Using application folder " + data->baseFolder());
+        log("Using save path " + data->savegamesFolder());
+    }
+}
 void Game::setCustomMapConfig(const std::string& text) { customMapConfig = text; }
 
 void Game::stopOnline(bool) {}

@@ -73,6 +73,7 @@ class VehicleSpec;
 class VisualItemSpec;
 class Weapon;
 class WeaponSpec;
+class VirtualCharacter;
 class World;
 class WorldBlock;
 class WorldSituation;
@@ -108,6 +109,7 @@ public:
     static const int32_t BLOCK_GRID_SIZE = 30;
     static const int32_t GAME_VERSION = 118;
     static constexpr float WATER_LEVEL = 2.0f;
+    static const char* const DEFAULT_MAP_FOLDER;
     // Ground below this is water deep enough for boats.
     static constexpr float DEEP_WATER_LEVEL = 1.0f;
 
@@ -137,6 +139,7 @@ public:
     const std::vector<uint64_t>& getWorkshopItems() const { return workshopItems; }
     // Takes ownership; init runs the call once at its end and deletes it.
     void setPendingCall(Call* call);
+    // An empty folder, or one without objects.svg, selects the default map.
     void setMapResourceLocation(const std::string& location);
     const std::string& getMapResourceLocation() const { return mapResourceLocation; }
     void setCustomMapConfig(const std::string& text);
@@ -171,6 +174,64 @@ public:
     // leaves the header as it was, with a warning.
     void readSaveGameHeader(const std::string& saveName, SaveGameHeader& header);
     void loadGame(const std::string& saveName);
+
+    // Logs the mode and keeps it: 0 old, 1 instant, 2 smooth.
+    void setLagMode(int32_t mode);
+    void passArgumentsToHud();
+    void refreshPresentation();
+    // The five built-in terrain layers and their seven surfaces, for a map
+    // that brings no terrain layers of its own.
+    void addDefaultTerrainLayers();
+
+    // Helpers of the frame.
+    void latchControls();
+    void updateTeams(float dt);
+    void expireCombatEvents(float dt);
+    void updateDayCycle(float dt);
+    void cleanUpBodies(float dt);
+    void updateProfileSaving(float dt);
+    void addPlatformToBlocks(Platform* platform);
+    // The next tick of any game only services the network again, as the
+    // first tick of the run does.
+    static void resetFirstTick();
+
+    // Content loaders, in the order init runs them.
+    void loadMapConfigFactions();
+    void loadVisualItems();
+    void loadMapConfigResources();
+    void loadItemMeshes();
+    void loadMapConfigSoldiers();
+    // The map's objects.svg; reports progress from 0.25 to 0.75.
+    void loadMapObjects(const std::string& path);
+
+    // Match flow.
+    void startInitialMatch();
+    void assignBlocksToBases();
+    void updateReinforcements(float dt);
+    void updateFactionsAndWinTimer(float dt);
+
+    // Objects in motion.
+    void updateItems(float dt);
+    void updateBullets(float dt);
+    void updateVehicles(float dt);
+
+    // Characters, squads and block activation.
+    // True when a user's character changed block.
+    bool updateCharacterBlocks();
+    // Null block and person: around every user's character.
+    void activateBlocksAround(WorldBlock* block, Person* person);
+    void changeVirtualCharacterBlock(VirtualCharacter* leader);
+    TeamInfo* getOrCreateTeamInfo(Character* leader);
+
+    // A user's new person and character; a requested position with x below
+    // 0 means none.
+    void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad);
+
+    // Player records and the online session.
+    void setUserInitData(int32_t machineId, const UserInitData& data);
+    bool isServer() const;
+    bool isClient() const;
+    void updateServerListReport(float dt);
 
     // World construction: the terrain and the fog, then the block grid.
     void createWorld();
@@ -257,6 +318,9 @@ public:
     bool isDebugMode() const { return debugMode; }
     void setDebugMode(bool on) { debugMode = on; }
     bool isPaused() const { return paused; }
+    // Refused (stays unpaused) while a network host exists; a change is
+    // reported to the metagame.
+    void setPaused(bool on);
     bool isMapFlipped() const { return mapFlipped; }
     bool isGameOver() const { return gameOver; }
     int32_t getWinnerFactionId() const { return winnerFactionId; }
@@ -279,6 +343,13 @@ public:
     GameInput* getGameInput() const { return gameInput; }
     Visual::HudInterface* getHud() const { return hud; }
     Network::Host* getNetworkHost() const { return networkHost; }
+    // The game owns the host from here on; stopOnline deletes it.
+    void setNetworkHost(Network::Host* host);
+    float getInactiveBlockTimer() const { return inactiveBlockTimer; }
+    float getStatsTimer() const { return statsTimer; }
+    float getStayingAliveTimer() const { return stayingAliveTimer; }
+    const std::vector<UserInitData>& getUserInitData() const { return userInitData; }
+    bool isNoSimulation() const { return noSimulation; }
     Crosshair* getCrosshair() const { return crosshair; }
     ChatLog* getChatLog() const { return chatLog; }
     Visual::EffectSystemInterface* getEffectSystem() const { return effectSystem; }
@@ -545,7 +616,7 @@ private:
     std::map<std::string, ModelBlueprint*> models;
     Ogre::ColourValue dayColour = Ogre::ColourValue(0.84f, 0.7f, 0.4f, 1.0f);
     Ogre::ColourValue nightColour = Ogre::ColourValue(0.37f, 0.37f, 0.75f, 1.0f);
-    std::string mapResourceLocation = "media/packages/vanilla/maps/lobby";
+    std::string mapResourceLocation = DEFAULT_MAP_FOLDER;
     std::vector<std::string> packages;
     std::string customMapConfig;
     std::vector<uint64_t> workshopItems;
@@ -596,6 +667,8 @@ private:
     std::string mapConfigName = "map_config.xml";
     Journal* journal = nullptr;
     int32_t updatesThisFrame = 0;
+    static bool firstTick;
+    static float squadSizeTimer;
     // Translation files read during the current outermost loadTexts.
     std::set<std::string> textFilesRead;
     int32_t textFileDepth = 0;

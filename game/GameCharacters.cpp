@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "factions/Faction.h"
+#include "factions/TeamInfo.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
@@ -46,3 +47,27 @@ void Game::deletePerson(Person* person) {
     persons.erase(found);
     delete person;
 }
+
+bool Game::updateCharacterBlocks() {
+    // Characters move between blocks once the soldiers move; until then no
+    // user's character changes block.
+    return false;
+}
+
+void Game::changeVirtualCharacterBlock(VirtualCharacter*) {}
+
+TeamInfo* Game::getOrCreateTeamInfo(Character* leader) {
+    if (!leader) {
+        log("CHECK: AI teaminfo leader");
+        fatalError();
+    }
+    TeamInfo*& team = teamInfos[leader];
+    if (!team) {
+        team = new TeamInfo();
+    }
+    return team;
+}
+
+// Spawning users comes with the soldiers' spawning rules; until then a user
+// gets no new character.
+void Game::respawnUserCharacter(int32_t, const Ogre::Vector3&, bool) {}

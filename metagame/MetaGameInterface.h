@@ -31,6 +31,8 @@ public:
     // Tells a running metagame that the user quit; with pollWhileWaiting the
     // queue is served while it winds down.
     virtual void sendUserQuitEvent(bool pollWhileWaiting) { (void)pollWhileWaiting; }
+    // Sends pause_event with the game's paused state.
+    virtual void sendPauseEvent() {}
     virtual void close() {}
     // Sets up the transport once after creation: the named pipes, or nothing
     // for the script transport.

@@ -13,6 +13,12 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    // Services the connection on the game's 30 Hz step.
+    virtual void update(float dt) { (void)dt; }
+    // True once a client's connection has ended.
+    virtual bool isTerminated() const { return false; }
+    // Sends the state of this step's frame to the peers.
+    virtual void sendFrameState() {}
     // The host's own machine id; a server is machine 0.
     virtual int32_t getMachineId() const { return 0; }
     // Sends each client its recorded interaction events and empties them.

@@ -18,3 +18,7 @@ void Interaction::spawnWeapon(int32_t, const Ogre::Vector3&, const Ogre::Vector3
 
 void Interaction::spawnGrenade(int32_t, const Ogre::Vector3&, const Ogre::Vector3&, bool, Character*, int32_t,
                                const std::string&, bool) {}
+
+void Interaction::setSoundtrack(const std::string&, bool, bool) {}
+
+void Interaction::giveReward(Character*, const RewardPair&, bool) {}

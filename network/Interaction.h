@@ -8,6 +8,8 @@
 #include <vector>
 
 class Character;
+class Game;
+struct RewardPair;
 
 // Performs the world changes that clients must see and records each one as
 // an event for them. Every operation ends with the replaying flag: true when
@@ -15,9 +17,17 @@ class Character;
 class Interaction {
 public:
     Interaction() = default;
+    // Opens one event stream per world block of the game.
+    explicit Interaction(Game* game) : mGame(game) {}
     virtual ~Interaction() = default;
     Interaction(const Interaction&) = delete;
     Interaction& operator=(const Interaction&) = delete;
+
+    Game* getGame() const { return mGame; }
+    // Starts or stops a soundtrack and keeps the playing file in the game.
+    void setSoundtrack(const std::string& fileName, bool enabled, bool replaying);
+    // Pays a reward's XP and RP to the character (two events).
+    void giveReward(Character* character, const RewardPair& reward, bool replaying);
 
     // Clients reload with the server's map and overlays, then reconnect.
     void changeMap(const std::string& mapId, const std::vector<std::string>& overlays, const std::string& contentId,
@@ -36,4 +46,7 @@ public:
                      int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
     void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity, bool armed,
                       Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
+
+private:
+    Game* mGame = nullptr;
 };

@@ -1,6 +1,20 @@
 #pragma once
 
+#include "progression/ProfileServer.h"
+
+#include <cstdint>
+#include <string>
+
 class Game;
+class Person;
+
+// Names one player's stored profile.
+struct ProfileKey {
+    ProfileKey(const std::string& name, int32_t playerIndex) : name(name), playerIndex(playerIndex) {}
+
+    std::string name;
+    int32_t playerIndex;
+};
 
 // Stores the players' profiles locally and on the profile service.
 class ProfileManager {
@@ -12,6 +26,15 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
+
+    // Saves one player's profile and person files.
+    void saveProfile(const ProfileKey& key, Person* person);
+    void onProfilesSaved() {}
+    // Null while no profile service is used.
+    ProfileServer::Client* getProfileServer() const { return nullptr; }
+    // Runs the profile server until its queue is empty.
+    void waitForProfileServerTasks();
+    void destroyProfileServer();
 
 private:
     Game* mGame = nullptr;

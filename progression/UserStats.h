@@ -17,6 +17,9 @@ public:
 
     int32_t getOwnerId() const { return mOwnerId; }
     bool isTrackingAchievements() const { return mTrackAchievements; }
+    // Adds dt to the time played.
+    void update(float dt) { mTimePlayed += dt; }
+    float getTimePlayed() const { return mTimePlayed; }
 
     // The stats element: counters as attributes; an absent or unreadable
     // attribute leaves its counter as it is.
@@ -35,4 +38,5 @@ private:
     int32_t mOwnerId;
     bool mTrackAchievements;
     Game* mGame;
+    float mTimePlayed = 0.0f;
 };

@@ -14,6 +14,18 @@ bool Character::isDead() const {
     return mPerson && mPerson->isDead();
 }
 
+float Character::getAuthority() const {
+    return mPerson ? mPerson->getAuthority() : 0.0f;
+}
+
+bool Character::canBeCleanedUp() const {
+    return !isMarkedForRemoval() && isDead();
+}
+
+// The controls come with the soldier's state tree.
+void Character::latchControls() {}
+void Character::preTickControls() {}
+
 WorldBlock* Character::getWorldBlock() const {
     return mPerson ? mPerson->getWorldBlock() : nullptr;
 }

@@ -32,6 +32,8 @@ public:
     // Faction, death and block are the person's.
     int32_t getFactionId() const;
     bool isDead() const;
+    // The person's authority; 0 without a person.
+    float getAuthority() const;
     WorldBlock* getWorldBlock() const;
     void setWorldBlock(WorldBlock* block);
 
@@ -58,6 +60,18 @@ public:
     void startBodyRemoval();
     bool isBodyRemovalCounting() const { return mBodyRemovalState == 1; }
     bool isReadyForRemoval() const { return mBodyRemovalState == 2; }
+    bool isMarkedForRemoval() const { return mBodyRemovalState != 0; }
+    // A dead body not yet marked. Whether it belongs to a user is the
+    // game's to tell.
+    bool canBeCleanedUp() const;
+
+    // The controls' 1/60 s latch and the 1/30 s fallback to the previous
+    // state.
+    void latchControls();
+    void preTickControls();
+    // How many members the squad this character leads has.
+    void setSquadMemberCount(int32_t count) { mSquadMemberCount = count; }
+    int32_t getSquadMemberCount() const { return mSquadMemberCount; }
 
 private:
     Person* mPerson = nullptr;
@@ -74,4 +88,5 @@ private:
     GroundObject* mGroundObject = nullptr;
     int32_t mBodyRemovalState = 0;
     float mBodyRemovalTimer = 0.0f;
+    int32_t mSquadMemberCount = 0;
 };

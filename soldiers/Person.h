@@ -21,10 +21,14 @@ public:
     void setDead(bool dead) { mDead = dead; }
     WorldBlock* getWorldBlock() const { return mWorldBlock; }
     void setWorldBlock(WorldBlock* block) { mWorldBlock = block; }
+    // The person's experience (XP).
+    float getAuthority() const { return mAuthority; }
+    void setAuthority(float authority) { mAuthority = authority; }
 
 private:
     int32_t mId;
     int32_t mFactionId = 0;
     bool mDead = false;
     WorldBlock* mWorldBlock = nullptr;
+    float mAuthority = 0.0f;
 };

@@ -131,6 +131,9 @@ public:
     bool findVirtualLeaderInVehicle(const Vehicle* vehicle, VirtualCharacter** leader = nullptr) const;
 
     void updateActive(float dt);
+    // The coarse update of an inactive block: its virtual teams move and
+    // fight.
+    void updateInactive(float dt);
     void updateHitboxes(float dt);
     void removeAndDeleteCharacter(Character* character);
     void collideCharacters();

@@ -57,6 +57,14 @@ public:
 
     // Loading of the map and its content.
     virtual void finalizeStaticGeometry() {}
+    // Every mesh the content asked for has been made.
+    virtual void meshesCompleted() {}
+    // The scene is complete; the argument says how it was loaded (0: by the
+    // game's own initialisation).
+    virtual void sceneReady(int) {}
+    // Map viewing instead of a battle.
+    virtual void enterMapMode() {}
+    virtual void shutdown() {}
     virtual void worldObjectsLoaded() {}
     virtual void objectsLoaded() {}
     virtual void createBackLines() {}

@@ -3,10 +3,15 @@
 #include "app/HeadlessIntro.h"
 #include "game/Game.h"
 #include "metagame/MetaGameInterface.h"
+#include "tests/support/EngineRoot.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RecordingConsole.h"
+#include "tests/support/ResourceGroup.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +82,16 @@ private:
     Events& mEvents;
 };
 
+// A second map: the lobby's terrain in a folder of its own.
+struct OtherMap {
+    OtherMap() {
+        for (const char* name : {"terrain.cfg", "terrain5_heightmap.png", "objects.svg"})
+            std::filesystem::copy_file(std::string(Game::DEFAULT_MAP_FOLDER) + "/" + name, folder.file(name));
+    }
+    const std::string& path() const { return folder.path(); }
+    TestSupport::TempFolder folder;
+};
+
 struct ModeChange : ::testing::Test {
     ModeChange() {
         auto console = std::make_unique<EventConsole>(events);
@@ -109,6 +124,10 @@ struct ModeChange : ::testing::Test {
         return kept;
     }
 
+    TestSupport::LogCapture capture;
+    TestSupport::EngineRoot root{true};
+    TestSupport::ResourceGroup general{"General", {"media"}};
+    OtherMap otherMap;
     Events events;
     Application app;
     EventConsole* console = nullptr;
@@ -136,7 +155,7 @@ TEST_F(ModeChange, ARequestInsideAStepIsAppliedAtTheNextTickBeforeItsTick) {
         if (requested)
             return;
         requested = true;
-        app.requestModeChange("media/packages/vanilla/maps/map2", {"media/packages/extra"}, {42}, "",
+        app.requestModeChange(otherMap.path(), {"media/packages/extra"}, {42}, "",
                               Application::GAME_KIND_CAMPAIGN, new RecordingCall(events));
         events.push_back("requested");
     };
@@ -150,7 +169,7 @@ TEST_F(ModeChange, ARequestInsideAStepIsAppliedAtTheNextTickBeforeItsTick) {
     EXPECT_EQ(app.activeMode(), app.game());
     EXPECT_EQ(app.pendingModeChange().state, PendingModeChange::APPLIED);
     EXPECT_EQ(app.gameKind(), Application::GAME_KIND_CAMPAIGN);
-    EXPECT_EQ(app.game()->getMapResourceLocation(), "media/packages/vanilla/maps/map2");
+    EXPECT_EQ(app.game()->getMapResourceLocation(), otherMap.path());
     EXPECT_EQ(app.game()->getPackages(), std::vector<std::string>{"media/packages/extra"});
     EXPECT_EQ(app.game()->getWorkshopItems(), std::vector<uint64_t>{42});
     EXPECT_EQ(app.metaGameInterface()->game(), app.game());
@@ -159,7 +178,7 @@ TEST_F(ModeChange, ARequestInsideAStepIsAppliedAtTheNextTickBeforeItsTick) {
     // active; the intro gets the tick and the update of that step.
     EXPECT_EQ(without("print Loading"),
               (Events{"console mode 0", "metagame paused", "requested", "intro tick", "intro update",
-                      "completion call on media/packages/vanilla/maps/map2", "print Game loaded", "console mode 2",
+                      "completion call on " + otherMap.path(), "print Game loaded", "console mode 2",
                       "metagame resumed"}));
 }
 
@@ -177,11 +196,12 @@ TEST_F(ModeChange, LeavingTheLobbyForAQuickMatchTellsTheMetagame) {
 TEST_F(ModeChange, AReplacedRequestReleasesItsCall) {
     runUntilGameActive();
     events.clear();
-    app.requestModeChange("first", {}, {}, "", 1, new RecordingCall(events));
-    app.requestModeChange("second", {}, {}, "", 1, new RecordingCall(events));
+    app.requestModeChange(Game::DEFAULT_MAP_FOLDER, {}, {}, "", 1, new RecordingCall(events));
+    app.requestModeChange(otherMap.path(), {}, {}, "", 1, new RecordingCall(events));
     runUntilGameActive();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "completion call on second"), 1);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "completion call on first"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "completion call on " + otherMap.path()), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::string("completion call on ") + Game::DEFAULT_MAP_FOLDER),
+              0);
 }
 
 TEST_F(ModeChange, QuitReachesTheGameAndEndsTheFrameLoop) {

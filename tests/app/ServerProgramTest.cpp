@@ -169,3 +169,21 @@ TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
     std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
     EXPECT_NE(log.find("\nrun simulation\n"), std::string::npos) << log;
 }
+
+TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    RunResult run = runServer(folder.path(), {"init_command=exit"}, 10);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    size_t at = 0;
+    for (const char* line : {"\nMap resource location set as media/packages/vanilla/maps/lobby\n", "\ngame preinit\n",
+                             "\ngame init start\n", "\nr=", "\n* lag mode=2\n", "\nworld loaded\n",
+                             "\nworldblocks loaded\n", "\nsettings loaded\n", "\ngame init done\n", "\nquit game\n",
+                             "\ngame uninitialized\n"}) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+        at = found + 1;
+    }
+}

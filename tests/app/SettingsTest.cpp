@@ -1,13 +1,16 @@
 #include "app/Application.h"
 #include "app/Settings.h"
 #include "game/Game.h"
+#include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,6 +242,11 @@ TEST_F(SettingsTest, ReadWriteReadKeepsTheFile) {
 }
 
 TEST_F(SettingsTest, TheGameReadsAtInitAndWritesAtUninit) {
+    // The whole initialisation runs, on the project's lobby map.
+    std::filesystem::create_directory_symlink(std::filesystem::path(ZKT_SOURCE_DIR) / "media", folder.file("media"));
+    TestSupport::EngineRoot root(true);
+    TestSupport::ResourceGroup general("General", {"media"});
+    game->preInit();
     game->init({});
     EXPECT_TRUE(logCapture.contains("settings loaded"));
     EXPECT_EQ(writtenValue("player_marker"), "1");

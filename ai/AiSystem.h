@@ -1,0 +1,23 @@
+#pragma once
+
+class Faction;
+class FactionController;
+class Game;
+
+// The AI scheduler: runs the soldiers' and the commanders' thinking on the
+// game's 30 Hz step.
+class AiSystem {
+public:
+    AiSystem() = default;
+    virtual ~AiSystem() = default;
+    AiSystem(const AiSystem&) = delete;
+    AiSystem& operator=(const AiSystem&) = delete;
+
+    void setGame(Game* game) { mGame = game; }
+    Game* getGame() const { return mGame; }
+    void addCommanderAi(FactionController* controller, Faction* faction);
+    void update(float dt);
+
+private:
+    Game* mGame = nullptr;
+};

@@ -1,0 +1,4 @@
+#include "factions/Faction.h"
+
+// The per-block values come with factions and command.
+void Faction::initBlockValues(int32_t) {}

@@ -1,0 +1,508 @@
+#include "game/Game.h"
+
+#include "app/Application.h"
+#include "app/ChatLog.h"
+#include "config/StaticObjectSpec.h"
+#include "core/physics/ParticleSystem.h"
+#include "network/Host.h"
+#include "world/Fog.h"
+#include "world/Platform.h"
+#include "tests/support/EngineRoot.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ResourceGroup.h"
+#include "world/SurfaceRegistry.h"
+#include "world/World.h"
+#include "world/WorldBlock.h"
+
+#include <OgreMath.h>
+#include <OgreResourceGroupManager.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+using TestSupport::EngineRoot;
+using TestSupport::LogCapture;
+using TestSupport::ResourceGroup;
+
+namespace {
+
+class RecordingListener : public Application::PrepareListener {
+public:
+    void progress(float, const std::string& text, float fraction) override { reports.emplace_back(text, fraction); }
+    std::vector<std::pair<std::string, float>> reports;
+};
+
+class RecordingHost : public Network::Host {
+public:
+    void update(float) override { ++updates; }
+    bool isTerminated() const override { return false; }
+    void sendFrameState() override { ++frameStates; }
+    void sendInteractionStreams() override { ++interactionStreams; }
+
+    int updates = 0;
+    int frameStates = 0;
+    int interactionStreams = 0;
+};
+
+// A game on the lobby map of the content package, prepared as the
+// application prepares it.
+struct LobbyGame : ::testing::Test {
+    ~LobbyGame() override {
+        // A test that stopped half-way still tears its game down.
+        if (game.getWorld()) {
+            game.uninit();
+        }
+        clearSurfaceRegistry();
+    }
+
+    void start(const std::vector<std::string>& arguments = {}) {
+        app.arguments() = arguments;
+        game.preInit();
+        app.prepareModeChange(&game, &listener);
+    }
+
+    // A started game serviced by a recording host, ticking as after its
+    // first tick of the run.
+    RecordingHost& startOnline() {
+        start();
+        RecordingHost* host = new RecordingHost();
+        game.setNetworkHost(host);
+        Game::resetFirstTick();
+        return *host;
+    }
+
+    void runUpdates(int count) {
+        for (int i = 0; i < count; ++i) {
+            game.update(STEP);
+        }
+    }
+
+    static constexpr float STEP = 1.0f / 60.0f;
+
+    // The lines of the log from the first that starts with the text on.
+    size_t indexOf(const std::string& text, size_t from = 0) const {
+        const std::vector<std::string>& lines = capture.lines();
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].rfind(text, 0) == 0) {
+                return i;
+            }
+        }
+        return std::string::npos;
+    }
+
+    LogCapture capture;
+    EngineRoot root{true};
+    ResourceGroup general{"General", {"media"}};
+    Application app;
+    Game game{&app};
+    RecordingListener listener;
+};
+
+}  // namespace
+
+TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
+    start();
+    const char* const steps[] = {"game preinit",      "game init start",   "r=",
+                                 "* lag mode=2",      "world loaded",      "worldblocks loaded",
+                                 "visual items loaded", "soldiers loaded", "settings loaded",
+                                 "r=",
+                                 "game init done"};
+    size_t at = 0;
+    for (const char* step : steps) {
+        size_t found = indexOf(step, at);
+        ASSERT_NE(found, std::string::npos) << step;
+        at = found + 1;
+    }
+    EXPECT_EQ(game.state(), ApplicationMode::INITIALISED);
+    EXPECT_EQ(game.getLagMode(), 2);
+    ASSERT_NE(game.getWorld(), nullptr);
+    ASSERT_NE(game.getFog(), nullptr);
+    EXPECT_EQ(game.getWorldBlocks().size(), 900u);
+    EXPECT_NE(game.getAiSystem(), nullptr);
+    EXPECT_NE(game.getInteraction(), nullptr);
+    EXPECT_NE(game.getGameInput(), nullptr);
+    EXPECT_NE(game.getInputHandler(), nullptr);
+    EXPECT_NE(game.getHud(), nullptr);
+    EXPECT_NE(game.getCrosshair(), nullptr);
+    EXPECT_NE(game.getVisualManager(), nullptr);
+    EXPECT_NE(game.getEffectSystem(), nullptr);
+    EXPECT_NE(game.getAuralManager(), nullptr);
+    EXPECT_NE(game.getRoadNetwork(), nullptr);
+    EXPECT_NE(game.getWaterNetwork(), nullptr);
+    EXPECT_NE(game.getGroundNetwork(), nullptr);
+    EXPECT_NE(game.getWorldSituation(), nullptr);
+    EXPECT_NE(game.getSummaryStats(), nullptr);
+    EXPECT_TRUE(game.getSectionTimer(Game::SECTION_ITEMS).isStarted());
+    ASSERT_NE(game.getBodyParticleSystem(), nullptr);
+    EXPECT_FLOAT_EQ(game.getBodyParticleSystem()->ceilingHeight(), 150.0f);
+
+    // The server's own machine.
+    ASSERT_EQ(game.getUserInitData().size(), 1u);
+    EXPECT_TRUE(game.getUserInitData()[0].isActive());
+    ASSERT_EQ(game.getUserCharacters().size(), 1u);
+    EXPECT_EQ(game.getUserCharacters()[0], nullptr);
+    ASSERT_EQ(game.getUserStats().size(), 1u);
+    EXPECT_TRUE(game.getUserStats()[0].isTrackingAchievements());
+
+    // The opening chat line, translated by the lobby's texts.
+    ASSERT_NE(game.getChatLog(), nullptr);
+    ASSERT_EQ(game.getChatLog()->entries().size(), 1u);
+    const ChatLogEntry& opening = game.getChatLog()->entries()[0];
+    EXPECT_EQ(opening.sender, "");
+    EXPECT_FALSE(opening.from_player);
+    EXPECT_TRUE(opening.text == "Welcome to the lobby. The battle has begun." ||
+                opening.text == "The lobby is open. Good hunting.")
+        << opening.text;
+    EXPECT_TRUE(capture.containsText("loading texts in "));
+    ASSERT_NE(game.getDefaultStaticObjectSpec(), nullptr);
+    EXPECT_EQ(game.getDefaultStaticObjectSpec()->key, "default");
+    EXPECT_EQ(game.getDefaultStaticObjectSpec()->getId(), 0);
+}
+
+TEST_F(LobbyGame, SeedLineIsTheSameOnEveryRun) {
+    start();
+    size_t first = indexOf("r=");
+    ASSERT_NE(first, std::string::npos);
+    std::string seedLine = capture.lines()[first];
+    game.uninit();
+
+    LogCapture second;
+    Game other(&app);
+    other.preInit();
+    app.prepareModeChange(&other, nullptr);
+    ASSERT_FALSE(second.lines().empty());
+    EXPECT_EQ(std::count(second.lines().begin(), second.lines().end(), seedLine), 1);
+    size_t lines = std::count_if(second.lines().begin(), second.lines().end(),
+                                 [](const std::string& line) { return line.rfind("r=", 0) == 0; });
+    EXPECT_EQ(lines, 2u);
+    other.uninit();
+}
+
+TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
+    start();
+    // Every report the gate lets through is one of the steps, with the
+    // fraction that step has (or keeps), in order.
+    const std::vector<std::pair<std::string, float>> phases = {
+        {"start", 0.0f},          {"map config factions", 0.00625f},
+        {"aural manager", 0.0125f}, {"particle systems", 0.025f},
+        {"game input", 0.025f},   {"input handler", 0.025f},
+        {"road networks", 0.03f}, {"world situation", 0.0375f},
+        {"world", 0.0375f},
+        // The terrain's own steps.
+        {"world, load splat texture", 0.0375f}, {"world, surface map", 0.0375f},
+        {"world, height map", 0.0375f}, {"world, generate normal map", 0.0375f},
+        {"fog", 0.0375f},
+        {"visual manager", 0.05f}, {"scene", 0.05f},
+        {"world blocks", 0.05f},
+        {"interaction", 0.05f},   {"effect system", 0.125f},
+        {"map config resources", 0.15f}, {"items", 0.15f},
+        {"meshes", 0.2f},         {"world objects", 0.25f},
+        {"bases", 0.75f},         {"soldiers", 0.75f},
+        {"settings", 0.95f},      {"done", 1.0f},
+        {"profile", 1.0f}};
+    ASSERT_FALSE(listener.reports.empty());
+    size_t at = 0;
+    for (const auto& report : listener.reports) {
+        while (at < phases.size() && phases[at] != report) {
+            ++at;
+        }
+        ASSERT_LT(at, phases.size()) << report.first << " " << report.second;
+    }
+    EXPECT_NE(std::find(listener.reports.begin(), listener.reports.end(), std::make_pair(std::string("done"), 1.0f)),
+              listener.reports.end());
+}
+
+TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
+    start();
+    struct Layer {
+        const char* texture;
+        const char* alpha;
+        float scale;
+        bool outline;
+    };
+    const Layer layers[] = {{"dirt.png", "", 0.01f, false},
+                            {"grass.png", "terrain5_alpha_grass.png", 0.01f, false},
+                            {"sand.png", "terrain5_alpha_sand.png", 0.015f, false},
+                            {"asphalt.png", "terrain5_alpha_asphalt.png", 0.01f, true},
+                            {"road.png", "terrain5_alpha_road.png", 0.01f, true}};
+    const std::vector<TerrainLayer>& actual = game.getTerrainLayers();
+    ASSERT_EQ(actual.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(actual[i].texture, layers[i].texture);
+        EXPECT_EQ(actual[i].alphaTexture, layers[i].alpha);
+        EXPECT_EQ(actual[i].scale, Ogre::Vector2(layers[i].scale, layers[i].scale));
+        EXPECT_EQ(actual[i].outline, layers[i].outline);
+        EXPECT_EQ(actual[i].outlineColour, Ogre::ColourValue(0.25f, 0.25f, 0.25f, 1.0f));
+        EXPECT_FLOAT_EQ(actual[i].decorationDensity, 1.0f);
+    }
+
+    struct Surface {
+        float friction;
+        Ogre::ColourValue colour;
+        float dustSize;
+        int32_t firstSound;
+        float volume;
+    };
+    const Surface surfaces[] = {
+        {0.15f, Ogre::ColourValue(0.175f, 0.165f, 0.135f, 1.0f), 0.4f, 18, 0.14f},
+        {0.08f, Ogre::ColourValue(0.165f, 0.185f, 0.165f, 1.0f), -1.0f, 29, 0.175f},
+        {0.09f, Ogre::ColourValue(0.225f, 0.185f, 0.14f, 1.0f), 0.8f, 18, 0.14f},
+        {0.25f, Ogre::ColourValue(0.225f, 0.225f, 0.225f, 1.0f), -1.0f, 23, 0.245f},
+        {0.3f, Ogre::ColourValue(0.165f, 0.165f, 0.165f, 1.0f), -1.0f, 23, 0.245f},
+        {0.2f, Ogre::ColourValue(0.225f, 0.225f, 0.225f, 1.0f), -1.0f, 23, 0.245f},
+        {0.18f, Ogre::ColourValue(0.1f, 0.1f, 0.1f, 1.0f), -1.0f, 23, 0.245f}};
+    ASSERT_EQ(getSurfaceCount(), 7);
+    for (int32_t i = 0; i < 7; ++i) {
+        EXPECT_FLOAT_EQ(getSurfaceFriction(i), surfaces[i].friction) << i;
+        EXPECT_EQ(getSurfaceColor(i), surfaces[i].colour) << i;
+        EXPECT_FLOAT_EQ(getSurfaceStepDustSize(i), surfaces[i].dustSize) << i;
+        EXPECT_FLOAT_EQ(getSurfaceStepSoundVolume(i), surfaces[i].volume) << i;
+        EXPECT_FLOAT_EQ(getSurfaceDrag(i), 0.0f);
+        EXPECT_EQ(getSurfaceTagId(i), -1);
+        int32_t sound = pickSurfaceStepSound(i);
+        EXPECT_GE(sound, surfaces[i].firstSound);
+        EXPECT_LT(sound, surfaces[i].firstSound + 5);
+    }
+    EXPECT_EQ(getSurfaceStepDustColor(0), Ogre::ColourValue(0.333f, 0.315f, 0.261f, 0.9f));
+    EXPECT_EQ(getSurfaceStepDustColor(2), Ogre::ColourValue(0.47f, 0.38f, 0.29f, 1.0f));
+    EXPECT_EQ(getPlatformSurfaceIndex(), 5);
+    EXPECT_EQ(getStaticObjectSurfaceIndex(), 6);
+}
+
+TEST_F(LobbyGame, MapWithTerrainLayersGetsNoBuiltInOnes) {
+    game.getTerrainLayers().emplace_back("mud.png", "", 0.02f, 0.02f);
+    start();
+    ASSERT_EQ(game.getTerrainLayers().size(), 1u);
+    EXPECT_EQ(game.getTerrainLayers()[0].texture, "mud.png");
+    EXPECT_EQ(getSurfaceCount(), 0);
+}
+
+TEST_F(LobbyGame, LagModeWords) {
+    struct Case {
+        std::vector<std::string> words;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {{}, 2},
+        {{"old_lag_mode"}, 0},
+        {{"unstable_client_mode_smooth", "unstable_client_mode_instant"}, 1},
+        {{"old_lag_mode", "unstable_client_mode_smooth"}, 2},
+        {{"Old_lag_mode"}, 2},
+    };
+    for (const Case& c : cases) {
+        Game other(&app);
+        app.arguments() = c.words;
+        capture.clear();
+        other.preInit();
+        app.prepareModeChange(&other, nullptr);
+        EXPECT_EQ(other.getLagMode(), c.mode);
+        EXPECT_TRUE(capture.contains("* lag mode=" + std::to_string(c.mode)));
+        other.uninit();
+    }
+}
+
+TEST_F(LobbyGame, ModeWordsMustMatchExactly) {
+    start({"mapmode", "DebugMode", "no_simulation", "map_config=other_config.xml"});
+    EXPECT_TRUE(game.isMapMode());
+    EXPECT_FALSE(game.isDebugMode());
+    EXPECT_TRUE(game.isNoSimulation());
+    EXPECT_EQ(game.getMapConfigName(), "other_config.xml");
+    // Map viewing: no soldiers, the local machine is a player.
+    EXPECT_EQ(game.getMatchSettings().max_soldiers, 0);
+    ASSERT_FALSE(game.getUserInitData().empty());
+    EXPECT_TRUE(game.getUserInitData()[0].isActive());
+}
+
+TEST_F(LobbyGame, UninitTearsDownEverything) {
+    start();
+    capture.clear();
+    game.uninit();
+    size_t check = indexOf("check = ");
+    ASSERT_NE(check, std::string::npos);
+    EXPECT_EQ(capture.lines()[check], "check = 0");
+    EXPECT_LT(check, indexOf("game uninitialized"));
+    EXPECT_EQ(capture.lines().back(), "game uninitialized");
+    EXPECT_EQ(getSurfaceCount(), 0);
+    EXPECT_EQ(game.getWorld(), nullptr);
+    EXPECT_EQ(game.getFog(), nullptr);
+    EXPECT_TRUE(game.getWorldBlocks().empty());
+    EXPECT_TRUE(game.getCharacters().empty());
+    EXPECT_TRUE(game.getPersons().empty());
+    EXPECT_TRUE(game.getFactions().empty());
+    EXPECT_EQ(game.getAiSystem(), nullptr);
+    EXPECT_EQ(game.getInteraction(), nullptr);
+    EXPECT_EQ(game.getGameInput(), nullptr);
+    EXPECT_EQ(game.getInputHandler(), nullptr);
+    EXPECT_EQ(game.getHud(), nullptr);
+    EXPECT_EQ(game.getCrosshair(), nullptr);
+    EXPECT_EQ(game.getChatLog(), nullptr);
+    EXPECT_EQ(game.getVisualManager(), nullptr);
+    EXPECT_EQ(game.getEffectSystem(), nullptr);
+    EXPECT_EQ(game.getAuralManager(), nullptr);
+    EXPECT_EQ(game.getBodyParticleSystem(), nullptr);
+    EXPECT_EQ(game.getItemParticleSystem(), nullptr);
+    EXPECT_EQ(game.getRoadNetwork(), nullptr);
+    EXPECT_EQ(game.getWorldSituation(), nullptr);
+    EXPECT_EQ(game.getSummaryStats(), nullptr);
+    EXPECT_FALSE(Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(Game::getSessionResourceGroup()));
+}
+
+TEST_F(LobbyGame, FirstTickOnlyServicesTheHost) {
+    RecordingHost& host = startOnline();
+    game.tick(2.0f * STEP);
+    EXPECT_EQ(host.updates, 1);
+    EXPECT_EQ(host.frameStates, 0);
+    game.tick(2.0f * STEP);
+    EXPECT_EQ(host.updates, 2);
+    EXPECT_EQ(host.frameStates, 1);
+}
+
+TEST_F(LobbyGame, InactiveBlocksGetTheirCoarseUpdateEveryTwoSeconds) {
+    RecordingHost& host = startOnline();
+    std::vector<int> coarseUpdates;
+    float previous = game.getInactiveBlockTimer();
+    EXPECT_EQ(previous, 0.0f);
+    for (int update = 1; update <= 250; ++update) {
+        game.update(STEP);
+        // The timer only rises when it fires: its period is added.
+        if (game.getInactiveBlockTimer() > previous) {
+            coarseUpdates.push_back(update);
+        }
+        previous = game.getInactiveBlockTimer();
+    }
+    EXPECT_EQ(coarseUpdates, (std::vector<int>{1, 121, 241}));
+    // Every update sends the recorded events.
+    EXPECT_EQ(host.interactionStreams, 250);
+}
+
+TEST_F(LobbyGame, TimersFireOnTheFirstUpdate) {
+    start();
+    game.update(STEP);
+    EXPECT_FLOAT_EQ(game.getStatsTimer(), 1.0f);
+    EXPECT_FLOAT_EQ(game.getStayingAliveTimer(), 60.0f);
+    ASSERT_EQ(game.getUserStats().size(), 1u);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
+    EXPECT_FLOAT_EQ(game.getSummaryStats()->getTimePlayed(), 1.0f);
+    runUpdates(59);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
+    // Sixty steps of 1/60 s leave the timer a rounding above 0.
+    runUpdates(2);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 2.0f);
+}
+
+TEST_F(LobbyGame, DayAdvancesExceptInMapMode) {
+    start();
+    float before = game.getDayAngle();
+    game.update(STEP);
+    EXPECT_FLOAT_EQ(game.getDayAngle(), before + 2.0f * Ogre::Math::PI / game.getDayDuration() * STEP);
+}
+
+TEST_F(LobbyGame, MapModeHoldsTheTimeOfDay) {
+    start({"mapmode"});
+    runUpdates(30);
+    EXPECT_FLOAT_EQ(game.getDayAngle(), 0.7f * Ogre::Math::PI + 2.0f * Ogre::Math::PI / game.getDayDuration() * STEP);
+}
+
+TEST_F(LobbyGame, FogOfTheGameAgesWithItsUpdate) {
+    start();
+    game.getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
+    runUpdates(60);
+    ASSERT_EQ(game.getFog()->getSources().size(), 1u);
+    EXPECT_NEAR(game.getFog()->getSources()[0].radius, 75.0f, 0.5f);
+    int32_t id = -1;
+    EXPECT_GT(game.getBlockAt(Ogre::Vector3(512.0f, 0.0f, 512.0f))->getFog(&id), 0.49f);
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(LobbyGame, InputWithoutHudFocusGoesToTheInputHandler) {
+    start();
+    KeyEvent key{};
+    EXPECT_TRUE(game.keyPressed(key));
+    EXPECT_TRUE(game.keyReleased(key));
+    game.uninit();
+    // With neither HUD nor input handler a key still counts as used.
+    EXPECT_TRUE(game.keyPressed(key));
+}
+
+TEST_F(LobbyGame, PauseStopsTheSimulationButNotTheNetwork) {
+    start();
+    game.update(STEP);
+    game.getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
+    game.setPaused(true);
+    ASSERT_TRUE(game.isPaused());
+    // A host joins while paused; pausing is only refused while one exists.
+    RecordingHost* host = new RecordingHost();
+    game.setNetworkHost(host);
+    Game::resetFirstTick();
+    game.tick(2.0f * STEP);
+    float statsTimer = game.getStatsTimer();
+    float stayingAlive = game.getStayingAliveTimer();
+    float inactiveBlocks = game.getInactiveBlockTimer();
+    float dayAngle = game.getDayAngle();
+    for (int i = 0; i < 120; ++i) {
+        game.update(STEP);
+        if (i % 2 == 0) {
+            game.tick(2.0f * STEP);
+        }
+    }
+    EXPECT_EQ(game.getStatsTimer(), statsTimer);
+    EXPECT_EQ(game.getStayingAliveTimer(), stayingAlive);
+    EXPECT_EQ(game.getInactiveBlockTimer(), inactiveBlocks);
+    EXPECT_EQ(game.getDayAngle(), dayAngle);
+    EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
+    EXPECT_EQ(game.getFog()->getSources()[0].radius, 0.0f);
+    EXPECT_EQ(host->interactionStreams, 0);
+    // The network is serviced and the frame state sent all the same.
+    EXPECT_EQ(host->updates, 61);
+    EXPECT_EQ(host->frameStates, 60);
+
+    game.setPaused(false);
+    EXPECT_FALSE(game.isPaused());
+    game.setPaused(true);
+    EXPECT_FALSE(game.isPaused());
+}
+
+TEST_F(LobbyGame, SaveBeforeExitWithoutALocalSoldier) {
+    start();
+    capture.clear();
+    game.beforeExit();
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"save before exit?", "- nope"}));
+    MatchSettings relaxed = game.getMatchSettings();
+    relaxed.ensure_alive_local_player_for_save = false;
+    game.restartMatch(relaxed);
+    capture.clear();
+    game.beforeExit();
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"save before exit?"}));
+}
+
+TEST_F(LobbyGame, PlatformGoesIntoEveryBlockItTouches) {
+    start();
+    // A deck across the corner of four blocks (blocks are 1024 / 30 wide).
+    Platform deck;
+    deck.addVertex(Ogre::Vector3(60.0f, 5.0f, 60.0f));
+    deck.addVertex(Ogre::Vector3(80.0f, 5.0f, 60.0f));
+    deck.addVertex(Ogre::Vector3(80.0f, 5.0f, 80.0f));
+    deck.addTriangle(0, 1, 2);
+    ASSERT_TRUE(deck.finalize());
+    game.addPlatformToBlocks(&deck);
+    int32_t holding = 0;
+    for (WorldBlock* block : game.getWorldBlocks()) {
+        const std::vector<Platform*>& platforms = block->getPlatforms();
+        if (std::find(platforms.begin(), platforms.end(), &deck) != platforms.end()) {
+            ++holding;
+            int32_t column = -1;
+            int32_t row = -1;
+            block->getGridIndex(column, row);
+            EXPECT_TRUE(column >= 1 && column <= 2 && row >= 1 && row <= 2) << column << " " << row;
+        }
+    }
+    EXPECT_EQ(holding, 4);
+    // The deck goes before the game does: the blocks let go of it.
+    for (WorldBlock* block : game.getWorldBlocks()) {
+        block->clearStaticContent();
+    }
+}
