@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3& b, const Ogre::Vector3& p) {
     Ogre::Vector3 segment = b - a;
@@ -21,7 +22,18 @@ Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v) {
     return length > 1e-8f ? v / length : v;
 }
 
-int32_t roundToNearest(float x) { return static_cast<int32_t>(x >= 0.0f ? x + 0.5f : x - 0.5f); }
+int32_t roundToNearest(float x) {
+    // Values can come from scripts and peers: outside the int range (or NaN)
+    // the cast would be undefined, so they saturate (NaN gives 0).
+    if (std::isnan(x))
+        return 0;
+    const float rounded = x >= 0.0f ? x + 0.5f : x - 0.5f;
+    if (rounded >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (rounded <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(rounded);
+}
 
 float lengthXZManhattan(const Ogre::Vector3& v) { return std::fabs(v.x) + std::fabs(v.z); }
 

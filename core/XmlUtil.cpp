@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -260,10 +263,24 @@ bool loadDocument(TiXmlDocument& document, const std::string& path) {
 }
 
 bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path) {
-    const std::string temporary = path + ".tmp";
-    if (!document.SaveFile(temporary.c_str()))
+    // A new file of our own: nothing that stands at a known name is written
+    // through. The library reports a failed final flush as success, so every
+    // step is checked before the rename.
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(&temporary[0]);
+    if (descriptor < 0)
         return false;
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    FILE* file = fdopen(descriptor, "w");
+    if (!file) {
+        close(descriptor);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    bool written = document.SaveFile(file);
+    written = std::fflush(file) == 0 && written;
+    written = fsync(descriptor) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;
     }

@@ -75,6 +75,7 @@ void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<s
 // writer comes. False when it is none or does not parse.
 bool loadDocument(TiXmlDocument& document, const std::string& path);
 
-// Saves to a temporary file beside the path and renames it into place, so a
-// crash never leaves half a file. False when either step fails.
+// Saves to a new temporary file beside the path and renames it into place,
+// so a crash or a full disk never leaves half a file. False when a step fails;
+// the file is then as it was.
 bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path);

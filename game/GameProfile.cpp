@@ -5,13 +5,13 @@
 #include "core/Arguments.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
+#include "core/XmlUtil.h"
 #include "progression/Journal.h"
 #include "progression/UserStats.h"
 
 #include <tinyxml.h>
 
 #include <cctype>
-#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -38,7 +38,7 @@ void Game::readSummaryProfile() {
     if (!summaryStats)
         return;
     TiXmlDocument document;
-    if (!document.LoadFile(getSummaryProfilePath().c_str()))
+    if (!loadDocument(document, getSummaryProfilePath()))
         return;
     const TiXmlElement* profile = document.FirstChildElement("profile");
     if (!profile)
@@ -72,17 +72,9 @@ void Game::writeSummaryProfile() {
         profile->LinkEndChild(journalElement);
         journal->writeCompleted(journalElement);
     }
-    // A run that stops half-way through writing keeps the previous profile.
     const std::string path = getSummaryProfilePath();
-    const std::string temporary = path + ".tmp";
-    if (!document.SaveFile(temporary.c_str())) {
-        log("WARNING, could not write " + temporary);
-        return;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        log("WARNING, could not replace " + path);
-        removeFile(temporary);
-    }
+    if (!saveDocumentReplacing(document, path))
+        log("WARNING, could not write " + path);
 }
 
 void Game::clearUserProfiles() {

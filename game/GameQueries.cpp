@@ -67,6 +67,23 @@ Object* findById(const std::vector<Object*>& list, Key key) {
     }
     return nullptr;
 }
+
+// The blocks around a block that the neighbourhood queries walk: 3 by 3 when
+// narrow, else 5 by 5, clamped to the grid.
+struct NearRange {
+    int32_t firstColumn, firstRow, lastColumn, lastRow;
+};
+
+NearRange nearRange(const Game& game, const WorldBlock* block, bool narrow) {
+    int32_t column, row;
+    block->getGridIndex(column, row);
+    NearRange range;
+    if (narrow)
+        game.getBlockRange(column, row, range.firstColumn, range.firstRow, range.lastColumn, range.lastRow, 1);
+    else
+        game.getWideBlockRange(column, row, range.firstColumn, range.firstRow, range.lastColumn, range.lastRow, 1);
+    return range;
+}
 }  // namespace
 
 // Neighbourhood queries.
@@ -75,14 +92,9 @@ void Game::getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& ou
     out.clear();
     if (!block)
         return;
-    int32_t column, row, firstColumn, firstRow, lastColumn, lastRow;
-    block->getGridIndex(column, row);
-    if (narrow)
-        getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
-    else
-        getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
-    for (int32_t r = firstRow; r <= lastRow; ++r) {
-        for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+    const NearRange range = nearRange(*this, block, narrow);
+    for (int32_t r = range.firstRow; r <= range.lastRow; ++r) {
+        for (int32_t c = range.firstColumn; c <= range.lastColumn; ++c) {
             if (WorldBlock* near = getBlock(c, r)) {
                 const std::vector<Character*>& characters = near->getCharacters();
                 out.insert(out.end(), characters.begin(), characters.end());
@@ -96,14 +108,9 @@ void Game::getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject
     out.clear();
     if (!block)
         return;
-    int32_t column, row, firstColumn, firstRow, lastColumn, lastRow;
-    block->getGridIndex(column, row);
-    if (narrow)
-        getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
-    else
-        getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
-    for (int32_t r = firstRow; r <= lastRow; ++r) {
-        for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+    const NearRange range = nearRange(*this, block, narrow);
+    for (int32_t r = range.firstRow; r <= range.lastRow; ++r) {
+        for (int32_t c = range.firstColumn; c <= range.lastColumn; ++c) {
             WorldBlock* near = getBlock(c, r);
             if (!near)
                 continue;

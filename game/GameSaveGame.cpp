@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/Application.h"
 #include "core/Log.h"
+#include "core/XmlUtil.h"
 #include "game/SaveGameHeader.h"
 
 #include <tinyxml.h>
@@ -10,7 +11,7 @@
 void Game::readSaveGameHeader(const std::string& saveName, SaveGameHeader& header) {
     std::string path = application()->appData()->savegamesFolder() + saveName + "/game.xml";
     TiXmlDocument document;
-    const TiXmlElement* root = document.LoadFile(path.c_str()) ? document.FirstChildElement("savegame") : nullptr;
+    const TiXmlElement* root = loadDocument(document, path) ? document.FirstChildElement("savegame") : nullptr;
     if (!root) {
         log("WARNING, load game, " + path + " load failed");
         return;

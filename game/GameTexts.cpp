@@ -40,6 +40,22 @@ std::string resolvedPath(const std::string& path) {
     return path;
 }
 
+// A cut text ends in whole characters: the start of a character of several
+// bytes goes when the cut took some of its bytes.
+void dropSplitCharacter(std::string& text) {
+    size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return;
+    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+    if (lead < 0xC0)
+        return;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (text.size() - (start - 1) < length)
+        text.resize(start - 1);
+}
+
 // Player text goes to the log, the console and other clients: keep line ends,
 // drop every other control character, and cap the length.
 std::string cleanChatText(const std::string& text) {
@@ -49,8 +65,10 @@ std::string cleanChatText(const std::string& text) {
         const unsigned char u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\n') || u == 0x7F)
             continue;
-        if (cleaned.size() >= ChatLog::MAX_TEXT_LENGTH)
+        if (cleaned.size() >= ChatLog::MAX_TEXT_LENGTH) {
+            dropSplitCharacter(cleaned);
             break;
+        }
         cleaned.push_back(c);
     }
     return cleaned;
@@ -79,7 +97,7 @@ void Game::loadTextFile(const std::string& path) {
     }
     log("loading texts in " + path);
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str()))
+    if (!loadDocument(document, path))
         return;
     if (const TiXmlElement* translations = document.FirstChildElement("translations")) {
         for (const TiXmlElement* translation = translations->FirstChildElement("translation"); translation;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -35,7 +36,17 @@ TEST(MathUtil, RoundToNearestSendsHalvesAwayFromZero) {
         float x;
         int32_t expected;
     };
-    const Case cases[] = {{0.49f, 0}, {0.5f, 1}, {-0.5f, -1}, {-1.2f, -1}, {2.5f, 3}, {-2.5f, -3}, {0.0f, 0}};
+    const Case cases[] = {{0.49f, 0},
+                          {0.5f, 1},
+                          {-0.5f, -1},
+                          {-1.2f, -1},
+                          {2.5f, 3},
+                          {-2.5f, -3},
+                          {0.0f, 0},
+                          {3e9f, std::numeric_limits<int32_t>::max()},
+                          {-3e9f, std::numeric_limits<int32_t>::min()},
+                          {std::numeric_limits<float>::infinity(), std::numeric_limits<int32_t>::max()},
+                          {std::nanf(""), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, roundToNearest(c.x)) << c.x;
 }

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
 namespace {
 
 // Parses a document and hands out its root element.
@@ -217,6 +222,14 @@ TEST(XmlUtil, SavingReplacesTheFileWithoutLeavingATemporaryOne) {
     Xml xml("<new value='1'/>");
     EXPECT_TRUE(saveDocumentReplacing(xml.document, folder.file("kept.xml")));
     EXPECT_NE(TestSupport::readFileText(folder.file("kept.xml")).find("<new value=\"1\" />"), std::string::npos);
-    EXPECT_EQ(TestSupport::readFileText(folder.file("kept.xml.tmp")), "");
+    std::vector<std::string> names;
+    DIR* listing = opendir(folder.path().c_str());
+    ASSERT_NE(listing, nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    }
+    closedir(listing);
+    EXPECT_EQ(names, std::vector<std::string>{"kept.xml"});
     EXPECT_FALSE(saveDocumentReplacing(xml.document, folder.file("missing/kept.xml")));
 }

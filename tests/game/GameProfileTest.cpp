@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using TestSupport::LogCapture;
@@ -82,11 +85,30 @@ TEST_F(GameProfileTest, ClearJournalWordSkipsTheJournalOnce) {
     EXPECT_NE(readFileText("summary_profile.xml").find("game_version=\"118\""), std::string::npos);
 }
 
+TEST_F(GameProfileTest, WriteNeverGoesThroughWhatStandsAtAFixedTemporaryName) {
+    folder.write("summary_profile.xml", "<profile game_version=\"118\"><stats kills=\"3\"/></profile>");
+    // A device that swallows the text only to fail when it is flushed.
+    ASSERT_EQ(symlink("/dev/full", "summary_profile.xml.tmp"), 0);
+    summary.kills = 9;
+    game.writeSummaryProfile();
+
+    struct stat status;
+    ASSERT_EQ(lstat("summary_profile.xml", &status), 0);
+    ASSERT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_NE(readFileText("summary_profile.xml").find("kills=\"9\""), std::string::npos);
+    ASSERT_EQ(lstat("summary_profile.xml.tmp", &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
 TEST_F(GameProfileTest, BrokenOrMissingProfileLeavesStatsEmpty) {
     game.readSummaryProfile();
     folder.write("summary_profile.xml", "<other/>");
     game.readSummaryProfile();
     folder.write("summary_profile.xml", "<profile");
+    game.readSummaryProfile();
+    // A folder reports a length that no buffer should be sized by.
+    ASSERT_EQ(std::remove("summary_profile.xml"), 0);
+    ASSERT_EQ(mkdir("summary_profile.xml", 0700), 0);
     game.readSummaryProfile();
     EXPECT_EQ(summary.kills, 0);
     EXPECT_TRUE(game.getJournal()->getCompletedKeys().empty());

@@ -87,6 +87,7 @@ TEST_F(GameTextsTest, MissingFilesAndKeysLeaveTheKey) {
     game.loadTexts("");
     EXPECT_TRUE(capture.contains("WARNING, loading texts but path is empty"));
     game.loadTexts(folder.file("absent.xml"));
+    game.loadTexts(folder.path());
     EXPECT_EQ(game.getText("no such key", true), "no such key");
     EXPECT_EQ(game.getText("", true), "");
     setVerbose(true);
@@ -119,6 +120,12 @@ TEST_F(GameTextsTest, ChatLinesFromCommanderAndUsers) {
 
     game.addChatLine(1, std::string(5000, 'x'), 0);
     EXPECT_EQ(lastLine().text.size(), ChatLog::MAX_TEXT_LENGTH);
+    // The cap never splits a character of several bytes.
+    const std::string almost(ChatLog::MAX_TEXT_LENGTH - 1, 'x');
+    game.addChatLine(1, almost + "\xc3\xa9" + "yz", 0);
+    EXPECT_EQ(lastLine().text, almost);
+    game.addChatLine(1, almost.substr(2) + "\xe2\x82\xac" + "yz", 0);
+    EXPECT_EQ(lastLine().text, almost.substr(2) + "\xe2\x82\xac");
 
     // An inactive machine adds nothing.
     const size_t lines = chatLog.entries().size();
