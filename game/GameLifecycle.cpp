@@ -361,10 +361,7 @@ void Game::uninit() {
     }
     removedCharacters.clear();
     deleteAll(staticObjects);
-    {
-        StaticObject check(this);
-        log("check = " + std::to_string(check.getId()));
-    }
+    log("check = " + std::to_string(StaticObject::getLiveCount()));
     deleteAll(platforms);
     deleteAndClear(bodyParticles);
     deleteAndClear(itemParticles);

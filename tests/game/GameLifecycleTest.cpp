@@ -7,7 +7,9 @@
 #include "network/Host.h"
 #include "world/Fog.h"
 #include "world/Platform.h"
+#include "world/StaticObject.h"
 #include "tests/support/EngineRoot.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "world/SurfaceRegistry.h"
@@ -322,6 +324,9 @@ TEST_F(LobbyGame, ModeWordsMustMatchExactly) {
 
 TEST_F(LobbyGame, UninitTearsDownEverything) {
     start();
+    // Objects of the map are alive until the teardown deletes them.
+    GameTestAccess::staticObjects(game).push_back(new StaticObject(&game));
+    GameTestAccess::staticObjects(game).push_back(new StaticObject(&game));
     capture.clear();
     game.uninit();
     size_t check = indexOf("check = ");
