@@ -2,6 +2,9 @@
 
 #include <string>
 
+// Written to standard output before every console line.
+constexpr const char* CONSOLE_INDENT = "   ";
+
 // The operator console. The base does nothing; the server's console reads
 // standard input on a thread of its own.
 class Console {

@@ -56,7 +56,7 @@ void HeadlessConsole::start(Application* application) {
 }
 
 void HeadlessConsole::print(const std::string& text) {
-    write("   " + text + "\n");
+    write(CONSOLE_INDENT + text + "\n");
     logVerbose("console: " + text);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // Program-wide constants, built before main and unchanged for the whole run.
 // (The two process-wide random generators live with RandomGenerator.)

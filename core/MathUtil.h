@@ -2,7 +2,7 @@
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <utility>

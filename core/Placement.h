@@ -3,7 +3,7 @@
 #include "items/ItemKey.h"
 
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <OgreColourValue.h>
-#include <OgreVector2.h>
-#include <OgreVector3.h>
-#include <OgreVector4.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,7 @@
 
 #include <OgreColourValue.h>
 #include <OgreCommon.h>
-#include <OgreVector2.h>
-#include <OgreVector3.h>
-#include <OgreVector4.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 

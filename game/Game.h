@@ -21,8 +21,7 @@
 #include <OgreAxisAlignedBox.h>
 #include <OgreColourValue.h>
 #include <OgreRay.h>
-#include <OgreVector2.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // The shortest-arc rotation that turns one direction onto another. Opposite
 // directions turn half about the fallback axis, or, when it is zero, about an

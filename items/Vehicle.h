@@ -10,7 +10,7 @@ int32_t getVehicleIdCounter();
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // What a soldier can stand on: the terrain, static objects and platforms.
 // The ground stood on is kept as a pointer to this base; its kind is told

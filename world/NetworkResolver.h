@@ -3,7 +3,7 @@
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // A rotated box area over which a ground route network is generated. The
 // boxes and the inverse transform are filled by the generation.

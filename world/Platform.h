@@ -4,7 +4,7 @@
 #include "world/SurfaceRegistry.h"
 
 #include <OgreAxisAlignedBox.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <iosfwd>

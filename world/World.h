@@ -2,7 +2,7 @@
 
 #include "world/GroundObject.h"
 
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <string>

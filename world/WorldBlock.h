@@ -4,7 +4,7 @@
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <map>

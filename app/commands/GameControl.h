@@ -6,7 +6,7 @@
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
 
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <string>

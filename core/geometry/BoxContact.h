@@ -3,7 +3,7 @@
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // Writes the eight corners of the box min-max from corners[0] on: corner k
 // takes the maximum x when bit 0 of k is set, the maximum y for bit 1 and the

@@ -3,7 +3,7 @@
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
 #include <OgreRay.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // Ray, segment and round-body tests of the geometry kernel. The ground plane
 // is x-z with y up. A box-shaped object is its local box plus a world-to-local

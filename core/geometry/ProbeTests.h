@@ -1,7 +1,7 @@
 #pragma once
 
 #include <OgreMatrix4.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // Tests of a probe rectangle against obstacles in the ground plane. The probe
 // lies in a body's local x-z space (x sideways, z forward) between the corners

@@ -2,7 +2,7 @@
 
 #include <OgreQuaternion.h>
 #include <OgreRay.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <map>

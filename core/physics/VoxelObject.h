@@ -1,7 +1,7 @@
 #pragma once
 
 #include <OgreQuaternion.h>
-#include <OgreVector3.h>
+#include <OgreVector.h>
 
 // An object attached to a skeleton stick (a voxel binding of the model file).
 class VoxelObject {
