@@ -29,7 +29,7 @@ public:
     void setSpec(WeaponSpec* spec) { mSpec = spec; }
     bool isInWorld() const { return mInWorld; }
     void setInWorld(bool inWorld) { mInWorld = inWorld; }
-    // The bodies of the weapon's shields, in the specification's order.
+    // The bodies of the weapon's shields, in the order its definition lists them.
     int32_t getShieldCount() const { return int32_t(mShieldObjects.size()); }
     StaticObject* getShieldObject(int32_t index) const;
     void addShieldObject(StaticObject* object) { mShieldObjects.push_back(object); }
