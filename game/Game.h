@@ -230,7 +230,17 @@ public:
     void setUserInitData(int32_t machineId, const UserInitData& data);
     bool isServer() const;
     bool isClient() const;
+
+    // The server list entry of a running server: registered when the server
+    // is ready (if its settings ask for it), reported on changes and every
+    // 300 s, withdrawn when the client goes.
+    void registerInServerList();
+    void updateServerListEntry();
     void updateServerListReport(float dt);
+    void createServerListClient();
+    void destroyServerListClient();
+    // Player records whose active flag is set.
+    int32_t countActiveUsers() const;
 
     // World construction: the terrain and the fog, then the block grid.
     void createWorld();

@@ -14,6 +14,7 @@
 #include "network/Host.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
+#include "progression/ProfileServer.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
@@ -61,8 +62,8 @@ void Game::tick(float dt) {
     sectionTimers[SECTION_TICK].begin();
     if (networkHost) {
         networkHost->update(dt);
-        if (profileManager->getProfileServer()) {
-            ProfileServer::pump(dt);
+        if (ProfileServer::Client* profileServer = profileManager->getProfileServer()) {
+            profileServer->pump();
         }
         if (networkHost->isTerminated()) {
             if (hud) {

@@ -25,7 +25,6 @@
 #include "network/Host.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
-#include "progression/ServerListClient.h"
 #include "soldiers/Character.h"
 #include "soldiers/Crosshair.h"
 #include "soldiers/Person.h"
@@ -346,7 +345,7 @@ void Game::uninit() {
         profileManager->waitForProfileServerTasks();
         profileManager->destroyProfileServer();
     }
-    deleteAndClear(serverListClient);
+    destroyServerListClient();
     for (CombatEvent& event : combatEvents) {
         releaseCombatEvent(event);
     }

@@ -24,5 +24,3 @@ void Game::setNetworkHost(Network::Host* host) {
 
 bool Game::isServer() const { return false; }
 bool Game::isClient() const { return false; }
-
-void Game::updateServerListReport(float) {}

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "progression/ProfileServer.h"
-
 #include <cstdint>
 #include <string>
 
 class Game;
 class Person;
+
+namespace ProfileServer {
+class Client;
+}
 
 // Names one player's stored profile.
 struct ProfileKey {
