@@ -59,6 +59,8 @@ Game::~Game() {
     delete settings;
     settings = nullptr;
     delete pendingCall;
+    // Its worker thread must end before the game goes.
+    destroyServerListClient();
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
     for (WorldBlock* block : worldBlocks) {

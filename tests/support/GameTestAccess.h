@@ -32,6 +32,7 @@ struct GameTestAccess {
         return game.scoreEntries;
     }
     static ServerSettings& serverSettings(Game& game) { return game.serverSettings; }
+    static ServerListClient* serverListClient(Game& game) { return game.serverListClient; }
     static UserStats*& summaryStats(Game& game) { return game.summaryStats; }
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
