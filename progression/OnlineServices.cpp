@@ -1,5 +1,6 @@
 #include "progression/OnlineServices.h"
 
+#include "core/Semaphore.h"
 #include "core/XmlUtil.h"
 
 #include <tinyxml.h>
@@ -17,4 +18,16 @@ OnlineServiceAddresses readOnlineServiceAddresses(const std::string& configPath)
     readChildText(options, "latest_version_url", addresses.latestVersionUrl);
     readChildText(options, "profile_server_default_url", addresses.defaultProfileServerUrl);
     return addresses;
+}
+
+void stopServiceWorker(std::mutex& mutex, bool& running, Semaphore& semaphore, std::thread& worker) {
+    if (worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            running = false;
+        }
+        semaphore.post();
+        worker.join();
+    }
+    semaphore.destroy();
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+class Semaphore;
 
 // Where the online services are. Nothing is built in: every address and the
 // registration constant come from the options of config.xml, and what is
@@ -22,3 +26,8 @@ struct OnlineServiceAddresses {
 // server_list_secure_url, server_list_constant, latest_version_url and
 // profile_server_default_url of the file's options element.
 OnlineServiceAddresses readOnlineServiceAddresses(const std::string& configPath);
+
+// Clears the running flag under the mutex, wakes the worker and waits for it
+// (a request under way finishes first), then destroys the semaphore. Does
+// nothing to a worker that never started.
+void stopServiceWorker(std::mutex& mutex, bool& running, Semaphore& semaphore, std::thread& worker);

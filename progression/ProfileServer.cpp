@@ -4,6 +4,7 @@
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "progression/HttpRequest.h"
+#include "progression/OnlineServices.h"
 
 #include <OgreString.h>
 
@@ -133,17 +134,7 @@ void SetProfileTask::run(Client& client) {
 
 Client::Client(const std::string& defaultUrl) : mDefaultUrl(defaultUrl), mUrl(defaultUrl) {}
 
-Client::~Client() {
-    if (mThread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mRunning = false;
-        }
-        mSemaphore.post();
-        mThread.join();
-    }
-    mSemaphore.destroy();
-}
+Client::~Client() { stopServiceWorker(mMutex, mRunning, mSemaphore, mThread); }
 
 void Client::start() {
     mSemaphore.create();

@@ -21,15 +21,7 @@ ServerListClient::ServerListClient(const OnlineServiceAddresses& addresses)
       mConstant(addresses.serverListConstant) {}
 
 ServerListClient::~ServerListClient() {
-    if (mThread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mRunning = false;
-        }
-        mSemaphore.post();
-        mThread.join();
-    }
-    mSemaphore.destroy();
+    stopServiceWorker(mMutex, mRunning, mSemaphore, mThread);
     if (isRegistered())
         removeServer();
 }
@@ -131,11 +123,7 @@ void ServerListClient::requestServerList(int32_t start, int32_t size, Listener* 
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mRequestType = REQUEST_SERVER_LIST;
-        mListStart = start;
-        mListSize = size;
-        mListListener = listener;
-        mListRealmName = realmName;
-        mListBase = mirrorAtIndex();
+        mList = ListRequest{start, size, listener, realmName, mirrorAtIndex()};
     }
     mSemaphore.post();
 }
@@ -145,10 +133,7 @@ void ServerListClient::requestServer(const std::string& address, int32_t port, L
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mRequestType = REQUEST_SERVER;
-        mServerAddress = address;
-        mServerPort = port;
-        mServerListener = listener;
-        mServerBase = mirrorAtIndex();
+        mServer = ServerRequest{address, port, listener, mirrorAtIndex()};
     }
     logVerbose("signal");
     mSemaphore.post();
@@ -215,68 +200,10 @@ bool ServerListClient::readReply(const std::string& reply, bool allServers, std:
     return true;
 }
 
-void ServerListClient::fetchServerList() {
-    int32_t start;
-    int32_t size;
-    Listener* listener;
-    std::string realmName;
-    std::string base;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        start = mListStart;
-        size = mListSize;
-        listener = mListListener;
-        realmName = mListRealmName;
-        base = mListBase;
-    }
-    HttpRequest request;
-    std::string query;
-    request.appendParameter(query, "start", std::to_string(start));
-    request.appendParameter(query, "size", std::to_string(size));
-    request.appendParameter(query, "realm_name", realmName);
-    logVerbose("url = " + base + "get_server_list.php" + query);
-    bool fetched = httpGet(request, base, "get_server_list.php" + query);
-    mEntries.clear();
-    mLastPage = false;
-    if (fetched) {
-        Ogre::StringUtil::trim(mReply);
-        logVerbose("received: ");
-        logVerbose(mReply);
-        if (readReply(mReply, true, mEntries, mLastPage))
-            logVerbose("server tag found");
-        else
-            logVerbose("failed ? server tag not found");
-    } else {
-        logVerbose("failed, curl failed to fetch data with base url " + base);
-        if (nextMirror()) {
-            requestServerList(start, size, listener, realmName);
-            return;
-        }
-        logVerbose("no more mirrors to try, giving up");
-    }
-    if (listener)
-        listener->onServerListDone();
-}
-
-void ServerListClient::fetchServer() {
-    logVerbose("getting server");
-    std::string address;
-    int32_t port;
-    Listener* listener;
-    std::string base;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        address = mServerAddress;
-        port = mServerPort;
-        listener = mServerListener;
-        base = mServerBase;
-    }
-    HttpRequest request;
-    std::string query;
-    request.appendParameter(query, "address", address);
-    request.appendParameter(query, "port", std::to_string(port));
-    logVerbose("url = " + base + "get_server.php" + query);
-    bool fetched = httpGet(request, base, "get_server.php" + query);
+bool ServerListClient::fetchEntries(HttpRequest& request, const std::string& base, const std::string& path,
+                                    bool allServers) {
+    logVerbose("url = " + base + path);
+    bool fetched = httpGet(request, base, path);
     mEntries.clear();
     mLastPage = false;
     if (fetched) {
@@ -284,13 +211,52 @@ void ServerListClient::fetchServer() {
         logVerbose("received: ");
         logVerbose(mReply);
         bool last = false;
-        if (readReply(mReply, false, mEntries, last))
+        if (readReply(mReply, allServers, mEntries, allServers ? mLastPage : last))
             logVerbose("server tag found");
-    } else {
-        logVerbose("failed, curl failed to fetch data");
+        else if (allServers)
+            logVerbose("failed ? server tag not found");
     }
-    if (listener)
-        listener->onServerListDone();
+    return fetched;
+}
+
+void ServerListClient::fetchServerList() {
+    ListRequest list;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        list = mList;
+    }
+    HttpRequest request;
+    std::string query;
+    request.appendParameter(query, "start", std::to_string(list.start));
+    request.appendParameter(query, "size", std::to_string(list.size));
+    request.appendParameter(query, "realm_name", list.realmName);
+    if (!fetchEntries(request, list.base, "get_server_list.php" + query, true)) {
+        logVerbose("failed, curl failed to fetch data with base url " + list.base);
+        if (nextMirror()) {
+            requestServerList(list.start, list.size, list.listener, list.realmName);
+            return;
+        }
+        logVerbose("no more mirrors to try, giving up");
+    }
+    if (list.listener)
+        list.listener->onServerListDone();
+}
+
+void ServerListClient::fetchServer() {
+    logVerbose("getting server");
+    ServerRequest server;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        server = mServer;
+    }
+    HttpRequest request;
+    std::string query;
+    request.appendParameter(query, "address", server.address);
+    request.appendParameter(query, "port", std::to_string(server.port));
+    if (!fetchEntries(request, server.base, "get_server.php" + query, false))
+        logVerbose("failed, curl failed to fetch data");
+    if (server.listener)
+        server.listener->onServerListDone();
 }
 
 void ServerListClient::removeServer() {

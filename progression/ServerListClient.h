@@ -62,6 +62,9 @@ private:
     void sendUpdate();
     void fetchServerList();
     void fetchServer();
+    // Asks for servers and reads the reply into the entries, which are
+    // emptied whatever the outcome. False when the transfer failed.
+    bool fetchEntries(HttpRequest& request, const std::string& base, const std::string& path, bool allServers);
     void removeServer();
     std::string currentMirror() const;
     // The caller holds the mutex.
@@ -87,15 +90,19 @@ private:
     std::string mUpdatePlayerNames;
 
     std::vector<ServerListEntry> mEntries;
-    int32_t mListStart = 0;
-    int32_t mListSize = 0;
-    Listener* mListListener = nullptr;
-    std::string mListRealmName;
-    std::string mListBase;
+    struct ListRequest {
+        int32_t start = 0;
+        int32_t size = 0;
+        Listener* listener = nullptr;
+        std::string realmName;
+        std::string base;
+    } mList;
     bool mLastPage = false;
 
-    std::string mServerAddress;
-    int32_t mServerPort = 0;
-    Listener* mServerListener = nullptr;
-    std::string mServerBase;
+    struct ServerRequest {
+        std::string address;
+        int32_t port = 0;
+        Listener* listener = nullptr;
+        std::string base;
+    } mServer;
 };

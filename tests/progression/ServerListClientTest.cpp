@@ -82,6 +82,17 @@ class ServerListClientTest : public ::testing::Test {
 protected:
     ~ServerListClientTest() override { setVerbose(false); }
 
+    // A started client registered at the stub, whose next request gets the
+    // answer.
+    std::unique_ptr<ServerListClient> registeredClient(const HttpStub::Answer& next) {
+        stub.script(HttpStub::Answer());
+        stub.script(next);
+        auto client = std::make_unique<ServerListClient>(addresses(stub.url(), ""));
+        client->start();
+        client->addServer(1240, "T", testInfo());
+        return client;
+    }
+
     LogCapture capture;
     HttpStub stub;
 };
@@ -195,16 +206,12 @@ TEST_F(ServerListClientTest, UnconfiguredAddressesFailWithoutATransfer) {
 TEST_F(ServerListClientTest, UpdatesPostedWhileBusySendTheLatestPayloadTwice) {
     HttpStub::Answer slow;
     slow.delayMs = 500;
-    stub.script(HttpStub::Answer());
-    stub.script(slow);
     {
-        ServerListClient client(addresses(stub.url(), ""));
-        client.start();
-        client.addServer(1240, "T", testInfo());
-        client.requestUpdate(1, "x");
+        auto client = registeredClient(slow);
+        client->requestUpdate(1, "x");
         ASSERT_TRUE(stub.waitForRequests(2, 10000));
-        client.requestUpdate(2, "y");
-        client.requestUpdate(3, "z");
+        client->requestUpdate(2, "y");
+        client->requestUpdate(3, "z");
         ASSERT_TRUE(stub.waitForRequests(4, 10000));
     }
     std::vector<HttpStub::Request> sent = stub.requests();
@@ -335,13 +342,9 @@ TEST_F(ServerListClientTest, OversizedReplyFailsTheTransfer) {
 TEST_F(ServerListClientTest, SilentServiceCostsTheTimeOutAndDestructionReturns) {
     HttpStub::Answer never;
     never.never = true;
-    stub.script(HttpStub::Answer());
-    stub.script(never);
     {
-        ServerListClient client(addresses(stub.url(), ""));
-        client.start();
-        client.addServer(1240, "T", testInfo());
-        client.requestUpdate(1, "a");
+        auto client = registeredClient(never);
+        client->requestUpdate(1, "a");
         ASSERT_TRUE(stub.waitForRequests(2, 10000));
     }
     EXPECT_TRUE(capture.containsText("curl perform failed, code 28, error="));
