@@ -21,7 +21,6 @@
 
 namespace {
 
-const float UNIT_SCALE = 0.5f;
 const float DEFAULT_CURVE_STEP = 2.0f;
 const int32_t CURVE_LENGTH_CHORDS = 20;
 // Sampled points one path may add between its drawn points. Far above any
@@ -213,10 +212,10 @@ void readRect(const TiXmlElement* element, Ogre::Vector3& centre, Ogre::Vector3&
     float scale = 1.0f;
     readTransform(element, &rotation, &translation, &scale);
     orientation.FromRotationMatrix(rotation);
-    const Ogre::Vector3 local(UNIT_SCALE * scale * (x + width / 2.0f), 0.0f,
-                              UNIT_SCALE * scale * (y + height / 2.0f));
-    centre = finitePoint(orientation * local + translation * UNIT_SCALE);
-    size = Ogre::Vector3(width * UNIT_SCALE, 0.0f, height * UNIT_SCALE);
+    const Ogre::Vector3 local(SVG_UNIT_SCALE * scale * (x + width / 2.0f), 0.0f,
+                              SVG_UNIT_SCALE * scale * (y + height / 2.0f));
+    centre = finitePoint(orientation * local + translation * SVG_UNIT_SCALE);
+    size = Ogre::Vector3(width * SVG_UNIT_SCALE, 0.0f, height * SVG_UNIT_SCALE);
 }
 
 Ogre::ColourValue readSvgColour(const std::string& value, const TiXmlElement* element) {

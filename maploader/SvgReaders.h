@@ -16,6 +16,9 @@ struct TextureSet;
 // SVG units; SVG x is world x and SVG y is world z. The transform and path
 // readers answer in SVG units, the rect reader in world units.
 
+// World units per SVG unit.
+const float SVG_UNIT_SCALE = 0.5f;
+
 using Polyline = std::vector<Ogre::Vector3>;
 using PolylineList = std::vector<Polyline>;
 

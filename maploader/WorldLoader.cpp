@@ -18,12 +18,10 @@
 
 namespace {
 
-const char* const ATLAS_TEXTURE = "world_atlas1.png";
 const char* const GENERIC_MESH_PREFIX = "GenericMesh";
 const char* const DEFAULT_TREE_CONFIG = "TreeDefault";
 const char* const DEFAULT_TREE_ATLAS_CELL = "9 9 16 16 0.00390625";
 const float RELOAD_RETRY_SECONDS = 2.0f;
-const float UNIT_SCALE = 0.5f;
 
 std::string labelOf(const TiXmlElement* element) {
     const char* label = element->Attribute("inkscape:label");
@@ -31,6 +29,8 @@ std::string labelOf(const TiXmlElement* element) {
 }
 
 }  // namespace
+
+const char* const WorldLoader::ATLAS_TEXTURE = "world_atlas1.png";
 
 WorldLoader::WorldLoader()
     : mPartialLoadRegion(Ogre::Vector3(400.0f, -400.0f, 400.0f), Ogre::Vector3(600.0f, 600.0f, 600.0f)) {}
@@ -122,7 +122,7 @@ void WorldLoader::load(const std::string& path, bool reload) {
         const std::string label = labelOf(group);
         mLayerOffsetSvg = Ogre::Vector3::ZERO;
         readTransform(group, nullptr, &mLayerOffsetSvg, nullptr);
-        mLayerOffset = mLayerOffsetSvg * UNIT_SCALE;
+        mLayerOffset = mLayerOffsetSvg * SVG_UNIT_SCALE;
 
         const size_t dot = label.find('.');
         const std::string name = label.substr(0, dot);
@@ -212,7 +212,7 @@ void WorldLoader::loadLayer(const TiXmlElement* group, const std::string& tag, i
         reportProgress("world loader, layer " + label, -1.0f);
         mSubLayerOffsetSvg = Ogre::Vector3::ZERO;
         readTransform(subLayer, nullptr, &mSubLayerOffsetSvg, nullptr);
-        mSubLayerOffset = mSubLayerOffsetSvg * UNIT_SCALE;
+        mSubLayerOffset = mSubLayerOffsetSvg * SVG_UNIT_SCALE;
         loadObjects(subLayer, tag);
         loadWallsAndPlatforms(subLayer);
     }

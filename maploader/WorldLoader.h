@@ -48,6 +48,9 @@ struct SignRecord {
 // lists per layer belong to the game.
 class WorldLoader : public Loader {
 public:
+    // The texture atlas of the generic mesh and the built-in rocks.
+    static const char* const ATLAS_TEXTURE;
+
     WorldLoader();
     ~WorldLoader() override;
 

@@ -24,7 +24,7 @@ const int32_t BUILT_IN_STONE_COUNT = 5;
 
 void WorldLoader::registerBuiltInTemplates() {
     MeshTemplate rock;
-    rock.textures.push_back("world_atlas1.png");
+    rock.textures.push_back(ATLAS_TEXTURE);
     rock.texture0Rect = Ogre::Vector4(0.0f, 0.03125f, 0.125f, 0.125f);
     rock.staticObjectSpec = game()->getDefaultStaticObjectSpec();
 
