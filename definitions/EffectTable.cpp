@@ -5,6 +5,7 @@
 
 namespace {
 const std::vector<EffectTableEntry> NO_ENTRIES;
+const std::vector<EffectEntry> NO_EFFECTS;
 }  // namespace
 
 void EffectTable::add(const EffectTableEntry& entry) {
@@ -52,4 +53,13 @@ bool EffectTable::play(Game* game, int32_t key, int32_t contextIndex, const Ogre
         return true;
     playIndex(game, key, -1, position, direction, colour);
     return true;
+}
+
+void EffectList::add(const EffectEntry& entry) {
+    mEntries[entry.key].push_back(entry);
+}
+
+const std::vector<EffectEntry>& EffectList::find(int32_t key) const {
+    auto found = mEntries.find(key);
+    return found == mEntries.end() ? NO_EFFECTS : found->second;
 }

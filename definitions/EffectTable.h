@@ -38,3 +38,20 @@ public:
 private:
     std::map<int32_t, std::vector<EffectTableEntry>> mEntries;
 };
+
+// One plain effect of a definition.
+struct EffectEntry {
+    int32_t key = 0;
+    int32_t effectId = -1;
+};
+
+// Plain effects of a definition by key, in the order added.
+class EffectList {
+public:
+    void add(const EffectEntry& entry);
+    const std::vector<EffectEntry>& find(int32_t key) const;
+    bool contains(int32_t key) const { return mEntries.count(key) != 0; }
+
+private:
+    std::map<int32_t, std::vector<EffectEntry>> mEntries;
+};

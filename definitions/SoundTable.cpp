@@ -3,7 +3,7 @@
 #include "core/RandomGenerator.h"
 
 namespace {
-const SoundEntry DEFAULT_ENTRY;
+const SoundEntry DEFAULT_SOUND_ENTRY;
 const std::vector<SoundEntry> NO_ENTRIES;
 }  // namespace
 
@@ -19,7 +19,7 @@ const std::vector<SoundEntry>& SoundTable::find(int32_t key) const {
 const SoundEntry& SoundTable::pick(int32_t key) const {
     auto found = mEntries.find(key);
     if (found == mEntries.end() || found->second.empty())
-        return DEFAULT_ENTRY;
+        return DEFAULT_SOUND_ENTRY;
     const std::vector<SoundEntry>& entries = found->second;
     return entries[size_t(randomInt()) % entries.size()];
 }

@@ -1,0 +1,129 @@
+#include "definitions/Owner.h"
+
+#include "core/BinaryStream.h"
+#include "factions/Faction.h"
+#include "factions/GovernArea.h"
+#include "game/Game.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+using TestSupport::LogCapture;
+
+namespace {
+
+std::string bytesOf(const Owner& owner) {
+    std::ostringstream out;
+    owner.write(out);
+    return out.str();
+}
+
+std::string int32Bytes(int32_t value) {
+    std::ostringstream out;
+    writeInt32(out, value);
+    return out.str();
+}
+
+class OwnerTest : public ::testing::Test {
+protected:
+    OwnerTest() {
+        base.setId(4);
+        GameTestAccess::governAreas(game).push_back(&base);
+        GameTestAccess::factions(game)[1] = &faction;
+    }
+    ~OwnerTest() override {
+        GameTestAccess::governAreas(game).clear();
+        GameTestAccess::factions(game).clear();
+    }
+
+    // Reads the owner from the bytes; answers how many were consumed.
+    std::streamoff readFrom(Owner& owner, const std::string& bytes, bool skip) {
+        std::istringstream in(bytes + "tail");
+        owner.read(in, &game, skip);
+        return in.tellg();
+    }
+
+    Game game{nullptr};
+    GovernArea base;
+    Faction faction;
+};
+
+TEST_F(OwnerTest, PlainOwnerHasNoStreamForm) {
+    Owner owner;
+    EXPECT_EQ(owner.getFaction(), 0);
+    EXPECT_EQ(bytesOf(owner), "");
+    EXPECT_EQ(readFrom(owner, "", false), 0);
+}
+
+TEST_F(OwnerTest, FactionOwnerRoundTrip) {
+    OwnerByFaction owner;
+    EXPECT_EQ(owner.getFaction(), 0);
+    owner.setFaction(3);
+    EXPECT_EQ(bytesOf(owner), std::string("\x03\x00\x00\x00", 4));
+
+    OwnerByFaction read;
+    EXPECT_EQ(readFrom(read, int32Bytes(1), false), 4);
+    EXPECT_EQ(read.getFaction(), 1);
+    EXPECT_EQ(readFrom(read, int32Bytes(1) + int32Bytes(7), true), 4);
+    EXPECT_EQ(read.getFaction(), 1);
+}
+
+TEST_F(OwnerTest, FactionOwnerRefusesFactionsTheGameDoesNotHave) {
+    LogCapture capture;
+    for (int32_t id : {3, -1}) {
+        OwnerByFaction owner;
+        owner.setFaction(1);
+        EXPECT_EQ(readFrom(owner, int32Bytes(id), false), 4);
+        EXPECT_EQ(owner.getFaction(), 0) << id;
+        EXPECT_TRUE(capture.contains("WARNING, vehicle owner names no faction, " + std::to_string(id)));
+    }
+    // Cut short: nothing to take.
+    OwnerByFaction owner;
+    owner.setFaction(1);
+    std::istringstream in(std::string("\x02\x00", 2));
+    owner.read(in, &game, false);
+    EXPECT_EQ(owner.getFaction(), 1);
+}
+
+TEST_F(OwnerTest, BaseOwnerFollowsItsBase) {
+    OwnerByGovernArea owner;
+    EXPECT_EQ(owner.getFaction(), 0);
+    EXPECT_EQ(bytesOf(owner), std::string("\xFF\xFF\xFF\xFF", 4));
+
+    owner.setGovernArea(&base);
+    EXPECT_EQ(owner.getFaction(), -1);
+    base.setOwnerId(1);
+    EXPECT_EQ(owner.getFaction(), 1);
+    EXPECT_EQ(bytesOf(owner), int32Bytes(4));
+}
+
+TEST_F(OwnerTest, BaseOwnerReadsOnlyBasesOfTheGame) {
+    LogCapture capture;
+    OwnerByGovernArea owner;
+    EXPECT_EQ(readFrom(owner, int32Bytes(4), false), 4);
+    EXPECT_EQ(owner.getGovernArea(), &base);
+
+    EXPECT_EQ(readFrom(owner, int32Bytes(9), true), 4);
+    EXPECT_EQ(owner.getGovernArea(), &base);
+
+    EXPECT_EQ(readFrom(owner, int32Bytes(9), false), 4);
+    EXPECT_EQ(owner.getGovernArea(), nullptr);
+    EXPECT_EQ(owner.getFaction(), 0);
+    EXPECT_TRUE(capture.contains("WARNING, vehicle owner names no base, 9"));
+
+    owner.setGovernArea(&base);
+    EXPECT_EQ(readFrom(owner, int32Bytes(-1), false), 4);
+    EXPECT_EQ(owner.getGovernArea(), nullptr);
+
+    // Cut short: no base.
+    owner.setGovernArea(&base);
+    std::istringstream in(std::string("\x04", 1));
+    owner.read(in, &game, false);
+    EXPECT_EQ(owner.getGovernArea(), nullptr);
+}
+
+}  // namespace
