@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -124,6 +126,37 @@ TEST_F(OwnerTest, BaseOwnerReadsOnlyBasesOfTheGame) {
     std::istringstream in(std::string("\x04", 1));
     owner.read(in, &game, false);
     EXPECT_EQ(owner.getGovernArea(), nullptr);
+}
+
+// Random byte strings (a fixed seed; ZKT_FUZZ_ITERATIONS sets a longer run):
+// an owner takes at most its four bytes and names only what the game has.
+TEST_F(OwnerTest, RandomBytesNameOnlyWhatTheGameHas) {
+    const char* iterationsText = std::getenv("ZKT_FUZZ_ITERATIONS");
+    const long iterations = iterationsText ? std::atol(iterationsText) : 2000;
+    std::mt19937 random(25);
+    LogCapture capture;
+    for (long i = 0; i < iterations; ++i) {
+        std::string bytes(random() % 7, '\0');
+        for (char& byte : bytes)
+            // Small values often, so that real ids come up.
+            byte = char(random() % 3 == 0 ? random() % 6 : random());
+        const bool skip = random() % 4 == 0;
+
+        OwnerByFaction byFaction;
+        std::istringstream factionIn(bytes);
+        byFaction.read(factionIn, &game, skip);
+        EXPECT_TRUE(byFaction.getFaction() == 0 || byFaction.getFaction() == 1);
+
+        OwnerByGovernArea byBase;
+        std::istringstream baseIn(bytes);
+        byBase.read(baseIn, &game, skip);
+        EXPECT_TRUE(byBase.getGovernArea() == nullptr || byBase.getGovernArea() == &base);
+        if (bytes.size() >= 4) {
+            EXPECT_EQ(factionIn.tellg(), 4);
+            EXPECT_EQ(baseIn.tellg(), 4);
+        }
+        capture.clear();
+    }
 }
 
 }  // namespace
