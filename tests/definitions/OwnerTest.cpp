@@ -128,14 +128,18 @@ TEST_F(OwnerTest, BaseOwnerReadsOnlyBasesOfTheGame) {
     EXPECT_EQ(owner.getGovernArea(), nullptr);
 }
 
-// Random byte strings (a fixed seed; ZKT_FUZZ_ITERATIONS sets a longer run):
-// an owner takes at most its four bytes and names only what the game has.
+// Random byte strings, a bounded repeatable run (ZKT_FUZZ_ITERATIONS and
+// ZKT_FUZZ_SEED choose a longer or different one): an owner takes at most its
+// four bytes and names only what the game has.
 TEST_F(OwnerTest, RandomBytesNameOnlyWhatTheGameHas) {
-    const char* iterationsText = std::getenv("ZKT_FUZZ_ITERATIONS");
-    const long iterations = iterationsText ? std::atol(iterationsText) : 2000;
-    std::mt19937 random(25);
+    auto setting = [](const char* name, unsigned long fallback) {
+        const char* text = std::getenv(name);
+        return text && *text ? std::strtoul(text, nullptr, 10) : fallback;
+    };
+    const unsigned long iterations = setting("ZKT_FUZZ_ITERATIONS", 2000);
+    std::mt19937 random(uint32_t(setting("ZKT_FUZZ_SEED", 25)));
     LogCapture capture;
-    for (long i = 0; i < iterations; ++i) {
+    for (unsigned long i = 0; i < iterations; ++i) {
         std::string bytes(random() % 7, '\0');
         for (char& byte : bytes)
             // Small values often, so that real ids come up.
