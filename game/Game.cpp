@@ -128,4 +128,3 @@ void Game::setMapResourceLocation(const std::string& location) {
 }
 void Game::setCustomMapConfig(const std::string& text) { customMapConfig = text; }
 
-void Game::stopOnline(bool) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "items/VehicleController.h"
+
 #include <cstdint>
 
 // A vehicle's id is the running vehicle id counter's value when it is made.
@@ -53,6 +55,7 @@ public:
     // One entry per weapon slot of the specification; null where empty.
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
+    VehicleController* getController() { return &mController; }
 
 private:
     int32_t mId;
@@ -67,4 +70,5 @@ private:
     Ogre::AxisAlignedBox mBox;
     Ogre::Matrix4 mInverseTransform = Ogre::Matrix4::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
+    VehicleController mController;
 };
