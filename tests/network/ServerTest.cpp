@@ -1,10 +1,14 @@
 #include "game/Game.h"
+#include "network/Interaction.h"
 #include "network/Packet.h"
 #include "network/Server.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/NetworkTestAids.h"
+#include "world/WorldBlock.h"
 
 #include <enet/enet.h>
 
@@ -253,6 +257,106 @@ TEST_F(ServerLoopback, MisbehavingPeerIsDisconnectedAndTheNextWelcomed) {
     }
     NetProbe next;
     EXPECT_EQ(join(next), 0);
+}
+
+// Machine 1's soldier stands in block (5, 5), a second soldier beside it.
+struct ServerWithSoldiers : ServerLoopback {
+    ServerWithSoldiers() {
+        GameTestAccess::buildGrid(game);
+        GameTestAccess::addMachines(game, 2);
+        GameTestAccess::userInitData(game)[1].setActive(true);
+        interaction = std::make_unique<Interaction>(&game);
+        GameTestAccess::interaction(game) = interaction.get();
+        for (Character* character : {&own, &other}) {
+            GameTestAccess::characters(game).push_back(character);
+            game.getBlock(5, 5)->addCharacter(character);
+        }
+        own.setPerson(&ownPerson);
+        other.setPerson(&otherPerson);
+        ownPerson.setWorldBlock(game.getBlock(5, 5));
+        otherPerson.setWorldBlock(game.getBlock(5, 5));
+        own.setPosition(Ogre::Vector3(1.0f, 2.0f, 3.0f));
+        game.setUserCharacter(1, &own);
+    }
+    ~ServerWithSoldiers() override {
+        server.reset();
+        GameTestAccess::interaction(game) = nullptr;
+        for (Character* character : {&own, &other})
+            game.getBlock(5, 5)->removeCharacter(character);
+        GameTestAccess::characters(game).clear();
+        game.setUserCharacter(1, nullptr);
+    }
+
+    std::string controls(const Person& person, int32_t sequence, const std::string& requests) {
+        std::string out = payloadOf({Network::MESSAGE_CONTROLS, 1, person.getId()});
+        out.push_back(char(sequence));
+        for (int i = 0; i < 6; ++i)
+            appendInt32(out, 0);
+        appendString(out, requests);
+        appendInt32(out, 0);
+        return out;
+    }
+
+    Person ownPerson;
+    Person otherPerson;
+    Character own;
+    Character other;
+    std::unique_ptr<Interaction> interaction;
+};
+
+TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
+    start();
+    NetProbe probe;
+    ASSERT_EQ(join(probe), 0);
+    probe.sendPayload(controls(otherPerson, 9, "abc"));
+    probe.sendPayload(controls(ownPerson, 7, "xyz"));
+    for (int i = 0; i < 20 && own.getController()->getInputSequence() != 7; ++i)
+        probe.next(pump(), 10);
+    EXPECT_EQ(own.getController()->getInputSequence(), 7);
+    EXPECT_EQ(own.getController()->getRecordStream().str(), "xyz");
+    EXPECT_EQ(other.getController()->getInputSequence(), 0);
+    EXPECT_EQ(other.getController()->getRecordStream().str(), "");
+
+    server->sendFrameState();
+    Event state = probe.next(pump());
+    ASSERT_EQ(state.kind, Event::RECEIVED);
+    std::string expected = payloadOf({Network::MESSAGE_CONTROLS, 2, 0x3F800000, 0x40000000, 0x40400000});
+    appendInt32(expected, ownPerson.getId());
+    expected.push_back('\x07');
+    appendString(expected, "xyz");
+    appendInt32(expected, otherPerson.getId());
+    expected.push_back('\0');
+    appendString(expected, "");
+    appendInt32(expected, 0);
+    appendString(expected, "");
+    EXPECT_EQ(state.payload, expected);
+    EXPECT_EQ(own.getController()->getRecordStream().str(), "");
+}
+
+TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
+    start();
+    NetProbe probe;
+    ASSERT_EQ(join(probe), 0);
+    interaction->getBlockStream(game.getBlockIndexOf(5, 5)) << "here";
+    interaction->getBlockStream(game.getBlockIndexOf(7, 3)) << "corner";
+    interaction->getBlockStream(game.getBlockIndexOf(8, 5)) << "too far";
+    interaction->getGlobalStream() << "all";
+    interaction->getPeerStream(1) << "mine";
+    interaction->getPeerStream(2) << "theirs";
+    server->sendInteractionStreams();
+    Event streams = probe.next(pump());
+    ASSERT_EQ(streams.kind, Event::RECEIVED);
+
+    std::string expected = payloadOf({Network::MESSAGE_INTERACTION_STREAMS, 27});
+    for (int32_t row = 3; row <= 7; ++row) {
+        for (int32_t column = 3; column <= 7; ++column)
+            appendString(expected, row == 5 && column == 5 ? "here" : row == 3 && column == 7 ? "corner" : "");
+    }
+    appendString(expected, "all");
+    appendString(expected, "mine");
+    EXPECT_EQ(streams.payload, expected);
+    EXPECT_EQ(interaction->getBlockStream(game.getBlockIndexOf(8, 5)).str(), "");
+    EXPECT_EQ(interaction->getPeerStream(2).str(), "");
 }
 
 TEST(GameServer, BusyPortLeavesTheGameOffline) {
