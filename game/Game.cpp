@@ -15,6 +15,7 @@
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
+#include "network/Host.h"
 #include "progression/Journal.h"
 #include "progression/ProfileManager.h"
 #include "soldiers/Character.h"
@@ -52,6 +53,9 @@ Game::Game(Application* application)
 }
 
 Game::~Game() {
+    // A server started on a game that never ran its uninit.
+    delete networkHost;
+    networkHost = nullptr;
     delete journal;
     journal = nullptr;
     delete profileManager;
@@ -128,4 +132,3 @@ void Game::setMapResourceLocation(const std::string& location) {
 }
 void Game::setCustomMapConfig(const std::string& text) { customMapConfig = text; }
 
-void Game::stopOnline(bool) {}

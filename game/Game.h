@@ -24,6 +24,7 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <set>
@@ -147,9 +148,19 @@ public:
     void stopOnline(bool sendStop);
     // True while a network host (server or client) exists.
     bool isOnline() const { return networkHost != nullptr; }
-    // Keeps the settings as the game's server settings; with wait, a server
-    // that does not report success is stopped again.
+    // Keeps the settings as the game's server settings and starts the server
+    // (a port that cannot be bound is logged and leaves the game offline);
+    // with wait, a server that does not report success is stopped again.
     void startServer(const ServerSettings& settings, bool wait, bool skipNatServer);
+    // The server knows its public port: it is ready for clients.
+    void onServerCreated();
+    // The server list registration and its report of the active users.
+    void registerInServerList();
+    void updateServerListEntry();
+    // The world snapshot for a client that joins.
+    void writeCompleteSync(std::ostream& out);
+    // One client's update of the kind; false when there is nothing to send.
+    bool writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind);
     void startClient(const ClientSettings& settings, bool wait, bool delay);
     // Machine 0 (the server's own) and machines without a peer are ignored.
     void kickClient(int32_t machineId, const std::string& message);

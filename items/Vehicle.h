@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definitions/VehicleSlot.h"
+#include "items/VehicleController.h"
 
 #include <cstdint>
 
@@ -60,6 +61,7 @@ public:
     // One entry per weapon slot of the specification; null where empty.
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
+    VehicleController* getController() { return &mController; }
 
 private:
     int32_t mId;
@@ -75,4 +77,5 @@ private:
     Ogre::Matrix4 mInverseTransform = Ogre::Matrix4::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
     std::vector<VehicleSlot> mSlots;
+    VehicleController mController;
 };

@@ -1,8 +1,10 @@
+#include "tests/support/NetProbe.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -22,10 +24,11 @@ struct RunResult {
 };
 
 // Runs the server in the folder with standard input closed; kills it when it
-// has not ended within the limit. Without a reader its standard output is a
-// pipe that nobody reads any more.
+// has not ended within the limit, or once the check made while it runs is
+// done. Without a reader its standard output is a pipe that nobody reads any
+// more.
 RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
-                    bool outputRead = true) {
+                    bool outputRead = true, const std::function<void()>& whileRunning = nullptr) {
     RunResult result;
     int output[2];
     if (pipe(output) != 0)
@@ -62,6 +65,10 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
             result.output.append(chunk, static_cast<size_t>(count));
     });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    if (whileRunning) {
+        whileRunning();
+        kill(child, SIGKILL);
+    }
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -186,4 +193,29 @@ TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << log;
         at = found + 1;
     }
+}
+
+TEST(ServerProgram, StartsAServerThatWelcomesAClient) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42135);
+    ASSERT_NE(port, 0);
+    std::string welcome;
+    auto probe = [&] {
+        const std::string logFile = folder.file("zkt_server.log");
+        for (int i = 0; i < 300 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TestSupport::NetProbe client;
+        if (client.connect(port, nullptr))
+            welcome = client.next(nullptr).payload;
+    };
+    RunResult run = runServer(folder.path(),
+                              {"skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+                              30, true, probe);
+    EXPECT_EQ(welcome, std::string("\x05\0\0\0\0\0\0\0", 8));
+    EXPECT_NE(run.output.find("   Server started successfully\n"), std::string::npos) << run.output;
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    size_t started = log.find("\nstart server\n");
+    EXPECT_NE(started, std::string::npos) << log;
+    EXPECT_LT(started, log.find("\nserver ready\n")) << log;
 }

@@ -23,6 +23,9 @@ struct GameTestAccess {
         }
     }
     static std::vector<UserInitData>& userInitData(Game& game) { return game.userInitData; }
+    static std::vector<Character*>& characters(Game& game) { return game.characters; }
+    // Not owned by the game until its uninit: a test that sets one clears it.
+    static Interaction*& interaction(Game& game) { return game.interaction; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
