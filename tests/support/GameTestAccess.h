@@ -36,4 +36,8 @@ struct GameTestAccess {
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
+    static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
+    static const std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
+    static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
+    static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }
 };
