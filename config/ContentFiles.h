@@ -2,7 +2,7 @@
 
 #include <string>
 
-class TiXmlDocument;
+#include <tinyxml.h>
 
 // Held while a content file is read. Files that name one another would be
 // read without end: entering a file that is already being read logs
@@ -25,3 +25,22 @@ private:
 bool loadContentDocument(TiXmlDocument& document, const std::string& path);
 // The same for a text; the name says where the text came from in the log.
 bool parseContentText(TiXmlDocument& document, const std::string& text, const std::string& name);
+
+// Content files hold either a list element of entries or one entry at the
+// top. Reads every entry of the first list, or else the top entry; false
+// when the document has neither.
+template <typename Read>
+bool readListOrEntry(const TiXmlDocument& document, const char* listName, const char* entryName, Read read) {
+    if (const TiXmlElement* list = document.FirstChildElement(listName)) {
+        for (const TiXmlElement* entry = list->FirstChildElement(entryName); entry;
+             entry = entry->NextSiblingElement(entryName)) {
+            read(entry);
+        }
+        return true;
+    }
+    if (const TiXmlElement* entry = document.FirstChildElement(entryName)) {
+        read(entry);
+        return true;
+    }
+    return false;
+}

@@ -45,6 +45,16 @@ const TiXmlElement* requireMapConfig(const TiXmlDocument& document) {
     return mapConfig;
 }
 
+// Each faction element with its position, which is the faction's index.
+template <typename Visit>
+void forEachFaction(const TiXmlElement* mapConfig, Visit visit) {
+    int32_t index = 0;
+    for (const TiXmlElement* element = mapConfig->FirstChildElement("faction"); element;
+         element = element->NextSiblingElement("faction"), ++index) {
+        visit(element, index);
+    }
+}
+
 template <typename Loader, typename Read>
 void loadChildElements(Game* game, const TiXmlElement* parent, const char* name, Read read) {
     for (const TiXmlElement* element = parent->FirstChildElement(name); element;
@@ -119,9 +129,7 @@ void Game::loadMapConfigFactions() {
 
     FactionConfigLoader loader;
     loader.setGame(this);
-    int32_t index = 0;
-    for (const TiXmlElement* element = mapConfig->FirstChildElement("faction"); element;
-         element = element->NextSiblingElement("faction"), ++index) {
+    forEachFaction(mapConfig, [&](const TiXmlElement* element, int32_t index) {
         const std::string file = getAttribute(element, "file");
         if (!file.empty()) {
             log("loading faction in " + file);
@@ -129,7 +137,7 @@ void Game::loadMapConfigFactions() {
         } else {
             loader.createFaction(element, index);
         }
-    }
+    });
 
     scoreEntries.assign(factions.size(), std::make_pair(std::string(), Ogre::ColourValue::White));
     log("map config factions loaded");
@@ -218,15 +226,13 @@ void Game::loadMapConfigResources() {
         reportLoadingProgress(this, "faction resources", -1.0f);
         FactionConfigLoader loader;
         loader.setGame(this);
-        int32_t index = 0;
-        for (const TiXmlElement* element = mapConfig->FirstChildElement("faction"); element;
-             element = element->NextSiblingElement("faction"), ++index) {
+        forEachFaction(mapConfig, [&](const TiXmlElement* element, int32_t index) {
             const std::string file = fileAttribute(element, "");
             if (!file.empty())
                 loader.loadFactionResources(findResourcePath(file, getSessionResourceGroup()), index);
             else
                 loader.loadFactionResourcesElement(element, index);
-        }
+        });
     }
     log("map config weapons loaded");
 
@@ -282,9 +288,7 @@ void Game::loadMapConfigSoldiers() {
     int32_t modelCounter = 0;
     FactionConfigLoader loader;
     loader.setGame(this);
-    int32_t index = 0;
-    for (const TiXmlElement* element = mapConfig->FirstChildElement("faction"); element;
-         element = element->NextSiblingElement("faction"), ++index) {
+    forEachFaction(mapConfig, [&](const TiXmlElement* element, int32_t index) {
         const std::string file = getAttribute(element, "file");
         if (!file.empty()) {
             reportLoadingProgress(this, "soldiers, " + file, -1.0f);
@@ -293,7 +297,7 @@ void Game::loadMapConfigSoldiers() {
             reportLoadingProgress(this, "soldiers", -1.0f);
             loader.readSoldierGroups(element, index, modelCounter);
         }
-    }
+    });
 
     reportLoadingProgress(this, "vehicle slot animation binding", -1.0f);
     bindVehicleSlotAnimations(*this);

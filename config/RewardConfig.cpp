@@ -119,14 +119,8 @@ void loadRewardConfigs(RewardConfigLoader* loader, const std::string& path) {
     ContentFileGuard guard(path);
     TiXmlDocument document;
     loadContentDocument(document, path);
-    if (const TiXmlElement* list = document.FirstChildElement("reward_configs")) {
-        for (const TiXmlElement* element = list->FirstChildElement("reward_config"); element;
-             element = element->NextSiblingElement("reward_config")) {
-            loadRewardConfigElement(loader, element);
-        }
-    } else if (const TiXmlElement* element = document.FirstChildElement("reward_config")) {
-        loadRewardConfigElement(loader, element);
-    } else {
+    if (!readListOrEntry(document, "reward_configs", "reward_config",
+                         [loader](const TiXmlElement* element) { loadRewardConfigElement(loader, element); })) {
         log("CHECK: reward_configs or reward_config element not found");
         fatalError();
     }

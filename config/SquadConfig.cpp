@@ -13,14 +13,8 @@ void loadSquadConfigs(SquadConfigLoader* loader, const std::string& path) {
     ContentFileGuard guard(path);
     TiXmlDocument document;
     loadContentDocument(document, path);
-    if (const TiXmlElement* list = document.FirstChildElement("squad_configs")) {
-        for (const TiXmlElement* element = list->FirstChildElement("squad_config"); element;
-             element = element->NextSiblingElement("squad_config")) {
-            loadSquadConfigList(loader, element);
-        }
-    } else if (const TiXmlElement* element = document.FirstChildElement("squad_config")) {
-        loadSquadConfigList(loader, element);
-    } else {
+    if (!readListOrEntry(document, "squad_configs", "squad_config",
+                         [loader](const TiXmlElement* element) { loadSquadConfigList(loader, element); })) {
         log("CHECK: squad_configs or squad_config element not found");
         fatalError();
     }
