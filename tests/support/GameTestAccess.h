@@ -37,7 +37,11 @@ struct GameTestAccess {
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
-    static const std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
+    // Filled by init in a running game; a test lends its own (only uninit
+    // deletes them).
     static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }
+    static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
+    static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) { return game.staticObjectSpecs; }
+    static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
 };
