@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
+#include "config/SquadConfig.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -18,6 +19,7 @@
 #include "network/Host.h"
 #include "progression/Journal.h"
 #include "progression/ProfileManager.h"
+#include "progression/StatsCounterConfig.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
@@ -63,6 +65,12 @@ Game::~Game() {
     delete settings;
     settings = nullptr;
     delete pendingCall;
+    // Content read by a game that was never initialised (or whose
+    // initialisation stopped) is still the game's.
+    for (SquadConfig* config : squadConfigs)
+        delete config;
+    for (StatsCounterConfig* config : statsCounterConfigs)
+        delete config;
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
     for (WorldBlock* block : worldBlocks) {
@@ -130,5 +138,17 @@ void Game::setMapResourceLocation(const std::string& location) {
         log("Using save path " + data->savegamesFolder());
     }
 }
-void Game::setCustomMapConfig(const std::string& text) { customMapConfig = text; }
+void Game::setCustomMapConfig(const std::string& text) {
+    log("using custom map config");
+    log(text);
+    customMapConfig = text;
+}
+
+SquadConfig* Game::getSquadConfig(int32_t index) const {
+    if (index < 0 || size_t(index) >= squadConfigs.size())
+        return nullptr;
+    return squadConfigs[size_t(index)];
+}
+
+void Game::setFactionMatchSettings(const std::vector<FactionMatchSettings>& list) { matchSettings.factions = list; }
 

@@ -7,6 +7,7 @@
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
 #include "app/headless/PlatformService.h"
+#include "config/ChatHotkey.h"
 #include "config/RewardConfig.h"
 #include "config/TextTable.h"
 #include "game/CombatEvent.h"
@@ -35,6 +36,7 @@
 class AiSystem;
 class Bullet;
 class SoundTable;
+class TiXmlDocument;
 class TiXmlElement;
 class BulletSpec;
 class CallSpec;
@@ -216,6 +218,13 @@ public:
     void loadMapConfigResources();
     void loadItemMeshes();
     void loadMapConfigSoldiers();
+    // The custom map configuration when there is one, else the map
+    // configuration file; a document that does not parse is left empty.
+    void loadMapConfigDocument(TiXmlDocument& document);
+    // The map configuration's scene, else the one of scene.xml (loaded into
+    // the document); without either the program stops. A null map
+    // configuration loads the document first.
+    const TiXmlElement* getSceneElement(const TiXmlElement* mapConfig, TiXmlDocument& document);
     // The map's objects.svg; reports progress from 0.25 to 0.75.
     void loadMapObjects(const std::string& path);
 
@@ -298,6 +307,17 @@ public:
     int32_t getTagId(const std::string& name);
     bool hasTag(const std::string& name) const;
     const std::map<std::string, int32_t>& getTagTable() const { return tags; }
+    const HotkeyTable& getHotkeys() const { return hotkeys; }
+
+    RewardConfig& getRewardConfig() { return rewardConfig; }
+    const RewardConfig& getRewardConfig() const { return rewardConfig; }
+    std::vector<SquadConfig*>& getSquadConfigs() { return squadConfigs; }
+    // Null for an index outside the list.
+    SquadConfig* getSquadConfig(int32_t index) const;
+    std::vector<StatsCounterConfig*>& getStatsCounterConfigs() { return statsCounterConfigs; }
+    const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const { return statsCounterConfigs; }
+    // Replaces the per-faction entries of the match settings.
+    void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list);
 
     // Registers the faction under its index (replacing one of the same
     // index) and gives it an empty list of border blocks.
@@ -441,6 +461,10 @@ public:
     std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
     std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
     const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
+    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
+    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
+    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
+    const std::vector<CallSpec*>& getCallSpecs() const { return callSpecs; }
     const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const { return staticObjectSpecs; }
     const std::vector<VisualItemSpec*>& getVisualItems() const { return visualItemSpecs; }
     int32_t getBulletSpecCount() const { return int32_t(bulletSpecs.size()); }
@@ -704,7 +728,7 @@ private:
     std::string mapName;
     std::map<std::string, std::vector<Ogre::Vector2>> textureGroups;
     std::map<std::string, std::vector<std::vector<std::string>>> textureSequences;
-    std::map<int32_t, std::pair<std::string, int32_t>> hotkeys;
+    HotkeyTable hotkeys;
     int32_t targetTagId = -1;
     std::string campaignCompletionKey = "default";
     std::string metagameTextA;

@@ -11,6 +11,7 @@
 #include "app/headless/PresentationFactories.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
+#include "config/SquadConfig.h"
 #include "config/StaticObjectConfigLoader.h"
 #include "config/StaticObjectSpec.h"
 #include "core/Arguments.h"
@@ -27,6 +28,7 @@
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
 #include "progression/ServerListClient.h"
+#include "progression/StatsCounterConfig.h"
 #include "soldiers/Character.h"
 #include "soldiers/Crosshair.h"
 #include "soldiers/Person.h"
@@ -372,6 +374,8 @@ void Game::uninit() {
     deleteAndClear(crosshair);
     deleteAll(staticObjectSpecs);
     deleteAll(vehicleSpecs);
+    deleteAll(squadConfigs);
+    deleteAll(statsCounterConfigs);
     deleteAndClear(effectSystem);
     deleteAndClear(visualManager);
     deleteAndClear(auralManager);

@@ -41,6 +41,8 @@ struct GameTestAccess {
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
+    static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
+    static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
     // Filled by init in a running game; a test lends its own (only uninit
     // deletes them).
     static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }
