@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Only catches a server that hangs: a loaded machine starts it slowly.
+const int TIME_LIMIT_SECONDS = 60;
+
 struct RunResult {
     bool finished = false;
     int status = -1;
@@ -94,7 +97,7 @@ void linkContent(const TestSupport::TempFolder& folder) {
 TEST(ServerProgram, RunsTheInitialCommandsAndExits) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=help;exit"}, 10);
+    RunResult run = runServer(folder.path(), {"init_command=help;exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
 
@@ -121,7 +124,8 @@ TEST(ServerProgram, StartsWithAFolderInPlaceOfTheSettingsFile) {
     TestSupport::TempFolder folder;
     linkContent(folder);
     folder.write("settings.xml/kept", "");
-    RunResult run = runServer(folder.path(), {"map=media/packages/vanilla/maps/lobby", "init_command=exit"}, 10);
+    RunResult run =
+        runServer(folder.path(), {"map=media/packages/vanilla/maps/lobby", "init_command=exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
@@ -131,7 +135,7 @@ TEST(ServerProgram, ReadsTheStartUpWords) {
     TestSupport::TempFolder folder;
     linkContent(folder);
     folder.write("metagame.xml", "<metagame><interface in='/tmp/zkt_test_in'/></metagame>");
-    RunResult run = runServer(folder.path(), {"max_mtu=abc", "pipes", "init_command=exit"}, 10);
+    RunResult run = runServer(folder.path(), {"max_mtu=abc", "pipes", "init_command=exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
     std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
@@ -143,7 +147,7 @@ TEST(ServerProgram, ReadsTheStartUpWords) {
 TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=status;start_game;exit"}, 10);
+    RunResult run = runServer(folder.path(), {"init_command=status;start_game;exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
 
@@ -163,7 +167,7 @@ TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
 TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=status;exit"}, 10, false);
+    RunResult run = runServer(folder.path(), {"init_command=status;exit"}, TIME_LIMIT_SECONDS, false);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0);
     std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
@@ -173,7 +177,7 @@ TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
 TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=exit"}, 10);
+    RunResult run = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
     std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
@@ -186,4 +190,23 @@ TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << log;
         at = found + 1;
     }
+}
+
+TEST(ServerProgram, RunsOnPastDeeplyNestedFiles) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    for (const char* name : {"settings.xml", "config.xml", "commands.xml"})
+        folder.write(name, nested);
+    RunResult run = runServer(folder.path(), {"init_command=status;exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
+    // config.xml is read before the log exists: it only must not stop the server.
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    for (const char* name : {"settings.xml", "commands.xml"})
+        EXPECT_NE(log.find(std::string(name) + " is nested deeper than 256 elements\n"), std::string::npos) << name;
+    EXPECT_EQ(TestSupport::readFileText(folder.file("settings.xml.bad")), nested);
 }
