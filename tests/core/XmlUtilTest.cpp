@@ -7,6 +7,9 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -342,4 +345,24 @@ TEST(XmlUtil, DocumentsNestedTooDeeplyAreRefusedBeforeParsing) {
     EXPECT_TRUE(capture.contains("ERROR, reply is nested deeper than 256 elements"));
     EXPECT_TRUE(parseDocument(received, "<ok/>", "reply"));
     EXPECT_FALSE(parseDocument(received, "<broken", "reply"));
+}
+
+TEST(XmlUtil, FuzzedTextNeverUpsetsTheDepthCheckOrTheParser) {
+    const char* iterations = std::getenv("ZKT_FUZZ_ITERATIONS");
+    const char* seed = std::getenv("ZKT_FUZZ_SEED");
+    const long count = iterations ? std::atol(iterations) : 2000;
+    std::mt19937 random(seed ? static_cast<uint32_t>(std::atol(seed)) : 36u);
+    // Pieces that steer the scanner into its every state.
+    const std::vector<std::string> pieces = {"<", ">", "/", "<a>", "</a>", "<a/>", "'", "\"", "<!--", "-->",
+                                             "<![CDATA[", "]]>", "<?", "?>", "<!", " x='1'", "=", "a", " ", "\n"};
+    TestSupport::LogCapture capture;
+    for (long i = 0; i < count; ++i) {
+        std::string text;
+        const size_t length = random() % 400;
+        for (size_t j = 0; j < length; ++j)
+            text += pieces[random() % pieces.size()];
+        TiXmlDocument document;
+        if (parseDocument(document, text, "fuzz"))
+            EXPECT_TRUE(withinXmlDepth(text.data(), text.size()));
+    }
 }
