@@ -199,6 +199,11 @@ public:
     void cleanUpBodies(float dt);
     void updateProfileSaving(float dt);
     void addPlatformToBlocks(Platform* platform);
+    // What one layer of the map made, into every world block its box covers.
+    void assignStaticsToBlocks(const std::vector<StaticObject*>& objects, const std::vector<TrenchLine*>& lines,
+                               const std::vector<Platform*>& platforms);
+    // A ladder at the position, on the wall it touches.
+    void attachLadder(const Ogre::Vector3& position, bool addVisual, const std::string& name);
     // The next tick of any game only services the network again, as the
     // first tick of the run does.
     static void resetFirstTick();
@@ -311,6 +316,8 @@ public:
     World* getWorld() const { return world.get(); }
     Fog* getFog() const { return fog.get(); }
     const std::vector<TerrainLayer>& getTerrainLayers() const { return terrainLayers; }
+    // The tagged map layers ("layer2.night") the map configuration includes.
+    const std::set<std::string>& getLayerTags() const { return layerTags; }
     std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
     static const char* getSessionResourceGroup() { return SESSION_RESOURCE_GROUP; }
     const std::vector<Person*>& getPersons() const { return persons; }

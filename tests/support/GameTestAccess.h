@@ -36,4 +36,10 @@ struct GameTestAccess {
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
+    // Filled by init in a running game; a test lends its own (only uninit
+    // deletes them).
+    static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }
+    static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
+    static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) { return game.staticObjectSpecs; }
+    static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
 };
