@@ -112,6 +112,15 @@ public:
     static const int32_t GAME_VERSION = 118;
     static constexpr float WATER_LEVEL = 2.0f;
     static const char* const DEFAULT_MAP_FOLDER;
+    static const char* const SESSION_RESOURCE_GROUP;
+    static const Ogre::ColourValue DEFAULT_DAY_COLOUR;
+    static const Ogre::ColourValue DEFAULT_NIGHT_COLOUR;
+    // The loading bar's phases: initialisation, the world, the final steps.
+    struct LoadPhase {
+        float start;
+        float span;
+    };
+    static const LoadPhase GAME_LOAD_PROGRESS[3];
     // Ground below this is water deep enough for boats.
     static constexpr float DEEP_WATER_LEVEL = 1.0f;
 
@@ -297,6 +306,14 @@ public:
     // Platforms and terrain only.
     float getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr,
                                    WorldBlock* block = nullptr, Platform** platform = nullptr) const;
+    float getPlatformOrTerrainHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal,
+                                               WorldBlock* block) const {
+        return getGroundHeightAndNormal(position, &normal, block, nullptr);
+    }
+    float getPlatformOrTerrainHeightWithObject(const Ogre::Vector3& position, WorldBlock* block,
+                                               Platform** platform) const {
+        return getGroundHeightAndNormal(position, nullptr, block, platform);
+    }
     // The water surface lies at the same height everywhere.
     float getWaterLevel(const Ogre::Vector3& position) const {
         (void)position;
@@ -333,7 +350,7 @@ public:
     // The tagged map layers ("layer2.night") the map configuration includes.
     const std::set<std::string>& getLayerTags() const { return layerTags; }
     std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
-    static const char* getSessionResourceGroup() { return "sessionResourceGroup"; }
+    static const char* getSessionResourceGroup() { return SESSION_RESOURCE_GROUP; }
     const std::vector<Person*>& getPersons() const { return persons; }
     const std::vector<Character*>& getCharacters() const { return characters; }
     const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
@@ -659,8 +676,8 @@ private:
     float winTimerStep = 0.0f;
     float statsTimer = 0.0f;
     std::map<std::string, ModelBlueprint*> models;
-    Ogre::ColourValue dayColour = Ogre::ColourValue(0.84f, 0.7f, 0.4f, 1.0f);
-    Ogre::ColourValue nightColour = Ogre::ColourValue(0.37f, 0.37f, 0.75f, 1.0f);
+    Ogre::ColourValue dayColour = DEFAULT_DAY_COLOUR;
+    Ogre::ColourValue nightColour = DEFAULT_NIGHT_COLOUR;
     std::string mapResourceLocation = DEFAULT_MAP_FOLDER;
     std::vector<std::string> packages;
     std::string customMapConfig;

@@ -206,10 +206,10 @@ void Game::init(const std::vector<std::string>& arguments) {
     reportLoadingProgress(this, "meshes", 0.2f);
     visualManager->objectsLoaded();
 
-    reportLoadingProgress(this, "world objects", 0.25f);
+    reportLoadingProgress(this, "world objects", GAME_LOAD_PROGRESS[1].start);
     loadMapObjects(mapResourceLocation + "/objects.svg");
 
-    reportLoadingProgress(this, "bases", 0.75f);
+    reportLoadingProgress(this, "bases", GAME_LOAD_PROGRESS[2].start);
     assignBlocksToBases();
 
     reportLoadingProgress(this, "soldiers", -1.0f);
