@@ -43,6 +43,6 @@ bool loadContentDocument(TiXmlDocument& document, const std::string& path) {
 
 bool parseContentText(TiXmlDocument& document, const std::string& text, const std::string& name) {
     document.Clear();
-    document.Parse(text.c_str());
-    return checkParsed(document, true, name);
+    const bool parsed = parseDocument(document, text, name);
+    return checkParsed(document, parsed, name);
 }
