@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The definition of a kind of weapon.
@@ -14,4 +15,8 @@ public:
     // Firing effects, in order; empty for the default firing effect.
     std::vector<int32_t> effects;
     bool suppressed = false;
+    // As the definition names them, and their ids once the map's resources
+    // are loaded, in the same order.
+    std::vector<std::string> tagNames;
+    std::vector<int32_t> tagIds;
 };

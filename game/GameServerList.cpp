@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/GeoInfo.h"
 #include "factions/Faction.h"
+#include "network/Server.h"
 #include "progression/GameVersion.h"
 #include "progression/OnlineServices.h"
 #include "progression/ServerInfo.h"
@@ -15,8 +16,13 @@ namespace {
 
 const float SERVER_LIST_REPORT_INTERVAL = 300.0f;
 
-// The port the server list announces: the one clients reach.
-int32_t serverListPort(const ServerSettings& settings) { return settings.server_port; }
+// The port the server list announces: the one clients reach. Without a NAT
+// helper's public port, the port the server is bound to (a configured 0
+// means the first free one).
+int32_t serverListPort(const Network::Host* host, const ServerSettings& settings) {
+    const Network::Server* server = dynamic_cast<const Network::Server*>(host);
+    return server ? server->getBoundPort() : settings.server_port;
+}
 
 }  // namespace
 
@@ -71,7 +77,7 @@ void Game::registerInServerList() {
         info.realmName = serverSettings.realm;
         info.realmDigest = serverSettings.realm_password_digest;
     }
-    serverListClient->addServer(serverListPort(serverSettings), serverSettings.server_name, info);
+    serverListClient->addServer(serverListPort(networkHost, serverSettings), serverSettings.server_name, info);
     updateServerListEntry();
 }
 

@@ -25,6 +25,8 @@ bool Character::canBeCleanedUp() const {
 // The controls come with the soldier's state tree.
 void Character::latchControls() {}
 void Character::preTickControls() {}
+// The body follows the client's report once the soldier's body simulation exists.
+void Character::applyClientPosition(const Ogre::Vector3&, const Ogre::Vector3&) {}
 
 WorldBlock* Character::getWorldBlock() const {
     return mPerson ? mPerson->getWorldBlock() : nullptr;

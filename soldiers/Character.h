@@ -1,5 +1,7 @@
 #pragma once
 
+#include "soldiers/CharacterController.h"
+
 #include <OgreVector.h>
 
 #include <cstdint>
@@ -42,6 +44,9 @@ public:
     bool isWounded() const { return mWounded; }
     void setWounded(bool wounded) { mWounded = wounded; }
     Vehicle* getVehicle(int32_t* seat = nullptr) const;
+    CharacterController* getController() { return &mController; }
+    // Server side: the body position a client reported for its soldier.
+    void applyClientPosition(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
     void setVehicle(Vehicle* vehicle, int32_t seat);
     bool isInVehicle() const { return mVehicle != nullptr; }
 
@@ -89,4 +94,5 @@ private:
     int32_t mBodyRemovalState = 0;
     float mBodyRemovalTimer = 0.0f;
     int32_t mSquadMemberCount = 0;
+    CharacterController mController;
 };

@@ -173,3 +173,6 @@ private:
     // Kept across updates so the per-frame removal pass does not allocate.
     std::vector<Character*> mCharactersToRemove;
 };
+
+// The block itself and its eight surrounding blocks, diagonals included.
+bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b);
