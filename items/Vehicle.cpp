@@ -18,3 +18,12 @@ void Vehicle::setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inver
     mBox = box;
     mInverseTransform = inverseTransform;
 }
+
+void Vehicle::setSlotCharacter(int32_t seat, Character* character) {
+    if (seat >= 0 && seat < getSeatCount())
+        mSeatCharacters[size_t(seat)] = character;
+}
+
+Character* Vehicle::getSlotCharacter(int32_t seat) const {
+    return seat >= 0 && seat < getSeatCount() ? mSeatCharacters[size_t(seat)] : nullptr;
+}

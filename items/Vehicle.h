@@ -14,6 +14,7 @@ int32_t getVehicleIdCounter();
 
 #include <vector>
 
+class Character;
 class StaticObject;
 class VehicleSpec;
 class Weapon;
@@ -54,6 +55,13 @@ public:
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
 
+    // Puts the character into the seat (none empties it); a seat the
+    // vehicle lacks is left alone.
+    void setSlotCharacter(int32_t seat, Character* character);
+    Character* getSlotCharacter(int32_t seat) const;
+    void setSeatCount(int32_t count) { mSeatCharacters.assign(size_t(count > 0 ? count : 0), nullptr); }
+    int32_t getSeatCount() const { return int32_t(mSeatCharacters.size()); }
+
 private:
     int32_t mId;
     bool mActive = true;
@@ -67,4 +75,5 @@ private:
     Ogre::AxisAlignedBox mBox;
     Ogre::Matrix4 mInverseTransform = Ogre::Matrix4::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
+    std::vector<Character*> mSeatCharacters;
 };

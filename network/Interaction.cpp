@@ -22,3 +22,7 @@ void Interaction::spawnGrenade(int32_t, const Ogre::Vector3&, const Ogre::Vector
 void Interaction::setSoundtrack(const std::string&, bool, bool) {}
 
 void Interaction::giveReward(Character*, const RewardPair&, bool) {}
+
+void Interaction::spotVehicle(Vehicle*, Character*, int32_t, bool) {}
+
+void Interaction::detonateGrenade(Grenade*, bool) {}

@@ -36,4 +36,10 @@ struct GameTestAccess {
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
+    static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
+    static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }
+    static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.carryItemSpecs; }
+    static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.squadConfigs; }
+    static Interaction*& interaction(Game& game) { return game.interaction; }
+    static Verlet::ParticleSystem*& bodyParticles(Game& game) { return game.bodyParticles; }
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CharacterSpec;
+
+// One kind of soldier of a faction; every faction has its group "default"
+// with id 0.
+class SoldierGroup {
+public:
+    SoldierGroup(int32_t id, const std::string& name);
+    ~SoldierGroup();
+    SoldierGroup(const SoldierGroup&) = delete;
+    SoldierGroup& operator=(const SoldierGroup&) = delete;
+
+    int32_t getId() const { return mId; }
+    const std::string& getName() const { return mName; }
+    // The group owns its specification; none until one is given.
+    CharacterSpec* getCharacterSpec() const { return mCharacterSpec.get(); }
+    void setCharacterSpec(CharacterSpec* spec);
+    float getSquadMemberXpCost() const { return mSquadMemberXpCost; }
+    void setSquadMemberXpCost(float cost) { mSquadMemberXpCost = cost; }
+    float getSquadSizeXpCap() const { return mSquadSizeXpCap; }
+    void setSquadSizeXpCap(float cap) { mSquadSizeXpCap = cap; }
+
+private:
+    int32_t mId;
+    std::string mName;
+    std::unique_ptr<CharacterSpec> mCharacterSpec;
+    float mSquadMemberXpCost = 0.1f;
+    float mSquadSizeXpCap = 1.0f;
+};
