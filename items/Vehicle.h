@@ -10,6 +10,7 @@ int32_t getVehicleIdCounter();
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
+#include <OgreQuaternion.h>
 #include <OgreVector.h>
 
 #include <vector>
@@ -34,6 +35,9 @@ public:
     bool isBroken() const { return mBroken; }
     void setBroken(bool broken) { mBroken = broken; }
     bool isLocked() const { return mLocked; }
+    // A frozen vehicle takes no part in collisions.
+    bool isFrozen() const { return mFrozen; }
+    void setFrozen(bool frozen) { mFrozen = frozen; }
     void setLocked(bool locked) { mLocked = locked; }
     // 0 without an owner.
     int32_t getOwnerId() const { return mOwnerId; }
@@ -51,6 +55,12 @@ public:
     const Ogre::AxisAlignedBox& getBox() const { return mBox; }
     const Ogre::Matrix4& getInverseTransform() const { return mInverseTransform; }
     void setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inverseTransform);
+    const Ogre::AxisAlignedBox& getCollisionModelBox() const { return mBox; }
+    // Narrower than the body: what soldiers bump into.
+    const Ogre::AxisAlignedBox& getCharacterCollisionBox() const { return mCharacterCollisionBox; }
+    void setCharacterCollisionBox(const Ogre::AxisAlignedBox& box) { mCharacterCollisionBox = box; }
+    const Ogre::Quaternion& getOrientation() const { return mOrientation; }
+    void setOrientation(const Ogre::Quaternion& orientation) { mOrientation = orientation; }
     // One entry per weapon slot of the specification; null where empty.
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
@@ -67,6 +77,7 @@ private:
     bool mActive = true;
     bool mBroken = false;
     bool mLocked = false;
+    bool mFrozen = false;
     int32_t mOwnerId = 0;
     VehicleSpec* mSpec = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
@@ -74,6 +85,8 @@ private:
     StaticObject* mCollisionObject = nullptr;
     Ogre::AxisAlignedBox mBox;
     Ogre::Matrix4 mInverseTransform = Ogre::Matrix4::IDENTITY;
+    Ogre::AxisAlignedBox mCharacterCollisionBox;
+    Ogre::Quaternion mOrientation = Ogre::Quaternion::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
     std::vector<Character*> mSeatCharacters;
 };

@@ -26,3 +26,7 @@ void Interaction::giveReward(Character*, const RewardPair&, bool) {}
 void Interaction::spotVehicle(Vehicle*, Character*, int32_t, bool) {}
 
 void Interaction::detonateGrenade(Grenade*, bool) {}
+
+void Interaction::runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, bool) {}
+
+void Interaction::resupplyCharacter(Character*, bool) {}

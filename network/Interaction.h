@@ -52,6 +52,10 @@ public:
     // Tells the faction's soldiers about the vehicle.
     virtual void spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying);
     virtual void detonateGrenade(Grenade* grenade, bool replaying);
+    // The run-over kill of a soldier by a vehicle.
+    virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
+    // Refills the soldier at a supply crate.
+    virtual void resupplyCharacter(Character* character, bool replaying);
 
 private:
     Game* mGame = nullptr;

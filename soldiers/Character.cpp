@@ -16,9 +16,11 @@
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
+#include "definitions/VehicleSpec.h"
 #include "network/Interaction.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"
+#include "world/StaticObject.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -29,6 +31,9 @@ namespace {
 int32_t squadConfigCount(const Game* game) {
     return game ? int32_t(game->getSquadConfigs().size()) : 0;
 }
+
+// Set while the soldier climbs into a vehicle.
+const int32_t ENTERING_VEHICLE_FLAG = 13;
 
 size_t checkedChannel(int32_t channel) {
     if (channel < 0 || channel >= Character::SQUAD_CHANNEL_COUNT)
@@ -432,6 +437,54 @@ void Character::setWaterState(int32_t state) {
     }
     if (!animated && skeleton && person && person->isDead())
         skeleton->particleSystem().setAtRest(false);
+}
+
+void Character::moveBody(const Ogre::Vector3& offset) {
+    if (!animated && skeleton) {
+        for (const auto& bone : skeleton->bones()) {
+            if (bone->name == "midspine") {
+                bone->particle->displace(offset);
+                return;
+            }
+        }
+        return;
+    }
+    if (body)
+        body->displace(offset);
+    else
+        placeWithoutBody += offset;
+}
+
+void Character::onVehicleContact(Vehicle* contact, const Ogre::Vector3& normal, float depth) {
+    if (!contact || contact == vehicle)
+        return;
+    if (isStateFlagSet(ENTERING_VEHICLE_FLAG)) {
+        for (int32_t seat = 0; seat < contact->getSeatCount(); ++seat)
+            if (contact->getSlotCharacter(seat) == this)
+                return;
+    }
+    const Ogre::Vector3 velocity = contact->getVelocity();
+    const float speed = velocity.length();
+    const VehicleSpec* spec = contact->getSpec();
+    if (depth > 0.001f && spec) {
+        const bool fast = spec->max_character_collision_speed >= 0.0f &&
+                          speed * 60.0f > spec->max_character_collision_speed;
+        const bool fastOnNormal = spec->max_character_collision_speed_on_normal >= 0.0f &&
+                                  velocity.dotProduct(normal) * 60.0f > spec->max_character_collision_speed_on_normal;
+        if (fast || fastOnNormal) {
+            if (game && game->getInteraction())
+                game->getInteraction()->runOverCharacter(this, normal * depth, contact, false);
+            return;
+        }
+    }
+    if (speed < 0.01f)
+        setCoverObject(contact->getCollisionObject());
+}
+
+void Character::touchStaticObject(StaticObject* object) {
+    setCoverObject(object);
+    if (object && object->isSupplyCrate() && game && game->getInteraction())
+        game->getInteraction()->resupplyCharacter(this, false);
 }
 
 void Character::setPosition(const Ogre::Vector3& position) {

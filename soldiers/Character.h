@@ -156,6 +156,13 @@ public:
     int32_t getWaterState() const { return waterState; }
     bool isSwimming() const { return waterState == 1; }
     bool isAnimated() const { return animated; }
+    // The body particle while animated, the skeleton's middle once it is a
+    // ragdoll.
+    void moveBody(const Ogre::Vector3& offset);
+    // A contact from the collision pass: run over, or taken as cover.
+    void onVehicleContact(Vehicle* contact, const Ogre::Vector3& normal, float depth);
+    // The soldier remembers the object; a supply crate refills him.
+    void touchStaticObject(StaticObject* object);
     // Places the body without velocity.
     void setPosition(const Ogre::Vector3& position);
     Ogre::Vector3 getPosition() const;
@@ -279,6 +286,7 @@ public:
     // Ground, cover and world contact.
     // How far above the ground a falling soldier already counts as landed.
     static float proneHeightFactor() { return 0.3f; }
+    static float crouchHeightFactor() { return 0.5f; }
     void setGroundContact(bool onGround, const Ogre::Vector3& point, const Ogre::Vector3& normal,
                           GroundObject* object);
     bool isOnGround() const { return onGround; }

@@ -43,6 +43,12 @@ public:
     void detonateGrenade(Grenade*, bool replaying) override {
         calls.push_back(std::string("detonateGrenade") + (replaying ? " replaying" : ""));
     }
+    void runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, bool replaying) override {
+        calls.push_back(std::string("runOverCharacter") + (replaying ? " replaying" : ""));
+    }
+    void resupplyCharacter(Character*, bool replaying) override {
+        calls.push_back(std::string("resupplyCharacter") + (replaying ? " replaying" : ""));
+    }
     std::vector<std::string> calls;
 };
 
