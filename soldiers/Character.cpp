@@ -20,6 +20,7 @@
 #include "network/Interaction.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"
+#include "world/DisplayOffset.h"
 #include "world/StaticObject.h"
 
 #include <cmath>
@@ -676,8 +677,7 @@ void Character::setGroundContact(bool contact, const Ogre::Vector3& point, const
 }
 
 void Character::setSmoothingOffset(const Ogre::Vector3& offset) {
-    const float size = std::fabs(offset.x) + std::fabs(offset.y) + std::fabs(offset.z);
-    smoothingOffset = size > 4.0f ? Ogre::Vector3::ZERO : offset;
+    copyVectorOrZeroIfLarge(smoothingOffset, offset);
 }
 
 // Body removal.
