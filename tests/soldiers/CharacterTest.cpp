@@ -2,6 +2,8 @@
 
 #include "core/TextException.h"
 #include "core/physics/Animation.h"
+#include "core/physics/ParticleSystem.h"
+#include "core/physics/Skeleton.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -87,6 +89,23 @@ TEST(CharacterTest, ResetAfterDeathLosesTheItems) {
     EXPECT_EQ(person->getGrenadeAmount(), 0);
     EXPECT_TRUE(person->getBackpack().getItems().empty());
     EXPECT_FALSE(soldier->getDieFlag());
+}
+
+TEST(CharacterTest, RagdollMovesByItsMiddle) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    soldier->setPosition(Ogre::Vector3(10.0f, 0.0f, 10.0f));
+    soldier->moveBody(Ogre::Vector3::UNIT_X);
+    EXPECT_EQ(soldier->getPosition(), Ogre::Vector3(11.0f, 0.0f, 10.0f));
+
+    soldier->die(false);
+    EXPECT_FALSE(soldier->isAnimated());
+    const Skeleton::Bone& middle = *soldier->getSkeleton()->bones()[6];
+    ASSERT_EQ(middle.name, "midspine");
+    const Ogre::Vector3 before = middle.particle->position();
+    soldier->moveBody(Ogre::Vector3(0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(soldier->getPosition(), Ogre::Vector3(11.0f, 0.0f, 10.0f));
+    EXPECT_EQ(middle.particle->position(), before + Ogre::Vector3(0.0f, 0.0f, 2.0f));
 }
 
 TEST(CharacterTest, PressAndReleaseInOneTickIsSeen) {

@@ -1,7 +1,9 @@
 #include "tests/support/SoldierKit.h"
 
 #include "config/SoldierGroup.h"
+#include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
+#include "core/physics/Skeleton.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -11,6 +13,54 @@
 #include "tests/support/GameTestAccess.h"
 
 namespace TestSupport {
+
+namespace {
+
+SoldierModel makeSoldierModel() {
+    SoldierModel model;
+    model.boneNames = {"head",      "neck",     "rightshoulder", "leftshoulder", "rightelbow",
+                       "leftelbow", "midspine", "righthand",     "pelvis",       "lefthand"};
+    model.boneKinds = {2, 2, 2, 2, 2, 2, 1, 2, 0, 2};
+    model.bonePositions = {{0.0f, 1.8f, 0.0f},  {0.0f, 1.6f, 0.0f},  {-0.2f, 1.5f, 0.0f}, {0.2f, 1.5f, 0.0f},
+                           {-0.3f, 1.2f, 0.0f}, {0.3f, 1.2f, 0.0f},  {0.0f, 1.2f, 0.0f},  {-0.3f, 0.9f, 0.2f},
+                           {0.0f, 0.9f, 0.0f},  {0.3f, 0.9f, 0.2f}};
+    std::vector<Ogre::Vector3> stepped = model.bonePositions;
+    for (Ogre::Vector3& position : stepped)
+        position.z += 0.1f;
+    Animation still;
+    still.addKeyframe(0.0f, model.bonePositions);
+    still.setLoop(true);
+    still.setEnd(1.0f);
+    Animation base;
+    base.addKeyframe(0.0f, model.bonePositions);
+    Animation run;
+    run.addKeyframe(0.0f, model.bonePositions);
+    run.addKeyframe(0.5f, stepped);
+    run.setLoop(true);
+    run.setEnd(0.5f);
+    run.setSpeedRange(0.8f, 1.2f);
+    Animation throwing;
+    throwing.addKeyframe(0.0f, model.bonePositions);
+    throwing.addKeyframe(1.0f, stepped);
+    throwing.setEnd(1.0f);
+    AnimationControl release;
+    release.kind = 5;
+    release.value = 1;
+    release.key = "release";
+    throwing.addControl(0.4f, release);
+    model.animations[0] = still;
+    model.animations[1] = base;
+    model.animations[2] = run;
+    model.animations[3] = throwing;
+    return model;
+}
+
+}  // namespace
+
+const SoldierModel& getSoldierModel() {
+    static const SoldierModel model = makeSoldierModel();
+    return model;
+}
 
 SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
     GameTestAccess::buildGrid(game);
@@ -96,6 +146,11 @@ Fighter* SoldierKit::makeUnboundSoldier() {
     soldiers.emplace_back(new Fighter());
     Fighter* soldier = soldiers.back().get();
     soldier->init("soldierEntity" + std::to_string(soldiers.size()), &game, 0, 0);
+    const SoldierModel& model = getSoldierModel();
+    soldier->setAnimationTable(&model.animations);
+    for (int32_t bone = 0; bone < SoldierModel::BONE_COUNT; ++bone)
+        soldier->getSkeleton()->addBone(model.bonePositions[size_t(bone)], 1.0f, bone, model.boneNames[size_t(bone)],
+                                        model.boneKinds[size_t(bone)]);
     soldier->createBody();
     return soldier;
 }

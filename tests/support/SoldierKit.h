@@ -7,9 +7,12 @@
 
 #include <OgreVector.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class Animation;
 
 class CarryItemSpec;
 class Faction;
@@ -52,6 +55,22 @@ public:
     std::vector<std::string> calls;
 };
 
+// A soldier model made in code: 10 bones in particle order (the pelvis,
+// bone 8, anchors the body; "righthand", "lefthand", "rightelbow" follow the
+// upper body layer, kind 2), and animations 0 to 3: 0 still and looping, 1
+// the base pose, 2 a run looping at speeds 0.8 to 1.2, 3 a throw with a
+// control event (kind 5, value 1, key "release") at 0.4 s of 1.0 s. Every
+// animation has a keyframe at time 0.
+struct SoldierModel {
+    static const int32_t BONE_COUNT = 10;
+    static const int32_t ANCHOR_BONE = 8;
+    std::vector<std::string> boneNames;
+    std::vector<int32_t> boneKinds;
+    std::vector<Ogre::Vector3> bonePositions;
+    std::map<int32_t, Animation> animations;
+};
+const SoldierModel& getSoldierModel();
+
 // A small battle for soldiers: the block grid, faction 0 with its group
 // "default" (id 0) and a character specification of test values, the
 // definitions tests add, a recording display and interaction, and the
@@ -78,7 +97,8 @@ public:
     // A soldier initialised in the game with its body, bound to the person
     // (a new one when none is given).
     Fighter* makeSoldier(Person* person = nullptr);
-    // A soldier not yet bound to anyone.
+    // A soldier not yet bound to anyone, with the model's skeleton and
+    // animations.
     Fighter* makeUnboundSoldier();
 
     Game game{nullptr};
