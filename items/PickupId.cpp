@@ -63,9 +63,18 @@ public:
         T* item = handle.get();
         writeInt32(out, item ? item->getId() : -1);
     }
+    void read(std::istream& in, Game* game, bool skip) override {
+        int32_t id = -1;
+        readInt32(in, id, false);
+        if (!skip)
+            setItem(id >= 0 && game ? findItem(*game, id) : nullptr);
+    }
     Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const override { return defaultPosition; }
 
 protected:
+    // The item of that sync id, or none.
+    virtual T* findItem(const Game& game, int32_t id) const = 0;
+
     ZKT::Handle<T> handle;
     int32_t tag;
     const char* word;
@@ -79,12 +88,9 @@ public:
         const Weapon* weapon = handle.get();
         return weapon ? weaponEquipSlot(weapon->getSpec()) : 0;
     }
-    void read(std::istream& in, Game* game, bool skip) override {
-        int32_t id = -1;
-        readInt32(in, id, false);
-        if (!skip)
-            setItem(id >= 0 && game ? game->findWeaponBySyncUid(id) : nullptr);
-    }
+
+protected:
+    Weapon* findItem(const Game& game, int32_t id) const override { return game.findWeaponBySyncUid(id); }
 };
 
 class GrenadePickupId : public InstancedPickupId<Grenade> {
@@ -92,12 +98,9 @@ public:
     GrenadePickupId() : InstancedPickupId(1, "grenade") {}
     PickupIdPrivate* clone() const override { return new GrenadePickupId(*this); }
     int32_t getEquipSlot(const Game*) const override { return 2; }
-    void read(std::istream& in, Game* game, bool skip) override {
-        int32_t id = -1;
-        readInt32(in, id, false);
-        if (!skip)
-            setItem(id >= 0 && game ? game->findGrenadeBySyncUid(id) : nullptr);
-    }
+
+protected:
+    Grenade* findItem(const Game& game, int32_t id) const override { return game.findGrenadeBySyncUid(id); }
 };
 
 class CarryItemPickupId : public InstancedPickupId<CarryItem> {
@@ -108,12 +111,9 @@ public:
         const CarryItem* item = handle.get();
         return item ? carryItemEquipSlot(item->getSpec()) : 5;
     }
-    void read(std::istream& in, Game* game, bool skip) override {
-        int32_t id = -1;
-        readInt32(in, id, false);
-        if (!skip)
-            setItem(id >= 0 && game ? game->findCarryItem(id) : nullptr);
-    }
+
+protected:
+    CarryItem* findItem(const Game& game, int32_t id) const override { return game.findCarryItem(id); }
 };
 
 // An item kept only as a key in a container.
@@ -298,28 +298,29 @@ void PickupId::unserialize(std::istream& in, Game* newGame, bool skip) {
     parts.swap(readParts);
 }
 
-PickupId makeWeaponPickupId(Game* game, Weapon* weapon) {
-    PickupId id(game);
-    auto* part = new WeaponPickupId();
-    part->setItem(weapon);
-    id.appendPart(part);
-    return id;
-}
+namespace {
 
-PickupId makeGrenadePickupId(Game* game, Grenade* grenade) {
+template <typename Part, typename T>
+PickupId makeInstancedPickupId(Game* game, T* item) {
     PickupId id(game);
-    auto* part = new GrenadePickupId();
-    part->setItem(grenade);
-    id.appendPart(part);
-    return id;
-}
-
-PickupId makeCarryItemPickupId(Game* game, CarryItem* item) {
-    PickupId id(game);
-    auto* part = new CarryItemPickupId();
+    Part* part = new Part();
     part->setItem(item);
     id.appendPart(part);
     return id;
+}
+
+}  // namespace
+
+PickupId makeWeaponPickupId(Game* game, Weapon* weapon) {
+    return makeInstancedPickupId<WeaponPickupId>(game, weapon);
+}
+
+PickupId makeGrenadePickupId(Game* game, Grenade* grenade) {
+    return makeInstancedPickupId<GrenadePickupId>(game, grenade);
+}
+
+PickupId makeCarryItemPickupId(Game* game, CarryItem* item) {
+    return makeInstancedPickupId<CarryItemPickupId>(game, item);
 }
 
 PickupId makeStoredItemPickupId(Game* game, const ItemKey& key, int32_t sourceContainer, const std::string& name,
