@@ -1,3 +1,17 @@
+# Heavy, stable headers compiled once and reused by every target with the same
+# flags: the standard library, TinyXML and the OGRE math and resource headers.
+# Our own headers stay out, so a change to them rebuilds only their users.
+set(ZKT_PCH_HEADERS
+  <algorithm> <cmath> <cstdint> <map> <memory> <set> <sstream> <string> <utility> <vector>
+  <tinyxml.h>
+  <OgreAxisAlignedBox.h> <OgreColourValue.h> <OgreImage.h> <OgreLogManager.h> <OgreMath.h>
+  <OgreMatrix4.h> <OgreQuaternion.h> <OgreRay.h> <OgreResourceGroupManager.h> <OgreString.h>
+  <OgreStringConverter.h> <OgreTimer.h> <OgreVector.h>)
+
+add_library(zkt_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/zkt_pch.cpp)
+target_link_libraries(zkt_pch PRIVATE PkgConfig::OGRE PkgConfig::TINYXML Threads::Threads)
+target_precompile_headers(zkt_pch PRIVATE ${ZKT_PCH_HEADERS})
+
 # zkt_library(<name> <folder> [DEPS libs...]): one static library per
 # subsystem folder, built from every source below that folder.
 function(zkt_library name folder)
@@ -8,6 +22,7 @@ function(zkt_library name folder)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_precompile_headers(${name} REUSE_FROM zkt_pch)
   else()
     # A subsystem that so far only declares headers.
     add_library(${name} INTERFACE)
@@ -27,8 +42,17 @@ function(zkt_tests folder)
   set(target ${folder}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} REUSE_FROM zkt_test_pch)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 120)
+endfunction()
+
+# The test executables' own precompiled header: the library one plus GoogleTest.
+function(zkt_test_pch)
+  add_library(zkt_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/zkt_pch.cpp)
+  target_link_libraries(zkt_test_pch PRIVATE PkgConfig::OGRE PkgConfig::TINYXML Threads::Threads
+                                             GTest::gtest GTest::gmock)
+  target_precompile_headers(zkt_test_pch PRIVATE ${ZKT_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
