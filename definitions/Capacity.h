@@ -3,32 +3,31 @@
 #include <cstdint>
 #include <map>
 
-// How many of an item may be carried from a given authority on.
+// How many of an item a soldier may carry from an authority on.
 class Capacity {
 public:
-    Capacity() = default;
-    Capacity(int32_t value, float sourceValue) : value(value), sourceValue(sourceValue) {}
     virtual ~Capacity() = default;
 
+    // 0 or less: none.
     int32_t value = 1;
-    float sourceValue = 0.0f;
+    float source_value = 0.0f;
 };
 
-// The capacity of whoever has no applying level.
+// The capacity that applies where no level does.
 extern const Capacity DEFAULT_CAPACITY;
 
-// A step function of authority: each level applies from its source value on.
+// Capacity as a step function of the carrier's authority.
 class CapacityLevels {
 public:
-    CapacityLevels() = default;
     virtual ~CapacityLevels() = default;
 
-    // A level of the same source value is replaced.
+    // Stored under its own source value, replacing a level with the same one.
     void set(const Capacity& capacity);
-    // The level with the greatest threshold not above x; the default below
-    // every level.
-    const Capacity& lookup(float x) const;
-    // The lowest source value whose level allows any; -1 when none does.
+    // The level with the greatest threshold not above the authority; the
+    // default capacity below every level and for no levels. The reference
+    // stays valid until the levels change.
+    const Capacity& lookup(float authority) const;
+    // The lowest authority at which any can be carried; -1.0 when none ever.
     float firstAvailableSourceValue() const;
 
 private:

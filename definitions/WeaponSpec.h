@@ -3,6 +3,7 @@
 #include "items/ItemSpecification.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The definition of a kind of weapon.
@@ -19,4 +20,8 @@ public:
     // Firing effects, in order; empty for the default firing effect.
     std::vector<int32_t> effects;
     bool suppressed = false;
+    // As the definition names them, and their ids once the map's resources
+    // are loaded, in the same order.
+    std::vector<std::string> tagNames;
+    std::vector<int32_t> tagIds;
 };

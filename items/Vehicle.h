@@ -1,5 +1,8 @@
 #pragma once
 
+#include "definitions/VehicleSlot.h"
+#include "items/VehicleController.h"
+
 #include <cstdint>
 
 // A vehicle's id is the running vehicle id counter's value when it is made.
@@ -39,6 +42,10 @@ public:
     bool isFrozen() const { return mFrozen; }
     void setFrozen(bool frozen) { mFrozen = frozen; }
     void setLocked(bool locked) { mLocked = locked; }
+    // The character in the first driver seat when it has a person.
+    Character* getDriver() const;
+    const std::vector<VehicleSlot>& getSlots() const { return mSlots; }
+    void setSlots(const std::vector<VehicleSlot>& slots) { mSlots = slots; }
     // 0 without an owner.
     int32_t getOwnerId() const { return mOwnerId; }
     void setOwnerId(int32_t id) { mOwnerId = id; }
@@ -64,13 +71,15 @@ public:
     // One entry per weapon slot of the specification; null where empty.
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
+    VehicleController* getController() { return &mController; }
 
     // Puts the character into the seat (none empties it); a seat the
     // vehicle lacks is left alone.
     void setSlotCharacter(int32_t seat, Character* character);
     Character* getSlotCharacter(int32_t seat) const;
-    void setSeatCount(int32_t count) { mSeatCharacters.assign(size_t(count > 0 ? count : 0), nullptr); }
-    int32_t getSeatCount() const { return int32_t(mSeatCharacters.size()); }
+    // Empty seats of the default kind.
+    void setSeatCount(int32_t count) { mSlots.assign(size_t(count > 0 ? count : 0), VehicleSlot()); }
+    int32_t getSeatCount() const { return int32_t(mSlots.size()); }
 
 private:
     int32_t mId;
@@ -88,5 +97,6 @@ private:
     Ogre::AxisAlignedBox mCharacterCollisionBox;
     Ogre::Quaternion mOrientation = Ogre::Quaternion::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
-    std::vector<Character*> mSeatCharacters;
+    std::vector<VehicleSlot> mSlots;
+    VehicleController mController;
 };

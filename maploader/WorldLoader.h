@@ -1,22 +1,157 @@
 #pragma once
 
+#include "maploader/Loader.h"
+#include "maploader/MapInfo.h"
+#include "maploader/MapTemplates.h"
+#include "maploader/SvgReaders.h"
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreQuaternion.h>
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-class Game;
+class Platform;
+class StaticObject;
+class TiXmlElement;
+class TrenchLine;
 
-// Reads a map's objects.svg and hands what it finds to the game.
-class WorldLoader {
+namespace Visual {
+class GeneratorInterface;
+}
+
+// A ladder of an objects layer, attached to its wall after the whole map is
+// read.
+struct LadderRecord {
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    bool addVisual = true;
+    std::string name;
+};
+
+// A sign that does not stand by itself, handed to the visual generator
+// after the whole map is read.
+struct SignRecord {
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    Ogre::Vector3 size = Ogre::Vector3::ZERO;
+    std::string texture = "signs.png";
+    Ogre::Vector4 textureRect = Ogre::Vector4(0.0f, 0.0f, 1.0f, 1.0f);
+    Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
+    std::string mode;
+};
+
+// Reads a map's objects.svg and hands what it finds to the game. One loader
+// serves one load: it owns its template tables and records; the objects it
+// lists per layer belong to the game.
+class WorldLoader : public Loader {
 public:
-    WorldLoader() = default;
-    virtual ~WorldLoader() = default;
-    WorldLoader(const WorldLoader&) = delete;
-    WorldLoader& operator=(const WorldLoader&) = delete;
+    // The texture atlas of the generic mesh and the built-in rocks.
+    static const char* const ATLAS_TEXTURE;
 
-    void attach(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    WorldLoader();
+    ~WorldLoader() override;
+
+    // Also registers the built-in rock and stone templates.
+    void attach(Game* game) override;
+    void setPartial() { mPartial = true; }
+    // Stops the program when the file has no svg element (a reload looks
+    // once more after two seconds).
+    void load(const std::string& path, bool reload);
+    void loadLayer(const TiXmlElement* group, const std::string& tag, int32_t index, int32_t total);
+    // Always true until a region is set; bounds included, x and z only.
+    bool isInPartialLoadRegion(const Ogre::Vector3& position) const;
+    bool isReloading() const { return mReloading; }
+    const Ogre::AxisAlignedBox& getPartialLoadRegion() const { return mPartialLoadRegion; }
+    // One generator of the game's visual manager, taken on first use.
+    Visual::GeneratorInterface* getVisualGenerator();
+    // readPath for the layer readers; the first path of a load that uses a
+    // command letter the reader has no handling for is named in a warning.
+    void readMapPath(const TiXmlElement* element, PolylineList& list, float step);
+
+    // The layer readers.
+    void loadObjects(const TiXmlElement* subLayer, const std::string& tag);
+    void loadWallsAndPlatforms(const TiXmlElement* subLayer);
+    void mergeWalls();
+    void loadMaterials(const TiXmlElement* group);
+    void loadBases(const TiXmlElement* group);
+    void loadRoads(const TiXmlElement* group);
     // Only the terrain layers of the map's materials layer.
     void loadTerrainLayers(const std::string& path);
+    // Name, description and menu visibility from the raw text of the file.
+    static MapInfo loadMapInfo(const std::string& path);
+
+    // The lists of the current top-level layer; null entries are ignored.
+    void addStaticObject(StaticObject* object);
+    void addTrenchLine(TrenchLine* line);
+    void addPlatform(Platform* platform);
+    void addAvoidRegion(const std::vector<Ogre::Vector3>& points);
+    // Every piece of the line as a back line of the visual generator.
+    void addBackLineVisuals(TrenchLine* line);
+    void postProcessObjects();
+    void createAvoidRegionLines();
+    const std::vector<StaticObject*>& getStaticObjects() const { return mStaticObjects; }
+    const std::vector<TrenchLine*>& getTrenchLines() const { return mTrenchLines; }
+    const std::vector<Platform*>& getPlatforms() const { return mPlatforms; }
+    const std::vector<std::vector<Ogre::Vector3>>& getAvoidRegions() const { return mContourLists; }
+
+    // Kept over the whole load and used once after it.
+    void addLadderRecord(const LadderRecord& record) { mLadderRecords.push_back(record); }
+    void addSignRecord(const SignRecord& record) { mSignRecords.push_back(record); }
+    const std::vector<LadderRecord>& getLadderRecords() const { return mLadderRecords; }
+    const std::vector<SignRecord>& getSignRecords() const { return mSignRecords; }
+
+    // Templates by exact name. A registration replaces every value of an
+    // entry of that name; records handed out earlier show the new values.
+    void registerMeshTemplate(const std::string& name, const MeshTemplate& record);
+    void registerDecalTemplate(const std::string& name, const DecalTemplate& record);
+    void registerTreeConfig(const std::string& name, const TreeConfig& record);
+    void registerMeshSetTemplate(const std::string& name, const MeshSetTemplate& record);
+    void registerRockConfig(const std::string& name, const RockConfig& record);
+    void registerPostTemplate(const std::string& name, const PostTemplate& record);
+    void registerWallTemplate(const std::string& name, const WallConfig& record);
+    // Null for the empty name (silently) and for an unknown one (with a
+    // warning).
+    WallConfig* findWallTemplate(const std::string& name);
+    MeshTemplate* findMeshTemplate(const std::string& name);
+    DecalTemplate* findDecalTemplate(const std::string& name);
+    RockConfig* findRockConfig(const std::string& name);
+    TreeConfig* findTreeConfig(const std::string& name);
+    MeshSetTemplate* findMeshSetTemplate(const std::string& name);
+    PostTemplate* findPostTemplate(const std::string& name);
 
 private:
-    Game* mGame = nullptr;
+    template <typename Record>
+    static Record* findTemplate(std::map<std::string, Record>& table, const std::string& name, const char* kind);
+    void registerBuiltInTemplates();
+    void finishLayer();
+    bool hasArgument(const std::string& word) const;
+
+    bool mPartial = false;
+    bool mRegionSet = false;
+    bool mReloading = false;
+    Ogre::AxisAlignedBox mPartialLoadRegion;
+    std::vector<TrenchLine*> mTrenchLines;
+    std::vector<StaticObject*> mStaticObjects;
+    std::vector<LadderRecord> mLadderRecords;
+    std::vector<SignRecord> mSignRecords;
+    std::vector<Platform*> mPlatforms;
+    std::vector<std::vector<Ogre::Vector3>> mContourLists;
+    std::map<std::string, BuildingMaterial> mMaterials;
+    Ogre::Vector3 mLayerOffsetSvg = Ogre::Vector3::ZERO;
+    Ogre::Vector3 mLayerOffset = Ogre::Vector3::ZERO;
+    Ogre::Vector3 mSubLayerOffsetSvg = Ogre::Vector3::ZERO;
+    Ogre::Vector3 mSubLayerOffset = Ogre::Vector3::ZERO;
+    Ogre::Vector3 mGlobalObjectOffset = Ogre::Vector3::ZERO;
+    std::map<std::string, MeshTemplate> mMeshTemplates;
+    std::map<std::string, WallConfig> mWallTemplates;
+    std::map<std::string, DecalTemplate> mDecalTemplates;
+    std::map<std::string, TreeConfig> mTreeConfigs;
+    std::map<std::string, MeshSetTemplate> mMeshSetTemplates;
+    std::map<std::string, RockConfig> mRockConfigs;
+    std::map<std::string, PostTemplate> mPostTemplates;
+    std::unique_ptr<Visual::GeneratorInterface> mVisualGenerator;
+    bool mUnhandledPathWarned = false;
 };

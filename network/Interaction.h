@@ -3,6 +3,9 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +23,22 @@ class Interaction {
 public:
     Interaction() = default;
     // Opens one event stream per world block of the game.
-    explicit Interaction(Game* game) : mGame(game) {}
+    explicit Interaction(Game* game);
     virtual ~Interaction() = default;
     Interaction(const Interaction&) = delete;
     Interaction& operator=(const Interaction&) = delete;
 
     Game* getGame() const { return mGame; }
+
+    // Events about one world block; an index outside the grid gives the
+    // fallback stream, which is emptied with the others and never sent.
+    std::ostringstream& getBlockStream(int32_t index);
+    // Events for one client; made empty on first use.
+    std::ostringstream& getPeerStream(int32_t machineId);
+    // Events for every client.
+    std::ostringstream& getGlobalStream() { return mGlobalStream; }
+    // Empties every stream and keeps them.
+    void clearStreams();
     // Starts or stops a soundtrack and keeps the playing file in the game.
     void setSoundtrack(const std::string& fileName, bool enabled, bool replaying);
     // Pays a reward's XP and RP to the character (two events).
@@ -59,4 +72,8 @@ public:
 
 private:
     Game* mGame = nullptr;
+    std::ostringstream mGlobalStream;
+    std::vector<std::unique_ptr<std::ostringstream>> mBlockStreams;
+    std::map<int32_t, std::unique_ptr<std::ostringstream>> mPeerStreams;
+    std::ostringstream mFallbackStream;
 };

@@ -531,6 +531,9 @@ bool Character::isDead() const {
     return person && person->isDead();
 }
 
+// The body follows the client's report once the soldier's body simulation exists.
+void Character::applyClientPosition(const Ogre::Vector3&, const Ogre::Vector3&) {}
+
 WorldBlock* Character::getWorldBlock() const {
     return person ? person->getWorldBlock() : nullptr;
 }

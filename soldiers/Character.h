@@ -6,6 +6,7 @@
 #include "items/PickupId.h"
 #include "soldiers/ButtonState.h"
 #include "soldiers/CharacterControl.h"
+#include "soldiers/CharacterController.h"
 
 #include <OgreQuaternion.h>
 #include <OgreVector.h>
@@ -233,6 +234,8 @@ public:
     float getVehicleContactFactor() const { return vehicleContactFactor; }
     // Asks this character to wait for the other one.
     void addTaxiRequest(Character* other);
+    // Server side: the body position a client reported for its soldier.
+    void applyClientPosition(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
 
     // Posture, status and combat.
     bool isCrouching() const { return crouching; }

@@ -517,3 +517,14 @@ void WorldBlock::checkIntegrity() const {
         fatalError();
     }
 }
+
+bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b) {
+    int32_t columnA, rowA, columnB, rowB;
+    a.getGridIndex(columnA, rowA);
+    b.getGridIndex(columnB, rowB);
+    // Differences in 64 bits: grid indexes never come near the limits, but a
+    // wrapped difference must not pass for a neighbour.
+    int64_t columnStep = static_cast<int64_t>(columnB) - columnA;
+    int64_t rowStep = static_cast<int64_t>(rowB) - rowA;
+    return columnStep >= -1 && columnStep <= 1 && rowStep >= -1 && rowStep <= 1;
+}

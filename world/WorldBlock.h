@@ -175,3 +175,6 @@ private:
     // The vehicles near the block in this update's collision pass.
     std::vector<Vehicle*> mNearVehicles;
 };
+
+// The block itself and its eight surrounding blocks, diagonals included.
+bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-class MeshConfig;
 class MeshTemplate;
 class StaticObject;
 class TreeConfig;
@@ -74,7 +73,7 @@ public:
     virtual void addWallPiece(const WallPieceVisual&) {}
     virtual std::vector<std::string> getMeshParts(const MeshTemplate*) { return std::vector<std::string>(); }
     // Length, height and depth of one piece of a wall line as drawn.
-    virtual void wallLineMetrics(const MeshConfig*, float& length, float& height, float& depth) {
+    virtual void wallLineMetrics(const MeshTemplate*, float& length, float& height, float& depth) {
         length = 0.0f;
         height = 0.0f;
         depth = 0.0f;

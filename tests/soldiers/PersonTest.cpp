@@ -83,7 +83,9 @@ TEST(PersonTest, SlotsAuthorityAndSquadSize) {
 TEST(PersonTest, CapacityFollowsAuthorityAndTheSlotsKind) {
     SoldierKit kit;
     WeaponSpec* rifle = kit.addWeapon("w0");
-    rifle->capacityLevels.set(Capacity(2, 0.0f));
+    Capacity two;
+    two.value = 2;
+    rifle->capacityLevels.set(two);
     rifle->capacityLevels.set(Capacity(5, 0.5f));
     Person* person = kit.makePerson();
     person->setSecondaryWeapon(0);

@@ -273,3 +273,20 @@ TEST_F(WorldBlockTest, IntegrityOfAnInactiveBlock) {
     EXPECT_THROW(block.checkIntegrity(), TextException);
     EXPECT_TRUE(capture.contains("worldblock, integrity: inactive but characters exist"));
 }
+
+TEST(WorldBlock, BlocksWithinOneStep) {
+    struct Case {
+        int32_t column;
+        int32_t row;
+        bool near;
+    };
+    WorldBlock centre;
+    centre.setGridIndex(5, 5);
+    const Case cases[] = {{5, 5, true}, {6, 6, true}, {4, 6, true}, {5, 4, true}, {7, 5, false}, {5, 3, false}};
+    for (const Case& c : cases) {
+        WorldBlock other;
+        other.setGridIndex(c.column, c.row);
+        EXPECT_EQ(c.near, blocksWithinOneStep(centre, other)) << c.column << "," << c.row;
+        EXPECT_EQ(c.near, blocksWithinOneStep(other, centre)) << c.column << "," << c.row;
+    }
+}

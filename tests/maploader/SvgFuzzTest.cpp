@@ -1,0 +1,163 @@
+// Map files come from outside: random and mutated SVG content must never
+// crash the readers or hand out non-finite geometry. The run is bounded and
+// repeatable; ZKT_FUZZ_ITERATIONS and ZKT_FUZZ_SEED choose a longer or
+// different one.
+
+#include "core/TextException.h"
+#include "game/Game.h"
+#include "maploader/MapInfo.h"
+#include "maploader/MapTemplates.h"
+#include "maploader/SvgReaders.h"
+#include "maploader/WorldLoader.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+using TestSupport::LogCapture;
+using TestSupport::TempFolder;
+
+namespace {
+
+uint32_t environmentNumber(const char* name, uint32_t fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? uint32_t(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+class Fuzzer {
+public:
+    Fuzzer() : mRandom(environmentNumber("ZKT_FUZZ_SEED", 20261214u)) {}
+
+    size_t below(size_t limit) { return limit == 0 ? 0 : size_t(mRandom() % limit); }
+    // A text of tokens from the list, joined by random separators, with the
+    // odd random byte.
+    std::string tokens(const std::vector<std::string>& words, size_t count) {
+        static const char* const separators[] = {" ", ",", "", "  ", ";", "\n", "\t"};
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            if (below(12) == 0)
+                text += char(1 + below(255));
+            else
+                text += words[below(words.size())];
+            text += separators[below(sizeof(separators) / sizeof(separators[0]))];
+        }
+        return text;
+    }
+    // Flips, drops and copies bytes of a text.
+    std::string mutate(std::string text) {
+        const size_t edits = 1 + below(8);
+        for (size_t i = 0; i < edits && !text.empty(); ++i) {
+            const size_t at = below(text.size());
+            switch (below(4)) {
+            case 0: text[at] = char(below(256)); break;
+            case 1: text.erase(at, 1 + below(16)); break;
+            case 2: text.insert(at, text.substr(below(text.size()), below(32))); break;
+            default: text.insert(at, 1, "<>\"=;/ .#-e"[below(11)]); break;
+            }
+        }
+        return text;
+    }
+
+private:
+    std::mt19937 mRandom;
+};
+
+const std::vector<std::string> NUMBERS = {"0",     "1",  "-2.5", "10", "1e38", "-3e38", "1e999", "nan",
+                                          "inf",   "-0", ".5",   "7.", "e",    "--1",  "0x10",  "99999999999"};
+
+bool isFinite(const Ogre::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+const char* const SEED_MAP =
+    "<?xml version=\"1.0\"?>\n<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">\n"
+    "<g inkscape:label=\"materials\" transform=\"translate(5,5)\">\n"
+    "<rect id=\"general\" inkscape:label=\"#general\" x=\"1\" y=\"2\" width=\"3\" height=\"4\">\n"
+    "<desc>name=Fuzz;description=seed;visible_in_menu=1</desc></rect></g>\n"
+    "<g inkscape:label=\"layer1\"><g inkscape:label=\"objects\" transform=\"translate(1,2)\">\n"
+    "<path id=\"wall1\" d=\"m 0,0 10,0 c 1,1 2,2 3,3 z\"/></g></g>\n"
+    "<g inkscape:label=\"layer2.night\"><g/></g><g inkscape:label=\"bases\"/>\n"
+    "<g inkscape:label=\"road\"/></svg>\n";
+
+}  // namespace
+
+TEST(SvgFuzz, ElementReadersSurviveRandomInput) {
+    LogCapture capture;
+    Fuzzer fuzzer;
+    const uint32_t iterations = environmentNumber("ZKT_FUZZ_ITERATIONS", 3000u);
+    std::vector<std::string> pathWords = NUMBERS;
+    for (const char* command : {"M", "m", "L", "l", "C", "c", "z", "H", "v", "A", "1,2", "-3,4", "1e38,1e38"})
+        pathWords.push_back(command);
+    std::vector<std::string> transformWords = NUMBERS;
+    for (const char* word : {"matrix(", "rotate(", "translate(", "scale(", ")", "(", ","})
+        transformWords.push_back(word);
+    const std::vector<std::string> descWords = {
+        "name", "=", "Name", "visible_in_menu", "description", "roof_texture", "roof_cutout_texture_channel",
+        "roof_texture_atlas_cell", "roof_texture_rect", "roof_cutout_texture_scale", "1 2 3 4", "9 9 16 16",
+        "maybe", "fill:", "stroke:", "#", "#ff", "#12345678"};
+
+    for (uint32_t i = 0; i < iterations; ++i) {
+        TiXmlElement element("path");
+        element.SetAttribute("d", fuzzer.tokens(pathWords, fuzzer.below(40)));
+        element.SetAttribute("transform", fuzzer.tokens(transformWords, fuzzer.below(10)));
+        for (const char* name : {"x", "y", "width", "height"})
+            element.SetAttribute(name, NUMBERS[fuzzer.below(NUMBERS.size())]);
+        element.SetAttribute("style", fuzzer.tokens(descWords, fuzzer.below(6)));
+        const std::string descText = fuzzer.tokens(descWords, fuzzer.below(12));
+        TiXmlElement desc("desc");
+        desc.InsertEndChild(TiXmlText(descText.c_str()));
+        element.InsertEndChild(desc);
+
+        PolylineList list;
+        readPath(&element, list, float(fuzzer.below(5)) - 1.0f);
+        for (const Polyline& line : list) {
+            for (const Ogre::Vector3& point : line)
+                ASSERT_TRUE(isFinite(point)) << element.Attribute("d");
+        }
+
+        Ogre::Vector3 centre;
+        Ogre::Vector3 size;
+        Ogre::Quaternion orientation;
+        readRect(&element, centre, size, orientation);
+        ASSERT_TRUE(isFinite(centre));
+        ASSERT_TRUE(isFinite(size));
+
+        readSvgColour(fuzzer.below(2) ? "fill" : "stroke", &element);
+        std::string value;
+        readDescPairs(&element, "name", value);
+        Ogre::Vector4 rect;
+        readDescVector4(&element, "roof_texture_rect", rect);
+        TextureSet set;
+        for (const std::string& item : splitDescItems(descText))
+            readTextureSetKey("roof_", item, set);
+        MapInfo info;
+        readMapInfoDesc(descText, info);
+        seedRandomFromId(descText);
+    }
+}
+
+TEST(SvgFuzz, MutatedMapFilesLoadOrStopCleanly) {
+    LogCapture capture;
+    TempFolder folder;
+    Fuzzer fuzzer;
+    Game game(nullptr);
+    const uint32_t iterations = environmentNumber("ZKT_FUZZ_ITERATIONS", 3000u) / 10;
+    const std::string path = folder.file("objects.svg");
+    for (uint32_t i = 0; i < iterations; ++i) {
+        folder.write("objects.svg", fuzzer.mutate(SEED_MAP));
+        WorldLoader::loadMapInfo(path);
+        WorldLoader loader;
+        loader.attach(&game);
+        try {
+            loader.load(path, false);
+        } catch (const TextException&) {
+            // A file without its svg element stops the load on purpose.
+        }
+    }
+}
