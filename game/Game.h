@@ -54,6 +54,8 @@ class GovernArea;
 class Grenade;
 class GrenadeSpec;
 class Interaction;
+class ItemSpecification;
+struct ItemKey;
 class Journal;
 class MetaGameInterface;
 class ModelBlueprint;
@@ -350,6 +352,10 @@ public:
     void removeCharacter(Character* character);
     // Removes the person from the person list and destroys it.
     void deletePerson(Person* person);
+    // A new person bound to this game, at the end of the person list.
+    Person* createPerson();
+    // The faction a user who asks for one is given.
+    int32_t chooseUserFaction(int32_t requestedFactionId);
 
     World* getWorld() const { return world.get(); }
     Fog* getFog() const { return fog.get(); }
@@ -482,6 +488,18 @@ public:
     StaticObjectSpec* getDefaultStaticObjectSpec() const;
     VisualItemSpec* getVisualItem(int32_t index) const;
     BulletSpec* getBulletSpec(int32_t index) const;
+    GrenadeSpec* getProjectileSpec(int32_t index) const;
+    CarryItemSpec* getCarryItemSpec(int32_t index) const;
+    CallSpec* getCallSpec(int32_t index) const;
+    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
+    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
+    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
+    const std::vector<SquadConfig*>& getSquadConfigs() const { return squadConfigs; }
+    // The shared part of the definition a key names; none for kind 4 or an
+    // index without a definition.
+    ItemSpecification* getItemSpecification(const ItemKey& key) const;
+    // 0 when the key names no definition.
+    float getItemEncumbrance(const ItemKey& key) const;
     std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
     std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
     const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
@@ -521,6 +539,9 @@ public:
     void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
                         int32_t value);
     void releaseCombatEvent(CombatEvent& event);
+    // Without a block the block at the position; an event within 30 is
+    // moved here instead of a new one being listed.
+    void addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value);
     bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr, int32_t* value = nullptr) const;
     // The nearest event between minimum and maximum (|dx| + |dz|, both
     // exclusive); a maximum of 0 or less searches up to 110.

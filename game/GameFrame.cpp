@@ -54,7 +54,7 @@ void Game::frameUpdate(float frameTime) {
 
 void Game::preTick() {
     for (size_t i = 0; i < characters.size(); ++i) {
-        characters[i]->preTickControls();
+        characters[i]->restoreButtons();
     }
 }
 
@@ -259,7 +259,7 @@ void Game::update(float dt) {
 
 void Game::latchControls() {
     for (size_t i = 0; i < characters.size(); ++i) {
-        characters[i]->latchControls();
+        characters[i]->stepButtons();
     }
 }
 
@@ -327,14 +327,14 @@ void Game::cleanUpBodies(float dt) {
     }
     int32_t count = 0;
     for (const Character* character : characters) {
-        if (!character->isMarkedForRemoval()) {
+        if (!character->isBodyRemovalCounting()) {
             ++count;
         }
     }
     const int32_t threshold = settings->cleanUpBodiesThreshold();
     for (size_t i = 0; i < characters.size() && count > threshold; ++i) {
         Character* character = characters[i];
-        if (!character->canBeCleanedUp() ||
+        if (!character->isDeadBodyAtRest() ||
             std::find(userCharacters.begin(), userCharacters.end(), character) != userCharacters.end()) {
             continue;
         }

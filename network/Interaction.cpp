@@ -25,6 +25,14 @@ void Interaction::setSoundtrack(const std::string&, bool, bool) {}
 
 void Interaction::giveReward(Character*, const RewardPair&, bool) {}
 
+void Interaction::spotVehicle(Vehicle*, Character*, int32_t, bool) {}
+
+void Interaction::detonateGrenade(Grenade*, bool) {}
+
+void Interaction::runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, bool) {}
+
+void Interaction::resupplyCharacter(Character*, bool) {}
+
 Interaction::Interaction(Game* game) : mGame(game) {
     size_t blocks = game ? game->getWorldBlocks().size() : 0;
     mBlockStreams.reserve(blocks);

@@ -12,6 +12,8 @@
 
 class Character;
 class Game;
+class Grenade;
+class Vehicle;
 struct RewardPair;
 
 // Performs the world changes that clients must see and records each one as
@@ -59,6 +61,14 @@ public:
                      int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
     void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity, bool armed,
                       Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
+
+    // Tells the faction's soldiers about the vehicle.
+    virtual void spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying);
+    virtual void detonateGrenade(Grenade* grenade, bool replaying);
+    // The run-over kill of a soldier by a vehicle.
+    virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
+    // Refills the soldier at a supply crate.
+    virtual void resupplyCharacter(Character* character, bool replaying);
 
 private:
     Game* mGame = nullptr;

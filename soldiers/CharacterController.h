@@ -4,6 +4,9 @@
 #include <istream>
 #include <sstream>
 
+class CharacterControl;
+class Game;
+
 // Sits between every source of soldier input and the soldier: each control
 // request can be recorded into the request stream (what the network sends)
 // and forwarded to the soldier.
@@ -14,6 +17,10 @@ public:
     CharacterController(const CharacterController&) = delete;
     CharacterController& operator=(const CharacterController&) = delete;
 
+    void setGame(Game* game) { mGame = game; }
+    // The soldier the requests go to.
+    void setTarget(CharacterControl* target) { mTarget = target; }
+    CharacterControl* getTarget() const { return mTarget; }
     void setApplying(bool on) { applying = on; }
     bool isApplying() const { return applying; }
     void setRecording(bool on) { recording = on; }
@@ -28,6 +35,8 @@ public:
     int32_t getInputSequence() const { return inputSequence; }
 
 private:
+    Game* mGame = nullptr;
+    CharacterControl* mTarget = nullptr;
     bool applying = true;
     bool recording = false;
     std::ostringstream requestStream;

@@ -42,8 +42,12 @@ struct GameTestAccess {
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
-    static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
+    static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }
+    static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.carryItemSpecs; }
+    static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.squadConfigs; }
+    static Verlet::ParticleSystem*& bodyParticles(Game& game) { return game.bodyParticles; }
+    static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
     // Filled by init in a running game; a test lends its own (only uninit
     // deletes them).
     static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }

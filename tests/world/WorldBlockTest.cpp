@@ -46,7 +46,7 @@ protected:
         Character* character = characters.back().get();
         character->setPerson(persons.back().get());
         character->setPosition(position);
-        character->setWounded(wounded);
+        character->setWounded(wounded, Ogre::Vector3::ZERO);
         block.addCharacter(character);
         return character;
     }
