@@ -27,8 +27,6 @@ public:
     FactionController* getController() const { return mController; }
     // Sizes the faction's per-block values for a grid of that many blocks.
     void initBlockValues(int32_t blockCount);
-    // The group with that id; none until soldier groups are built.
-    SoldierGroup* getSoldierGroup(int32_t id) const;
     const Ogre::ColourValue& getColour() const { return mColour; }
     void setColour(const Ogre::ColourValue& colour) { mColour = colour; }
 

@@ -491,9 +491,6 @@ public:
     GrenadeSpec* getProjectileSpec(int32_t index) const;
     CarryItemSpec* getCarryItemSpec(int32_t index) const;
     CallSpec* getCallSpec(int32_t index) const;
-    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
-    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
-    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
     const std::vector<SquadConfig*>& getSquadConfigs() const { return squadConfigs; }
     // The shared part of the definition a key names; none for kind 4 or an
     // index without a definition.
