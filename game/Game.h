@@ -398,6 +398,10 @@ public:
     void readTranslation(const TiXmlElement* element);
     // The key itself when it has no translation.
     std::string getText(const std::string& key, bool warn);
+    // A present attribute: its translation into text and its own text into
+    // rawKey when given; an absent one leaves both.
+    void readTranslatedText(const TiXmlElement* element, const std::string& name, std::string& text,
+                            std::string* rawKey = nullptr);
     void addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value, float strength);
     // From the commander when the machine id is not a user's.
     void addChatLine(int32_t machineId, const std::string& text, int32_t value);

@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
@@ -370,6 +371,7 @@ void Game::uninit() {
     deleteAndClear(inputHandler);
     deleteAndClear(crosshair);
     deleteAll(staticObjectSpecs);
+    deleteAll(vehicleSpecs);
     deleteAndClear(effectSystem);
     deleteAndClear(visualManager);
     deleteAndClear(auralManager);

@@ -126,6 +126,16 @@ std::string Game::getText(const std::string& key, bool warn) {
     return key;
 }
 
+void Game::readTranslatedText(const TiXmlElement* element, const std::string& name, std::string& text,
+                              std::string* rawKey) {
+    std::string value;
+    if (!queryStringAttribute(element, name, value))
+        return;
+    if (rawKey)
+        *rawKey = value;
+    text = getText(value, true);
+}
+
 void Game::addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value,
                                float strength) {
     if (text.empty())

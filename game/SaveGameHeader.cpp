@@ -1,6 +1,7 @@
 #include "game/SaveGameHeader.h"
 
 #include "core/XmlUtil.h"
+#include "definitions/TextHelpers.h"
 
 #include <tinyxml.h>
 
@@ -41,13 +42,8 @@ void SaveGameHeader::read(const TiXmlElement* element) {
          overlay = overlay->NextSiblingElement("overlay"))
         overlays.push_back(getAttribute(overlay, "path"));
     mapConfig.clear();
-    if (const TiXmlElement* config = element->FirstChildElement("map_config")) {
-        TiXmlPrinter printer;
-        printer.SetIndent("    ");
-        printer.SetLineBreak("\n");
-        config->Accept(&printer);
-        mapConfig = printer.CStr();
-    }
+    if (const TiXmlElement* config = element->FirstChildElement("map_config"))
+        mapConfig = printElement(config);
     mapName = getAttribute(element, "map_name");
     valid = true;
 }

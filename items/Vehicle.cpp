@@ -18,3 +18,11 @@ void Vehicle::setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inver
     mBox = box;
     mInverseTransform = inverseTransform;
 }
+
+Character* Vehicle::getDriver() const {
+    for (const VehicleSlot& slot : mSlots) {
+        if (slot.type == VehicleSlot::DRIVER)
+            return slot.hasPerson() ? slot.occupant : nullptr;
+    }
+    return nullptr;
+}

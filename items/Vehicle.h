@@ -1,5 +1,7 @@
 #pragma once
 
+#include "definitions/VehicleSlot.h"
+
 #include <cstdint>
 
 // A vehicle's id is the running vehicle id counter's value when it is made.
@@ -14,6 +16,7 @@ int32_t getVehicleIdCounter();
 
 #include <vector>
 
+class Character;
 class StaticObject;
 class VehicleSpec;
 class Weapon;
@@ -34,6 +37,10 @@ public:
     void setBroken(bool broken) { mBroken = broken; }
     bool isLocked() const { return mLocked; }
     void setLocked(bool locked) { mLocked = locked; }
+    // The character in the first driver seat when it has a person.
+    Character* getDriver() const;
+    const std::vector<VehicleSlot>& getSlots() const { return mSlots; }
+    void setSlots(const std::vector<VehicleSlot>& slots) { mSlots = slots; }
     // 0 without an owner.
     int32_t getOwnerId() const { return mOwnerId; }
     void setOwnerId(int32_t id) { mOwnerId = id; }
@@ -67,4 +74,5 @@ private:
     Ogre::AxisAlignedBox mBox;
     Ogre::Matrix4 mInverseTransform = Ogre::Matrix4::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
+    std::vector<VehicleSlot> mSlots;
 };

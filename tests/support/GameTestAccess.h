@@ -27,6 +27,7 @@ struct GameTestAccess {
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
     static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }
+    static std::map<int32_t, Faction*>& factions(Game& game) { return game.factions; }
     static std::vector<StaticObject*>& staticObjects(Game& game) { return game.staticObjects; }
     static std::vector<std::pair<std::string, Ogre::ColourValue>>& scoreEntries(Game& game) {
         return game.scoreEntries;
@@ -35,6 +36,7 @@ struct GameTestAccess {
     static UserStats*& summaryStats(Game& game) { return game.summaryStats; }
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
+    static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     // Filled by init in a running game; a test lends its own (only uninit
     // deletes them).
