@@ -424,6 +424,28 @@ public:
     Aural::ManagerInterface* getAuralManager() const { return auralManager; }
     RoadNetwork* getRoadNetwork() const { return roadNetwork; }
     RoadNetwork* getWaterNetwork() const { return waterNetwork; }
+    // The map's general settings, written by the materials layer of its
+    // drawing.
+    const Ogre::ColourValue& getDayColour() const { return dayColour; }
+    void setDayColour(const Ogre::ColourValue& colour) { dayColour = colour; }
+    const Ogre::ColourValue& getNightColour() const { return nightColour; }
+    void setNightColour(const Ogre::ColourValue& colour) { nightColour = colour; }
+    bool getRandomizeFactionIndex() const { return randomizeFactionIndex; }
+    void setRandomizeFactionIndex(bool on) { randomizeFactionIndex = on; }
+    void setMapFlipped(bool on) { mapFlipped = on; }
+    const std::string& getAmbienceDaySound() const { return ambienceDaySound; }
+    void setAmbienceDaySound(const std::string& name) { ambienceDaySound = name; }
+    const std::string& getAmbienceAlertDaySound() const { return ambienceAlertDaySound; }
+    void setAmbienceAlertDaySound(const std::string& name) { ambienceAlertDaySound = name; }
+    const std::string& getAmbienceNightSound() const { return ambienceNightSound; }
+    void setAmbienceNightSound(const std::string& name) { ambienceNightSound = name; }
+    const std::string& getAmbienceAlertNightSound() const { return ambienceAlertNightSound; }
+    void setAmbienceAlertNightSound(const std::string& name) { ambienceAlertNightSound = name; }
+    void setDayDuration(float seconds) { dayDuration = seconds; }
+    void setStartingDayPhase(float phase) { startingDayPhase = phase; }
+    void setMapName(const std::string& name) { mapName = name; }
+    std::map<std::string, std::vector<Ogre::Vector2>>& getTextureGroups() { return textureGroups; }
+    std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() { return textureSequences; }
     RoadNetwork* getGroundNetwork() const { return groundNetwork; }
     WorldSituation* getWorldSituation() const { return worldSituation; }
     Settings* getSettings() const { return settings; }

@@ -6,6 +6,7 @@
 #include "maploader/SvgReaders.h"
 
 #include <OgreAxisAlignedBox.h>
+#include <OgreColourValue.h>
 #include <OgreQuaternion.h>
 #include <OgreVector.h>
 
@@ -122,10 +123,32 @@ public:
     MeshSetTemplate* findMeshSetTemplate(const std::string& name);
     PostTemplate* findPostTemplate(const std::string& name);
 
+    // The materials layer: template definitions, the map's general settings
+    // and, in a partial load, the region to reload.
+    class MeshConfigProvider;
+    // What a mesh template's "name" key sets.
+    static const int32_t MESH_TEMPLATE_DEFINITION = 0;
+    static const int32_t MESH_OBJECT = 1;
+    void readMaterial(const TiXmlElement* rect, std::map<std::string, BuildingMaterial>& materials);
+    void readGeneralSettings(const TiXmlElement* rect, Ogre::ColourValue& dayColour, Ogre::ColourValue& nightColour,
+                             bool& randomizeFactionIndex, Ogre::Vector3& globalObjectOffset);
+    void setReloadRegion(const Ogre::AxisAlignedBox& box);
+    void readWallTemplate(const TiXmlElement* rect);
+    void readMeshTemplate(const TiXmlElement* element, MeshTemplate& record, int32_t mode);
+    void readMeshSetTemplate(const TiXmlElement* element, MeshSetTemplate& record);
+    void readRockConfig(const TiXmlElement* rect, RockConfig& record);
+    void readDecalTemplate(const TiXmlElement* element, DecalTemplate& record);
+    void readPostTemplate(const TiXmlElement* element, PostTemplate& record, bool readName);
+    const std::map<std::string, BuildingMaterial>& getMaterials() const { return mMaterials; }
+    const Ogre::Vector3& getGlobalObjectOffset() const { return mGlobalObjectOffset; }
+
 private:
     template <typename Record>
     static Record* findTemplate(std::map<std::string, Record>& table, const std::string& name, const char* kind);
     void registerBuiltInTemplates();
+    void readBuildingMaterial(const TiXmlElement* rect, const std::vector<std::string>& items,
+                              std::map<std::string, BuildingMaterial>& materials);
+    void readTreeMaterial(const std::vector<std::string>& items);
     void finishLayer();
     bool hasArgument(const std::string& word) const;
 

@@ -79,7 +79,20 @@ const char* const SEED_MAP =
     "<?xml version=\"1.0\"?>\n<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">\n"
     "<g inkscape:label=\"materials\" transform=\"translate(5,5)\">\n"
     "<rect id=\"general\" inkscape:label=\"#general\" x=\"1\" y=\"2\" width=\"3\" height=\"4\">\n"
-    "<desc>name=Fuzz;description=seed;visible_in_menu=1</desc></rect></g>\n"
+    "<desc>name=Fuzz;description=seed;visible_in_menu=1;flip=1;day_color=fill</desc></rect>\n"
+    "<rect id=\"m1\" inkscape:label=\"material\" style=\"fill:#102030\"><desc>name=b;detail_texture=d.png;"
+    "1st_floor_1=f.png;color=fill;roof_texture_atlas_cell=9 9 16 16 0.5;create_pipe=no</desc></rect>\n"
+    "<rect inkscape:label=\"material\"><desc>type=tree;name=t;detail_texture=d.png;foliage_index=2</desc></rect>\n"
+    "<rect inkscape:label=\"mesh_template\"><desc>name=m;texture7=a;alpha_blend3=1;collision_model_size=1 2 3"
+    "</desc></rect>\n"
+    "<rect inkscape:label=\"mesh_set_template\"><desc>name=s;mesh=m;mesh=m</desc></rect>\n"
+    "<rect inkscape:label=\"wall_template\"><desc>name=w;depth=-1;separator_height=3;mesh_set_template=s"
+    "</desc></rect>\n"
+    "<rect inkscape:label=\"texture_groups\"><desc>roof = 1,2 3,4</desc></rect>\n"
+    "<rect inkscape:label=\"building_style\"><desc>name=a;sequence=x,y</desc></rect>\n"
+    "<rect inkscape:label=\"decal_template\"><desc>name=d;base_template=d;texture0_rect=0 0 1 1</desc></rect>\n"
+    "<rect inkscape:label=\"post_template\"><desc>name=p;cord_offset2=0 1 0</desc></rect>\n"
+    "<rect inkscape:label=\"rock_config\"><desc>name=r;rock_mesh_set=s</desc></rect></g>\n"
     "<g inkscape:label=\"layer1\"><g inkscape:label=\"objects\" transform=\"translate(1,2)\">\n"
     "<path id=\"wall1\" d=\"m 0,0 10,0 c 1,1 2,2 3,3 z\"/></g></g>\n"
     "<g inkscape:label=\"layer2.night\"><g/></g><g inkscape:label=\"bases\"/>\n"
@@ -157,7 +170,8 @@ TEST(SvgFuzz, MutatedMapFilesLoadOrStopCleanly) {
         try {
             loader.load(path, false);
         } catch (const TextException&) {
-            // A file without its svg element stops the load on purpose.
+            // A file without its svg element, or a broken template, stops
+            // the load on purpose.
         }
     }
 }
