@@ -18,6 +18,7 @@
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
 #include "factions/Faction.h"
+#include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
 #include "maploader/WorldLoader.h"
@@ -387,6 +388,7 @@ void Game::uninit() {
     }
     teamInfos.clear();
     deleteAll(persons);
+    deleteAll(governAreas);
     deleteAndClear(interaction);
     deleteAndClear(gameInput);
     deleteAndClear(aiSystem);

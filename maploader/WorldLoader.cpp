@@ -247,8 +247,5 @@ void WorldLoader::loadObjects(const TiXmlElement*, const std::string&) {}
 void WorldLoader::loadWallsAndPlatforms(const TiXmlElement*) {}
 void WorldLoader::mergeWalls() {}
 void WorldLoader::loadMaterials(const TiXmlElement*) {}
-void WorldLoader::loadBases(const TiXmlElement*) {}
-void WorldLoader::loadRoads(const TiXmlElement*) {}
-void WorldLoader::loadTerrainLayers(const std::string&) {}
 void WorldLoader::postProcessObjects() {}
 void WorldLoader::createAvoidRegionLines() {}
