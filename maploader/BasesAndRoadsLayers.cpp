@@ -1,6 +1,7 @@
 #include "maploader/WorldLoader.h"
 
 #include "app/headless/VisualGeneratorInterface.h"
+#include "core/XmlUtil.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
 #include "world/RoadNetwork.h"
@@ -16,11 +17,6 @@ const float NAVIGATION_STEP = 30.0f;
 // Points closer than this (|dx| + |dz|) to an existing node join it.
 const float NODE_JOIN_DISTANCE = 5.0f;
 
-std::string attributeText(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? value : "";
-}
-
 }  // namespace
 
 void WorldLoader::loadBases(const TiXmlElement* group) {
@@ -33,7 +29,7 @@ void WorldLoader::loadBases(const TiXmlElement* group) {
         Ogre::Quaternion orientation;
         readRect(rect, centre, size, orientation);
         centre += mLayerOffset;
-        if (!nameContainsKind("base", attributeText(rect, "id"), attributeText(rect, "inkscape:label")))
+        if (!nameContainsKind("base", getAttribute(rect, "id"), getAttribute(rect, "inkscape:label")))
             continue;
 
         std::string name = "unnamed";
@@ -61,8 +57,8 @@ void WorldLoader::loadRoads(const TiXmlElement* group) {
         return;
     reportProgress("world loader, roads", -1.0f);
     for (const TiXmlElement* path = group->FirstChildElement("path"); path; path = path->NextSiblingElement("path")) {
-        const std::string label = attributeText(path, "inkscape:label");
-        const std::string id = attributeText(path, "id");
+        const std::string label = getAttribute(path, "inkscape:label");
+        const std::string id = getAttribute(path, "id");
         const bool dotted = nameContainsKind("dot", id, label);
         const bool zebra = !dotted && nameContainsKind("zebra", id, label);
         const bool navigation = nameContainsKind("navigation", id, label);

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string attributeText(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? value : "";
-}
-
 // The desc items of a rect; false when it has no desc or no text.
 bool readDescItems(const TiXmlElement* rect, std::vector<std::string>& items) {
     std::string text;
@@ -60,7 +55,7 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
 
     mTerrainLayers.clear();
     for (const TiXmlElement* group = svg->FirstChildElement("g"); group; group = group->NextSiblingElement("g")) {
-        if (attributeText(group, "inkscape:label") == "materials")
+        if (getAttribute(group, "inkscape:label") == "materials")
             loadTerrainMaterials(group);
     }
 
@@ -78,8 +73,8 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
 
 void WorldLoader::loadTerrainMaterials(const TiXmlElement* group) {
     for (const TiXmlElement* rect = group->FirstChildElement("rect"); rect; rect = rect->NextSiblingElement("rect")) {
-        const std::string id = attributeText(rect, "id");
-        const std::string label = attributeText(rect, "inkscape:label");
+        const std::string id = getAttribute(rect, "id");
+        const std::string label = getAttribute(rect, "inkscape:label");
         if (nameContainsKind("terrain_layer", id, label))
             readTerrainLayer(rect);
         else if (nameContainsKind("surface_config", id, label))

@@ -4,6 +4,7 @@
 #include "core/MathUtil.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <utility>

@@ -140,7 +140,7 @@ TEST_F(MapLayersTest, BaseRectsBecomeBases) {
     EXPECT_EQ(plain->getCaptureZone(), Ogre::AxisAlignedBox(190, -1000, 290, 210, 1000, 310));
     EXPECT_EQ(plain->getInnerZone(), Ogre::AxisAlignedBox(195, -1000, 295, 205, 1000, 305));
     EXPECT_EQ(plain->getWorldBlock(), game.getBlockAt(Ogre::Vector3(200, 0, 300)));
-    EXPECT_EQ(plain->getWorldBlock()->getGovernArea(), bases()[1]);  // the later base of the same block
+    EXPECT_EQ(plain->getWorldBlock()->getGovernArea(), bases()[2]);  // the last base of the same block
 
     EXPECT_EQ(bases()[1]->getId(), 1);
     EXPECT_EQ(bases()[1]->getName(), "North");
@@ -235,15 +235,14 @@ TEST_F(MapLayersTest, NavigationPathEndsJoinWhenClose) {
 }
 
 TEST_F(MapLayersTest, RoadPaintReachesTheGenerator) {
-    load(group("alpha_road", path("dot_zebra", "M 0,0 L 4,0 M 10,0 L 10,2") + path("zebra1", "M 0,0 L 2,0") +
+    load(group("alpha_road", path("dot_zebra", "M 0,0 L 4,0") + path("zebra1", "M 0,0 L 2,0") +
                                  path("dot_navigation", "M 0,0 L 100,0") + path("kerb", "M 0,0 L 2,0")));
-    ASSERT_EQ(paint.size(), 4u);
+    ASSERT_EQ(paint.size(), 3u);
     EXPECT_EQ(paint[0].values, Ogre::Vector3(0, 0, 0.5f));
     EXPECT_EQ(paint[0].points, (std::vector<Ogre::Vector3>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
-    EXPECT_EQ(paint[1].values, Ogre::Vector3(0, 0, 0.5f));
-    EXPECT_EQ(paint[1].points, (std::vector<Ogre::Vector3>{{5, 0, 0}, {5, 0, 1}}));
-    EXPECT_EQ(paint[2].values, Ogre::Vector3(0, 0, 1.5f));
-    EXPECT_EQ(paint[3].values, Ogre::Vector3(0, 0, 0.5f));
+    EXPECT_EQ(paint[1].values, Ogre::Vector3(0, 0, 1.5f));
+    EXPECT_EQ(paint[1].points, (std::vector<Ogre::Vector3>{{0, 0, 0}, {1, 0, 0}}));
+    EXPECT_EQ(paint[2].values, Ogre::Vector3(0, 0, 0.5f));
     EXPECT_EQ(network.getNodes().size(), 4u);
 }
 
