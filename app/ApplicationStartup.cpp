@@ -16,6 +16,7 @@
 #include "metagame/MetaGameInterface.h"
 #include "network/Networking.h"
 #include "progression/GameVersion.h"
+#include "progression/OnlineServices.h"
 #include "progression/VersionCheck.h"
 
 #include <OgreString.h>
@@ -225,7 +226,8 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         mIntro->onGameCreated();
     }
 
-    mVersionCheck = std::make_unique<VersionCheck>();
+    mVersionCheck = std::make_unique<VersionCheck>(
+        readOnlineServiceAddresses(mAppData->path("config.xml")).latestVersionUrl);
 
     log("application start done");
     log("run simulation");

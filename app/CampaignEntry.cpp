@@ -14,20 +14,6 @@ namespace {
 const char* const PACKAGE_CONFIG_FILE = "package_config.xml";
 const char* const DEFAULT_ENTRY_SCRIPT = "start_campaign.as";
 
-void readIntAttribute(const TiXmlElement* element, const char* name, int32_t& out) {
-    std::string text;
-    int32_t value = 0;
-    if (queryStringAttribute(element, name, text) && TextConverter::tryParseInt(text, value))
-        out = value;
-}
-
-void readFloatAttribute(const TiXmlElement* element, const char* name, float& out) {
-    std::string text;
-    double value = 0.0;
-    if (queryStringAttribute(element, name, text) && TextConverter::tryParseReal(text, value))
-        out = static_cast<float>(value);
-}
-
 CampaignPreset preset(const char* text, const char* help, const char* id,
                       const float (&values)[7]) {
     CampaignPreset result;

@@ -10,6 +10,9 @@
 
 #include <tinyxml.h>
 
+#include <set>
+#include <string>
+
 void CommandAliases::load(Application* application) {
     owner = application;
     set("quit", "exit");
@@ -33,30 +36,60 @@ void CommandAliases::loadFile(const std::string& path) {
 
 void CommandAliases::set(const std::string& name, const std::string& command) { aliases[name] = command; }
 
+struct CommandAliases::Expansion {
+    std::vector<std::string>& commands;
+    int steps = 0;
+    // Aliases met at the depth limit: skipped for the rest of the line, so
+    // one that branches into itself costs one pass and one warning.
+    std::set<std::string> dropped;
+};
+
 void CommandAliases::expand(const std::string& line, std::vector<std::string>& commands) const {
-    expand(line, commands, 0);
+    Expansion expansion{commands};
+    expand(line, expansion, 0);
 }
 
-bool CommandAliases::expand(const std::string& line, std::vector<std::string>& commands, int depth) const {
-    Ogre::StringVector parts = Ogre::StringUtil::split(line, ";");
+bool CommandAliases::expand(const std::string& text, Expansion& expansion, int depth) const {
+    Ogre::StringVector parts = Ogre::StringUtil::split(text, ";");
     if (parts.empty())
-        parts.push_back(line);
+        parts.push_back(text);
     for (std::string& part : parts) {
         Ogre::StringUtil::trim(part);
         if (part == ";")
             continue;
         auto alias = aliases.find(part);
         if (alias == aliases.end()) {
-            commands.push_back(part);
-        } else if (depth >= MAX_EXPANSION_DEPTH) {
+            if (expansion.steps >= MAX_EXPANSION_STEPS) {
+                if (depth > 0)
+                    return false;
+                log("WARNING, console line past " + std::to_string(MAX_EXPANSION_STEPS) +
+                    " commands, the rest skipped");
+                return true;
+            }
+            ++expansion.steps;
+            expansion.commands.push_back(part);
+            continue;
+        }
+        if (expansion.dropped.count(part))
+            continue;
+        if (depth >= MAX_EXPANSION_DEPTH) {
             // An alias that reaches itself would expand without end.
             log("WARNING, alias " + part + " nested too deeply, skipped");
-            return false;
-        } else if (!expand(alias->second, commands, depth + 1) && depth > 0) {
-            // Given up as a whole: one that branches into itself would
-            // otherwise multiply the work at every level. The line goes on.
-            return false;
+            expansion.dropped.insert(part);
+            continue;
         }
+        const size_t start = expansion.commands.size();
+        const int steps = expansion.steps;
+        if (++expansion.steps <= MAX_EXPANSION_STEPS && expand(alias->second, expansion, depth + 1))
+            continue;
+        if (depth > 0)
+            return false;
+        // Given up as a whole at the line: the commands around it still run.
+        expansion.commands.resize(start);
+        expansion.steps = steps;
+        expansion.dropped.insert(part);
+        log("WARNING, alias " + part + " expands past " + std::to_string(MAX_EXPANSION_STEPS) +
+            " steps, skipped");
     }
     return true;
 }

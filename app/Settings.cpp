@@ -6,6 +6,7 @@
 #include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
+#include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
@@ -13,6 +14,8 @@
 #include "soldiers/Crosshair.h"
 
 #include <tinyxml.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,6 +118,19 @@ bool loadRoot(Application* application, TiXmlDocument& document, const TiXmlElem
     return root != nullptr;
 }
 
+// The operator's values are not thrown away unseen: the file that is about
+// to be rewritten with defaults is kept beside it, replacing an older one.
+void keepUnusableFile(const std::string& path, const std::string& fault) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const std::string kept = path + ".bad";
+    if (std::rename(path.c_str(), kept.c_str()) == 0)
+        log("WARNING, " + path + " is unusable (" + fault + "), kept as " + kept + " and rewritten with defaults");
+    else
+        log("WARNING, " + path + " is unusable (" + fault + ") and could not be kept as " + kept);
+}
+
 }  // namespace
 
 Settings::Settings(Game* game) : attachedGame(game) {}
@@ -137,11 +153,17 @@ void Settings::read(bool writeIfUnusable) {
         return;
     TiXmlDocument document;
     const TiXmlElement* root = nullptr;
-    bool usable = loadDocument(document, path) && (root = document.FirstChildElement(ROOT)) != nullptr;
+    std::string fault;
+    if (!loadDocument(document, path))
+        fault = "it does not parse";
+    else if (!(root = document.FirstChildElement(ROOT)))
+        fault = std::string("it has no ") + ROOT + " element";
     for (const char* name : REQUIRED_CHILDREN)
-        usable = usable && root->FirstChildElement(name) != nullptr;
-    if (!usable) {
+        if (fault.empty() && !root->FirstChildElement(name))
+            fault = std::string("it has no ") + name + " element";
+    if (!fault.empty()) {
         if (writeIfUnusable) {
+            keepUnusableFile(path, fault);
             write();
             read(false);
         }

@@ -1,4 +1,5 @@
 #include "app/HeadlessApplication.h"
+#include "core/Log.h"
 
 #include <curl/curl.h>
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
         } catch (const std::exception& exception) {
             std::cout << "An exception has occurred!" << std::endl;
             std::cout << exception.what() << std::endl;
+            // Standard output is often not kept: the log holds the reason too.
+            log(std::string("ERROR, exception ended the program: ") + exception.what());
             status = 1;
         }
     }

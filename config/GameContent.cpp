@@ -1,10 +1,318 @@
 #include "game/Game.h"
 
-// The content loaders of the map configuration. Until they are built a map
-// has no factions, specifications, visual items or soldiers.
+#include "app/AppData.h"
+#include "app/Application.h"
+#include "app/Packages.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/VisualManagerInterface.h"
+#include "config/ChatHotkey.h"
+#include "config/ContentFiles.h"
+#include "config/DefinitionLinks.h"
+#include "config/FactionConfigLoader.h"
+#include "config/JournalConfig.h"
+#include "config/RewardConfig.h"
+#include "config/SoldierGroup.h"
+#include "config/SquadConfig.h"
+#include "config/StatsCounterConfigLoader.h"
+#include "core/Log.h"
+#include "core/TextConverter.h"
+#include "core/XmlUtil.h"
+#include "definitions/ProjectileLoader.h"
+#include "definitions/VehicleLoaderContext.h"
+#include "definitions/WeaponLoader.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
+#include "items/CallLoadContext.h"
+#include "items/CarryItemLoadContext.h"
+#include "progression/StatsCounterConfig.h"
 
-void Game::loadMapConfigFactions() {}
+#include <tinyxml.h>
+
+#include <sstream>
+
+// The three passes over the map configuration and the readers they hand its
+// elements to.
+
+namespace {
+
+// The first map_config element, or the check line and the halt.
+const TiXmlElement* requireMapConfig(const TiXmlDocument& document) {
+    const TiXmlElement* mapConfig = document.FirstChildElement("map_config");
+    if (!mapConfig) {
+        log("CHECK: map_config element not found");
+        fatalError();
+    }
+    return mapConfig;
+}
+
+// Each faction element with its position, which is the faction's index.
+template <typename Visit>
+void forEachFaction(const TiXmlElement* mapConfig, Visit visit) {
+    int32_t index = 0;
+    for (const TiXmlElement* element = mapConfig->FirstChildElement("faction"); element;
+         element = element->NextSiblingElement("faction"), ++index) {
+        visit(element, index);
+    }
+}
+
+template <typename Loader, typename Read>
+void loadChildElements(Game* game, const TiXmlElement* parent, const char* name, Read read) {
+    for (const TiXmlElement* element = parent->FirstChildElement(name); element;
+         element = element->NextSiblingElement(name)) {
+        Loader loader;
+        loader.setGame(game);
+        read(&loader, element);
+    }
+}
+
+void loadWeaponElements(Game* game, const TiXmlElement* parent, const char* name) {
+    loadChildElements<WeaponLoader>(game, parent, name, loadWeaponFile);
+}
+
+void loadProjectileElements(Game* game, const TiXmlElement* parent, const char* name) {
+    loadChildElements<ProjectileLoader>(game, parent, name, [](ProjectileLoader* loader, const TiXmlElement* e) {
+        loadProjectileFile(loader, e, nullptr);
+    });
+}
+
+void loadCarryItemElements(Game* game, const TiXmlElement* parent, const char* name) {
+    loadChildElements<CarryItemLoadContext>(game, parent, name, loadCarryItemElement);
+}
+
+void loadVehicleElements(Game* game, const TiXmlElement* parent, const char* name) {
+    loadChildElements<VehicleLoaderContext>(game, parent, name, loadVehicleFile);
+}
+
+void loadCallElements(Game* game, const TiXmlElement* parent, const char* name) {
+    loadChildElements<CallLoadContext>(game, parent, name, loadCallElement);
+}
+
+}  // namespace
+
+void Game::loadMapConfigDocument(TiXmlDocument& document) {
+    if (!customMapConfig.empty()) {
+        log("loading custom map config");
+        parseContentText(document, customMapConfig, "custom map config");
+        return;
+    }
+    const std::string path = findResourcePath(mapConfigName, getSessionResourceGroup());
+    log("loading map config " + path);
+    loadContentDocument(document, path);
+}
+
+const TiXmlElement* Game::getSceneElement(const TiXmlElement* mapConfig, TiXmlDocument& document) {
+    if (!mapConfig) {
+        loadMapConfigDocument(document);
+        mapConfig = document.FirstChildElement("map_config");
+    }
+    if (mapConfig) {
+        if (const TiXmlElement* scene = mapConfig->FirstChildElement("scene"))
+            return scene;
+    }
+    loadContentDocument(document, findResourcePath("scene.xml", getSessionResourceGroup()));
+    const TiXmlElement* scene = document.FirstChildElement("scene");
+    if (!scene) {
+        log("CHECK: scene element not found");
+        fatalError();
+    }
+    return scene;
+}
+
+void Game::loadMapConfigFactions() {
+    log("loading factions in map config");
+    TiXmlDocument document;
+    loadMapConfigDocument(document);
+    const TiXmlElement* mapConfig = requireMapConfig(document);
+    std::ostringstream address;
+    address << reinterpret_cast<uintptr_t>(this);
+    log("loading map config, game=" + address.str());
+
+    FactionConfigLoader loader;
+    loader.setGame(this);
+    forEachFaction(mapConfig, [&](const TiXmlElement* element, int32_t index) {
+        const std::string file = getAttribute(element, "file");
+        if (!file.empty()) {
+            log("loading faction in " + file);
+            loader.loadFactionFile(findResourcePath(file, getSessionResourceGroup()), index);
+        } else {
+            loader.createFaction(element, index);
+        }
+    });
+
+    scoreEntries.assign(factions.size(), std::make_pair(std::string(), Ogre::ColourValue::White));
+    log("map config factions loaded");
+}
+
+void Game::loadMapConfigResources() {
+    log("loading resources in map config");
+    reportLoadingProgress(this, "load map config xml", -1.0f);
+    TiXmlDocument document;
+    loadMapConfigDocument(document);
+    const TiXmlElement* mapConfig = requireMapConfig(document);
+
+    using ElementReader = void (*)(Game*, const TiXmlElement*, const char*);
+    struct Kind {
+        const char* plural;
+        const char* singular;
+        ElementReader read;
+    };
+    const Kind kinds[] = {{"weapons", "weapon", loadWeaponElements},
+                          {"projectiles", "projectile", loadProjectileElements},
+                          {"carry_items", "carry_item", loadCarryItemElements},
+                          {"vehicles", "vehicle", loadVehicleElements},
+                          {"calls", "call", loadCallElements}};
+    for (const Kind& kind : kinds) {
+        reportLoadingProgress(this, kind.plural, -1.0f);
+        kind.read(this, mapConfig, kind.singular);
+        for (const TiXmlElement* list = mapConfig->FirstChildElement(kind.plural); list;
+             list = list->NextSiblingElement(kind.plural)) {
+            kind.read(this, list, kind.singular);
+        }
+    }
+
+    layerTags.clear();
+    if (mapConfig->FirstChildElement("include_layer")) {
+        reportLoadingProgress(this, "include_layer", -1.0f);
+        for (const TiXmlElement* layer = mapConfig->FirstChildElement("include_layer"); layer;
+             layer = layer->NextSiblingElement("include_layer")) {
+            const std::string name = getAttribute(layer, "name");
+            if (!name.empty())
+                layerTags.insert(name);
+        }
+    }
+
+    for (WeaponSpec* weapon : weaponSpecs) {
+        for (const std::string& name : weapon->tagNames)
+            weapon->tagIds.push_back(getTagId(name));
+    }
+
+    reportLoadingProgress(this, "squad configs", -1.0f);
+    {
+        SquadConfigLoader loader;
+        loader.setGame(this);
+        loadSquadConfigs(&loader, findResourcePath("all_squad_configs.xml", getSessionResourceGroup()));
+    }
+
+    if (mapConfig->FirstChildElement("reward_config")) {
+        reportLoadingProgress(this, "reward config", -1.0f);
+        for (const TiXmlElement* element = mapConfig->FirstChildElement("reward_config"); element;
+             element = element->NextSiblingElement("reward_config")) {
+            RewardConfigLoader loader;
+            loader.setGame(this);
+            loadRewardConfigElement(&loader, element);
+        }
+    } else {
+        RewardConfigLoader loader;
+        loader.setGame(this);
+        loadRewardConfigs(&loader, findResourcePath("rewards.xml", getSessionResourceGroup()));
+    }
+
+    if (const TiXmlElement* journalElement = mapConfig->FirstChildElement("journal"))
+        loadJournalConfig(this, journalElement);
+
+    log("enabling all resources for all factions");
+    for (const auto& entry : factions) {
+        if (SoldierGroup* group = entry.second->getSoldierGroup(0)) {
+            group->setWeapons(weaponSpecs);
+            group->setProjectiles(grenadeSpecs);
+            group->setCarryItems(carryItemSpecs);
+            group->setVehicles(vehicleSpecs);
+            group->setCalls(callSpecs);
+        }
+    }
+
+    log("setting up initial faction resources");
+    if (mapConfig->FirstChildElement("faction")) {
+        reportLoadingProgress(this, "faction resources", -1.0f);
+        FactionConfigLoader loader;
+        loader.setGame(this);
+        forEachFaction(mapConfig, [&](const TiXmlElement* element, int32_t index) {
+            const std::string file = fileAttribute(element, "");
+            if (!file.empty())
+                loader.loadFactionResources(findResourcePath(file, getSessionResourceGroup()), index);
+            else
+                loader.loadFactionResourcesElement(element, index);
+        });
+    }
+    log("map config weapons loaded");
+
+    if (mapConfig->FirstChildElement("achievement")) {
+        reportLoadingProgress(this, "achievements", -1.0f);
+        for (const TiXmlElement* element = mapConfig->FirstChildElement("achievement"); element;
+             element = element->NextSiblingElement("achievement")) {
+            StatsCounterConfigLoader loader;
+            loader.setGame(this);
+            loadStatsCounterConfig(&loader, element, false);
+        }
+    }
+
+    // The first entry of an index stays: the user's own file wins over the
+    // package's, and that over the map configuration's.
+    if (const Application* app = application()) {
+        if (const AppData* data = app->appData())
+            loadHotkeys(data->path("hotkeys.xml"), hotkeys);
+    }
+    loadHotkeys(findResourcePath("hotkeys.xml", getSessionResourceGroup()), hotkeys);
+    if (mapConfig->FirstChildElement("hotkey"))
+        readHotkey(mapConfig, hotkeys);
+
+    {
+        TiXmlDocument sceneDocument;
+        const TiXmlElement* scene = getSceneElement(mapConfig, sceneDocument);
+        if (visualManager) {
+            if (const TiXmlElement* camera = scene->FirstChildElement("camera"))
+                visualManager->configureCamera(camera);
+        }
+        if (auralManager) {
+            if (const TiXmlElement* listener = scene->FirstChildElement("listener"))
+                auralManager->configureListener(listener);
+        }
+        float voxelSize = -1.0f;
+        if (TextConverter::tryParseReal(getAttribute(scene->FirstChildElement("character"), "voxel_size"),
+                                        voxelSize) &&
+            voxelSize != -1.0f && visualManager) {
+            visualManager->setVoxelSize(voxelSize);
+        }
+    }
+
+    targetTagId = getTagId("target");
+    deniedInPenaltyTagId = getTagId("denied_in_penalty");
+}
+
+void Game::loadMapConfigSoldiers() {
+    log("loading soldiers in map config");
+    TiXmlDocument document;
+    loadMapConfigDocument(document);
+    const TiXmlElement* mapConfig = requireMapConfig(document);
+
+    int32_t modelCounter = 0;
+    FactionConfigLoader loader;
+    loader.setGame(this);
+    forEachFaction(mapConfig, [&](const TiXmlElement* element, int32_t index) {
+        const std::string file = getAttribute(element, "file");
+        if (!file.empty()) {
+            reportLoadingProgress(this, "soldiers, " + file, -1.0f);
+            loader.loadFactionSoldiers(findResourcePath(file, getSessionResourceGroup()), index, modelCounter);
+        } else {
+            reportLoadingProgress(this, "soldiers", -1.0f);
+            loader.readSoldierGroups(element, index, modelCounter);
+        }
+    });
+
+    reportLoadingProgress(this, "vehicle slot animation binding", -1.0f);
+    bindVehicleSlotAnimations(*this);
+    reportLoadingProgress(this, "weapon animation binding", -1.0f);
+    bindWeaponAnimations(*this);
+    reportLoadingProgress(this, "soldiers", -1.0f);
+    resolveTransformLinks(*this);
+    reportLoadingProgress(this, "soldiers", -1.0f);
+    resolveWeaponSpawnInstances(*this);
+    reportLoadingProgress(this, "calls", -1.0f);
+    resolveCallInstances(*this);
+    log("map config soldiers loaded");
+}
+
+// The visual items and the meshes of weapons, grenades, carry items and
+// bullets come with the object definitions.
 void Game::loadVisualItems() {}
-void Game::loadMapConfigResources() {}
 void Game::loadItemMeshes() {}
-void Game::loadMapConfigSoldiers() {}

@@ -243,3 +243,10 @@ void copyString(std::istream& in, std::ostream& out) {
     readString(in, text, false);
     writeString(out, text, true);
 }
+
+std::streamsize bytesLeft(std::istream& in) {
+    if (!in || !in.rdbuf())
+        return 0;
+    std::streamsize available = in.rdbuf()->in_avail();
+    return available < 0 ? 0 : available;
+}

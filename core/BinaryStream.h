@@ -64,3 +64,8 @@ void readIndexByte(std::istream& in, int32_t& value, bool skip);
 
 // Moves one string with its length from one stream to the other.
 void copyString(std::istream& in, std::ostream& out);
+
+// The bytes a reader can still take without waiting: for the in-memory
+// streams that carry payloads and records, everything left. Readers compare
+// a count with it before they allocate for that many values.
+std::streamsize bytesLeft(std::istream& in);

@@ -4,6 +4,7 @@
 #include "core/TextConverter.h"
 
 #include <cryptopp/aes.h>
+#include <cryptopp/crc.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 #include <cryptopp/modes.h>
@@ -68,3 +69,19 @@ std::string decryptFromNumberText(const std::string& text, const std::string& ke
     }
     return plain;
 }
+
+std::string crc32Hex(const std::string& text) {
+    std::string out;
+    CryptoPP::CRC32 crc;
+    CryptoPP::StringSource source(
+        text, true, new CryptoPP::HashFilter(crc, new CryptoPP::HexEncoder(new CryptoPP::StringSink(out), true)));
+    return out;
+}
+
+void appendContentFloat(std::string& listing, float value) {
+    std::ostringstream text;
+    text << value;
+    listing += text.str();
+}
+
+void appendContentFlag(std::string& listing, bool value) { listing += value ? "true" : "false"; }

@@ -14,3 +14,12 @@ std::string encryptToNumberText(const std::string& text, const std::string& key,
 // The reverse: each number keeps its low 8 bits. Cipher bytes that do not
 // decrypt give the empty text and an error line in the log.
 std::string decryptFromNumberText(const std::string& text, const std::string& key, const std::string& iv);
+
+// The CRC-32 (zlib's polynomial) of the text's bytes, its four bytes least
+// significant first, as eight upper-case hex digits: "abc" gives C2412435.
+std::string crc32Hex(const std::string& text);
+// Server and client compare the CRC of a listing of their content values:
+// floats with six significant digits in the stream's shortest general form
+// (0.1, 25, 1e-05), flags as true or false, no separators.
+void appendContentFloat(std::string& listing, float value);
+void appendContentFlag(std::string& listing, bool value);

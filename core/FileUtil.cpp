@@ -17,16 +17,6 @@ namespace {
 
 std::string removalRoot;
 
-// The absolute canonical path, or the empty text when it does not resolve.
-std::string resolvedPath(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return std::string();
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
 // Strictly beneath the root, on a path-component boundary: with the root
 // /data, /data/x qualifies but /data and /database do not.
 bool isBeneathRemovalRoot(const std::string& resolved) {
@@ -59,6 +49,15 @@ bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 bool isFileEntry(const dirent& entry) { return entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN; }
 
 }  // namespace
+
+std::string resolvedPath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
 
 bool fileExists(const std::string& path) {
     std::ifstream file(path);

@@ -6,6 +6,8 @@
 
 struct dirent;
 
+// The absolute canonical path, or the empty text when it does not resolve.
+std::string resolvedPath(const std::string& path);
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
 // Whether a listing entry of the folder is a folder, asking the file system

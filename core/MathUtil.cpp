@@ -1,8 +1,5 @@
 #include "core/MathUtil.h"
 
-#include "items/RotationBetween.h"
-#include "world/WorldBlock.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -64,21 +61,10 @@ Ogre::Quaternion orientationFromDirection(Ogre::Vector3 direction, const Ogre::Q
     if (length > 1e-8f)
         direction /= length;
     if (length > 0.02f)
-        return rotationBetween(Ogre::Vector3::NEGATIVE_UNIT_X, direction, Ogre::Vector3::UNIT_Y);
+        return Ogre::Vector3::NEGATIVE_UNIT_X.getRotationTo(direction, Ogre::Vector3::UNIT_Y);
     return fallback;
 }
 
 bool higherScoreFirst(const std::pair<Person*, float>& a, const std::pair<Person*, float>& b) {
     return a.second > b.second;
-}
-
-bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b) {
-    int32_t columnA, rowA, columnB, rowB;
-    a.getGridIndex(columnA, rowA);
-    b.getGridIndex(columnB, rowB);
-    // Differences in 64 bits: grid indexes never come near the limits, but a
-    // wrapped difference must not pass for a neighbour.
-    int64_t columnStep = static_cast<int64_t>(columnB) - columnA;
-    int64_t rowStep = static_cast<int64_t>(rowB) - rowA;
-    return columnStep >= -1 && columnStep <= 1 && rowStep >= -1 && rowStep <= 1;
 }

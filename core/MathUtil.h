@@ -8,7 +8,6 @@
 #include <utility>
 
 class Person;
-class WorldBlock;
 
 // Small single-precision helpers of the inner loops. y is up; the ground
 // plane is x-z.
@@ -34,5 +33,3 @@ Ogre::Quaternion orientationFromDirection(Ogre::Vector3 direction, const Ogre::Q
 // Sort order of scored candidates, highest score first; a score that is not a
 // number never comes before another.
 bool higherScoreFirst(const std::pair<Person*, float>& a, const std::pair<Person*, float>& b);
-// The block itself and its eight surrounding blocks, diagonals included.
-bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b);

@@ -152,11 +152,20 @@ bool parseBool(const std::string& text, bool defaultValue) {
 }
 
 bool isNumber(const std::string& text) {
+    double value;
+    return tryParseWholeReal(text, value) && std::fabs(value) <= FLT_MAX;
+}
+
+bool tryParseWholeReal(const std::string& text, double& out) {
     size_t begin = skipSpace(text);
     size_t end = scanDecimal(text, begin);
     if (end == begin || end != text.size())
         return false;
-    return std::fabs(convertDecimal(text, begin, end)) <= FLT_MAX;
+    double value = convertDecimal(text, begin, end);
+    if (std::isinf(value))
+        return false;
+    out = value;
+    return true;
 }
 
 namespace {

@@ -35,6 +35,9 @@ bool parseBool(const std::string& text, bool defaultValue = false);
 // True when the whole text (after leading white space) is one decimal
 // number within the range of a float.
 bool isNumber(const std::string& text);
+// True when the whole text (after leading white space) is one decimal
+// number within the range of a double; out receives it.
+bool tryParseWholeReal(const std::string& text, double& out);
 
 // Blank-separated components. A text with another number of parts gives the
 // default; a part that is not a number keeps that component's default.

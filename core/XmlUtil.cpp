@@ -1,5 +1,6 @@
 #include "core/XmlUtil.h"
 
+#include "core/Log.h"
 #include "core/TextConverter.h"
 
 #include <OgreString.h>
@@ -8,8 +9,12 @@
 
 #include <sys/stat.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -47,7 +52,93 @@ int32_t hexPairValue(const std::string& pair) {
     return value;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The text without the blanks around it.
+std::string trimmed(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// Optional sign, then decimal digits only; the magnitude is given when it
+// does not pass the limit.
+bool wholeInteger(const std::string& text, bool allowMinus, uint64_t limit, bool& negative,
+                  uint64_t& magnitude) {
+    size_t i = 0;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || (allowMinus && text[i] == '-'))) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    return true;
+}
+
+// A whole decimal number whose magnitude fits a float, or a double.
+bool wholeReal(const std::string& text, bool single, double& out) {
+    double value;
+    if (!TextConverter::tryParseWholeReal(trimmed(text), value) || (single && std::fabs(value) > FLT_MAX))
+        return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
+
+bool readIntAttribute(const TiXmlElement* element, const std::string& name, int32_t& out) {
+    const std::string* text = findAttribute(element, name);
+    bool negative;
+    uint64_t magnitude;
+    if (!text || !wholeInteger(trimmed(*text), true, uint64_t(INT32_MAX) + 1, negative, magnitude))
+        return false;
+    if (!negative && magnitude > uint64_t(INT32_MAX))
+        return false;
+    out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+    return true;
+}
+
+bool readUInt64Attribute(const TiXmlElement* element, const std::string& name, uint64_t& out) {
+    const std::string* text = findAttribute(element, name);
+    bool negative;
+    uint64_t magnitude;
+    if (!text || !wholeInteger(trimmed(*text), false, UINT64_MAX, negative, magnitude))
+        return false;
+    out = magnitude;
+    return true;
+}
+
+bool readFloatAttribute(const TiXmlElement* element, const std::string& name, float& out) {
+    const std::string* text = findAttribute(element, name);
+    double value;
+    if (!text || !wholeReal(*text, true, value))
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool readDoubleAttribute(const TiXmlElement* element, const std::string& name, double& out) {
+    const std::string* text = findAttribute(element, name);
+    double value;
+    if (!text || !wholeReal(*text, false, value))
+        return false;
+    out = value;
+    return true;
+}
 
 std::string getAttribute(const TiXmlElement* element, const std::string& name) {
     const std::string* text = findAttribute(element, name);
@@ -255,11 +346,95 @@ void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<s
         setChildText(node, name, text, cdata, false);
 }
 
+bool withinXmlDepth(const char* text, size_t length) {
+    const char* end = text + length;
+    // The position after the first occurrence of the marker, or the end.
+    auto skipPast = [end](const char* from, const char* marker) {
+        const size_t size = std::strlen(marker);
+        for (const char* p = from; p + size <= end; ++p)
+            if (std::memcmp(p, marker, size) == 0)
+                return p + size;
+        return end;
+    };
+    auto startsWith = [end](const char* at, const char* marker) {
+        const size_t size = std::strlen(marker);
+        return static_cast<size_t>(end - at) >= size && std::memcmp(at, marker, size) == 0;
+    };
+    int32_t depth = 0;
+    const char* p = text;
+    while (p < end) {
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (startsWith(p, "<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (startsWith(p, "<?") || startsWith(p, "<!")) {
+            p = skipPast(p + 2, ">");
+        } else if (startsWith(p, "</")) {
+            if (depth > 0)
+                --depth;
+            p = skipPast(p + 2, ">");
+        } else {
+            // An opening tag: quoted values may hold '>' and '/'.
+            ++p;
+            char quote = 0;
+            char last = 0;
+            while (p < end && (quote || *p != '>')) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
+                    last = *p;
+                }
+                ++p;
+            }
+            if (p < end)
+                ++p;
+            if (last != '/' && ++depth > MAX_XML_DEPTH)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool loadDocument(TiXmlDocument& document, const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    return document.LoadFile(path.c_str());
+    // Read once and handed to the library from the same open file, so the
+    // text checked is the text parsed.
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string text;
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, count);
+    if (!withinXmlDepth(text.data(), text.size())) {
+        std::fclose(file);
+        log("ERROR, " + path + " is nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements");
+        return false;
+    }
+    std::rewind(file);
+    document.SetValue(path);
+    const bool loaded = document.LoadFile(file);
+    std::fclose(file);
+    return loaded;
+}
+
+bool parseDocument(TiXmlDocument& document, const std::string& text, const std::string& what) {
+    if (!withinXmlDepth(text.data(), text.size())) {
+        log("ERROR, " + what + " is nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements");
+        return false;
+    }
+    document.Parse(text.c_str());
+    return !document.Error();
 }
 
 bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path) {

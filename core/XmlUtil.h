@@ -21,6 +21,14 @@ std::string getAttribute(const TiXmlElement* element, const std::string& name);
 bool queryStringAttribute(const TiXmlElement* element, const std::string& name, std::string& out);
 // Present: out := the text read as an integer != 0 ("true" gives false).
 bool queryBoolAttribute(const TiXmlElement* element, const std::string& name, bool& out);
+// Typed number readers: out is set only when the attribute holds one decimal
+// number (blanks around it allowed) within the type's range. Hex, trailing
+// words, values that would wrap or saturate, NaN and infinities keep the
+// value out already has. True when out was set.
+bool readIntAttribute(const TiXmlElement* element, const std::string& name, int32_t& out);
+bool readUInt64Attribute(const TiXmlElement* element, const std::string& name, uint64_t& out);
+bool readFloatAttribute(const TiXmlElement* element, const std::string& name, float& out);
+bool readDoubleAttribute(const TiXmlElement* element, const std::string& name, double& out);
 void readVector2Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector2& out);
 bool readVector3Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector3& out);
 void readVector4Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector4& out);
@@ -68,10 +76,22 @@ void setChildText(TiXmlNode* node, const std::string& name, const std::string& t
 void setChildTexts(TiXmlNode* node, const std::string& name, const std::vector<std::string>& texts,
                    bool cdata);
 
+// The XML library parses elements recursively: a document nested deeper
+// than this would run the stack out, so it is refused before parsing.
+const int32_t MAX_XML_DEPTH = 256;
+
+// Whether no element of the text lies deeper than MAX_XML_DEPTH; comments,
+// CDATA, declarations and quoted attribute values are skipped over.
+bool withinXmlDepth(const char* text, size_t length);
+
 // Loads the file only when the path names a regular file: the XML library
 // sizes its buffer by a folder's reported length, and a pipe blocks until a
-// writer comes. False when it is none or does not parse.
+// writer comes. False when it is none or does not parse; a file nested too
+// deeply is logged as an "ERROR, " line naming it.
 bool loadDocument(TiXmlDocument& document, const std::string& path);
+// Parses XML text received from elsewhere under the same depth bound; what
+// names the source in the error line.
+bool parseDocument(TiXmlDocument& document, const std::string& text, const std::string& what);
 
 // Saves to a new temporary file beside the path and renames it into place,
 // so a crash or a full disk never leaves half a file. False when a step fails;

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "items/ItemSpecification.h"
+
 #include <cstdint>
 
 // The definition of a kind of carry item.
-class CarryItemSpec {
+class CarryItemSpec : public ItemSpecification {
 public:
     CarryItemSpec() = default;
     CarryItemSpec(const CarryItemSpec&) = delete;
     CarryItemSpec& operator=(const CarryItemSpec&) = delete;
 
-    int32_t slot = 0;
+    // The position in the game's carry item list.
+    int32_t getIndex() const { return index; }
+
+    int32_t index = 0;
 };

@@ -3,27 +3,12 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "game/Game.h"
 
-namespace {
-const std::vector<EffectTableEntry> NO_ENTRIES;
-}  // namespace
-
-void EffectTable::add(const EffectTableEntry& entry) {
-    mEntries[entry.key].push_back(entry);
-}
-
-const std::vector<EffectTableEntry>& EffectTable::find(int32_t key) const {
-    auto found = mEntries.find(key);
-    return found == mEntries.end() ? NO_ENTRIES : found->second;
-}
-
 bool EffectTable::playIndex(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
                             const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const {
-    auto found = mEntries.find(key);
-    if (found == mEntries.end())
-        return false;
+    const std::vector<EffectTableEntry>& entries = find(key);
     Visual::EffectSystemInterface* effects = game ? game->getEffectSystem() : nullptr;
     bool played = false;
-    for (const EffectTableEntry& entry : found->second) {
+    for (const EffectTableEntry& entry : entries) {
         if (entry.contextIndex != contextIndex)
             continue;
         if (effects)

@@ -3,8 +3,9 @@
 #include <OgreColourValue.h>
 #include <OgreVector.h>
 
+#include "definitions/KeyedEntries.h"
+
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class Game;
@@ -19,11 +20,8 @@ struct EffectTableEntry {
 };
 
 // Effects of a definition by key.
-class EffectTable {
+class EffectTable : public KeyedEntries<EffectTableEntry> {
 public:
-    void add(const EffectTableEntry& entry);
-    const std::vector<EffectTableEntry>& find(int32_t key) const;
-    bool contains(int32_t key) const { return mEntries.count(key) != 0; }
     // Plays every entry of the key with that context index; true when any.
     bool playIndex(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
                    const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const;
@@ -34,7 +32,13 @@ public:
                        const Ogre::ColourValue& colour) const;
     bool play(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
               const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const;
-
-private:
-    std::map<int32_t, std::vector<EffectTableEntry>> mEntries;
 };
+
+// One plain effect of a definition.
+struct EffectEntry {
+    int32_t key = 0;
+    int32_t effectId = -1;
+};
+
+// Plain effects of a definition by key, in the order added.
+class EffectList : public KeyedEntries<EffectEntry> {};

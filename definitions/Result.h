@@ -10,6 +10,17 @@ class Person;
 class StaticObject;
 class Vehicle;
 
+// What a projectile met; the effect and sound keys of its results. Tagged
+// sound keys add 100 times a tag id.
+enum HitKind : int32_t {
+    HIT_TERRAIN = 0,
+    HIT_STATIC_OBJECT = 1,
+    HIT_VEHICLE = 2,
+    HIT_CHARACTER = 3,
+    HIT_SHIELD = 4,
+    HIT_OTHER = 5
+};
+
 // Where, by whom and for which faction a definition's result happens. The
 // code that owns the occasion fills in what it knows; the rest keeps these
 // defaults.

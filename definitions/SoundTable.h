@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstddef>
+#include "definitions/KeyedEntries.h"
+
 #include <cstdint>
-#include <map>
-#include <vector>
 
 // One sound of a definition.
 struct SoundEntry {
@@ -16,15 +15,10 @@ struct SoundEntry {
 };
 
 // Sounds of a definition by key; one entry of a key is picked at random.
-class SoundTable {
+class SoundTable : public KeyedEntries<SoundEntry> {
 public:
-    void add(const SoundEntry& entry);
-    const std::vector<SoundEntry>& find(int32_t key) const;
     // A random entry of the key (one draw of the global generator), or the
     // shared default entry, without a draw, when the key has none.
     const SoundEntry& pick(int32_t key) const;
     int32_t pickSound(int32_t key) const { return pick(key).soundId; }
-
-private:
-    std::map<int32_t, std::vector<SoundEntry>> mEntries;
 };

@@ -3,6 +3,7 @@
 #include "config/TextTable.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "game/Game.h"
 
 #include <tinyxml.h>
 
@@ -38,4 +39,26 @@ void readTextTable(const TiXmlElement* parent, const std::string& name, TextTabl
         table.merge(key, text);
         logVerbose(" " + name + ", key=" + key + " text=" + text);
     }
+}
+
+std::string readTranslatedAttribute(Game* game, const TiXmlElement* element, const std::string& name,
+                                    std::string* rawKey) {
+    const std::string value = getAttribute(element, name);
+    if (rawKey)
+        *rawKey = value;
+    return game ? game->getText(value, true) : value;
+}
+
+std::string printElement(const TiXmlNode* node) {
+    if (!node)
+        return std::string();
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\n");
+    node->Accept(&printer);
+    return printer.CStr();
+}
+
+const TiXmlElement* childElement(const TiXmlNode* parent, const std::string& name) {
+    return parent ? parent->FirstChildElement(name.c_str()) : nullptr;
 }

@@ -2,8 +2,10 @@
 
 #include <string>
 
+class Game;
 class TextTable;
 class TiXmlElement;
+class TiXmlNode;
 
 // "%EOL" becomes a line break, then "%PS" a line break, a blank and a line
 // break.
@@ -13,3 +15,15 @@ std::string expandTextMacros(const std::string& text);
 // (children without one are skipped) and text (the key itself when absent),
 // markers expanded.
 void readTextTable(const TiXmlElement* parent, const std::string& name, TextTable& table);
+
+// The game's translation of the attribute's text (empty when absent); the
+// untranslated text goes to rawKey when given.
+std::string readTranslatedAttribute(Game* game, const TiXmlElement* element, const std::string& name,
+                                    std::string* rawKey = nullptr);
+
+// The node and its children as XML text: four-blank indent, "\n" line breaks;
+// empty for no node.
+std::string printElement(const TiXmlNode* node);
+
+// The first child element of that name; null when there is none.
+const TiXmlElement* childElement(const TiXmlNode* parent, const std::string& name);

@@ -3,14 +3,18 @@
 #include <OgreColourValue.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 
 class FactionController;
+class SoldierGroup;
 
 // One side of the battle, known everywhere by its index.
 class Faction {
 public:
-    Faction() = default;
-    virtual ~Faction() = default;
+    Faction();
+    virtual ~Faction();
     Faction(const Faction&) = delete;
     Faction& operator=(const Faction&) = delete;
 
@@ -23,12 +27,23 @@ public:
     FactionController* getController() const { return mController; }
     // Sizes the faction's per-block values for a grid of that many blocks.
     void initBlockValues(int32_t blockCount);
+    // The group with that id; none until soldier groups are built.
+    SoldierGroup* getSoldierGroup(int32_t id) const;
     const Ogre::ColourValue& getColour() const { return mColour; }
     void setColour(const Ogre::ColourValue& colour) { mColour = colour; }
+
+    // Groups by id. Adding an id that exists gives the group already there.
+    SoldierGroup* addSoldierGroup(int32_t id, const std::string& name);
+    // An unknown id is a broken invariant of the content: the program stops.
+    SoldierGroup* getSoldierGroup(int32_t id) const;
+    // -1 when no group has that (case-sensitive) name.
+    int32_t findSoldierGroupId(const std::string& name) const;
+    const std::map<int32_t, std::unique_ptr<SoldierGroup>>& getSoldierGroups() const { return mSoldierGroups; }
 
 private:
     int32_t mIndex = 0;
     bool mActive = true;
     FactionController* mController = nullptr;
     Ogre::ColourValue mColour = Ogre::ColourValue::White;
+    std::map<int32_t, std::unique_ptr<SoldierGroup>> mSoldierGroups;
 };

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
+#include "config/SquadConfig.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -16,8 +17,10 @@
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
+#include "network/Host.h"
 #include "progression/Journal.h"
 #include "progression/ProfileManager.h"
+#include "progression/StatsCounterConfig.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
@@ -28,6 +31,10 @@
 #include <OgreMath.h>
 
 const char* const Game::DEFAULT_MAP_FOLDER = "media/packages/vanilla/maps/lobby";
+const char* const Game::SESSION_RESOURCE_GROUP = "sessionResourceGroup";
+const Ogre::ColourValue Game::DEFAULT_DAY_COLOUR(0.84f, 0.7f, 0.4f, 1.0f);
+const Ogre::ColourValue Game::DEFAULT_NIGHT_COLOUR(0.37f, 0.37f, 0.75f, 1.0f);
+const Game::LoadPhase Game::GAME_LOAD_PROGRESS[3] = {{0.0f, 0.25f}, {0.0f + 0.25f, 0.5f}, {0.25f + 0.5f, 0.25f}};
 
 Game::Game(Application* application)
     : ApplicationMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
@@ -53,6 +60,9 @@ Game::Game(Application* application)
 }
 
 Game::~Game() {
+    // A server started on a game that never ran its uninit.
+    delete networkHost;
+    networkHost = nullptr;
     delete journal;
     journal = nullptr;
     delete profileManager;
@@ -60,6 +70,14 @@ Game::~Game() {
     delete settings;
     settings = nullptr;
     delete pendingCall;
+    // Its worker thread must end before the game goes.
+    destroyServerListClient();
+    // Content read by a game that was never initialised (or whose
+    // initialisation stopped) is still the game's.
+    for (SquadConfig* config : squadConfigs)
+        delete config;
+    for (StatsCounterConfig* config : statsCounterConfigs)
+        delete config;
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
     for (WorldBlock* block : worldBlocks) {
@@ -130,6 +148,17 @@ void Game::setMapResourceLocation(const std::string& location) {
         log("Using save path " + data->savegamesFolder());
     }
 }
-void Game::setCustomMapConfig(const std::string& text) { customMapConfig = text; }
+void Game::setCustomMapConfig(const std::string& text) {
+    log("using custom map config");
+    log(text);
+    customMapConfig = text;
+}
 
-void Game::stopOnline(bool) {}
+SquadConfig* Game::getSquadConfig(int32_t index) const {
+    if (index < 0 || size_t(index) >= squadConfigs.size())
+        return nullptr;
+    return squadConfigs[size_t(index)];
+}
+
+void Game::setFactionMatchSettings(const std::vector<FactionMatchSettings>& list) { matchSettings.factions = list; }
+

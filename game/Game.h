@@ -7,6 +7,7 @@
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
 #include "app/headless/PlatformService.h"
+#include "config/ChatHotkey.h"
 #include "config/RewardConfig.h"
 #include "config/TextTable.h"
 #include "game/CombatEvent.h"
@@ -24,6 +25,7 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,6 +36,7 @@
 class AiSystem;
 class Bullet;
 class SoundTable;
+class TiXmlDocument;
 class TiXmlElement;
 class BulletSpec;
 class CallSpec;
@@ -51,6 +54,8 @@ class GovernArea;
 class Grenade;
 class GrenadeSpec;
 class Interaction;
+class ItemSpecification;
+struct ItemKey;
 class Journal;
 class MetaGameInterface;
 class ModelBlueprint;
@@ -109,6 +114,15 @@ public:
     static const int32_t GAME_VERSION = 118;
     static constexpr float WATER_LEVEL = 2.0f;
     static const char* const DEFAULT_MAP_FOLDER;
+    static const char* const SESSION_RESOURCE_GROUP;
+    static const Ogre::ColourValue DEFAULT_DAY_COLOUR;
+    static const Ogre::ColourValue DEFAULT_NIGHT_COLOUR;
+    // The loading bar's phases: initialisation, the world, the final steps.
+    struct LoadPhase {
+        float start;
+        float span;
+    };
+    static const LoadPhase GAME_LOAD_PROGRESS[3];
     // Ground below this is water deep enough for boats.
     static constexpr float DEEP_WATER_LEVEL = 1.0f;
 
@@ -147,9 +161,16 @@ public:
     void stopOnline(bool sendStop);
     // True while a network host (server or client) exists.
     bool isOnline() const { return networkHost != nullptr; }
-    // Keeps the settings as the game's server settings; with wait, a server
-    // that does not report success is stopped again.
+    // Keeps the settings as the game's server settings and starts the server
+    // (a port that cannot be bound is logged and leaves the game offline);
+    // with wait, a server that does not report success is stopped again.
     void startServer(const ServerSettings& settings, bool wait, bool skipNatServer);
+    // The server knows its public port: it is ready for clients.
+    void onServerCreated();
+    // The world snapshot for a client that joins.
+    void writeCompleteSync(std::ostream& out);
+    // One client's update of the kind; false when there is nothing to send.
+    bool writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind);
     void startClient(const ClientSettings& settings, bool wait, bool delay);
     // Machine 0 (the server's own) and machines without a peer are ignored.
     void kickClient(int32_t machineId, const std::string& message);
@@ -205,6 +226,13 @@ public:
     void loadMapConfigResources();
     void loadItemMeshes();
     void loadMapConfigSoldiers();
+    // The custom map configuration when there is one, else the map
+    // configuration file; a document that does not parse is left empty.
+    void loadMapConfigDocument(TiXmlDocument& document);
+    // The map configuration's scene, else the one of scene.xml (loaded into
+    // the document); without either the program stops. A null map
+    // configuration loads the document first.
+    const TiXmlElement* getSceneElement(const TiXmlElement* mapConfig, TiXmlDocument& document);
     // The map's objects.svg; reports progress from 0.25 to 0.75.
     void loadMapObjects(const std::string& path);
 
@@ -235,7 +263,17 @@ public:
     void setUserInitData(int32_t machineId, const UserInitData& data);
     bool isServer() const;
     bool isClient() const;
+
+    // The server list entry of a running server: registered when the server
+    // is ready (if its settings ask for it), reported on changes and every
+    // 300 s, withdrawn when the client goes.
+    void registerInServerList();
+    void updateServerListEntry();
     void updateServerListReport(float dt);
+    void createServerListClient();
+    void destroyServerListClient();
+    // Player records whose active flag is set.
+    int32_t countActiveUsers() const;
 
     // World construction: the terrain and the fog, then the block grid.
     void createWorld();
@@ -277,6 +315,14 @@ public:
     // Platforms and terrain only.
     float getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr,
                                    WorldBlock* block = nullptr, Platform** platform = nullptr) const;
+    float getPlatformOrTerrainHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal,
+                                               WorldBlock* block) const {
+        return getGroundHeightAndNormal(position, &normal, block, nullptr);
+    }
+    float getPlatformOrTerrainHeightWithObject(const Ogre::Vector3& position, WorldBlock* block,
+                                               Platform** platform) const {
+        return getGroundHeightAndNormal(position, nullptr, block, platform);
+    }
     // The water surface lies at the same height everywhere.
     float getWaterLevel(const Ogre::Vector3& position) const {
         (void)position;
@@ -287,6 +333,17 @@ public:
     int32_t getTagId(const std::string& name);
     bool hasTag(const std::string& name) const;
     const std::map<std::string, int32_t>& getTagTable() const { return tags; }
+    const HotkeyTable& getHotkeys() const { return hotkeys; }
+
+    RewardConfig& getRewardConfig() { return rewardConfig; }
+    const RewardConfig& getRewardConfig() const { return rewardConfig; }
+    std::vector<SquadConfig*>& getSquadConfigs() { return squadConfigs; }
+    // Null for an index outside the list.
+    SquadConfig* getSquadConfig(int32_t index) const;
+    std::vector<StatsCounterConfig*>& getStatsCounterConfigs() { return statsCounterConfigs; }
+    const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const { return statsCounterConfigs; }
+    // Replaces the per-faction entries of the match settings.
+    void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list);
 
     // Registers the faction under its index (replacing one of the same
     // index) and gives it an empty list of border blocks.
@@ -295,6 +352,10 @@ public:
     void removeCharacter(Character* character);
     // Removes the person from the person list and destroys it.
     void deletePerson(Person* person);
+    // A new person bound to this game, at the end of the person list.
+    Person* createPerson();
+    // The faction a user who asks for one is given.
+    int32_t chooseUserFaction(int32_t requestedFactionId);
 
     World* getWorld() const { return world.get(); }
     Fog* getFog() const { return fog.get(); }
@@ -303,7 +364,7 @@ public:
     const std::set<std::string>& getLayerTags() const { return layerTags; }
     std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
     void setTerrainLayers(const std::vector<TerrainLayer>& layers) { terrainLayers = layers; }
-    static const char* getSessionResourceGroup() { return "sessionResourceGroup"; }
+    static const char* getSessionResourceGroup() { return SESSION_RESOURCE_GROUP; }
     const std::vector<Person*>& getPersons() const { return persons; }
     const std::vector<Character*>& getCharacters() const { return characters; }
     const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
@@ -380,6 +441,10 @@ public:
     void readTranslation(const TiXmlElement* element);
     // The key itself when it has no translation.
     std::string getText(const std::string& key, bool warn);
+    // A present attribute: its translation into text and its own text into
+    // rawKey when given; an absent one leaves both.
+    void readTranslatedText(const TiXmlElement* element, const std::string& name, std::string& text,
+                            std::string* rawKey = nullptr);
     void addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value, float strength);
     // From the commander when the machine id is not a user's.
     void addChatLine(int32_t machineId, const std::string& text, int32_t value);
@@ -427,9 +492,25 @@ public:
     StaticObjectSpec* getDefaultStaticObjectSpec() const;
     VisualItemSpec* getVisualItem(int32_t index) const;
     BulletSpec* getBulletSpec(int32_t index) const;
+    GrenadeSpec* getProjectileSpec(int32_t index) const;
+    CarryItemSpec* getCarryItemSpec(int32_t index) const;
+    CallSpec* getCallSpec(int32_t index) const;
+    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
+    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
+    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
+    const std::vector<SquadConfig*>& getSquadConfigs() const { return squadConfigs; }
+    // The shared part of the definition a key names; none for kind 4 or an
+    // index without a definition.
+    ItemSpecification* getItemSpecification(const ItemKey& key) const;
+    // 0 when the key names no definition.
+    float getItemEncumbrance(const ItemKey& key) const;
     std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
     std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
     const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
+    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
+    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
+    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
+    const std::vector<CallSpec*>& getCallSpecs() const { return callSpecs; }
     const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const { return staticObjectSpecs; }
     const std::vector<VisualItemSpec*>& getVisualItems() const { return visualItemSpecs; }
     int32_t getBulletSpecCount() const { return int32_t(bulletSpecs.size()); }
@@ -462,6 +543,9 @@ public:
     void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
                         int32_t value);
     void releaseCombatEvent(CombatEvent& event);
+    // Without a block the block at the position; an event within 30 is
+    // moved here instead of a new one being listed.
+    void addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value);
     bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr, int32_t* value = nullptr) const;
     // The nearest event between minimum and maximum (|dx| + |dz|, both
     // exclusive); a maximum of 0 or less searches up to 110.
@@ -624,8 +708,8 @@ private:
     float winTimerStep = 0.0f;
     float statsTimer = 0.0f;
     std::map<std::string, ModelBlueprint*> models;
-    Ogre::ColourValue dayColour = Ogre::ColourValue(0.84f, 0.7f, 0.4f, 1.0f);
-    Ogre::ColourValue nightColour = Ogre::ColourValue(0.37f, 0.37f, 0.75f, 1.0f);
+    Ogre::ColourValue dayColour = DEFAULT_DAY_COLOUR;
+    Ogre::ColourValue nightColour = DEFAULT_NIGHT_COLOUR;
     std::string mapResourceLocation = DEFAULT_MAP_FOLDER;
     std::vector<std::string> packages;
     std::string customMapConfig;
@@ -693,7 +777,7 @@ private:
     std::string mapName;
     std::map<std::string, std::vector<Ogre::Vector2>> textureGroups;
     std::map<std::string, std::vector<std::vector<std::string>>> textureSequences;
-    std::map<int32_t, std::pair<std::string, int32_t>> hotkeys;
+    HotkeyTable hotkeys;
     int32_t targetTagId = -1;
     std::string campaignCompletionKey = "default";
     std::string metagameTextA;

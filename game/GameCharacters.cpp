@@ -48,6 +48,18 @@ void Game::deletePerson(Person* person) {
     delete person;
 }
 
+Person* Game::createPerson() {
+    Person* person = new Person();
+    person->setGame(this);
+    persons.push_back(person);
+    return person;
+}
+
+int32_t Game::chooseUserFaction(int32_t requestedFactionId) {
+    // The balance between the factions' players comes with the match rules.
+    return requestedFactionId;
+}
+
 bool Game::updateCharacterBlocks() {
     // Characters move between blocks once the soldiers move; until then no
     // user's character changes block.

@@ -14,6 +14,7 @@
 #include "network/Host.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
+#include "progression/ProfileServer.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
@@ -53,7 +54,7 @@ void Game::frameUpdate(float frameTime) {
 
 void Game::preTick() {
     for (size_t i = 0; i < characters.size(); ++i) {
-        characters[i]->preTickControls();
+        characters[i]->restoreButtons();
     }
 }
 
@@ -61,8 +62,8 @@ void Game::tick(float dt) {
     sectionTimers[SECTION_TICK].begin();
     if (networkHost) {
         networkHost->update(dt);
-        if (profileManager->getProfileServer()) {
-            ProfileServer::pump(dt);
+        if (ProfileServer::Client* profileServer = profileManager->getProfileServer()) {
+            profileServer->pump();
         }
         if (networkHost->isTerminated()) {
             if (hud) {
@@ -258,7 +259,7 @@ void Game::update(float dt) {
 
 void Game::latchControls() {
     for (size_t i = 0; i < characters.size(); ++i) {
-        characters[i]->latchControls();
+        characters[i]->stepButtons();
     }
 }
 
@@ -326,14 +327,14 @@ void Game::cleanUpBodies(float dt) {
     }
     int32_t count = 0;
     for (const Character* character : characters) {
-        if (!character->isMarkedForRemoval()) {
+        if (!character->isBodyRemovalCounting()) {
             ++count;
         }
     }
     const int32_t threshold = settings->cleanUpBodiesThreshold();
     for (size_t i = 0; i < characters.size() && count > threshold; ++i) {
         Character* character = characters[i];
-        if (!character->canBeCleanedUp() ||
+        if (!character->isDeadBodyAtRest() ||
             std::find(userCharacters.begin(), userCharacters.end(), character) != userCharacters.end()) {
             continue;
         }

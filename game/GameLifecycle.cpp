@@ -11,12 +11,14 @@
 #include "app/headless/PresentationFactories.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
+#include "config/SquadConfig.h"
 #include "config/StaticObjectConfigLoader.h"
 #include "config/StaticObjectSpec.h"
 #include "core/Arguments.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
@@ -27,6 +29,7 @@
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
 #include "progression/ServerListClient.h"
+#include "progression/StatsCounterConfig.h"
 #include "soldiers/Character.h"
 #include "soldiers/Crosshair.h"
 #include "soldiers/Person.h"
@@ -204,10 +207,10 @@ void Game::init(const std::vector<std::string>& arguments) {
     reportLoadingProgress(this, "meshes", 0.2f);
     visualManager->objectsLoaded();
 
-    reportLoadingProgress(this, "world objects", 0.25f);
+    reportLoadingProgress(this, "world objects", GAME_LOAD_PROGRESS[1].start);
     loadMapObjects(mapResourceLocation + "/objects.svg");
 
-    reportLoadingProgress(this, "bases", 0.75f);
+    reportLoadingProgress(this, "bases", GAME_LOAD_PROGRESS[2].start);
     assignBlocksToBases();
 
     reportLoadingProgress(this, "soldiers", -1.0f);
@@ -347,7 +350,7 @@ void Game::uninit() {
         profileManager->waitForProfileServerTasks();
         profileManager->destroyProfileServer();
     }
-    deleteAndClear(serverListClient);
+    destroyServerListClient();
     for (CombatEvent& event : combatEvents) {
         releaseCombatEvent(event);
     }
@@ -371,6 +374,9 @@ void Game::uninit() {
     deleteAndClear(inputHandler);
     deleteAndClear(crosshair);
     deleteAll(staticObjectSpecs);
+    deleteAll(vehicleSpecs);
+    deleteAll(squadConfigs);
+    deleteAll(statsCounterConfigs);
     deleteAndClear(effectSystem);
     deleteAndClear(visualManager);
     deleteAndClear(auralManager);

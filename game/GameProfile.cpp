@@ -44,7 +44,7 @@ void Game::readSummaryProfile() {
     if (!profile)
         return;
     int32_t version = 0;
-    profile->QueryIntAttribute("game_version", &version);
+    readIntAttribute(profile, "game_version", version);
     if (const TiXmlElement* stats = profile->FirstChildElement("stats"))
         summaryStats->readXml(stats, version);
     // The journal starts empty once: the word is used up by this read.

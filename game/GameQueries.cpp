@@ -15,7 +15,10 @@
 #include "definitions/SoundTable.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
+#include "items/CallSpec.h"
+#include "items/ItemKey.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "items/CarryItem.h"
@@ -42,6 +45,8 @@ float Game::messageSuppressionTimer = 0.1f;
 namespace {
 // Combat events count as near within this |dx| + |dz|.
 const float COMBAT_EVENT_RANGE = 110.0f;
+// A new event this close to a listed one takes that one's place.
+const float COMBAT_EVENT_MERGE_RANGE = 30.0f;
 // A vehicle moving slower than this (|vx| + |vz|) counts as standing still.
 const float STILL_VEHICLE_SPEED = 0.2f;
 
@@ -290,6 +295,38 @@ BulletSpec* Game::getBulletSpec(int32_t index) const {
     return specAt(bulletSpecs, index);
 }
 
+GrenadeSpec* Game::getProjectileSpec(int32_t index) const {
+    return specAt(grenadeSpecs, index);
+}
+
+CarryItemSpec* Game::getCarryItemSpec(int32_t index) const {
+    return specAt(carryItemSpecs, index);
+}
+
+CallSpec* Game::getCallSpec(int32_t index) const {
+    return specAt(callSpecs, index);
+}
+
+ItemSpecification* Game::getItemSpecification(const ItemKey& key) const {
+    switch (key.kind) {
+    case 0:
+        return getWeaponSpec(key.index);
+    case 1:
+        return getProjectileSpec(key.index);
+    case 2:
+        return getCallSpec(key.index);
+    case 3:
+        return getCarryItemSpec(key.index);
+    default:
+        return nullptr;
+    }
+}
+
+float Game::getItemEncumbrance(const ItemKey& key) const {
+    const ItemSpecification* spec = getItemSpecification(key);
+    return spec ? spec->getEncumbrance() : 0.0f;
+}
+
 std::vector<WeaponSpec*> Game::findWeaponSpecsBySlot(int32_t slot) const {
     std::vector<WeaponSpec*> found;
     for (WeaponSpec* spec : weaponSpecs) {
@@ -370,7 +407,7 @@ void Game::applyUserFlag(int32_t machineId, bool penalty) {
         return;
     Character* character = userCharacters[size_t(machineId)];
     if (character && !character->isDead())
-        character->setPenalty(penalty);
+        character->setActionsBlocked(penalty);
 }
 
 void Game::getUserStatsOfCharacter(const Character* character, UserStats** user, UserStats** summary,
@@ -455,6 +492,19 @@ void Game::setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, Wor
     event.block = block;
     if (block)
         block->addCombatEventCount(1);
+}
+
+void Game::addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value) {
+    if (!block)
+        block = getBlockAt(position);
+    for (CombatEvent& event : combatEvents) {
+        if (lengthXZManhattan(event.position - position) < COMBAT_EVENT_MERGE_RANGE) {
+            setCombatEvent(event, position, block, faction, value);
+            return;
+        }
+    }
+    combatEvents.emplace_back();
+    setCombatEvent(combatEvents.back(), position, block, faction, value);
 }
 
 void Game::releaseCombatEvent(CombatEvent& event) {

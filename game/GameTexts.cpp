@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualHudInterface.h"
+#include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/TextHelpers.h"
@@ -30,15 +31,6 @@ const Ogre::ColourValue CHAT_PALETTE[12] = {
     Ogre::ColourValue(0.85f, 0.85f, 0.0f),    Ogre::ColourValue(0.85f, 0.0f, 0.85f)};
 // The grey 0.15 scaled by 0.85, for machine ids below 0.
 const Ogre::ColourValue CHAT_GREY(0.1275f, 0.1275f, 0.1275f);
-
-// The identity of a file for the cycle guard: its resolved path when it
-// exists, else the path as written.
-std::string resolvedPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved))
-        return resolved;
-    return path;
-}
 
 // A cut text ends in whole characters: the start of a character of several
 // bytes goes when the cut took some of its bytes.
@@ -90,7 +82,11 @@ void Game::loadTextFile(const std::string& path) {
         log("WARNING, loading texts but path is empty");
         return;
     }
-    const std::string identity = resolvedPath(path);
+    // The identity of a file for the cycle guard: its resolved path when it
+    // exists, else the path as written.
+    std::string identity = resolvedPath(path);
+    if (identity.empty())
+        identity = path;
     if (!textFilesRead.insert(identity).second) {
         log("WARNING, translation file already read, skipped: " + path);
         return;
@@ -124,6 +120,16 @@ std::string Game::getText(const std::string& key, bool warn) {
     if (warn)
         logVerbose("WARNING, translation not found, e.g.: <text key=\"" + key + "\"/>");
     return key;
+}
+
+void Game::readTranslatedText(const TiXmlElement* element, const std::string& name, std::string& text,
+                              std::string* rawKey) {
+    std::string value;
+    if (!queryStringAttribute(element, name, value))
+        return;
+    if (rawKey)
+        *rawKey = value;
+    text = getText(value, true);
 }
 
 void Game::addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value,

@@ -189,6 +189,7 @@ int32_t Game::getTagId(const std::string& name) {
         return found->second;
     }
     int32_t id = int32_t(tags.size());
+    logVerbose("adding tag " + name + ", id=" + std::to_string(id));
     tags[name] = id;
     return id;
 }

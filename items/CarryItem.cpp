@@ -12,4 +12,8 @@ int32_t getCarryItemIdCounter() {
     return nextCarryItemId;
 }
 
-CarryItem::CarryItem() : mId(nextCarryItemId++) {}
+CarryItem::CarryItem() : mId(nextCarryItemId++), mHandle(this) {}
+
+CarryItem::~CarryItem() {
+    mHandle.clear();
+}

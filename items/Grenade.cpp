@@ -12,4 +12,8 @@ int32_t peekGrenadeId() {
     return nextGrenadeId;
 }
 
-Grenade::Grenade() : mId(nextGrenadeId++) {}
+Grenade::Grenade() : mId(nextGrenadeId++), mHandle(this) {}
+
+Grenade::~Grenade() {
+    mHandle.clear();
+}

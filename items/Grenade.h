@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/Handle.h"
+#include "items/FreeItem.h"
+
 #include <cstdint>
+
+class GrenadeSpec;
+class Person;
 
 // A grenade's sync id is the grenade id counter's value when it is made.
 // The game's constructor sets the counter back to 0.
@@ -9,16 +15,27 @@ void resetGrenadeIds();
 int32_t peekGrenadeId();
 
 // A thrown or fired projectile item.
-class Grenade {
+class Grenade : public FreeItem {
 public:
     // Takes the next grenade id.
     Grenade();
-    virtual ~Grenade() = default;
+    ~Grenade() override;
     Grenade(const Grenade&) = delete;
     Grenade& operator=(const Grenade&) = delete;
 
     int32_t getId() const { return mId; }
+    // Holders take one count each; the handle reads empty once the item is
+    // gone.
+    ZKT::Handle<Grenade> acquireHandle() const { return mHandle; }
+    GrenadeSpec* getSpec() const { return mSpec; }
+    void setSpec(GrenadeSpec* spec) { mSpec = spec; }
+    // The person who threw or fired it; none for one lying loose.
+    Person* getThrower() const { return mThrower; }
+    void setThrower(Person* thrower) { mThrower = thrower; }
 
 private:
     int32_t mId;
+    ZKT::Handle<Grenade> mHandle;
+    GrenadeSpec* mSpec = nullptr;
+    Person* mThrower = nullptr;
 };

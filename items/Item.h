@@ -6,3 +6,12 @@
 enum FactionRelation : int32_t { SAME_FACTION = 0, OTHER_FACTION = 1, ANY_FACTION = 2 };
 
 bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB);
+
+// Anything a soldier can hold or that lies in the world as an object.
+class Item {
+public:
+    Item() = default;
+    virtual ~Item() = default;
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "definitions/VehicleSlot.h"
+#include "items/VehicleController.h"
+
 #include <cstdint>
 
 // A vehicle's id is the running vehicle id counter's value when it is made.
@@ -10,10 +13,12 @@ int32_t getVehicleIdCounter();
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
+#include <OgreQuaternion.h>
 #include <OgreVector.h>
 
 #include <vector>
 
+class Character;
 class StaticObject;
 class VehicleSpec;
 class Weapon;
@@ -33,7 +38,14 @@ public:
     bool isBroken() const { return mBroken; }
     void setBroken(bool broken) { mBroken = broken; }
     bool isLocked() const { return mLocked; }
+    // A frozen vehicle takes no part in collisions.
+    bool isFrozen() const { return mFrozen; }
+    void setFrozen(bool frozen) { mFrozen = frozen; }
     void setLocked(bool locked) { mLocked = locked; }
+    // The character in the first driver seat when it has a person.
+    Character* getDriver() const;
+    const std::vector<VehicleSlot>& getSlots() const { return mSlots; }
+    void setSlots(const std::vector<VehicleSlot>& slots) { mSlots = slots; }
     // 0 without an owner.
     int32_t getOwnerId() const { return mOwnerId; }
     void setOwnerId(int32_t id) { mOwnerId = id; }
@@ -50,15 +62,31 @@ public:
     const Ogre::AxisAlignedBox& getBox() const { return mBox; }
     const Ogre::Matrix4& getInverseTransform() const { return mInverseTransform; }
     void setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inverseTransform);
+    const Ogre::AxisAlignedBox& getCollisionModelBox() const { return mBox; }
+    // Narrower than the body: what soldiers bump into.
+    const Ogre::AxisAlignedBox& getCharacterCollisionBox() const { return mCharacterCollisionBox; }
+    void setCharacterCollisionBox(const Ogre::AxisAlignedBox& box) { mCharacterCollisionBox = box; }
+    const Ogre::Quaternion& getOrientation() const { return mOrientation; }
+    void setOrientation(const Ogre::Quaternion& orientation) { mOrientation = orientation; }
     // One entry per weapon slot of the specification; null where empty.
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
+    VehicleController* getController() { return &mController; }
+
+    // Puts the character into the seat (none empties it); a seat the
+    // vehicle lacks is left alone.
+    void setSlotCharacter(int32_t seat, Character* character);
+    Character* getSlotCharacter(int32_t seat) const;
+    // Empty seats of the default kind.
+    void setSeatCount(int32_t count) { mSlots.assign(size_t(count > 0 ? count : 0), VehicleSlot()); }
+    int32_t getSeatCount() const { return int32_t(mSlots.size()); }
 
 private:
     int32_t mId;
     bool mActive = true;
     bool mBroken = false;
     bool mLocked = false;
+    bool mFrozen = false;
     int32_t mOwnerId = 0;
     VehicleSpec* mSpec = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
@@ -66,5 +94,9 @@ private:
     StaticObject* mCollisionObject = nullptr;
     Ogre::AxisAlignedBox mBox;
     Ogre::Matrix4 mInverseTransform = Ogre::Matrix4::IDENTITY;
+    Ogre::AxisAlignedBox mCharacterCollisionBox;
+    Ogre::Quaternion mOrientation = Ogre::Quaternion::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
+    std::vector<VehicleSlot> mSlots;
+    VehicleController mController;
 };

@@ -15,7 +15,11 @@ int32_t peekWeaponId() {
 #include "core/geometry/Intersections.h"
 #include "world/StaticObject.h"
 
-Weapon::Weapon() : mId(nextWeaponId++) {}
+Weapon::Weapon() : mId(nextWeaponId++), mHandle(this) {}
+
+Weapon::~Weapon() {
+    mHandle.clear();
+}
 
 StaticObject* Weapon::getShieldObject(int32_t index) const {
     return index >= 0 && index < getShieldCount() ? mShieldObjects[size_t(index)] : nullptr;

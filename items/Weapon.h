@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Handle.h"
+#include "items/FreeItem.h"
+
 #include <cstdint>
 
 // A weapon's sync id is the weapon id counter's value when it is made.
@@ -16,15 +19,18 @@ class StaticObject;
 class WeaponSpec;
 
 // A weapon, carried or lying in the world.
-class Weapon {
+class Weapon : public FreeItem {
 public:
     // Takes the next weapon id.
     Weapon();
-    virtual ~Weapon() = default;
+    ~Weapon() override;
     Weapon(const Weapon&) = delete;
     Weapon& operator=(const Weapon&) = delete;
 
     int32_t getId() const { return mId; }
+    // Holders take one count each; the handle reads empty once the item is
+    // gone.
+    ZKT::Handle<Weapon> acquireHandle() const { return mHandle; }
     WeaponSpec* getSpec() const { return mSpec; }
     void setSpec(WeaponSpec* spec) { mSpec = spec; }
     bool isInWorld() const { return mInWorld; }
@@ -38,6 +44,7 @@ public:
 
 private:
     int32_t mId;
+    ZKT::Handle<Weapon> mHandle;
     WeaponSpec* mSpec = nullptr;
     bool mInWorld = false;
     std::vector<StaticObject*> mShieldObjects;

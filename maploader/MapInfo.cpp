@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
+#include "core/XmlUtil.h"
 #include "maploader/SvgReaders.h"
 #include "maploader/WorldLoader.h"
 
@@ -57,7 +58,7 @@ MapInfo WorldLoader::loadMapInfo(const std::string& path) {
             closed = line.find("</desc>") != std::string::npos;
         }
         TiXmlDocument document;
-        document.Parse(collected.c_str());
+        parseDocument(document, collected, path);
         readMapInfoFromDesc(document.RootElement(), info);
         break;
     }

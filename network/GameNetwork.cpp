@@ -2,8 +2,7 @@
 
 #include "network/Host.h"
 
-// The game's side of the network session. Without a network session the
-// game is neither server nor client; the player records are kept as given.
+// The game's side of the network session: the player records per machine.
 
 void Game::setUserInitData(int32_t machineId, const UserInitData& data) {
     if (machineId < 0) {
@@ -22,7 +21,8 @@ void Game::setNetworkHost(Network::Host* host) {
     networkHost = host;
 }
 
-bool Game::isServer() const { return false; }
-bool Game::isClient() const { return false; }
+// The world snapshot and the per-client object updates come with the
+// replication of the world: an empty snapshot, and no update to send.
+void Game::writeCompleteSync(std::ostream&) {}
 
-void Game::updateServerListReport(float) {}
+bool Game::writeObjectUpdate(std::ostream&, int32_t, int32_t) { return false; }

@@ -1,35 +1,187 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class Game;
+struct _ENetEvent;
+struct _ENetHost;
+struct _ENetPacket;
+struct _ENetPeer;
 
 namespace Network {
 
-// The game's network end, a server or a client.
+class Packet;
+
+// The number sent with every disconnect of the game protocol.
+enum DisconnectReason : uint32_t {
+    DISCONNECT_NORMAL = 0,
+    DISCONNECT_VERSION_MISMATCH = 1,
+    // A client's own reason when it cannot take the server's content; a
+    // server also gives it to a peer whose envelope is malformed.
+    DISCONNECT_CONTENT_MISMATCH = 2,
+    DISCONNECT_KICKED = 3,
+    DISCONNECT_WRONG_DIGEST = 5,
+    DISCONNECT_NAME_IN_USE = 6,
+    DISCONNECT_PROFILE_SERVICE_UNREACHABLE = 8,
+    DISCONNECT_NAME_UNACCEPTABLE = 9,
+    DISCONNECT_SERVER_FULL = 10,
+    DISCONNECT_NO_DIGEST = 11,
+    DISCONNECT_WRONG_RID = 12,
+};
+
+// The reason for a failed credential check; see ProfileManager::checkCredentials.
+uint32_t authResultToDisconnectReason(int32_t result, bool digestEmpty);
+
+// Envelope bytes counted per peer slot since the last rate update.
+struct PeerTraffic {
+    uint32_t bytesOut = 0;
+    uint32_t bytesIn = 0;
+    // Bytes per second as of the last update.
+    float rateOut = 0.0f;
+    float rateIn = 0.0f;
+};
+
+struct NatHelperEndpoint {
+    std::string hostName;
+    int32_t port;
+};
+
+// The game's network end, a server or a client: the table of peer slots
+// (a peer's machine id is its slot index + 1), sending and receiving game
+// packets, traffic counts, and the round robin of object updates.
 class Host {
 public:
-    Host() = default;
-    virtual ~Host() = default;
+    Host();
+    // Disconnects every peer (reason 0) and destroys the ENet host.
+    virtual ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    // Binds the game and computes the content hash.
+    virtual void init(Game* game);
+    virtual void start() {}
     // Services the connection on the game's 30 Hz step.
-    virtual void update(float dt) { (void)dt; }
-    // True once a client's connection has ended.
-    virtual bool isTerminated() const { return false; }
+    virtual void update(float dt);
     // Sends the state of this step's frame to the peers.
     virtual void sendFrameState() {}
-    // The host's own machine id; a server is machine 0.
-    virtual int32_t getMachineId() const { return 0; }
     // Sends each client its recorded interaction events and empties them.
     virtual void sendInteractionStreams() {}
-    // A server sends every client the whole world state.
+    // Seconds.
+    virtual float getPing() const { return 0.0f; }
+    virtual float getPeerPing(int32_t machineId) const;
+    // A server sends every client, or one, the whole world state.
     virtual void sendCompleteSync() {}
+    virtual void sendCompleteSyncTo(int32_t machineId) { (void)machineId; }
+    virtual std::string getStatusText(int32_t machineId) const;
+    virtual std::string getTrafficText() const { return std::string(); }
+    // Leaves both outputs as they are for a machine without a peer.
+    virtual void getPeerAddress(int32_t machineId, std::string& address, int32_t& port) const;
     // A server disconnects the machine with the kick reason.
-    virtual void kick(int machineId, const std::string& message) {
+    virtual void kick(int32_t machineId, const std::string& message) {
         (void)machineId;
         (void)message;
     }
+    // True once a client's connection has ended.
+    virtual bool isTerminated() const { return false; }
+    // Frees the peer's slot (its traffic record stays) and reports the
+    // disconnect; a peer without a slot is ignored.
+    virtual void onPeerGone(_ENetPeer* peer, uint32_t reason, bool reset);
+    virtual void handlePacket(Packet& packet, int32_t peerIndex) {
+        (void)packet;
+        (void)peerIndex;
+    }
+    virtual void onConnected(int32_t peerIndex) { (void)peerIndex; }
+    virtual void onDisconnected(int32_t peerIndex, uint32_t reason) {
+        (void)peerIndex;
+        (void)reason;
+    }
+    // Handles every waiting ENet event without waiting for more.
+    virtual int service();
+
+    // The packet's envelope to one peer slot, or to every occupied one with
+    // a negative index; encoded once, counted per peer, flushed at once.
+    int sendPacket(Packet& packet, int32_t peerIndex);
+    // A reliable ENet packet holding the packet's envelope; size receives
+    // the envelope's size.
+    _ENetPacket* encodePacket(Packet& packet, size_t& size) const;
+    // Null for an envelope that fails a check; the caller deletes the packet.
+    Packet* decodePacket(const unsigned char* data, size_t size) const;
+    // A RECEIVE event: counts, decodes and hands on the packet; releases the
+    // ENet packet.
+    void receive(_ENetEvent& event);
+
+    int32_t countConnectedPeers() const;
+    int32_t getMachineId() const { return machineId; }
+    bool hasNoMachineId() const { return machineId < 0; }
+    uint32_t getLastDisconnectReason() const { return lastDisconnectReason; }
+    const std::string& getContentHash() const { return contentHash; }
+    Game* getGame() const { return game; }
+    _ENetHost* getEnetHost() const { return enetHost; }
+    const std::vector<PeerTraffic>& getTraffic() const { return traffic; }
+    size_t getSlotCount() const { return peers.size(); }
+    bool isSlotOccupied(int32_t peerIndex) const;
+    const std::vector<NatHelperEndpoint>& getNatHelpers() const { return natHelpers; }
+    uint32_t getPayloadLimit() const { return payloadLimit; }
+
+    // Message 1 of the kind to the machine when the game writes an update.
+    bool sendObjectUpdate(int32_t machineId, int32_t kind, bool requested);
+    // One step of the round robin of a kind: one client's update, then the
+    // delay that spreads the clients evenly over the period.
+    void sendNextObjectUpdate(uint32_t& cursor, int32_t kind, float& nextDelay, float period);
+    // Bytes per second of every slot, recomputed every 2 seconds.
+    void updateTraffic(float dt);
+    // Asks every peer to leave and waits a bounded time for them; the rest
+    // are reset. The derived disconnect hooks are not called.
+    void disconnectAll(uint32_t reason);
+
+    // Checks the credentials against the local profiles; accepts the client
+    // or fails it.
+    void authenticateLocally(int32_t peerIndex, const std::string& name, const std::string& digest,
+                             const std::string& rid);
+    // Sends the resource setup to a client that passed its checks.
+    virtual void acceptClient(int32_t peerIndex);
+    // Message 7: what the client must load to match the server.
+    void sendResourceSetup(int32_t peerIndex);
+    // Ends the peer's connection for a failure of the client.
+    virtual void failClient(int32_t peerIndex, uint32_t reason) {
+        (void)peerIndex;
+        (void)reason;
+    }
+
+    // The text whose CRC is the content hash.
+    std::string buildContentListing() const;
+    // The round-trip time minus 16 ms, not below 0, in whole milliseconds.
+    static int32_t statusPing(uint32_t roundTripMilliseconds);
+
+    // The longest disconnectAll waits for peers to answer.
+    static constexpr uint32_t DISCONNECT_WAIT_MILLISECONDS = 3000;
+    static constexpr int32_t NAT_HELPER_PORT = 2000;
+
+protected:
+    // Takes the lowest free slot, or appends one with a zeroed traffic record.
+    int32_t occupySlot(_ENetPeer* peer);
+    _ENetPeer* getPeer(int32_t peerIndex) const;
+    // The slot of the peer from its data field; -1 when it has none.
+    int32_t slotOf(_ENetPeer* peer) const;
+    // Applies the MTU cap and the payload limit to a new ENet host.
+    void configureEnetHost();
+    // A received envelope failed a check.
+    virtual void onMalformedPacket(int32_t peerIndex) { (void)peerIndex; }
+
+    uint32_t lastDisconnectReason = DISCONNECT_NORMAL;
+    Game* game = nullptr;
+    _ENetHost* enetHost = nullptr;
+    // A null entry is a free slot. Slots are never removed on the server.
+    std::vector<_ENetPeer*> peers;
+    int32_t machineId = -1;
+    float trafficTime = 0.0f;
+    std::vector<PeerTraffic> traffic;
+    std::vector<NatHelperEndpoint> natHelpers;
+    std::string contentHash;
+    uint32_t payloadLimit;
 };
 
 }  // namespace Network

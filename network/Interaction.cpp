@@ -1,5 +1,7 @@
 #include "network/Interaction.h"
 
+#include "game/Game.h"
+
 // The event codes, their recording and their effects on the game arrive with
 // the replication layer; the game creates no interaction before then.
 
@@ -22,3 +24,40 @@ void Interaction::spawnGrenade(int32_t, const Ogre::Vector3&, const Ogre::Vector
 void Interaction::setSoundtrack(const std::string&, bool, bool) {}
 
 void Interaction::giveReward(Character*, const RewardPair&, bool) {}
+
+void Interaction::spotVehicle(Vehicle*, Character*, int32_t, bool) {}
+
+void Interaction::detonateGrenade(Grenade*, bool) {}
+
+void Interaction::runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, bool) {}
+
+void Interaction::resupplyCharacter(Character*, bool) {}
+
+Interaction::Interaction(Game* game) : mGame(game) {
+    size_t blocks = game ? game->getWorldBlocks().size() : 0;
+    mBlockStreams.reserve(blocks);
+    for (size_t i = 0; i < blocks; ++i)
+        mBlockStreams.push_back(std::make_unique<std::ostringstream>());
+}
+
+std::ostringstream& Interaction::getBlockStream(int32_t index) {
+    if (index < 0 || size_t(index) >= mBlockStreams.size())
+        return mFallbackStream;
+    return *mBlockStreams[size_t(index)];
+}
+
+std::ostringstream& Interaction::getPeerStream(int32_t machineId) {
+    std::unique_ptr<std::ostringstream>& stream = mPeerStreams[machineId];
+    if (!stream)
+        stream = std::make_unique<std::ostringstream>();
+    return *stream;
+}
+
+void Interaction::clearStreams() {
+    mGlobalStream.str(std::string());
+    for (auto& stream : mBlockStreams)
+        stream->str(std::string());
+    for (auto& entry : mPeerStreams)
+        entry.second->str(std::string());
+    mFallbackStream.str(std::string());
+}

@@ -3,12 +3,17 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 class Character;
 class Game;
+class Grenade;
+class Vehicle;
 struct RewardPair;
 
 // Performs the world changes that clients must see and records each one as
@@ -18,12 +23,22 @@ class Interaction {
 public:
     Interaction() = default;
     // Opens one event stream per world block of the game.
-    explicit Interaction(Game* game) : mGame(game) {}
+    explicit Interaction(Game* game);
     virtual ~Interaction() = default;
     Interaction(const Interaction&) = delete;
     Interaction& operator=(const Interaction&) = delete;
 
     Game* getGame() const { return mGame; }
+
+    // Events about one world block; an index outside the grid gives the
+    // fallback stream, which is emptied with the others and never sent.
+    std::ostringstream& getBlockStream(int32_t index);
+    // Events for one client; made empty on first use.
+    std::ostringstream& getPeerStream(int32_t machineId);
+    // Events for every client.
+    std::ostringstream& getGlobalStream() { return mGlobalStream; }
+    // Empties every stream and keeps them.
+    void clearStreams();
     // Starts or stops a soundtrack and keeps the playing file in the game.
     void setSoundtrack(const std::string& fileName, bool enabled, bool replaying);
     // Pays a reward's XP and RP to the character (two events).
@@ -47,6 +62,18 @@ public:
     void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity, bool armed,
                       Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
 
+    // Tells the faction's soldiers about the vehicle.
+    virtual void spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying);
+    virtual void detonateGrenade(Grenade* grenade, bool replaying);
+    // The run-over kill of a soldier by a vehicle.
+    virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
+    // Refills the soldier at a supply crate.
+    virtual void resupplyCharacter(Character* character, bool replaying);
+
 private:
     Game* mGame = nullptr;
+    std::ostringstream mGlobalStream;
+    std::vector<std::unique_ptr<std::ostringstream>> mBlockStreams;
+    std::map<int32_t, std::unique_ptr<std::ostringstream>> mPeerStreams;
+    std::ostringstream mFallbackStream;
 };

@@ -27,3 +27,12 @@ bool resolveHostAddress(std::string& host) {
 }
 
 bool isValidPort(int port) { return static_cast<unsigned int>(port) < 65536u; }
+
+std::string addressToText(uint32_t host) {
+    ENetAddress address{};
+    address.host = host;
+    char text[1024] = {};
+    if (enet_address_get_host_ip(&address, text, sizeof(text)) != 0)
+        return std::string();
+    return text;
+}

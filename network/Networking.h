@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Initialises the networking library once at start-up; a failure logs
@@ -8,8 +9,8 @@ void initNetworking();
 // Releases the networking library at shutdown.
 void shutdownNetworking();
 
-// The largest MTU a connecting peer may announce: 4096 until start-up sets
-// it from "max_mtu=" (1350 without the word).
+// The largest datagram (ENet's MTU) of every host: 4096 until start-up sets
+// it from "max_mtu=" (1350 without the word); kept within ENet's 576..4096.
 extern int networkMtuLimit;
 
 // Resolves a host name or address to dotted IPv4 text in place; false (text
@@ -17,3 +18,5 @@ extern int networkMtuLimit;
 bool resolveHostAddress(std::string& host);
 // 0 to 65535.
 bool isValidPort(int port);
+// The dotted IPv4 text of an ENet address's host (network byte order).
+std::string addressToText(uint32_t host);

@@ -6,6 +6,20 @@
 
 #include <algorithm>
 
+void Journal::addEntry(const std::string& key, const JournalEntry& entry) {
+    mPending[key].push_back(int32_t(mEntries.size()));
+    mEntries.push_back(entry);
+}
+
+const JournalEntry& Journal::getEntry(int32_t position) const {
+    static const JournalEntry EMPTY;
+    if (position < 0 || position >= getEntryCount())
+        return EMPTY;
+    return mEntries[size_t(position)];
+}
+
+void Journal::start() { completeKey("start"); }
+
 void Journal::completeKey(const std::string& key) {
     if (std::find(mCompletedKeys.begin(), mCompletedKeys.end(), key) == mCompletedKeys.end())
         mCompletedKeys.push_back(key);

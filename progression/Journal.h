@@ -1,10 +1,22 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 class Game;
 class TiXmlElement;
+
+struct JournalEntry {
+    JournalEntry() = default;
+    JournalEntry(const std::string& entryImage, const std::string& entryText, const std::string& entryTitle)
+        : title(entryTitle), image(entryImage), text(entryText) {}
+
+    std::string title;
+    std::string image;
+    std::string text;
+};
 
 // The record of what the players achieved over a campaign.
 class Journal {
@@ -17,6 +29,17 @@ public:
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
 
+    float getTextScale() const { return mTextScale; }
+    void setTextScale(float scale) { mTextScale = scale; }
+    // The entry's position is the number of entries before it; several
+    // entries may share a key.
+    void addEntry(const std::string& key, const JournalEntry& entry);
+    int32_t getEntryCount() const { return int32_t(mEntries.size()); }
+    // An empty entry for a position outside the list.
+    const JournalEntry& getEntry(int32_t position) const;
+    // Completes the entry "start".
+    void start();
+
     // Records the key as completed; a key already completed stays once.
     void completeKey(const std::string& key);
     const std::vector<std::string>& getCompletedKeys() const { return mCompletedKeys; }
@@ -26,6 +49,10 @@ public:
 
 private:
     Game* mGame = nullptr;
+    // Positions of the entries not yet completed, by key.
+    std::map<std::string, std::vector<int32_t>> mPending;
+    std::vector<JournalEntry> mEntries;
+    float mTextScale = 1.0f;
     // In completion order.
     std::vector<std::string> mCompletedKeys;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "progression/ProfileServer.h"
-
 #include <cstdint>
 #include <string>
 
 class Game;
 class Person;
+
+namespace ProfileServer {
+class Client;
+}
 
 // Names one player's stored profile.
 struct ProfileKey {
@@ -27,6 +29,11 @@ public:
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
 
+    // 0 when an active user of the game already has the name; otherwise
+    // from the local profile file: 3 without one, 2 or -2 for a stored rid
+    // equal to or different from the given one, 1 or -1 for an equal or
+    // different digest where no rid is stored. 1 or more accepts.
+    int32_t checkCredentials(const std::string& name, const std::string& digest, const std::string& rid) const;
     // Saves one player's profile and person files.
     void saveProfile(const ProfileKey& key, Person* person);
     void onProfilesSaved() {}

@@ -1,5 +1,7 @@
 #include "progression/UserStats.h"
 
+#include "core/XmlUtil.h"
+
 #include <tinyxml.h>
 
 #include <cstdio>
@@ -12,17 +14,6 @@ std::string fixedSix(float value) {
     return text;
 }
 
-void readInt(const TiXmlElement* element, const char* name, int32_t& out) {
-    int value = 0;
-    if (element->QueryIntAttribute(name, &value) == TIXML_SUCCESS)
-        out = value;
-}
-
-void readFloat(const TiXmlElement* element, const char* name, float& out) {
-    double value = 0.0;
-    if (element->QueryDoubleAttribute(name, &value) == TIXML_SUCCESS)
-        out = float(value);
-}
 }  // namespace
 
 void UserStats::writeXml(TiXmlElement* element) const {
@@ -36,9 +27,9 @@ void UserStats::writeXml(TiXmlElement* element) const {
 void UserStats::readXml(const TiXmlElement* element, int32_t) {
     if (!element)
         return;
-    readInt(element, "kills", kills);
-    readInt(element, "deaths", deaths);
-    readFloat(element, "time_played", time_played);
-    readInt(element, "player_kills", player_kills);
-    readInt(element, "teamkills", teamkills);
+    readIntAttribute(element, "kills", kills);
+    readIntAttribute(element, "deaths", deaths);
+    readFloatAttribute(element, "time_played", time_played);
+    readIntAttribute(element, "player_kills", player_kills);
+    readIntAttribute(element, "teamkills", teamkills);
 }

@@ -1,92 +1,421 @@
 #pragma once
 
+#include "ai/VehicleTask.h"
+#include "core/Handle.h"
+#include "core/physics/AnimationPlayer.h"
+#include "items/PickupId.h"
+#include "soldiers/ButtonState.h"
+#include "soldiers/CharacterControl.h"
+#include "soldiers/CharacterController.h"
+
+#include <OgreQuaternion.h>
 #include <OgreVector.h>
 
+#include <bitset>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 
+class Animation;
+class CharacterController;
+class CharacterSpec;
+class Faction;
+class FreeItem;
+class Game;
 class GroundObject;
 class Person;
-class Weapon;
+class Skeleton;
+class State;
+class StaticObject;
 class Vehicle;
+class Weapon;
 class WorldBlock;
 
-// The soldier's body while its block is active.
-class Character {
+namespace Verlet {
+class Particle;
+}
+namespace Visual {
+class Object;
+}
+
+// A soldier's body in the battle: the body particle, the skeleton, the
+// animation layers, the controls every input source writes, the weapons in
+// hand and the posture and wound flags. The person behind it is its Person.
+class Character : public CharacterControl {
 public:
-    Character() = default;
-    virtual ~Character() = default;
+    static const int32_t BUTTON_COUNT = 13;
+    static const int32_t SQUAD_CHANNEL_COUNT = 2;
+    static const int32_t STATE_FLAG_COUNT = 21;
+
+    Character();
+    virtual ~Character();
     Character(const Character&) = delete;
     Character& operator=(const Character&) = delete;
 
-    Person* getPerson() const { return mPerson; }
-    void setPerson(Person* person) { mPerson = person; }
+    // Takes the built-in specification, makes the skeleton and the
+    // controller that forwards to this character.
+    virtual void init(const std::string& name, Game* game, int32_t modelIndex, int32_t soldierGroupId);
+    // One step of the soldier's own simulation.
+    virtual void update(float dt);
+
+    // Control operations.
+    void setJump(bool down) override { jumpButton.set(down); }
+    void setRun(bool down) override { runButton.set(down); }
+    void setCrouch(bool down) override { crouchButton.set(down); }
+    void setProne(bool down) override { proneButton.set(down); }
+    void setMoveDirection(const Ogre::Vector3& direction) override { moveDirection = direction; }
+    void aim(bool down, const Ogre::Vector3& target) override;
+    void fire(bool down, const Ogre::Vector3& target) override;
+    void throwGrenade(bool down, const Ogre::Vector3& target) override;
+    void setReload(bool down) override { reloadButton.set(down); }
+    void setStab(bool down) override { stabButton.set(down); }
+    void changeSquadSize(int32_t delta) override;
+    void setSquadSize(int32_t size) override;
+    void requestCall(bool down, int32_t callIndex, const Ogre::Vector3& target) override;
+    void squadCommand(bool down, const Ogre::Vector3& target, int32_t channel) override;
+    void selectPrimaryWeapon(bool primary) override { primarySelected = primary; }
+    void setSquadDismounted(bool dismounted) override { squadDismounted = dismounted; }
+    void cycleSquadConfig(int32_t delta) override;
+    void spotVehicle(bool spotted, Vehicle* vehicle) override;
+    void requestFollow(Character* other) override;
+    void detonate(Grenade* grenade) override;
+    void requestEquip(const PickupId& id, int32_t intoSlot, int32_t target) override;
+    void requestTransfer(const PickupId& id, int32_t container) override;
+    void sayText(const std::string& text, bool alert) override;
+    void sayPhrase(const std::string& key, bool alert, int32_t variant) override;
+    void cancelMoveOrder() override;
+
+    // Buttons as the states read them.
+    bool isJumpPressed() const { return jumpButton.isDown(); }
+    bool isRunPressed() const { return runButton.isDown(); }
+    bool isCrouchPressed() const { return crouchButton.isDown(); }
+    bool isPronePressed() const { return proneButton.isDown(); }
+    bool isFirePressed() const { return fireButton.isDown(); }
+    bool isAimPressed() const { return aimButton.isDown(); }
+    bool isGrenadePressed() const { return grenadeButton.isDown(); }
+    bool isReloadPressed() const { return reloadButton.isDown(); }
+    bool isStabPressed() const { return stabButton.isDown(); }
+    bool isCallPressed() const { return callButton.isDown(); }
+    bool isSpareButtonPressed() const { return spareButton.isDown(); }
+    // A channel outside 0..1 throws std::out_of_range.
+    bool isSquadCommandPressed(int32_t channel) const;
+    const Ogre::Vector3& getSquadCommandTarget(int32_t channel) const;
+    bool isSquadCommandFresh(int32_t channel) const;
+    void markSquadCommandFresh(int32_t channel);
+    bool isTriggerOrFirePressed() const { return triggerHeld || fireButton.isDown(); }
+    const Ogre::Vector3& getMoveDirection() const { return moveDirection; }
+    const Ogre::Vector3& getAppliedMoveDirection() const { return appliedMoveDirection; }
+    const Ogre::Vector3& getFireTarget() const { return fireTarget; }
+    const Ogre::Vector3& getAimTarget() const { return aimTarget; }
+    const Ogre::Vector3& getGrenadeTarget() const { return grenadeTarget; }
+    const Ogre::Vector3& getCallTarget() const { return callTarget; }
+    int32_t getCallIndex() const { return callIndex; }
+    const PickupId& getEquipRequest() const { return equipRequest; }
+    int32_t getEquipRequestFlag() const { return equipIntoSlot; }
+    const PickupId& getTransferRequest() const { return transferRequest; }
+    int32_t getTransferContainer() const { return requestTarget; }
+    void clearEquipRequest();
+    void clearTransferRequest();
+    bool isPrimarySelected() const { return primarySelected; }
+    bool isSquadDismounted() const { return squadDismounted; }
+    bool isSquadOrderCoolingDown() const { return squadOrderCooldown > 0.0f; }
+    void releaseJumpButton() { jumpButton.reset(false); }
+    void releaseGrenadeButton() { grenadeButton.reset(false); }
+    void releaseStabButton() { stabButton.reset(false); }
+    void releaseReloadButton() { reloadButton.reset(false); }
+    void releaseFireButton() { fireButton.reset(false); }
+    void releaseCallButton() { callButton.reset(false); }
+    void releaseProneButton() { proneButton.reset(false); }
+    void releaseSquadCommandButton(int32_t channel);
+    // The 1/30 s fall-back to the previous state and the 1/60 s step.
+    void restoreButtons();
+    void stepButtons();
+    // Every button up but run (a fresh soldier runs), targets and requests
+    // cleared.
+    void clearControls();
+    // In step and stream order; an index outside throws std::out_of_range.
+    const ButtonState& getButton(int32_t index) const;
+
+    // Lifecycle.
+    // Binding a person while another is bound is a broken invariant. None
+    // empties every holder's handle.
+    void setPerson(Person* newPerson);
+    // Back to the fresh state, for construction and reuse from the pool.
+    void reset();
+    // A death with the flag set: weapons and items are gone (wounded: they
+    // are dropped).
+    void applyDeathItemLoss();
+    // Marks the person dead once and lets the body fall.
+    void die(bool flag);
+
+    // Body and physics.
+    void createBody();
+    Verlet::Particle* getBody() const { return body; }
+    void switchToSkeleton();
+    void setWaterState(int32_t state);
+    int32_t getWaterState() const { return waterState; }
+    bool isSwimming() const { return waterState == 1; }
+    bool isAnimated() const { return animated; }
+    // The body particle while animated, the skeleton's middle once it is a
+    // ragdoll.
+    void moveBody(const Ogre::Vector3& offset);
+    // A contact from the collision pass: run over, or taken as cover.
+    void onVehicleContact(Vehicle* contact, const Ogre::Vector3& normal, float depth);
+    // The soldier remembers the object; a supply crate refills him.
+    void touchStaticObject(StaticObject* object);
+    // Places the body without velocity.
+    void setPosition(const Ogre::Vector3& position);
+    Ogre::Vector3 getPosition() const;
+    Ogre::Vector3 getPreviousPosition() const;
+    Ogre::Vector3 getVelocity() const;
+    const Ogre::Quaternion& getOrientation() const { return orientation; }
+    const Ogre::Quaternion& getDerivedOrientation() const { return bodyOrientation; }
+    float getRadius() const { return 0.3f; }
+    float getHeight() const { return 1.9f; }
+    float getMaxSpeed() const { return 3.0f; }
+    const Ogre::Vector3& getForward() const { return forward; }
+    const Ogre::Vector3& getAimDirection() const { return aimDirection; }
+    const Ogre::Vector3& getTargetAimDirection() const { return targetAimDirection; }
+    const Ogre::Vector3& getUpDirection() const { return upDirection; }
+
+    // Identity, links and specification.
+    Game* getGame() const { return game; }
+    const std::string& getName() const { return name; }
+    int32_t getModelIndex() const { return modelIndex; }
+    void setModelIndex(int32_t index) { modelIndex = index; }
+    int32_t getSoldierGroupId() const { return soldierGroupId; }
+    CharacterSpec* getCharacterSpec() const { return characterSpec; }
+    Person* getPerson() const { return person; }
     // -1 without a person.
     int32_t getPersonId() const;
-    // The machine id of the user who controls the character; -1 for AI.
-    int32_t getPlayerId() const { return mPlayerId; }
-    void setPlayerId(int32_t id) { mPlayerId = id; }
-    bool hasPenalty() const { return mPenalty; }
-    void setPenalty(bool penalty) { mPenalty = penalty; }
-    Weapon* getCurrentWeapon() const { return mCurrentWeapon; }
-    void setCurrentWeapon(Weapon* weapon) { mCurrentWeapon = weapon; }
-    // Faction, death and block are the person's.
+    Faction* getFaction() const;
+    // Faction, authority, death and block are the person's.
     int32_t getFactionId() const;
-    bool isDead() const;
-    // The person's authority; 0 without a person.
     float getAuthority() const;
+    bool isDead() const;
     WorldBlock* getWorldBlock() const;
     void setWorldBlock(WorldBlock* block);
+    // The machine id of the user who controls the character; -1 for AI.
+    int32_t getPlayerId() const { return playerId; }
+    void setPlayerId(int32_t id) { playerId = id; }
+    CharacterController* getController() const { return controller.get(); }
+    State* getStateTree() const { return stateTree.get(); }
 
-    const Ogre::Vector3& getPosition() const { return mPosition; }
-    void setPosition(const Ogre::Vector3& position) { mPosition = position; }
-    bool isWounded() const { return mWounded; }
-    void setWounded(bool wounded) { mWounded = wounded; }
+protected:
+    // The character owns its tree.
+    void setStateTree(State* tree);
+
+public:
+    // A new holder's count on the character's own handle; empty without a
+    // person.
+    ZKT::Handle<Character> acquireHandle() const { return handle; }
+    ZKT::Handle<Character>& getMedicHandle() { return medicHandle; }
+    Skeleton* getSkeleton() const { return skeleton.get(); }
+    void setVisual(Visual::Object* object);
+    Visual::Object* getVisual() const { return visual.get(); }
+    void setAnimationTable(const std::map<int32_t, Animation>* table) { animationTable = table; }
+    // Layer 0 or 1; another layer throws std::out_of_range.
+    AnimationPlayer& getAnimationPlayer(int32_t layer);
+    void stopAnimation(int32_t layer) { getAnimationPlayer(layer).stop(); }
+    const Animation* findAnimation(int32_t id) const;
+    // None when the layer plays nothing; an id the table lacks is a broken
+    // invariant of the model.
+    const Animation* getLayerAnimation(int32_t layer);
+
+    // Squad and vehicle.
+    int32_t getSquadMemberCount() const { return squadMemberCount; }
+    void setSquadMemberCount(int32_t count) { squadMemberCount = count; }
     Vehicle* getVehicle(int32_t* seat = nullptr) const;
-    void setVehicle(Vehicle* vehicle, int32_t seat);
-    bool isInVehicle() const { return mVehicle != nullptr; }
+    bool isInVehicle() const { return vehicle != nullptr; }
+    // Takes the seat (the vehicle learns of it); none leaves the seat held.
+    void setVehicle(Vehicle* newVehicle, int32_t seat);
+    void setVehicleContactFactor(float factor) { vehicleContactFactor = factor; }
+    float getVehicleContactFactor() const { return vehicleContactFactor; }
+    // Asks this character to wait for the other one.
+    void addTaxiRequest(Character* other);
+    // Server side: the body position a client reported for its soldier.
+    void applyClientPosition(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
 
+    // Posture, status and combat.
+    bool isCrouching() const { return crouching; }
+    void setCrouching(bool value) { crouching = value; }
+    bool isProne() const { return proneFlag; }
+    void setProneFlag(bool value) { proneFlag = value; }
+    // A bit outside the flags throws std::out_of_range.
+    void setStateFlag(int32_t bit, bool value) { stateFlags.set(size_t(bit), value); }
+    bool isStateFlagSet(int32_t bit) const { return stateFlags.test(size_t(bit)); }
+    bool isProneMoving() const { return stateFlags.test(1); }
+    bool isStill() const { return stateFlags.test(3); }
+    bool isWalking() const { return stateFlags.test(4); }
+    bool isCrouchMoving() const { return stateFlags.test(5); }
+    bool isRunning() const { return stateFlags.test(6); }
+    bool isThrowingGrenade() const { return stateFlags.test(7); }
+    bool isReloading() const { return stateFlags.test(8); }
+    bool isChangingWeapon() const { return stateFlags.test(9); }
+    bool isStabbing() const { return stateFlags.test(10); }
+    bool isShootingOverWall() const { return stateFlags.test(19); }
+    void setStunned(bool flag, const Ogre::Vector3& direction);
+    bool isStunned() const { return stunned; }
+    void setWounded(bool flag, const Ogre::Vector3& direction);
+    bool isWounded() const { return wounded; }
+    const Ogre::Vector3& getHitDirection() const { return hitDirection; }
+    bool getDieFlag() const { return dieFlag; }
+    void noteFired(const Ogre::Vector3& target);
+    bool hasFiredRecently() const { return fireIndicatorTimer > 0.0f; }
+    const Ogre::Vector3& getLastFireTarget() const { return lastFireTarget; }
+    float getFiringDuration() const { return firingDuration; }
+    void setTriggerHeld(bool held) { triggerHeld = held; }
+    float getAccuracy() const { return accuracy; }
+    // Indexes the stance accuracy table of weapon definitions.
+    int32_t getStance() const;
+    float getDetectability() const;
+    bool mayAct() const { return !actionsBlocked; }
+    bool canUseVehicles() const;
+    void setActionsBlocked(bool blocked) { actionsBlocked = blocked; }
+    Weapon* getCurrentWeapon() const { return currentWeapon; }
+    void setCurrentWeapon(Weapon* weapon) { currentWeapon = weapon; }
+    Weapon* getPrimaryWeapon() const { return primaryWeapon; }
+    Weapon* getSecondaryWeapon() const { return secondaryWeapon; }
+    // The character owns what it is given here.
+    void setPrimaryWeapon(Weapon* weapon) { primaryWeapon = weapon; }
+    void setSecondaryWeapon(Weapon* weapon) { secondaryWeapon = weapon; }
+    FreeItem* getKnife() const { return knife.get(); }
+    void setKnife(FreeItem* item);
+    bool needsWeaponChange() const;
+    // Drops what the soldier carries into the world.
+    void dropItems();
+
+    // Ground, cover and world contact.
     // How far above the ground a falling soldier already counts as landed.
     static float proneHeightFactor() { return 0.3f; }
-    bool isOnGround() const { return mOnGround; }
+    static float crouchHeightFactor() { return 0.5f; }
     void setGroundContact(bool onGround, const Ogre::Vector3& point, const Ogre::Vector3& normal,
                           GroundObject* object);
-    const Ogre::Vector3& getGroundContactPoint() const { return mGroundContactPoint; }
-    const Ogre::Vector3& getGroundNormal() const { return mGroundNormal; }
-    GroundObject* getGroundObject() const { return mGroundObject; }
+    bool isOnGround() const { return onGround; }
+    const Ogre::Vector3& getGroundContactPoint() const { return groundContactPoint; }
+    const Ogre::Vector3& getGroundNormal() const { return groundNormal; }
+    GroundObject* getGroundObject() const { return groundObject; }
+    StaticObject* getCoverObject() const { return coverObject; }
+    bool hasCoverObject() const { return coverObject != nullptr; }
+    void setCoverObject(StaticObject* object) { coverObject = object; }
+    void setStaticObjectCollision(bool on) { staticObjectCollision = on; }
+    bool collidesWithStaticObjects() const { return staticObjectCollision; }
+    // A large offset is a jump, not a correction: it is dropped.
+    void setSmoothingOffset(const Ogre::Vector3& offset);
+    const Ogre::Vector3& getSmoothingOffset() const { return smoothingOffset; }
+    void onBlockScan() {}
 
-    // One step of the soldier's own simulation.
-    void update(float dt);
     // Body removal of the dead: a 2 s countdown, then ready to be removed.
     void startBodyRemoval();
-    bool isBodyRemovalCounting() const { return mBodyRemovalState == 1; }
-    bool isReadyForRemoval() const { return mBodyRemovalState == 2; }
-    bool isMarkedForRemoval() const { return mBodyRemovalState != 0; }
-    // A dead body not yet marked. Whether it belongs to a user is the
-    // game's to tell.
-    bool canBeCleanedUp() const;
+    bool isBodyRemovalCounting() const { return bodyRemovalState == 1; }
+    bool isReadyForRemoval() const { return bodyRemovalState == 2; }
+    // A dead AI soldier's body that lies still and is not yet counting.
+    bool isDeadBodyAtRest() const;
 
-    // The controls' 1/60 s latch and the 1/30 s fallback to the previous
-    // state.
-    void latchControls();
-    void preTickControls();
-    // How many members the squad this character leads has.
-    void setSquadMemberCount(int32_t count) { mSquadMemberCount = count; }
-    int32_t getSquadMemberCount() const { return mSquadMemberCount; }
+    // Visibility and speech.
+    bool isVisible() const { return visible; }
+    void setShown(bool flag);
+    bool isShownAndVisible() const { return shown && visible; }
+    // Only a visible soldier speaks.
+    void say(const std::string& text);
 
 private:
-    Person* mPerson = nullptr;
-    int32_t mPlayerId = -1;
-    bool mPenalty = false;
-    Weapon* mCurrentWeapon = nullptr;
-    Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
-    bool mWounded = false;
-    Vehicle* mVehicle = nullptr;
-    int32_t mSeat = -1;
-    bool mOnGround = false;
-    Ogre::Vector3 mGroundContactPoint = Ogre::Vector3::ZERO;
-    Ogre::Vector3 mGroundNormal = Ogre::Vector3::UNIT_Y;
-    GroundObject* mGroundObject = nullptr;
-    int32_t mBodyRemovalState = 0;
-    float mBodyRemovalTimer = 0.0f;
-    int32_t mSquadMemberCount = 0;
+    void forEachButton(void (ButtonState::*operation)());
+
+    bool keepsItemsOnDeath = false;
+    VehicleTask vehicleTask;
+    std::unique_ptr<State> stateTree;
+    Game* game = nullptr;
+    std::string name = "unnamed";
+    int32_t modelIndex = -1;
+    int32_t soldierGroupId = 0;
+    CharacterSpec* characterSpec = nullptr;
+    std::unique_ptr<Visual::Object> visual;
+    std::unique_ptr<Skeleton> skeleton;
+    Verlet::Particle* body = nullptr;
+    // Where a character keeps its place until the game gives it its body.
+    Ogre::Vector3 placeWithoutBody = Ogre::Vector3::ZERO;
+    Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
+    Ogre::Quaternion bodyOrientation = Ogre::Quaternion::IDENTITY;
+    Ogre::Vector3 aimDirection = Ogre::Vector3::UNIT_Z;
+    Ogre::Vector3 targetAimDirection = Ogre::Vector3::UNIT_Z;
+    Ogre::Vector3 forward = Ogre::Vector3::UNIT_Z;
+    Ogre::Vector3 upDirection = Ogre::Vector3::UNIT_Y;
+    const std::map<int32_t, Animation>* animationTable = nullptr;
+    AnimationPlayer animationPlayers[2];
+    bool animated = true;
+    Ogre::Vector3 moveDirection = Ogre::Vector3::ZERO;
+    ButtonState jumpButton;
+    ButtonState runButton;
+    ButtonState crouchButton;
+    ButtonState proneButton;
+    Ogre::Vector3 fireTarget = Ogre::Vector3::ZERO;
+    ButtonState fireButton;
+    Ogre::Vector3 aimTarget = Ogre::Vector3::ZERO;
+    ButtonState aimButton;
+    ButtonState grenadeButton;
+    Ogre::Vector3 grenadeTarget = Ogre::Vector3::ZERO;
+    ButtonState reloadButton;
+    ButtonState stabButton;
+    PickupId equipRequest;
+    int32_t equipIntoSlot = 0;
+    PickupId transferRequest;
+    int32_t requestTarget = 0;
+    ButtonState callButton;
+    Ogre::Vector3 callTarget = Ogre::Vector3::ZERO;
+    int32_t callIndex = -1;
+    bool primarySelected = true;
+    ButtonState squadCommandButtons[SQUAD_CHANNEL_COUNT];
+    Ogre::Vector3 squadCommandTargets[SQUAD_CHANNEL_COUNT] = {Ogre::Vector3::ZERO, Ogre::Vector3::ZERO};
+    ButtonState spareButton;
+    ButtonState* buttons[BUTTON_COUNT];
+    Ogre::Vector3 appliedMoveDirection = Ogre::Vector3::ZERO;
+    bool squadDismounted = false;
+    bool squadCommandFresh[SQUAD_CHANNEL_COUNT] = {true, true};
+    std::unique_ptr<CharacterController> controller;
+    Weapon* currentWeapon = nullptr;
+    int32_t holdMode = 0;
+    Ogre::Vector3 holdDirection = Ogre::Vector3::UNIT_Z;
+    Weapon* primaryWeapon = nullptr;
+    Weapon* secondaryWeapon = nullptr;
+    std::unique_ptr<FreeItem> knife;
+    Person* person = nullptr;
+    bool crouching = false;
+    bool proneFlag = false;
+    Ogre::Vector3 lastFireTarget = Ogre::Vector3::ZERO;
+    float fireIndicatorTimer = 0.0f;
+    float firingDuration = 0.0f;
+    float squadOrderCooldown = 0.0f;
+    StaticObject* coverObject = nullptr;
+    Ogre::Vector3 wallDirection = Ogre::Vector3::UNIT_X;
+    bool staticObjectCollision = true;
+    ZKT::Handle<Character> handle;
+    bool visible = false;
+    bool poseFresh = false;
+    bool poseChanged = false;
+    bool shown = true;
+    int32_t bodyRemovalState = 0;
+    float bodyRemovalTimer = 0.0f;
+    Ogre::Vector3 smoothingOffset = Ogre::Vector3::ZERO;
+    bool onGround = false;
+    Ogre::Vector3 groundContactPoint = Ogre::Vector3::ZERO;
+    Ogre::Vector3 groundNormal = Ogre::Vector3::UNIT_Y;
+    GroundObject* groundObject = nullptr;
+    int32_t waterState = 0;
+    Vehicle* vehicle = nullptr;
+    int32_t seatIndex = -1;
+    bool stunned = false;
+    bool wounded = false;
+    int32_t squadMemberCount = 0;
+    bool triggerHeld = false;
+    Ogre::Vector3 hitDirection = Ogre::Vector3::ZERO;
+    std::bitset<STATE_FLAG_COUNT> stateFlags;
+    ZKT::Handle<Character> medicHandle;
+    float accuracy = 1.0f;
+    float vehicleContactFactor = 1.0f;
+    bool dieFlag = false;
+    bool actionsBlocked = false;
+    int32_t playerId = -1;
+    bool visibilityPending = true;
 };

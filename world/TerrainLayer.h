@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The colour a new layer's outline starts from.
+extern const Ogre::ColourValue TERRAIN_LAYER_DEFAULT_COLOUR;
+
 // One material of the terrain. Its place in the game's layer list is its
 // surface index; only the alpha texture is read by the server itself (the
 // terrain's surface map), the rest travels with the map.
@@ -25,5 +28,5 @@ public:
     int32_t decorationMultiplier = 1;
     std::string decorationTexture;
     bool outline = false;
-    Ogre::ColourValue outlineColour = Ogre::ColourValue(0.25f, 0.25f, 0.25f, 1.0f);
+    Ogre::ColourValue outlineColour = TERRAIN_LAYER_DEFAULT_COLOUR;
 };

@@ -1,14 +1,19 @@
 #include "world/World.h"
 
 #include "app/Packages.h"
+#include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "game/Game.h"
 
+#include <OgreDataStream.h>
 #include <OgreImage.h>
 #include <OgrePixelFormat.h>
+#include <OgreResourceGroupManager.h>
+
+#include <FreeImage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,20 +22,21 @@
 
 namespace {
 
-const char* const HEIGHTMAP_NAME = "terrain5_heightmap.png";
-
 // An image as 8-bit grey values; reads outside the image give 0, so a map
 // with too small a picture cannot make the loader read out of bounds.
+// Only the corner that is read (limit by limit pixels) is converted.
 class GreyPixels {
 public:
-    explicit GreyPixels(const Ogre::Image& image) {
+    GreyPixels(const Ogre::Image& image, uint32_t limit) {
         if (image.getWidth() == 0 || image.getHeight() == 0 || image.getData() == nullptr) {
             return;
         }
-        mWidth = image.getWidth();
-        mHeight = image.getHeight();
+        mWidth = std::min(image.getWidth(), limit);
+        mHeight = std::min(image.getHeight(), limit);
         mPixels.resize(size_t(mWidth) * mHeight);
         Ogre::PixelBox source = image.getPixelBox();
+        source.right = source.left + mWidth;
+        source.bottom = source.top + mHeight;
         source.back = source.front + 1;  // first slice of a volume image
         Ogre::PixelBox target(mWidth, mHeight, 1, Ogre::PF_L8, mPixels.data());
         Ogre::PixelUtil::bulkPixelConversion(source, target);
@@ -53,7 +59,41 @@ std::string toText(T value) {
     return stream.str();
 }
 
+std::string readFileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The fault text names the reason; the library's own words add nothing.
+void ignoreImageMessage(FREE_IMAGE_FORMAT, const char*) {}
+
+// Decodes the resource after checking its header; an unusable file is
+// logged with its name and the reason, then is fatal (a map is checked
+// before a running server switches to it).
+void loadCheckedImage(Ogre::Image& image, const std::string& name, const std::string& group) {
+    std::string fault;
+    try {
+        Ogre::DataStreamPtr stream = Ogre::ResourceGroupManager::getSingleton().openResource(name, group);
+        std::string bytes = stream->getAsString();
+        fault = World::imageFault(bytes);
+        if (fault.empty()) {
+            Ogre::DataStreamPtr memory(new Ogre::MemoryDataStream(&bytes[0], bytes.size(), false, true));
+            image.load(memory);
+        }
+    } catch (const Ogre::Exception& e) {
+        fault = e.getDescription();
+    }
+    if (!fault.empty()) {
+        log("ERROR, " + name + ": " + fault);
+        fatalError();
+    }
+}
+
 }  // namespace
+
+const char* const World::HEIGHTMAP_NAME = "terrain5_heightmap.png";
 
 World::World(Game* game) : mGame(game) {}
 
@@ -73,7 +113,7 @@ void World::loadTerrain() {
     std::vector<const Ogre::Image*> alphas;
     for (size_t i = 1; i < layers.size(); ++i) {
         reportProgress("world, load splat texture");
-        alphaImages[i - 1].load(layers[i].alphaTexture, "General");
+        loadCheckedImage(alphaImages[i - 1], layers[i].alphaTexture, "General");
         alphas.push_back(&alphaImages[i - 1]);
     }
     buildSurfaceMap(alphas);
@@ -83,7 +123,7 @@ void World::loadTerrain() {
     reportProgress("world, height map");
     log("heightmap load=" + findResourcePath(HEIGHTMAP_NAME, group));
     Ogre::Image heightmap;
-    heightmap.load(HEIGHTMAP_NAME, group);
+    loadCheckedImage(heightmap, HEIGHTMAP_NAME, group);
     buildHeightGrid(heightmap);
 
     buildNormalGrid();
@@ -91,43 +131,104 @@ void World::loadTerrain() {
 
 void World::readTerrainConfig(const std::string& path) {
     log("terrain.cfg: " + path);
+    std::string fault;
+    if (!parseTerrainConfig(path, mGridSize, mSize, mMaxHeight, fault, true)) {
+        log("ERROR, " + fault);
+        fatalError();
+    }
+    mInverseSize = 1.0f / mSize;
+}
+
+bool World::parseTerrainConfig(const std::string& path, int32_t& gridSize, float& size, float& maxHeight,
+                               std::string& fault, bool logValues) {
     std::ifstream file(path);
     if (!file) {
-        log("ERROR, name file " + path + " not found");
-        fatalError();
+        fault = "name file " + path + " not found";
+        return false;
     }
     std::string line;
     while (std::getline(file, line)) {
         line = trimBlanks(line);
         if (startsWith(line, "pagesize")) {
-            mGridSize = TextConverter::parseInt(valueAfterEquals(line));
-            log("page size read: " + toText(mGridSize));
+            gridSize = TextConverter::parseInt(valueAfterEquals(line));
+            if (logValues)
+                log("page size read: " + toText(gridSize));
         } else if (startsWith(line, "pageworldx")) {
-            mSize = float(TextConverter::parseInt(valueAfterEquals(line)));
-            mInverseSize = 1.0f / mSize;
-            log("terrain size read: " + toText(mSize) + " inverse: " + toText(mInverseSize));
+            size = float(TextConverter::parseInt(valueAfterEquals(line)));
+            if (logValues)
+                log("terrain size read: " + toText(size) + " inverse: " + toText(1.0f / size));
         } else if (startsWith(line, "maxheight")) {
-            mMaxHeight = float(TextConverter::parseInt(valueAfterEquals(line)));
-            log("max height read: " + toText(mMaxHeight));
+            maxHeight = float(TextConverter::parseInt(valueAfterEquals(line)));
+            if (logValues)
+                log("max height read: " + toText(maxHeight));
         }
     }
     // Anything else would divide by zero or allocate without bound.
-    if (mGridSize < MIN_GRID_SIZE || mGridSize > MAX_GRID_SIZE) {
-        log("ERROR, terrain.cfg: page size " + toText(mGridSize) + " outside " + toText(MIN_GRID_SIZE) + " to " +
-            toText(MAX_GRID_SIZE));
-        fatalError();
+    if (gridSize < MIN_GRID_SIZE || gridSize > MAX_GRID_SIZE) {
+        fault = "terrain.cfg: page size " + toText(gridSize) + " outside " + toText(MIN_GRID_SIZE) + " to " +
+                toText(MAX_GRID_SIZE);
+        return false;
     }
-    if (!(mSize > 0.0f)) {
-        log("ERROR, terrain.cfg: terrain size " + toText(mSize) + " is not above 0");
-        fatalError();
+    if (!(size > 0.0f)) {
+        fault = "terrain.cfg: terrain size " + toText(size) + " is not above 0";
+        return false;
     }
+    return true;
+}
+
+std::string World::imageFault(const std::string& bytes) {
+    // Counted by the library: the engine's codec initialises it as well.
+    // The message handler is ours: one left behind by an unloaded codec
+    // plug-in would be called on the first malformed file.
+    static const bool initialised = (FreeImage_Initialise(FALSE), true);
+    (void)initialised;
+    FreeImage_SetOutputMessage(ignoreImageMessage);
+    if (bytes.empty())
+        return "empty file";
+    FIMEMORY* memory =
+        FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), DWORD(bytes.size()));
+    std::string fault;
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
+    FIBITMAP* header = format == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS);
+    if (!header) {
+        fault = "not a readable image";
+    } else {
+        const uint32_t width = FreeImage_GetWidth(header);
+        const uint32_t height = FreeImage_GetHeight(header);
+        if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE)
+            fault = "image of " + toText(width) + " by " + toText(height) + " pixels, more than " +
+                    toText(MAX_IMAGE_SIDE) + " on a side or empty";
+        FreeImage_Unload(header);
+    }
+    FreeImage_CloseMemory(memory);
+    return fault;
+}
+
+std::string World::mapTerrainFault(const std::string& folder, const std::vector<std::string>& alphaTextures) {
+    int32_t gridSize = 513;
+    float size = 1024.0f;
+    float maxHeight = 25.0f;
+    std::string fault;
+    if (!parseTerrainConfig(folder + "/terrain.cfg", gridSize, size, maxHeight, fault, false))
+        return fault;
+    std::vector<std::string> images = {HEIGHTMAP_NAME};
+    images.insert(images.end(), alphaTextures.begin(), alphaTextures.end());
+    for (const std::string& name : images) {
+        const std::string path = folder + "/" + name;
+        if (!fileExists(path))
+            return name + ": file not found";
+        fault = imageFault(readFileBytes(path));
+        if (!fault.empty())
+            return name + ": " + fault;
+    }
+    return std::string();
 }
 
 void World::buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages) {
     std::vector<GreyPixels> alphas;
     alphas.reserve(alphaImages.size());
     for (const Ogre::Image* image : alphaImages) {
-        alphas.emplace_back(*image);
+        alphas.emplace_back(*image, uint32_t(SURFACE_MAP_SIZE));
     }
     mSurfaceMap.assign(size_t(SURFACE_MAP_SIZE) * SURFACE_MAP_SIZE, SurfaceCell{0, 1.0f});
     reportProgress("world, surface map");
@@ -151,7 +252,7 @@ void World::buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages) 
 }
 
 void World::buildHeightGrid(const Ogre::Image& heightmap) {
-    GreyPixels pixels(heightmap);
+    GreyPixels pixels(heightmap, uint32_t(mGridSize));
     mHeights.assign(size_t(mGridSize) * size_t(mGridSize), 0.0f);
     for (int32_t r = 0; r < mGridSize; ++r) {
         for (int32_t c = 0; c < mGridSize; ++c) {

@@ -32,12 +32,32 @@ public:
 
     int getSurfaceIndex(const Ogre::Vector3& position) override;
 
+    // Images wider or higher than this are refused before they are decoded:
+    // a small compressed file can stand for gigabytes of pixels.
+    static const uint32_t MAX_IMAGE_SIDE = 16384;
+    static const char* const HEIGHTMAP_NAME;
+
     // Reads terrain.cfg, the layers' alpha textures and the height map of the
-    // session's resources and precomputes everything the queries need.
+    // session's resources and precomputes everything the queries need. A
+    // file that is missing, not an image or too large is logged as an
+    // "ERROR, " line naming it and the reason, then is fatal.
     void loadTerrain();
 
     // The steps of loadTerrain, in the order it runs them.
     void readTerrainConfig(const std::string& path);
+    // Reads the values of terrain.cfg; false with the fault when the file is
+    // missing or a value would break the grid. Logs each value read when
+    // asked to.
+    static bool parseTerrainConfig(const std::string& path, int32_t& gridSize, float& size, float& maxHeight,
+                                   std::string& fault, bool logValues);
+    // Empty when the bytes hold an image no wider or higher than
+    // MAX_IMAGE_SIDE; otherwise why not. Only the header is decoded.
+    static std::string imageFault(const std::string& bytes);
+    // The first reason a map folder's terrain would stop a load: its
+    // terrain.cfg values, then its height map and the named alpha textures
+    // (relative to the folder). Empty when there is none. Checked before a
+    // running server switches to the map.
+    static std::string mapTerrainFault(const std::string& folder, const std::vector<std::string>& alphaTextures);
     // alphaImages[i] is the alpha texture of terrain layer i + 1.
     void buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages);
     void buildHeightGrid(const Ogre::Image& heightmap);

@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
+#include "world/WorldCollisionHandler.h"
 #include "soldiers/Person.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
@@ -457,17 +458,25 @@ void WorldBlock::removeAndDeleteCharacter(Character* character) {
 }
 
 void WorldBlock::collideCharacters() {
-    for (Character* character : mCharacters) {
+    mNearVehicles.clear();
+    mGame->getVehiclesNearBlock(this, mNearVehicles, 2.0f);
+    CharacterWorldCollisionHandler handler;
+    handler.setStaticObjects(&mStaticObjects);
+    for (size_t i = 0; i < mCharacters.size(); ++i) {
+        Character* character = mCharacters[i];
         if (character->isInVehicle()) {
             continue;
         }
-        // Here the world collision handlers, which come with the soldiers'
-        // bodies, will push the soldier out of static objects, vehicles and
-        // the other soldiers of the block.
+        // Each pair of soldiers meets once: a soldier tests those after him.
+        handler.setCharacters(character->isDead() ? nullptr : &mCharacters);
+        handler.setVehicles(&mNearVehicles, nullptr);
+        handler.setCharacter(character);
+        handler.setFirstCharacterIndex(int32_t(i));
+        handler.process();
         if (character->isOnGround()) {
             continue;
         }
-        const Ogre::Vector3& position = character->getPosition();
+        const Ogre::Vector3 position = character->getPosition();
         Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
         Platform* platform = nullptr;
         float ground = mGame->getGroundHeightAndNormal(position, &normal, this, &platform);
@@ -507,4 +516,15 @@ void WorldBlock::checkIntegrity() const {
         log("worldblock, integrity: inactive but characters exist");
         fatalError();
     }
+}
+
+bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b) {
+    int32_t columnA, rowA, columnB, rowB;
+    a.getGridIndex(columnA, rowA);
+    b.getGridIndex(columnB, rowB);
+    // Differences in 64 bits: grid indexes never come near the limits, but a
+    // wrapped difference must not pass for a neighbour.
+    int64_t columnStep = static_cast<int64_t>(columnB) - columnA;
+    int64_t rowStep = static_cast<int64_t>(rowB) - rowA;
+    return columnStep >= -1 && columnStep <= 1 && rowStep >= -1 && rowStep <= 1;
 }

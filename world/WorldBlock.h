@@ -172,4 +172,9 @@ private:
     bool mTeamRebuildRequested = false;
     // Kept across updates so the per-frame removal pass does not allocate.
     std::vector<Character*> mCharactersToRemove;
+    // The vehicles near the block in this update's collision pass.
+    std::vector<Vehicle*> mNearVehicles;
 };
+
+// The block itself and its eight surrounding blocks, diagonals included.
+bool blocksWithinOneStep(const WorldBlock& a, const WorldBlock& b);

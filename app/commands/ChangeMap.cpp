@@ -9,6 +9,7 @@
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "world/World.h"
 
 namespace Commands {
 
@@ -28,6 +29,12 @@ void ChangeMap::execute(const std::vector<std::string>& tokens) {
     std::string svgPath = resolvePackagePath(mapPath + "/objects.svg", contentIds);
     if (!fileExists(svgPath)) {
         print("Map " + svgPath + " doesn't exist");
+        return;
+    }
+    // A map that would stop the load is refused while the game still runs.
+    const std::string fault = World::mapTerrainFault(svgPath.substr(0, svgPath.rfind('/')), {});
+    if (!fault.empty()) {
+        print(name + " cancelled, map " + mapPath + " unusable: " + fault);
         return;
     }
     std::vector<std::string> overlays = control->getOverlays(mapPath);

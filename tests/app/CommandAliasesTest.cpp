@@ -60,6 +60,40 @@ TEST(CommandAliases, GivesUpOnAnAliasThatBranchesIntoItselfAndGoesOnWithTheLine)
     EXPECT_EQ(logCapture.lines(), Lines({"WARNING, alias fork nested too deeply, skipped"}));
 }
 
+TEST(CommandAliases, DropsOnlyTheAliasThatReachedTheDepthLimit) {
+    TestSupport::LogCapture logCapture;
+    CommandAliases aliases;
+    aliases.set("x", "x");
+    aliases.set("a", "a;a");
+    aliases.set("init", "x;status;a;help kick;exit");
+    EXPECT_EQ(expand(aliases, "init"), Lines({"status", "help kick", "exit"}));
+    EXPECT_EQ(logCapture.lines(), Lines({"WARNING, alias x nested too deeply, skipped",
+                                         "WARNING, alias a nested too deeply, skipped"}));
+}
+
+TEST(CommandAliases, DropsALineAliasThatFansOutPastTheStepLimit) {
+    TestSupport::LogCapture logCapture;
+    CommandAliases aliases;
+    // Nine levels of ten: a billion commands unbounded.
+    for (int level = 1; level <= 9; ++level) {
+        std::string next = level < 9 ? "f" + std::to_string(level + 1) : "status";
+        std::string text = next;
+        for (int i = 1; i < 10; ++i)
+            text += ";" + next;
+        aliases.set("f" + std::to_string(level), text);
+    }
+    EXPECT_EQ(expand(aliases, "f1;status;f1;exit"), Lines({"status", "exit"}));
+    EXPECT_EQ(logCapture.lines(), Lines({"WARNING, alias f1 expands past 1000 steps, skipped"}));
+    // A wide alias within the limit is kept whole.
+    EXPECT_EQ(expand(aliases, "f8").size(), 100u);
+
+    std::string line = "c";
+    for (int i = 1; i < 1200; ++i)
+        line += ";c";
+    EXPECT_EQ(expand(aliases, line), Lines(CommandAliases::MAX_EXPANSION_STEPS, "c"));
+    EXPECT_TRUE(logCapture.contains("WARNING, console line past 1000 commands, the rest skipped"));
+}
+
 TEST(CommandAliases, ReadsTheFileOverTheBuiltInAlias) {
     TestSupport::TempFolder folder(true);
     CommandAliases aliases;

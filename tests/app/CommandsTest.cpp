@@ -42,6 +42,14 @@ protected:
         return console->lines;
     }
 
+    // A map folder with the lobby's terrain.
+    void writeMap(const std::string& path) {
+        const std::string lobby = std::string(ZKT_SOURCE_DIR) + "/media/packages/vanilla/maps/lobby/";
+        folder.write(path + "/objects.svg", "<svg/>");
+        for (const char* name : {"terrain.cfg", "terrain5_heightmap.png"})
+            folder.write(path + "/" + name, TestSupport::readFileText(lobby + name));
+    }
+
     TestSupport::LogCapture logCapture;
     TestSupport::TempFolder folder;
     Application application;
@@ -212,8 +220,33 @@ TEST_F(CommandsTest, ChangeMapChecksTheMapAfterAnnouncingIt) {
     EXPECT_FALSE(application.pendingModeChange().isRequested());
 }
 
+TEST_F(CommandsTest, ChangeMapRefusesAMapWhoseTerrainWouldStopTheLoad) {
+    writeMap("media/packages/test/maps/m1");
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* fault;
+    };
+    const std::string png =
+        TestSupport::readFileText(folder.file("media/packages/test/maps/m1/terrain5_heightmap.png"));
+    const Case cases[] = {
+        {"terrain.cfg", "PageSize=0\n", "terrain.cfg: page size 0 outside 2 to 8193"},
+        {"terrain5_heightmap.png", png.substr(0, 20), "terrain5_heightmap.png: not a readable image"},
+        {"terrain5_heightmap.png", "", "terrain5_heightmap.png: empty file"},
+    };
+    for (const Case& c : cases) {
+        writeMap("media/packages/test/maps/m2");
+        folder.write(std::string("media/packages/test/maps/m2/") + c.file, c.text);
+        EXPECT_EQ(run("change_map test/maps/m2"),
+                  Lines({"Map media/packages/test/maps/m2 load requested",
+                         std::string("change_map cancelled, map media/packages/test/maps/m2 unusable: ") + c.fault}));
+        EXPECT_TRUE(control.calls.empty());
+        EXPECT_FALSE(application.pendingModeChange().isRequested());
+    }
+}
+
 TEST_F(CommandsTest, ChangeMapOfflineRequestsTheNewMapWithItsOverlays) {
-    folder.write("media/packages/test/maps/m1/objects.svg", "<svg/>");
+    writeMap("media/packages/test/maps/m1");
     control.overlays["media/packages/test/maps/m1"] = {"media/packages/extra", "media/packages/more"};
     application.setGameKind(Application::GAME_KIND_CAMPAIGN);
     EXPECT_EQ(run("change_map test/maps/m1"),
@@ -230,7 +263,7 @@ TEST_F(CommandsTest, ChangeMapOfflineRequestsTheNewMapWithItsOverlays) {
 }
 
 TEST_F(CommandsTest, ChangeMapOnAServerRestartsItWithTheSameSettings) {
-    folder.write("media/packages/test/maps/m1/objects.svg", "<svg/>");
+    writeMap("media/packages/test/maps/m1");
     control.online = true;
     control.serverSettings.server_port = 4455;
     control.serverSettings.server_name = "front";

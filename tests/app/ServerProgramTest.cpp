@@ -1,8 +1,10 @@
+#include "tests/support/NetProbe.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Only catches a server that hangs: a loaded machine starts it slowly.
+const int TIME_LIMIT_SECONDS = 60;
+
 struct RunResult {
     bool finished = false;
     int status = -1;
@@ -22,10 +27,11 @@ struct RunResult {
 };
 
 // Runs the server in the folder with standard input closed; kills it when it
-// has not ended within the limit. Without a reader its standard output is a
-// pipe that nobody reads any more.
+// has not ended within the limit, or once the check made while it runs is
+// done. Without a reader its standard output is a pipe that nobody reads any
+// more.
 RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
-                    bool outputRead = true) {
+                    bool outputRead = true, const std::function<void()>& whileRunning = nullptr) {
     RunResult result;
     int output[2];
     if (pipe(output) != 0)
@@ -62,6 +68,10 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
             result.output.append(chunk, static_cast<size_t>(count));
     });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    if (whileRunning) {
+        whileRunning();
+        kill(child, SIGKILL);
+    }
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -94,7 +104,7 @@ void linkContent(const TestSupport::TempFolder& folder) {
 TEST(ServerProgram, RunsTheInitialCommandsAndExits) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=help;exit"}, 10);
+    RunResult run = runServer(folder.path(), {"init_command=help;exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
 
@@ -121,7 +131,8 @@ TEST(ServerProgram, StartsWithAFolderInPlaceOfTheSettingsFile) {
     TestSupport::TempFolder folder;
     linkContent(folder);
     folder.write("settings.xml/kept", "");
-    RunResult run = runServer(folder.path(), {"map=media/packages/vanilla/maps/lobby", "init_command=exit"}, 10);
+    RunResult run =
+        runServer(folder.path(), {"map=media/packages/vanilla/maps/lobby", "init_command=exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
@@ -131,7 +142,7 @@ TEST(ServerProgram, ReadsTheStartUpWords) {
     TestSupport::TempFolder folder;
     linkContent(folder);
     folder.write("metagame.xml", "<metagame><interface in='/tmp/zkt_test_in'/></metagame>");
-    RunResult run = runServer(folder.path(), {"max_mtu=abc", "pipes", "init_command=exit"}, 10);
+    RunResult run = runServer(folder.path(), {"max_mtu=abc", "pipes", "init_command=exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
     std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
@@ -143,7 +154,7 @@ TEST(ServerProgram, ReadsTheStartUpWords) {
 TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=status;start_game;exit"}, 10);
+    RunResult run = runServer(folder.path(), {"init_command=status;start_game;exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
 
@@ -163,7 +174,7 @@ TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
 TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=status;exit"}, 10, false);
+    RunResult run = runServer(folder.path(), {"init_command=status;exit"}, TIME_LIMIT_SECONDS, false);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0);
     std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
@@ -173,7 +184,7 @@ TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
 TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult run = runServer(folder.path(), {"init_command=exit"}, 10);
+    RunResult run = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
     std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
@@ -186,4 +197,48 @@ TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << log;
         at = found + 1;
     }
+}
+
+TEST(ServerProgram, StartsAServerThatWelcomesAClient) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42135);
+    ASSERT_NE(port, 0);
+    std::string welcome;
+    auto probe = [&] {
+        const std::string logFile = folder.file("zkt_server.log");
+        for (int i = 0; i < 300 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TestSupport::NetProbe client;
+        if (client.connect(port, nullptr))
+            welcome = client.next(nullptr).payload;
+    };
+    RunResult run = runServer(folder.path(),
+                              {"skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+                              TIME_LIMIT_SECONDS, true, probe);
+    EXPECT_EQ(welcome, std::string("\x05\0\0\0\0\0\0\0", 8));
+    EXPECT_NE(run.output.find("   Server started successfully\n"), std::string::npos) << run.output;
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    size_t started = log.find("\nstart server\n");
+    EXPECT_NE(started, std::string::npos) << log;
+    EXPECT_LT(started, log.find("\nserver ready\n")) << log;
+}
+
+TEST(ServerProgram, RunsOnPastDeeplyNestedFiles) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    for (const char* name : {"settings.xml", "config.xml", "commands.xml"})
+        folder.write(name, nested);
+    RunResult run = runServer(folder.path(), {"init_command=status;exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
+    // config.xml is read before the log exists: it only must not stop the server.
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    for (const char* name : {"settings.xml", "commands.xml"})
+        EXPECT_NE(log.find(std::string(name) + " is nested deeper than 256 elements\n"), std::string::npos) << name;
+    EXPECT_EQ(TestSupport::readFileText(folder.file("settings.xml.bad")), nested);
 }

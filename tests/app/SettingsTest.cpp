@@ -1,3 +1,4 @@
+#include "app/AppData.h"
 #include "app/Application.h"
 #include "app/Settings.h"
 #include "game/Game.h"
@@ -161,6 +162,38 @@ TEST_F(SettingsTest, AFileWithoutARequiredChildIsReplaced) {
     folder.write("settings.xml", "<settings><shadows");
     settings.read(true);
     EXPECT_EQ(writtenValue("clean_up_bodies_threshold"), "20");
+}
+
+TEST_F(SettingsTest, AnUnusableFileIsKeptBesideTheRewrittenOne) {
+    // Deep enough to run the parser's stack out.
+    std::string nested = "<settings>";
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    struct Case {
+        std::string text;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"<settings><shadows/><post_processing/><mouse/><aim_helper/><player_marker/><keyboard_controls/>"
+         "<clean_up_bodies_threshold value='55'/></settings>",
+         "it has no mouse_controls element"},
+        {"<settings><shadows", "it does not parse"},
+        {"<options/>", "it has no settings element"},
+        {nested, "it does not parse"},
+    };
+    for (const Case& c : cases) {
+        logCapture.clear();
+        folder.write("settings.xml", c.text);
+        settings.read(true);
+        const std::string path = application.appData()->settingsPath();
+        EXPECT_EQ(TestSupport::readFileText(path + ".bad"), c.text);
+        EXPECT_EQ(writtenValue("clean_up_bodies_threshold"), "20");
+        EXPECT_TRUE(logCapture.contains("WARNING, " + path + " is unusable (" + c.fault + "), kept as " + path +
+                                        ".bad and rewritten with defaults"))
+            << c.fault;
+    }
+    EXPECT_TRUE(logCapture.contains("ERROR, " + application.appData()->settingsPath() +
+                                    " is nested deeper than 256 elements"));
 }
 
 TEST_F(SettingsTest, AFolderInPlaceOfTheFileIsLeftAlone) {

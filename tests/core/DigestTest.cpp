@@ -73,3 +73,21 @@ TEST(Digest, FailedDecryptGivesEmptyTextAndAnErrorLine) {
     EXPECT_EQ("", encryptToNumberText("abc", "short", IV));
     EXPECT_EQ(2u, capture.lines().size());
 }
+
+TEST(Digest, ContentHashIsTheCrcLeastSignificantByteFirst) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"abc", "C2412435"}, Case{"123456789", "2639F4CB"}, Case{"", "00000000"}})
+        EXPECT_EQ(crc32Hex(c.text), c.expected) << c.text;
+}
+
+TEST(Digest, ContentListingWritesShortestFloatsAndWordFlags) {
+    std::string listing;
+    for (float value : {0.1f, 25.0f, 1e-05f, -3.5f, 123456789.0f})
+        appendContentFloat(listing, value);
+    appendContentFlag(listing, true);
+    appendContentFlag(listing, false);
+    EXPECT_EQ(listing, "0.1251e-05-3.51.23457e+08truefalse");
+}

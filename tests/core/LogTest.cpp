@@ -16,8 +16,8 @@ TEST(Log, WritesLinesUnchangedAndVerboseOnlyWhenOn) {
 }
 
 TEST(Log, FatalErrorHaltsLogsAndThrows) {
+    // The flag is never cleared: an earlier test may have halted already.
     TestSupport::LogCapture capture;
-    EXPECT_FALSE(isHalted());
     try {
         fatalError();
         FAIL() << "fatalError returned";

@@ -1,7 +1,5 @@
 #include "core/MathUtil.h"
 
-#include "world/WorldBlock.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,21 +108,4 @@ TEST(MathUtil, HigherScoreFirst) {
     std::sort(list.begin(), list.end(), higherScoreFirst);
     EXPECT_EQ(0.9f, list[0].second);
     EXPECT_EQ(0.2f, list[2].second);
-}
-
-TEST(MathUtil, BlocksWithinOneStep) {
-    struct Case {
-        int32_t column;
-        int32_t row;
-        bool near;
-    };
-    WorldBlock centre;
-    centre.setGridIndex(5, 5);
-    const Case cases[] = {{5, 5, true}, {6, 6, true}, {4, 6, true}, {5, 4, true}, {7, 5, false}, {5, 3, false}};
-    for (const Case& c : cases) {
-        WorldBlock other;
-        other.setGridIndex(c.column, c.row);
-        EXPECT_EQ(c.near, blocksWithinOneStep(centre, other)) << c.column << "," << c.row;
-        EXPECT_EQ(c.near, blocksWithinOneStep(other, centre)) << c.column << "," << c.row;
-    }
 }

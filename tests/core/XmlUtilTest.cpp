@@ -1,10 +1,14 @@
 #include "core/XmlUtil.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include <dirent.h>
+
+#include <cstdlib>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -72,6 +76,71 @@ TEST(XmlUtil, AttributeReadersWhenPresent) {
     Ogre::Vector3 xyz(4, 5, 6);
     readXYZAttributes(xml.root(), xyz);
     EXPECT_EQ(Ogre::Vector3(7, 5, 6), xyz);
+}
+
+TEST(XmlUtil, NumberAttributesTakeOnlyWholeNumbersInRange) {
+    // Set: whether the reader replaces the preset 5 (or 5.0); then the value.
+    struct Case {
+        const char* text;
+        bool intSet;
+        int32_t intValue;
+        bool floatSet;
+        float floatValue;
+    };
+    const Case cases[] = {
+        {"12", true, 12, true, 12.0f},
+        {" -7 ", true, -7, true, -7.0f},
+        {"+3", true, 3, true, 3.0f},
+        {"2147483647", true, 2147483647, true, 2147483647.0f},
+        {"-2147483648", true, INT32_MIN, true, -2147483648.0f},
+        {"2147483648", false, 5, true, 2147483648.0f},
+        {"99999999999", false, 5, true, 99999999999.0f},
+        {"1.5", false, 5, true, 1.5f},
+        {"0x10", false, 5, false, 5.0f},
+        {"12abc", false, 5, false, 5.0f},
+        {"nan", false, 5, false, 5.0f},
+        {"inf", false, 5, false, 5.0f},
+        {"1e39", false, 5, false, 5.0f},
+        {"", false, 5, false, 5.0f},
+        {"-", false, 5, false, 5.0f},
+    };
+    for (const Case& c : cases) {
+        TiXmlElement element("e");
+        element.SetAttribute("n", c.text);
+        int32_t i = 5;
+        float f = 5.0f;
+        double d = 5.0;
+        EXPECT_EQ(c.intSet, readIntAttribute(&element, "n", i)) << c.text;
+        EXPECT_EQ(c.intValue, i) << c.text;
+        EXPECT_EQ(c.floatSet, readFloatAttribute(&element, "n", f)) << c.text;
+        EXPECT_FLOAT_EQ(c.floatValue, f) << c.text;
+        // Within a float's range the double reader agrees with the float one.
+        if (std::string(c.text) != "1e39") {
+            EXPECT_EQ(c.floatSet, readDoubleAttribute(&element, "n", d)) << c.text;
+            EXPECT_FLOAT_EQ(c.floatValue, static_cast<float>(d)) << c.text;
+        }
+    }
+    TiXmlElement element("e");
+    element.SetAttribute("big", "18446744073709551615");
+    element.SetAttribute("over", "18446744073709551616");
+    element.SetAttribute("minus", "-1");
+    element.SetAttribute("double", "1e300");
+    element.SetAttribute("huge", "1e400");
+    uint64_t id = 5;
+    EXPECT_TRUE(readUInt64Attribute(&element, "big", id));
+    EXPECT_EQ(UINT64_MAX, id);
+    for (const char* name : {"over", "minus", "absent"}) {
+        id = 5;
+        EXPECT_FALSE(readUInt64Attribute(&element, name, id)) << name;
+        EXPECT_EQ(5u, id) << name;
+    }
+    double d = 0.0;
+    EXPECT_TRUE(readDoubleAttribute(&element, "double", d));
+    EXPECT_DOUBLE_EQ(1e300, d);
+    EXPECT_FALSE(readDoubleAttribute(&element, "huge", d));
+    EXPECT_DOUBLE_EQ(1e300, d);
+    float f = 5.0f;
+    EXPECT_FALSE(readFloatAttribute(&element, "double", f));
 }
 
 TEST(XmlUtil, BoolAttributesReadAsIntegers) {
@@ -232,4 +301,68 @@ TEST(XmlUtil, SavingReplacesTheFileWithoutLeavingATemporaryOne) {
     closedir(listing);
     EXPECT_EQ(names, std::vector<std::string>{"kept.xml"});
     EXPECT_FALSE(saveDocumentReplacing(xml.document, folder.file("missing/kept.xml")));
+}
+
+TEST(XmlUtil, DocumentsNestedTooDeeplyAreRefusedBeforeParsing) {
+    auto nested = [](int depth, const std::string& open) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        return text;
+    };
+    struct Case {
+        std::string text;
+        bool within;
+    };
+    const Case cases[] = {
+        {nested(256, "<a>"), true},
+        {nested(257, "<a>"), false},
+        {nested(100000, "<a x='1'>"), false},
+        // Closed, self-closed and skipped constructs do not deepen.
+        {nested(1000, "<a></a>"), true},
+        {nested(1000, "<a/>") + nested(1000, "<b x='/'/>"), true},
+        {"<r>" + nested(1000, "<!-- <a> -->") + nested(1000, "<![CDATA[<a>]]>") + nested(1000, "<?p <a>?>") + "</r>",
+         true},
+        {nested(1000, "<a x='>'/>"), true},
+        {nested(1000, "<a x=\"/\">"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.within, withinXmlDepth(c.text.data(), c.text.size())) << c.text.substr(0, 40);
+
+    TestSupport::LogCapture capture;
+    TestSupport::TempFolder folder;
+    const std::string deep = nested(100000, "<a>");
+    folder.write("deep.xml", deep);
+    folder.write("fine.xml", "<root><a value='1'/></root>");
+    TiXmlDocument document;
+    EXPECT_FALSE(loadDocument(document, folder.file("deep.xml")));
+    EXPECT_TRUE(capture.contains("ERROR, " + folder.file("deep.xml") + " is nested deeper than 256 elements"));
+    EXPECT_TRUE(loadDocument(document, folder.file("fine.xml")));
+    EXPECT_EQ("1", getAttribute(document.RootElement()->FirstChildElement("a"), "value"));
+
+    TiXmlDocument received;
+    EXPECT_FALSE(parseDocument(received, deep, "reply"));
+    EXPECT_TRUE(capture.contains("ERROR, reply is nested deeper than 256 elements"));
+    EXPECT_TRUE(parseDocument(received, "<ok/>", "reply"));
+    EXPECT_FALSE(parseDocument(received, "<broken", "reply"));
+}
+
+TEST(XmlUtil, FuzzedTextNeverUpsetsTheDepthCheckOrTheParser) {
+    const char* iterations = std::getenv("ZKT_FUZZ_ITERATIONS");
+    const char* seed = std::getenv("ZKT_FUZZ_SEED");
+    const long count = iterations ? std::atol(iterations) : 2000;
+    std::mt19937 random(seed ? static_cast<uint32_t>(std::atol(seed)) : 36u);
+    // Pieces that steer the scanner into its every state.
+    const std::vector<std::string> pieces = {"<", ">", "/", "<a>", "</a>", "<a/>", "'", "\"", "<!--", "-->",
+                                             "<![CDATA[", "]]>", "<?", "?>", "<!", " x='1'", "=", "a", " ", "\n"};
+    TestSupport::LogCapture capture;
+    for (long i = 0; i < count; ++i) {
+        std::string text;
+        const size_t length = random() % 400;
+        for (size_t j = 0; j < length; ++j)
+            text += pieces[random() % pieces.size()];
+        TiXmlDocument document;
+        if (parseDocument(document, text, "fuzz"))
+            EXPECT_TRUE(withinXmlDepth(text.data(), text.size()));
+    }
 }

@@ -1,6 +1,7 @@
 #include "definitions/TextHelpers.h"
 
 #include "config/TextTable.h"
+#include "game/Game.h"
 
 #include <tinyxml.h>
 
@@ -26,4 +27,63 @@ TEST(TextHelpersTest, TextTableReadsKeyedTexts) {
     EXPECT_EQ(table.getRandom("self"), "self");
     EXPECT_EQ(table.count(""), 0);
     EXPECT_EQ(table.count("x"), 0);
+}
+
+namespace {
+
+class TranslatedTextTest : public ::testing::Test {
+protected:
+    TranslatedTextTest() {
+        TiXmlDocument translation;
+        translation.Parse("<translation><text key=\"jeep\" text=\"Jeep\"/></translation>");
+        game.readTranslation(translation.RootElement());
+        definition.Parse("<vehicle name=\"jeep\" hint_text=\"untranslated\"/>");
+    }
+    const TiXmlElement* element() const { return definition.RootElement(); }
+
+    Game game{nullptr};
+    TiXmlDocument definition;
+};
+
+TEST_F(TranslatedTextTest, PresentAttributesAreTranslated) {
+    std::string text = "before";
+    std::string raw = "before";
+    game.readTranslatedText(element(), "name", text, &raw);
+    EXPECT_EQ(text, "Jeep");
+    EXPECT_EQ(raw, "jeep");
+    game.readTranslatedText(element(), "hint_text", text);
+    EXPECT_EQ(text, "untranslated");
+
+    EXPECT_EQ(readTranslatedAttribute(&game, element(), "name", &raw), "Jeep");
+    EXPECT_EQ(raw, "jeep");
+}
+
+TEST_F(TranslatedTextTest, AbsentAttributes) {
+    std::string text = "before";
+    std::string raw = "raw before";
+    game.readTranslatedText(element(), "description", text, &raw);
+    EXPECT_EQ(text, "before");
+    EXPECT_EQ(raw, "raw before");
+
+    EXPECT_EQ(readTranslatedAttribute(&game, element(), "description", &raw), "");
+    EXPECT_EQ(raw, "");
+}
+
+}  // namespace
+
+TEST(TextHelpersTest, PrintElementIndentsByFourBlanks) {
+    TiXmlDocument document;
+    document.Parse("<a x=\"1\"><b><c/></b></a>");
+    EXPECT_EQ(printElement(document.RootElement()), "<a x=\"1\">\n    <b>\n        <c />\n    </b>\n</a>\n");
+    EXPECT_EQ(printElement(nullptr), "");
+}
+
+TEST(TextHelpersTest, ChildElementIsTheFirstOfItsName) {
+    TiXmlDocument document;
+    document.Parse("<a><b n=\"1\"/><c/><b n=\"2\"/></a>");
+    const TiXmlElement* child = childElement(document.RootElement(), "b");
+    ASSERT_NE(child, nullptr);
+    EXPECT_STREQ(child->Attribute("n"), "1");
+    EXPECT_EQ(childElement(document.RootElement(), "d"), nullptr);
+    EXPECT_EQ(childElement(nullptr, "b"), nullptr);
 }

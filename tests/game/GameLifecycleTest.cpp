@@ -3,8 +3,10 @@
 #include "app/Application.h"
 #include "app/ChatLog.h"
 #include "config/StaticObjectSpec.h"
+#include "core/Log.h"
 #include "core/physics/ParticleSystem.h"
 #include "network/Host.h"
+#include "progression/Journal.h"
 #include "world/Fog.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
@@ -12,6 +14,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
+#include "tests/support/TempFolder.h"
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
@@ -204,9 +207,16 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         {"visual manager", 0.05f}, {"scene", 0.05f},
         {"world blocks", 0.05f},
         {"interaction", 0.05f},   {"effect system", 0.125f},
-        {"map config resources", 0.15f}, {"items", 0.15f},
+        {"map config resources", 0.15f},
+        // The map configuration's own steps.
+        {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"projectiles", 0.15f},
+        {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"calls", 0.15f},
+        {"include_layer", 0.15f}, {"squad configs", 0.15f},
+        {"items", 0.15f},
         {"meshes", 0.2f},         {"world objects", 0.25f},
         {"bases", 0.75f},         {"soldiers", 0.75f},
+        {"vehicle slot animation binding", 0.75f}, {"weapon animation binding", 0.75f},
+        {"soldiers", 0.75f},      {"calls", 0.75f},
         {"settings", 0.95f},      {"done", 1.0f},
         {"profile", 1.0f}};
     ASSERT_FALSE(listener.reports.empty());
@@ -219,6 +229,25 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
     }
     EXPECT_NE(std::find(listener.reports.begin(), listener.reports.end(), std::make_pair(std::string("done"), 1.0f)),
               listener.reports.end());
+}
+
+TEST_F(LobbyGame, LobbyContentIsRead) {
+    setVerbose(true);
+    start();
+    setVerbose(false);
+    for (const char* line : {"loading squad configs in ", "loading reward config in ", "adding tag target, id=2",
+                             "adding tag denied_in_penalty, id=3", "map config soldiers loaded"}) {
+        EXPECT_NE(indexOf(line), std::string::npos) << line;
+    }
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+    }
+    EXPECT_EQ(game.getSquadConfigs().size(), 3u);
+    EXPECT_TRUE(game.getRewardConfig().getReward(RewardConfig::BASE_CAPTURE).rp.isEnabled());
+    EXPECT_EQ(game.getHotkeys().size(), 7u);
+    EXPECT_EQ(GameTestAccess::layerTags(game), std::set<std::string>{"layer2.day"});
+    EXPECT_EQ(game.getJournal()->getEntryCount(), 1);
+    EXPECT_EQ(game.getJournal()->getCompletedKeys(), std::vector<std::string>{"start"});
 }
 
 TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
@@ -312,7 +341,17 @@ TEST_F(LobbyGame, LagModeWords) {
 }
 
 TEST_F(LobbyGame, ModeWordsMustMatchExactly) {
-    start({"mapmode", "DebugMode", "no_simulation", "map_config=other_config.xml"});
+    // The named map configuration is read in place of the map's own.
+    TestSupport::TempFolder folder;
+    folder.write("other_config.xml", "<map_config />");
+    app.arguments() = {"mapmode", "DebugMode", "no_simulation", "map_config=other_config.xml"};
+    game.preInit();
+    Ogre::ResourceGroupManager::getSingleton().addResourceLocation(folder.path(), "FileSystem",
+                                                                   Game::getSessionResourceGroup());
+    app.prepareModeChange(&game, &listener);
+    EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(),
+                         "loading map config " + folder.file("other_config.xml")),
+              3);
     EXPECT_TRUE(game.isMapMode());
     EXPECT_FALSE(game.isDebugMode());
     EXPECT_TRUE(game.isNoSimulation());

@@ -85,6 +85,19 @@ TEST_F(GameProfileTest, ClearJournalWordSkipsTheJournalOnce) {
     EXPECT_NE(readFileText("summary_profile.xml").find("game_version=\"118\""), std::string::npos);
 }
 
+TEST_F(GameProfileTest, NumbersThatDoNotReadWholeKeepTheirValues) {
+    summary.kills = 1;
+    summary.deaths = 2;
+    summary.time_played = 3.0f;
+    folder.write("summary_profile.xml", "<profile game_version=\"118\"><stats kills=\"99999999999\" "
+                                        "deaths=\"0x10\" time_played=\"nan\" teamkills=\"6\"/></profile>");
+    game.readSummaryProfile();
+    EXPECT_EQ(summary.kills, 1);
+    EXPECT_EQ(summary.deaths, 2);
+    EXPECT_FLOAT_EQ(summary.time_played, 3.0f);
+    EXPECT_EQ(summary.teamkills, 6);
+}
+
 TEST_F(GameProfileTest, WriteNeverGoesThroughWhatStandsAtAFixedTemporaryName) {
     folder.write("summary_profile.xml", "<profile game_version=\"118\"><stats kills=\"3\"/></profile>");
     // A device that swallows the text only to fail when it is flushed.

@@ -253,7 +253,7 @@ TEST_F(GameQueriesTest, UserCharactersAndMachineIds) {
 
     // Machine ids from outside are checked, not trusted.
     game.applyUserFlag(2, true);
-    EXPECT_TRUE(first.hasPenalty());
+    EXPECT_FALSE(first.mayAct());
     game.applyUserFlag(99, true);
     EXPECT_TRUE(capture.containsText("CHECK: "));
     capture.clear();

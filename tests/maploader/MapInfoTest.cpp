@@ -50,6 +50,9 @@ TEST(MapInfo, ElementReadersNeedADescWithText) {
 }
 
 TEST(MapInfo, LoadReadsTheDescAfterTheGeneralLabel) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
     struct Case {
         std::string content;
         std::string name;
@@ -66,6 +69,8 @@ TEST(MapInfo, LoadReadsTheDescAfterTheGeneralLabel) {
         {"<svg>\n<rect\ninkscape:label=\"#general\">\n<desc>name=One line</desc>\n<desc>name=Second</desc>\n",
          "One line", "", true},
         {"<svg>\n<rect\ninkscape:label=\"#general\">\n</rect>\n</svg>\n", "", "", true},
+        // Nested deep enough to run the parser's stack out: refused unparsed.
+        {"<svg>\n<rect\ninkscape:label=\"#general\">\n<desc>" + deep + "name=Deep</desc>\n", "", "", true},
     };
     LogCapture capture;
     TempFolder folder;
@@ -80,4 +85,5 @@ TEST(MapInfo, LoadReadsTheDescAfterTheGeneralLabel) {
     const MapInfo missing = WorldLoader::loadMapInfo(folder.file("missing.svg"));
     EXPECT_TRUE(missing.visibleInMenu);
     EXPECT_TRUE(capture.contains("loading map info"));
+    EXPECT_TRUE(capture.contains("ERROR, " + folder.file("objects.svg") + " is nested deeper than 256 elements"));
 }

@@ -23,19 +23,31 @@ struct GameTestAccess {
         }
     }
     static std::vector<UserInitData>& userInitData(Game& game) { return game.userInitData; }
+    static std::vector<Character*>& characters(Game& game) { return game.characters; }
+    // Not owned by the game until its uninit: a test that sets one clears it.
+    static Interaction*& interaction(Game& game) { return game.interaction; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
     static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }
+    static std::map<int32_t, Faction*>& factions(Game& game) { return game.factions; }
     static std::vector<StaticObject*>& staticObjects(Game& game) { return game.staticObjects; }
     static std::vector<std::pair<std::string, Ogre::ColourValue>>& scoreEntries(Game& game) {
         return game.scoreEntries;
     }
     static ServerSettings& serverSettings(Game& game) { return game.serverSettings; }
+    static ServerListClient* serverListClient(Game& game) { return game.serverListClient; }
     static UserStats*& summaryStats(Game& game) { return game.summaryStats; }
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
+    static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
+    static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
+    static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }
+    static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.carryItemSpecs; }
+    static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.squadConfigs; }
+    static Verlet::ParticleSystem*& bodyParticles(Game& game) { return game.bodyParticles; }
+    static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
     // Filled by init in a running game; a test lends its own (only uninit
     // deletes them).
     static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }

@@ -47,9 +47,9 @@ TEST_F(RoadNetworkTest, NearestNodeSearches) {
     EXPECT_EQ(network.findNearestNodes(Ogre::Vector3::ZERO, 10), (std::vector<int32_t>{2, 0, 1, 3}));
     EXPECT_TRUE(network.findNearestNodes(Ogre::Vector3::ZERO, 0).empty());
 
-    // Node 2 lies behind: 3 x 36 loses to 101 for node 0 (square to the side).
+    // Node 2 lies behind: 3 x 36 loses to 101 for node 0 (ahead).
     EXPECT_EQ(network.findNearestNode(Ogre::Vector3(0.0f, 0.0f, -1.0f)), 2);
-    EXPECT_EQ(network.findNearestNodeAhead(Ogre::Vector3(0.0f, 0.0f, -1.0f), -Ogre::Vector3::UNIT_Z), 0);
+    EXPECT_EQ(network.findNearestNodeAhead(Ogre::Vector3(0.0f, 0.0f, -1.0f), Ogre::Vector3(1.0f, 0.0f, -1.0f)), 0);
     EXPECT_EQ(network.findNearestNodeAhead(Ogre::Vector3(0.0f, 0.0f, 6.0f), -Ogre::Vector3::UNIT_Z), 2);
     // A node at the query position counts as ahead.
     EXPECT_EQ(network.findNearestNodeAhead(Ogre::Vector3(0.0f, 0.0f, 5.0f), Ogre::Vector3::UNIT_X), 2);

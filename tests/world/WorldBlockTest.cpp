@@ -46,7 +46,7 @@ protected:
         Character* character = characters.back().get();
         character->setPerson(persons.back().get());
         character->setPosition(position);
-        character->setWounded(wounded);
+        character->setWounded(wounded, Ogre::Vector3::ZERO);
         block.addCharacter(character);
         return character;
     }
@@ -272,4 +272,21 @@ TEST_F(WorldBlockTest, IntegrityOfAnInactiveBlock) {
     addSoldier(0, Ogre::Vector3(10, 0, 10));
     EXPECT_THROW(block.checkIntegrity(), TextException);
     EXPECT_TRUE(capture.contains("worldblock, integrity: inactive but characters exist"));
+}
+
+TEST(WorldBlock, BlocksWithinOneStep) {
+    struct Case {
+        int32_t column;
+        int32_t row;
+        bool near;
+    };
+    WorldBlock centre;
+    centre.setGridIndex(5, 5);
+    const Case cases[] = {{5, 5, true}, {6, 6, true}, {4, 6, true}, {5, 4, true}, {7, 5, false}, {5, 3, false}};
+    for (const Case& c : cases) {
+        WorldBlock other;
+        other.setGridIndex(c.column, c.row);
+        EXPECT_EQ(c.near, blocksWithinOneStep(centre, other)) << c.column << "," << c.row;
+        EXPECT_EQ(c.near, blocksWithinOneStep(other, centre)) << c.column << "," << c.row;
+    }
 }

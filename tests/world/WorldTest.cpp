@@ -1,7 +1,10 @@
 #include "world/World.h"
 
 #include "core/TextException.h"
+#include "game/Game.h"
+#include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
 
 #include <OgreImage.h>
@@ -12,7 +15,9 @@
 #include <limits>
 #include <vector>
 
+using TestSupport::EngineRoot;
 using TestSupport::LogCapture;
+using TestSupport::ResourceGroup;
 using TestSupport::TempFolder;
 
 namespace {
@@ -45,7 +50,98 @@ void makeCentreHill(World& world) {
     world.buildNormalGrid();
 }
 
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return bigEndian(uint32_t(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// The header of a grey PNG of the given size, without pixel data.
+std::string pngHeader(uint32_t width, uint32_t height) {
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    const std::string ihdr = bigEndian(width) + bigEndian(height) + std::string("\x08\x00\x00\x00\x00", 5);
+    return signature + pngChunk("IHDR", ihdr) + pngChunk("IDAT", "") + pngChunk("IEND", "");
+}
+
 }  // namespace
+
+TEST(WorldTest, ImagesAreCheckedFromTheirHeaderBeforeDecoding) {
+    struct Case {
+        std::string bytes;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {pngHeader(513, 513), ""},
+        {pngHeader(16384, 16384), ""},
+        {pngHeader(40000, 40000), "image of 40000 by 40000 pixels, more than 16384 on a side or empty"},
+        {pngHeader(16385, 2), "image of 16385 by 2 pixels, more than 16384 on a side or empty"},
+        {pngHeader(513, 513).substr(0, 20), "not a readable image"},
+        {"plain text", "not a readable image"},
+        {"", "empty file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(World::imageFault(c.bytes), c.fault) << c.fault;
+}
+
+TEST(WorldTest, MapTerrainFaultNamesTheFirstBrokenFile) {
+    LogCapture capture;
+    TempFolder folder;
+    folder.write("terrain.cfg", "PageSize=513\n");
+    folder.write("terrain5_heightmap.png", pngHeader(513, 513));
+    folder.write("alpha1.png", pngHeader(64, 64));
+    EXPECT_EQ(World::mapTerrainFault(folder.path(), {"alpha1.png"}), "");
+    EXPECT_EQ(World::mapTerrainFault(folder.path(), {"alpha1.png", "alpha2.png"}), "alpha2.png: file not found");
+    folder.write("terrain5_heightmap.png", pngHeader(40000, 40000));
+    EXPECT_EQ(World::mapTerrainFault(folder.path(), {}),
+              "terrain5_heightmap.png: image of 40000 by 40000 pixels, more than 16384 on a side or empty");
+    folder.write("terrain.cfg", "PageSize=0\n");
+    EXPECT_EQ(World::mapTerrainFault(folder.path(), {}), "terrain.cfg: page size 0 outside 2 to 8193");
+    EXPECT_EQ(World::mapTerrainFault(folder.file("nowhere"), {}),
+              "name file " + folder.file("nowhere") + "/terrain.cfg not found");
+    // Nothing is logged: the caller reports the fault.
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(WorldTest, AnUnusableHeightMapIsNamedBeforeTheFatalPath) {
+    struct Case {
+        const char* name;
+        bool written;
+        std::string bytes;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"huge", true, pngHeader(40000, 40000),
+         "ERROR, terrain5_heightmap.png: image of 40000 by 40000 pixels, more than 16384 on a side or empty"},
+        {"truncated", true, pngHeader(513, 513).substr(0, 30), "ERROR, terrain5_heightmap.png: not a readable image"},
+        {"missing", false, "", "ERROR, terrain5_heightmap.png: "},
+    };
+    EngineRoot root{true};
+    for (const Case& c : cases) {
+        LogCapture capture;
+        TempFolder folder;
+        folder.write("terrain.cfg", "PageSize=513\n");
+        if (c.written)
+            folder.write("terrain5_heightmap.png", c.bytes);
+        ResourceGroup session{Game::getSessionResourceGroup(), {folder.path()}};
+        Game game{nullptr};
+        World world(&game);
+        EXPECT_THROW(world.loadTerrain(), TextException) << c.name;
+        EXPECT_TRUE(capture.containsText(c.line)) << c.name;
+        EXPECT_TRUE(capture.contains("!!!EXECUTION HALTED!!!")) << c.name;
+    }
+}
 
 TEST(WorldTest, ConfigWithoutKeysKeepsDefaults) {
     LogCapture capture;

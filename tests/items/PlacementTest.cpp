@@ -1,4 +1,4 @@
-#include "core/Placement.h"
+#include "items/Placement.h"
 
 #include "tests/support/LogCapture.h"
 

@@ -1,0 +1,6 @@
+#include "config/CharacterSpec.h"
+
+CharacterSpec* getDefaultCharacterSpec() {
+    static CharacterSpec defaultSpec;
+    return &defaultSpec;
+}

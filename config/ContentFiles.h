@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include <tinyxml.h>
+
+// Held while a content file is read. Files that name one another would be
+// read without end: entering a file that is already being read logs
+// "CHECK: file include cycle at " + path and stops through fatalError.
+// Content is read on the main thread only.
+class ContentFileGuard {
+public:
+    explicit ContentFileGuard(const std::string& path);
+    ~ContentFileGuard();
+    ContentFileGuard(const ContentFileGuard&) = delete;
+    ContentFileGuard& operator=(const ContentFileGuard&) = delete;
+
+private:
+    std::string mPath;
+};
+
+// A content document that does not parse counts as absent, never half-read:
+// the parser's error, row and column are logged and the document is left
+// empty. False when the file is missing or broken.
+bool loadContentDocument(TiXmlDocument& document, const std::string& path);
+// The same for a text; the name says where the text came from in the log.
+bool parseContentText(TiXmlDocument& document, const std::string& text, const std::string& name);
+
+// Content files hold either a list element of entries or one entry at the
+// top. Reads every entry of the first list, or else the top entry; false
+// when the document has neither.
+template <typename Read>
+bool readListOrEntry(const TiXmlDocument& document, const char* listName, const char* entryName, Read read) {
+    if (const TiXmlElement* list = document.FirstChildElement(listName)) {
+        for (const TiXmlElement* entry = list->FirstChildElement(entryName); entry;
+             entry = entry->NextSiblingElement(entryName)) {
+            read(entry);
+        }
+        return true;
+    }
+    if (const TiXmlElement* entry = document.FirstChildElement(entryName)) {
+        read(entry);
+        return true;
+    }
+    return false;
+}

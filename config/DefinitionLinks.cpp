@@ -1,0 +1,7 @@
+#include "config/DefinitionLinks.h"
+
+void bindVehicleSlotAnimations(Game&) {}
+void bindWeaponAnimations(Game&) {}
+void resolveTransformLinks(Game&) {}
+void resolveWeaponSpawnInstances(Game&) {}
+void resolveCallInstances(Game&) {}

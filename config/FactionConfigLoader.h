@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Game;
+class TiXmlElement;
+
+// Builds the factions of the map configuration, their starting resources
+// and their soldier groups. Until factions are built every operation does
+// nothing, so a map has no factions.
+class FactionConfigLoader {
+public:
+    FactionConfigLoader() = default;
+    ~FactionConfigLoader() = default;
+    FactionConfigLoader(const FactionConfigLoader&) = delete;
+    FactionConfigLoader& operator=(const FactionConfigLoader&) = delete;
+
+    void setGame(Game* game) { mGame = game; }
+    Game* getGame() const { return mGame; }
+
+    void loadFactionFile(const std::string& path, int32_t index);
+    void createFaction(const TiXmlElement* element, int32_t index);
+    void loadFactionResources(const std::string& path, int32_t index);
+    void loadFactionResourcesElement(const TiXmlElement* element, int32_t index);
+    // The model counter runs on over all factions of one pass.
+    void loadFactionSoldiers(const std::string& path, int32_t index, int32_t& modelCounter);
+    void readSoldierGroups(const TiXmlElement* element, int32_t index, int32_t& modelCounter);
+
+private:
+    Game* mGame = nullptr;
+};

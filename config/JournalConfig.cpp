@@ -1,0 +1,34 @@
+#include "config/JournalConfig.h"
+
+#include "app/Packages.h"
+#include "config/ContentFiles.h"
+#include "core/TextConverter.h"
+#include "core/XmlUtil.h"
+#include "game/Game.h"
+#include "progression/Journal.h"
+
+#include <tinyxml.h>
+
+void loadJournalConfig(Game* game, const TiXmlElement* element) {
+    const std::string file = fileAttribute(element, "");
+    const std::string path = file.empty() ? std::string() : findResourcePath(file, Game::getSessionResourceGroup());
+    if (path.empty())
+        return;
+    Journal* journal = game->getJournal();
+    TiXmlDocument document;
+    loadContentDocument(document, path);
+    if (const TiXmlElement* root = document.FirstChildElement("journal")) {
+        float scale = journal->getTextScale();
+        TextConverter::tryParseReal(getAttribute(root, "text_scale"), scale);
+        journal->setTextScale(scale);
+        for (const TiXmlElement* entry = root->FirstChildElement("entry"); entry;
+             entry = entry->NextSiblingElement("entry")) {
+            const TiXmlElement* title = entry->FirstChildElement("title");
+            JournalEntry record(fileAttribute(entry->FirstChildElement("image"), ""),
+                                getAttribute(entry->FirstChildElement("text"), "value"),
+                                title ? getAttribute(title, "value") : std::string("Untitled"));
+            journal->addEntry(getAttribute(entry, "key"), record);
+        }
+    }
+    journal->start();
+}

@@ -1,0 +1,61 @@
+#include "config/SquadConfig.h"
+
+#include "app/Packages.h"
+#include "config/ContentFiles.h"
+#include "core/Log.h"
+#include "core/XmlUtil.h"
+#include "game/Game.h"
+
+#include <tinyxml.h>
+
+void loadSquadConfigs(SquadConfigLoader* loader, const std::string& path) {
+    log("loading squad configs in " + path);
+    ContentFileGuard guard(path);
+    TiXmlDocument document;
+    loadContentDocument(document, path);
+    if (!readListOrEntry(document, "squad_configs", "squad_config",
+                         [loader](const TiXmlElement* element) { loadSquadConfigList(loader, element); })) {
+        log("CHECK: squad_configs or squad_config element not found");
+        fatalError();
+    }
+}
+
+void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element) {
+    std::vector<SquadConfig*>& configs = loader->getGame()->getSquadConfigs();
+    const std::string file = getAttribute(element, "file");
+    if (!file.empty()) {
+        const size_t before = configs.size();
+        loadSquadConfigs(loader, findResourcePath(file, Game::getSessionResourceGroup()));
+        // Only a configuration of that file is amended: renaming one that was
+        // there before would change an unrelated configuration.
+        if (configs.size() == before) {
+            log("WARNING, squad config file " + file + " added no configuration");
+            return;
+        }
+        readSquadConfig(loader, element, *configs.back());
+        return;
+    }
+    SquadConfig* config = new SquadConfig();
+    readSquadConfig(loader, element, *config);
+    config->index = int32_t(configs.size());
+    configs.push_back(config);
+}
+
+void readSquadConfig(SquadConfigLoader* loader, const TiXmlElement* element, SquadConfig& config) {
+    if (queryStringAttribute(element, "name", config.name))
+        logVerbose("  name: " + config.name);
+    const std::map<std::string, int32_t>& tags = loader->getGame()->getTagTable();
+    for (const TiXmlElement* soldier = element->FirstChildElement("soldier"); soldier;
+         soldier = soldier->NextSiblingElement("soldier")) {
+        SquadSlot slot;
+        auto lookUp = [&](const char* attribute, int32_t& id) {
+            auto found = tags.find(getAttribute(soldier, attribute));
+            if (found != tags.end() && !found->first.empty())
+                id = found->second;
+        };
+        lookUp("weapon1_tag", slot.weapon1TagId);
+        lookUp("weapon2_tag", slot.weapon2TagId);
+        logVerbose("  adding slot: " + std::to_string(slot.weapon1TagId) + " " + std::to_string(slot.weapon2TagId));
+        config.slots.push_back(slot);
+    }
+}

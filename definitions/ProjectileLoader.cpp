@@ -1,0 +1,3 @@
+#include "definitions/ProjectileLoader.h"
+
+void loadProjectileFile(ProjectileLoader*, const TiXmlElement*, WeaponSpec*) {}

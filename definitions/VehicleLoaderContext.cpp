@@ -1,0 +1,3 @@
+#include "definitions/VehicleLoaderContext.h"
+
+void loadVehicleFile(VehicleLoaderContext*, const TiXmlElement*) {}

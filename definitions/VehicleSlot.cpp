@@ -1,0 +1,7 @@
+#include "definitions/VehicleSlot.h"
+
+#include "soldiers/Character.h"
+
+bool VehicleSlot::hasPerson() const {
+    return occupant && occupant->getPerson();
+}

@@ -1,0 +1,3 @@
+#include "definitions/WeaponLoader.h"
+
+void loadWeaponFile(WeaponLoader*, const TiXmlElement*) {}

@@ -1,0 +1,3 @@
+#include "items/CallLoadContext.h"
+
+void loadCallElement(CallLoadContext*, const TiXmlElement*) {}

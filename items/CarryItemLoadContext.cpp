@@ -1,0 +1,3 @@
+#include "items/CarryItemLoadContext.h"
+
+void loadCarryItemElement(CarryItemLoadContext*, const TiXmlElement*) {}

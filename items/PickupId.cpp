@@ -1,0 +1,332 @@
+#include "items/PickupId.h"
+
+#include "core/BinaryStream.h"
+#include "core/Log.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/GrenadeSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "game/Game.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Weapon.h"
+
+// One thing a pickup id names. Parts call back with their owner, never with
+// themselves.
+class PickupIdPrivate {
+public:
+    virtual ~PickupIdPrivate() = default;
+    virtual PickupIdPrivate* clone() const = 0;
+    virtual bool collect(PickupId& owner, PickupId::CollectInterface& handler) = 0;
+    virtual int32_t getEquipSlot(const Game* game) const = 0;
+    virtual int32_t getKind() const = 0;
+    virtual int32_t getItemIndex() const = 0;
+    virtual int32_t getSourceContainer() const { return 0; }
+    virtual void write(std::ostream& out) const = 0;
+    virtual void read(std::istream& in, Game* game, bool skip) = 0;
+    virtual Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const = 0;
+};
+
+namespace {
+
+int32_t weaponEquipSlot(const WeaponSpec* spec) {
+    return spec && spec->getSlot() == 0 ? 0 : 1;
+}
+
+int32_t carryItemEquipSlot(const CarryItemSpec* spec) {
+    return spec && spec->getSlot() == 1 ? 4 : 5;
+}
+
+// An item that exists as an object, held by a counted handle.
+template <typename T>
+class InstancedPickupId : public PickupIdPrivate {
+public:
+    InstancedPickupId(int32_t tag, const char* word) : tag(tag), word(word) {}
+    InstancedPickupId(const InstancedPickupId& other) = default;
+
+    void setItem(T* item) { handle = item ? item->acquireHandle() : ZKT::Handle<T>(); }
+
+    bool collect(PickupId& owner, PickupId::CollectInterface& handler) override {
+        T* item = handle.get();
+        if (!item) {
+            log(std::string("WARNING, invalid ") + word + ", case 1");
+            return false;
+        }
+        return handler.collect(owner, getEquipSlot(owner.getGame()), getKind(), getItemIndex());
+    }
+    int32_t getKind() const override { return tag == 3 ? 3 : tag; }
+    int32_t getItemIndex() const override {
+        T* item = handle.get();
+        return item && item->getSpec() ? item->getSpec()->getIndex() : 0;
+    }
+    void write(std::ostream& out) const override {
+        writeUInt8(out, tag);
+        T* item = handle.get();
+        writeInt32(out, item ? item->getId() : -1);
+    }
+    void read(std::istream& in, Game* game, bool skip) override {
+        int32_t id = -1;
+        readInt32(in, id, false);
+        if (!skip)
+            setItem(id >= 0 && game ? findItem(*game, id) : nullptr);
+    }
+    Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const override { return defaultPosition; }
+
+protected:
+    // The item of that sync id, or none.
+    virtual T* findItem(const Game& game, int32_t id) const = 0;
+
+    ZKT::Handle<T> handle;
+    int32_t tag;
+    const char* word;
+};
+
+class WeaponPickupId : public InstancedPickupId<Weapon> {
+public:
+    WeaponPickupId() : InstancedPickupId(0, "weapon") {}
+    PickupIdPrivate* clone() const override { return new WeaponPickupId(*this); }
+    int32_t getEquipSlot(const Game*) const override {
+        const Weapon* weapon = handle.get();
+        return weapon ? weaponEquipSlot(weapon->getSpec()) : 0;
+    }
+
+protected:
+    Weapon* findItem(const Game& game, int32_t id) const override { return game.findWeaponBySyncUid(id); }
+};
+
+class GrenadePickupId : public InstancedPickupId<Grenade> {
+public:
+    GrenadePickupId() : InstancedPickupId(1, "grenade") {}
+    PickupIdPrivate* clone() const override { return new GrenadePickupId(*this); }
+    int32_t getEquipSlot(const Game*) const override { return 2; }
+
+protected:
+    Grenade* findItem(const Game& game, int32_t id) const override { return game.findGrenadeBySyncUid(id); }
+};
+
+class CarryItemPickupId : public InstancedPickupId<CarryItem> {
+public:
+    CarryItemPickupId() : InstancedPickupId(3, "carriable") {}
+    PickupIdPrivate* clone() const override { return new CarryItemPickupId(*this); }
+    int32_t getEquipSlot(const Game*) const override {
+        const CarryItem* item = handle.get();
+        return item ? carryItemEquipSlot(item->getSpec()) : 5;
+    }
+
+protected:
+    CarryItem* findItem(const Game& game, int32_t id) const override { return game.findCarryItem(id); }
+};
+
+// An item kept only as a key in a container.
+class BackpackItemPickupId : public PickupIdPrivate {
+public:
+    BackpackItemPickupId(const ItemKey& key, int32_t sourceContainer, const Ogre::Vector3& position)
+        : key(key), sourceContainer(sourceContainer), position(position) {}
+
+    PickupIdPrivate* clone() const override { return new BackpackItemPickupId(*this); }
+    bool collect(PickupId& owner, PickupId::CollectInterface& handler) override {
+        return handler.collect(owner, getEquipSlot(owner.getGame()), key.kind, key.index);
+    }
+    int32_t getEquipSlot(const Game* game) const override {
+        switch (key.kind) {
+        case 0: {
+            const WeaponSpec* spec = game ? game->getWeaponSpec(key.index) : nullptr;
+            return spec ? weaponEquipSlot(spec) : 5;
+        }
+        case 1:
+            return 2;
+        case 3: {
+            const CarryItemSpec* spec = game ? game->getCarryItemSpec(key.index) : nullptr;
+            return spec ? carryItemEquipSlot(spec) : 5;
+        }
+        default:
+            return 5;
+        }
+    }
+    int32_t getKind() const override { return key.kind; }
+    int32_t getItemIndex() const override { return key.index; }
+    int32_t getSourceContainer() const override { return sourceContainer; }
+    void write(std::ostream& out) const override {
+        writeUInt8(out, 2);
+        writeUInt8(out, key.kind);
+        writeIndexByte(out, key.index);
+        writeUInt8(out, sourceContainer);
+    }
+    void read(std::istream& in, Game*, bool skip) override {
+        key.read(in, skip);
+        readInt8(in, sourceContainer, skip);
+    }
+    Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const override {
+        return position == Ogre::Vector3::ZERO ? defaultPosition : position;
+    }
+
+private:
+    ItemKey key;
+    int32_t sourceContainer;
+    Ogre::Vector3 position;
+};
+
+PickupIdPrivate* makePartForTag(int32_t tag) {
+    switch (tag) {
+    case 0:
+        return new WeaponPickupId();
+    case 1:
+        return new GrenadePickupId();
+    case 2:
+        return new BackpackItemPickupId(ItemKey(0, 0), 2, Ogre::Vector3::ZERO);
+    case 3:
+        return new CarryItemPickupId();
+    default:
+        return nullptr;
+    }
+}
+
+// The fewest bytes one part takes in a stream: its tag.
+const std::streamsize SMALLEST_PART_BYTES = 1;
+
+}  // namespace
+
+PickupId::PickupId(Game* game) : game(game) {}
+
+PickupId::PickupId(const PickupId& other) : game(other.game), name(other.name) {
+    copyPartsOf(other);
+}
+
+PickupId& PickupId::operator=(const PickupId& other) {
+    if (this == &other)
+        return *this;
+    clear();
+    copyPartsOf(other);
+    game = other.game;
+    name = other.name;
+    return *this;
+}
+
+PickupId::~PickupId() {
+    clear();
+}
+
+void PickupId::copyPartsOf(const PickupId& other) {
+    parts.reserve(other.parts.size());
+    for (const PickupIdPrivate* part : other.parts)
+        parts.push_back(part->clone());
+}
+
+void PickupId::clear() {
+    for (PickupIdPrivate* part : parts)
+        delete part;
+    parts.clear();
+    name.clear();
+}
+
+int32_t PickupId::getEquipSlot() const {
+    return parts.empty() ? -1 : parts.front()->getEquipSlot(game);
+}
+
+int32_t PickupId::getKind() const {
+    return parts.empty() ? 4 : parts.front()->getKind();
+}
+
+int32_t PickupId::getItemIndex() const {
+    return parts.empty() ? -1 : parts.front()->getItemIndex();
+}
+
+int32_t PickupId::getSourceContainer() const {
+    return parts.empty() ? 5 : parts.front()->getSourceContainer();
+}
+
+std::string PickupId::getName() const {
+    return parts.empty() ? std::string() : name;
+}
+
+ItemSpecification* PickupId::getSpecification() const {
+    if (parts.empty() || !game)
+        return nullptr;
+    return game->getItemSpecification(ItemKey(getKind(), getItemIndex()));
+}
+
+Ogre::Vector3 PickupId::getPosition(const Ogre::Vector3& defaultPosition) const {
+    return parts.empty() ? defaultPosition : parts.front()->getPosition(defaultPosition);
+}
+
+bool PickupId::collect(CollectInterface& handler) {
+    if (parts.empty())
+        return false;
+    for (PickupIdPrivate* part : parts)
+        if (!part->collect(*this, handler))
+            return false;
+    return true;
+}
+
+void PickupId::serialize(std::ostream& out) const {
+    writeString(out, name, true);
+    writeInt32(out, int32_t(parts.size()));
+    for (const PickupIdPrivate* part : parts)
+        part->write(out);
+}
+
+void PickupId::unserialize(std::istream& in, Game* newGame, bool skip) {
+    std::string readName;
+    readString(in, readName, false);
+    int32_t count = 0;
+    readInt32(in, count, false);
+    if (!in)
+        return;
+    if (count < 0 || std::streamsize(count) * SMALLEST_PART_BYTES > bytesLeft(in)) {
+        log("CHECK: pickup id of " + std::to_string(count) + " parts, only " + std::to_string(bytesLeft(in)) +
+            " bytes left");
+        in.setstate(std::ios::failbit);
+        return;
+    }
+    std::vector<PickupIdPrivate*> readParts;
+    for (int32_t i = 0; i < count && in; ++i) {
+        int32_t tag = 0;
+        readInt8(in, tag, false);
+        PickupIdPrivate* part = makePartForTag(tag);
+        if (!part)
+            continue;
+        part->read(in, newGame, skip);
+        readParts.push_back(part);
+    }
+    if (skip || !in) {
+        for (PickupIdPrivate* part : readParts)
+            delete part;
+        return;
+    }
+    clear();
+    game = newGame;
+    name = readName;
+    parts.swap(readParts);
+}
+
+namespace {
+
+template <typename Part, typename T>
+PickupId makeInstancedPickupId(Game* game, T* item) {
+    PickupId id(game);
+    Part* part = new Part();
+    part->setItem(item);
+    id.appendPart(part);
+    return id;
+}
+
+}  // namespace
+
+PickupId makeWeaponPickupId(Game* game, Weapon* weapon) {
+    return makeInstancedPickupId<WeaponPickupId>(game, weapon);
+}
+
+PickupId makeGrenadePickupId(Game* game, Grenade* grenade) {
+    return makeInstancedPickupId<GrenadePickupId>(game, grenade);
+}
+
+PickupId makeCarryItemPickupId(Game* game, CarryItem* item) {
+    return makeInstancedPickupId<CarryItemPickupId>(game, item);
+}
+
+PickupId makeStoredItemPickupId(Game* game, const ItemKey& key, int32_t sourceContainer, const std::string& name,
+                                const Ogre::Vector3& position) {
+    PickupId id(game);
+    id.appendPart(new BackpackItemPickupId(key, sourceContainer, position));
+    id.setName(name);
+    return id;
+}

@@ -1,0 +1,335 @@
+#include "network/Host.h"
+
+#include "core/BinaryStream.h"
+#include "core/Digest.h"
+#include "core/Log.h"
+#include "game/Game.h"
+#include "network/Networking.h"
+#include "network/Packet.h"
+#include "progression/ProfileManager.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+
+namespace Network {
+
+namespace {
+
+// The deployment's NAT helpers; replaced where the helpers are configured.
+const char* const NAT_HELPER_HOSTS[] = {"nat1.korvath.invalid", "nat2.korvath.invalid"};
+const float TRAFFIC_PERIOD = 2.0f;
+
+}  // namespace
+
+uint32_t authResultToDisconnectReason(int32_t result, bool digestEmpty) {
+    if (result == 0)
+        return DISCONNECT_NAME_IN_USE;
+    if (result == -2)
+        return DISCONNECT_WRONG_RID;
+    if (result == -1 && digestEmpty)
+        return DISCONNECT_NO_DIGEST;
+    return DISCONNECT_WRONG_DIGEST;
+}
+
+Host::Host() : payloadLimit(SERVER_PAYLOAD_LIMIT) {
+    for (const char* name : NAT_HELPER_HOSTS)
+        natHelpers.push_back(NatHelperEndpoint{name, NAT_HELPER_PORT});
+}
+
+Host::~Host() {
+    disconnectAll(DISCONNECT_NORMAL);
+    peers.clear();
+    if (enetHost)
+        enet_host_destroy(enetHost);
+}
+
+void Host::init(Game* boundGame) {
+    game = boundGame;
+    contentHash = crc32Hex(buildContentListing());
+}
+
+void Host::update(float dt) { updateTraffic(dt); }
+
+float Host::getPeerPing(int32_t machineId) const {
+    (void)machineId;
+    return -1.0f;
+}
+
+std::string Host::getStatusText(int32_t machineId) const {
+    (void)machineId;
+    return std::string();
+}
+
+void Host::getPeerAddress(int32_t machineId, std::string& address, int32_t& port) const {
+    ENetPeer* peer = getPeer(machineId - 1);
+    if (!peer)
+        return;
+    address = addressToText(peer->address.host);
+    port = peer->address.port;
+}
+
+void Host::onPeerGone(ENetPeer* peer, uint32_t reason, bool reset) {
+    auto found = std::find(peers.begin(), peers.end(), peer);
+    if (!peer || found == peers.end())
+        return;
+    peer->data = nullptr;
+    if (reset)
+        enet_peer_reset(peer);
+    *found = nullptr;
+    onDisconnected(int32_t(found - peers.begin()), reason);
+}
+
+int Host::service() {
+    if (!enetHost)
+        return 0;
+    ENetEvent event;
+    int result;
+    while ((result = enet_host_service(enetHost, &event, 0)) > 0) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_DISCONNECT:
+            onPeerGone(event.peer, event.data, true);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            receive(event);
+            break;
+        case ENET_EVENT_TYPE_CONNECT:
+            log("Connect event happened after already connected to server, disconnecting " +
+                addressToText(event.peer->address.host) + ":" + std::to_string(event.peer->address.port));
+            enet_peer_disconnect(event.peer, DISCONNECT_NORMAL);
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+int Host::sendPacket(Packet& packet, int32_t peerIndex) {
+    if (peers.empty() || !enetHost)
+        return 0;
+    if (peerIndex >= 0 && (size_t(peerIndex) >= peers.size() || !peers[size_t(peerIndex)]))
+        return 0;
+    size_t size = 0;
+    ENetPacket* encoded = encodePacket(packet, size);
+    bool queued = false;
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (!peers[i] || (peerIndex >= 0 && i != size_t(peerIndex)))
+            continue;
+        if (enet_peer_send(peers[i], 0, encoded) == 0)
+            queued = true;
+        traffic[i].bytesOut += uint32_t(size);
+    }
+    // ENet frees a queued packet once every peer sent it; one nobody took
+    // is ours to free.
+    if (!queued)
+        enet_packet_destroy(encoded);
+    enet_host_flush(enetHost);
+    return 0;
+}
+
+ENetPacket* Host::encodePacket(Packet& packet, size_t& size) const {
+    const std::string payload = packet.stream.str();
+    const std::string envelope = compressPayload(payload.data(), payload.size());
+    size = envelope.size();
+    return enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
+}
+
+Packet* Host::decodePacket(const unsigned char* data, size_t size) const {
+    std::string payload;
+    if (!uncompressPayload(data, size, payloadLimit, payload))
+        return nullptr;
+    return new Packet(payload);
+}
+
+void Host::receive(ENetEvent& event) {
+    ENetPacket* received = event.packet;
+    int32_t peerIndex = slotOf(event.peer);
+    // A peer without a slot (one being refused) has no say.
+    if (!received->data || received->dataLength == 0 || peerIndex < 0) {
+        enet_packet_destroy(received);
+        return;
+    }
+    size_t length = received->dataLength;
+    Packet* packet = decodePacket(received->data, length);
+    enet_packet_destroy(received);
+    if (peerIndex >= 0 && size_t(peerIndex) < traffic.size())
+        traffic[size_t(peerIndex)].bytesIn += uint32_t(length);
+    if (!packet) {
+        onMalformedPacket(peerIndex);
+        return;
+    }
+    handlePacket(*packet, peerIndex);
+    delete packet;
+}
+
+int32_t Host::countConnectedPeers() const {
+    return int32_t(std::count_if(peers.begin(), peers.end(), [](ENetPeer* peer) { return peer != nullptr; }));
+}
+
+bool Host::isSlotOccupied(int32_t peerIndex) const { return getPeer(peerIndex) != nullptr; }
+
+bool Host::sendObjectUpdate(int32_t toMachineId, int32_t kind, bool requested) {
+    if (!game)
+        return false;
+    Packet packet;
+    writeInt32(packet.stream, MESSAGE_OBJECT_UPDATE);
+    writeUInt8(packet.stream, kind);
+    writeBool(packet.stream, requested);
+    bool written = game->writeObjectUpdate(packet.stream, toMachineId, kind);
+    if (written)
+        sendPacket(packet, toMachineId - 1);
+    return written;
+}
+
+void Host::sendNextObjectUpdate(uint32_t& cursor, int32_t kind, float& nextDelay, float period) {
+    size_t count = peers.size();
+    if (cursor >= count)
+        cursor = 0;
+    if (count > 0) {
+        size_t at = cursor;
+        while (at < count && !peers[at])
+            ++at;
+        if (at < count) {
+            sendObjectUpdate(int32_t(at) + 1, kind, false);
+            cursor = uint32_t((at + 1) % count);
+        } else {
+            cursor = uint32_t(at);
+        }
+    }
+    int32_t clients = countConnectedPeers();
+    nextDelay = period / float(clients > 0 ? clients : 1);
+}
+
+void Host::updateTraffic(float dt) {
+    trafficTime += dt;
+    if (trafficTime <= TRAFFIC_PERIOD)
+        return;
+    for (PeerTraffic& record : traffic) {
+        record.rateIn = float(record.bytesIn) / trafficTime;
+        record.rateOut = float(record.bytesOut) / trafficTime;
+        record.bytesIn = 0;
+        record.bytesOut = 0;
+    }
+    trafficTime = 0.0f;
+}
+
+void Host::disconnectAll(uint32_t reason) {
+    lastDisconnectReason = reason;
+    if (!enetHost)
+        return;
+    for (ENetPeer* peer : peers) {
+        if (peer)
+            enet_peer_disconnect(peer, reason);
+    }
+    // A peer that keeps sending would keep this loop going: the wait is
+    // bounded as a whole.
+    enet_uint32 started = enet_time_get();
+    ENetEvent event;
+    while (countConnectedPeers() > 0) {
+        enet_uint32 waited = enet_time_get() - started;
+        if (waited >= DISCONNECT_WAIT_MILLISECONDS)
+            break;
+        enet_uint32 wait = std::min<enet_uint32>(1000, DISCONNECT_WAIT_MILLISECONDS - waited);
+        if (enet_host_service(enetHost, &event, wait) <= 0)
+            break;
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            Host::onPeerGone(event.peer, DISCONNECT_NORMAL, true);
+        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    }
+    for (ENetPeer*& peer : peers) {
+        if (!peer)
+            continue;
+        peer->data = nullptr;
+        enet_peer_reset(peer);
+        peer = nullptr;
+    }
+}
+
+void Host::authenticateLocally(int32_t peerIndex, const std::string& name, const std::string& digest,
+                               const std::string& rid) {
+    int32_t result = game ? game->getProfileManager()->checkCredentials(name, digest, rid) : 3;
+    if (result > 0) {
+        acceptClient(peerIndex);
+        return;
+    }
+    log("Client not accepted, authentication error " + std::to_string(result));
+    failClient(peerIndex, authResultToDisconnectReason(result, digest.empty()));
+}
+
+void Host::acceptClient(int32_t peerIndex) {
+    if (!isSlotOccupied(peerIndex))
+        return;
+    log("ok, send back resource setup");
+    sendResourceSetup(peerIndex);
+}
+
+void Host::sendResourceSetup(int32_t peerIndex) {
+    log("sending resource setup for peer index " + std::to_string(peerIndex));
+    Packet packet;
+    std::ostream& out = packet.stream;
+    writeInt32(out, MESSAGE_RESOURCE_SETUP);
+    static const std::vector<std::string> NO_PACKAGES;
+    static const std::vector<uint64_t> NO_ITEMS;
+    writeString(out, game ? game->getMapResourceLocation() : std::string(), true);
+    const std::vector<std::string>& packages = game ? game->getPackages() : NO_PACKAGES;
+    writeUnsigned(out, uint32_t(packages.size()));
+    for (const std::string& package : packages)
+        writeString(out, package, true);
+    writeString(out, game ? game->getCustomMapConfig() : std::string(), true);
+    const std::vector<uint64_t>& items = game ? game->getWorkshopItems() : NO_ITEMS;
+    writeUnsigned(out, uint32_t(items.size()));
+    for (uint64_t item : items)
+        writeUInt64(out, item);
+    writeUnsigned(out, uint32_t(game ? game->getLagMode() : 0));
+    writeString(out, contentHash, true);
+    sendPacket(packet, peerIndex);
+}
+
+std::string Host::buildContentListing() const {
+    // The soldier groups' character parameters, the weapons', projectiles'
+    // and carry items' values join the listing as their definitions load.
+    return std::string();
+}
+
+int32_t Host::statusPing(uint32_t roundTripMilliseconds) {
+    return roundTripMilliseconds > 16 ? int32_t(roundTripMilliseconds - 16) : 0;
+}
+
+int32_t Host::occupySlot(ENetPeer* peer) {
+    auto freeSlot = std::find(peers.begin(), peers.end(), nullptr);
+    size_t index = size_t(freeSlot - peers.begin());
+    if (freeSlot == peers.end()) {
+        peers.push_back(nullptr);
+        traffic.emplace_back();
+    }
+    peers[index] = peer;
+    peer->data = reinterpret_cast<void*>(index);
+    return int32_t(index);
+}
+
+ENetPeer* Host::getPeer(int32_t peerIndex) const {
+    if (peerIndex < 0 || size_t(peerIndex) >= peers.size())
+        return nullptr;
+    return peers[size_t(peerIndex)];
+}
+
+int32_t Host::slotOf(ENetPeer* peer) const {
+    if (!peer)
+        return -1;
+    size_t index = reinterpret_cast<size_t>(peer->data);
+    if (index >= peers.size() || peers[index] != peer)
+        return -1;
+    return int32_t(index);
+}
+
+void Host::configureEnetHost() {
+    if (!enetHost)
+        return;
+    int32_t mtu = std::clamp<int32_t>(networkMtuLimit, ENET_PROTOCOL_MINIMUM_MTU, ENET_PROTOCOL_MAXIMUM_MTU);
+    enetHost->mtu = enet_uint32(mtu);
+    enetHost->maximumPacketSize = envelopeBound(payloadLimit);
+}
+
+}  // namespace Network

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+namespace Network {
+
+// The first field of every payload.
+enum NetworkMessageType : int32_t {
+    MESSAGE_COMPLETE_SYNC = 0,
+    MESSAGE_OBJECT_UPDATE = 1,
+    // Controls from a client, peer state from the server.
+    MESSAGE_CONTROLS = 2,
+    MESSAGE_INTERACTION_STREAMS = 3,
+    MESSAGE_GAME_INPUT_STREAM = 4,
+    MESSAGE_WELCOME = 5,
+    MESSAGE_AUTHENTICATION = 6,
+    MESSAGE_RESOURCE_SETUP = 7,
+    MESSAGE_NAT_REGISTER_SERVER = 8,
+    MESSAGE_NAT_REQUEST_ACCESS = 10,
+    MESSAGE_NAT_KEEP_ALIVE = 12,
+    MESSAGE_NAT_CLIENT_INTRODUCTION = 13,
+    MESSAGE_NAT_PUBLIC_ADDRESS = 14,
+};
+
+// The payload lengths a server accepts: room for the type up to 1 MiB.
+const uint32_t SERVER_PAYLOAD_LIMIT = 1024 * 1024;
+// A client must take a whole world snapshot.
+const uint32_t CLIENT_PAYLOAD_LIMIT = 32 * 1024 * 1024;
+// The zlib level of every envelope.
+const int ENVELOPE_COMPRESSION_LEVEL = 5;
+
+// One game message: a binary payload whose first field is its type. Made
+// empty for sending, or from a received envelope with the read position at
+// the first byte. Whoever makes it deletes it once sent or handled.
+class Packet {
+public:
+    Packet() = default;
+    explicit Packet(const std::string& payload) : stream(payload) {}
+    virtual ~Packet() = default;
+    Packet(const Packet&) = delete;
+    Packet& operator=(const Packet&) = delete;
+
+    std::stringstream stream;
+};
+
+// The envelope of a payload: its length (uint32, little-endian) and the
+// payload compressed by zlib.
+std::string compressPayload(const char* bytes, size_t length);
+// The largest envelope of a payload of that length.
+size_t envelopeBound(uint32_t length);
+// The payload of an envelope; false (and the payload untouched) when the
+// envelope is shorter than its length field, declares fewer than 4 or more
+// than limit bytes, or does not inflate to exactly the declared length.
+bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload);
+
+}  // namespace Network

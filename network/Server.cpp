@@ -1,0 +1,535 @@
+#include "network/Server.h"
+
+#include "core/BinaryStream.h"
+#include "core/Log.h"
+#include "core/TextException.h"
+#include "factions/Faction.h"
+#include "factions/FactionController.h"
+#include "game/Game.h"
+#include "items/Vehicle.h"
+#include "network/GameInput.h"
+#include "network/Interaction.h"
+#include "network/NatHelperConnectServerState.h"
+#include "network/Networking.h"
+#include "network/ObjectReferences.h"
+#include "network/Packet.h"
+#include "progression/ProfileManager.h"
+#include "soldiers/Character.h"
+#include "world/WorldBlock.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace Network {
+
+static_assert(Server::ANY_HOST == ENET_HOST_ANY, "the wildcard address is ENet's");
+
+namespace {
+
+const int32_t LAST_TRIED_PORT = 65534;
+
+std::string peerAddressText(const ENetPeer* peer) {
+    return addressToText(peer->address.host) + ":" + std::to_string(peer->address.port);
+}
+
+bool atEnd(std::istream& in) { return in.peek() == std::char_traits<char>::eof(); }
+
+bool isUpperCase(const std::string& name) {
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return std::toupper(static_cast<unsigned char>(c)) != static_cast<unsigned char>(c); });
+}
+
+}  // namespace
+
+size_t Server::peerCapacity(int32_t maxPlayers) {
+    uint64_t wanted = uint64_t(std::max<int32_t>(maxPlayers, 0)) * 3u + 1u;
+    return size_t(std::min<uint64_t>(wanted, ENET_PROTOCOL_MAXIMUM_PEER_ID));
+}
+
+Server::Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bindHost)
+    : port(port), maxPlayers(std::max<int32_t>(maxPlayers, 0)), skipNatHelper(skipNatHelper) {
+    machineId = 0;
+    ENetAddress address{};
+    address.host = bindHost;
+    const size_t capacity = peerCapacity(this->maxPlayers);
+    if (port == 0) {
+        for (int32_t candidate = FIRST_FREE_PORT; candidate <= LAST_TRIED_PORT && !enetHost; ++candidate) {
+            address.port = enet_uint16(candidate);
+            enetHost = enet_host_create(&address, capacity, 1, 0, 0);
+        }
+    } else if (port > 0 && port <= 65535) {
+        address.port = enet_uint16(port);
+        enetHost = enet_host_create(&address, capacity, 1, 0, 0);
+    }
+    if (!enetHost)
+        throw TextException("enet_host_create server failed");
+    configureEnetHost();
+    natHelperState = std::make_unique<NatHelperConnectServerState>(this);
+}
+
+Server::~Server() {
+    setState(nullptr);
+    natHelperState.reset();
+}
+
+int32_t Server::getBoundPort() const { return enetHost ? int32_t(enetHost->address.port) : 0; }
+
+void Server::init(Game* boundGame) {
+    Host::init(boundGame);
+    report.reset();
+    if (skipNatHelper) {
+        if (game)
+            game->onServerCreated();
+        report.set("success", {}, true);
+    } else {
+        setState(natHelperState.get());
+    }
+}
+
+void Server::start() { service(); }
+
+void Server::update(float dt) {
+    updateTraffic(dt);
+    if (state)
+        updateState(dt);
+    service();
+    kind0Delay -= dt;
+    if (kind0Delay < 0.0f)
+        sendNextObjectUpdate(kind0Cursor, 0, kind0Delay, KIND0_PERIOD);
+    kind1Delay -= dt;
+    if (kind1Delay < 0.0f)
+        sendNextObjectUpdate(kind1Cursor, 1, kind1Delay, KIND1_PERIOD);
+}
+
+void Server::setState(ServerState* newState) {
+    if (state)
+        state->exit();
+    state = newState;
+    if (state) {
+        state->setDone(false);
+        state->enter();
+    }
+}
+
+void Server::updateState(float dt) {
+    state->update(dt);
+    if (state->isDone())
+        setState(nullptr);
+}
+
+int Server::service() {
+    ENetEvent event;
+    int result;
+    while ((result = enet_host_service(enetHost, &event, 0)) > 0) {
+        if (state && state->offerEvent(event))
+            continue;
+        handleConnectEvent(event);
+    }
+    return result;
+}
+
+bool Server::handleConnectEvent(ENetEvent& event) {
+    switch (event.type) {
+    case ENET_EVENT_TYPE_DISCONNECT:
+        log("Peer disconnected, " + peerAddressText(event.peer));
+        onPeerGone(event.peer, event.data, true);
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        receive(event);
+        break;
+    case ENET_EVENT_TYPE_CONNECT: {
+        ENetPeer* peer = event.peer;
+        log("A new peer connected from " + peerAddressText(peer));
+        bool sameAddress = false;
+        for (ENetPeer* other : peers) {
+            if (other && other->address.host == peer->address.host && other->address.port == peer->address.port)
+                sameAddress = true;
+        }
+        if (!sameAddress && countConnectedPeers() >= maxPlayers) {
+            enet_peer_disconnect(peer, DISCONNECT_SERVER_FULL);
+            break;
+        }
+        int32_t peerIndex = occupySlot(peer);
+        log("  peer index=" + std::to_string(peerIndex));
+        lastDisconnectReason = DISCONNECT_NORMAL;
+        onConnected(peerIndex);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void Server::onConnected(int32_t peerIndex) {
+    if (peerIndex < 0 || size_t(peerIndex) >= peers.size()) {
+        log("CHECK, client connecting, invalid peer index " + std::to_string(peerIndex));
+        fatalError();
+    }
+    if (!peers[size_t(peerIndex)])
+        return;
+    log("on new connection, sending welcome for peer index " + std::to_string(peerIndex));
+    Packet packet;
+    writeInt32(packet.stream, MESSAGE_WELCOME);
+    writeInt32(packet.stream, peerIndex);
+    sendPacket(packet, peerIndex);
+    if (game)
+        game->updateServerListEntry();
+}
+
+void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
+    if (size_t(peerIndex) < acceptedPeers.size())
+        acceptedPeers[size_t(peerIndex)] = false;
+    if (game)
+        game->setUserInitData(peerIndex + 1, UserInitData(false));
+    if (reason == DISCONNECT_VERSION_MISMATCH) {
+        const std::string text = "- version mismatch";
+        if (game)
+            game->showHudMessage(text);
+        log(text);
+    }
+}
+
+void Server::onMalformedPacket(int32_t peerIndex) {
+    log("WARNING, malformed packet from peer index " + std::to_string(peerIndex));
+    failClient(peerIndex, DISCONNECT_CONTENT_MISMATCH);
+}
+
+void Server::failClient(int32_t peerIndex, uint32_t reason) {
+    log("failed, disconnect, reason=" + std::to_string(reason));
+    if (ENetPeer* peer = getPeer(peerIndex))
+        disconnectPeer(peer, reason);
+}
+
+void Server::disconnectPeer(ENetPeer* peer, uint32_t reason) {
+    log("disconnecting");
+    lastDisconnectReason = reason;
+    onPeerGone(peer, reason, false);
+    enet_peer_disconnect_now(peer, reason);
+}
+
+void Server::kick(int32_t kickedMachineId, const std::string& message) {
+    (void)message;
+    if (ENetPeer* peer = getPeer(kickedMachineId - 1))
+        disconnectPeer(peer, DISCONNECT_KICKED);
+}
+
+void Server::acceptClient(int32_t peerIndex) {
+    if (!isSlotOccupied(peerIndex))
+        return;
+    if (acceptedPeers.size() < peers.size())
+        acceptedPeers.resize(peers.size(), false);
+    acceptedPeers[size_t(peerIndex)] = true;
+    Host::acceptClient(peerIndex);
+}
+
+bool Server::isAccepted(int32_t peerIndex) const {
+    return peerIndex >= 0 && size_t(peerIndex) < acceptedPeers.size() && acceptedPeers[size_t(peerIndex)];
+}
+
+void Server::startProfileAuthentication(int32_t peerIndex, const std::string& name, const std::string& digest,
+                                        const std::string& rid) {
+    (void)peerIndex;
+    (void)name;
+    (void)digest;
+    (void)rid;
+    if (!game || !game->getProfileManager()->getProfileServer()) {
+        log("ERROR, profile server doesn't exist but is attempted to be used");
+        return;
+    }
+    // The request to the profile service comes with the online services;
+    // until then the user stays pending.
+}
+
+bool Server::isPendingUser(int32_t peerIndex, const std::string& name) const {
+    auto found = pendingUsers.find(peerIndex);
+    return isSlotOccupied(peerIndex) && found != pendingUsers.end() && found->second.name == name;
+}
+
+void Server::handlePacket(Packet& packet, int32_t peerIndex) {
+    int32_t type = -1;
+    readInt32(packet.stream, type, false);
+    switch (type) {
+    case MESSAGE_AUTHENTICATION:
+        handleAuthentication(packet, peerIndex);
+        break;
+    case MESSAGE_GAME_INPUT_STREAM:
+        handleGameInput(packet, peerIndex);
+        break;
+    case MESSAGE_CONTROLS:
+        handleControls(packet, peerIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void Server::handleAuthentication(Packet& packet, int32_t sender) {
+    log("received client authentication packet");
+    std::istream& in = packet.stream;
+    uint32_t givenMachineId = 0;
+    uint32_t version = 0;
+    std::string name;
+    std::string digest;
+    uint64_t platformId = 0;
+    int32_t unused = 0;
+    std::string rid;
+    readUnsigned(in, givenMachineId, false);
+    readUnsigned(in, version, false);
+    readString(in, name, false);
+    readString(in, digest, false);
+    readUInt64(in, platformId, false);
+    readUInt8(in, unused, false);
+    readString(in, rid, false);
+
+    int64_t peerIndex = int64_t(givenMachineId) - 1;
+    if (peerIndex < 0 || uint64_t(peerIndex) >= peers.size() || peerIndex != sender) {
+        log("WARNING, invalid peer index = " + std::to_string(peerIndex) +
+            ", machine id=" + std::to_string(givenMachineId));
+        return;
+    }
+    const int32_t index = int32_t(peerIndex);
+    if (!peers[size_t(index)])
+        return;
+    if (version != uint32_t(Game::getGameVersion())) {
+        log("Client not accepted, version mismatch, " + std::to_string(version));
+        failClient(index, DISCONNECT_VERSION_MISMATCH);
+        return;
+    }
+    const bool realm = game && game->getServerSettings().hasRealm();
+    if (realm && (!isUpperCase(name) || name.size() > REALM_NAME_LIMIT)) {
+        log("Client not accepted, username unacceptable, " + name);
+        failClient(index, DISCONNECT_NAME_UNACCEPTABLE);
+        return;
+    }
+    pendingUsers[index].name = name;
+    if (realm)
+        startProfileAuthentication(index, name, digest, rid);
+    else
+        authenticateLocally(index, name, digest, rid);
+}
+
+void Server::handleGameInput(Packet& packet, int32_t sender) {
+    // Real clients send game input only after their resource setup; before
+    // it a peer has not shown any credentials.
+    if (!isAccepted(sender)) {
+        failClient(sender, DISCONNECT_WRONG_DIGEST);
+        return;
+    }
+    std::string input;
+    readString(packet.stream, input, false);
+    if (input.empty() || !game || !game->getGameInput())
+        return;
+    std::istringstream in(input);
+    std::map<int32_t, int32_t> dropList;
+    game->getGameInput()->replay(in, sender + 1, dropList);
+    for (const auto& drop : dropList) {
+        log("Dropping client, machine id = " + std::to_string(drop.first) +
+            " peer index = " + std::to_string(drop.first - 1));
+        if (ENetPeer* peer = getPeer(drop.first - 1)) {
+            log("disconnecting");
+            disconnectPeer(peer, uint32_t(drop.second));
+        }
+    }
+}
+
+void Server::handleControls(Packet& packet, int32_t sender) {
+    if (!game)
+        return;
+    std::istream& in = packet.stream;
+    const std::vector<Character*>& users = game->getUserCharacters();
+    const size_t senderMachine = size_t(sender) + 1;
+    Character* user = senderMachine < users.size() ? users[senderMachine] : nullptr;
+
+    int32_t characterCount = 0;
+    readInt32(in, characterCount, false);
+    for (int32_t i = 0; i < characterCount && !atEnd(in); ++i) {
+        Character* character = nullptr;
+        int32_t sequence = 0;
+        Ogre::Vector3 position;
+        Ogre::Vector3 previousPosition;
+        std::string requests;
+        readCharacterRef(in, character, *game, false);
+        readUInt8(in, sequence, false);
+        readVector3(in, position, false);
+        readVector3(in, previousPosition, false);
+        readString(in, requests, false);
+        if (!character || character != user)
+            continue;
+        CharacterController* controller = character->getController();
+        if (!controller)
+            continue;
+        controller->setInputSequence(sequence);
+        if (requests.empty())
+            continue;
+        std::istringstream requestStream(requests);
+        controller->decode(requestStream);
+        character->applyClientPosition(position, previousPosition);
+        // Relayed to the other clients in this step's peer state.
+        writeString(controller->getRecordStream(), requests, false);
+    }
+
+    int32_t vehicleCount = 0;
+    readInt32(in, vehicleCount, false);
+    for (int32_t i = 0; i < vehicleCount && !atEnd(in); ++i) {
+        Vehicle* vehicle = nullptr;
+        std::string requests;
+        readVehicleRef(in, vehicle, *game, false);
+        readString(in, requests, false);
+        if (!vehicle || !user || user->getVehicle() != vehicle || requests.empty())
+            continue;
+        std::istringstream requestStream(requests);
+        vehicle->getController()->decode(requestStream);
+        writeString(vehicle->getController()->getRecordStream(), requests, false);
+    }
+}
+
+void Server::sendFrameState() {
+    if (!game)
+        return;
+    const std::vector<UserInitData>& users = game->getUserInitData();
+    const std::vector<Character*>& userCharacters = game->getUserCharacters();
+    for (size_t k = 0; k < peers.size(); ++k) {
+        const size_t machine = k + 1;
+        if (!peers[k] || machine >= users.size() || !users[machine].isActive() || machine >= userCharacters.size())
+            continue;
+        Character* user = userCharacters[machine];
+        if (!user)
+            continue;
+        WorldBlock* block = user->getWorldBlock();
+        if (game->isNoSimulation()) {
+            nearCharacters = game->getCharacters();
+            nearVehicles = game->getVehicles();
+        } else {
+            game->getCharactersNearBlock(block, nearCharacters, false);
+            nearVehicles.clear();
+            game->getVehiclesNearBlock(block, nearVehicles, -1.0f);
+        }
+        if (nearCharacters.empty())
+            continue;
+        Packet packet;
+        std::ostream& out = packet.stream;
+        writeInt32(out, MESSAGE_CONTROLS);
+        writeInt32(out, int32_t(nearCharacters.size()));
+        writeVector3(out, user->getPosition());
+        for (Character* character : nearCharacters) {
+            // A soldier not yet initialised has no controller and nothing recorded.
+            CharacterController* controller = character->getController();
+            writeCharacterRef(out, character);
+            writeUInt8(out, controller ? controller->getInputSequence() : 0);
+            writeString(out, controller ? controller->getRecordStream().str() : std::string(), true);
+        }
+        writeInt32(out, int32_t(nearVehicles.size()));
+        for (Vehicle* vehicle : nearVehicles) {
+            writeVehicleRef(out, vehicle);
+            writeString(out, vehicle->getController()->getRecordStream().str(), true);
+        }
+        Faction* faction = game->getFaction(users[machine].faction_id);
+        FactionController* factionController = faction ? faction->getController() : nullptr;
+        writeString(out, factionController ? factionController->getStream().str() : std::string(), true);
+        sendPacket(packet, int32_t(k));
+    }
+    for (Character* character : game->getCharacters()) {
+        if (CharacterController* controller = character->getController())
+            controller->clearRecording();
+    }
+    for (Vehicle* vehicle : game->getVehicles())
+        vehicle->getController()->clearRecordStream();
+    for (const auto& entry : game->getFactions()) {
+        if (FactionController* controller = entry.second ? entry.second->getController() : nullptr)
+            controller->clearStream();
+    }
+}
+
+void Server::sendInteractionStreams() {
+    Interaction* interaction = game ? game->getInteraction() : nullptr;
+    if (!interaction)
+        return;
+    const std::vector<Character*>& userCharacters = game->getUserCharacters();
+    for (size_t k = 0; k < peers.size(); ++k) {
+        const size_t machine = k + 1;
+        Character* user = peers[k] && machine < userCharacters.size() ? userCharacters[machine] : nullptr;
+        WorldBlock* block = user ? user->getWorldBlock() : nullptr;
+        if (!block)
+            continue;
+        int32_t column = 0;
+        int32_t row = 0;
+        block->getGridIndex(column, row);
+        int32_t firstColumn = 0;
+        int32_t firstRow = 0;
+        int32_t lastColumn = -1;
+        int32_t lastRow = -1;
+        game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        Packet packet;
+        std::ostream& out = packet.stream;
+        writeInt32(out, MESSAGE_INTERACTION_STREAMS);
+        const int32_t blocks = std::max(0, lastRow - firstRow + 1) * std::max(0, lastColumn - firstColumn + 1);
+        writeInt32(out, blocks + 2);
+        for (int32_t r = firstRow; r <= lastRow; ++r) {
+            for (int32_t c = firstColumn; c <= lastColumn; ++c)
+                writeString(out, interaction->getBlockStream(game->getBlockIndexOf(c, r)).str(), true);
+        }
+        writeString(out, interaction->getGlobalStream().str(), true);
+        writeString(out, interaction->getPeerStream(int32_t(machine)).str(), true);
+        sendPacket(packet, int32_t(k));
+    }
+    interaction->clearStreams();
+}
+
+void Server::sendCompleteSync() {
+    if (!game)
+        return;
+    Packet packet;
+    writeInt32(packet.stream, MESSAGE_COMPLETE_SYNC);
+    game->writeCompleteSync(packet.stream);
+    sendPacket(packet, -1);
+}
+
+void Server::sendCompleteSyncTo(int32_t toMachineId) {
+    // Machine 0 is the server's own: its peer index would mean every peer.
+    if (toMachineId < 1) {
+        log("CHECK, invalid machine id " + std::to_string(toMachineId) + ", skipping complete sync");
+        return;
+    }
+    if (!game || !isSlotOccupied(toMachineId - 1))
+        return;
+    Packet packet;
+    writeInt32(packet.stream, MESSAGE_COMPLETE_SYNC);
+    game->writeCompleteSync(packet.stream);
+    sendPacket(packet, toMachineId - 1);
+}
+
+float Server::getPeerPing(int32_t ofMachineId) const {
+    ENetPeer* peer = getPeer(ofMachineId - 1);
+    if (!peer || size_t(ofMachineId - 1) >= traffic.size())
+        return -1.0f;
+    return float(peer->lastRoundTripTime) / 1000.0f;
+}
+
+std::string Server::getStatusText(int32_t ofMachineId) const {
+    const int32_t peerIndex = ofMachineId - 1;
+    if (peerIndex < 0 || size_t(peerIndex) >= peers.size())
+        return std::string();
+    ENetPeer* peer = peers[size_t(peerIndex)];
+    if (!peer)
+        return "Disconnected";
+    if (size_t(peerIndex) >= traffic.size())
+        return "ERROR: peer monitor off sync";
+    return std::to_string(statusPing(peer->lastRoundTripTime)) + "ms";
+}
+
+std::string Server::getTrafficText() const {
+    int64_t in = 0;
+    int64_t out = 0;
+    for (size_t i = 0; i < peers.size() && i < traffic.size(); ++i) {
+        if (!peers[i])
+            continue;
+        in += int64_t(traffic[i].rateIn / 1000.0f);
+        out += int64_t(traffic[i].rateOut / 1000.0f);
+    }
+    return std::to_string(in) + " / " + std::to_string(out);
+}
+
+}  // namespace Network

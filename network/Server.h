@@ -1,0 +1,115 @@
+#pragma once
+
+#include "network/ConnectionReport.h"
+#include "network/Host.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Character;
+class Vehicle;
+
+namespace Network {
+
+class NatHelperConnectServerState;
+class ServerState;
+
+// The user name a peer gave in its last accepted Authentication.
+struct PendingUser {
+    std::string name;
+};
+
+// The server's ENet end: admits peers up to the player limit, greets them,
+// checks their version and credentials, sends them the content to match,
+// takes their controls and game input and sends each its part of the world.
+class Server : public Host {
+public:
+    // Port 0 takes the first free port from 1235 up. Throws TextException
+    // "enet_host_create server failed" when no host can be made. The server
+    // listens on every interface unless given one address (tests keep to
+    // the loopback).
+    Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bindHost = ANY_HOST);
+    ~Server() override;
+
+    // Binds the game and computes the content hash; reports "success" at
+    // once without the NAT helper, else runs the helper's state.
+    void init(Game* game) override;
+    void start() override;
+    void update(float dt) override;
+    void sendFrameState() override;
+    void sendInteractionStreams() override;
+    float getPeerPing(int32_t machineId) const override;
+    void sendCompleteSync() override;
+    void sendCompleteSyncTo(int32_t machineId) override;
+    std::string getStatusText(int32_t machineId) const override;
+    std::string getTrafficText() const override;
+    void kick(int32_t machineId, const std::string& message) override;
+    void handlePacket(Packet& packet, int32_t peerIndex) override;
+    void onConnected(int32_t peerIndex) override;
+    void onDisconnected(int32_t peerIndex, uint32_t reason) override;
+    int service() override;
+    // Every event the current state does not take.
+    bool handleConnectEvent(_ENetEvent& event);
+
+    void failClient(int32_t peerIndex, uint32_t reason) override;
+    void acceptClient(int32_t peerIndex) override;
+    // True from the resource setup until the peer leaves.
+    bool isAccepted(int32_t peerIndex) const;
+    void disconnectPeer(_ENetPeer* peer, uint32_t reason);
+    // With a realm the profile service checks the user; its answer comes
+    // later, and until then the user stays pending.
+    void startProfileAuthentication(int32_t peerIndex, const std::string& name, const std::string& digest,
+                                    const std::string& rid);
+    bool isPendingUser(int32_t peerIndex, const std::string& name) const;
+
+    void setState(ServerState* state);
+    void updateState(float dt);
+    ServerState* getState() const { return state; }
+
+    int32_t getPort() const { return port; }
+    // The port the ENet host listens on (the one chosen for port 0).
+    int32_t getBoundPort() const;
+    int32_t getMaxPlayers() const { return maxPlayers; }
+    ConnectionReport& getReport() { return report; }
+    const ConnectionReport& getReport() const { return report; }
+
+    // The peers the ENet host has room for: 3 x max players + 1, within
+    // ENet's own limit.
+    static size_t peerCapacity(int32_t maxPlayers);
+    static constexpr int32_t FIRST_FREE_PORT = 1235;
+    static constexpr uint32_t ANY_HOST = 0;
+    static constexpr float KIND0_PERIOD = 2.0f;
+    static constexpr float KIND1_PERIOD = 0.5f;
+    // With a realm, user names are upper case and at most this long.
+    static constexpr size_t REALM_NAME_LIMIT = 16;
+
+protected:
+    void onMalformedPacket(int32_t peerIndex) override;
+
+private:
+    void handleAuthentication(Packet& packet, int32_t peerIndex);
+    void handleGameInput(Packet& packet, int32_t peerIndex);
+    void handleControls(Packet& packet, int32_t peerIndex);
+    void sendCompleteSyncToPeer(int32_t peerIndex);
+
+    float kind0Delay = 0.0f;
+    uint32_t kind0Cursor = 0;
+    float kind1Delay = 0.0f;
+    uint32_t kind1Cursor = 0;
+    std::map<int32_t, PendingUser> pendingUsers;
+    std::vector<bool> acceptedPeers;
+    int32_t port;
+    int32_t maxPlayers;
+    ConnectionReport report;
+    bool skipNatHelper;
+    ServerState* state = nullptr;
+    std::unique_ptr<NatHelperConnectServerState> natHelperState;
+    // Reused by the per-step sends so they do not allocate.
+    std::vector<Character*> nearCharacters;
+    std::vector<Vehicle*> nearVehicles;
+};
+
+}  // namespace Network

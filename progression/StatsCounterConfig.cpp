@@ -1,0 +1,3 @@
+#include "progression/StatsCounterConfig.h"
+
+void loadStatsCounterConfig(StatsCounterConfigLoader*, const TiXmlElement*, bool) {}

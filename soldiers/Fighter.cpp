@@ -1,0 +1,8 @@
+#include "soldiers/Fighter.h"
+
+#include "soldiers/FighterStates.h"
+
+void Fighter::init(const std::string& name, Game* game, int32_t modelIndex, int32_t soldierGroupId) {
+    Character::init(name, game, modelIndex, soldierGroupId);
+    setStateTree(new FighterStates::Root(game, this));
+}

@@ -1,0 +1,156 @@
+#include "core/BinaryStream.h"
+#include "game/Game.h"
+#include "network/ObjectReferences.h"
+#include "network/Packet.h"
+#include "tests/support/NetProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Network::compressPayload;
+using Network::uncompressPayload;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int value : values)
+        out.push_back(char(value));
+    return out;
+}
+
+bool decode(const std::string& envelope, uint32_t limit, std::string& payload) {
+    return uncompressPayload(reinterpret_cast<const unsigned char*>(envelope.data()), envelope.size(), limit, payload);
+}
+
+}  // namespace
+
+TEST(PacketFraming, EnvelopeIsTheLengthAndALevelFiveZlibStream) {
+    Network::Packet packet;
+    writeInt32(packet.stream, Network::MESSAGE_WELCOME);
+    const std::string payload = packet.stream.str();
+    const std::string envelope = compressPayload(payload.data(), payload.size());
+
+    EXPECT_EQ(envelope.substr(0, 4), bytes({4, 0, 0, 0}));
+    EXPECT_EQ(envelope, TestSupport::NetProbe::envelope(payload));
+    std::string inflated;
+    ASSERT_TRUE(decode(envelope, Network::SERVER_PAYLOAD_LIMIT, inflated));
+    EXPECT_EQ(inflated, bytes({5, 0, 0, 0}));
+}
+
+TEST(PacketFraming, FieldsHaveTheirWireBytes) {
+    struct Case {
+        const char* name;
+        std::function<void(std::ostream&)> write;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"player id", [](std::ostream& o) { writeUInt64(o, 0x0000000100000002ull); }, bytes({2, 0, 0, 0, 1, 0, 0, 0})},
+        {"empty string", [](std::ostream& o) { writeString(o, "", true); }, bytes({0, 0, 0, 0})},
+        {"no character", [](std::ostream& o) { writeCharacterRef(o, nullptr); }, bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"no person", [](std::ostream& o) { writePersonRef(o, nullptr); }, bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"no vehicle", [](std::ostream& o) { writeVehicleRef(o, nullptr); }, bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"no grenade", [](std::ostream& o) { writeGrenadeRef(o, nullptr); }, bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"no base", [](std::ostream& o) { writeBaseRef(o, nullptr); }, bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        c.write(out);
+        EXPECT_EQ(out.str(), c.expected) << c.name;
+    }
+}
+
+TEST(PacketFraming, EnvelopesThatFailACheckAreRefused) {
+    const std::string payload = bytes({6, 0, 0, 0, 1, 2, 3, 4});
+    const std::string good = compressPayload(payload.data(), payload.size());
+    auto declaring = [&](uint32_t length) {
+        std::string envelope = good;
+        for (int i = 0; i < 4; ++i)
+            envelope[size_t(i)] = char((length >> (8 * i)) & 0xFF);
+        return envelope;
+    };
+    struct Case {
+        const char* name;
+        std::string envelope;
+        uint32_t limit;
+    };
+    const std::vector<Case> cases = {
+        {"one byte", bytes({4}), Network::SERVER_PAYLOAD_LIMIT},
+        {"three bytes", bytes({8, 0, 0}), Network::SERVER_PAYLOAD_LIMIT},
+        {"length only", bytes({8, 0, 0, 0}), Network::SERVER_PAYLOAD_LIMIT},
+        {"declares 3", declaring(3), Network::SERVER_PAYLOAD_LIMIT},
+        {"declares more than it holds", declaring(9), Network::SERVER_PAYLOAD_LIMIT},
+        {"declares less than it holds", declaring(7), Network::SERVER_PAYLOAD_LIMIT},
+        {"over the limit", declaring(Network::SERVER_PAYLOAD_LIMIT + 1), Network::SERVER_PAYLOAD_LIMIT},
+        {"over a small limit", good, 7},
+        {"not zlib", bytes({8, 0, 0, 0}) + "garbage!", Network::SERVER_PAYLOAD_LIMIT},
+    };
+    for (const Case& c : cases) {
+        std::string out = "untouched";
+        EXPECT_FALSE(decode(c.envelope, c.limit, out)) << c.name;
+        EXPECT_EQ(out, "untouched") << c.name;
+    }
+    std::string out;
+    EXPECT_TRUE(decode(good, 8, out));
+    EXPECT_EQ(out, payload);
+}
+
+TEST(ObjectReferences, ReadersResolveSkipAndKeepTheRawId) {
+    Game game(nullptr);
+    std::istringstream in(bytes({0xFB, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 9, 0}));
+    Character* character = reinterpret_cast<Character*>(&game);
+    int32_t id = 42;
+    readCharacterRef(in, character, game, false, &id);
+    EXPECT_EQ(id, -5);
+    EXPECT_EQ(character, nullptr);
+
+    Vehicle* vehicle = reinterpret_cast<Vehicle*>(&game);
+    id = 42;
+    readVehicleRef(in, vehicle, game, true, &id);
+    EXPECT_EQ(in.tellg(), std::streampos(8));
+    EXPECT_EQ(vehicle, reinterpret_cast<Vehicle*>(&game));
+    EXPECT_EQ(id, 42);
+
+    // Two bytes left: a reference cut off counts as none.
+    Person* person = reinterpret_cast<Person*>(&game);
+    readPersonRef(in, person, game, false, &id);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(person, nullptr);
+}
+
+TEST(ObjectReferences, IndexListsKeepKnownPositionsInStreamOrder) {
+    std::vector<WeaponSpec*> specs = {reinterpret_cast<WeaponSpec*>(0x10), reinterpret_cast<WeaponSpec*>(0x20),
+                                      reinterpret_cast<WeaponSpec*>(0x30)};
+    std::string knownAndNone;
+    for (int32_t value : {3, 2, -1, 2})
+        TestSupport::appendInt32(knownAndNone, value);
+    std::string beyond;
+    for (int32_t value : {2, 0, 3})
+        TestSupport::appendInt32(beyond, value);
+    std::string hugeCount;
+    TestSupport::appendInt32(hugeCount, 0x7FFFFFFF);
+    TestSupport::appendInt32(hugeCount, 1);
+    struct Case {
+        const char* name;
+        std::string stream;
+        bool ok;
+        std::vector<WeaponSpec*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"2, none, 2", knownAndNone, true, {specs[2], specs[2]}},
+        {"count 0 empties", bytes({0, 0, 0, 0}), true, {}},
+        {"negative count reads nothing", bytes({0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}), true, {}},
+        {"beyond the list", beyond, false, {specs[0]}},
+        {"count beyond the bytes", hugeCount, false, {specs[1]}},
+    };
+    for (const Case& c : cases) {
+        std::vector<WeaponSpec*> list = {specs[0], specs[1]};
+        std::istringstream in(c.stream);
+        EXPECT_EQ(readWeaponSpecList(in, list, specs), c.ok) << c.name;
+        EXPECT_EQ(list, c.expected) << c.name;
+    }
+}

@@ -1,0 +1,381 @@
+#include "game/Game.h"
+#include "network/Interaction.h"
+#include "network/Packet.h"
+#include "network/Server.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/NetProbe.h"
+#include "tests/support/NetworkTestAids.h"
+#include "world/WorldBlock.h"
+
+#include <enet/enet.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using TestSupport::appendInt32;
+using TestSupport::appendString;
+using TestSupport::appendUInt64;
+using TestSupport::LogCapture;
+using TestSupport::NetProbe;
+using Event = TestSupport::NetProbe::Event;
+
+namespace {
+
+// Counts the payloads that reach the server's handling.
+class RecordingServer : public TestSupport::TestServer {
+public:
+    explicit RecordingServer(int32_t maxPlayers) : TestSupport::TestServer(true, maxPlayers) {}
+    void handlePacket(Network::Packet& packet, int32_t peerIndex) override {
+        ++handled;
+        Network::Server::handlePacket(packet, peerIndex);
+    }
+    int handled = 0;
+};
+
+std::string payloadOf(std::initializer_list<int32_t> values) {
+    std::string out;
+    for (int32_t value : values)
+        appendInt32(out, value);
+    return out;
+}
+
+std::string authentication(uint32_t machineId, uint32_t version, const std::string& name) {
+    std::string out = payloadOf({Network::MESSAGE_AUTHENTICATION, int32_t(machineId), int32_t(version)});
+    appendString(out, name);
+    appendString(out, "digest");
+    appendUInt64(out, 0x0000000100000002ull);
+    out.push_back('\0');
+    appendString(out, "rid");
+    return out;
+}
+
+struct ServerLoopback : ::testing::Test {
+    void start(int32_t maxPlayers = 8) {
+        server = std::make_unique<RecordingServer>(maxPlayers);
+        server->init(&game);
+    }
+
+    NetProbe::Pump pump() {
+        return [this] { server->update(1.0f / 30.0f); };
+    }
+
+    // Connected and welcomed; the welcome's peer index.
+    int32_t join(NetProbe& probe) {
+        EXPECT_TRUE(probe.connect(uint16_t(server->getBoundPort()), pump()));
+        Event welcome = probe.next(pump());
+        EXPECT_EQ(welcome.kind, Event::RECEIVED);
+        EXPECT_EQ(welcome.payload.substr(0, 4), payloadOf({Network::MESSAGE_WELCOME}));
+        return welcome.payload.size() == 8 ? int32_t(uint8_t(welcome.payload[4])) : -1;
+    }
+
+    // The lines appear in this order, others between them allowed.
+    void expectLinesInOrder(const std::vector<std::string>& expected) const {
+        const std::vector<std::string>& lines = capture.lines();
+        size_t at = 0;
+        for (const std::string& line : expected) {
+            while (at < lines.size() && lines[at] != line)
+                ++at;
+            ASSERT_LT(at, lines.size()) << "missing in order: " << line;
+            ++at;
+        }
+    }
+
+    LogCapture capture;
+    Game game{nullptr};
+    std::unique_ptr<RecordingServer> server;
+};
+
+}  // namespace
+
+TEST_F(ServerLoopback, WelcomesEachPeerWithItsIndex) {
+    start();
+    EXPECT_GE(server->getBoundPort(), Network::Server::FIRST_FREE_PORT);
+    EXPECT_TRUE(capture.contains("server ready"));
+
+    NetProbe probe;
+    ASSERT_TRUE(probe.connect(uint16_t(server->getBoundPort()), pump()));
+    Event welcome = probe.next(pump());
+    ASSERT_EQ(welcome.kind, Event::RECEIVED);
+    const std::string payload = payloadOf({Network::MESSAGE_WELCOME, 0});
+    EXPECT_EQ(welcome.payload, payload);
+    EXPECT_EQ(welcome.envelope, NetProbe::envelope(payload));
+    EXPECT_EQ(welcome.envelope.substr(0, 4), payloadOf({8}));
+    EXPECT_TRUE(capture.containsText("A new peer connected from 127.0.0.1:"));
+    expectLinesInOrder({"  peer index=0", "on new connection, sending welcome for peer index 0"});
+
+    NetProbe second;
+    EXPECT_EQ(join(second), 1);
+    probe.sendPayload(authentication(1, 100, "A"));
+    EXPECT_EQ(probe.next(pump()).kind, Event::DISCONNECTED);
+    // The freed index is the next peer's.
+    NetProbe third;
+    EXPECT_EQ(join(third), 0);
+}
+
+TEST_F(ServerLoopback, VersionMismatchDisconnectsWithReasonOne) {
+    start();
+    NetProbe probe;
+    join(probe);
+    capture.clear();
+    probe.sendPayload(authentication(1, 100, "PLAYER"));
+    Event answer = probe.next(pump());
+    EXPECT_EQ(answer.kind, Event::DISCONNECTED);
+    EXPECT_EQ(answer.data, 1u);
+    expectLinesInOrder({"received client authentication packet", "Client not accepted, version mismatch, 100",
+                        "failed, disconnect, reason=1", "disconnecting", "- version mismatch"});
+    EXPECT_EQ(server->countConnectedPeers(), 0);
+}
+
+TEST_F(ServerLoopback, AcceptedClientGetsTheResourceSetup) {
+    game.setPackages({"vanilla", "extra"});
+    game.setWorkshopItems({0x0000000100000002ull});
+    start();
+    NetProbe probe;
+    join(probe);
+    probe.sendPayload(authentication(1, 118, "Player"));
+    Event setup = probe.next(pump());
+    ASSERT_EQ(setup.kind, Event::RECEIVED);
+
+    std::string expected = payloadOf({Network::MESSAGE_RESOURCE_SETUP});
+    appendString(expected, game.getMapResourceLocation());
+    appendInt32(expected, 2);
+    appendString(expected, "vanilla");
+    appendString(expected, "extra");
+    appendString(expected, "");
+    appendInt32(expected, 1);
+    appendUInt64(expected, 0x0000000100000002ull);
+    appendInt32(expected, game.getLagMode());
+    appendString(expected, "00000000");
+    EXPECT_EQ(setup.payload, expected);
+    expectLinesInOrder({"received client authentication packet", "ok, send back resource setup",
+                        "sending resource setup for peer index 0"});
+    EXPECT_TRUE(server->isPendingUser(0, "Player"));
+    EXPECT_TRUE(server->isAccepted(0));
+}
+
+TEST_F(ServerLoopback, FullServerRefusesANewPeerWithReasonTen) {
+    start(2);
+    NetProbe first;
+    NetProbe second;
+    NetProbe third;
+    join(first);
+    join(second);
+    ASSERT_TRUE(third.connect(uint16_t(server->getBoundPort()), pump()));
+    Event refused = third.next(pump());
+    EXPECT_EQ(refused.kind, Event::DISCONNECTED);
+    EXPECT_EQ(refused.data, 10u);
+    EXPECT_EQ(server->countConnectedPeers(), 2);
+}
+
+TEST_F(ServerLoopback, AuthenticationNamingAnotherPeerChangesNothing) {
+    start();
+    NetProbe probe;
+    join(probe);
+    struct Case {
+        uint32_t machineId;
+        std::string line;
+    };
+    for (const Case& c : {Case{0, "WARNING, invalid peer index = -1, machine id=0"},
+                          Case{2, "WARNING, invalid peer index = 1, machine id=2"},
+                          Case{0xFFFFFFFFu, "WARNING, invalid peer index = 4294967294, machine id=4294967295"}}) {
+        capture.clear();
+        probe.sendPayload(authentication(c.machineId, 118, "PLAYER"));
+        EXPECT_EQ(probe.next(pump(), 300).kind, Event::NONE) << c.machineId;
+        EXPECT_TRUE(capture.contains(c.line)) << c.line;
+        EXPECT_FALSE(capture.contains("ok, send back resource setup"));
+    }
+    EXPECT_EQ(server->countConnectedPeers(), 1);
+}
+
+TEST_F(ServerLoopback, RealmAcceptsOnlyShortUpperCaseNames) {
+    GameTestAccess::serverSettings(game).realm = "realm";
+    start();
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"ABC", true}, Case{"ABCDEFGHIJKLMNOP", true}, Case{"ABc", false},
+                          Case{"ABCDEFGHIJKLMNOPQ", false}}) {
+        capture.clear();
+        NetProbe probe;
+        const int32_t index = join(probe);
+        probe.sendPayload(authentication(uint32_t(index + 1), 118, c.name));
+        Event answer = probe.next(pump(), c.accepted ? 300 : 3000);
+        if (c.accepted) {
+            // Pending on the profile service, which this server lacks.
+            EXPECT_EQ(answer.kind, Event::NONE) << c.name;
+            EXPECT_TRUE(capture.contains("ERROR, profile server doesn't exist but is attempted to be used"));
+            EXPECT_TRUE(server->isPendingUser(index, c.name));
+        } else {
+            EXPECT_EQ(answer.kind, Event::DISCONNECTED) << c.name;
+            EXPECT_EQ(answer.data, 9u) << c.name;
+            EXPECT_TRUE(capture.contains("Client not accepted, username unacceptable, " + c.name));
+        }
+    }
+}
+
+TEST_F(ServerLoopback, MisbehavingPeerIsDisconnectedAndTheNextWelcomed) {
+    start();
+    const std::string typeOnly = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM});
+    auto declaring = [&](uint32_t length) {
+        std::string envelope = NetProbe::envelope(typeOnly);
+        for (int i = 0; i < 4; ++i)
+            envelope[size_t(i)] = char((length >> (8 * i)) & 0xFF);
+        return envelope;
+    };
+    std::string earlyInput = typeOnly;
+    appendString(earlyInput, "input");
+    struct Case {
+        const char* name;
+        std::string envelope;
+        uint32_t reason;
+        bool reachesHandling;
+    };
+    const std::vector<Case> cases = {
+        {"one byte", std::string(1, '\x04'), 2, false},
+        {"three bytes", std::string(3, '\x04'), 2, false},
+        {"declares 3", declaring(3), 2, false},
+        {"over the limit", declaring(Network::SERVER_PAYLOAD_LIMIT + 1), 2, false},
+        {"inflates to another length", declaring(5), 2, false},
+        {"game input before authentication", NetProbe::envelope(earlyInput), 5, true},
+    };
+    for (const Case& c : cases) {
+        NetProbe probe;
+        EXPECT_EQ(join(probe), 0) << c.name;
+        const int handledBefore = server->handled;
+        probe.sendEnvelope(c.envelope);
+        Event answer = probe.next(pump());
+        EXPECT_EQ(answer.kind, Event::DISCONNECTED) << c.name;
+        EXPECT_EQ(answer.data, c.reason) << c.name;
+        EXPECT_EQ(server->handled > handledBefore, c.reachesHandling) << c.name;
+    }
+    NetProbe next;
+    EXPECT_EQ(join(next), 0);
+}
+
+// Machine 1's soldier stands in block (5, 5), a second soldier beside it.
+struct ServerWithSoldiers : ServerLoopback {
+    ServerWithSoldiers() {
+        GameTestAccess::buildGrid(game);
+        GameTestAccess::addMachines(game, 2);
+        GameTestAccess::userInitData(game)[1].setActive(true);
+        interaction = std::make_unique<Interaction>(&game);
+        GameTestAccess::interaction(game) = interaction.get();
+        for (Character* character : {&own, &other}) {
+            GameTestAccess::characters(game).push_back(character);
+            game.getBlock(5, 5)->addCharacter(character);
+        }
+        own.setPerson(&ownPerson);
+        other.setPerson(&otherPerson);
+        ownPerson.setWorldBlock(game.getBlock(5, 5));
+        otherPerson.setWorldBlock(game.getBlock(5, 5));
+        own.setPosition(Ogre::Vector3(1.0f, 2.0f, 3.0f));
+        game.setUserCharacter(1, &own);
+    }
+    ~ServerWithSoldiers() override {
+        server.reset();
+        GameTestAccess::interaction(game) = nullptr;
+        for (Character* character : {&own, &other})
+            game.getBlock(5, 5)->removeCharacter(character);
+        GameTestAccess::characters(game).clear();
+        game.setUserCharacter(1, nullptr);
+    }
+
+    std::string controls(const Person& person, int32_t sequence, const std::string& requests) {
+        std::string out = payloadOf({Network::MESSAGE_CONTROLS, 1, person.getId()});
+        out.push_back(char(sequence));
+        for (int i = 0; i < 6; ++i)
+            appendInt32(out, 0);
+        appendString(out, requests);
+        appendInt32(out, 0);
+        return out;
+    }
+
+    Person ownPerson;
+    Person otherPerson;
+    Character own;
+    Character other;
+    std::unique_ptr<Interaction> interaction;
+};
+
+TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
+    start();
+    NetProbe probe;
+    ASSERT_EQ(join(probe), 0);
+    probe.sendPayload(controls(otherPerson, 9, "abc"));
+    probe.sendPayload(controls(ownPerson, 7, "xyz"));
+    for (int i = 0; i < 20 && own.getController()->getInputSequence() != 7; ++i)
+        probe.next(pump(), 10);
+    EXPECT_EQ(own.getController()->getInputSequence(), 7);
+    EXPECT_EQ(own.getController()->getRecordStream().str(), "xyz");
+    EXPECT_EQ(other.getController()->getInputSequence(), 0);
+    EXPECT_EQ(other.getController()->getRecordStream().str(), "");
+
+    server->sendFrameState();
+    Event state = probe.next(pump());
+    ASSERT_EQ(state.kind, Event::RECEIVED);
+    std::string expected = payloadOf({Network::MESSAGE_CONTROLS, 2, 0x3F800000, 0x40000000, 0x40400000});
+    appendInt32(expected, ownPerson.getId());
+    expected.push_back('\x07');
+    appendString(expected, "xyz");
+    appendInt32(expected, otherPerson.getId());
+    expected.push_back('\0');
+    appendString(expected, "");
+    appendInt32(expected, 0);
+    appendString(expected, "");
+    EXPECT_EQ(state.payload, expected);
+    EXPECT_EQ(own.getController()->getRecordStream().str(), "");
+}
+
+TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
+    start();
+    NetProbe probe;
+    ASSERT_EQ(join(probe), 0);
+    interaction->getBlockStream(game.getBlockIndexOf(5, 5)) << "here";
+    interaction->getBlockStream(game.getBlockIndexOf(7, 3)) << "corner";
+    interaction->getBlockStream(game.getBlockIndexOf(8, 5)) << "too far";
+    interaction->getGlobalStream() << "all";
+    interaction->getPeerStream(1) << "mine";
+    interaction->getPeerStream(2) << "theirs";
+    server->sendInteractionStreams();
+    Event streams = probe.next(pump());
+    ASSERT_EQ(streams.kind, Event::RECEIVED);
+
+    std::string expected = payloadOf({Network::MESSAGE_INTERACTION_STREAMS, 27});
+    for (int32_t row = 3; row <= 7; ++row) {
+        for (int32_t column = 3; column <= 7; ++column)
+            appendString(expected, row == 5 && column == 5 ? "here" : row == 3 && column == 7 ? "corner" : "");
+    }
+    appendString(expected, "all");
+    appendString(expected, "mine");
+    EXPECT_EQ(streams.payload, expected);
+    EXPECT_EQ(interaction->getBlockStream(game.getBlockIndexOf(8, 5)).str(), "");
+    EXPECT_EQ(interaction->getPeerStream(2).str(), "");
+}
+
+TEST(GameServer, BusyPortLeavesTheGameOffline) {
+    LogCapture capture;
+    enet_initialize();
+    ENetAddress address{};
+    address.host = TestSupport::TestServer::loopback();
+    ENetHost* squatter = nullptr;
+    for (address.port = 41235; !squatter && address.port < 41335; ++address.port)
+        squatter = enet_host_create(&address, 1, 1, 0, 0);
+    ASSERT_NE(squatter, nullptr);
+
+    Game game(nullptr);
+    ServerSettings settings;
+    settings.server_port = squatter->address.port;
+    game.startServer(settings, true, true);
+    EXPECT_FALSE(game.isOnline());
+    EXPECT_FALSE(game.isServer());
+    EXPECT_TRUE(capture.contains("start server"));
+    EXPECT_TRUE(capture.contains("ERROR, enet_host_create server failed"));
+    enet_host_destroy(squatter);
+}

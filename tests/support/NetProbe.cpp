@@ -1,0 +1,154 @@
+#include "tests/support/NetProbe.h"
+
+#include <enet/enet.h>
+#include <zlib.h>
+
+#include <chrono>
+
+namespace TestSupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+NetProbe::NetProbe() {
+    enet_initialize();
+    host = enet_host_create(nullptr, 1, 1, 0, 0);
+}
+
+NetProbe::~NetProbe() {
+    if (peer && connected)
+        enet_peer_disconnect_now(peer, 0);
+    if (host)
+        enet_host_destroy(host);
+}
+
+bool NetProbe::connect(uint16_t port, const Pump& pump, int timeoutMs) {
+    if (!host)
+        return false;
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    peer = enet_host_connect(host, &address, 1, 0);
+    if (!peer)
+        return false;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ENetEvent event;
+    while (Clock::now() < deadline) {
+        if (pump)
+            pump();
+        if (enet_host_service(host, &event, 1) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                connected = true;
+                return true;
+            }
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                return false;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+    }
+    return false;
+}
+
+void NetProbe::sendEnvelope(const std::string& bytes) {
+    if (!peer)
+        return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(peer, 0, packet) != 0)
+        enet_packet_destroy(packet);
+    enet_host_flush(host);
+}
+
+NetProbe::Event NetProbe::next(const Pump& pump, int timeoutMs) {
+    Event result;
+    if (!host)
+        return result;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ENetEvent event;
+    while (Clock::now() < deadline) {
+        if (pump)
+            pump();
+        if (enet_host_service(host, &event, 1) <= 0)
+            continue;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+            result.kind = Event::RECEIVED;
+            result.envelope.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
+            result.payload = inflate(result.envelope);
+            enet_packet_destroy(event.packet);
+            return result;
+        }
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+            connected = false;
+            peer = nullptr;
+            result.kind = Event::DISCONNECTED;
+            result.data = event.data;
+            return result;
+        }
+    }
+    return result;
+}
+
+uint32_t NetProbe::receivedDatagramBytes() const { return host ? host->totalReceivedData : 0; }
+
+uint16_t NetProbe::findFreePort(uint16_t from) {
+    enet_initialize();
+    for (uint32_t port = from; port < uint32_t(from) + 100 && port < 65535; ++port) {
+        ENetAddress address{};
+        address.host = ENET_HOST_ANY;
+        address.port = uint16_t(port);
+        if (ENetHost* taken = enet_host_create(&address, 1, 1, 0, 0)) {
+            enet_host_destroy(taken);
+            return uint16_t(port);
+        }
+    }
+    return 0;
+}
+
+std::string NetProbe::envelope(const std::string& payload) {
+    uLongf size = compressBound(uLong(payload.size()));
+    std::string out(4 + size, '\0');
+    uint32_t length = uint32_t(payload.size());
+    for (int i = 0; i < 4; ++i)
+        out[size_t(i)] = char((length >> (8 * i)) & 0xFF);
+    compress2(reinterpret_cast<Bytef*>(&out[4]), &size, reinterpret_cast<const Bytef*>(payload.data()),
+              uLong(payload.size()), 5);
+    out.resize(4 + size);
+    return out;
+}
+
+std::string NetProbe::inflate(const std::string& envelope) {
+    if (envelope.size() < 4)
+        return std::string();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(envelope.data());
+    uint32_t length = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
+                      (uint32_t(bytes[3]) << 24);
+    if (length > 64u * 1024u * 1024u)
+        return std::string();
+    std::string out(length, '\0');
+    uLongf size = length;
+    if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &size, bytes + 4, uLong(envelope.size() - 4)) != Z_OK ||
+        size != length)
+        return std::string();
+    return out;
+}
+
+void appendInt32(std::string& out, int32_t value) {
+    uint32_t bits = uint32_t(value);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((bits >> (8 * i)) & 0xFF));
+}
+
+void appendUInt64(std::string& out, uint64_t value) {
+    appendInt32(out, int32_t(uint32_t(value & 0xFFFFFFFFu)));
+    appendInt32(out, int32_t(uint32_t(value >> 32)));
+}
+
+void appendString(std::string& out, const std::string& text) {
+    appendInt32(out, int32_t(text.size()));
+    out += text;
+}
+
+}  // namespace TestSupport

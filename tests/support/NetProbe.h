@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace TestSupport {
+
+// A small game client on the loopback, written from the wire format alone:
+// connects to a port, sends envelopes or payloads on channel 0 and collects
+// what arrives. Every wait is bounded; the pump runs between polls so a
+// server in the same thread keeps being serviced.
+class NetProbe {
+public:
+    using Pump = std::function<void()>;
+
+    struct Event {
+        enum Kind { NONE, RECEIVED, DISCONNECTED };
+        Kind kind = NONE;
+        // RECEIVED: the raw envelope and the payload it inflates to.
+        std::string envelope;
+        std::string payload;
+        // DISCONNECTED: the reason the server sent.
+        uint32_t data = 0;
+    };
+
+    NetProbe();
+    ~NetProbe();
+    NetProbe(const NetProbe&) = delete;
+    NetProbe& operator=(const NetProbe&) = delete;
+
+    // True once connected to 127.0.0.1:port within the time.
+    bool connect(uint16_t port, const Pump& pump, int timeoutMs = 3000);
+    void sendEnvelope(const std::string& envelope);
+    void sendPayload(const std::string& payload) { sendEnvelope(envelope(payload)); }
+    // The next packet or disconnect, or NONE when the time ran out.
+    Event next(const Pump& pump, int timeoutMs = 3000);
+    bool isConnected() const { return connected; }
+    // Bytes of datagrams the probe received, ENet's own count.
+    uint32_t receivedDatagramBytes() const;
+
+    // The first port from the given one that every interface has free; 0
+    // when none of the next hundred is.
+    static uint16_t findFreePort(uint16_t from);
+
+    // The payload's length (little-endian) and its zlib stream at level 5.
+    static std::string envelope(const std::string& payload);
+    // The payload of an envelope; empty when it does not inflate.
+    static std::string inflate(const std::string& envelope);
+
+private:
+    _ENetHost* host = nullptr;
+    _ENetPeer* peer = nullptr;
+    bool connected = false;
+};
+
+// Little-endian field writers for building payloads in tests.
+void appendInt32(std::string& out, int32_t value);
+void appendUInt64(std::string& out, uint64_t value);
+void appendString(std::string& out, const std::string& text);
+
+}  // namespace TestSupport

@@ -1,0 +1,164 @@
+#include "tests/support/SoldierKit.h"
+
+#include "config/SoldierGroup.h"
+#include "core/physics/Animation.h"
+#include "core/physics/ParticleSystem.h"
+#include "core/physics/Skeleton.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/GrenadeSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
+#include "soldiers/Fighter.h"
+#include "soldiers/Person.h"
+#include "tests/support/GameTestAccess.h"
+
+namespace TestSupport {
+
+namespace {
+
+SoldierModel makeSoldierModel() {
+    SoldierModel model;
+    model.boneNames = {"head",      "neck",     "rightshoulder", "leftshoulder", "rightelbow",
+                       "leftelbow", "midspine", "righthand",     "pelvis",       "lefthand"};
+    model.boneKinds = {2, 2, 2, 2, 2, 2, 1, 2, 0, 2};
+    model.bonePositions = {{0.0f, 1.8f, 0.0f},  {0.0f, 1.6f, 0.0f},  {-0.2f, 1.5f, 0.0f}, {0.2f, 1.5f, 0.0f},
+                           {-0.3f, 1.2f, 0.0f}, {0.3f, 1.2f, 0.0f},  {0.0f, 1.2f, 0.0f},  {-0.3f, 0.9f, 0.2f},
+                           {0.0f, 0.9f, 0.0f},  {0.3f, 0.9f, 0.2f}};
+    std::vector<Ogre::Vector3> stepped = model.bonePositions;
+    for (Ogre::Vector3& position : stepped)
+        position.z += 0.1f;
+    Animation still;
+    still.addKeyframe(0.0f, model.bonePositions);
+    still.setLoop(true);
+    still.setEnd(1.0f);
+    Animation base;
+    base.addKeyframe(0.0f, model.bonePositions);
+    Animation run;
+    run.addKeyframe(0.0f, model.bonePositions);
+    run.addKeyframe(0.5f, stepped);
+    run.setLoop(true);
+    run.setEnd(0.5f);
+    run.setSpeedRange(0.8f, 1.2f);
+    Animation throwing;
+    throwing.addKeyframe(0.0f, model.bonePositions);
+    throwing.addKeyframe(1.0f, stepped);
+    throwing.setEnd(1.0f);
+    AnimationControl release;
+    release.kind = 5;
+    release.value = 1;
+    release.key = "release";
+    throwing.addControl(0.4f, release);
+    model.animations[0] = still;
+    model.animations[1] = base;
+    model.animations[2] = run;
+    model.animations[3] = throwing;
+    return model;
+}
+
+}  // namespace
+
+const SoldierModel& getSoldierModel() {
+    static const SoldierModel model = makeSoldierModel();
+    return model;
+}
+
+SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
+    GameTestAccess::buildGrid(game);
+    GameTestAccess::hud(game) = &hud;
+    GameTestAccess::interaction(game) = interaction.get();
+    GameTestAccess::bodyParticles(game) = bodies.get();
+    spec = new CharacterSpec();
+    spec->name = "test soldier";
+    spec->ENCUMBRANCE = {10.0f, 20.0f};
+    spec->SPEED_ENCUMBERED = {1.0f, 0.5f};
+    spec->ACCURACY_ENCUMBERED = {1.0f, 0.8f};
+    spec->texts.add("Hey, wait up", "wait for me", 0);
+    spec->texts.add("greeting", "hello there", 0);
+    spec->texts.add("greeting", "hi", 1);
+    addFaction(0)->getSoldierGroup(0)->setCharacterSpec(spec);
+}
+
+SoldierKit::~SoldierKit() {
+    soldiers.clear();
+    while (!game.getPersons().empty())
+        game.deletePerson(game.getPersons().back());
+    GameTestAccess::hud(game) = nullptr;
+    GameTestAccess::interaction(game) = nullptr;
+    GameTestAccess::bodyParticles(game) = nullptr;
+    GameTestAccess::weaponSpecs(game).clear();
+    GameTestAccess::grenadeSpecs(game).clear();
+    GameTestAccess::carryItemSpecs(game).clear();
+    GameTestAccess::squadConfigs(game).clear();
+}
+
+WeaponSpec* SoldierKit::addWeapon(const std::string& key, float encumbrance) {
+    weapons.emplace_back(new WeaponSpec());
+    WeaponSpec* weapon = weapons.back().get();
+    weapon->key = key;
+    weapon->encumbrance = encumbrance;
+    weapon->index = int32_t(GameTestAccess::weaponSpecs(game).size());
+    GameTestAccess::weaponSpecs(game).push_back(weapon);
+    return weapon;
+}
+
+GrenadeSpec* SoldierKit::addGrenade(const std::string& key, float encumbrance) {
+    grenades.emplace_back(new GrenadeSpec());
+    GrenadeSpec* grenade = grenades.back().get();
+    grenade->key = key;
+    grenade->encumbrance = encumbrance;
+    grenade->index = int32_t(GameTestAccess::grenadeSpecs(game).size());
+    GameTestAccess::grenadeSpecs(game).push_back(grenade);
+    return grenade;
+}
+
+CarryItemSpec* SoldierKit::addCarryItem(const std::string& key, float encumbrance) {
+    carryItems.emplace_back(new CarryItemSpec());
+    CarryItemSpec* item = carryItems.back().get();
+    item->key = key;
+    item->encumbrance = encumbrance;
+    item->index = int32_t(GameTestAccess::carryItemSpecs(game).size());
+    GameTestAccess::carryItemSpecs(game).push_back(item);
+    return item;
+}
+
+void SoldierKit::setSquadConfigCount(int32_t count) {
+    GameTestAccess::squadConfigs(game).assign(size_t(count), nullptr);
+}
+
+Faction* SoldierKit::addFaction(int32_t index) {
+    factions.emplace_back(new Faction());
+    Faction* faction = factions.back().get();
+    faction->setIndex(index);
+    faction->addSoldierGroup(0, "default");
+    game.addFaction(faction);
+    return faction;
+}
+
+Person* SoldierKit::makePerson(int32_t column, int32_t row) {
+    Person* person = game.createPerson();
+    person->setFactionId(0);
+    person->setSoldierGroup(0);
+    person->setWorldBlock(game.getBlock(column, row));
+    return person;
+}
+
+Fighter* SoldierKit::makeUnboundSoldier() {
+    soldiers.emplace_back(new Fighter());
+    Fighter* soldier = soldiers.back().get();
+    soldier->init("soldierEntity" + std::to_string(soldiers.size()), &game, 0, 0);
+    const SoldierModel& model = getSoldierModel();
+    soldier->setAnimationTable(&model.animations);
+    for (int32_t bone = 0; bone < SoldierModel::BONE_COUNT; ++bone)
+        soldier->getSkeleton()->addBone(model.bonePositions[size_t(bone)], 1.0f, bone, model.boneNames[size_t(bone)],
+                                        model.boneKinds[size_t(bone)]);
+    soldier->createBody();
+    return soldier;
+}
+
+Fighter* SoldierKit::makeSoldier(Person* person) {
+    Fighter* soldier = makeUnboundSoldier();
+    soldier->setPerson(person ? person : makePerson());
+    return soldier;
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/headless/VisualHudInterface.h"
+#include "config/CharacterSpec.h"
+#include "game/Game.h"
+#include "network/Interaction.h"
+
+#include <OgreVector.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Animation;
+
+class CarryItemSpec;
+class Faction;
+class Fighter;
+class GrenadeSpec;
+class Person;
+class SquadConfig;
+class WeaponSpec;
+
+namespace TestSupport {
+
+// Records what soldiers say through the display.
+class RecordingHud : public Visual::HudInterface {
+public:
+    void showSpeech(const Character*, const std::string& text, int kind, float) override {
+        speech.push_back(text);
+        kinds.push_back(kind);
+    }
+    std::vector<std::string> speech;
+    std::vector<int> kinds;
+};
+
+// Records the world changes soldiers ask for, in order.
+class RecordingInteraction : public Interaction {
+public:
+    explicit RecordingInteraction(Game* game) : Interaction(game) {}
+    void spotVehicle(Vehicle*, Character* spotter, int32_t factionId, bool replaying) override {
+        calls.push_back("spotVehicle " + std::to_string(factionId) + (replaying ? " replaying" : ""));
+        (void)spotter;
+    }
+    void detonateGrenade(Grenade*, bool replaying) override {
+        calls.push_back(std::string("detonateGrenade") + (replaying ? " replaying" : ""));
+    }
+    void runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, bool replaying) override {
+        calls.push_back(std::string("runOverCharacter") + (replaying ? " replaying" : ""));
+    }
+    void resupplyCharacter(Character*, bool replaying) override {
+        calls.push_back(std::string("resupplyCharacter") + (replaying ? " replaying" : ""));
+    }
+    std::vector<std::string> calls;
+};
+
+// A soldier model made in code: 10 bones in particle order (the pelvis,
+// bone 8, anchors the body; "righthand", "lefthand", "rightelbow" follow the
+// upper body layer, kind 2), and animations 0 to 3: 0 still and looping, 1
+// the base pose, 2 a run looping at speeds 0.8 to 1.2, 3 a throw with a
+// control event (kind 5, value 1, key "release") at 0.4 s of 1.0 s. Every
+// animation has a keyframe at time 0.
+struct SoldierModel {
+    static const int32_t BONE_COUNT = 10;
+    static const int32_t ANCHOR_BONE = 8;
+    std::vector<std::string> boneNames;
+    std::vector<int32_t> boneKinds;
+    std::vector<Ogre::Vector3> bonePositions;
+    std::map<int32_t, Animation> animations;
+};
+const SoldierModel& getSoldierModel();
+
+// A small battle for soldiers: the block grid, faction 0 with its group
+// "default" (id 0) and a character specification of test values, the
+// definitions tests add, a recording display and interaction, and the
+// game's body particle system. Persons and soldiers made here are deleted
+// with the kit.
+class SoldierKit {
+public:
+    SoldierKit();
+    ~SoldierKit();
+    SoldierKit(const SoldierKit&) = delete;
+    SoldierKit& operator=(const SoldierKit&) = delete;
+
+    // Definitions take the next index of their list.
+    WeaponSpec* addWeapon(const std::string& key, float encumbrance = 1.0f);
+    GrenadeSpec* addGrenade(const std::string& key, float encumbrance = 1.0f);
+    CarryItemSpec* addCarryItem(const std::string& key, float encumbrance = 1.0f);
+    // Squad configurations the game counts.
+    void setSquadConfigCount(int32_t count);
+    // A faction beside 0 with its own group "default".
+    Faction* addFaction(int32_t index);
+
+    // A person of the game in the block at that column and row.
+    Person* makePerson(int32_t column = 3, int32_t row = 4);
+    // A soldier initialised in the game with its body, bound to the person
+    // (a new one when none is given).
+    Fighter* makeSoldier(Person* person = nullptr);
+    // A soldier not yet bound to anyone, with the model's skeleton and
+    // animations.
+    Fighter* makeUnboundSoldier();
+
+    Game game{nullptr};
+    // The specification of faction 0's group "default".
+    CharacterSpec* spec = nullptr;
+    RecordingHud hud;
+    std::unique_ptr<RecordingInteraction> interaction;
+
+private:
+    std::vector<std::unique_ptr<Faction>> factions;
+    std::vector<std::unique_ptr<WeaponSpec>> weapons;
+    std::vector<std::unique_ptr<GrenadeSpec>> grenades;
+    std::vector<std::unique_ptr<CarryItemSpec>> carryItems;
+    std::vector<std::unique_ptr<Fighter>> soldiers;
+    std::unique_ptr<Verlet::ParticleSystem> bodies;
+};
+
+}  // namespace TestSupport
