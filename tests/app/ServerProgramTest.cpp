@@ -1,3 +1,4 @@
+#include "tests/support/HttpStub.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/TempFolder.h"
 
@@ -241,4 +242,41 @@ TEST(ServerProgram, RunsOnPastDeeplyNestedFiles) {
     for (const char* name : {"settings.xml", "commands.xml"})
         EXPECT_NE(log.find(std::string(name) + " is nested deeper than 256 elements\n"), std::string::npos) << name;
     EXPECT_EQ(TestSupport::readFileText(folder.file("settings.xml.bad")), nested);
+}
+
+TEST(ServerProgram, RegistersInTheServerListUntilTheServerStops) {
+    struct Case {
+        std::string extraWords;
+        bool registered;
+    };
+    const Case cases[] = {{"", true}, {" 0 0", false}};
+    for (const Case& c : cases) {
+        TestSupport::TempFolder folder;
+        linkContent(folder);
+        TestSupport::HttpStub stub;
+        folder.write("config.xml", "<options><server_list_url>" + stub.url() + "</server_list_url></options>");
+        const uint16_t port = TestSupport::NetProbe::findFreePort(42235);
+        ASSERT_NE(port, 0);
+        const std::string portText = std::to_string(port);
+        RunResult run = runServer(folder.path(),
+                                  {"skip_nat_server_usage",
+                                   "init_command=start_server " + portText + " T" + c.extraWords + ";stop_server;exit"},
+                                  TIME_LIMIT_SECONDS);
+        ASSERT_TRUE(run.finished) << run.output;
+        std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+        std::vector<TestSupport::HttpStub::Request> sent = stub.requests();
+        if (!c.registered) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        size_t ready = log.find("\nserver ready\n");
+        EXPECT_NE(ready, std::string::npos) << log;
+        EXPECT_LT(ready, log.find("\nServer registration succeeded\n")) << log;
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(sent.front().target.rfind("/add_server.php?name=T&port=" + portText + "&", 0), 0u);
+        EXPECT_NE(sent.front().target.find("&country=Unknown&"), std::string::npos);
+        EXPECT_NE(sent.front().target.find("&max_players=255&"), std::string::npos);
+        EXPECT_EQ(sent[1].target.rfind("/update_server.php?name=T&port=" + portText + "&current_players=", 0), 0u);
+        EXPECT_EQ(sent.back().target, "/remove_server.php?name=T&port=" + portText);
+    }
 }
