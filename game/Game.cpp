@@ -11,6 +11,7 @@
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
+#include "factions/GovernArea.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
@@ -81,6 +82,9 @@ Game::~Game() {
     // (never initialised, or a failed start) must not leak its blocks.
     for (WorldBlock* block : worldBlocks) {
         delete block;
+    }
+    for (GovernArea* base : governAreas) {
+        delete base;
     }
 }
 

@@ -363,6 +363,7 @@ public:
     // The tagged map layers ("layer2.night") the map configuration includes.
     const std::set<std::string>& getLayerTags() const { return layerTags; }
     std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
+    void setTerrainLayers(const std::vector<TerrainLayer>& layers) { terrainLayers = layers; }
     static const char* getSessionResourceGroup() { return SESSION_RESOURCE_GROUP; }
     const std::vector<Person*>& getPersons() const { return persons; }
     const std::vector<Character*>& getCharacters() const { return characters; }
@@ -372,6 +373,9 @@ public:
     // Per machine id; null where the machine has no soldier.
     const std::vector<Character*>& getUserCharacters() const { return userCharacters; }
     const std::vector<GovernArea*>& getGovernAreas() const { return governAreas; }
+    // A base of the map, with the next id; its zone spans size around centre.
+    GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
+                           const std::string& key, int32_t mapFactionIndex, bool capturable);
     const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
 
     float getDayAngle() const { return dayAngle; }
@@ -522,9 +526,6 @@ public:
     std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
     std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
     const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
-    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
-    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
-    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
     const std::vector<CallSpec*>& getCallSpecs() const { return callSpecs; }
     const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const { return staticObjectSpecs; }
     const std::vector<VisualItemSpec*>& getVisualItems() const { return visualItemSpecs; }

@@ -20,6 +20,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
+#include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
 #include "maploader/WorldLoader.h"
@@ -393,6 +394,7 @@ void Game::uninit() {
     }
     teamInfos.clear();
     deleteAll(persons);
+    deleteAll(governAreas);
     deleteAndClear(interaction);
     deleteAndClear(gameInput);
     deleteAndClear(aiSystem);

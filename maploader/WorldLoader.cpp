@@ -246,8 +246,5 @@ void WorldLoader::addBackLineVisuals(TrenchLine* line) {
 void WorldLoader::loadObjects(const TiXmlElement*, const std::string&) {}
 void WorldLoader::loadWallsAndPlatforms(const TiXmlElement*) {}
 void WorldLoader::mergeWalls() {}
-void WorldLoader::loadBases(const TiXmlElement*) {}
-void WorldLoader::loadRoads(const TiXmlElement*) {}
-void WorldLoader::loadTerrainLayers(const std::string&) {}
 void WorldLoader::postProcessObjects() {}
 void WorldLoader::createAvoidRegionLines() {}

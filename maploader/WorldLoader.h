@@ -4,6 +4,7 @@
 #include "maploader/MapInfo.h"
 #include "maploader/MapTemplates.h"
 #include "maploader/SvgReaders.h"
+#include "world/TerrainLayer.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreColourValue.h>
@@ -79,8 +80,15 @@ public:
     void loadMaterials(const TiXmlElement* group);
     void loadBases(const TiXmlElement* group);
     void loadRoads(const TiXmlElement* group);
+    // Joins the polyline (world units) into the game's road network.
+    void addNavigationPath(const Polyline& polyline);
     // Only the terrain layers of the map's materials layer.
     void loadTerrainLayers(const std::string& path);
+    void loadTerrainMaterials(const TiXmlElement* group);
+    // A later layer of the same index replaces the earlier one whole.
+    void readTerrainLayer(const TiXmlElement* rect);
+    // Acts on the surface registry at once, for the index current at each item.
+    void readSurfaceConfig(const TiXmlElement* rect);
     // Name, description and menu visibility from the raw text of the file.
     static MapInfo loadMapInfo(const std::string& path);
 
@@ -163,6 +171,7 @@ private:
     std::vector<Platform*> mPlatforms;
     std::vector<std::vector<Ogre::Vector3>> mContourLists;
     std::map<std::string, BuildingMaterial> mMaterials;
+    std::map<int32_t, TerrainLayer> mTerrainLayers;
     Ogre::Vector3 mLayerOffsetSvg = Ogre::Vector3::ZERO;
     Ogre::Vector3 mLayerOffset = Ogre::Vector3::ZERO;
     Ogre::Vector3 mSubLayerOffsetSvg = Ogre::Vector3::ZERO;

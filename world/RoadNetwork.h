@@ -3,37 +3,78 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <vector>
 
-// A route graph over the map (roads, water or open ground).
+struct RoadNetworkNode {
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    // Set for ground-network nodes whose ground lies under water.
+    bool inWater = false;
+};
+
+// One directed link; travelling it costs length + extraCost.
+struct RoadNetworkConnection {
+    int32_t target = -1;
+    float length = 0.0f;
+    float extraCost = 0.0f;
+};
+
+// A route graph over the map (roads, water or open ground): numbered nodes
+// and directed, weighted connections, with a shortest-route search. Ids are
+// dense from 0 and never reused. Main thread only.
 class RoadNetwork {
 public:
-    struct Node {
-        Ogre::Vector3 position = Ogre::Vector3::ZERO;
-        bool flag = false;
-    };
-    struct Connection {
-        int32_t to = -1;
-        float value = 0.0f;
-        int32_t number = 0;
-    };
-    // One entry per node that has connections.
-    using Graph = std::map<int32_t, std::vector<Connection>>;
+    using ConnectionList = std::vector<RoadNetworkConnection>;
+    // An entry only while the node has an outgoing connection; connections
+    // may outlive their node (callers remove them first).
+    using Graph = std::map<int32_t, ConnectionList>;
+    using NodeTable = std::map<int32_t, RoadNetworkNode>;
+    using DistanceTable = std::map<int32_t, float>;
+    using PredecessorTable = std::map<int32_t, int32_t>;
 
     RoadNetwork() = default;
     virtual ~RoadNetwork() = default;
     RoadNetwork(const RoadNetwork&) = delete;
     RoadNetwork& operator=(const RoadNetwork&) = delete;
 
-    // By id, in order of creation.
-    const std::map<int32_t, Node>& getNodes() const { return mNodes; }
+    int32_t addNode(const RoadNetworkNode& node);
+    void removeNode(int32_t id);
+    void connect(int32_t from, int32_t to, float length, float extraCost, bool quiet);
+    void connectBoth(int32_t a, int32_t b, float length, float extraCost, bool quiet);
+    void connectByDistance(int32_t a, int32_t b, bool quiet);
+    void removeConnection(int32_t from, int32_t to);
+    // Removes every node without an outgoing connection.
+    void pruneNodes();
+
+    // Fatal for an id without a node.
+    const RoadNetworkNode& getNode(int32_t id) const;
+    const NodeTable& getNodes() const { return mNodes; }
     const Graph& getGraph() const { return mGraph; }
-    // A route test over the whole network; the route search comes with the
-    // network itself.
-    void selfTest() {}
+    bool isEmpty() const { return mNodes.empty(); }
+    static bool hasPlainConnection(const ConnectionList& list, int32_t id);
+
+    // -1 when no node lies within 1000 on the x-z plane; ties go to the
+    // smaller id.
+    int32_t findNearestNode(const Ogre::Vector3& position, float* distance = nullptr) const;
+    // Nearest first, ties by smaller id.
+    std::vector<int32_t> findNearestNodes(const Ogre::Vector3& position, uint32_t count) const;
+    // Nodes behind the heading count with three times their squared distance.
+    int32_t findNearestNodeAhead(const Ogre::Vector3& position, const Ogre::Vector3& heading) const;
+    // -1.0 without connections.
+    float getDistanceToNearestConnection(const Ogre::Vector3& position) const;
+
+    // Shortest route by summed cost; with the heading penalty, leaving the
+    // start against the heading costs 15 more.
+    void findRoute(int32_t start, int32_t goal, DistanceTable& distances, PredecessorTable& predecessors,
+                   bool headingPenalty, const Ogre::Vector3& heading) const;
+    // From start to goal; the goal alone when the search never reached it.
+    static std::list<int32_t> extractRoute(int32_t goal, const PredecessorTable& predecessors);
+    // Searches between every ordered pair of nodes, proving they finish.
+    void selfTest() const;
 
 private:
-    std::map<int32_t, Node> mNodes;
     Graph mGraph;
+    NodeTable mNodes;
+    int32_t mNextId = 0;
 };

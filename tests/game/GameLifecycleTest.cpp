@@ -307,12 +307,13 @@ TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
     EXPECT_EQ(getStaticObjectSurfaceIndex(), 6);
 }
 
-TEST_F(LobbyGame, MapWithTerrainLayersGetsNoBuiltInOnes) {
+TEST_F(LobbyGame, MapTerrainLayersReplaceAnEarlierList) {
+    // The lobby map has no terrain layers of its own: the list left from
+    // before goes and the built-in set takes its place.
     game.getTerrainLayers().emplace_back("mud.png", "", 0.02f, 0.02f);
     start();
-    ASSERT_EQ(game.getTerrainLayers().size(), 1u);
-    EXPECT_EQ(game.getTerrainLayers()[0].texture, "mud.png");
-    EXPECT_EQ(getSurfaceCount(), 0);
+    ASSERT_EQ(game.getTerrainLayers().size(), 5u);
+    EXPECT_EQ(game.getTerrainLayers()[0].texture, "dirt.png");
 }
 
 TEST_F(LobbyGame, LagModeWords) {

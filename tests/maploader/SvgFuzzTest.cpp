@@ -9,8 +9,11 @@
 #include "maploader/MapTemplates.h"
 #include "maploader/SvgReaders.h"
 #include "maploader/WorldLoader.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
+#include "world/RoadNetwork.h"
+#include "world/SurfaceRegistry.h"
 
 #include <tinyxml.h>
 
@@ -92,11 +95,17 @@ const char* const SEED_MAP =
     "<rect inkscape:label=\"building_style\"><desc>name=a;sequence=x,y</desc></rect>\n"
     "<rect inkscape:label=\"decal_template\"><desc>name=d;base_template=d;texture0_rect=0 0 1 1</desc></rect>\n"
     "<rect inkscape:label=\"post_template\"><desc>name=p;cord_offset2=0 1 0</desc></rect>\n"
-    "<rect inkscape:label=\"rock_config\"><desc>name=r;rock_mesh_set=s</desc></rect></g>\n"
+    "<rect inkscape:label=\"rock_config\"><desc>name=r;rock_mesh_set=s</desc></rect>\n"
+    "<rect id=\"t1\" inkscape:label=\"terrain_layer\"><desc>index=2;texture=a.png;scale=1 2;outline_color=fill;"
+    "auto_decoration_texture_atlas_cell=1 1 16 16 0.1</desc></rect>\n"
+    "<rect id=\"s1\" inkscape:label=\"surface_config\" style=\"fill:#102030\"><desc>index=1;friction=0.5;"
+    "color=fill;step_sound=3;tag=mud</desc></rect></g>\n"
     "<g inkscape:label=\"layer1\"><g inkscape:label=\"objects\" transform=\"translate(1,2)\">\n"
     "<path id=\"wall1\" d=\"m 0,0 10,0 c 1,1 2,2 3,3 z\"/></g></g>\n"
-    "<g inkscape:label=\"layer2.night\"><g/></g><g inkscape:label=\"bases\"/>\n"
-    "<g inkscape:label=\"road\"/></svg>\n";
+    "<g inkscape:label=\"layer2.night\"><g/></g><g inkscape:label=\"bases\" transform=\"translate(3,4)\">\n"
+    "<rect id=\"base1\" x=\"380\" y=\"580\" width=\"40\" height=\"40\"><desc>name=A;faction_index=0</desc></rect></g>\n"
+    "<g inkscape:label=\"road\"><path id=\"navigation1\" d=\"M 10,10 L 90,10 30,70\"/>\n"
+    "<path id=\"dot1\" d=\"m 0,0 8,0\"/></g></svg>\n";
 
 }  // namespace
 
@@ -160,6 +169,7 @@ TEST(SvgFuzz, MutatedMapFilesLoadOrStopCleanly) {
     TempFolder folder;
     Fuzzer fuzzer;
     Game game(nullptr);
+    GameTestAccess::buildGrid(game);
     const uint32_t iterations = environmentNumber("ZKT_FUZZ_ITERATIONS", 3000u) / 10;
     const std::string path = folder.file("objects.svg");
     for (uint32_t i = 0; i < iterations; ++i) {
@@ -167,11 +177,16 @@ TEST(SvgFuzz, MutatedMapFilesLoadOrStopCleanly) {
         WorldLoader::loadMapInfo(path);
         WorldLoader loader;
         loader.attach(&game);
+        RoadNetwork network;
+        GameTestAccess::roadNetwork(game) = &network;
         try {
+            loader.loadTerrainLayers(path);
             loader.load(path, false);
         } catch (const TextException&) {
-            // A file without its svg element, or a broken template, stops
-            // the load on purpose.
+            // A file without its svg element, a broken template or a base
+            // outside the world stops the load on purpose.
         }
+        GameTestAccess::roadNetwork(game) = nullptr;
     }
+    clearSurfaceRegistry();
 }
