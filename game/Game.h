@@ -526,6 +526,9 @@ public:
     std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
     std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
     const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
+    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
+    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
+    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
     const std::vector<CallSpec*>& getCallSpecs() const { return callSpecs; }
     const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const { return staticObjectSpecs; }
     const std::vector<VisualItemSpec*>& getVisualItems() const { return visualItemSpecs; }

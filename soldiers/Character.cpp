@@ -50,6 +50,10 @@ Character::Character()
               &stabButton,     &callButton,  &squadCommandButtons[0], &squadCommandButtons[1],
               &spareButton} {
     reset();
+    // Input can reach a soldier before init binds it to its game: the
+    // network records it all the same.
+    controller.reset(new CharacterController());
+    controller->setTarget(this);
 }
 
 Character::~Character() {

@@ -1,6 +1,6 @@
 #include "definitions/VehicleSpec.h"
 
-#include "core/Placement.h"
+#include "items/Placement.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 

@@ -86,7 +86,10 @@ TEST(PersonTest, CapacityFollowsAuthorityAndTheSlotsKind) {
     Capacity two;
     two.value = 2;
     rifle->capacityLevels.set(two);
-    rifle->capacityLevels.set(Capacity(5, 0.5f));
+    Capacity five;
+    five.value = 5;
+    five.source_value = 0.5f;
+    rifle->capacityLevels.set(five);
     Person* person = kit.makePerson();
     person->setSecondaryWeapon(0);
     person->setSecondaryWeaponAmount(2);
