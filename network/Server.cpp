@@ -359,8 +359,6 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         if (!character || character != user)
             continue;
         CharacterController* controller = character->getController();
-        if (!controller)
-            continue;
         controller->setInputSequence(sequence);
         if (requests.empty())
             continue;
@@ -415,11 +413,9 @@ void Server::sendFrameState() {
         writeInt32(out, int32_t(nearCharacters.size()));
         writeVector3(out, user->getPosition());
         for (Character* character : nearCharacters) {
-            // A soldier not yet initialised has no controller and nothing recorded.
-            CharacterController* controller = character->getController();
             writeCharacterRef(out, character);
-            writeUInt8(out, controller ? controller->getInputSequence() : 0);
-            writeString(out, controller ? controller->getRecordStream().str() : std::string(), true);
+            writeUInt8(out, character->getController()->getInputSequence());
+            writeString(out, character->getController()->getRecordStream().str(), true);
         }
         writeInt32(out, int32_t(nearVehicles.size()));
         for (Vehicle* vehicle : nearVehicles) {
@@ -431,10 +427,8 @@ void Server::sendFrameState() {
         writeString(out, factionController ? factionController->getStream().str() : std::string(), true);
         sendPacket(packet, int32_t(k));
     }
-    for (Character* character : game->getCharacters()) {
-        if (CharacterController* controller = character->getController())
-            controller->clearRecording();
-    }
+    for (Character* character : game->getCharacters())
+        character->getController()->clearRecording();
     for (Vehicle* vehicle : game->getVehicles())
         vehicle->getController()->clearRecordStream();
     for (const auto& entry : game->getFactions()) {
