@@ -349,6 +349,8 @@ public:
 
 private:
     void forEachButton(void (ButtonState::*operation)());
+    // The visual object and both weapon items take the flag.
+    void passVisibility(bool flag);
 
     bool keepsItemsOnDeath = false;
     VehicleTask vehicleTask;

@@ -28,12 +28,7 @@ void Character::makeVisible() {
     if (currentWeapon)
         currentWeapon->addToWorld();
     visible = true;
-    if (visual)
-        visual->setVisible(visible);
-    if (primaryWeapon)
-        primaryWeapon->setVisible(visible);
-    if (secondaryWeapon)
-        secondaryWeapon->setVisible(visible);
+    passVisibility(visible);
     poseChanged = true;
     visibilityPending = true;
 }
@@ -48,23 +43,21 @@ void Character::hideForSeat() {
 
 void Character::setShown(bool flag) {
     shown = flag;
+    passVisibility(flag);
+}
+
+void Character::refreshShownState() {
+    if (shown)
+        passVisibility(visible);
+}
+
+void Character::passVisibility(bool flag) {
     if (visual)
         visual->setVisible(flag);
     if (primaryWeapon)
         primaryWeapon->setVisible(flag);
     if (secondaryWeapon)
         secondaryWeapon->setVisible(flag);
-}
-
-void Character::refreshShownState() {
-    if (!shown)
-        return;
-    if (visual)
-        visual->setVisible(visible);
-    if (primaryWeapon)
-        primaryWeapon->setVisible(visible);
-    if (secondaryWeapon)
-        secondaryWeapon->setVisible(visible);
 }
 
 void Character::updateVisual(float dt) {
