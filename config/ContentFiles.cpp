@@ -36,6 +36,8 @@ ContentFileGuard::ContentFileGuard(const std::string& path) : mPath(path) {
 
 ContentFileGuard::~ContentFileGuard() { filesBeingRead().erase(mPath); }
 
+bool ContentFileGuard::isBeingRead(const std::string& path) { return filesBeingRead().count(path) != 0; }
+
 bool loadContentDocument(TiXmlDocument& document, const std::string& path) {
     const bool loaded = loadDocument(document, path);
     return checkParsed(document, loaded, path);

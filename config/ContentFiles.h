@@ -15,6 +15,10 @@ public:
     ContentFileGuard(const ContentFileGuard&) = delete;
     ContentFileGuard& operator=(const ContentFileGuard&) = delete;
 
+    // For readers that must not stop (content changed while a match runs):
+    // whether entering the path would close a cycle.
+    static bool isBeingRead(const std::string& path);
+
 private:
     std::string mPath;
 };

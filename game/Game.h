@@ -136,6 +136,7 @@ public:
     void activate() override;
     void beforeExit() override;
     void uninit() override;
+    void deleteModels();
     void preTick() override;
     void tick(float dt) override;
     void frameUpdate(float frameTime) override;
@@ -233,6 +234,10 @@ public:
     // the document); without either the program stops. A null map
     // configuration loads the document first.
     const TiXmlElement* getSceneElement(const TiXmlElement* mapConfig, TiXmlDocument& document);
+    // Reads the model's skeleton and the animation set into the blueprint
+    // kept under the name; a name already loaded is left as it is.
+    void loadModel(const std::string& name, const TiXmlDocument& modelDocument,
+                   const TiXmlDocument& animationDocument);
     // The map's objects.svg; reports progress from 0.25 to 0.75.
     void loadMapObjects(const std::string& path);
 

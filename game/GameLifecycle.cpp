@@ -11,6 +11,7 @@
 #include "app/headless/PresentationFactories.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
+#include "config/ModelBlueprint.h"
 #include "config/SquadConfig.h"
 #include "config/StaticObjectConfigLoader.h"
 #include "config/StaticObjectSpec.h"
@@ -333,6 +334,12 @@ void Game::addDefaultTerrainLayers() {
     setStaticObjectSurfaceIndex(6);
 }
 
+void Game::deleteModels() {
+    for (auto& entry : models)
+        delete entry.second;
+    models.clear();
+}
+
 void Game::uninit() {
     if (interaction) {
         interaction->setSoundtrack(soundtrack, false, true);
@@ -367,6 +374,7 @@ void Game::uninit() {
     deleteAll(staticObjects);
     log("check = " + std::to_string(StaticObject::getLiveCount()));
     deleteAll(platforms);
+    deleteModels();
     deleteAndClear(bodyParticles);
     deleteAndClear(itemParticles);
     world.reset();

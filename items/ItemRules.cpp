@@ -1,5 +1,7 @@
 #include "items/ItemRules.h"
 
+#include "core/Log.h"
+#include "core/physics/Animation.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
@@ -29,4 +31,16 @@ void applyItemModifiers(const Game* game, const Character* character, ItemModifi
     const WeaponSpec* weaponSpec = weapon ? weapon->getSpec() : nullptr;
     if (weaponSpec && weaponSpec->modifiers.getValueModifier(kind).isEnabled())
         weaponSpec->modifiers.getValueModifier(kind).apply(value);
+}
+
+void findAnimationIndex(const std::map<int32_t, Animation>& animations, const std::string& key, int32_t& index) {
+    if (key.empty())
+        return;
+    for (const auto& entry : animations) {
+        if (entry.second.comment() == key) {
+            index = entry.first;
+            return;
+        }
+    }
+    log("WARNING, animation key " + key + " not found");
 }

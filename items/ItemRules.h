@@ -2,6 +2,11 @@
 
 #include "definitions/Modifiers.h"
 
+#include <cstdint>
+#include <map>
+#include <string>
+
+class Animation;
 class Character;
 class Game;
 
@@ -9,3 +14,9 @@ class Game;
 // item (its carry slot holds one of a listed definition) and then of the
 // weapon in hand to the value. Items without a definition add nothing.
 void applyItemModifiers(const Game* game, const Character* character, ItemModifiers::ValueKind kind, float& value);
+
+// Sets the index to the first animation (in ascending index order) whose name
+// is exactly the key. An empty key does nothing; a key that names none logs
+// "WARNING, animation key <key> not found" and the index keeps what the
+// caller preset.
+void findAnimationIndex(const std::map<int32_t, Animation>& animations, const std::string& key, int32_t& index);

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CharacterAiConfigLoader;
+class TiXmlElement;
+
+// The constants with which the soldier AI drives the soldiers of one soldier
+// group, under their content names. The AI of each soldier refers to its
+// group's record, so a change made while a match runs applies at once.
+class CharacterAiSpec {
+public:
+    float VEHICLE_STUCK_SHORT_TIME = 10.0f;
+    float IN_TRENCHES_FADE_OFF_TIMER = 4.0f;
+    float ACCURACY_PENALTY_WEAR_OFF_RATE = 1.0f / 3.0f;
+    float CHECK_VEHICLES_INTERVAL = 2.0f;
+    float TEAM_MEMBER_MONITOR_ENEMIES_TIME = 1.5f;
+    float MONITOR_ENEMIES_TIME = 0.8f;
+    float CHECK_SUPPLIES_TIME = 5.0f;
+    float CHECK_WOUNDED_TIME = 3.0f;
+    float TEAM_CHECK_TIME = 3.0f;
+    float CHECK_ALERT_TIME = 1.5f;
+    float CHECK_REINFORCEMENT_NEED_TIME = 30.0f;
+    float CHOOSE_ENEMY_TIME = 1.0f;
+    float CHECK_NEED_HELP_TIME = 1.0f;
+    float FIGHTING_TIME_FIRE_NOT_OPEN = 2.0f;
+    float COVER_STATUS_RECHECK_TIME = 1.5f;
+    float DEPLOY_RECHECK_TIME = 5.0f;
+    float MONITOR_ENEMIES_TO_STAB_WHILE_PEACE = 2.0f;
+    float CROUCHING_NEAR_LEADER_REJOIN_RANGE = 12.0f;
+    float GRENADE_MONITOR_RANGE = 15.0f;
+    float SIGHT_RANGE_MUZZLE_FACTOR = 1.7f;
+    float MAX_SIGHT_RANGE_WITH_MUZZLE = 40.0f;
+    float LEADER_SIGHT_RANGE = 35.0f;
+    float TEAM_MEMBER_SIGHT_RANGE = 30.0f;
+    float STRIKE_FREQUENCY_TIME = 90.0f;
+    float GLOBAL_SEPARATION_RADIUS_FACTOR = 1.5f;
+    float PREFER_ROOFS_PROBABILITY = 0.5f;
+    float MAX_LEADER_AUTHORITY_WILLING_TO_JOIN_ANOTHER_SQUAD = 0.3f;
+    float DEFENDING_AUTHORITY_OFFSET_TO_JOIN_SQUAD = 0.2f;
+    float VALUE_INCREASE_REQUIRED_TO_JOIN_DEFEND_SQUAD = 0.1f;
+    float FAVOR_JOINING_PLAYER_SQUAD_VALUE_INCREASE = 0.2f;
+    float FAVOR_STAYING_IN_CURRENT_PLAYER_SQUAD_VALUE_INCREASE = 0.2f;
+    float AUTHORITY_MARGIN = 0.07f;
+    float MONITOR_ENEMIES_MAX_DOT_RANGE = 1.8f;
+    float MONITOR_ENEMIES_MIN_DOT_RANGE_OFFSET = 1.125f;
+    float CHOOSE_ENEMY_MAX_DOT_RANGE = 1.9f;
+    float CHOOSE_ENEMY_MIN_DOT_RANGE_OFFSET = 1.125f;
+    float ACTIVE_GUARDING_PROBABILITY = 0.5f;
+    float LEADING_INSPECT_ALARM_SPREAD_OUT_DISTANCE = 30.0f;
+    float LEADING_INSPECT_ALARM_MIN_DISTANCE = 45.0f;
+    float MAXIMUM_DISTANCE_TO_CONSIDER_FOR_HEAL = 40.0f;
+    float CONSIDER_SOMEONE_ALREADY_HEALING_WOUNDED_DISTANCE = 10.0f;
+    float FORCE_COMPARISON_MULTIPLIER_TO_CALL_REINFORCEMENTS = 1.1f;
+    float CALL_REINFORCEMENTS_MAX_DISTANCE = 40.0f;
+    float FIGHTING_APPROACH_ALARM_SPREAD_MAX_RANGE = 30.0f;
+    float DEFAULT_FIGHTING_SEPARATION = 7.0f;
+    float BOOSTED_FIGHTING_SEPARATION = 3.0f;
+    float RUN_LIMIT_MARGIN = 2.0f;
+    float RUN_LIMIT = 6.0f;
+    float THROW_GRENADE_TIME_INTERVAL_MAX = 30.0f;
+    float THROW_GRENADE_TIME_INTERVAL_MIN = 5.0f;
+    float MIN_DISTANCE_TO_THROW_GRENADE = 13.0f;
+    float MAX_DISTANCE_TO_THROW_GRENADE = 25.0f;
+    float VEHICLE_TARGET_AIM_TIME = 1.0f;
+    float GUARD_RANGE_FROM_LEADER_MARGIN = 15.0f;
+    float GUARD_RANGE_FROM_LEADER_STEP = 30.0f;
+    float GUARD_WAIT_TIME_MIN = 5.0f;
+    float GUARD_WAIT_TIME_MAX = 15.0f;
+    int32_t GUARD_STEPS = 2;
+    float WAIT_TIME = 1.2f;
+    float WAIT_TIME_VARIANCE = 0.6f;
+    float BURST_TIME = 0.3f;
+    float BURST_TIME_VARIANCE = 0.2f;
+    float IN_VEHICLE_BURST_TIME = 1.0f;
+    float IN_VEHICLE_BURST_TIME_VARIANCE = 0.3f;
+    float LONGER_BURST_TIME = 2.5f;
+    float LONGER_BURST_TIME_VARIANCE = 0.5f;
+    float ACCURACY_PENALTY_RANGE = 0.07f;
+    float MELEE_ATTACK_WAIT_TIME = 0.5f;
+    float SHOOTING_AGAINST_VEHICLE_BURST_TIME = 0.5f;
+    float FIGHTING_FAVOR_HELPING_PROBABILITY = 0.7f;
+    float FIGHTING_MELEE_MOVE_RADIUS = 0.05f;
+    float FIGHTING_REGULAR_MOVE_RADIUS = 8.0f;
+    float CHECK_NEED_FOR_HELP_RANGE = 40.0f;
+    float CHECK_FELLOWS_FOR_SHIELD_USE_RANGE = 20.0f;
+    float MAX_ACTIVE_SHIELDS_PER_FELLOWS = 0.2f;
+    float FIGHTING_AGAINST_VEHICLE_SEPARATION = 7.0f;
+    float FIGHTING_AGAINST_VEHICLE_MOVE_RADIUS = 15.0f;
+    float DAY_REACTION_TIME_TO_FIGHT_MIN = 0.3f;
+    float DAY_REACTION_TIME_TO_FIGHT_MAX = 0.6f;
+    float NIGHT_REACTION_TIME_TO_FIGHT_MIN = 0.8f;
+    float NIGHT_REACTION_TIME_TO_FIGHT_MAX = 1.1f;
+    float WILLINGNESS_TO_GUARD = 0.5f;
+    float MINIMUM_DISTANCE_TO_CONSIDER_DEPLOYING_COVER = 18.0f;
+    float RECHECK_COVER_OVER_SHOOTABILITY_TIME = 3.0f;
+    float MAX_OBJECTS_PER_SQM_TO_CONSIDER_DEPLOYMENT = 0.080000006f;
+    float SHIELDING_MIN_DISTANCE_TO_MOVE = 4.0f;
+    float SHIELDING_MAX_DISTANCE_TO_MOVE = 7.0f;
+    float SHIELDING_MIN_DISTANCE_TO_SIDESTEP = 1.0f;
+    float SHIELDING_MAX_DISTANCE_TO_SIDESTEP = 6.0f;
+    float SHIELDING_MIN_DISTANCE_TO_KEEP = 8.0f;
+    float LEAVING_COVER_SEPARATION = 4.0f;
+    float GUARDING_COMMENT_BEFORE_PROCEED_TIME = 2.0f;
+    float CHOOSE_ENEMY_SQUAD_TARGET_SCORE_RANGE = 10.0f;
+    float DEPLOYMENT_AREA_UTILIZATION_FACTOR = 0.4f;
+    int32_t DEPLOYMENT_MAX_POSITION_PICK_ATTEMPTS = 2;
+    float DEPLOYMENT_ROAD_AVOIDANCE_DISTANCE = -1.0f;
+    int32_t FIGHTING_APPROACH_ALARM_MAX_SOLDIERS = 12;
+    float ACCURACY_OFFSET = 0.0f;
+    float ACCURACY_OFFSET_IN_PLAYER_SQUAD = 0.0f;
+    float GRENADE_THROW_HOLD_TIME = 0.5f;
+    float USING_COVER_MIN_TIME = 2.0f;
+    float USING_COVER_MAX_TIME = 5.0f;
+    float FIRE_OPEN_MIN_TIME = 8.0f;
+    float DIVE_FROM_GRENADE_PROBABILITY = 0.5f;
+    float CELEBRATING_SHOOT_PROBABILITY = 0.3f;
+    float CELEBRATING_COMMENT_PROBABILITY = 0.3f;
+    float CELEBRATING_STAB_PROBABILITY = 1.0f;
+    float DRIVING_CONSIDER_DIRECT_ROUTE_MAX_DISTANCE = 200.0f;
+    float WILLINGNESS_TO_CHARGE = 0.0f;
+    float STAB_RANGE = 3.5f;
+    float REACTION_TIME_AFTER_CHOOSING_TARGET = -1.0f;
+    float SHOOTING_ROCKET_ACCURACY_RATIO_REQUIREMENT = 0.7f;
+    int32_t MAX_SQUAD_SIZE_TO_PICK_STATIC_VEHICLE = 2;
+    bool USES_VEHICLES = true;
+    bool FORCE_AS_LEADER = false;
+    bool AVOID_MOVING_VEHICLES = true;
+    float CHECK_VEHICLES_WHILE_FIRE_OPEN_INTERVAL = 10.0f;
+    float MAX_DISTANCE_TO_LEADER_WHILE_IN_STATIONARY_WEAPON = 30.0f;
+    float MIN_TIME_TO_OCCUPY_STATIONARY_WEAPON_AS_SQUADMEMBER = 8.0f;
+    float STATIONARY_WEAPON_CONSIDER_LEAVE_AFTER_NO_ENEMIES_TIME = 60.0f;
+    float BEING_SHOT_AT_UNALERTED_SUPPRESSED_DETECTION_DELAY = 0.4f;
+    float BEING_SHOT_AT_UNALERTED_DETECTION_DELAY = 0.2f;
+
+    // An ai element (or one of that form, such as a metagame command): the
+    // file it names first, then its own parameters.
+    static void load(CharacterAiConfigLoader& loader, const TiXmlElement* element);
+    // An ai file by its full path.
+    static void loadFile(CharacterAiConfigLoader& loader, const std::string& path);
+    // The element's parameter children, on the loader's target (made with
+    // the defaults when the loader has none).
+    static void readParameters(CharacterAiConfigLoader& loader, const TiXmlElement* element);
+};
