@@ -71,7 +71,7 @@ Visual::GeneratorInterface* Game::getVisualGenerator() {
 
 void Game::assignStaticsToBlocks(const std::vector<StaticObject*>& objects, const std::vector<TrenchLine*>& lines,
                                  const std::vector<Platform*>& newPlatforms) {
-    const float size = world->getSize();
+    const float size = world ? world->getSize() : 0.0f;
     // The block of a corner, clamped into the world; a corner that is not a
     // number finds none.
     auto blockOfCorner = [&](Ogre::Vector3 corner) {
