@@ -44,6 +44,15 @@ Ogre::AxisAlignedBox finiteBox(const Ogre::AxisAlignedBox& box) {
     return Ogre::AxisAlignedBox(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
 }
 
+// The block a tree stands in; a tree outside the grid is skipped with a
+// warning.
+WorldBlock* findTreeBlock(const Game& game, const Ogre::Vector3& position) {
+    WorldBlock* block = game.getBlockAt(position);
+    if (!block)
+        log("WARNING: creating tree, position " + vector3Text(position) + " out of bounds");
+    return block;
+}
+
 Ogre::Matrix4 placement(const Ogre::Vector3& position, const Ogre::Quaternion& orientation) {
     Ogre::Matrix4 transform;
     transform.makeTransform(position, Ogre::Vector3::UNIT_SCALE, orientation);
@@ -201,11 +210,9 @@ StaticObject* Game::createSign(const Ogre::Vector3& position, const Ogre::Quater
 }
 
 StaticObject* Game::createTree(const Ogre::Vector3& size, const Ogre::Vector3& position, const TreeConfig& config) {
-    WorldBlock* block = getBlockAt(position);
-    if (!block) {
-        log("WARNING: creating tree, position " + vector3Text(position) + " out of bounds");
+    WorldBlock* block = findTreeBlock(*this, position);
+    if (!block)
         return nullptr;
-    }
     Ogre::Vector3 foot = position;
     Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
     foot.y = getGroundHeightWithNormal(foot, normal, block);
@@ -227,11 +234,9 @@ StaticObject* Game::createTree(const Ogre::Vector3& size, const Ogre::Vector3& p
 
 TrenchLine* Game::createFallenTree(const Ogre::Vector3& size, const Ogre::Vector3& position,
                                    const Ogre::Quaternion& orientation, const TreeConfig& config) {
-    WorldBlock* block = getBlockAt(position);
-    if (!block) {
-        log("WARNING: creating tree, position " + vector3Text(position) + " out of bounds");
+    WorldBlock* block = findTreeBlock(*this, position);
+    if (!block)
         return nullptr;
-    }
     Ogre::Vector3 foot = position;
     Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
     foot.y = getGroundHeightWithNormal(foot, normal, block) + FALLEN_TREE_LIFT;
