@@ -116,7 +116,7 @@ void checkBindable(int32_t animationId) {
 
 // The animation set is the same in every blueprint; the first in name order
 // stands for it. Without any blueprint every key counts as not found.
-void findAnimationId(const Game* game, const std::string& key, int32_t& id) {
+void resolveAnimationKey(const Game* game, const std::string& key, int32_t& id) {
     if (key.empty())
         return;
     const std::map<std::string, ModelBlueprint*>& models = game->getModels();
@@ -136,8 +136,8 @@ void readAnimationBindings(const Game* game, const TiXmlElement* element, Charac
         const std::string targetKey = getAttribute(animation, "target_key");
         int32_t id = -1;
         int32_t targetId = -1;
-        findAnimationId(game, key, id);
-        findAnimationId(game, targetKey, targetId);
+        resolveAnimationKey(game, key, id);
+        resolveAnimationKey(game, targetKey, targetId);
         const bool adding = TextConverter::parseInt(getAttribute(animation, "add"), 0) != 0;
         if (id != -1) {
             if (adding)
@@ -151,10 +151,10 @@ void readAnimationBindings(const Game* game, const TiXmlElement* element, Charac
 }
 
 void readSpecialAnimations(const Game* game, CharacterSpec& spec) {
-    findAnimationId(game, "celebrating", spec.celebratingAnimationId);
-    findAnimationId(game, "weaponless_walking", spec.weaponlessWalkingAnimationId);
-    findAnimationId(game, "weaponless_ending_climbing_up_ladder", spec.weaponlessEndingClimbingUpLadderAnimationId);
-    findAnimationId(game, "leaving_wounded", spec.leavingWoundedAnimationId);
+    resolveAnimationKey(game, "celebrating", spec.celebratingAnimationId);
+    resolveAnimationKey(game, "weaponless_walking", spec.weaponlessWalkingAnimationId);
+    resolveAnimationKey(game, "weaponless_ending_climbing_up_ladder", spec.weaponlessEndingClimbingUpLadderAnimationId);
+    resolveAnimationKey(game, "leaving_wounded", spec.leavingWoundedAnimationId);
 }
 
 }  // namespace
