@@ -53,6 +53,13 @@ public:
         mEvents.push_back(paused ? "metagame paused" : "metagame resumed");
     }
     void sendUserQuitEvent(bool poll) override { mEvents.push_back(poll ? "user quit, polling" : "user quit"); }
+    void createPipes(const std::string&, const std::string&) override {}
+    void reopen() override {}
+    void close() override {}
+    void poll() override {}
+    void send(const TiXmlDocument&) override {}
+    void startScript(const std::string&, const std::vector<std::string>&) override {}
+    bool isRunning() override { return false; }
 
 private:
     Events& mEvents;
