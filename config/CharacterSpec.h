@@ -3,7 +3,9 @@
 #include "config/TextTable.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 // A tuning parameter given as a low and a high value.
 struct ParameterRange {
@@ -41,6 +43,13 @@ public:
     float ACCURACY = 1.0f;
     ParameterRange ACCURACY_ENCUMBERED = {1.0f, 1.0f};
 
+    float SIGHT_RANGE_AS_DEAD = 1.0f;
+    float SIGHT_RANGE_WITHOUT_WEAPON = 1.0f;
+    // The model animations bound to each animation id of the states.
+    std::map<int32_t, std::vector<int32_t>> animationBindings;
+    // One of the animations bound to the id (a random one when several are);
+    // -1 when none is.
+    int32_t pickAnimationId(int32_t animationId) const;
     // Comments by key, and dialogue lines.
     TextTable texts;
 };

@@ -612,6 +612,8 @@ public:
     const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
     const std::vector<StaticObject*>& getStaticObjects() const { return staticObjects; }
     const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
+    // The game takes the weapon over as a loose one.
+    void addWeapon(Weapon* weapon) { weapons.push_back(weapon); }
     const std::vector<Grenade*>& getGrenades() const { return grenades; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
     const std::map<Character*, TeamInfo*>& getTeamInfos() const { return teamInfos; }

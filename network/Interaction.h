@@ -13,6 +13,7 @@
 class Character;
 class Game;
 class Grenade;
+class PickupId;
 class Vehicle;
 struct RewardPair;
 
@@ -57,11 +58,17 @@ public:
                      Character* speaker, bool replaying);
     // A negative sync id takes the next free id; an empty name reserves the
     // item for nobody.
-    void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
-                     int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
-    void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity, bool armed,
-                      Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
+    virtual void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                             int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
+    virtual void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                              bool armed, Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
 
+    virtual void spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                                const std::string& key, int32_t carryItemSyncId, bool replaying);
+    // Moves the named item out of its container into the given kind of
+    // container of the character.
+    virtual void transferItems(Character* character, const PickupId& item, int32_t targetContainer, int32_t flag,
+                               bool replaying);
     // Tells the faction's soldiers about the vehicle.
     virtual void spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying);
     virtual void detonateGrenade(Grenade* grenade, bool replaying);

@@ -1,5 +1,6 @@
 #include "soldiers/Character.h"
 
+#include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualObject.h"
 #include "config/CharacterSpec.h"
@@ -32,6 +33,9 @@ namespace {
 int32_t squadConfigCount(const Game* game) {
     return game ? int32_t(game->getSquadConfigs().size()) : 0;
 }
+
+// Falling into deep water.
+const int32_t SPLASH_SOUND = 62;
 
 // Set while the soldier climbs into a vehicle.
 const int32_t ENTERING_VEHICLE_FLAG = 13;
@@ -76,7 +80,7 @@ void Character::init(const std::string& newName, Game* newGame, int32_t newModel
     soldierGroupId = newSoldierGroupId;
     modelIndex = newModelIndex;
     characterSpec = getDefaultCharacterSpec();
-    skeleton.reset(new Skeleton(0.99f));
+    createSkeleton();
     controller.reset(new CharacterController());
     controller->setGame(game);
     controller->setTarget(this);
@@ -403,8 +407,6 @@ void Character::die(bool flag) {
     switchToSkeleton();
 }
 
-void Character::dropItems() {}
-
 void Character::addTaxiRequest(Character*) {}
 
 // Body and physics.
@@ -426,6 +428,8 @@ void Character::switchToSkeleton() {
 void Character::setWaterState(int32_t state) {
     waterState = state;
     const bool water = state == 1;
+    if (water && person && !person->isDead() && !vehicle && game && game->getAuralManager())
+        game->getAuralManager()->playSoundAt(SPLASH_SOUND, getPosition(), 0.3f, -1.0f);
     if (!animated && skeleton && characterSpec) {
         skeleton->setAcceleration(
             Ogre::Vector3(0.0f, water ? characterSpec->SWIMMING_GRAVITY : characterSpec->GRAVITY, 0.0f));
@@ -490,15 +494,6 @@ void Character::touchStaticObject(StaticObject* object) {
     setCoverObject(object);
     if (object && object->isSupplyCrate() && game && game->getInteraction())
         game->getInteraction()->resupplyCharacter(this, false);
-}
-
-void Character::setPosition(const Ogre::Vector3& position) {
-    if (body) {
-        body->setPosition(position);
-        body->setOldPosition(position);
-    } else {
-        placeWithoutBody = position;
-    }
 }
 
 Ogre::Vector3 Character::getPosition() const {

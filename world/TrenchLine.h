@@ -16,7 +16,11 @@ public:
     void addSegment(StaticObject* object) { mSegments.push_back(object); }
     int32_t getSegmentCount() const { return int32_t(mSegments.size()); }
     StaticObject* getSegmentObject(int32_t index) const { return mSegments.at(size_t(index)); }
+    // Soldiers may climb its walls.
+    bool isClimbable() const { return mClimbable; }
+    void setClimbable(bool climbable) { mClimbable = climbable; }
 
 private:
     std::vector<StaticObject*> mSegments;
+    bool mClimbable = false;
 };

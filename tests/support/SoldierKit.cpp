@@ -65,6 +65,7 @@ const SoldierModel& getSoldierModel() {
 SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
     GameTestAccess::buildGrid(game);
     GameTestAccess::hud(game) = &hud;
+    GameTestAccess::auralManager(game) = &sounds;
     GameTestAccess::interaction(game) = interaction.get();
     GameTestAccess::bodyParticles(game) = bodies.get();
     spec = new CharacterSpec();
@@ -72,6 +73,7 @@ SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(
     spec->ENCUMBRANCE = {10.0f, 20.0f};
     spec->SPEED_ENCUMBERED = {1.0f, 0.5f};
     spec->ACCURACY_ENCUMBERED = {1.0f, 0.8f};
+    spec->animationBindings[1] = {1};
     spec->texts.add("Hey, wait up", "wait for me", 0);
     spec->texts.add("greeting", "hello there", 0);
     spec->texts.add("greeting", "hi", 1);
@@ -83,6 +85,7 @@ SoldierKit::~SoldierKit() {
     while (!game.getPersons().empty())
         game.deletePerson(game.getPersons().back());
     GameTestAccess::hud(game) = nullptr;
+    GameTestAccess::auralManager(game) = nullptr;
     GameTestAccess::interaction(game) = nullptr;
     GameTestAccess::bodyParticles(game) = nullptr;
     GameTestAccess::weaponSpecs(game).clear();
