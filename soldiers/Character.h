@@ -431,6 +431,8 @@ private:
     WorldBlock* requireClimbingBlock() const;
     // The ray from just behind the soldier along the ground-plane direction.
     Ogre::Ray probeRay(const Ogre::Vector3& direction) const;
+    // The vehicles within three block widths of the block.
+    const std::vector<Vehicle*>& gatherNearVehicles(WorldBlock* block);
 
     bool keepsItemsOnDeath = false;
     VehicleTask vehicleTask;

@@ -128,6 +128,6 @@ void Character::computeWaterState() {
 void Character::playFootstep() {
     if (!game || !game->getEffectSystem())
         return;
-    const Ogre::Vector3 direction = normalisedIfLong(Ogre::Vector3(forward.x, 0.0f, forward.z));
+    const Ogre::Vector3 direction = groundPlaneDirection(forward);
     game->getEffectSystem()->footstep(getPosition(), headingOfVector(direction), groundObject, visible);
 }

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/MathUtil.h"
+#include "core/geometry/Directions.h"
 #include "core/geometry/Intersections.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
@@ -33,10 +34,6 @@ const float LADDER_ON_LOW_WALL_LIMIT = 1.5f;
 
 // The game's range that reaches three block widths.
 const float DEFAULT_VEHICLE_RANGE = 0.0f;
-
-Ogre::Vector3 flattenedUnit(const Ogre::Vector3& v) {
-    return normalisedIfLong(Ogre::Vector3(v.x, 0.0f, v.z));
-}
 
 // Not destroyed, solid and not what the soldier stands on.
 bool isCandidate(const StaticObject* object, const GroundObject* standingOn) {
@@ -67,6 +64,13 @@ WorldBlock* Character::requireClimbingBlock() const {
     return block;
 }
 
+const std::vector<Vehicle*>& Character::gatherNearVehicles(WorldBlock* block) {
+    nearVehicles.clear();
+    if (game)
+        game->getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
+    return nearVehicles;
+}
+
 Ogre::Ray Character::probeRay(const Ogre::Vector3& direction) const {
     return Ogre::Ray(getPosition() - direction * getRadius(), direction);
 }
@@ -78,7 +82,7 @@ bool Character::findClimbableObstacle(float& height, Ogre::Vector3& normal, bool
         *object = nullptr;
     const Ogre::Vector3 position = getPosition();
     const float r = getRadius();
-    const Ogre::Ray ray = probeRay(flattenedUnit(fireTarget - position));
+    const Ogre::Ray ray = probeRay(groundPlaneDirection(fireTarget - position));
     const Ogre::AxisAlignedBox rayBox = segmentSquareBox(ray, 2.0f * r + 3.0f);
     const float length = 2.0f * r + 2.0f;
 
@@ -96,17 +100,13 @@ bool Character::findClimbableObstacle(float& height, Ogre::Vector3& normal, bool
         }
     }
 
-    if (game) {
-        nearVehicles.clear();
-        game->getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
-        for (Vehicle* vehicle : nearVehicles) {
-            if (!vehicle->isActive() || vehicle->getVelocity().length() > STILL_VEHICLE_SPEED)
-                continue;
-            if (probeVehicle(*vehicle, ray, length, VEHICLE_SHOOT_OVER_LIMIT, position.y, hit, height, normal)) {
-                if (object)
-                    *object = vehicle->getCollisionObject();
-                return true;
-            }
+    for (Vehicle* vehicle : gatherNearVehicles(block)) {
+        if (!vehicle->isActive() || vehicle->getVelocity().length() > STILL_VEHICLE_SPEED)
+            continue;
+        if (probeVehicle(*vehicle, ray, length, VEHICLE_SHOOT_OVER_LIMIT, position.y, hit, height, normal)) {
+            if (object)
+                *object = vehicle->getCollisionObject();
+            return true;
         }
     }
 
@@ -135,7 +135,7 @@ bool Character::findWallToClimb(float& height, Ogre::Vector3& normal, StaticObje
     Ogre::Vector3 direction = normalisedIfLong(moveDirection);
     if (direction.length() < 0.0001f)
         direction = coverObject ? -forward : forward;
-    direction = flattenedUnit(direction);
+    direction = groundPlaneDirection(direction);
 
     const Ogre::Vector3 position = getPosition();
     const float reach = 2.0f * getRadius() + 0.7f;
@@ -188,7 +188,7 @@ bool Character::hasClearLineTo(const Ogre::Vector3& target) {
     const Ogre::Vector3 delta(target.x - position.x, 0.0f, target.z - position.z);
     const float distance = delta.length();
     const Ogre::Vector3 direction = normalisedIfLong(delta);
-    if (direction.dotProduct(flattenedUnit(aimDirection)) < -0.2f)
+    if (direction.dotProduct(groundPlaneDirection(aimDirection)) < -0.2f)
         return false;
 
     const Ogre::Ray ray = probeRay(direction);
@@ -211,18 +211,14 @@ bool Character::hasClearLineTo(const Ogre::Vector3& target) {
             return false;
     }
 
-    if (game) {
-        nearVehicles.clear();
-        game->getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
-        for (Vehicle* vehicle : nearVehicles) {
-            if (!vehicle->isActive())
-                continue;
-            bool hit = false;
-            if (probeVehicle(*vehicle, ray, length, limit, position.y, hit, top, normal))
-                return true;
-            if (hit)
-                return false;
-        }
+    for (Vehicle* vehicle : gatherNearVehicles(block)) {
+        if (!vehicle->isActive())
+            continue;
+        bool hit = false;
+        if (probeVehicle(*vehicle, ray, length, limit, position.y, hit, top, normal))
+            return true;
+        if (hit)
+            return false;
     }
     return true;
 }

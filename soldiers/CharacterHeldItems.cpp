@@ -7,6 +7,7 @@
 #include "app/headless/VisualObject.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
+#include "core/geometry/Directions.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
@@ -43,10 +44,6 @@ const int32_t PICKUP_SOUND_VARIANTS = 3;
 // Backpack items leave a dead soldier as stored items into the world.
 const int32_t BACKPACK_CONTAINER = 2;
 const int32_t WORLD_CONTAINER = 0;
-
-Ogre::Vector3 flattenedUnit(const Ogre::Vector3& v) {
-    return normalisedIfLong(Ogre::Vector3(v.x, 0.0f, v.z));
-}
 
 void playRandomPickupSound(Game* game, const Ogre::Vector3& position, float volume) {
     if (!game || !game->getAuralManager())
@@ -105,7 +102,7 @@ void Character::placeWeaponInHand() {
     if (!currentWeapon)
         return;
     Weapon& weapon = *currentWeapon;
-    const Ogre::Vector3 up = flattenedUnit(aimDirection);
+    const Ogre::Vector3 up = groundPlaneDirection(aimDirection);
     Verlet::Particle* rightHand = findBoneParticle("righthand");
     // A model without the bone a hold needs leaves the weapon where it is.
     switch (holdMode) {
@@ -146,7 +143,7 @@ void Character::placeWeaponInHand() {
         Ogre::Vector3 position = weapon.getPosition();
         position.y = getPosition().y + weapon.getRadius() * 0.8f;
         weapon.setPosition(position);
-        weapon.setOrientationFromDirection(flattenedUnit(weapon.getForward()), &groundNormal);
+        weapon.setOrientationFromDirection(groundPlaneDirection(weapon.getForward()), &groundNormal);
         break;
     }
     }

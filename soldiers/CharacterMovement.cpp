@@ -4,6 +4,7 @@
 
 #include "config/CharacterSpec.h"
 #include "core/MathUtil.h"
+#include "core/geometry/Directions.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/VehicleSlot.h"
 #include "definitions/WeaponSpec.h"
@@ -23,10 +24,6 @@ const float STATS_DISTANCE_SCALE = 7.0f;
 
 Ogre::Vector3 flattened(const Ogre::Vector3& v) {
     return Ogre::Vector3(v.x, 0.0f, v.z);
-}
-
-Ogre::Vector3 groundDirection(const Ogre::Vector3& from, const Ogre::Vector3& to) {
-    return normalisedIfLong(flattened(to - from));
 }
 
 float groundSpeed(const Ogre::Vector3& velocity) {
@@ -96,15 +93,15 @@ void Character::stopBody(bool verticalOnly) {
 }
 
 Ogre::Vector3 Character::getFireDirectionXZ() const {
-    return groundDirection(getPosition(), fireTarget);
+    return groundPlaneDirection(fireTarget - getPosition());
 }
 
 Ogre::Vector3 Character::getGrenadeDirectionXZ() const {
-    return groundDirection(getPosition(), grenadeTarget);
+    return groundPlaneDirection(grenadeTarget - getPosition());
 }
 
 Ogre::Vector3 Character::getAimTargetDirectionXZ() const {
-    return groundDirection(getPosition(), aimTarget);
+    return groundPlaneDirection(aimTarget - getPosition());
 }
 
 float Character::getCurrentHeight() const {
@@ -141,7 +138,7 @@ Ogre::Vector3 Character::getCameraPosition() const {
 Ogre::Vector3 Character::getCameraDirection() const {
     const Ogre::Vector3 velocity = flattened(getVelocity());
     if (velocity.length() < 0.01f)
-        return normalisedIfLong(flattened(aimDirection));
+        return groundPlaneDirection(aimDirection);
     return normalisedIfLong(velocity);
 }
 

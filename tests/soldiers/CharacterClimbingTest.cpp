@@ -8,6 +8,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VectorExpect.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
@@ -19,14 +20,9 @@
 
 using TestSupport::LogCapture;
 using TestSupport::SoldierKit;
+using TestSupport::expectNear;
 
 namespace {
-
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
-}
 
 Ogre::Matrix4 placedAt(const Ogre::Vector3& position) {
     Ogre::Matrix4 transform;

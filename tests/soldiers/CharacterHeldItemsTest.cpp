@@ -11,6 +11,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VectorExpect.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -21,14 +22,9 @@
 
 using TestSupport::LogCapture;
 using TestSupport::SoldierKit;
+using TestSupport::expectNear;
 
 namespace {
-
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
-}
 
 Weapon* makeWeapon(WeaponSpec* spec) {
     Weapon* weapon = new Weapon();
@@ -94,6 +90,26 @@ TEST(CharacterHeldItemsTest, PushingABodyPart) {
         expectNear(hand->position(), start + c.moved);
         expectNear(hand->oldPosition(), previous + c.previous);
     }
+}
+
+TEST(CharacterHeldItemsTest, PushingAStickMovesBothEnds) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    Skeleton* skeleton = soldier->getSkeleton();
+    skeleton->addStick(0, 1);
+    const Verlet::Stick& stick = *skeleton->particleSystem().sticks()[0];
+    const Ogre::Vector3 a = stick.a->position();
+    const Ogre::Vector3 b = stick.b->position();
+    skeleton->particleSystem().setAtRest(true);
+    soldier->pushStick(0, Ogre::Vector3(0.0f, 0.0f, 4.0f));
+    expectNear(stick.a->position(), a + Ogre::Vector3(0.0f, 0.0f, 3.0f));
+    expectNear(stick.b->position(), b + Ogre::Vector3(0.0f, 0.0f, 3.0f));
+    EXPECT_FALSE(skeleton->particleSystem().isAtRest());
+    soldier->pushStick(5, Ogre::Vector3::UNIT_X);
+
+    soldier->startBodyRemoval();
+    soldier->pushStick(0, Ogre::Vector3(0.0f, 0.0f, 4.0f));
+    expectNear(stick.a->position(), a + Ogre::Vector3(0.0f, 0.0f, 3.0f));
 }
 
 TEST(CharacterHeldItemsTest, WaterStateOfTheLivingAndTheDead) {
@@ -234,6 +250,34 @@ TEST(CharacterWeaponsTest, HalfOfThreeGrenadesIsOneOrTwo) {
         seen.insert(kit.interaction->grenades.size());
     }
     EXPECT_EQ(seen, (std::set<size_t>{1, 2}));
+}
+
+TEST(CharacterWeaponsTest, SecondaryRoundsLeaveButTheOneSpentInHand) {
+    struct Case {
+        bool inHand;
+        size_t dropped;
+    };
+    for (const Case& c : {Case{true, 2}, Case{false, 3}}) {
+        SoldierKit kit;
+        WeaponSpec* launcher = kit.addWeapon("launcher.weapon");
+        launcher->weaponClass = 3;
+        launcher->magazine_size = 1;
+        Fighter* soldier = kit.makeSoldier();
+        Person* person = soldier->getPerson();
+        person->setSecondaryWeapon(launcher->getIndex());
+        person->setSecondaryWeaponAmount(3);
+        soldier->setSecondaryWeapon(makeWeapon(launcher));
+        if (c.inHand)
+            soldier->setCurrentWeapon(soldier->getSecondaryWeapon());
+
+        soldier->dropItems();
+        EXPECT_EQ(kit.interaction->weapons.size(), c.dropped);
+        for (const auto& spawned : kit.interaction->weapons)
+            EXPECT_EQ(spawned.index, launcher->getIndex());
+        EXPECT_EQ(soldier->getSecondaryWeapon(), nullptr);
+        EXPECT_EQ(soldier->getCurrentWeapon(), nullptr);
+        EXPECT_EQ(person->getSecondaryWeaponIndex(), -1);
+    }
 }
 
 TEST(CharacterWeaponsTest, DeadSoldiersEquipmentLeaves) {

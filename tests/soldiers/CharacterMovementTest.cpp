@@ -10,18 +10,14 @@
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VectorExpect.h"
 
 #include <gtest/gtest.h>
 
 using TestSupport::SoldierKit;
+using TestSupport::expectNear;
 
 namespace {
-
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
-}
 
 TEST(CharacterMovementTest, WalkIsSlowedByTheSpeedFactorAndCounted) {
     struct Case {

@@ -11,6 +11,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VectorExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,10 @@
 using TestSupport::getSoldierModel;
 using TestSupport::LogCapture;
 using TestSupport::SoldierKit;
+using TestSupport::expectNear;
 using TestSupport::SoldierModel;
 
 namespace {
-
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
-}
 
 // The kit's animations and a fifth (4) that raises the upper body by 0.3
 // and moves the rest of the body by 0.5 along x.
