@@ -61,8 +61,8 @@ public:
     virtual void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
                              int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
     virtual void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
-                              bool armed, Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
-
+                              bool armed, Character* holder, int32_t grenadeSyncId, const std::string& reservedFor,
+                              bool replaying);
     virtual void spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
                                 const std::string& key, int32_t carryItemSyncId, bool replaying);
     // Moves the named item out of its container into the given kind of

@@ -83,6 +83,8 @@ void Character::applyPose(const std::vector<Ogre::Vector3>& newPose) {
         log("CHECK: pose size != particles size");
         fatalError();
     }
+    if (!skeleton)
+        return;
     const Ogre::Vector3 origin = getPosition();
     const auto& bones = skeleton->bones();
     for (size_t i = 0; i < boneCount; ++i) {

@@ -292,10 +292,6 @@ bool World::locateCell(const Ogre::Vector3& position, int32_t& column, int32_t& 
     if (!(position.x >= 0.0f && position.z >= 0.0f && position.x < mSize && position.z < mSize)) {
         return false;
     }
-    // Before the terrain is loaded there is no grid to stand on.
-    if (mGridSize < 2 || mHeights.size() < size_t(mGridSize) * size_t(mGridSize)) {
-        return false;
-    }
     float gx = position.x / mSize * float(mGridSize - 1);
     float gz = position.z / mSize * float(mGridSize - 1);
     column = int32_t(gx);
@@ -342,6 +338,10 @@ float World::getHeight(const Ogre::Vector3& position) const {
     float fx;
     float fz;
     if (!locateCell(position, column, row, fx, fz)) {
+        return 0.0f;
+    }
+    // Before the terrain is loaded there is no grid to stand on.
+    if (mHeights.size() < size_t(mGridSize) * size_t(mGridSize)) {
         return 0.0f;
     }
     float height = interpolateCell(getGridSample(column, row), getGridSample(column + 1, row),
