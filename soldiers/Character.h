@@ -36,6 +36,7 @@ class Person;
 class Skeleton;
 class State;
 class StaticObject;
+class TaxiRequest;
 class Vehicle;
 class Weapon;
 class WorldBlock;
@@ -236,10 +237,15 @@ public:
     void setSquadMemberCount(int32_t count) { squadMemberCount = count; }
     Vehicle* getVehicle(int32_t* seat = nullptr) const;
     bool isInVehicle() const { return vehicle != nullptr; }
+    // The seat exists and hides its occupant.
+    bool isHiddenInVehicle() const;
     // Takes the seat (the vehicle learns of it); none leaves the seat held.
     void setVehicle(Vehicle* newVehicle, int32_t seat);
     void setVehicleContactFactor(float factor) { vehicleContactFactor = factor; }
     float getVehicleContactFactor() const { return vehicleContactFactor; }
+    // Squad members ordered to man a vehicle's guns, by vehicle.
+    std::map<Vehicle*, ZKT::Handle<Character>>& getVehicleRequests() { return vehicleRequests; }
+    bool hasTaxiRequests() const { return !taxiRequests.empty(); }
     // Asks this character to wait for the other one.
     void addTaxiRequest(Character* other);
     // Server side: the body position a client reported for its soldier.
@@ -277,6 +283,9 @@ public:
     float getAccuracy() const { return accuracy; }
     // Indexes the stance accuracy table of weapon definitions.
     int32_t getStance() const;
+    // 1 without a weapon in hand.
+    float getStanceAccuracy() const;
+    // In [0, 1], after the item (and at night the night) modifiers.
     float getDetectability() const;
     bool mayAct() const { return !actionsBlocked; }
     bool canUseVehicles() const;
@@ -308,12 +317,18 @@ public:
     GroundObject* getGroundObject() const { return groundObject; }
     StaticObject* getCoverObject() const { return coverObject; }
     bool hasCoverObject() const { return coverObject != nullptr; }
-    void setCoverObject(StaticObject* object) { coverObject = object; }
+    // The local player's soldier meeting a new stabbable object tells the
+    // journal.
+    void setCoverObject(StaticObject* object);
     void setStaticObjectCollision(bool on) { staticObjectCollision = on; }
     bool collidesWithStaticObjects() const { return staticObjectCollision; }
     // A large offset is a jump, not a correction: it is dropped.
     void setSmoothingOffset(const Ogre::Vector3& offset);
     const Ogre::Vector3& getSmoothingOffset() const { return smoothingOffset; }
+    // A user character's recent positions, newest first, and the positions
+    // received from the server.
+    std::vector<Ogre::Vector3>& getPositionHistory() { return positionHistory; }
+    std::vector<Ogre::Vector3>& getReceivedPositions() { return receivedPositions; }
     void onBlockScan() {}
 
     // Body removal of the dead: a 2 s countdown, then ready to be removed.
@@ -323,12 +338,21 @@ public:
     // A dead AI soldier's body that lies still and is not yet counting.
     bool isDeadBodyAtRest() const;
 
-    // Visibility and speech.
+    // Visibility and speech (the visual object does nothing on the server).
     bool isVisible() const { return visible; }
+    void makeVisible();
+    // Out of sight in a hiding seat, and dry.
+    void hideForSeat();
     void setShown(bool flag);
+    // Only while shown: the visual and the weapons take the visibility.
+    void refreshShownState();
     bool isShownAndVisible() const { return shown && visible; }
+    bool isVisibilityPending() const { return visibilityPending; }
+    bool isPoseChanged() const { return poseChanged; }
+    void updateVisual(float dt);
     // Only a visible soldier speaks.
     void say(const std::string& text);
+    void showChatBubble(const std::string& text, float value);
 
     // Movement and facing: the states move and turn the soldier only
     // through these.
@@ -371,6 +395,7 @@ public:
     const Ogre::Vector3& getHoldDirection() const { return holdDirection; }
     void placeWeaponInHand();
     void placeVisualsAtBody();
+    // The grenade being thrown; the character holds one count on it.
     void setGrenadeInHand(Grenade* grenade);
     Grenade* getGrenadeInHand() const;
     void placeGrenadeInHand();
@@ -433,6 +458,8 @@ private:
     Ogre::Ray probeRay(const Ogre::Vector3& direction) const;
     // The vehicles within three block widths of the block.
     const std::vector<Vehicle*>& gatherNearVehicles(WorldBlock* block);
+    // The visual object and both weapon items take the flag.
+    void passVisibility(bool flag);
 
     bool keepsItemsOnDeath = false;
     VehicleTask vehicleTask;
@@ -502,6 +529,7 @@ private:
     Ogre::Vector3 wallDirection = Ogre::Vector3::UNIT_X;
     bool staticObjectCollision = true;
     ZKT::Handle<Character> handle;
+    ZKT::Handle<Grenade> grenadeInHand;
     bool visible = false;
     bool poseFresh = false;
     bool poseChanged = false;
@@ -509,6 +537,8 @@ private:
     int32_t bodyRemovalState = 0;
     float bodyRemovalTimer = 0.0f;
     Ogre::Vector3 smoothingOffset = Ogre::Vector3::ZERO;
+    std::vector<Ogre::Vector3> positionHistory;
+    std::vector<Ogre::Vector3> receivedPositions;
     bool onGround = false;
     Ogre::Vector3 groundContactPoint = Ogre::Vector3::ZERO;
     Ogre::Vector3 groundNormal = Ogre::Vector3::UNIT_Y;
@@ -524,14 +554,15 @@ private:
     std::bitset<STATE_FLAG_COUNT> stateFlags;
     ZKT::Handle<Character> medicHandle;
     float accuracy = 1.0f;
+    std::vector<std::unique_ptr<TaxiRequest>> taxiRequests;
     float vehicleContactFactor = 1.0f;
     bool dieFlag = false;
     bool actionsBlocked = false;
     int32_t playerId = -1;
     bool visibilityPending = true;
-    ZKT::Handle<Grenade> grenadeInHand;
     // Reused by every pose so that posing allocates nothing.
     std::vector<Ogre::Vector3> pose;
     std::vector<Ogre::Vector3> upperBodyPose;
     std::vector<Vehicle*> nearVehicles;
+    std::map<Vehicle*, ZKT::Handle<Character>> vehicleRequests;
 };

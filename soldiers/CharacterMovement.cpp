@@ -9,6 +9,7 @@
 #include "definitions/VehicleSlot.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
+#include "items/ItemRules.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "progression/UserStats.h"
@@ -33,9 +34,8 @@ float groundSpeed(const Ogre::Vector3& velocity) {
 }  // namespace
 
 float Character::getSpeedFactor() const {
-    // The carried item's and the weapon's speed modifiers join here once
-    // item modifiers exist.
     float factor = 1.0f;
+    applyItemModifiers(game, this, ItemModifiers::SPEED, factor);
     if (person)
         factor *= person->getSpeedFactor();
     return factor < 0.0f ? 0.0f : factor;

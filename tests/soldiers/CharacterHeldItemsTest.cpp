@@ -128,7 +128,7 @@ TEST(CharacterHeldItemsTest, WaterStateOfTheLivingAndTheDead) {
         EXPECT_FLOAT_EQ(soldier->getBody()->damping(), c.damping);
     }
     ASSERT_EQ(kit.sounds.played.size(), 1u);
-    EXPECT_EQ(kit.sounds.played[0].sound, 62);
+    EXPECT_EQ(kit.sounds.played[0].soundId, 62);
 
     soldier->die(false);
     Skeleton* skeleton = soldier->getSkeleton();
@@ -174,8 +174,8 @@ TEST(CharacterHeldItemsTest, CollectingPickups) {
     EXPECT_TRUE(soldier->collectPickup(makeStoredItemPickupId(&kit.game, ItemKey(1, 0), 0, "", Ogre::Vector3::ZERO)));
     EXPECT_EQ(person->getGrenadeAmount(), 1);
     ASSERT_EQ(kit.sounds.played.size(), 1u);
-    EXPECT_GE(kit.sounds.played[0].sound, 47);
-    EXPECT_LE(kit.sounds.played[0].sound, 49);
+    EXPECT_GE(kit.sounds.played[0].soundId, 47);
+    EXPECT_LE(kit.sounds.played[0].soundId, 49);
     EXPECT_FLOAT_EQ(kit.sounds.played[0].volume, 0.4f);
 }
 

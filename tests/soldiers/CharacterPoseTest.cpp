@@ -206,7 +206,7 @@ TEST_F(CharacterPoseTest, EffectEventsNeedAWeapon) {
     soldier->setCurrentWeapon(weapon);
     EXPECT_TRUE(soldier->handleAnimationEvent(effect, base, 0.0f, 0.1f));
     ASSERT_EQ(kit.sounds.played.size(), 1u);
-    EXPECT_EQ(kit.sounds.played[0].sound, 77);
+    EXPECT_EQ(kit.sounds.played[0].soundId, 77);
     EXPECT_FLOAT_EQ(kit.sounds.played[0].volume, 1.0f);
 }
 

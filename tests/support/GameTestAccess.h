@@ -42,6 +42,7 @@ struct GameTestAccess {
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
     static Aural::ManagerInterface*& auralManager(Game& game) { return game.auralManager; }
+    static GameInputHandler*& inputHandler(Game& game) { return game.inputHandler; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
     static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualHudInterface.h"
 #include "config/CharacterSpec.h"
 #include "game/Game.h"
 #include "items/PickupId.h"
 #include "network/Interaction.h"
+#include "tests/support/RecordingAuralManager.h"
+#include "tests/support/RecordingEffectSystem.h"
 
 #include <OgreVector.h>
 
@@ -33,8 +35,14 @@ public:
         speech.push_back(text);
         kinds.push_back(kind);
     }
+    bool addMessage(const std::string& text, float duration, int messageClass, const Ogre::ColourValue&) override {
+        messages.push_back(text + " " + std::to_string(duration) + " " + std::to_string(messageClass));
+        return true;
+    }
     std::vector<std::string> speech;
     std::vector<int> kinds;
+    // Text, duration and class of each message line.
+    std::vector<std::string> messages;
 };
 
 // Records the world changes soldiers ask for, in order.
@@ -83,21 +91,6 @@ public:
     std::vector<int32_t> transferTargets;
 };
 
-// Keeps every sound played at a place.
-class RecordingAuralManager : public Aural::ManagerInterface {
-public:
-    struct Played {
-        int sound;
-        Ogre::Vector3 position;
-        float volume;
-        float pitchVariety;
-    };
-    void playSoundAt(int sound, const Ogre::Vector3& position, float volume, float pitchVariety) override {
-        played.push_back({sound, position, volume, pitchVariety});
-    }
-    std::vector<Played> played;
-};
-
 // A soldier model made in code: 10 bones in particle order (the pelvis,
 // bone 8, anchors the body; "righthand", "lefthand", "rightelbow" follow the
 // upper body layer, kind 2), and animations 0 to 3: 0 still and looping, 1
@@ -118,8 +111,9 @@ const SoldierModel& getSoldierModel();
 // A small battle for soldiers: the block grid, faction 0 with its group
 // "default" (id 0) and a character specification of test values, the
 // definitions tests add, a recording display and interaction, and the
-// game's body particle system. Persons and soldiers made here are deleted
-// with the kit.
+// game's body particle system, recording sounds and effects, and an input
+// handler that can make a soldier the local player's. Persons and soldiers
+// made here are deleted with the kit.
 class SoldierKit {
 public:
     SoldierKit();
@@ -135,6 +129,8 @@ public:
     void setSquadConfigCount(int32_t count);
     // A faction beside 0 with its own group "default".
     Faction* addFaction(int32_t index);
+    // The local player's soldier (none: nobody's).
+    void setPlayer(Character* soldier);
 
     // A person of the game in the block at that column and row.
     Person* makePerson(int32_t column = 3, int32_t row = 4);
@@ -150,6 +146,8 @@ public:
     CharacterSpec* spec = nullptr;
     RecordingHud hud;
     RecordingAuralManager sounds;
+    RecordingEffectSystem effects;
+    GameInputHandler input;
     std::unique_ptr<RecordingInteraction> interaction;
 
 private:
