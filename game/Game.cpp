@@ -88,6 +88,7 @@ Game::~Game() {
     }
     for (Weapon* weapon : weapons)
         delete weapon;
+    deleteStaticWorld();
 }
 
 void Game::activate() {
