@@ -13,9 +13,11 @@
 
 #include <bitset>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Animation;
 class CharacterController;
@@ -23,6 +25,7 @@ class CharacterSpec;
 class Faction;
 class FreeItem;
 class Game;
+class Grenade;
 class GroundObject;
 class Person;
 class Skeleton;
@@ -320,8 +323,36 @@ public:
     // Only a visible soldier speaks.
     void say(const std::string& text);
 
+    // State synchronisation.
+    // The whole dynamic state, the action tree first.
+    virtual void writeState(std::ostream& stream);
+    // With skip set the same bytes are consumed and nothing changes. A record
+    // that cannot be applied (a bad tree path, a layer animation the model
+    // lacks) fails the stream; nothing after the fault is stored.
+    virtual void readState(std::istream& stream, bool skip);
+    // Client side: the server's answer for the local player's soldier.
+    void reconcileWithServer(const Ogre::Vector3& serverPosition, int32_t sequence);
+    // True keeps the local prediction (the record is then read with skip).
+    bool reconcileWithSnapshot(const Ogre::Vector3& receivedPosition, int32_t sequence);
+    // The own predicted position the server had seen at that sequence; count
+    // is its index, -1 for the body position of an empty history.
+    bool findHistoryPosition(int32_t sequence, Ogre::Vector3& position, int32_t& count) const;
+    // Moves the body half way to the server's position when the two are
+    // close; shifts the first count + 1 history entries either way.
+    bool correctPredictedPosition(const Ogre::Vector3& serverPosition, const Ogre::Vector3& predicted,
+                                  int32_t count);
+    // Newest first, at most 239 entries each.
+    std::vector<Ogre::Vector3>& getPositionHistory() { return positionHistory; }
+    std::vector<Ogre::Vector3>& getReceivedPositions() { return receivedPositions; }
+    // Releases the held grenade's count; takes one on the new grenade's.
+    void setGrenadeInHand(Grenade* grenade);
+    Grenade* getGrenadeInHand() const { return grenadeInHand.get(); }
+    int32_t getHoldMode() const { return holdMode; }
+
 private:
     void forEachButton(void (ButtonState::*operation)());
+    // Position and previous position, without a body the place alone.
+    void placeBody(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
 
     bool keepsItemsOnDeath = false;
     VehicleTask vehicleTask;
@@ -418,4 +449,7 @@ private:
     bool actionsBlocked = false;
     int32_t playerId = -1;
     bool visibilityPending = true;
+    ZKT::Handle<Grenade> grenadeInHand;
+    std::vector<Ogre::Vector3> positionHistory;
+    std::vector<Ogre::Vector3> receivedPositions;
 };
