@@ -366,7 +366,10 @@ void Character::reset() {
     bodyRemovalState = 0;
     bodyRemovalTimer = 0.0f;
     smoothingOffset = Ogre::Vector3::ZERO;
+    positionHistory.clear();
+    receivedPositions.clear();
     squadOrderCooldown = 0.0f;
+    grenadeInHand.release();
     squadMemberCount = 0;
     holdDirection = Ogre::Vector3::UNIT_Z;
 
