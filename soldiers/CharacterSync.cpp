@@ -10,9 +10,7 @@
 #include "game/Game.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
-#include "items/Weapon.h"
 #include "soldiers/CharacterController.h"
-#include "soldiers/Person.h"
 #include "world/DisplayOffset.h"
 #include "world/StaticObject.h"
 
