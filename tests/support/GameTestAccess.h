@@ -41,6 +41,8 @@ struct GameTestAccess {
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
+    static Aural::ManagerInterface*& auralManager(Game& game) { return game.auralManager; }
+    static GameInputHandler*& inputHandler(Game& game) { return game.inputHandler; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
     static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }

@@ -1,0 +1,32 @@
+#include "items/ItemRules.h"
+
+#include "definitions/CarryItemSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "game/Game.h"
+#include "items/ItemSlot.h"
+#include "items/Weapon.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+
+namespace {
+
+// The slot type of the carried item.
+const int32_t CARRY_SLOT = 4;
+
+}  // namespace
+
+void applyItemModifiers(const Game* game, const Character* character, ItemModifiers::ValueKind kind, float& value) {
+    if (!character)
+        return;
+    const Person* person = character->getPerson();
+    if (game && person) {
+        const ItemSlot& slot = person->getItemSlot(CARRY_SLOT);
+        const CarryItemSpec* spec = slot.amount > 0 && slot.index >= 0 ? game->getCarryItemSpec(slot.index) : nullptr;
+        if (spec && spec->modifiers.getValueModifier(kind).isEnabled())
+            spec->modifiers.getValueModifier(kind).apply(value);
+    }
+    const Weapon* weapon = character->getCurrentWeapon();
+    const WeaponSpec* weaponSpec = weapon ? weapon->getSpec() : nullptr;
+    if (weaponSpec && weaponSpec->modifiers.getValueModifier(kind).isEnabled())
+        weaponSpec->modifiers.getValueModifier(kind).apply(value);
+}
