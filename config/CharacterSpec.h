@@ -34,6 +34,7 @@ public:
     float DETECTABILITY_RUNNING = 1.0f;
     int32_t DEFAULT_SQUAD_CONFIG_INDEX = 0;
     float GRAVITY = -40.0f;
+    float REQUEST_STRIKE_TIME = 2.0f;
     float SWIMMING_GRAVITY = 8.0f;
     bool CAN_USE_INVENTORY = true;
     bool CAN_USE_VEHICLES = true;

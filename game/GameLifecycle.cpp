@@ -240,8 +240,8 @@ void Game::init(const std::vector<std::string>& arguments) {
     hud = createHud();
     crosshair = new Crosshair();
     crosshair->setGame(this);
-    crosshair->setValue(12);
-    crosshair->setVisualObject(visualManager->createCrosshairVisual(crosshair));
+    crosshair->setSizeValue(12);
+    crosshair->setVisual(visualManager->createCrosshairVisual(crosshair));
 
     reportLoadingProgress(this, "settings", 0.95f);
     if (mapMode) {

@@ -90,8 +90,7 @@ void Character::init(const std::string& newName, Game* newGame, int32_t newModel
     characterSpec = getDefaultCharacterSpec();
     createSkeleton();
     controller.reset(new CharacterController());
-    controller->setGame(game);
-    controller->setTarget(this);
+    controller->attach(game, this);
     controller->setApplying(true);
     controller->setRecording(false);
 }
@@ -556,9 +555,6 @@ float Character::getAuthority() const {
 bool Character::isDead() const {
     return person && person->isDead();
 }
-
-// The body follows the client's report once the soldier's body simulation exists.
-void Character::applyClientPosition(const Ogre::Vector3&, const Ogre::Vector3&) {}
 
 WorldBlock* Character::getWorldBlock() const {
     return person ? person->getWorldBlock() : nullptr;

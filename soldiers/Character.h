@@ -17,6 +17,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -354,6 +355,25 @@ public:
     void say(const std::string& text);
     void showChatBubble(const std::string& text, float value);
 
+    // State synchronisation.
+    // The whole dynamic state, the action tree first.
+    virtual void writeState(std::ostream& stream);
+    // With skip set the same bytes are consumed and nothing changes. A record
+    // that cannot be applied (a bad tree path, a layer animation the model
+    // lacks) fails the stream; nothing after the fault is stored.
+    virtual void readState(std::istream& stream, bool skip);
+    // Client side: the server's answer for the local player's soldier.
+    void reconcileWithServer(const Ogre::Vector3& serverPosition, int32_t sequence);
+    // True keeps the local prediction (the record is then read with skip).
+    bool reconcileWithSnapshot(const Ogre::Vector3& receivedPosition, int32_t sequence);
+    // The own predicted position the server had seen at that sequence; count
+    // is its index, -1 for the body position of an empty history.
+    bool findHistoryPosition(int32_t sequence, Ogre::Vector3& position, int32_t& count) const;
+    // Moves the body half way to the server's position when the two are
+    // close; shifts the first count + 1 history entries either way.
+    bool correctPredictedPosition(const Ogre::Vector3& serverPosition, const Ogre::Vector3& predicted,
+                                  int32_t count);
+
     // Movement and facing: the states move and turn the soldier only
     // through these.
     // The carried item's and the weapon's modifiers and the person's load;
@@ -458,6 +478,8 @@ private:
     Ogre::Ray probeRay(const Ogre::Vector3& direction) const;
     // The vehicles within three block widths of the block.
     const std::vector<Vehicle*>& gatherNearVehicles(WorldBlock* block);
+    // Position and previous position, without a body the place alone.
+    void placeBody(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
     // The visual object and both weapon items take the flag.
     void passVisibility(bool flag);
 

@@ -69,6 +69,7 @@ struct GameTestAccess {
     static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.carryItemSpecs; }
     static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.squadConfigs; }
     static Verlet::ParticleSystem*& bodyParticles(Game& game) { return game.bodyParticles; }
+    static Verlet::ParticleSystem*& itemParticles(Game& game) { return game.itemParticles; }
     static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
     // Filled by init in a running game; a test lends its own (only uninit
     // deletes them).
