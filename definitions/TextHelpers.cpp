@@ -41,6 +41,29 @@ void readTextTable(const TiXmlElement* parent, const std::string& name, TextTabl
     }
 }
 
+void readTextKey(const TiXmlElement* parent, const std::string& name, TextTable& table) {
+    if (!parent)
+        return;
+    for (const TiXmlElement* child = parent->FirstChildElement(name.c_str()); child;
+         child = child->NextSiblingElement(name.c_str())) {
+        const std::string key = getAttribute(child, "key");
+        if (key.empty())
+            continue;
+        const int32_t variant = table.count(key + "0");
+        int32_t line = 0;
+        for (const TiXmlElement* comment = child->FirstChildElement("comment"); comment;
+             comment = comment->NextSiblingElement("comment")) {
+            const std::string text = getAttribute(comment, "text");
+            if (text.empty())
+                continue;
+            const std::string lineKey = key + std::to_string(line);
+            table.add(lineKey, text, variant);
+            logVerbose(" " + name + ", key=" + lineKey + " text=" + text);
+            ++line;
+        }
+    }
+}
+
 std::string readTranslatedAttribute(Game* game, const TiXmlElement* element, const std::string& name,
                                     std::string* rawKey) {
     const std::string value = getAttribute(element, name);
