@@ -8,6 +8,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/EffectTable.h"
+#include "definitions/ReaderSupport.h"
 #include "definitions/Result.h"
 #include "definitions/SoundTable.h"
 #include "game/Game.h"
@@ -19,24 +20,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <sstream>
-
-namespace {
-
-template <class Value>
-std::string printed(const Value& value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-bool intFlag(const TiXmlElement* element, const std::string& name, int32_t defaultValue) {
-    int32_t value = defaultValue;
-    readIntAttribute(element, name, value);
-    return value != 0;
-}
-
-}  // namespace
 
 void readSoundVariation(const TiXmlElement* element, SoundEntry* entry) {
     if (!element || !entry)
@@ -46,9 +29,9 @@ void readSoundVariation(const TiXmlElement* element, SoundEntry* entry) {
 }
 
 void readRenderOptions(const TiXmlElement* element, RenderFlags& flags) {
-    flags.post_processing = intFlag(element, "post_processing", 0);
-    flags.shadow = intFlag(element, "shadow", 0);
-    flags.lighting = intFlag(element, "lighting", 1);
+    flags.post_processing = readIntFlag(element, "post_processing", false);
+    flags.shadow = readIntFlag(element, "shadow", false);
+    flags.lighting = readIntFlag(element, "lighting", true);
 }
 
 int32_t readPriority(const TiXmlElement* element, int32_t defaultPriority) {
@@ -141,7 +124,7 @@ void readTerrainSplat(Game* game, const TiXmlElement* element, EffectTable& tabl
         return;
     }
 
-    entry.useColour = intFlag(element, "use_surface_color", 0);
+    entry.useColour = readIntFlag(element, "use_surface_color", false);
     RenderFlags flags;
     flags.set(true, false, false);
     readRenderOptions(element, flags);

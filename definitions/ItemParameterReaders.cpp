@@ -8,6 +8,7 @@
 #include "definitions/DefinitionWords.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/Modifiers.h"
+#include "definitions/ReaderSupport.h"
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
 #include "game/Game.h"
@@ -15,18 +16,10 @@
 #include "items/ItemSpecification.h"
 #include "items/ThrowParameters.h"
 
-#include <OgreStringConverter.h>
 #include <tinyxml.h>
 
-#include <sstream>
 
 namespace {
-
-std::string number(float value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 std::string flag(bool value) {
     return value ? "1" : "0";
@@ -39,16 +32,14 @@ void readItemDropParameters(Game* game, const TiXmlElement* element, ItemDropPar
         return;
     if (readVector3Attribute(element, "on_ground_up", parameters.on_ground_up)) {
         parameters.groundAlign = true;
-        std::ostringstream text;
-        text << parameters.on_ground_up;
-        logVerbose("on_ground_up = " + text.str());
+        logVerbose("on_ground_up = " + printed(parameters.on_ground_up));
     }
     if (readFloatAttribute(element, "radius", parameters.radius)) {
         parameters.visible_height = parameters.radius;
-        logVerbose("radius = " + number(parameters.radius));
+        logVerbose("radius = " + printed(parameters.radius));
     }
     readFloatAttribute(element, "visible_height", parameters.visible_height);
-    logVerbose("visible_height = " + number(parameters.visible_height));
+    logVerbose("visible_height = " + printed(parameters.visible_height));
     if (readFloatAttribute(element, "drop_count_factor_on_death", parameters.drop_count_factor_on_death))
         parameters.drop_count_factor_on_player_death = parameters.drop_count_factor_on_death;
     readFloatAttribute(element, "drop_count_factor_on_player_death", parameters.drop_count_factor_on_player_death);
@@ -75,7 +66,7 @@ void readCapacity(const TiXmlElement* element, Capacity& capacity) {
     readIntAttribute(element, "value", capacity.value);
     readFloatAttribute(element, "source_value", capacity.source_value);
     logVerbose("  capacity value=" + std::to_string(capacity.value) + " source_value=" +
-               number(capacity.source_value));
+               printed(capacity.source_value));
 }
 
 void readThrowParameters(const TiXmlElement* element, ThrowParameters& parameters) {
@@ -95,7 +86,7 @@ void readThrowParameters(const TiXmlElement* element, ThrowParameters& parameter
     for (const Field& field : fields)
         readFloatAttribute(element, field.name, *field.value);
     for (const Field& field : fields)
-        logVerbose(std::string("  ") + field.name + ": " + number(*field.value));
+        logVerbose(std::string("  ") + field.name + ": " + printed(*field.value));
 }
 
 void readStockParameters(const TiXmlElement* element, Commonness& commonness, const Commonness* previous) {
@@ -103,7 +94,7 @@ void readStockParameters(const TiXmlElement* element, Commonness& commonness, co
         return;
     readFloatAttribute(element, "value", commonness.value);
     commonness.checkLevel = previous ? previous->checkLevel + commonness.value : commonness.value;
-    logVerbose("commonness check level: " + number(commonness.checkLevel));
+    logVerbose("commonness check level: " + printed(commonness.checkLevel));
     queryBoolAttribute(element, "in_stock", commonness.in_stock);
     logVerbose("in stock: " + flag(commonness.in_stock));
     queryBoolAttribute(element, "can_respawn_with", commonness.can_respawn_with);
@@ -144,15 +135,15 @@ void readItemParameters(Game* game, const TiXmlElement* element, ItemSpecificati
 
     if (const TiXmlElement* inventory = element->FirstChildElement("inventory")) {
         readFloatAttribute(inventory, "encumbrance", item.encumbrance);
-        logVerbose("encumbrance = " + number(item.encumbrance));
+        logVerbose("encumbrance = " + printed(item.encumbrance));
         float price = item.buyPrice;
         readFloatAttribute(inventory, "price", price);
         item.buyPrice = price;
         item.sellPrice = price;
         readFloatAttribute(inventory, "buy_price", item.buyPrice);
-        logVerbose("buy_price = " + number(item.buyPrice));
+        logVerbose("buy_price = " + printed(item.buyPrice));
         readFloatAttribute(inventory, "sell_price", item.sellPrice);
-        logVerbose("sell_price = " + number(item.sellPrice));
+        logVerbose("sell_price = " + printed(item.sellPrice));
     }
 
     std::string raw;

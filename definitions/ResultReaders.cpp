@@ -8,6 +8,7 @@
 #include "definitions/DefinitionWords.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ProjectileSpec.h"
+#include "definitions/ReaderSupport.h"
 #include "definitions/Results.h"
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
@@ -16,21 +17,7 @@
 
 #include <tinyxml.h>
 
-#include <sstream>
-
 namespace {
-
-std::string number(float value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-bool intFlag(const TiXmlElement* element, const std::string& name, bool defaultValue) {
-    int32_t value = defaultValue ? 1 : 0;
-    readIntAttribute(element, name, value);
-    return value != 0;
-}
 
 RewardValue enabledValue(float base) {
     RewardValue value;
@@ -54,11 +41,11 @@ void readBlastOrHitResult(const TiXmlElement* element, ProjectileSpec& definitio
                            definition.kill_probability_offset_on_successful_hit);
         logVerbose("  result_mode: " + std::to_string(definition.resultMode));
         logVerbose("  character_state:" + std::to_string(definition.characterState));
-        logVerbose("  kill_probability: " + number(definition.kill_probability));
-        logVerbose("  kill_decay_start_time: " + number(definition.kill_decay_start_time));
-        logVerbose("  kill_decay_end_time: " + number(definition.kill_decay_end_time));
+        logVerbose("  kill_probability: " + printed(definition.kill_probability));
+        logVerbose("  kill_decay_start_time: " + printed(definition.kill_decay_start_time));
+        logVerbose("  kill_decay_end_time: " + printed(definition.kill_decay_end_time));
         logVerbose("  kill_probability_offset_on_successful_hit: " +
-                   number(definition.kill_probability_offset_on_successful_hit));
+                   printed(definition.kill_probability_offset_on_successful_hit));
     } else if (className == "blast") {
         result = new BlastResult(projectileKind, &definition);
         definition.resultMode = ProjectileSpec::RESULT_BLAST;
@@ -68,15 +55,15 @@ void readBlastOrHitResult(const TiXmlElement* element, ProjectileSpec& definitio
         if (readFloatAttribute(element, "damage", definition.blastDamage))
             definition.blastPush = definition.blastDamage;
         readFloatAttribute(element, "push", definition.blastPush);
-        definition.blastDecal = intFlag(element, "decal", false);
+        definition.blastDecal = readIntFlag(element, "decal", false);
         definition.blastFactionCompare = readFactionCompare(element, "faction_compare");
         queryBoolAttribute(element, "make_vehicle_hit_sound", definition.make_vehicle_hit_sound);
         logVerbose("  result_mode: " + std::to_string(definition.resultMode));
         logVerbose("  character_state:" + std::to_string(definition.characterState));
-        logVerbose("  blast_radius: " + number(definition.blastRadius));
-        logVerbose("  blast_damage:" + number(definition.blastDamage));
+        logVerbose("  blast_radius: " + printed(definition.blastRadius));
+        logVerbose("  blast_damage:" + printed(definition.blastDamage));
         logVerbose("  blast_decal:" + std::to_string(definition.blastDecal ? 1 : 0));
-        logVerbose("  blast_push:" + number(definition.blastPush));
+        logVerbose("  blast_push:" + printed(definition.blastPush));
     }
     if (result)
         definition.setResult(result);
@@ -92,7 +79,7 @@ void readOtherResult(Game*, const TiXmlElement* element, Result*& result) {
         result = new MapControlResult(true);
         logVerbose("   result: map_enable");
     } else if (className == "comms") {
-        result = new MapControlResult(intFlag(element, "enable", true));
+        result = new MapControlResult(readIntFlag(element, "enable", true));
         logVerbose("   result: comms");
     } else if (className == "reward") {
         float xp = 0.0f;
@@ -100,7 +87,7 @@ void readOtherResult(Game*, const TiXmlElement* element, Result*& result) {
         readFloatAttribute(element, "xp", xp);
         readFloatAttribute(element, "rp", rp);
         result = new RewardResult(RewardPair(enabledValue(xp), enabledValue(rp)));
-        logVerbose("   result: reward, xp=" + number(xp) + ", rp=" + number(rp));
+        logVerbose("   result: reward, xp=" + printed(xp) + ", rp=" + printed(rp));
     } else if (className == "spawn") {
         SpawnResult* spawn = new SpawnResult();
         readInstanceClass(element, "instance_class", "instance_key", spawn->instanceClass, spawn->key);
@@ -112,7 +99,7 @@ void readOtherResult(Game*, const TiXmlElement* element, Result*& result) {
         readVector2Attribute(element, "direction_spread", spawn->directionSpread);
         readIntAttribute(element, "min_amount", spawn->minAmount);
         readIntAttribute(element, "max_amount", spawn->maxAmount);
-        spawn->activated = intFlag(element, "activated", true);
+        spawn->activated = readIntFlag(element, "activated", true);
         result = spawn;
         logVerbose("   result: spawn, instance class=" + std::to_string(spawn->instanceClass) + ", key=" +
                    spawn->key);
@@ -123,7 +110,7 @@ void readOtherResult(Game*, const TiXmlElement* element, Result*& result) {
             logVerbose("   result: xml_command");
         }
     } else if (className == "faction_resources") {
-        const bool affectEnemies = intFlag(element, "affect_enemies", false);
+        const bool affectEnemies = readIntFlag(element, "affect_enemies", false);
         result = new FactionResourceResult(!affectEnemies, printElement(element));
         logVerbose("   result: faction_resources");
     } else if (className == "armory_item_spawn") {

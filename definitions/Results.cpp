@@ -44,6 +44,11 @@ const std::vector<int32_t>& vehicleTags(const Vehicle* vehicle) {
     return spec ? spec->tagIds : NO_INDEXES;
 }
 
+// The stored command's root element; null when the text holds none.
+const TiXmlElement* parseCommand(TiXmlDocument& document, const std::string& text, const std::string& what) {
+    return parseDocument(document, text, what) ? document.RootElement() : nullptr;
+}
+
 Interaction* interactionOf(const ResultContext& context) {
     return context.game ? context.game->getInteraction() : nullptr;
 }
@@ -279,9 +284,7 @@ void XmlCommandResult::apply(const ResultContext& context) {
     if (!game || game->isSlaveMode())
         return;
     TiXmlDocument document;
-    if (!parseDocument(document, mCommand, "xml command result"))
-        return;
-    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* root = parseCommand(document, mCommand, "xml command result");
     if (!root)
         return;
     MetaGameCommandHandler handler;
@@ -294,9 +297,7 @@ void FactionResourceResult::apply(const ResultContext& context) {
     if (!game || game->isSlaveMode())
         return;
     TiXmlDocument document;
-    if (!parseDocument(document, mCommand, "faction resources result"))
-        return;
-    const TiXmlElement* command = document.RootElement();
+    const TiXmlElement* command = parseCommand(document, mCommand, "faction resources result");
     if (!command)
         return;
 

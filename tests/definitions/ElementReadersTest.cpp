@@ -14,6 +14,7 @@
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/XmlText.h"
 #include "world/SurfaceRegistry.h"
 
 #include <tinyxml.h>
@@ -23,14 +24,9 @@
 using TestSupport::ContentPackage;
 using TestSupport::EngineRoot;
 using TestSupport::LogCapture;
+using Xml = TestSupport::XmlText;
 
 namespace {
-
-struct Xml {
-    explicit Xml(const std::string& text) { document.Parse(text.c_str()); }
-    const TiXmlElement* root() const { return document.RootElement(); }
-    TiXmlDocument document;
-};
 
 // Counts the effects and splats it is asked to create, giving them ids from 1.
 class CountingEffectSystem : public Visual::EffectSystemInterface {

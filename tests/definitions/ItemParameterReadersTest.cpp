@@ -12,6 +12,7 @@
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/XmlText.h"
 #include "tests/support/RecordingAuralManager.h"
 
 #include <tinyxml.h>
@@ -22,16 +23,7 @@ using TestSupport::ContentPackage;
 using TestSupport::EngineRoot;
 using TestSupport::LogCapture;
 using TestSupport::RecordingAuralManager;
-
-namespace {
-
-struct Xml {
-    explicit Xml(const std::string& text) { document.Parse(text.c_str()); }
-    const TiXmlElement* root() const { return document.RootElement(); }
-    TiXmlDocument document;
-};
-
-}  // namespace
+using Xml = TestSupport::XmlText;
 
 TEST(ItemParameterReadersTest, DropParametersPairTheirFields) {
     struct Case {

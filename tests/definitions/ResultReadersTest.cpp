@@ -8,6 +8,7 @@
 #include "definitions/VehicleSpec.h"
 #include "game/Game.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/XmlText.h"
 #include "tests/support/RecordingAuralManager.h"
 
 #include <tinyxml.h>
@@ -18,14 +19,9 @@
 
 using TestSupport::LogCapture;
 using TestSupport::RecordingAuralManager;
+using Xml = TestSupport::XmlText;
 
 namespace {
-
-struct Xml {
-    explicit Xml(const std::string& text) { document.Parse(text.c_str()); }
-    const TiXmlElement* root() const { return document.RootElement(); }
-    TiXmlDocument document;
-};
 
 std::unique_ptr<Result> readOther(const std::string& xml) {
     Result* result = reinterpret_cast<Result*>(1);
