@@ -31,12 +31,11 @@ const std::vector<int32_t> NO_INDEXES;
 // The aural manager's sound of a bullet striking a body.
 const int32_t BODY_HIT_SOUND = 39;
 
-// The surface under the position: its tag as the context and its colour.
-void playTerrainEffects(const ProjectileSpec& definition, const ResultContext& context) {
+// The surface under the position: its tag is the context, its colour the
+// effects' colour.
+int32_t surfaceAt(const ResultContext& context) {
     World* world = context.game ? context.game->getWorld() : nullptr;
-    const int32_t surface = world ? world->getSurfaceIndex(context.position) : 0;
-    playResultEffects(definition, context, HIT_TERRAIN, HIT_TERRAIN, {getSurfaceTagId(surface)},
-                      getSurfaceColor(surface));
+    return world ? world->getSurfaceIndex(context.position) : 0;
 }
 
 const std::vector<int32_t>& vehicleTags(const Vehicle* vehicle) {
@@ -73,51 +72,38 @@ void playResultEffects(const ProjectileSpec& definition, const ResultContext& co
 
 // Blast.
 
-void BlastResult::explode(const ResultContext& context) const {
-    if (context.game && mDefinition)
+void BlastResult::explode(const ResultContext& context, int32_t key, const std::vector<int32_t>& contextIndexes,
+                          const Ogre::ColourValue& colour) const {
+    if (!mDefinition)
+        return;
+    playResultEffects(*mDefinition, context, key, key, contextIndexes, colour);
+    if (context.game)
         context.game->createExplosion(mProjectileKind, mDefinition->getIndex(), context.position, context.person);
 }
 
 void BlastResult::applyToStaticObject(const ResultContext& context, StaticObject*) {
-    if (!mDefinition)
-        return;
-    playResultEffects(*mDefinition, context, HIT_STATIC_OBJECT, HIT_STATIC_OBJECT, NO_INDEXES, GREY);
-    explode(context);
+    explode(context, HIT_STATIC_OBJECT, NO_INDEXES, GREY);
 }
 
 void BlastResult::applyToTerrain(const ResultContext& context) {
-    if (!mDefinition)
-        return;
-    playTerrainEffects(*mDefinition, context);
-    explode(context);
+    const int32_t surface = surfaceAt(context);
+    explode(context, HIT_TERRAIN, {getSurfaceTagId(surface)}, getSurfaceColor(surface));
 }
 
 void BlastResult::applyToCharacter(const ResultContext& context, Character*, int32_t) {
-    if (!mDefinition)
-        return;
-    playResultEffects(*mDefinition, context, HIT_CHARACTER, HIT_CHARACTER, NO_INDEXES, Ogre::ColourValue::White);
-    explode(context);
+    explode(context, HIT_CHARACTER, NO_INDEXES, Ogre::ColourValue::White);
 }
 
 void BlastResult::applyToVehicle(const ResultContext& context, Vehicle* vehicle) {
-    if (!mDefinition)
-        return;
-    playResultEffects(*mDefinition, context, HIT_VEHICLE, HIT_VEHICLE, vehicleTags(vehicle), GREY);
-    explode(context);
+    explode(context, HIT_VEHICLE, vehicleTags(vehicle), GREY);
 }
 
 void BlastResult::applyToCharacterShield(const ResultContext& context, Character*, int32_t) {
-    if (!mDefinition)
-        return;
-    playResultEffects(*mDefinition, context, HIT_SHIELD, HIT_SHIELD, NO_INDEXES, Ogre::ColourValue::White);
-    explode(context);
+    explode(context, HIT_SHIELD, NO_INDEXES, Ogre::ColourValue::White);
 }
 
 void BlastResult::applyToVehicleShield(const ResultContext& context, Vehicle*, int32_t) {
-    if (!mDefinition)
-        return;
-    playResultEffects(*mDefinition, context, HIT_SHIELD, HIT_SHIELD, NO_INDEXES, Ogre::ColourValue::White);
-    explode(context);
+    explode(context, HIT_SHIELD, NO_INDEXES, Ogre::ColourValue::White);
 }
 
 void BlastResult::apply(const ResultContext& context) {
@@ -129,8 +115,7 @@ void BlastResult::apply(const ResultContext& context) {
         applyToTerrain(context);
         return;
     }
-    playResultEffects(*mDefinition, context, HIT_OTHER, HIT_OTHER, NO_INDEXES, GREY);
-    explode(context);
+    explode(context, HIT_OTHER, NO_INDEXES, GREY);
 }
 
 // Hit.
@@ -141,8 +126,10 @@ void HitResult::applyToStaticObject(const ResultContext& context, StaticObject*)
 }
 
 void HitResult::applyToTerrain(const ResultContext& context) {
+    const int32_t surface = surfaceAt(context);
     if (mDefinition)
-        playTerrainEffects(*mDefinition, context);
+        playResultEffects(*mDefinition, context, HIT_TERRAIN, HIT_TERRAIN, {getSurfaceTagId(surface)},
+                          getSurfaceColor(surface));
 }
 
 void HitResult::applyToVehicle(const ResultContext& context, Vehicle* vehicle) {

@@ -40,7 +40,9 @@ public:
     void apply(const ResultContext& context) override;
 
 private:
-    void explode(const ResultContext& context) const;
+    // Effects and sound under the key, then the explosion.
+    void explode(const ResultContext& context, int32_t key, const std::vector<int32_t>& contextIndexes,
+                 const Ogre::ColourValue& colour) const;
 
     // 0 bullet, 1 grenade.
     int32_t mProjectileKind = -1;
