@@ -1,5 +1,6 @@
 #pragma once
 
+#include "definitions/Modifiers.h"
 #include "items/ItemSpecification.h"
 
 #include <cstdint>
@@ -15,4 +16,5 @@ public:
     int32_t getIndex() const { return index; }
 
     int32_t index = 0;
+    ItemModifiers modifiers;
 };

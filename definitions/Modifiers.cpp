@@ -18,3 +18,19 @@ void ValueModifier::set(float amount) {
     value = amount;
     enabled = true;
 }
+
+const ValueModifier& ItemModifiers::getValueModifier(ValueKind kind) const {
+    switch (kind) {
+    case SPEED:
+        return speed;
+    case HIT_SUCCESS_PROBABILITY:
+        return hit_success_probability;
+    case BACKPACK_WEIGHT_CAPACITY:
+        return backpack_weight_capacity;
+    case DETECTABILITY:
+        return detectability;
+    case NIGHT_DETECTABILITY:
+        break;
+    }
+    return night_detectability;
+}

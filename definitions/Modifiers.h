@@ -34,6 +34,10 @@ struct ValueModifier : Modifier {
 
 // The modifiers of weapon and carry item definitions.
 struct ItemModifiers {
+    // The value modifiers by kind, as item rules name them.
+    enum ValueKind { SPEED = 0, HIT_SUCCESS_PROBABILITY, BACKPACK_WEIGHT_CAPACITY, DETECTABILITY, NIGHT_DETECTABILITY };
+    const ValueModifier& getValueModifier(ValueKind kind) const;
+
     std::vector<CharacterStateModifier> projectile_hit_result;
     std::vector<CharacterStateModifier> projectile_blast_result;
     std::vector<CharacterStateModifier> melee_hit_result;

@@ -180,7 +180,7 @@ void HitResult::applyToCharacter(const ResultContext& context, Character* charac
         playerDamage.set(settings.player_damage_modifier);
         playerDamage.apply(p);
     }
-    applyItemModifiers(game, character, &ItemModifiers::hit_success_probability, p);
+    applyItemModifiers(game, character, ItemModifiers::HIT_SUCCESS_PROBABILITY, p);
     const bool inCombat = game->findCombatEventNear(character->getPosition());
 
     Interaction* interaction = game->getInteraction();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "definitions/Modifiers.h"
 #include "items/ItemSpecification.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,16 @@ public:
     int32_t index = 0;
     // Firing effects, in order; empty for the default firing effect.
     std::vector<int32_t> effects;
+    // Accuracy factor by stance index (0 still, 1 walking, 2 running,
+    // 3 crouching, 4 crouch moving, 5 prone, 6 prone moving, 7 over a wall).
+    std::map<int32_t, float> stanceAccuracies = {{0, 0.85f}, {1, 0.675f}, {2, 0.3f}, {3, 0.9f},
+                                                 {4, 0.75f}, {5, 0.93f}, {6, 0.3f}, {7, 0.85f}};
+    // 0.75 for a stance the table lacks.
+    float getStanceAccuracy(int32_t stance) const {
+        auto found = stanceAccuracies.find(stance);
+        return found == stanceAccuracies.end() ? 0.75f : found->second;
+    }
+    ItemModifiers modifiers;
     bool suppressed = false;
     // As the definition names them, and their ids once the map's resources
     // are loaded, in the same order.

@@ -14,4 +14,16 @@ public:
     virtual ~Item() = default;
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
+
+    // Into and out of the world's physics and display (a weapon put back
+    // into a hand, or taken out of sight when holstered).
+    virtual void addToWorld() { mShownInWorld = true; }
+    virtual void removeFromWorld() { mShownInWorld = false; }
+    bool isShownInWorld() const { return mShownInWorld; }
+    virtual void setVisible(bool visible) { mVisible = visible; }
+    bool isVisible() const { return mVisible; }
+
+private:
+    bool mShownInWorld = true;
+    bool mVisible = true;
 };

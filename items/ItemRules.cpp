@@ -1,6 +1,35 @@
 #include "items/ItemRules.h"
 
+#include "definitions/CarryItemSpec.h"
+#include "definitions/WeaponSpec.h"
 #include "game/Game.h"
+#include "items/ItemSlot.h"
+#include "items/Weapon.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+
+namespace {
+
+// The slot type of the carried item.
+const int32_t CARRY_SLOT = 4;
+
+}  // namespace
+
+void applyItemModifiers(const Game* game, const Character* character, ItemModifiers::ValueKind kind, float& value) {
+    if (!character)
+        return;
+    const Person* person = character->getPerson();
+    if (game && person) {
+        const ItemSlot& slot = person->getItemSlot(CARRY_SLOT);
+        const CarryItemSpec* spec = slot.amount > 0 && slot.index >= 0 ? game->getCarryItemSpec(slot.index) : nullptr;
+        if (spec && spec->modifiers.getValueModifier(kind).isEnabled())
+            spec->modifiers.getValueModifier(kind).apply(value);
+    }
+    const Weapon* weapon = character->getCurrentWeapon();
+    const WeaponSpec* weaponSpec = weapon ? weapon->getSpec() : nullptr;
+    if (weaponSpec && weaponSpec->modifiers.getValueModifier(kind).isEnabled())
+        weaponSpec->modifiers.getValueModifier(kind).apply(value);
+}
 
 int32_t countOtherFactions(const Game* game) {
     return game ? int32_t(game->getFactions().size()) - 1 : -1;
@@ -10,8 +39,4 @@ int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game) {
     if (countOtherFactions(game) <= 0)
         return -1;
     return i < faction ? i : i + 1;
-}
-
-void applyItemModifiers(Game*, Character*, ValueModifier ItemModifiers::*, float&) {
-    // Item definitions carry no modifiers yet: the value stays as it is.
 }

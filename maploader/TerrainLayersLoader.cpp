@@ -71,15 +71,34 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
     setStaticObjectSurfaceIndex(count + 1);
 }
 
-void WorldLoader::loadTerrainMaterials(const TiXmlElement* group) {
+void WorldLoader::loadTerrainMaterials(const TiXmlElement* group, bool surfaces) {
     for (const TiXmlElement* rect = group->FirstChildElement("rect"); rect; rect = rect->NextSiblingElement("rect")) {
         const std::string id = getAttribute(rect, "id");
         const std::string label = getAttribute(rect, "inkscape:label");
         if (nameContainsKind("terrain_layer", id, label))
             readTerrainLayer(rect);
-        else if (nameContainsKind("surface_config", id, label))
+        else if (surfaces && nameContainsKind("surface_config", id, label))
             readSurfaceConfig(rect);
     }
+}
+
+bool WorldLoader::readTerrainAlphaTextures(const std::string& path, std::vector<std::string>& names) {
+    TiXmlDocument document;
+    const TiXmlElement* svg = loadDocument(document, path) ? document.FirstChildElement("svg") : nullptr;
+    if (!svg)
+        return false;
+    WorldLoader loader;
+    for (const TiXmlElement* group = svg->FirstChildElement("g"); group; group = group->NextSiblingElement("g")) {
+        if (getAttribute(group, "inkscape:label") == "materials")
+            loader.loadTerrainMaterials(group, false);
+    }
+    names.clear();
+    // The first layer is the base and has no alpha texture.
+    for (auto entry = loader.mTerrainLayers.begin(); entry != loader.mTerrainLayers.end(); ++entry) {
+        if (entry != loader.mTerrainLayers.begin())
+            names.push_back(entry->second.alphaTexture);
+    }
+    return true;
 }
 
 void WorldLoader::readTerrainLayer(const TiXmlElement* rect) {

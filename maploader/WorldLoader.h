@@ -84,7 +84,13 @@ public:
     void addNavigationPath(const Polyline& polyline);
     // Only the terrain layers of the map's materials layer.
     void loadTerrainLayers(const std::string& path);
-    void loadTerrainMaterials(const TiXmlElement* group);
+    // Without surfaces only the terrain_layer rects are read (the surface
+    // registry is the running game's).
+    void loadTerrainMaterials(const TiXmlElement* group, bool surfaces = true);
+    // The alpha textures a map file's terrain layers name, after the base
+    // layer's, in layer order; false when the file has no svg element. Reads
+    // as a load would, touching neither a game nor the surfaces.
+    static bool readTerrainAlphaTextures(const std::string& path, std::vector<std::string>& names);
     // A later layer of the same index replaces the earlier one whole.
     void readTerrainLayer(const TiXmlElement* rect);
     // Acts on the surface registry at once, for the index current at each item.

@@ -42,6 +42,9 @@ public:
 
     // Records the key as completed; a key already completed stays once.
     void completeKey(const std::string& key);
+    // The local player's soldier moved against a stabbable object it was
+    // not touching before.
+    void onMoveAgainstStabbableStaticObject() { completeKey("move_against_stabbable_static_object"); }
     const std::vector<std::string>& getCompletedKeys() const { return mCompletedKeys; }
     // The summary profile's journal element: one completed_entry per key.
     void readCompleted(const TiXmlElement* element);

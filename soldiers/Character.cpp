@@ -1,8 +1,11 @@
 #include "soldiers/Character.h"
 
+#include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualObject.h"
 #include "config/CharacterSpec.h"
+#include "config/SquadConfig.h"
+#include "config/StaticObjectSpec.h"
 #include "config/SoldierGroup.h"
 #include "config/TextTable.h"
 #include "core/Log.h"
@@ -13,13 +16,17 @@
 #include "factions/Faction.h"
 #include "game/Game.h"
 #include "items/FreeItem.h"
+#include "items/ItemRules.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "definitions/VehicleSpec.h"
+#include "definitions/WeaponSpec.h"
 #include "network/Interaction.h"
+#include "progression/Journal.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"
+#include "soldiers/TaxiRequest.h"
 #include "world/DisplayOffset.h"
 #include "world/StaticObject.h"
 
@@ -35,6 +42,9 @@ int32_t squadConfigCount(const Game* game) {
 
 // Set while the soldier climbs into a vehicle.
 const int32_t ENTERING_VEHICLE_FLAG = 13;
+
+// Played when a living soldier goes into deep water.
+const int32_t SPLASH_SOUND = 62;
 
 size_t checkedChannel(int32_t channel) {
     if (channel < 0 || channel >= Character::SQUAD_CHANNEL_COUNT)
@@ -67,6 +77,8 @@ Character::~Character() {
     secondaryWeapon = nullptr;
     currentWeapon = nullptr;
     visual.reset();
+    taxiRequests.clear();
+    vehicleRequests.clear();
     handle.clear();
 }
 
@@ -162,6 +174,10 @@ void Character::cycleSquadConfig(int32_t delta) {
     else if (index >= count)
         index = 0;
     person->setSquadConfigIndex(index);
+    if (!game || game->getPlayerCharacter() != this || !game->getHud())
+        return;
+    if (const SquadConfig* config = game->getSquadConfig(index))
+        game->getHud()->addMessage(config->name + " enabled", -1.0f, 0);
 }
 
 void Character::spotVehicle(bool, Vehicle* spotted) {
@@ -367,11 +383,16 @@ void Character::reset() {
     bodyRemovalState = 0;
     bodyRemovalTimer = 0.0f;
     smoothingOffset = Ogre::Vector3::ZERO;
+    positionHistory.clear();
+    receivedPositions.clear();
     squadOrderCooldown = 0.0f;
+    grenadeInHand.release();
     squadMemberCount = 0;
     holdDirection = Ogre::Vector3::UNIT_Z;
 
     setVehicle(nullptr, -1);
+    taxiRequests.clear();
+    vehicleRequests.clear();
     medicHandle.release();
     vehicleContactFactor = 1.0f;
     vehicleTask = VehicleTask();
@@ -426,6 +447,8 @@ void Character::switchToSkeleton() {
 void Character::setWaterState(int32_t state) {
     waterState = state;
     const bool water = state == 1;
+    if (water && person && !person->isDead() && !vehicle && game && game->getAuralManager())
+        game->getAuralManager()->playSoundAt(SPLASH_SOUND, getPosition(), 0.3f, -1.0f);
     if (!animated && skeleton && characterSpec) {
         skeleton->setAcceleration(
             Ogre::Vector3(0.0f, water ? characterSpec->SWIMMING_GRAVITY : characterSpec->GRAVITY, 0.0f));
@@ -435,10 +458,11 @@ void Character::setWaterState(int32_t state) {
     if (body)
         body->setDamping(water ? 1.063f : 1.0f);
     if (visual) {
+        // Shallow water takes the land settings, then the water display.
+        if (!water)
+            visual->onDryLand();
         if (water || state == 2)
             visual->onWater();
-        else
-            visual->onDryLand();
     }
     if (!animated && skeleton && person && person->isDead())
         skeleton->particleSystem().setAtRest(false);
@@ -484,6 +508,15 @@ void Character::onVehicleContact(Vehicle* contact, const Ogre::Vector3& normal, 
     }
     if (speed < 0.01f)
         setCoverObject(contact->getCollisionObject());
+}
+
+void Character::setCoverObject(StaticObject* object) {
+    if (object && object != coverObject && game && game->getPlayerCharacter() == this && game->getJournal()) {
+        const StaticObjectSpec* spec = object->getSpecification();
+        if (object->isDestructible() && object->isIntact() && spec && spec->destroy_on_stab)
+            game->getJournal()->onMoveAgainstStabbableStaticObject();
+    }
+    coverObject = object;
 }
 
 void Character::touchStaticObject(StaticObject* object) {
@@ -598,6 +631,12 @@ void Character::setVehicle(Vehicle* newVehicle, int32_t seat) {
     vehicle = nullptr;
 }
 
+bool Character::isHiddenInVehicle() const {
+    if (!vehicle || seatIndex < 0 || seatIndex >= int32_t(vehicle->getSlots().size()))
+        return false;
+    return vehicle->getSlots()[size_t(seatIndex)].hiding;
+}
+
 // Posture, status and combat.
 
 void Character::setStunned(bool flag, const Ogre::Vector3& direction) {
@@ -637,6 +676,11 @@ int32_t Character::getStance() const {
     return 0;
 }
 
+float Character::getStanceAccuracy() const {
+    const WeaponSpec* spec = currentWeapon ? currentWeapon->getSpec() : nullptr;
+    return spec ? spec->getStanceAccuracy(getStance()) : 1.0f;
+}
+
 float Character::getDetectability() const {
     const CharacterSpec& spec = characterSpec ? *characterSpec : *getDefaultCharacterSpec();
     float value = spec.DETECTABILITY_STILL;
@@ -652,6 +696,9 @@ float Character::getDetectability() const {
         value = spec.DETECTABILITY_WALKING;
     else if (isRunning())
         value = spec.DETECTABILITY_RUNNING;
+    applyItemModifiers(game, this, ItemModifiers::DETECTABILITY, value);
+    if (game && game->isNight())
+        applyItemModifiers(game, this, ItemModifiers::NIGHT_DETECTABILITY, value);
     return std::min(std::max(value, 0.0f), 1.0f);
 }
 
@@ -700,18 +747,4 @@ bool Character::isDeadBodyAtRest() const {
     if (game && game->getCharacterMachineId(this))
         return false;
     return !skeleton || skeleton->particleSystem().isAtRest();
-}
-
-// Visibility and speech.
-
-void Character::setShown(bool flag) {
-    shown = flag;
-    if (visual)
-        visual->setVisible(flag);
-}
-
-void Character::say(const std::string& text) {
-    if (!visible || text.empty() || !game || !game->getHud())
-        return;
-    game->getHud()->showSpeech(this, text, 0, 0.0f);
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Animation;
 class CharacterController;
@@ -28,6 +29,7 @@ class Person;
 class Skeleton;
 class State;
 class StaticObject;
+class TaxiRequest;
 class Vehicle;
 class Weapon;
 class WorldBlock;
@@ -228,10 +230,15 @@ public:
     void setSquadMemberCount(int32_t count) { squadMemberCount = count; }
     Vehicle* getVehicle(int32_t* seat = nullptr) const;
     bool isInVehicle() const { return vehicle != nullptr; }
+    // The seat exists and hides its occupant.
+    bool isHiddenInVehicle() const;
     // Takes the seat (the vehicle learns of it); none leaves the seat held.
     void setVehicle(Vehicle* newVehicle, int32_t seat);
     void setVehicleContactFactor(float factor) { vehicleContactFactor = factor; }
     float getVehicleContactFactor() const { return vehicleContactFactor; }
+    // Squad members ordered to man a vehicle's guns, by vehicle.
+    std::map<Vehicle*, ZKT::Handle<Character>>& getVehicleRequests() { return vehicleRequests; }
+    bool hasTaxiRequests() const { return !taxiRequests.empty(); }
     // Asks this character to wait for the other one.
     void addTaxiRequest(Character* other);
     // Server side: the body position a client reported for its soldier.
@@ -269,6 +276,9 @@ public:
     float getAccuracy() const { return accuracy; }
     // Indexes the stance accuracy table of weapon definitions.
     int32_t getStance() const;
+    // 1 without a weapon in hand.
+    float getStanceAccuracy() const;
+    // In [0, 1], after the item (and at night the night) modifiers.
     float getDetectability() const;
     bool mayAct() const { return !actionsBlocked; }
     bool canUseVehicles() const;
@@ -298,12 +308,20 @@ public:
     GroundObject* getGroundObject() const { return groundObject; }
     StaticObject* getCoverObject() const { return coverObject; }
     bool hasCoverObject() const { return coverObject != nullptr; }
-    void setCoverObject(StaticObject* object) { coverObject = object; }
+    // The local player's soldier meeting a new stabbable object tells the
+    // journal.
+    void setCoverObject(StaticObject* object);
     void setStaticObjectCollision(bool on) { staticObjectCollision = on; }
     bool collidesWithStaticObjects() const { return staticObjectCollision; }
     // A large offset is a jump, not a correction: it is dropped.
     void setSmoothingOffset(const Ogre::Vector3& offset);
     const Ogre::Vector3& getSmoothingOffset() const { return smoothingOffset; }
+    // A user character's recent positions, newest first, and the positions
+    // received from the server.
+    std::vector<Ogre::Vector3>& getPositionHistory() { return positionHistory; }
+    std::vector<Ogre::Vector3>& getReceivedPositions() { return receivedPositions; }
+    // The grenade being thrown; the character holds one count.
+    ZKT::Handle<Grenade>& getGrenadeInHand() { return grenadeInHand; }
     void onBlockScan() {}
 
     // Body removal of the dead: a 2 s countdown, then ready to be removed.
@@ -313,15 +331,26 @@ public:
     // A dead AI soldier's body that lies still and is not yet counting.
     bool isDeadBodyAtRest() const;
 
-    // Visibility and speech.
+    // Visibility and speech (the visual object does nothing on the server).
     bool isVisible() const { return visible; }
+    void makeVisible();
+    // Out of sight in a hiding seat, and dry.
+    void hideForSeat();
     void setShown(bool flag);
+    // Only while shown: the visual and the weapons take the visibility.
+    void refreshShownState();
     bool isShownAndVisible() const { return shown && visible; }
+    bool isVisibilityPending() const { return visibilityPending; }
+    bool isPoseChanged() const { return poseChanged; }
+    void updateVisual(float dt);
     // Only a visible soldier speaks.
     void say(const std::string& text);
+    void showChatBubble(const std::string& text, float value);
 
 private:
     void forEachButton(void (ButtonState::*operation)());
+    // The visual object and both weapon items take the flag.
+    void passVisibility(bool flag);
 
     bool keepsItemsOnDeath = false;
     VehicleTask vehicleTask;
@@ -391,6 +420,7 @@ private:
     Ogre::Vector3 wallDirection = Ogre::Vector3::UNIT_X;
     bool staticObjectCollision = true;
     ZKT::Handle<Character> handle;
+    ZKT::Handle<Grenade> grenadeInHand;
     bool visible = false;
     bool poseFresh = false;
     bool poseChanged = false;
@@ -398,6 +428,8 @@ private:
     int32_t bodyRemovalState = 0;
     float bodyRemovalTimer = 0.0f;
     Ogre::Vector3 smoothingOffset = Ogre::Vector3::ZERO;
+    std::vector<Ogre::Vector3> positionHistory;
+    std::vector<Ogre::Vector3> receivedPositions;
     bool onGround = false;
     Ogre::Vector3 groundContactPoint = Ogre::Vector3::ZERO;
     Ogre::Vector3 groundNormal = Ogre::Vector3::UNIT_Y;
@@ -413,9 +445,11 @@ private:
     std::bitset<STATE_FLAG_COUNT> stateFlags;
     ZKT::Handle<Character> medicHandle;
     float accuracy = 1.0f;
+    std::vector<std::unique_ptr<TaxiRequest>> taxiRequests;
     float vehicleContactFactor = 1.0f;
     bool dieFlag = false;
     bool actionsBlocked = false;
     int32_t playerId = -1;
     bool visibilityPending = true;
+    std::map<Vehicle*, ZKT::Handle<Character>> vehicleRequests;
 };

@@ -69,21 +69,33 @@ std::string readFileBytes(const std::string& path) {
 // The fault text names the reason; the library's own words add nothing.
 void ignoreImageMessage(FREE_IMAGE_FORMAT, const char*) {}
 
+// The resource's bytes when its header shows a usable image; otherwise
+// empty with the reason.
+std::string readCheckedImage(const std::string& name, const std::string& group, std::string& bytes) {
+    Ogre::ResourceGroupManager* resources = Ogre::ResourceGroupManager::getSingletonPtr();
+    try {
+        if (!resources || !resources->resourceGroupExists(group) || !resources->resourceExists(group, name))
+            return "file not found";
+        bytes = resources->openResource(name, group)->getAsString();
+    } catch (const Ogre::Exception& e) {
+        return e.getDescription();
+    }
+    return World::imageFault(bytes);
+}
+
 // Decodes the resource after checking its header; an unusable file is
 // logged with its name and the reason, then is fatal (a map is checked
 // before a running server switches to it).
 void loadCheckedImage(Ogre::Image& image, const std::string& name, const std::string& group) {
-    std::string fault;
-    try {
-        Ogre::DataStreamPtr stream = Ogre::ResourceGroupManager::getSingleton().openResource(name, group);
-        std::string bytes = stream->getAsString();
-        fault = World::imageFault(bytes);
-        if (fault.empty()) {
+    std::string bytes;
+    std::string fault = readCheckedImage(name, group, bytes);
+    if (fault.empty()) {
+        try {
             Ogre::DataStreamPtr memory(new Ogre::MemoryDataStream(&bytes[0], bytes.size(), false, true));
             image.load(memory);
+        } catch (const Ogre::Exception& e) {
+            fault = e.getDescription();
         }
-    } catch (const Ogre::Exception& e) {
-        fault = e.getDescription();
     }
     if (!fault.empty()) {
         log("ERROR, " + name + ": " + fault);
@@ -94,6 +106,7 @@ void loadCheckedImage(Ogre::Image& image, const std::string& name, const std::st
 }  // namespace
 
 const char* const World::HEIGHTMAP_NAME = "terrain5_heightmap.png";
+const char* const World::ALPHA_TEXTURE_GROUP = "General";
 
 World::World(Game* game) : mGame(game) {}
 
@@ -113,7 +126,7 @@ void World::loadTerrain() {
     std::vector<const Ogre::Image*> alphas;
     for (size_t i = 1; i < layers.size(); ++i) {
         reportProgress("world, load splat texture");
-        loadCheckedImage(alphaImages[i - 1], layers[i].alphaTexture, "General");
+        loadCheckedImage(alphaImages[i - 1], layers[i].alphaTexture, ALPHA_TEXTURE_GROUP);
         alphas.push_back(&alphaImages[i - 1]);
     }
     buildSurfaceMap(alphas);
@@ -211,15 +224,17 @@ std::string World::mapTerrainFault(const std::string& folder, const std::vector<
     std::string fault;
     if (!parseTerrainConfig(folder + "/terrain.cfg", gridSize, size, maxHeight, fault, false))
         return fault;
-    std::vector<std::string> images = {HEIGHTMAP_NAME};
-    images.insert(images.end(), alphaTextures.begin(), alphaTextures.end());
-    for (const std::string& name : images) {
-        const std::string path = folder + "/" + name;
-        if (!fileExists(path))
-            return name + ": file not found";
-        fault = imageFault(readFileBytes(path));
+    const std::string heightmapPath = folder + "/" + HEIGHTMAP_NAME;
+    if (!fileExists(heightmapPath))
+        return std::string(HEIGHTMAP_NAME) + ": file not found";
+    fault = imageFault(readFileBytes(heightmapPath));
+    if (!fault.empty())
+        return std::string(HEIGHTMAP_NAME) + ": " + fault;
+    for (const std::string& name : alphaTextures) {
+        std::string bytes;
+        fault = readCheckedImage(name, ALPHA_TEXTURE_GROUP, bytes);
         if (!fault.empty())
-            return name + ": " + fault;
+            return (name.empty() ? std::string("unnamed alpha texture") : name) + ": " + fault;
     }
     return std::string();
 }

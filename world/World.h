@@ -54,10 +54,12 @@ public:
     // MAX_IMAGE_SIDE; otherwise why not. Only the header is decoded.
     static std::string imageFault(const std::string& bytes);
     // The first reason a map folder's terrain would stop a load: its
-    // terrain.cfg values, then its height map and the named alpha textures
-    // (relative to the folder). Empty when there is none. Checked before a
-    // running server switches to the map.
+    // terrain.cfg values, then its height map, then the named alpha textures
+    // where the load finds them (ALPHA_TEXTURE_GROUP). Empty when there is
+    // none. Checked before a running server switches to the map.
     static std::string mapTerrainFault(const std::string& folder, const std::vector<std::string>& alphaTextures);
+    // The resource group the terrain layers' alpha textures are read from.
+    static const char* const ALPHA_TEXTURE_GROUP;
     // alphaImages[i] is the alpha texture of terrain layer i + 1.
     void buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages);
     void buildHeightGrid(const Ogre::Image& heightmap);

@@ -6,11 +6,14 @@
 #include "core/Digest.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingConsole.h"
 #include "tests/support/RecordingGameControl.h"
+#include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
+#include "world/SurfaceRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +246,55 @@ TEST_F(CommandsTest, ChangeMapRefusesAMapWhoseTerrainWouldStopTheLoad) {
         EXPECT_TRUE(control.calls.empty());
         EXPECT_FALSE(application.pendingModeChange().isRequested());
     }
+}
+
+TEST_F(CommandsTest, ChangeMapChecksTheAlphaTexturesWhereTheLoadReadsThem) {
+    TestSupport::EngineRoot root;
+    // Alpha textures come from the general group, never from the map folder.
+    const std::string png =
+        TestSupport::readFileText(std::string(ZKT_SOURCE_DIR) + "/media/packages/vanilla/maps/lobby/terrain5_heightmap.png");
+    folder.write("general/good.png", png);
+    folder.write("general/cut.png", png.substr(0, 20));
+    TestSupport::ResourceGroup general{"General", {folder.file("general")}};
+    const std::string layers =
+        "<svg><g inkscape:label=\"materials\">"
+        "<rect id=\"terrain_layer2\"><desc>index=2;alpha=%2</desc></rect>"
+        "<rect id=\"terrain_layer0\"><desc>index=0;texture=base.png;alpha=never_read.png</desc></rect>"
+        "<rect id=\"terrain_layer1\"><desc>index=1;alpha=%1</desc></rect>"
+        "<rect id=\"surface_config1\"><desc>index=1;friction=0.5</desc></rect>"
+        "</g></svg>";
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* fault;
+    };
+    const float friction = getSurfaceFriction(1);
+    const Case cases[] = {
+        {"good.png", "cut.png", "cut.png: not a readable image"},
+        {"missing.png", "good.png", "missing.png: file not found"},
+        // Lying beside terrain.cfg is not where the load looks.
+        {"good.png", "in_map.png", "in_map.png: file not found"},
+        {"good.png", "good.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        writeMap("media/packages/test/maps/m3");
+        folder.write("media/packages/test/maps/m3/in_map.png", png);
+        std::string svg = layers;
+        svg.replace(svg.find("%2"), 2, c.second);
+        svg.replace(svg.find("%1"), 2, c.first);
+        folder.write("media/packages/test/maps/m3/objects.svg", svg);
+        Lines expected = {"Map media/packages/test/maps/m3 load requested"};
+        if (c.fault)
+            expected.push_back(std::string("change_map cancelled, map media/packages/test/maps/m3 unusable: ") + c.fault);
+        EXPECT_EQ(run("change_map test/maps/m3"), expected);
+        EXPECT_EQ(application.pendingModeChange().isRequested(), c.fault == nullptr) << c.second;
+    }
+    // The running game's surfaces are not the target map's.
+    EXPECT_EQ(getSurfaceFriction(1), friction);
+    // A file the load would stop on is refused as well.
+    folder.write("media/packages/test/maps/m3/objects.svg", "<html/>");
+    EXPECT_EQ(run("change_map test/maps/m3").back(),
+              "change_map cancelled, map media/packages/test/maps/m3 unusable: objects.svg: no svg element");
 }
 
 TEST_F(CommandsTest, ChangeMapOfflineRequestsTheNewMapWithItsOverlays) {

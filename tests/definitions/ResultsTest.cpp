@@ -49,14 +49,12 @@ public:
     std::vector<std::string> calls;
 };
 
-// A game with a recording interaction, aural manager and effect system; the
+// The soldier kit's game with a recording interaction of its own; the
 // projectile's tables hold one effect (using the surface colour) and one
 // sound under every hit kind, effect id and sound id = 10 + kind.
 struct ResultFixture : ::testing::Test {
     ResultFixture() {
         GameTestAccess::interaction(kit.game) = &interaction;
-        GameTestAccess::auralManager(kit.game) = &aural;
-        GameTestAccess::effectSystem(kit.game) = &effects;
         for (int32_t kind = HIT_TERRAIN; kind <= HIT_OTHER; ++kind) {
             projectile.resultEffects.add(EffectTableEntry{kind, true, 10 + kind, -1});
             projectile.sounds.add(SoundEntry{kind, 10 + kind, -1.0f, 1.0f});
@@ -69,16 +67,12 @@ struct ResultFixture : ::testing::Test {
         context.person = shooter;
         context.timeLeft = 3.0f;
     }
-    ~ResultFixture() override {
-        GameTestAccess::interaction(kit.game) = nullptr;
-        GameTestAccess::auralManager(kit.game) = nullptr;
-        GameTestAccess::effectSystem(kit.game) = nullptr;
-    }
+    ~ResultFixture() override { GameTestAccess::interaction(kit.game) = kit.interaction.get(); }
 
     SoldierKit kit;
     ResultInteraction interaction{&kit.game};
-    RecordingAuralManager aural;
-    RecordingEffectSystem effects;
+    RecordingAuralManager& aural = kit.sounds;
+    RecordingEffectSystem& effects = kit.effects;
     ProjectileSpec projectile;
     Person* shooter = nullptr;
     Fighter* target = nullptr;
@@ -93,9 +87,10 @@ TEST_F(ResultFixture, AStrongHitAwayFromCombatLandsOncePerWholeProbability) {
     HitResult(&projectile).applyToCharacter(context, target, -1);
     EXPECT_EQ(interaction.calls, (std::vector<std::string>{"stun", "stun"}));
     EXPECT_EQ(effects.playedIds(), (std::vector<int>{13}));
-    ASSERT_EQ(aural.played.size(), 2u);
-    EXPECT_EQ(aural.played[0].soundId, 13);
-    EXPECT_EQ(aural.played[1].soundId, 39);
+    ASSERT_EQ(aural.playedEntries.size(), 1u);
+    EXPECT_EQ(aural.playedEntries[0].soundId, 13);
+    EXPECT_EQ(aural.playedIds(), (std::vector<int>{39}));
+    EXPECT_FLOAT_EQ(aural.played[0].volume, 0.1f);
 
     interaction.calls.clear();
     projectile.characterState = HIT_STATE_DEATH;
@@ -114,8 +109,7 @@ TEST_F(ResultFixture, FriendlyHitsOnlyShowAndSound) {
     ASSERT_EQ(effects.played.size(), 1u);
     EXPECT_EQ(effects.played[0].effectId, 13);
     EXPECT_EQ(effects.played[0].colour, Ogre::ColourValue::White);
-    ASSERT_FALSE(aural.playedKeys.empty());
-    EXPECT_EQ(aural.playedKeys[0], 3);
+    EXPECT_EQ(aural.playedKeys(), (std::vector<int>{3}));
 
     kit.game.getMatchSettings().friendly_fire = true;
     HitResult(&projectile).applyToCharacter(context, target, 2);
@@ -140,7 +134,7 @@ TEST_F(ResultFixture, HitKindsPickTheirEffects) {
     EXPECT_EQ(effects.playedIds(), (std::vector<int>{11, 12, 14, 15}));
     EXPECT_EQ(effects.played[0].colour, GREY);
     EXPECT_EQ(effects.played[2].colour, Ogre::ColourValue::White);
-    EXPECT_EQ(aural.playedKeys, (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_EQ(aural.playedKeys(), (std::vector<int>{1, 2, 4, 5}));
 }
 
 TEST_F(ResultFixture, BlastsNearTheGroundAreTerrainBlasts) {
@@ -155,7 +149,7 @@ TEST_F(ResultFixture, BlastsNearTheGroundAreTerrainBlasts) {
     blast.apply(context);
     EXPECT_EQ(effects.playedIds(), (std::vector<int>{10, 15}));
     EXPECT_EQ(effects.played[1].colour, GREY);
-    EXPECT_EQ(aural.playedKeys, (std::vector<int>{0, 5}));
+    EXPECT_EQ(aural.playedKeys(), (std::vector<int>{0, 5}));
     // Both explode; the game has no grenade 2.
     EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(),
                          "create explosion, no specification found for 1 and 2, cancelling"),

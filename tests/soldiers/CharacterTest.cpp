@@ -1,20 +1,28 @@
 #include "soldiers/Character.h"
 
+#include "config/SquadConfig.h"
+#include "config/StaticObjectSpec.h"
 #include "core/TextException.h"
 #include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/WeaponSpec.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Fighter.h"
+#include "progression/Journal.h"
 #include "soldiers/Person.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -250,6 +258,199 @@ TEST(CharacterTest, QueriesWithARule) {
     LogCapture capture;
     EXPECT_THROW(soldier->getLayerAnimation(1), TextException);
     EXPECT_TRUE(capture.contains("CHECK: character animation index not found, size=3 index=7"));
+}
+
+TEST(CharacterTest, SquadConfigurationIsAnnouncedToThePlayerOnly) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    SquadConfig first;
+    first.name = "riflemen";
+    SquadConfig second;
+    second.name = "support";
+    GameTestAccess::squadConfigs(kit.game) = {&first, &second};
+    soldier->cycleSquadConfig(1);
+    EXPECT_TRUE(kit.hud.messages.empty());
+    kit.setPlayer(soldier);
+    soldier->cycleSquadConfig(1);
+    soldier->cycleSquadConfig(1);
+    EXPECT_EQ(kit.hud.messages, (std::vector<std::string>{"riflemen enabled -1.000000 0", "support enabled -1.000000 0"}));
+}
+
+TEST(CharacterTest, StanceAccuracyAndDetectabilityFollowTheItems) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    EXPECT_FLOAT_EQ(soldier->getStanceAccuracy(), 1.0f);
+    WeaponSpec* rifle = kit.addWeapon("rifle");
+    rifle->stanceAccuracies.erase(3);
+    Weapon inHand;
+    inHand.setSpec(rifle);
+    soldier->setCurrentWeapon(&inHand);
+    struct Case {
+        int32_t flag;
+        bool crouching;
+        float accuracy;
+    };
+    // Running, walking, still and prone moving; crouching is missing from
+    // this weapon's table.
+    const Case stances[] = {{6, false, 0.3f}, {4, false, 0.675f}, {3, false, 0.85f}, {1, false, 0.3f}, {-1, true, 0.75f}};
+    for (const Case& c : stances) {
+        soldier->reset();
+        soldier->setCurrentWeapon(&inHand);
+        if (c.flag >= 0)
+            soldier->setStateFlag(c.flag, true);
+        soldier->setCrouching(c.crouching);
+        EXPECT_FLOAT_EQ(soldier->getStanceAccuracy(), c.accuracy) << c.flag;
+    }
+
+    soldier->reset();
+    kit.spec->DETECTABILITY_STILL = 0.5f;
+    kit.game.setDayAngle(float(M_PI));
+    ASSERT_FALSE(kit.game.isNight());
+    EXPECT_FLOAT_EQ(soldier->getDetectability(), 0.5f);
+    CarryItemSpec* cloak = kit.addCarryItem("cloak");
+    cloak->modifiers.detectability.set(-0.2f);
+    cloak->modifiers.night_detectability.set(-0.25f);
+    ItemSlot carried;
+    carried.setIndex(cloak->index);
+    carried.amount = 1;
+    soldier->getPerson()->setItemSlot(4, carried);
+    rifle->modifiers.detectability.set(0.1f);
+    soldier->setCurrentWeapon(&inHand);
+    EXPECT_FLOAT_EQ(soldier->getDetectability(), 0.4f);
+    kit.game.setDayAngle(0.0f);
+    ASSERT_TRUE(kit.game.isNight());
+    EXPECT_FLOAT_EQ(soldier->getDetectability(), 0.15f);
+    cloak->modifiers.night_detectability.set(-2.0f);
+    EXPECT_FLOAT_EQ(soldier->getDetectability(), 0.0f);
+    // An empty carry slot adds nothing.
+    carried.amount = 0;
+    soldier->getPerson()->setItemSlot(4, carried);
+    soldier->setCurrentWeapon(nullptr);
+    EXPECT_FLOAT_EQ(soldier->getDetectability(), 0.5f);
+}
+
+TEST(CharacterTest, ThePlayerMeetingAStabbableObjectTellsTheJournal) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    StaticObjectSpec stabbable;
+    stabbable.destroy_on_stab = true;
+    StaticObjectSpec plain;
+    StaticObject crate;
+    crate.setDestructible(true);
+    crate.setSpecification(&stabbable);
+    StaticObject wall;
+    wall.setDestructible(true);
+    wall.setSpecification(&plain);
+    const std::vector<std::string>& keys = kit.game.getJournal()->getCompletedKeys();
+
+    soldier->setCoverObject(&crate);
+    EXPECT_TRUE(keys.empty());
+    kit.setPlayer(soldier);
+    soldier->setCoverObject(&wall);
+    crate.setIntact(false);
+    soldier->setCoverObject(&crate);
+    EXPECT_TRUE(keys.empty());
+    crate.setIntact(true);
+    // Only a new object counts: the crate is already the one he touches.
+    soldier->touchStaticObject(&crate);
+    EXPECT_TRUE(keys.empty());
+    soldier->setCoverObject(nullptr);
+    soldier->touchStaticObject(&crate);
+    EXPECT_EQ(keys, std::vector<std::string>{"move_against_stabbable_static_object"});
+    EXPECT_EQ(soldier->getCoverObject(), &crate);
+}
+
+TEST(CharacterTest, OnlyALivingSoldierOnFootSplashesIntoDeepWater) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    soldier->setPosition(Ogre::Vector3(10.0f, 1.0f, 20.0f));
+    soldier->setWaterState(2);
+    EXPECT_TRUE(kit.sounds.played.empty());
+    soldier->setWaterState(1);
+    ASSERT_EQ(kit.sounds.playedIds(), std::vector<int>{62});
+    EXPECT_EQ(kit.sounds.played[0].position, Ogre::Vector3(10.0f, 1.0f, 20.0f));
+    EXPECT_FLOAT_EQ(kit.sounds.played[0].volume, 0.3f);
+    EXPECT_FLOAT_EQ(kit.sounds.played[0].pitchVariety, -1.0f);
+    EXPECT_FLOAT_EQ(soldier->getBody()->damping(), 1.063f);
+
+    Vehicle boat;
+    boat.setSeatCount(1);
+    soldier->setVehicle(&boat, 0);
+    soldier->setWaterState(1);
+    soldier->setVehicle(nullptr, -1);
+    soldier->die(false);
+    soldier->setWaterState(1);
+    EXPECT_EQ(kit.sounds.played.size(), 1u);
+}
+
+TEST(CharacterTest, VisibilityReachesTheWeaponsWhileShown) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    Weapon* primary = new Weapon();
+    Weapon* secondary = new Weapon();
+    primary->setVisible(false);
+    secondary->setVisible(false);
+    soldier->setPrimaryWeapon(primary);
+    soldier->setSecondaryWeapon(secondary);
+    soldier->setCurrentWeapon(primary);
+
+    soldier->showChatBubble("psst", 2.0f);
+    EXPECT_TRUE(kit.hud.speech.empty());
+    soldier->makeVisible();
+    EXPECT_TRUE(soldier->isVisible());
+    EXPECT_TRUE(primary->isVisible());
+    EXPECT_TRUE(secondary->isVisible());
+    EXPECT_TRUE(soldier->isPoseChanged());
+    soldier->showChatBubble("psst", 2.0f);
+    soldier->say("");
+    soldier->say("go");
+    EXPECT_EQ(kit.hud.speech, (std::vector<std::string>{"psst", "go"}));
+    EXPECT_EQ(kit.hud.kinds, (std::vector<int>{1, 0}));
+
+    soldier->setWaterState(1);
+    soldier->hideForSeat();
+    EXPECT_FALSE(primary->isShownInWorld());
+    EXPECT_EQ(soldier->getWaterState(), 0);
+    soldier->makeVisible();
+    EXPECT_TRUE(primary->isShownInWorld());
+
+    soldier->setShown(false);
+    EXPECT_FALSE(secondary->isVisible());
+    soldier->refreshShownState();
+    EXPECT_FALSE(secondary->isVisible());
+}
+
+TEST(CharacterTest, SeatsThatHideAndListsEmptiedByReset) {
+    SoldierKit kit;
+    Fighter* soldier = kit.makeSoldier();
+    Vehicle tank;
+    std::vector<VehicleSlot> slots(2);
+    slots[1].hiding = true;
+    tank.setSlots(slots);
+    EXPECT_FALSE(soldier->isHiddenInVehicle());
+    soldier->setVehicle(&tank, 0);
+    EXPECT_FALSE(soldier->isHiddenInVehicle());
+    soldier->setVehicle(nullptr, -1);
+    soldier->setVehicle(&tank, 1);
+    EXPECT_TRUE(soldier->isHiddenInVehicle());
+    soldier->setVehicle(nullptr, -1);
+    soldier->setVehicle(&tank, 5);
+    EXPECT_FALSE(soldier->isHiddenInVehicle());
+    soldier->setVehicle(nullptr, -1);
+
+    Grenade grenade;
+    soldier->getGrenadeInHand() = grenade.acquireHandle();
+    soldier->getPositionHistory().push_back(Ogre::Vector3::UNIT_X);
+    soldier->getReceivedPositions().push_back(Ogre::Vector3::UNIT_Y);
+    Fighter* medic = kit.makeSoldier();
+    soldier->getVehicleRequests()[&tank] = medic->acquireHandle();
+    EXPECT_FALSE(soldier->hasTaxiRequests());
+    soldier->reset();
+    EXPECT_TRUE(soldier->getGrenadeInHand().isEmpty());
+    EXPECT_TRUE(soldier->getPositionHistory().empty());
+    EXPECT_TRUE(soldier->getReceivedPositions().empty());
+    EXPECT_TRUE(soldier->getVehicleRequests().empty());
+    EXPECT_EQ(grenade.acquireHandle().getCount(), 2);
 }
 
 }  // namespace

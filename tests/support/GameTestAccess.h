@@ -46,6 +46,7 @@ struct GameTestAccess {
     static std::vector<CallSpec*>& callSpecs(Game& game) { return game.callSpecs; }
     static std::vector<VehicleSpec*>& vehicleSpecs(Game& game) { return game.vehicleSpecs; }
     static std::vector<VisualItemSpec*>& visualItemSpecs(Game& game) { return game.visualItemSpecs; }
+    static GameInputHandler*& inputHandler(Game& game) { return game.inputHandler; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
     static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }

@@ -10,14 +10,15 @@
 
 namespace TestSupport {
 
-// Knows each loaded file under the next id (from 0) and keeps every sound it
-// is asked to play.
+// Keeps every sound it is asked to play at a place, and every sound table
+// entry; knows each loaded file under the next id (from 0).
 class RecordingAuralManager : public Aural::ManagerInterface {
 public:
     struct Played {
         int soundId;
         Ogre::Vector3 position;
         float volume;
+        float pitchVariety;
     };
 
     int soundIndex(const std::string& file, int priority) override {
@@ -25,19 +26,30 @@ public:
         priorities.push_back(priority);
         return int(loaded.size()) - 1;
     }
-    void playSoundAt(int soundId, const Ogre::Vector3& position, float volume, float) override {
-        played.push_back({soundId, position, volume});
+    void playSoundAt(int soundId, const Ogre::Vector3& position, float volume, float pitchVariety) override {
+        played.push_back({soundId, position, volume, pitchVariety});
     }
-    void playSoundRecordAt(const SoundEntry& entry, const Ogre::Vector3& position, float volumeFactor) override {
-        played.push_back({entry.soundId, position, volumeFactor});
-        playedKeys.push_back(entry.key);
+    void playSoundRecordAt(const SoundEntry& entry, const Ogre::Vector3&, float) override {
+        playedEntries.push_back(entry);
+    }
+    std::vector<int> playedIds() const {
+        std::vector<int> ids;
+        for (const Played& sound : played)
+            ids.push_back(sound.soundId);
+        return ids;
+    }
+    // The table keys of the entries played.
+    std::vector<int> playedKeys() const {
+        std::vector<int> keys;
+        for (const SoundEntry& entry : playedEntries)
+            keys.push_back(entry.key);
+        return keys;
     }
 
     std::vector<std::string> loaded;
     std::vector<int> priorities;
     std::vector<Played> played;
-    // The table keys of the entries played.
-    std::vector<int> playedKeys;
+    std::vector<SoundEntry> playedEntries;
 };
 
 }  // namespace TestSupport

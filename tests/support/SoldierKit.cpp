@@ -65,6 +65,9 @@ const SoldierModel& getSoldierModel() {
 SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
     GameTestAccess::buildGrid(game);
     GameTestAccess::hud(game) = &hud;
+    GameTestAccess::auralManager(game) = &sounds;
+    GameTestAccess::effectSystem(game) = &effects;
+    GameTestAccess::inputHandler(game) = &input;
     GameTestAccess::interaction(game) = interaction.get();
     GameTestAccess::bodyParticles(game) = bodies.get();
     spec = new CharacterSpec();
@@ -83,6 +86,9 @@ SoldierKit::~SoldierKit() {
     while (!game.getPersons().empty())
         game.deletePerson(game.getPersons().back());
     GameTestAccess::hud(game) = nullptr;
+    GameTestAccess::auralManager(game) = nullptr;
+    GameTestAccess::effectSystem(game) = nullptr;
+    GameTestAccess::inputHandler(game) = nullptr;
     GameTestAccess::interaction(game) = nullptr;
     GameTestAccess::bodyParticles(game) = nullptr;
     GameTestAccess::weaponSpecs(game).clear();
@@ -132,6 +138,10 @@ Faction* SoldierKit::addFaction(int32_t index) {
     faction->addSoldierGroup(0, "default");
     game.addFaction(faction);
     return faction;
+}
+
+void SoldierKit::setPlayer(Character* soldier) {
+    input.setControlled(soldier, soldier);
 }
 
 Person* SoldierKit::makePerson(int32_t column, int32_t row) {

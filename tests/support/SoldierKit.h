@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualHudInterface.h"
 #include "config/CharacterSpec.h"
 #include "game/Game.h"
 #include "network/Interaction.h"
+#include "tests/support/RecordingAuralManager.h"
+#include "tests/support/RecordingEffectSystem.h"
 
 #include <OgreVector.h>
 
@@ -31,8 +34,14 @@ public:
         speech.push_back(text);
         kinds.push_back(kind);
     }
+    bool addMessage(const std::string& text, float duration, int messageClass, const Ogre::ColourValue&) override {
+        messages.push_back(text + " " + std::to_string(duration) + " " + std::to_string(messageClass));
+        return true;
+    }
     std::vector<std::string> speech;
     std::vector<int> kinds;
+    // Text, duration and class of each message line.
+    std::vector<std::string> messages;
 };
 
 // Records the world changes soldiers ask for, in order.
@@ -74,8 +83,9 @@ const SoldierModel& getSoldierModel();
 // A small battle for soldiers: the block grid, faction 0 with its group
 // "default" (id 0) and a character specification of test values, the
 // definitions tests add, a recording display and interaction, and the
-// game's body particle system. Persons and soldiers made here are deleted
-// with the kit.
+// game's body particle system, recording sounds and effects, and an input
+// handler that can make a soldier the local player's. Persons and soldiers
+// made here are deleted with the kit.
 class SoldierKit {
 public:
     SoldierKit();
@@ -91,6 +101,8 @@ public:
     void setSquadConfigCount(int32_t count);
     // A faction beside 0 with its own group "default".
     Faction* addFaction(int32_t index);
+    // The local player's soldier (none: nobody's).
+    void setPlayer(Character* soldier);
 
     // A person of the game in the block at that column and row.
     Person* makePerson(int32_t column = 3, int32_t row = 4);
@@ -105,6 +117,9 @@ public:
     // The specification of faction 0's group "default".
     CharacterSpec* spec = nullptr;
     RecordingHud hud;
+    RecordingAuralManager sounds;
+    RecordingEffectSystem effects;
+    GameInputHandler input;
     std::unique_ptr<RecordingInteraction> interaction;
 
 private:

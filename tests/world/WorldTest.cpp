@@ -97,12 +97,21 @@ TEST(WorldTest, ImagesAreCheckedFromTheirHeaderBeforeDecoding) {
 
 TEST(WorldTest, MapTerrainFaultNamesTheFirstBrokenFile) {
     LogCapture capture;
+    EngineRoot root;
     TempFolder folder;
+    TempFolder textures;
     folder.write("terrain.cfg", "PageSize=513\n");
     folder.write("terrain5_heightmap.png", pngHeader(513, 513));
-    folder.write("alpha1.png", pngHeader(64, 64));
+    textures.write("alpha1.png", pngHeader(64, 64));
+    textures.write("alpha3.png", pngHeader(64, 64).substr(0, 20));
+    // Alpha textures are found where the load reads them, not in the map folder.
+    folder.write("alpha2.png", pngHeader(64, 64));
+    ResourceGroup general{World::ALPHA_TEXTURE_GROUP, {textures.path()}};
+    capture.clear();
     EXPECT_EQ(World::mapTerrainFault(folder.path(), {"alpha1.png"}), "");
     EXPECT_EQ(World::mapTerrainFault(folder.path(), {"alpha1.png", "alpha2.png"}), "alpha2.png: file not found");
+    EXPECT_EQ(World::mapTerrainFault(folder.path(), {"alpha3.png"}), "alpha3.png: not a readable image");
+    EXPECT_EQ(World::mapTerrainFault(folder.path(), {""}), "unnamed alpha texture: file not found");
     folder.write("terrain5_heightmap.png", pngHeader(40000, 40000));
     EXPECT_EQ(World::mapTerrainFault(folder.path(), {}),
               "terrain5_heightmap.png: image of 40000 by 40000 pixels, more than 16384 on a side or empty");
