@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cfloat>
 #include <cstring>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 
 std::string trimBlanks(const std::string& text) {
     const char* blanks = " \t\r";
@@ -87,6 +89,12 @@ std::string stripFileNameCharacters(const std::string& text, const std::string& 
 std::string vector3ToIntText(const Ogre::Vector3& v) {
     return std::to_string(roundToNearest(v.x)) + " " + std::to_string(roundToNearest(v.y)) + " " +
            std::to_string(roundToNearest(v.z));
+}
+
+std::string vector3Text(const Ogre::Vector3& v) {
+    std::ostringstream text;
+    text << std::setprecision(8) << "Vector3(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return text.str();
 }
 
 bool containsAny(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {

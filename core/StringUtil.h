@@ -33,4 +33,6 @@ std::string latin1ToUtf8(const std::string& text);
 std::string stripFileNameCharacters(const std::string& text, const std::string& fallback);
 // The components rounded to whole numbers, separated by blanks.
 std::string vector3ToIntText(const Ogre::Vector3& v);
+// "Vector3(x, y, z)" with 8 significant digits, as log lines name positions.
+std::string vector3Text(const Ogre::Vector3& v);
 bool containsAny(const std::vector<int32_t>& a, const std::vector<int32_t>& b);

@@ -86,6 +86,7 @@ Game::~Game() {
     for (GovernArea* base : governAreas) {
         delete base;
     }
+    deleteStaticWorld();
 }
 
 void Game::activate() {

@@ -59,6 +59,7 @@ struct CharacterStateModifier;
 struct ItemModifiers;
 struct ItemKey;
 class Journal;
+class MeshTemplate;
 class MetaGameInterface;
 class ModelBlueprint;
 class Person;
@@ -74,8 +75,10 @@ class StatsCounterConfig;
 struct SaveGameHeader;
 class TeamInfo;
 class TrenchLine;
+struct TreeConfig;
 class Vehicle;
 class VehicleSpec;
+class WallConfig;
 class VisualItemSpec;
 class Weapon;
 class WeaponSpec;
@@ -95,8 +98,10 @@ class ParticleSystem;
 }
 namespace Visual {
 class EffectSystemInterface;
+class GeneratorInterface;
 class HudInterface;
 class ManagerInterface;
+class Object;
 }  // namespace Visual
 
 template <typename Target>
@@ -218,6 +223,62 @@ public:
                                const std::vector<Platform*>& platforms);
     // A ladder at the position, on the wall it touches.
     void attachLadder(const Ogre::Vector3& position, bool addVisual, const std::string& name);
+
+    // Creators of the map's static world. Each new object goes into the
+    // game's lists in creation order, which fixes the static-object ids the
+    // clients see; the map loader enters them into the blocks afterwards.
+    // One trench line per path of wall or fence pieces with separator posts
+    // at the points; with a line to extend the pieces go onto it and only
+    // new lines are returned.
+    std::vector<TrenchLine*> createWallLine(const std::vector<std::vector<Ogre::Vector3>>& paths, float height,
+                                            float separatorHeight, bool closed, const WallConfig& config,
+                                            TrenchLine* line, bool separatorAtStart, bool separatorAtEnd,
+                                            const std::string& id);
+    // The straight piece between two points, its centre on the ground.
+    void getSegmentPlacement(const Ogre::Vector3& start, const Ogre::Vector3& end, Ogre::Vector3& centre,
+                             Ogre::Vector3& size, Ogre::Quaternion& orientation, Ogre::Vector3& direction) const;
+    StaticObject* createFenceSegment(float length, float height, const Ogre::Vector3& centre,
+                                     const Ogre::Quaternion& orientation, const std::string& textureName,
+                                     bool standsOnObject, TrenchLine* line, const WallConfig& config);
+    // Ground mode 1 reads the ground with objects, any other the terrain.
+    StaticObject* createWallSegment(float length, float height, float depth, const Ogre::Vector3& centre,
+                                    const Ogre::Quaternion& orientation, const std::string& textureName,
+                                    int32_t groundMode, TrenchLine* line, const WallConfig& config);
+    // Only a post with collision becomes an object; the position is the
+    // post's centre height.
+    StaticObject* createWallSeparator(float width, float height, float depth, const Ogre::Vector3& position,
+                                      const Ogre::Quaternion& orientation, const WallConfig& config,
+                                      TrenchLine* line, bool withCollision);
+    StaticObject* createBoundary(const Ogre::Vector3& size, const Ogre::Vector3& position,
+                                 const Ogre::Quaternion& orientation);
+    // The rectangle (left, top, right, bottom) of the sign's texture gives
+    // its width.
+    StaticObject* createSign(const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                             const std::string& texture, const std::string& mode, const Ogre::Vector4& textureRect);
+    // Size x: half the width of the visual hit box, y: the height. None
+    // outside the world grid.
+    StaticObject* createTree(const Ogre::Vector3& size, const Ogre::Vector3& position, const TreeConfig& config);
+    // Size y: the trunk's length; the orientation's local +y runs along the
+    // trunk. None outside the world grid.
+    TrenchLine* createFallenTree(const Ogre::Vector3& size, const Ogre::Vector3& position,
+                                 const Ogre::Quaternion& orientation, const TreeConfig& config);
+    // A deck between pairs of start and end points; a height above 0 makes
+    // it flat at that height over the ground under the first start point.
+    Platform* createPlatform(const std::vector<Ogre::Vector3>& starts, const std::vector<Ogre::Vector3>& ends,
+                             bool bridge, const std::string& topMaterial, const std::string& id, float height,
+                             const std::string& endMaterial, bool noCollisionSide1, bool noCollisionSide2,
+                             bool noCollisionStart, bool noCollisionEnd, const WallConfig* wallTemplate,
+                             bool aiSeparation);
+    // A box of the size standing on the ground under the position.
+    StaticObject* createGenericBox(const std::string& meshName, const Ogre::Vector3& position,
+                                   const Ogre::Quaternion& orientation, const Ogre::Vector3& size);
+    // A crate outside the world grid stops the program.
+    StaticObject* createCrate(const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                              const std::string& id);
+    // The collision body of one placed mesh; the parts go to the visual only.
+    StaticObject* createMeshStaticObject(const MeshTemplate& config, const Ogre::Vector3& position,
+                                         const Ogre::Quaternion& orientation,
+                                         const std::vector<std::string>& meshParts);
     // The next tick of any game only services the network again, as the
     // first tick of the run does.
     static void resetFirstTick();
@@ -675,6 +736,19 @@ private:
     friend struct GameTestAccess;
 
     void loadTextFile(const std::string& path);
+    // The static objects, trench lines, platforms and the visuals the game
+    // keeps for them.
+    void deleteStaticWorld();
+    // The visual object of a static object, from the visual manager (the
+    // do-nothing object when there is none); the game keeps it.
+    Visual::Object* createStaticObjectVisual(const std::string& meshName, const Ogre::Vector3& position,
+                                             const Ogre::Quaternion& orientation);
+    // The generator the creators hand their visuals to; made on first use.
+    Visual::GeneratorInterface* getVisualGenerator();
+    // The first walkable object of the block (or boundary, when asked)
+    // whose box holds the position.
+    const StaticObject* findGroundObject(const Ogre::Vector3& position, const WorldBlock* block,
+                                         bool includeBoundaries) const;
     void fillUserStats(int32_t machineId, int32_t factionId, UserStats** user, UserStats** summary,
                        UserStats** faction, UserStats** match, bool withFaction);
     ProfilingTimer sectionTimers[SECTION_COUNT];
@@ -686,6 +760,8 @@ private:
     std::vector<StaticObject*> staticObjects;
     std::vector<Platform*> platforms;
     std::vector<TrenchLine*> trenchLines;
+    std::vector<Visual::Object*> staticObjectVisuals;
+    Visual::GeneratorInterface* visualGenerator = nullptr;
     std::vector<Bullet*> bullets;
     std::vector<Grenade*> grenades;
     std::vector<CarryItem*> carryItems;

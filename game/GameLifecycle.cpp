@@ -40,6 +40,7 @@
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/SurfaceRegistry.h"
+#include "world/TrenchLine.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
@@ -84,6 +85,15 @@ void deleteAndClear(Object*& object) {
 }
 
 }  // namespace
+
+void Game::deleteStaticWorld() {
+    deleteAll(staticObjects);
+    // Lines only point to their pieces, so they go after them.
+    deleteAll(trenchLines);
+    deleteAll(platforms);
+    deleteAll(staticObjectVisuals);
+    deleteAndClear(visualGenerator);
+}
 
 void Game::preInit() {
     log("game preinit");
@@ -366,9 +376,8 @@ void Game::uninit() {
         deleteAll(entry.second);
     }
     removedCharacters.clear();
-    deleteAll(staticObjects);
+    deleteStaticWorld();
     log("check = " + std::to_string(StaticObject::getLiveCount()));
-    deleteAll(platforms);
     deleteAndClear(bodyParticles);
     deleteAndClear(itemParticles);
     world.reset();

@@ -1,12 +1,356 @@
 #include "game/Game.h"
 
+#include "app/headless/VisualManagerInterface.h"
+#include "config/StaticObjectSpec.h"
+#include "core/Log.h"
+#include "core/MathUtil.h"
+#include "core/StringUtil.h"
+#include "maploader/MapTemplates.h"
+#include "world/Platform.h"
+#include "world/StaticObject.h"
+#include "world/TrenchLine.h"
+#include "world/World.h"
+#include "world/WorldBlock.h"
+
+#include <OgreMatrix4.h>
+
+#include <algorithm>
+
+namespace {
+
+// Block assignment and ladder search grow object boxes by these margins.
+const float BLOCK_MARGIN = 0.5f;
+const float LADDER_REACH = 5.0f;
+// A ladder's foot stands this far out from the wall's face.
+const float LADDER_FOOT_OFFSET = 0.1f;
+// The ladder's visual reaches this far above the wall's top.
+const float LADDER_OVERHANG = 0.6f;
+
+const float BOUNDARY_HALF_HEIGHT = 1000.0f;
+const float SIGN_HEIGHT = 1.25f;
+const float SIGN_HALF_DEPTH = 0.15f;
+const float TREE_RADIUS = 0.5f;
+const float FALLEN_TREE_LIFT = 0.25f;
+const float FALLEN_TREE_MIN_LENGTH = 4.0f;
+const float FALLEN_TREE_MAX_LENGTH = 10.0f;
+const char* const CRATE_MESH = "crate.mesh";
+const char* const CRATE_SPECIFICATION_KEY = "crate.static_object";
+const Ogre::Vector3 CRATE_SIZE(1.2f, 1.2f, 1.2f);
+
+// A null or infinite box stands for the unit box at the origin.
+Ogre::AxisAlignedBox finiteBox(const Ogre::AxisAlignedBox& box) {
+    if (box.isFinite())
+        return box;
+    return Ogre::AxisAlignedBox(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// The block a tree stands in; a tree outside the grid is skipped with a
+// warning.
+WorldBlock* findTreeBlock(const Game& game, const Ogre::Vector3& position) {
+    WorldBlock* block = game.getBlockAt(position);
+    if (!block)
+        log("WARNING: creating tree, position " + vector3Text(position) + " out of bounds");
+    return block;
+}
+
+Ogre::Matrix4 placement(const Ogre::Vector3& position, const Ogre::Quaternion& orientation) {
+    Ogre::Matrix4 transform;
+    transform.makeTransform(position, Ogre::Vector3::UNIT_SCALE, orientation);
+    return transform;
+}
+
+}  // namespace
+
 // The static world of objects.svg comes with the map loader.
 void Game::loadMapObjects(const std::string&) {}
 
-// Blocks learn their static objects, lines and platforms with the world
-// model's static geometry.
-void Game::assignStaticsToBlocks(const std::vector<StaticObject*>&, const std::vector<TrenchLine*>&,
-                                 const std::vector<Platform*>&) {}
+Visual::Object* Game::createStaticObjectVisual(const std::string& meshName, const Ogre::Vector3& position,
+                                               const Ogre::Quaternion& orientation) {
+    Visual::Object* object = visualManager ? visualManager->createStaticObjectVisual(meshName, position, orientation)
+                                           : new Visual::Object();
+    staticObjectVisuals.push_back(object);
+    return object;
+}
 
-// Ladders stand on walls; walls come with the world model's wall lines.
-void Game::attachLadder(const Ogre::Vector3&, bool, const std::string&) {}
+Visual::GeneratorInterface* Game::getVisualGenerator() {
+    if (!visualGenerator)
+        visualGenerator = visualManager ? visualManager->createGenerator() : new Visual::GeneratorInterface();
+    return visualGenerator;
+}
+
+void Game::assignStaticsToBlocks(const std::vector<StaticObject*>& objects, const std::vector<TrenchLine*>& lines,
+                                 const std::vector<Platform*>& newPlatforms) {
+    const float size = world ? world->getSize() : 0.0f;
+    // The block of a corner, clamped into the world; a corner that is not a
+    // number finds none.
+    auto blockOfCorner = [&](Ogre::Vector3 corner) {
+        if (WorldBlock* block = getBlockAt(corner))
+            return block;
+        corner.x = corner.x < 0.0f ? 0.0f : (corner.x > size ? size : corner.x);
+        corner.z = corner.z < 0.0f ? 0.0f : (corner.z > size ? size : corner.z);
+        return getBlockAt(corner);
+    };
+    // Calls add with every block from the box's minimum to its maximum
+    // corner; false when a corner finds no block.
+    auto forBlocksOfBox = [&](const Ogre::AxisAlignedBox& box, auto add) {
+        WorldBlock* first = blockOfCorner(box.getMinimum());
+        WorldBlock* last = blockOfCorner(box.getMaximum());
+        if (!first || !last)
+            return false;
+        int32_t firstColumn, firstRow, lastColumn, lastRow;
+        first->getGridIndex(firstColumn, firstRow);
+        last->getGridIndex(lastColumn, lastRow);
+        for (int32_t row = firstRow; row <= lastRow; ++row) {
+            for (int32_t column = firstColumn; column <= lastColumn; ++column)
+                add(getBlock(column, row));
+        }
+        return true;
+    };
+
+    for (StaticObject* object : objects) {
+        Ogre::AxisAlignedBox box = finiteBox(object->getWorldBox());
+        const Ogre::Vector3 margin(BLOCK_MARGIN, BLOCK_MARGIN, BLOCK_MARGIN);
+        box.setExtents(box.getMinimum() - margin, box.getMaximum() + margin);
+        if (!forBlocksOfBox(box, [object](WorldBlock* block) { block->addStaticObject(object); }))
+            log("CHECK: static object outside the world blocks, id=" + std::to_string(object->getId()) +
+                ", name=" + object->getName());
+    }
+    for (Platform* platform : newPlatforms) {
+        if (!forBlocksOfBox(finiteBox(platform->getBox()),
+                            [platform](WorldBlock* block) { block->addPlatform(platform); }))
+            log("CHECK: platform outside the world blocks");
+    }
+    for (WorldBlock* block : worldBlocks) {
+        for (TrenchLine* line : lines) {
+            if (line->touchesBox(block->getBox()))
+                block->addTrenchLine(line);
+        }
+    }
+    for (WorldBlock* block : worldBlocks) {
+        block->sortStaticObjects();
+        block->sortPlatforms();
+    }
+    for (TrenchLine* line : lines)
+        line->computeSideHeights(this);
+}
+
+void Game::attachLadder(const Ogre::Vector3& position, bool addVisual, const std::string&) {
+    std::vector<StaticObject*> near;
+    getStaticObjectsNearBlock(getBlockAt(position), near, false, false, true, false);
+    StaticObject* wall = nullptr;
+    float wallDistance = 0.0f;
+    int32_t wallSide = 0;
+    for (StaticObject* object : near) {
+        if (object->getShapeType() != StaticObject::SHAPE_BOX || !object->getTrenchLine())
+            continue;
+        Ogre::AxisAlignedBox box = finiteBox(object->getWorldBox());
+        const Ogre::Vector3 reach(LADDER_REACH, 0.0f, LADDER_REACH);
+        box.setExtents(box.getMinimum() - reach, box.getMaximum() + reach);
+        if (!box.contains(position))
+            continue;
+        float distance = -1.0f;
+        int32_t side = 0;
+        if (!object->getNearestSide(position, distance, side))
+            continue;
+        if (!wall || distance < wallDistance) {
+            wall = object;
+            wallDistance = distance;
+            wallSide = side;
+        }
+    }
+    if (!wall)
+        return;
+    Ogre::Vector3 point;
+    Ogre::Vector3 normal = Ogre::Vector3::UNIT_Z;
+    wall->getSidePoint(position, wallSide, point, normal);
+    Ogre::Quaternion orientation = Ogre::Vector3::UNIT_Z.getRotationTo(normal, Ogre::Vector3::UNIT_Y);
+    Ogre::Vector3 foot = point + orientation * Ogre::Vector3(0.0f, 0.0f, LADDER_FOOT_OFFSET);
+    foot.y = getGroundHeightWithObject(foot, nullptr, nullptr);
+    if (addVisual)
+        getVisualGenerator()->generateLadder(wall->getTopHeight() - foot.y + LADDER_OVERHANG, foot, orientation);
+    StaticObject::Ladder ladder;
+    ladder.foot = foot;
+    ladder.normal = normal;
+    wall->addLadder(ladder);
+}
+
+StaticObject* Game::createBoundary(const Ogre::Vector3& size, const Ogre::Vector3& position,
+                                   const Ogre::Quaternion& orientation) {
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setName("Boundary");
+    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(Ogre::AxisAlignedBox(-0.5f * size.x, -BOUNDARY_HALF_HEIGHT, -0.5f * size.z, 0.5f * size.x,
+                                             BOUNDARY_HALF_HEIGHT, 0.5f * size.z));
+    object->setTransform(placement(position, orientation), false);
+    object->setBoundary(true);
+    object->setTransparency(1.0f);
+    object->setSeeThrough(true);
+    return object;
+}
+
+StaticObject* Game::createSign(const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                               const std::string& texture, const std::string&, const Ogre::Vector4& textureRect) {
+    // The texture rectangle is (left, top, right, bottom).
+    const float width = SIGN_HEIGHT * std::abs(textureRect.z - textureRect.x) / std::abs(textureRect.w - textureRect.y);
+    Ogre::Vector3 foot = position;
+    foot.y = getGroundHeightWithObject(foot, nullptr, nullptr);
+    getVisualGenerator()->generateSign(foot, orientation, width, SIGN_HEIGHT, texture, textureRect);
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(
+        Ogre::AxisAlignedBox(-0.5f * width, 0.0f, -SIGN_HALF_DEPTH, 0.5f * width, SIGN_HEIGHT, SIGN_HALF_DEPTH));
+    object->setTransform(placement(foot, orientation), false);
+    object->setHeight(SIGN_HEIGHT);
+    object->setDestructible(false);
+    return object;
+}
+
+StaticObject* Game::createTree(const Ogre::Vector3& size, const Ogre::Vector3& position, const TreeConfig& config) {
+    WorldBlock* block = findTreeBlock(*this, position);
+    if (!block)
+        return nullptr;
+    Ogre::Vector3 foot = position;
+    Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
+    foot.y = getGroundHeightWithNormal(foot, normal, block);
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setName("Tree");
+    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setShapeType(StaticObject::SHAPE_CYLINDER);
+    object->setPosition(foot);
+    object->setRadius(TREE_RADIUS);
+    object->setHeight(size.y);
+    object->updateCylinder();
+    const float r = size.x;
+    object->setVisualHitbox(
+        Ogre::AxisAlignedBox(foot.x - r, foot.y - 1.0f, foot.z - r, foot.x + r, foot.y + size.y, foot.z + r));
+    getVisualGenerator()->generateTree(foot, size, normal, object, &config);
+    return object;
+}
+
+TrenchLine* Game::createFallenTree(const Ogre::Vector3& size, const Ogre::Vector3& position,
+                                   const Ogre::Quaternion& orientation, const TreeConfig& config) {
+    WorldBlock* block = findTreeBlock(*this, position);
+    if (!block)
+        return nullptr;
+    Ogre::Vector3 foot = position;
+    Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
+    foot.y = getGroundHeightWithNormal(foot, normal, block) + FALLEN_TREE_LIFT;
+    const float length = std::max(FALLEN_TREE_MIN_LENGTH, std::min(FALLEN_TREE_MAX_LENGTH, size.y));
+    const Ogre::Vector3 centre = foot + orientation * Ogre::Vector3(0.0f, length, 0.0f) * 0.5f;
+    Ogre::Vector3 along = orientation * Ogre::Vector3::UNIT_Y;
+    along.y = 0.0f;
+    const Ogre::Quaternion rotation =
+        Ogre::Vector3::UNIT_X.getRotationTo(normalisedIfLong(along), Ogre::Vector3::UNIT_Y);
+
+    TrenchLine* line = new TrenchLine();
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setName("FallenTree");
+    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(Ogre::AxisAlignedBox(-0.5f * length, -5.0f, -0.3f, 0.5f * length, 0.2f, 0.3f));
+    object->setTransform(placement(centre, rotation), true);
+    object->setHeight(0.2f);
+    object->setTransparency(0.1f);
+    object->setSeeThrough(true);
+    object->setTrenchLine(line);
+    line->addSegment(object);
+    getVisualGenerator()->generateTree(foot, size, normal, object, &config);
+    trenchLines.push_back(line);
+    return line;
+}
+
+StaticObject* Game::createGenericBox(const std::string& meshName, const Ogre::Vector3& position,
+                                     const Ogre::Quaternion& orientation, const Ogre::Vector3& size) {
+    // Centred on y: placed without keeping the centre, the object's
+    // position ends on the ground and its top at ground + height.
+    const Ogre::Vector3 half = 0.5f * size;
+    const Ogre::AxisAlignedBox box(-half, half);
+    Ogre::Vector3 centre = position;
+    centre.y = getGroundHeightWithObject(position, getBlockAt(position), nullptr) + half.y;
+    Visual::Object* visual = createStaticObjectVisual(meshName, centre, orientation);
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(box);
+    object->setTransform(placement(centre, orientation), false);
+    object->setVisualObject(visual);
+    object->setDestructible(false);
+    object->setName("GenericBox");
+    return object;
+}
+
+StaticObject* Game::createCrate(const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                                const std::string& id) {
+    StaticObject* crate = createGenericBox(CRATE_MESH, position, orientation, CRATE_SIZE);
+    int32_t specificationId = -1;
+    findStaticObjectSpecIdByKey(CRATE_SPECIFICATION_KEY, staticObjectSpecs, specificationId);
+    if (StaticObjectSpec* specification = getStaticObjectSpec(specificationId))
+        crate->setSpecification(specification);
+    crate->setDestructible(true);
+    if (!getBlockAt(position)) {
+        log("CHECK, crate, error while creating objects, position = " + vector3Text(position) + " tracking = " + id);
+        fatalError();
+    }
+    return crate;
+}
+
+StaticObject* Game::createMeshStaticObject(const MeshTemplate& config, const Ogre::Vector3& position,
+                                           const Ogre::Quaternion& orientation,
+                                           const std::vector<std::string>& meshParts) {
+    const bool destructible = config.staticObjectSpec && config.staticObjectSpec->isDestructible();
+    Visual::Object* visual = nullptr;
+    if (destructible)
+        visual = createStaticObjectVisual(config.meshName, position, orientation);
+    else
+        getVisualGenerator()->addMesh(config.meshName, position, orientation, meshParts, config.texture0Rect);
+
+    const Ogre::Vector3& size = config.collisionModelSize;
+    const Ogre::AxisAlignedBox box = size.x >= 0.0f && size.y >= 0.0f && size.z >= 0.0f
+                                         ? makeFootprintBox(size.x, size.y, size.z)
+                                         : Ogre::AxisAlignedBox(-1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f);
+    const Ogre::Vector3 centre = position + orientation * config.collisionModelOffset;
+    const Ogre::Matrix4 transform = placement(centre, orientation);
+
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setName(config.name);
+    object->setSpecification(config.staticObjectSpec);
+    if (config.collisionModelType == StaticObject::SHAPE_BOX) {
+        object->setShapeType(StaticObject::SHAPE_BOX);
+        object->setLocalBox(box);
+        object->setTransform(transform, true);
+        object->setHeight(box.getMaximum().y);
+    } else if (config.collisionModelType == StaticObject::SHAPE_CYLINDER) {
+        object->setShapeType(StaticObject::SHAPE_CYLINDER);
+        object->setPosition(centre);
+        object->setHeight(box.getMaximum().y);
+        const Ogre::Vector3 extent = box.getSize();
+        object->setRadius(0.5f * std::max(extent.x, extent.z));
+        object->updateCylinder();
+    } else {
+        // Kept as a body for queries by id, but it takes part in no
+        // collision.
+        object->setShapeType(StaticObject::SHAPE_BOX);
+        object->setLocalBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f));
+        object->setTransform(transform, true);
+        object->setHeight(1.0f);
+        object->setIntact(false);
+    }
+    if (config.hasVisualHitbox) {
+        const Ogre::Vector3& hitSize = config.visualHitboxSize;
+        Ogre::AxisAlignedBox hitbox = makeFootprintBox(hitSize.x, hitSize.y, hitSize.z);
+        hitbox.transform(placement(centre + orientation * config.visualHitboxOffset, orientation));
+        object->setVisualHitbox(hitbox);
+    }
+    object->setDestructible(destructible);
+    if (destructible)
+        object->setVisualObject(visual);
+    return object;
+}

@@ -2,6 +2,7 @@
 
 #include "app/headless/VisualManagerInterface.h"
 #include "core/Log.h"
+#include "core/StringUtil.h"
 #include "world/Fog.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
@@ -9,21 +10,12 @@
 #include "world/WorldBlock.h"
 
 #include <algorithm>
-#include <iomanip>
-#include <sstream>
 
 namespace {
 
-// "Vector3(x, y, z)" with 8 significant digits.
-std::string vectorText(const Ogre::Vector3& v) {
-    std::ostringstream text;
-    text << std::setprecision(8) << "Vector3(" << v.x << ", " << v.y << ", " << v.z << ")";
-    return text.str();
-}
-
 [[noreturn]] void badBlockBoundaries(const WorldBlock* first, const WorldBlock* second) {
-    log("ERROR, bad block boundaries, b1 = " + vectorText(first->getBox().getMaximum()) +
-        ", b2 = " + vectorText(second->getBox().getMinimum()));
+    log("ERROR, bad block boundaries, b1 = " + vector3Text(first->getBox().getMaximum()) +
+        ", b2 = " + vector3Text(second->getBox().getMinimum()));
     fatalError();
 }
 
@@ -206,6 +198,17 @@ float Game::getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal
             return getGroundHeightAndNormal(position, normal, nullptr, platform);
         }
     }
+    if (const StaticObject* object = findGroundObject(position, block, includeBoundaries)) {
+        if (normal) {
+            *normal = Ogre::Vector3::UNIT_Y;
+        }
+        return object->getTopHeight();
+    }
+    return getGroundHeightAndNormal(position, normal, block, platform);
+}
+
+const StaticObject* Game::findGroundObject(const Ogre::Vector3& position, const WorldBlock* block,
+                                           bool includeBoundaries) const {
     for (const StaticObject* object : block->getStaticObjects()) {
         if (!(object->isWalkable() || (includeBoundaries && object->isBoundary()))) {
             continue;
@@ -215,15 +218,11 @@ float Game::getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal
         }
         // transformAffine would skip the projective divide.
         Ogre::Vector3 local = object->getInverseTransform() * position;
-        if (!object->getLocalBox().contains(local)) {
-            continue;
+        if (object->getLocalBox().contains(local)) {
+            return object;
         }
-        if (normal) {
-            *normal = Ogre::Vector3::UNIT_Y;
-        }
-        return object->getTopHeight();
     }
-    return getGroundHeightAndNormal(position, normal, block, platform);
+    return nullptr;
 }
 
 float Game::getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal, WorldBlock* block) const {

@@ -34,7 +34,9 @@ public:
     virtual void generatePlatform(const std::vector<Ogre::Vector3>& /*starts*/,
                                   const std::vector<Ogre::Vector3>& /*ends*/, float /*deckHeight*/,
                                   const std::string& /*topMaterial*/, const std::string& /*endMaterial*/,
-                                  const std::string& /*id*/, float /*height*/) {}
+                                  const std::string& /*id*/, float /*height*/, bool /*noCollisionSide1*/,
+                                  bool /*noCollisionSide2*/, bool /*noCollisionStart*/, bool /*noCollisionEnd*/,
+                                  const WallConfig* /*wallTemplate*/) {}
     virtual void generateWallSeparator(const Ogre::Vector3&, const Ogre::Quaternion&, float /*width*/,
                                        float /*height*/, const WallConfig&) {}
     virtual void generateWall(const Ogre::Vector3&, const Ogre::Quaternion&, float /*length*/, float /*height*/,

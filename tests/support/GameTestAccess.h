@@ -1,9 +1,14 @@
 #pragma once
 
 #include "game/Game.h"
+#include "tests/support/TempFolder.h"
 #include "world/World.h"
 
+#include <OgreImage.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 // Reaches the game's registries so tests can lay out a battle without the
 // subsystems that normally fill them.
@@ -11,6 +16,21 @@ struct GameTestAccess {
     // The 30 by 30 grid over a world of the default size, without terrain.
     static void buildGrid(Game& game) {
         game.world.reset(new World(&game));
+        game.createWorldBlocks();
+    }
+    // The grid over flat terrain: a square world of the given size whose
+    // ground lies at the given height (0 or more) everywhere.
+    static void buildFlatGrid(Game& game, float size, float height) {
+        TestSupport::TempFolder folder;
+        folder.write("terrain.cfg", "PageSize=3\nPageWorldX=" + std::to_string(size) +
+                                        "\nMaxHeight=" + std::to_string(height > 0.0f ? height : 1.0f) + "\n");
+        game.world.reset(new World(&game));
+        game.world->readTerrainConfig(folder.file("terrain.cfg"));
+        std::vector<uint8_t> samples(9, height > 0.0f ? 255 : 0);
+        Ogre::Image image;
+        image.loadDynamicImage(samples.data(), 3, 3, Ogre::PF_L8);
+        game.world->buildHeightGrid(image);
+        game.world->buildNormalGrid();
         game.createWorldBlocks();
     }
     // Machine ids 0 .. count - 1 with inactive records and empty statistics.
