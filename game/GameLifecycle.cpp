@@ -18,6 +18,8 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/BulletSpec.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
@@ -384,6 +386,8 @@ void Game::uninit() {
     deleteAndClear(crosshair);
     deleteAll(staticObjectSpecs);
     deleteAll(vehicleSpecs);
+    deleteAll(bulletSpecs);
+    deleteAll(grenadeSpecs);
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);
     deleteAndClear(effectSystem);

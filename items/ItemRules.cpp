@@ -30,3 +30,13 @@ void applyItemModifiers(const Game* game, const Character* character, ItemModifi
     if (weaponSpec && weaponSpec->modifiers.getValueModifier(kind).isEnabled())
         weaponSpec->modifiers.getValueModifier(kind).apply(value);
 }
+
+int32_t countOtherFactions(const Game* game) {
+    return game ? int32_t(game->getFactions().size()) - 1 : -1;
+}
+
+int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game) {
+    if (countOtherFactions(game) <= 0)
+        return -1;
+    return i < faction ? i : i + 1;
+}

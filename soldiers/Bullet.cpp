@@ -3,7 +3,7 @@
 #include "app/headless/VisualObject.h"
 #include "core/BinaryStream.h"
 #include "core/physics/ParticleSystem.h"
-#include "definitions/ProjectileSpec.h"
+#include "definitions/BulletSpec.h"
 #include "definitions/Result.h"
 #include "definitions/Trigger.h"
 #include "game/Game.h"

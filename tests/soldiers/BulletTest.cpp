@@ -1,7 +1,7 @@
 #include "soldiers/Bullet.h"
 
 #include "core/physics/ParticleSystem.h"
-#include "definitions/ProjectileSpec.h"
+#include "definitions/BulletSpec.h"
 #include "definitions/Trigger.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"

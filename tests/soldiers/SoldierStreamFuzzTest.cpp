@@ -1,5 +1,5 @@
 #include "core/physics/ParticleSystem.h"
-#include "definitions/ProjectileSpec.h"
+#include "definitions/BulletSpec.h"
 #include "items/PickupId.h"
 #include "soldiers/Bullet.h"
 #include "soldiers/CharacterController.h"

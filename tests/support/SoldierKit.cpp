@@ -113,7 +113,7 @@ GrenadeSpec* SoldierKit::addGrenade(const std::string& key, float encumbrance) {
     GrenadeSpec* grenade = grenades.back().get();
     grenade->key = key;
     grenade->encumbrance = encumbrance;
-    grenade->index = int32_t(GameTestAccess::grenadeSpecs(game).size());
+    grenade->projectile.index = int32_t(GameTestAccess::grenadeSpecs(game).size());
     GameTestAccess::grenadeSpecs(game).push_back(grenade);
     return grenade;
 }
