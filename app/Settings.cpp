@@ -203,7 +203,7 @@ void Settings::read(bool writeIfUnusable) {
     setCameraSmoothFactor(
         std::max(childFloat(root, "camera_smooth_factor", cameraSmoothFactor()), MIN_CAMERA_SMOOTH_FACTOR));
     if (Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr) {
-        float speed = childFloat(root, "aim_helper_speed", crosshair->aimHelperSpeed());
+        float speed = childFloat(root, "aim_helper_speed", crosshair->getAimHelperSpeed());
         if (speed > 0.0f && speed <= 1.0f)
             crosshair->setAimHelperSpeed(speed);
     }
@@ -246,11 +246,11 @@ void Settings::write() {
     const ControlMap map = controls();
     TiXmlElement* keys = root->InsertEndChild(TiXmlElement("keyboard_controls"))->ToElement();
     for (int32_t control = 0; control < CONTROL_COUNT; ++control)
-        if (int key = map.keyForControl(control))
+        if (int key = map.getKeyForAction(control))
             addValue(keys, "control" + std::to_string(control), key);
     TiXmlElement* buttons = root->InsertEndChild(TiXmlElement("mouse_controls"))->ToElement();
     for (int32_t control = 0; control < CONTROL_COUNT; ++control) {
-        int button = map.mouseButtonForControl(control);
+        int button = map.getMouseButtonForAction(control);
         if (button != -1)
             addValue(buttons, "control" + std::to_string(control), button);
     }
@@ -271,7 +271,7 @@ void Settings::write() {
     addValue(root, "isoline_occurrence", isolineOccurrenceValue);
     addValue(root, "isoline_intensity", isolineIntensityValue);
     addValue(root, "camera_smooth_factor", cameraSmoothFactor());
-    addValue(root, "aim_helper_speed", crosshair ? crosshair->aimHelperSpeed() : DEFAULT_AIM_HELPER_SPEED);
+    addValue(root, "aim_helper_speed", crosshair ? crosshair->getAimHelperSpeed() : DEFAULT_AIM_HELPER_SPEED);
     addValue(root, "back_line_intensity", backLineIntensityValue);
     addValue(root, "voxel_density_adjust", voxelDensityAdjustValue);
     addValue(root, "voxel_size_adjust", voxelSizeAdjustValue);
@@ -340,7 +340,7 @@ void Settings::setPostProcessing(bool on) { visualManager()->setPostProcessing(o
 
 float Settings::mouseSensitivity() const {
     Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
-    return crosshair ? crosshair->mouseSensitivity() : MIN_MOUSE_SENSITIVITY;
+    return crosshair ? crosshair->getMouseSensitivity() : MIN_MOUSE_SENSITIVITY;
 }
 
 void Settings::setMouseSensitivity(float value) {
@@ -352,17 +352,17 @@ int32_t Settings::aimHelper() const {
     Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
     if (!crosshair)
         return 2;
-    if (!crosshair->aimHelper())
+    if (!crosshair->isAimHelperOn())
         return 0;
-    return crosshair->aimHelperSecondFlag() ? 2 : 1;
+    return crosshair->isAimHelperFull() ? 2 : 1;
 }
 
 void Settings::setAimHelper(int32_t value) {
     Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
     if (!crosshair || value < 0 || value > 2)
         return;
-    crosshair->setAimHelper(value >= 1);
-    crosshair->setAimHelperSecondFlag(value == 2);
+    crosshair->setAimHelperOn(value >= 1);
+    crosshair->setAimHelperFull(value == 2);
 }
 
 float Settings::cameraSmoothFactor() const { return visualManager()->cameraSmoothFactor(); }

@@ -5,6 +5,7 @@
 #include "definitions/SoundTable.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 

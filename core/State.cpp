@@ -35,22 +35,34 @@ void State::serialize(std::ostream& stream) {
 }
 
 void State::unserialize(std::istream& stream, bool skip) {
+    // Nothing is stored once a record has gone wrong.
+    if (stream.fail())
+        return;
     // The index byte is needed to know what follows, so it is read even when
     // skipping.
     int32_t index = -1;
     readInt8(stream, index, false);
+    if (stream.fail())
+        return;
     State* subState = subStateAt(index);
     if (!subState && index != -1) {
+        // The record comes from a peer: it is refused, the program goes on.
         log("ERROR, unserializing soldier state, state not found for id " + std::to_string(index) +
             " id: " + mName);
-        fatalError();
+        stream.setstate(std::ios::failbit);
+        return;
     }
     if (!skip) {
         if (mActiveSubState && mActiveSubState != subState)
             exit();
         mActiveSubState = subState;
     }
-    readInt8(stream, mStatus, skip);
+    int32_t status = INACTIVE;
+    readInt8(stream, status, false);
+    if (stream.fail())
+        return;
+    if (!skip)
+        mStatus = status;
     if (subState)
         subState->unserialize(stream, skip);
 }

@@ -33,7 +33,8 @@ public:
     virtual void serialize(std::ostream& stream);
     // Reads the active path back; the status comes from the stream and no
     // enter hook runs. With skip set the same bytes are consumed and nothing
-    // changes.
+    // changes. An index outside the list fails the stream; a failed stream
+    // is left alone.
     virtual void unserialize(std::istream& stream, bool skip);
     virtual void onEnter();
     virtual void update(float dt);

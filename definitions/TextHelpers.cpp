@@ -14,6 +14,20 @@ void replaceAll(std::string& text, const std::string& marker, const std::string&
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + replacement.size()))
         text.replace(at, marker.size(), replacement);
 }
+
+// Each child called name that has a key, in document order; the others are
+// skipped.
+template <class Visit>
+void forEachKeyedChild(const TiXmlElement* parent, const std::string& name, Visit visit) {
+    if (!parent)
+        return;
+    for (const TiXmlElement* child = parent->FirstChildElement(name.c_str()); child;
+         child = child->NextSiblingElement(name.c_str())) {
+        const std::string key = getAttribute(child, "key");
+        if (!key.empty())
+            visit(child, key);
+    }
+}
 }  // namespace
 
 std::string expandTextMacros(const std::string& text) {
@@ -24,13 +38,7 @@ std::string expandTextMacros(const std::string& text) {
 }
 
 void readTextTable(const TiXmlElement* parent, const std::string& name, TextTable& table) {
-    if (!parent)
-        return;
-    for (const TiXmlElement* child = parent->FirstChildElement(name.c_str()); child;
-         child = child->NextSiblingElement(name.c_str())) {
-        const std::string key = getAttribute(child, "key");
-        if (key.empty())
-            continue;
+    forEachKeyedChild(parent, name, [&](const TiXmlElement* child, const std::string& key) {
         std::string text = MISSING_TEXT;
         queryStringAttribute(child, "text", text);
         if (text == MISSING_TEXT)
@@ -38,7 +46,24 @@ void readTextTable(const TiXmlElement* parent, const std::string& name, TextTabl
         text = expandTextMacros(text);
         table.merge(key, text);
         logVerbose(" " + name + ", key=" + key + " text=" + text);
-    }
+    });
+}
+
+void readTextKey(const TiXmlElement* parent, const std::string& name, TextTable& table) {
+    forEachKeyedChild(parent, name, [&](const TiXmlElement* child, const std::string& key) {
+        const int32_t variant = table.count(key + "0");
+        int32_t line = 0;
+        for (const TiXmlElement* comment = child->FirstChildElement("comment"); comment;
+             comment = comment->NextSiblingElement("comment")) {
+            const std::string text = getAttribute(comment, "text");
+            if (text.empty())
+                continue;
+            const std::string lineKey = key + std::to_string(line);
+            table.add(lineKey, text, variant);
+            logVerbose(" " + name + ", key=" + lineKey + " text=" + text);
+            ++line;
+        }
+    });
 }
 
 std::string readTranslatedAttribute(Game* game, const TiXmlElement* element, const std::string& name,

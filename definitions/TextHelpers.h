@@ -15,6 +15,9 @@ std::string expandTextMacros(const std::string& text);
 // (children without one are skipped) and text (the key itself when absent),
 // markers expanded.
 void readTextTable(const TiXmlElement* parent, const std::string& name, TextTable& table);
+// Dialogue: each child called name with a key adds its comments' non-empty
+// texts as key + line number, in a new variant of the key.
+void readTextKey(const TiXmlElement* parent, const std::string& name, TextTable& table);
 
 // The game's translation of the attribute's text (empty when absent); the
 // untranslated text goes to rawKey when given.

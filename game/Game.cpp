@@ -86,6 +86,8 @@ Game::~Game() {
     for (GovernArea* base : governAreas) {
         delete base;
     }
+    for (Weapon* weapon : weapons)
+        delete weapon;
     deleteStaticWorld();
     deleteModels();
 }

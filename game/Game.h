@@ -55,6 +55,8 @@ class Grenade;
 class GrenadeSpec;
 class Interaction;
 class ItemSpecification;
+struct CharacterStateModifier;
+struct ItemModifiers;
 struct ItemKey;
 class Journal;
 class MeshTemplate;
@@ -404,6 +406,31 @@ public:
 
     // The id of a tag name; a new name gets the number of names known so far.
     int32_t getTagId(const std::string& name);
+    // Appends the element's tag names and their ids (registering new ones).
+    void readTags(const TiXmlElement* element, std::vector<std::string>& names, std::vector<int32_t>& ids);
+    // An instance class and key read from the element's two attributes and
+    // resolved to a definition index; the key goes to key when asked for.
+    void readInstanceSpec(const TiXmlElement* element, const std::string& className, const std::string& keyName,
+                          int32_t& instanceClass, int32_t& index, std::string* key = nullptr);
+    // The index of the definition of the class with exactly that key; no
+    // match (or an empty key) leaves the index as it was.
+    void resolveInstanceKey(int32_t instanceClass, const std::string& key, int32_t& index);
+    // A projectile's blast (kind 0 bullet, 1 grenade) around the position.
+    void createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
+                         Person* person);
+    // A random definition index of the soldier group's weapons (grenades) of
+    // the slot available at the authority; -1 when none. A negative grenade
+    // slot means any.
+    int32_t chooseWeapon(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority, bool includeAll);
+    int32_t chooseGrenade(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority, bool includeAll);
+    // A new instance of the definition of that class; index -1 creates none.
+    void createInstance(int32_t instanceClass, int32_t index, const Ogre::Vector3& position,
+                        const Ogre::Vector3& velocity, const Ogre::Quaternion& orientation, int32_t factionId,
+                        Person* person, bool activated, const std::string& key);
+    // Lets the character's weapon (weapon flag not negative) and carried
+    // item turn the state a hit causes, using the item up when it says so.
+    void consumeModifierItems(Character* character, int32_t weaponFlag,
+                              std::vector<CharacterStateModifier> ItemModifiers::*kind, int32_t& state);
     bool hasTag(const std::string& name) const;
     const std::map<std::string, int32_t>& getTagTable() const { return tags; }
     const HotkeyTable& getHotkeys() const { return hotkeys; }
@@ -685,6 +712,8 @@ public:
     const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
     const std::vector<StaticObject*>& getStaticObjects() const { return staticObjects; }
     const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
+    // The game takes the weapon over as a loose one.
+    void addWeapon(Weapon* weapon) { weapons.push_back(weapon); }
     const std::vector<Grenade*>& getGrenades() const { return grenades; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
     const std::map<Character*, TeamInfo*>& getTeamInfos() const { return teamInfos; }

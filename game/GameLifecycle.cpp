@@ -19,6 +19,8 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/BulletSpec.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
@@ -241,8 +243,8 @@ void Game::init(const std::vector<std::string>& arguments) {
     hud = createHud();
     crosshair = new Crosshair();
     crosshair->setGame(this);
-    crosshair->setValue(12);
-    crosshair->setVisualObject(visualManager->createCrosshairVisual(crosshair));
+    crosshair->setSizeValue(12);
+    crosshair->setVisual(visualManager->createCrosshairVisual(crosshair));
 
     reportLoadingProgress(this, "settings", 0.95f);
     if (mapMode) {
@@ -392,6 +394,8 @@ void Game::uninit() {
     deleteAndClear(crosshair);
     deleteAll(staticObjectSpecs);
     deleteAll(vehicleSpecs);
+    deleteAll(bulletSpecs);
+    deleteAll(grenadeSpecs);
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);
     deleteAndClear(effectSystem);

@@ -44,3 +44,13 @@ void findAnimationIndex(const std::map<int32_t, Animation>& animations, const st
     }
     log("WARNING, animation key " + key + " not found");
 }
+
+int32_t countOtherFactions(const Game* game) {
+    return game ? int32_t(game->getFactions().size()) - 1 : -1;
+}
+
+int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game) {
+    if (countOtherFactions(game) <= 0)
+        return -1;
+    return i < faction ? i : i + 1;
+}

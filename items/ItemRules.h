@@ -10,6 +10,12 @@ class Animation;
 class Character;
 class Game;
 
+// The number of factions besides one.
+int32_t countOtherFactions(const Game* game);
+// The i-th faction index other than the given one; -1 when the game has no
+// other faction.
+int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game);
+
 // Adds the enabled value modifier of the kind of the character's carried
 // item (its carry slot holds one of a listed definition) and then of the
 // weapon in hand to the value. Items without a definition add nothing.

@@ -71,6 +71,13 @@ public:
     // One entry per weapon slot of the specification; null where empty.
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
+    // Null for a turret index the vehicle lacks or an empty mount.
+    Weapon* getTurretWeapon(int32_t turret) const {
+        return turret >= 0 && size_t(turret) < mMountedWeapons.size() ? mMountedWeapons[size_t(turret)] : nullptr;
+    }
+    // Where the display shows the vehicle against its simulated place.
+    const Ogre::Vector3& getDisplayOffset() const { return mDisplayOffset; }
+    void setDisplayOffset(const Ogre::Vector3& offset) { mDisplayOffset = offset; }
     VehicleController* getController() { return &mController; }
 
     // Puts the character into the seat (none empties it); a seat the
@@ -97,6 +104,7 @@ private:
     Ogre::AxisAlignedBox mCharacterCollisionBox;
     Ogre::Quaternion mOrientation = Ogre::Quaternion::IDENTITY;
     std::vector<Weapon*> mMountedWeapons;
+    Ogre::Vector3 mDisplayOffset = Ogre::Vector3::ZERO;
     std::vector<VehicleSlot> mSlots;
     VehicleController mController;
 };

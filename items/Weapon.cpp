@@ -13,6 +13,7 @@ int32_t peekWeaponId() {
 }
 
 #include "core/geometry/Intersections.h"
+#include "definitions/WeaponSpec.h"
 #include "world/StaticObject.h"
 
 Weapon::Weapon() : mId(nextWeaponId++), mHandle(this) {}
@@ -38,4 +39,12 @@ bool Weapon::intersectShields(const Ogre::Ray& ray, int32_t& shieldIndex, float&
         }
     }
     return shieldIndex >= 0;
+}
+
+int32_t Weapon::getSpecIndex() const {
+    return mSpec ? mSpec->getIndex() : -1;
+}
+
+bool Weapon::isUsedUp() const {
+    return mSpec && mSpec->weaponClass == 3 && mSpec->magazine_size > 0 && mMagazineCount <= 0;
 }

@@ -33,19 +33,32 @@ public:
     ZKT::Handle<Weapon> acquireHandle() const { return mHandle; }
     WeaponSpec* getSpec() const { return mSpec; }
     void setSpec(WeaponSpec* spec) { mSpec = spec; }
-    bool isInWorld() const { return mInWorld; }
-    void setInWorld(bool inWorld) { mInWorld = inWorld; }
     // The bodies of the weapon's shields, in the order its definition lists them.
     int32_t getShieldCount() const { return int32_t(mShieldObjects.size()); }
     StaticObject* getShieldObject(int32_t index) const;
     void addShieldObject(StaticObject* object) { mShieldObjects.push_back(object); }
     // The nearest shield the ray hits; -1 and -1 when none.
     bool intersectShields(const Ogre::Ray& ray, int32_t& shieldIndex, float& distance) const;
+    // Moves the shield bodies with the weapon.
+    void updateShieldTransforms() { ++mShieldTransformUpdates; }
+    int32_t getShieldTransformUpdates() const { return mShieldTransformUpdates; }
+
+    // The item key index of the weapon's definition; -1 without one.
+    int32_t getSpecIndex() const;
+    int32_t getMagazineCount() const { return mMagazineCount; }
+    void setMagazineCount(int32_t count) { mMagazineCount = count; }
+    // A single-use weapon whose magazine is empty.
+    bool isUsedUp() const;
+    // A value the soldier's animation passes on to the weapon in hand.
+    void onHandEvent(int32_t value) { mLastHandEvent = value; }
+    int32_t getLastHandEvent() const { return mLastHandEvent; }
 
 private:
     int32_t mId;
     ZKT::Handle<Weapon> mHandle;
     WeaponSpec* mSpec = nullptr;
-    bool mInWorld = false;
     std::vector<StaticObject*> mShieldObjects;
+    int32_t mShieldTransformUpdates = 0;
+    int32_t mMagazineCount = 0;
+    int32_t mLastHandEvent = -1;
 };

@@ -32,6 +32,11 @@ void Interaction::spawnWeapon(int32_t, const Ogre::Vector3&, const Ogre::Vector3
 void Interaction::spawnGrenade(int32_t, const Ogre::Vector3&, const Ogre::Vector3&, bool, Character*, int32_t,
                                const std::string&, bool) {}
 
+void Interaction::spawnCarryItem(int32_t, const Ogre::Vector3&, const Ogre::Vector3&, const std::string&, int32_t,
+                                 bool) {}
+
+void Interaction::transferItems(Character*, const PickupId&, int32_t, int32_t, bool) {}
+
 void Interaction::setSoundtrack(const std::string&, bool, bool) {}
 
 void Interaction::giveReward(Character*, const RewardPair&, bool) {}

@@ -13,6 +13,8 @@
 class Character;
 class Game;
 class Grenade;
+class PickupId;
+class Person;
 class Vehicle;
 struct RewardPair;
 
@@ -42,7 +44,7 @@ public:
     // Starts or stops a soundtrack and keeps the playing file in the game.
     void setSoundtrack(const std::string& fileName, bool enabled, bool replaying);
     // Pays a reward's XP and RP to the character (two events).
-    void giveReward(Character* character, const RewardPair& reward, bool replaying);
+    virtual void giveReward(Character* character, const RewardPair& reward, bool replaying);
 
     // Clients reload with the server's map and overlays, then reconnect.
     void changeMap(const std::string& mapId, const std::vector<std::string>& overlays, const std::string& contentId,
@@ -61,10 +63,32 @@ public:
                      Character* speaker, bool replaying);
     // A negative sync id takes the next free id; an empty name reserves the
     // item for nobody.
-    void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
-                     int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
-    void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity, bool armed,
-                      Character* holder, int32_t grenadeSyncId, const std::string& reservedFor, bool replaying);
+    virtual void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                             int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying);
+    virtual void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                              bool armed, Character* holder, int32_t grenadeSyncId, const std::string& reservedFor,
+                              bool replaying);
+    virtual void spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                                const std::string& key, int32_t carryItemSyncId, bool replaying);
+    // Moves the named item out of its container into the given kind of
+    // container of the character.
+    virtual void transferItems(Character* character, const PickupId& item, int32_t targetContainer, int32_t flag,
+                               bool replaying);
+
+    // Hits that definitions' results deal, and the faction changes their
+    // events make. The recorded events come with the combat operations; until
+    // then they change nothing.
+    // A killing hit on the body part; a null shooter and weapon -1: no killer.
+    virtual void shootCharacter(Character*, int32_t /*bodyPart*/, const Ogre::Vector3& /*direction*/,
+                                Person* /*shooter*/, int32_t /*weaponIndex*/, bool /*inCombat*/, bool /*replaying*/) {}
+    virtual void stunCharacter(Character*, const Ogre::Vector3& /*direction*/, Person*, bool /*replaying*/) {}
+    virtual void woundCharacter(Character*, const Ogre::Vector3& /*direction*/, Person*, bool /*replaying*/) {}
+    virtual void unwoundCharacter(Character*, Person* /*helper*/, bool /*replaying*/) {}
+    // Switches the faction's map and comms.
+    virtual void setComms(int32_t /*factionId*/, bool /*enabled*/, bool /*report*/, bool /*replaying*/) {}
+    // The group's resource lists to one machine; a negative id: every machine.
+    virtual void sendFactionResources(int32_t /*factionIndex*/, int32_t /*soldierGroupId*/, int32_t /*machineId*/,
+                                      bool /*replaying*/) {}
 
     // Tells the faction's soldiers about the vehicle.
     virtual void spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying);

@@ -363,7 +363,10 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         if (requests.empty())
             continue;
         std::istringstream requestStream(requests);
-        controller->decode(requestStream);
+        // A stream the soldier could not take is neither applied further
+        // nor passed on.
+        if (!controller->decode(requestStream))
+            continue;
         character->applyClientPosition(position, previousPosition);
         // Relayed to the other clients in this step's peer state.
         writeString(controller->getRecordStream(), requests, false);

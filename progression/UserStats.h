@@ -1,5 +1,7 @@
 #pragma once
 
+#include "progression/UserStatsTriggerInterface.h"
+
 #include <cstdint>
 #include <string>
 
@@ -7,7 +9,7 @@ class Game;
 class TiXmlElement;
 
 // One player's (or one faction's) statistics record.
-class UserStats {
+class UserStats : public UserStatsTriggerInterface {
 public:
     UserStats(int32_t ownerId, bool trackAchievements, Game* game)
         : mOwnerId(ownerId), mTrackAchievements(trackAchievements), mGame(game) {}

@@ -88,10 +88,9 @@ void Character::init(const std::string& newName, Game* newGame, int32_t newModel
     soldierGroupId = newSoldierGroupId;
     modelIndex = newModelIndex;
     characterSpec = getDefaultCharacterSpec();
-    skeleton.reset(new Skeleton(0.99f));
+    createSkeleton();
     controller.reset(new CharacterController());
-    controller->setGame(game);
-    controller->setTarget(this);
+    controller->attach(game, this);
     controller->setApplying(true);
     controller->setRecording(false);
 }
@@ -424,8 +423,6 @@ void Character::die(bool flag) {
     switchToSkeleton();
 }
 
-void Character::dropItems() {}
-
 void Character::addTaxiRequest(Character*) {}
 
 // Body and physics.
@@ -525,15 +522,6 @@ void Character::touchStaticObject(StaticObject* object) {
         game->getInteraction()->resupplyCharacter(this, false);
 }
 
-void Character::setPosition(const Ogre::Vector3& position) {
-    if (body) {
-        body->setPosition(position);
-        body->setOldPosition(position);
-    } else {
-        placeWithoutBody = position;
-    }
-}
-
 Ogre::Vector3 Character::getPosition() const {
     return body ? body->position() : placeWithoutBody;
 }
@@ -567,9 +555,6 @@ float Character::getAuthority() const {
 bool Character::isDead() const {
     return person && person->isDead();
 }
-
-// The body follows the client's report once the soldier's body simulation exists.
-void Character::applyClientPosition(const Ogre::Vector3&, const Ogre::Vector3&) {}
 
 WorldBlock* Character::getWorldBlock() const {
     return person ? person->getWorldBlock() : nullptr;

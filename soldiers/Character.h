@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ai/SteerStatus.h"
 #include "ai/VehicleTask.h"
+#include "app/headless/CameraController.h"
 #include "core/Handle.h"
 #include "core/physics/AnimationPlayer.h"
 #include "items/PickupId.h"
@@ -8,22 +10,28 @@
 #include "soldiers/CharacterControl.h"
 #include "soldiers/CharacterController.h"
 
+#include <OgreAxisAlignedBox.h>
 #include <OgreQuaternion.h>
+#include <OgreRay.h>
 #include <OgreVector.h>
 
 #include <bitset>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Animation;
+class AnimationControlHandler;
+struct AnimationControl;
 class CharacterController;
 class CharacterSpec;
 class Faction;
 class FreeItem;
 class Game;
+class Grenade;
 class GroundObject;
 class Person;
 class Skeleton;
@@ -44,7 +52,7 @@ class Object;
 // A soldier's body in the battle: the body particle, the skeleton, the
 // animation layers, the controls every input source writes, the weapons in
 // hand and the posture and wound flags. The person behind it is its Person.
-class Character : public CharacterControl {
+class Character : public CameraController::Target, public CharacterControl, public SteerStatus {
 public:
     static const int32_t BUTTON_COUNT = 13;
     static const int32_t SQUAD_CHANNEL_COUNT = 2;
@@ -168,15 +176,15 @@ public:
     void touchStaticObject(StaticObject* object);
     // Places the body without velocity.
     void setPosition(const Ogre::Vector3& position);
-    Ogre::Vector3 getPosition() const;
+    Ogre::Vector3 getPosition() const override;
     Ogre::Vector3 getPreviousPosition() const;
-    Ogre::Vector3 getVelocity() const;
-    const Ogre::Quaternion& getOrientation() const { return orientation; }
-    const Ogre::Quaternion& getDerivedOrientation() const { return bodyOrientation; }
-    float getRadius() const { return 0.3f; }
+    Ogre::Vector3 getVelocity() const override;
+    const Ogre::Quaternion& getOrientation() const override { return orientation; }
+    const Ogre::Quaternion& getDerivedOrientation() const override { return bodyOrientation; }
+    float getRadius() const override { return 0.3f; }
     float getHeight() const { return 1.9f; }
-    float getMaxSpeed() const { return 3.0f; }
-    const Ogre::Vector3& getForward() const { return forward; }
+    float getMaxSpeed() const override { return 3.0f; }
+    const Ogre::Vector3& getForward() const override { return forward; }
     const Ogre::Vector3& getAimDirection() const { return aimDirection; }
     const Ogre::Vector3& getTargetAimDirection() const { return targetAimDirection; }
     const Ogre::Vector3& getUpDirection() const { return upDirection; }
@@ -284,12 +292,14 @@ public:
     bool canUseVehicles() const;
     void setActionsBlocked(bool blocked) { actionsBlocked = blocked; }
     Weapon* getCurrentWeapon() const { return currentWeapon; }
-    void setCurrentWeapon(Weapon* weapon) { currentWeapon = weapon; }
+    // Takes the weapon into the empty hand; none empties it.
+    void setCurrentWeapon(Weapon* weapon);
     Weapon* getPrimaryWeapon() const { return primaryWeapon; }
     Weapon* getSecondaryWeapon() const { return secondaryWeapon; }
-    // The character owns what it is given here.
-    void setPrimaryWeapon(Weapon* weapon) { primaryWeapon = weapon; }
-    void setSecondaryWeapon(Weapon* weapon) { secondaryWeapon = weapon; }
+    // The character owns what it is given here; the person's slot follows
+    // when asked.
+    void setPrimaryWeapon(Weapon* weapon, bool updatePerson = false);
+    void setSecondaryWeapon(Weapon* weapon, bool updatePerson = false);
     FreeItem* getKnife() const { return knife.get(); }
     void setKnife(FreeItem* item);
     bool needsWeaponChange() const;
@@ -320,8 +330,6 @@ public:
     // received from the server.
     std::vector<Ogre::Vector3>& getPositionHistory() { return positionHistory; }
     std::vector<Ogre::Vector3>& getReceivedPositions() { return receivedPositions; }
-    // The grenade being thrown; the character holds one count.
-    ZKT::Handle<Grenade>& getGrenadeInHand() { return grenadeInHand; }
     void onBlockScan() {}
 
     // Body removal of the dead: a 2 s countdown, then ready to be removed.
@@ -347,8 +355,131 @@ public:
     void say(const std::string& text);
     void showChatBubble(const std::string& text, float value);
 
+    // State synchronisation.
+    // The whole dynamic state, the action tree first.
+    virtual void writeState(std::ostream& stream);
+    // With skip set the same bytes are consumed and nothing changes. A record
+    // that cannot be applied (a bad tree path, a layer animation the model
+    // lacks) fails the stream; nothing after the fault is stored.
+    virtual void readState(std::istream& stream, bool skip);
+    // Client side: the server's answer for the local player's soldier.
+    void reconcileWithServer(const Ogre::Vector3& serverPosition, int32_t sequence);
+    // True keeps the local prediction (the record is then read with skip).
+    bool reconcileWithSnapshot(const Ogre::Vector3& receivedPosition, int32_t sequence);
+    // The own predicted position the server had seen at that sequence; count
+    // is its index, -1 for the body position of an empty history.
+    bool findHistoryPosition(int32_t sequence, Ogre::Vector3& position, int32_t& count) const;
+    // Moves the body half way to the server's position when the two are
+    // close; shifts the first count + 1 history entries either way.
+    bool correctPredictedPosition(const Ogre::Vector3& serverPosition, const Ogre::Vector3& predicted,
+                                  int32_t count);
+
+    // Movement and facing: the states move and turn the soldier only
+    // through these.
+    // The carried item's and the weapon's modifiers and the person's load;
+    // never negative.
+    float getSpeedFactor() const;
+    // Moves by the offset slowed by the speed factor and counts the distance
+    // for the player's statistics.
+    void walk(const Ogre::Vector3& offset, float* distance = nullptr);
+    // Facing and aim along the direction on the ground plane; a direction
+    // nearly straight up or down changes nothing.
+    void faceDirection(const Ogre::Vector3& direction);
+    void setFacing(const Ogre::Vector3& facing, const Ogre::Vector3& aim);
+    void setUpDirection(const Ogre::Vector3& direction);
+    void stopBody(bool verticalOnly);
+    Ogre::Vector3 getFireDirectionXZ() const;
+    Ogre::Vector3 getGrenadeDirectionXZ() const;
+    Ogre::Vector3 getAimTargetDirectionXZ() const;
+    // Crouching before prone, wounded, stunned or dead.
+    float getCurrentHeight() const;
+    float getHeightAboveGround() const;
+    bool isStandingStill() const;
+    static float getAirDamping() { return 0.99f; }
+    float getGravity() const;
+    void setWallDirection(const Ogre::Vector3& direction) { wallDirection = direction; }
+    const Ogre::Vector3& getWallDirection() const { return wallDirection; }
+    void setAppliedMoveDirection(const Ogre::Vector3& direction) { appliedMoveDirection = direction; }
+    // What the camera following the soldier sees.
+    Ogre::Vector3 getCameraPosition() const override;
+    Ogre::Vector3 getCameraDirection() const override;
+    // A sight range factor.
+    float getCameraRange() const override;
+
+    // Weapons and items in hand.
+    // The default hold of the weapon in hand; a change starts from straight
+    // ahead.
+    void updateWeaponHoldMode();
+    void setHoldMode(int32_t mode, const Ogre::Vector3& direction);
+    int32_t getHoldMode() const { return holdMode; }
+    const Ogre::Vector3& getHoldDirection() const { return holdDirection; }
+    void placeWeaponInHand();
+    void placeVisualsAtBody();
+    // The grenade being thrown; the character holds one count on it.
+    void setGrenadeInHand(Grenade* grenade);
+    Grenade* getGrenadeInHand() const;
+    void placeGrenadeInHand();
+    bool hasUsableSecondary() const;
+    bool isHoldingUsableSecondary() const;
+    bool hasSlotWeapon() const;
+    void forwardWeaponEvent(int32_t value);
+    // Between the secondary and the primary weapon; a used-up secondary is
+    // thrown away.
+    void swapWeapons();
+    void refillGrenades();
+    void playPickupSound();
+    bool collectPickup(const PickupId& id);
+
+    // Body physics.
+    // Bullets and blasts push the ragdoll.
+    void pushBodyPart(Verlet::Particle* particle, const Ogre::Vector3& impulse);
+    void pushStick(int32_t stickIndex, const Ogre::Vector3& impulse);
+    // A random lying pose on the ground or in the water.
+    void layDeadBody();
+    void computeWaterState();
+    void playFootstep();
+
+    // Animation layers, poses and hit tests.
+    void createSkeleton();
+    void setAnimation(int32_t layer, int32_t animationId);
+    void applyPose(const std::vector<Ogre::Vector3>& pose);
+    void poseFromAnimations();
+    // Brings the pose, the hands and the weapon up to date at most once per
+    // update.
+    bool refreshPose(bool force);
+    void raycastSkeleton(const Ogre::Ray& ray, int32_t& bone, float& distance);
+    void raycastWeaponShields(const Ogre::Ray& ray, int32_t& shield, float& distance);
+    // From the right hand to the left hand in the keyframe stored at the time.
+    Ogre::Vector3 handAxisFromAnimation(const Animation& animation, float timeKey) const;
+    // Hands the handler every event time the layer's player crossed in its
+    // last advance.
+    void dispatchAnimationEvents(int32_t layer, AnimationControlHandler* handler, float dt);
+    bool handleEffectEvent(const AnimationControl& event);
+    // The effect sound and the hand holds, which mean the same in every
+    // state; false for what the state must handle itself.
+    bool handleAnimationEvent(const AnimationControl& event, const Animation& animation, float time, float dt);
+
+    // What lies ahead of the soldier.
+    // A low obstacle towards the fire target to shoot over.
+    bool findClimbableObstacle(float& height, Ogre::Vector3& normal, bool& hit, StaticObject** object);
+    // A climbable trench wall in the moving direction, or a ladder on a high
+    // one.
+    bool findWallToClimb(float& height, Ogre::Vector3& normal, StaticObject** object, int32_t& ladderIndex,
+                         bool& onLadder, float& hitDistance);
+    // Nothing high stands on the straight way to the position.
+    bool hasClearLineTo(const Ogre::Vector3& position);
+
 private:
     void forEachButton(void (ButtonState::*operation)());
+    // Where a bone's particle is now; none when the model lacks the bone.
+    Verlet::Particle* findBoneParticle(const char* boneName) const;
+    WorldBlock* requireClimbingBlock() const;
+    // The ray from just behind the soldier along the ground-plane direction.
+    Ogre::Ray probeRay(const Ogre::Vector3& direction) const;
+    // The vehicles within three block widths of the block.
+    const std::vector<Vehicle*>& gatherNearVehicles(WorldBlock* block);
+    // Position and previous position, without a body the place alone.
+    void placeBody(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
     // The visual object and both weapon items take the flag.
     void passVisibility(bool flag);
 
@@ -451,5 +582,9 @@ private:
     bool actionsBlocked = false;
     int32_t playerId = -1;
     bool visibilityPending = true;
+    // Reused by every pose so that posing allocates nothing.
+    std::vector<Ogre::Vector3> pose;
+    std::vector<Ogre::Vector3> upperBodyPose;
+    std::vector<Vehicle*> nearVehicles;
     std::map<Vehicle*, ZKT::Handle<Character>> vehicleRequests;
 };

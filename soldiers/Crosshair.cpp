@@ -5,4 +5,9 @@
 Crosshair::Crosshair() = default;
 Crosshair::~Crosshair() = default;
 
-void Crosshair::setVisualObject(Visual::Object* object) { mVisualObject.reset(object); }
+void Crosshair::setVisual(Visual::Object* object) { visual.reset(object); }
+
+void Crosshair::updateVisual(float dt) {
+    if (visual)
+        visual->update(dt);
+}

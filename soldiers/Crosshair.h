@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OgreVector.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -20,25 +22,33 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
-    void setValue(int32_t value) { mValue = value; }
-    int32_t getValue() const { return mValue; }
-    bool aimHelper() const { return aimHelperOn; }
-    void setAimHelper(bool on) { aimHelperOn = on; }
-    bool aimHelperSecondFlag() const { return aimHelperSecondOn; }
-    void setAimHelperSecondFlag(bool on) { aimHelperSecondOn = on; }
-    float aimHelperSpeed() const { return helperSpeed; }
-    void setAimHelperSpeed(float speed) { helperSpeed = speed; }
-    float mouseSensitivity() const { return sensitivity; }
-    void setMouseSensitivity(float value) { sensitivity = value; }
+    void setSizeValue(int32_t value) { sizeValue = value; }
+    int32_t getSizeValue() const { return sizeValue; }
+    void setPosition(const Ogre::Vector3& value) { position = value; }
+    const Ogre::Vector3& getPosition() const { return position; }
+    void setAimPoint(const Ogre::Vector3& value) { aimPoint = value; }
+    const Ogre::Vector3& getAimPoint() const { return aimPoint; }
+    bool isAimHelperOn() const { return aimHelperOn; }
+    void setAimHelperOn(bool on) { aimHelperOn = on; }
+    // The stronger of the two helper modes.
+    bool isAimHelperFull() const { return aimHelperFull; }
+    void setAimHelperFull(bool on) { aimHelperFull = on; }
+    float getAimHelperSpeed() const { return aimHelperSpeed; }
+    void setAimHelperSpeed(float speed) { aimHelperSpeed = speed; }
+    float getMouseSensitivity() const { return mouseSensitivity; }
+    void setMouseSensitivity(float value) { mouseSensitivity = value; }
     // The crosshair keeps and deletes its visual.
-    void setVisualObject(Visual::Object* object);
+    void setVisual(Visual::Object* object);
+    void updateVisual(float dt);
 
 private:
     Game* mGame = nullptr;
-    int32_t mValue = 0;
+    int32_t sizeValue = 0;
     bool aimHelperOn = true;
-    bool aimHelperSecondOn = true;
-    float helperSpeed = 0.015f;
-    float sensitivity = 0.5f;
-    std::unique_ptr<Visual::Object> mVisualObject;
+    bool aimHelperFull = true;
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    float aimHelperSpeed = 0.015f;
+    std::unique_ptr<Visual::Object> visual;
+    float mouseSensitivity = 0.5f;
+    Ogre::Vector3 aimPoint = Ogre::Vector3::ZERO;
 };

@@ -1,20 +1,711 @@
 #pragma once
 
-#include "core/State.h"
+#include "soldiers/CharacterState.h"
+
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <iosfwd>
 
 class Fighter;
+class StaticObject;
+class Vehicle;
 
+// The soldier's action tree. Each state's place in its parent's list is its
+// index on the wire; states that carry more than the active path write their
+// own fields before it, and the movement states write their actions root
+// after it.
 namespace FighterStates {
 
-// The root of the soldier's action tree.
-class Root : public State {
+using FighterState = CharacterState<Fighter>;
+
+// A state with no fields of its own and no children.
+class PlainState : public FighterState {
 public:
-    Root(Game* game, Fighter* fighter) : State(game), mFighter(fighter) {}
+    PlainState(Game* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
+};
 
-    Fighter* getFighter() const { return mFighter; }
+// Actions.
 
-private:
-    Fighter* mFighter;
+class NoAction : public PlainState {
+public:
+    NoAction(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class NoActionHiddenWeapon : public PlainState {
+public:
+    NoActionHiddenWeapon(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class NoActionWithAuxiliaryAnimation : public PlainState {
+public:
+    NoActionWithAuxiliaryAnimation(Game* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+};
+
+class Firing : public PlainState {
+public:
+    Firing(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+
+    int32_t shotsFired = 0;
+    bool shotTaken = false;
+};
+
+class Cycling : public PlainState {
+public:
+    Cycling(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class CelebrateFiring : public PlainState {
+public:
+    CelebrateFiring(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class Using : public PlainState {
+public:
+    Using(Game* game, Fighter* fighter) : PlainState(game, fighter, 18) {}
+
+    float placementTimer = 0.0f;
+};
+
+// A weapon in use; once read from the wire its trigger counts as held.
+class Shooting : public FighterState {
+public:
+    Shooting(Game* game, Fighter* fighter, bool overWall);
+    void unserialize(std::istream& stream, bool skip) override;
+
+    Firing* firing;
+    Cycling* cycling;
+    Using* usingItem;
+    CelebrateFiring* celebrateFiring;
+    bool overWall;
+};
+
+class ReloadingMagazine : public PlainState {
+public:
+    ReloadingMagazine(Game* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+};
+
+class ReloadingOneAtATime : public PlainState {
+public:
+    ReloadingOneAtATime(Game* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+
+    bool magazineFull = false;
+};
+
+class Reloading : public FighterState {
+public:
+    Reloading(Game* game, Fighter* fighter);
+
+    ReloadingMagazine* reloadingMagazine;
+    ReloadingOneAtATime* reloadingOneAtATime;
+    State* chosenReload = nullptr;
+};
+
+class ThrowingGrenadeUpside : public PlainState {
+public:
+    ThrowingGrenadeUpside(Game* game, Fighter* fighter) : PlainState(game, fighter, 7) {}
+
+    Ogre::Vector3 throwTarget = Ogre::Vector3::ZERO;
+};
+
+class SwingingKnife : public PlainState {
+public:
+    SwingingKnife(Game* game, Fighter* fighter, bool hides) : PlainState(game, fighter, 10), hideWeapon(hides) {}
+
+    bool hideWeapon;
+};
+
+class StabbingWithWeapon : public PlainState {
+public:
+    StabbingWithWeapon(Game* game, Fighter* fighter) : PlainState(game, fighter, 10) {}
+};
+
+// Owns its two ways of stabbing outside the sub-state list: they have no
+// index and no path name.
+class Stabbing : public FighterState {
+public:
+    Stabbing(Game* game, Fighter* fighter);
+    ~Stabbing() override;
+
+    SwingingKnife* swingingKnife;
+    StabbingWithWeapon* stabbingWithWeapon;
+};
+
+class ChangingWeapon : public FighterState {
+public:
+    ChangingWeapon(Game* game, Fighter* fighter) : FighterState(game, fighter, 9) {}
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    bool afterUse = false;
+    bool bringingIn = false;
+};
+
+class OnGroundActionsRoot : public FighterState {
+public:
+    // Told when the soldier has taken another weapon in hand.
+    class Listener {
+    public:
+        virtual void onWeaponChanged() = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
+    OnGroundActionsRoot(Game* game, Fighter* fighter);
+    void setListener(Listener* newListener) { listener = newListener; }
+
+    Shooting* shooting;
+    ThrowingGrenadeUpside* throwingGrenadeUpside;
+    Reloading* reloading;
+    NoAction* noAction;
+    Stabbing* stabbing;
+    ChangingWeapon* changingWeapon;
+    Listener* listener = nullptr;
+    int32_t weaponIndex = -1;
+};
+
+class ProneActionsRoot : public FighterState {
+public:
+    ProneActionsRoot(Game* game, Fighter* fighter);
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    Shooting* shooting;
+    Reloading* reloading;
+    NoAction* noAction;
+    bool actionsEnabled = true;
+};
+
+class OverWallActionsRoot : public FighterState {
+public:
+    OverWallActionsRoot(Game* game, Fighter* fighter);
+
+    Shooting* shooting;
+    NoAction* noAction;
+};
+
+class PassengerActionsRoot : public FighterState {
+public:
+    PassengerActionsRoot(Game* game, Fighter* fighter);
+
+    Shooting* shooting;
+    ThrowingGrenadeUpside* throwingGrenadeUpside;
+    Reloading* reloading;
+    NoActionWithAuxiliaryAnimation* noAction;
+    ChangingWeapon* changingWeapon;
+};
+
+// A movement state that runs an actions root beside its active sub-state
+// and writes it after its own path.
+class WithActionsRoot : public FighterState {
+public:
+    WithActionsRoot(Game* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+protected:
+    // Writes the fields that go before the path; none by default.
+    virtual void writeFields(std::ostream&) {}
+    virtual void readFields(std::istream&, bool) {}
+    virtual State* actionsRoot() const = 0;
+};
+
+// On the ground.
+
+class WalkingForwards : public PlainState {
+public:
+    WalkingForwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+};
+
+class WalkingBackwards : public PlainState {
+public:
+    WalkingBackwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+};
+
+class Walking : public FighterState {
+public:
+    Walking(Game* game, Fighter* fighter);
+
+    WalkingForwards* walkingForwards;
+    WalkingBackwards* walkingBackwards;
+    float footstepTimer = 0.0f;
+};
+
+class Running : public PlainState {
+public:
+    Running(Game* game, Fighter* fighter) : PlainState(game, fighter, 6) {}
+
+    float footstepTimer = 0.0f;
+};
+
+// Standing or crouching still: the facing it keeps on the wire.
+class StandingState : public FighterState {
+public:
+    StandingState(Game* game, Fighter* fighter, int32_t flagIndex, float fireDot)
+        : FighterState(game, fighter, flagIndex), minFireDot(fireDot) {}
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    float minFireDot;
+    Ogre::Vector3 rememberedDirection = Ogre::Vector3::UNIT_X;
+};
+
+class Still : public StandingState {
+public:
+    Still(Game* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, 3, fireDot) {}
+
+    bool casual = true;
+    float relaxTimer = 0.0f;
+    bool holdAnimationFresh = true;
+};
+
+class StillAgainstWall : public PlainState {
+public:
+    StillAgainstWall(Game* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+};
+
+class CrouchStill : public StandingState {
+public:
+    CrouchStill(Game* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, -1, fireDot) {}
+};
+
+class CrouchAgainstWall : public PlainState {
+public:
+    CrouchAgainstWall(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class CrouchForwards : public PlainState {
+public:
+    CrouchForwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+};
+
+class CrouchBackwards : public PlainState {
+public:
+    CrouchBackwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+};
+
+class CrouchMoving : public FighterState {
+public:
+    CrouchMoving(Game* game, Fighter* fighter);
+
+    CrouchForwards* crouchForwards;
+    CrouchBackwards* crouchBackwards;
+};
+
+class Stopping : public PlainState {
+public:
+    Stopping(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class OnGround : public WithActionsRoot, public OnGroundActionsRoot::Listener {
+public:
+    OnGround(Game* game, Fighter* fighter);
+    void onWeaponChanged() override {}
+
+    Walking* walking;
+    Running* running;
+    Still* still;
+    StillAgainstWall* stillAgainstWall;
+    CrouchStill* crouchStill;
+    CrouchAgainstWall* crouchAgainstWall;
+    CrouchMoving* crouchMoving;
+    Stopping* stopping;
+    OnGroundActionsRoot* actions;
+    float grenadeWarningTimer = 0.0f;
+    bool forceReenter = false;
+
+protected:
+    State* actionsRoot() const override { return actions; }
+};
+
+// Swimming.
+
+class SwimmingForward : public PlainState {
+public:
+    SwimmingForward(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class SwimmingStill : public PlainState {
+public:
+    SwimmingStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class SwimmingActionsRoot : public FighterState {
+public:
+    SwimmingActionsRoot(Game* game, Fighter* fighter);
+
+    NoAction* noAction;
+    SwingingKnife* swingingKnife;
+};
+
+class Swimming : public WithActionsRoot {
+public:
+    Swimming(Game* game, Fighter* fighter);
+
+    SwimmingStill* swimmingStill;
+    SwimmingForward* swimmingForward;
+    SwimmingActionsRoot* actions;
+
+protected:
+    State* actionsRoot() const override { return actions; }
+};
+
+// Falling.
+
+class FallingActionsRoot : public FighterState {
+public:
+    FallingActionsRoot(Game* game, Fighter* fighter);
+
+    NoAction* noAction;
+    SwingingKnife* swingingKnife;
+};
+
+class Falling : public WithActionsRoot {
+public:
+    Falling(Game* game, Fighter* fighter);
+
+    FallingActionsRoot* actions;
+
+protected:
+    State* actionsRoot() const override { return actions; }
+};
+
+class SkyDiving : public PlainState {
+public:
+    SkyDiving(Game* game, Fighter* fighter) : PlainState(game, fighter, 0) {}
+};
+
+class ArrivingGround : public PlainState {
+public:
+    ArrivingGround(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class FallingDown : public FighterState {
+public:
+    FallingDown(Game* game, Fighter* fighter);
+
+    Falling* falling;
+    SkyDiving* skyDiving;
+    ArrivingGround* arrivingGround;
+};
+
+// Climbing.
+
+class ThrowingSelfOver : public PlainState {
+public:
+    ThrowingSelfOver(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class Jumping : public PlainState {
+public:
+    Jumping(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class LiftingUp : public PlainState {
+public:
+    LiftingUp(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class Climbing : public FighterState {
+public:
+    Climbing(Game* game, Fighter* fighter);
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    float height = 0.5f;
+    Ogre::Vector3 wallNormal = Ogre::Vector3::UNIT_X;
+    int32_t wallKind = 0;
+    ThrowingSelfOver* throwingSelfOver;
+    Jumping* jumping;
+    LiftingUp* liftingUp;
+};
+
+class EndingClimbingUpLadder : public PlainState {
+public:
+    EndingClimbingUpLadder(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class ClimbingSwitch : public FighterState {
+public:
+    ClimbingSwitch(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    Ogre::Vector3 switchPosition = Ogre::Vector3::ZERO;
+    Ogre::Vector3 switchDirection = Ogre::Vector3::UNIT_Z;
+};
+
+// Up or down a ladder to a height it keeps on the wire.
+class LadderMoveState : public FighterState {
+public:
+    LadderMoveState(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+protected:
+    virtual float& limitHeight() = 0;
+};
+
+class ClimbingUpLadder : public LadderMoveState {
+public:
+    ClimbingUpLadder(Game* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+
+    float topHeight = 0.0f;
+
+protected:
+    float& limitHeight() override { return topHeight; }
+};
+
+class ClimbingDownLadder : public LadderMoveState {
+public:
+    ClimbingDownLadder(Game* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+
+    float bottomHeight = 0.0f;
+
+protected:
+    float& limitHeight() override { return bottomHeight; }
+};
+
+class ClimbingLadderStill : public PlainState {
+public:
+    ClimbingLadderStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class ClimbingLadder : public FighterState {
+public:
+    ClimbingLadder(Game* game, Fighter* fighter);
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    StaticObject* ladderObject = nullptr;
+    Ogre::Vector3 ladderPosition = Ogre::Vector3::ZERO;
+    Ogre::Vector3 ladderFacing = Ogre::Vector3::UNIT_X;
+    bool ladderFlag = false;
+    EndingClimbingUpLadder* endingClimbingUpLadder;
+    ThrowingSelfOver* throwingSelfOver;
+    ClimbingSwitch* climbingSwitch;
+    ClimbingUpLadder* climbingUpLadder;
+    ClimbingDownLadder* climbingDownLadder;
+    ClimbingLadderStill* climbingLadderStill;
+};
+
+// Out of the fight.
+
+class Dead : public PlainState {
+public:
+    Dead(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class BeingStunned : public PlainState {
+public:
+    BeingStunned(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class Surrendering : public PlainState {
+public:
+    Surrendering(Game* game, Fighter* fighter) : PlainState(game, fighter, 11) {}
+};
+
+class CelebratingStab : public PlainState {
+public:
+    CelebratingStab(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class RequestingStrike : public FighterState {
+public:
+    // Waits the specification's strike request time.
+    RequestingStrike(Game* game, Fighter* fighter);
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    float timeLeft;
+};
+
+class WoundedStill : public PlainState {
+public:
+    WoundedStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class WoundedMovingForward : public PlainState {
+public:
+    WoundedMovingForward(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class Animating : public PlainState {
+public:
+    Animating(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+
+    int32_t animationId = -1;
+};
+
+class Wounded : public FighterState {
+public:
+    Wounded(Game* game, Fighter* fighter);
+    // The medic call timer stays local.
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    WoundedStill* woundedStill;
+    WoundedMovingForward* woundedMovingForward;
+    RequestingStrike* requestingStrike;
+    Animating* animating;
+    float autoDeathTimer = 0.0f;
+    float medicCallTimer = 0.0f;
+    float suicideHoldTimer = 0.0f;
+};
+
+// Prone.
+
+class ProneStill : public FighterState {
+public:
+    ProneStill(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    Ogre::Vector3 bodyDirection = Ogre::Vector3::ZERO;
+};
+
+class ProneMovingForward : public PlainState {
+public:
+    ProneMovingForward(Game* game, Fighter* fighter) : PlainState(game, fighter, 1) {}
+};
+
+class Prone : public WithActionsRoot {
+public:
+    Prone(Game* game, Fighter* fighter);
+
+    ProneStill* proneStill;
+    ProneMovingForward* proneMovingForward;
+    ProneActionsRoot* actions;
+
+protected:
+    State* actionsRoot() const override { return actions; }
+};
+
+class GoingProneStill : public PlainState {
+public:
+    GoingProneStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class GoingProneDiving : public PlainState {
+public:
+    GoingProneDiving(Game* game, Fighter* fighter) : PlainState(game, fighter, 20) {}
+};
+
+class GoingProne : public FighterState {
+public:
+    GoingProne(Game* game, Fighter* fighter);
+
+    State* chosenChild = nullptr;
+    GoingProneStill* goingProneStill;
+    GoingProneDiving* goingProneDiving;
+};
+
+class LeavingProne : public PlainState {
+public:
+    LeavingProne(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class ShootingOverWall : public WithActionsRoot {
+public:
+    ShootingOverWall(Game* game, Fighter* fighter);
+
+    float wallHeight = 0.0f;
+    Ogre::Vector3 wallNormal = Ogre::Vector3::UNIT_X;
+    OverWallActionsRoot* actions;
+    CrouchStill* crouchStill;
+    Still* still;
+
+protected:
+    void writeFields(std::ostream& stream) override;
+    void readFields(std::istream& stream, bool skip) override;
+    State* actionsRoot() const override { return actions; }
+};
+
+// Vehicles.
+
+class DrivingInVehicle : public PlainState {
+public:
+    DrivingInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+// Runs one of its two children itself; a lead byte on the wire names which.
+class TravellingInVehicle : public FighterState {
+public:
+    TravellingInVehicle(Game* game, Fighter* fighter);
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    PassengerActionsRoot* passengerActions;
+    NoActionHiddenWeapon* noActionHiddenWeapon;
+};
+
+class TravellingHiddenInVehicle : public PlainState {
+public:
+    TravellingHiddenInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+};
+
+class GunnerHiddenInVehicle : public PlainState {
+public:
+    GunnerHiddenInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, 17) {}
+};
+
+class InVehicle : public FighterState {
+public:
+    InVehicle(Game* game, Fighter* fighter);
+
+    DrivingInVehicle* drivingInVehicle;
+    TravellingInVehicle* travellingInVehicle;
+    TravellingHiddenInVehicle* travellingHiddenInVehicle;
+    GunnerHiddenInVehicle* gunnerHiddenInVehicle;
+};
+
+class EnteringVehicle : public FighterState {
+public:
+    EnteringVehicle(Game* game, Fighter* fighter) : FighterState(game, fighter, 13) {}
+    void serialize(std::ostream& stream) override;
+    void unserialize(std::istream& stream, bool skip) override;
+
+    Vehicle* vehicle = nullptr;
+    int32_t seatIndex = -1;
+};
+
+class LeavingVehicle : public PlainState {
+public:
+    LeavingVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, 14) {}
+};
+
+// The top of the tree, named "root".
+class Root : public FighterState {
+public:
+    static const int32_t SQUAD_CHANNEL_COUNT = 2;
+
+    Root(Game* game, Fighter* fighter);
+
+    Fighter* getFighter() const { return character; }
+
+    OnGround* onGround;
+    Swimming* swimming;
+    FallingDown* fallingDown;
+    Climbing* climbing;
+    ClimbingLadder* climbingLadder;
+    Dead* dead;
+    Surrendering* surrendering;
+    BeingStunned* beingStunned;
+    Wounded* wounded;
+    Prone* prone;
+    GoingProne* goingProne;
+    LeavingProne* leavingProne;
+    ShootingOverWall* shootingOverWall;
+    RequestingStrike* requestingStrike;
+    InVehicle* inVehicle;
+    EnteringVehicle* enteringVehicle;
+    LeavingVehicle* leavingVehicle;
+    CelebratingStab* celebratingStab;
+    // Per squad command channel; (-1, -1, -1) when no order was given.
+    Ogre::Vector3 lastOrderTargets[SQUAD_CHANNEL_COUNT] = {Ogre::Vector3(-1.0f), Ogre::Vector3(-1.0f)};
+    bool lastSquadDismounted = false;
 };
 
 }  // namespace FighterStates

@@ -7,6 +7,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
+#include "definitions/LoaderHelpers.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
@@ -21,18 +22,6 @@
 namespace {
 
 int32_t nextPersonId = 0;
-
-template <typename Spec>
-void findSpecIndexByKey(const std::string& key, const std::vector<Spec*>& specs, int32_t& index) {
-    if (key.empty())
-        return;
-    for (const Spec* spec : specs) {
-        if (spec && spec->key == key) {
-            index = spec->getIndex();
-            return;
-        }
-    }
-}
 
 template <typename Spec>
 const Spec* specAtIndex(const std::vector<Spec*>& specs, int32_t index) {

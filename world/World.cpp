@@ -355,6 +355,10 @@ float World::getHeight(const Ogre::Vector3& position) const {
     if (!locateCell(position, column, row, fx, fz)) {
         return 0.0f;
     }
+    // Before the terrain is loaded there is no grid to stand on.
+    if (mHeights.size() < size_t(mGridSize) * size_t(mGridSize)) {
+        return 0.0f;
+    }
     float height = interpolateCell(getGridSample(column, row), getGridSample(column + 1, row),
                                    getGridSample(column, row + 1), getGridSample(column + 1, row + 1), fx, fz);
     return height * mMaxHeight;

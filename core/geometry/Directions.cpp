@@ -117,3 +117,7 @@ Ogre::Vector3 turnTowardsCosine(const Ogre::Vector3& current, const Ogre::Vector
     }
     return rotateByCosineXZ(current, cosine, h);
 }
+
+Ogre::Vector3 groundPlaneDirection(const Ogre::Vector3& v) {
+    return normalisedIfLong(Ogre::Vector3(v.x, 0.0f, v.z));
+}

@@ -8,6 +8,8 @@
 // headings run from 0 to 2pi from +x towards +z. Compass words have their own
 // orientation: east is -x, north +z, west +x and south -z.
 
+// v laid on the ground plane (y 0) and normalised when longer than 1e-8.
+Ogre::Vector3 groundPlaneDirection(const Ogre::Vector3& v);
 // The x-z cross product a.x * b.z - a.z * b.x.
 float crossXZ(const Ogre::Vector3& a, const Ogre::Vector3& b);
 

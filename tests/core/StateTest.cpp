@@ -221,7 +221,7 @@ TEST(State, NoActiveSubStateReadsBackAsNoneAndSkippingChangesNothing) {
     EXPECT_EQ(State::INACTIVE, tree.root.status());
 }
 
-TEST(State, UnknownSubStateIndexIsFatal) {
+TEST(State, UnknownSubStateIndexFailsTheStream) {
     const std::string cases[] = {std::string("\x80\x01", 2), std::string("\xFE\x01", 2),
                                  std::string("\x02\x01", 2)};
     for (const std::string& bytes : cases) {
@@ -230,7 +230,9 @@ TEST(State, UnknownSubStateIndexIsFatal) {
             Tree tree;
             tree.root.setName("root");
             std::istringstream in(bytes);
-            EXPECT_THROW(tree.root.unserialize(in, skip), TextException);
+            tree.root.unserialize(in, skip);
+            EXPECT_TRUE(in.fail());
+            EXPECT_EQ(tree.root.status(), State::INACTIVE);
             const int32_t index = static_cast<signed char>(bytes[0]);
             EXPECT_TRUE(capture.contains("ERROR, unserializing soldier state, state not found for id " +
                                          std::to_string(index) + " id: root"));

@@ -308,12 +308,16 @@ TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
     start();
     NetProbe probe;
     ASSERT_EQ(join(probe), 0);
-    probe.sendPayload(controls(otherPerson, 9, "abc"));
-    probe.sendPayload(controls(ownPerson, 7, "xyz"));
+    // Jump down, then run up: two whole requests.
+    const std::string requests("\x00\x01\x01\x00", 4);
+    probe.sendPayload(controls(otherPerson, 9, requests));
+    probe.sendPayload(controls(ownPerson, 7, requests));
     for (int i = 0; i < 20 && own.getController()->getInputSequence() != 7; ++i)
         probe.next(pump(), 10);
     EXPECT_EQ(own.getController()->getInputSequence(), 7);
-    EXPECT_EQ(own.getController()->getRecordStream().str(), "xyz");
+    EXPECT_EQ(own.getController()->getRecordStream().str(), requests);
+    EXPECT_TRUE(own.isJumpPressed());
+    EXPECT_FALSE(other.isJumpPressed());
     EXPECT_EQ(other.getController()->getInputSequence(), 0);
     EXPECT_EQ(other.getController()->getRecordStream().str(), "");
 
@@ -323,7 +327,7 @@ TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
     std::string expected = payloadOf({Network::MESSAGE_CONTROLS, 2, 0x3F800000, 0x40000000, 0x40400000});
     appendInt32(expected, ownPerson.getId());
     expected.push_back('\x07');
-    appendString(expected, "xyz");
+    appendString(expected, requests);
     appendInt32(expected, otherPerson.getId());
     expected.push_back('\0');
     appendString(expected, "");

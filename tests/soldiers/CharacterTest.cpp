@@ -439,14 +439,14 @@ TEST(CharacterTest, SeatsThatHideAndListsEmptiedByReset) {
     soldier->setVehicle(nullptr, -1);
 
     Grenade grenade;
-    soldier->getGrenadeInHand() = grenade.acquireHandle();
+    soldier->setGrenadeInHand(&grenade);
     soldier->getPositionHistory().push_back(Ogre::Vector3::UNIT_X);
     soldier->getReceivedPositions().push_back(Ogre::Vector3::UNIT_Y);
     Fighter* medic = kit.makeSoldier();
     soldier->getVehicleRequests()[&tank] = medic->acquireHandle();
     EXPECT_FALSE(soldier->hasTaxiRequests());
     soldier->reset();
-    EXPECT_TRUE(soldier->getGrenadeInHand().isEmpty());
+    EXPECT_EQ(soldier->getGrenadeInHand(), nullptr);
     EXPECT_TRUE(soldier->getPositionHistory().empty());
     EXPECT_TRUE(soldier->getReceivedPositions().empty());
     EXPECT_TRUE(soldier->getVehicleRequests().empty());

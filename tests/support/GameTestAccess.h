@@ -62,6 +62,10 @@ struct GameTestAccess {
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
     static Aural::ManagerInterface*& auralManager(Game& game) { return game.auralManager; }
+    static std::vector<BulletSpec*>& bulletSpecs(Game& game) { return game.bulletSpecs; }
+    static std::vector<CallSpec*>& callSpecs(Game& game) { return game.callSpecs; }
+    static std::vector<VehicleSpec*>& vehicleSpecs(Game& game) { return game.vehicleSpecs; }
+    static std::vector<VisualItemSpec*>& visualItemSpecs(Game& game) { return game.visualItemSpecs; }
     static GameInputHandler*& inputHandler(Game& game) { return game.inputHandler; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
@@ -69,6 +73,7 @@ struct GameTestAccess {
     static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.carryItemSpecs; }
     static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.squadConfigs; }
     static Verlet::ParticleSystem*& bodyParticles(Game& game) { return game.bodyParticles; }
+    static Verlet::ParticleSystem*& itemParticles(Game& game) { return game.itemParticles; }
     static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
     // Filled by init in a running game; a test lends its own (only uninit
     // deletes them).

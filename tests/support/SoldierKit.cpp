@@ -75,6 +75,7 @@ SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(
     spec->ENCUMBRANCE = {10.0f, 20.0f};
     spec->SPEED_ENCUMBERED = {1.0f, 0.5f};
     spec->ACCURACY_ENCUMBERED = {1.0f, 0.8f};
+    spec->animationBindings[1] = {1};
     spec->texts.add("Hey, wait up", "wait for me", 0);
     spec->texts.add("greeting", "hello there", 0);
     spec->texts.add("greeting", "hi", 1);
@@ -112,7 +113,7 @@ GrenadeSpec* SoldierKit::addGrenade(const std::string& key, float encumbrance) {
     GrenadeSpec* grenade = grenades.back().get();
     grenade->key = key;
     grenade->encumbrance = encumbrance;
-    grenade->index = int32_t(GameTestAccess::grenadeSpecs(game).size());
+    grenade->projectile.index = int32_t(GameTestAccess::grenadeSpecs(game).size());
     GameTestAccess::grenadeSpecs(game).push_back(grenade);
     return grenade;
 }

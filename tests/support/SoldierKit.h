@@ -4,6 +4,7 @@
 #include "app/headless/VisualHudInterface.h"
 #include "config/CharacterSpec.h"
 #include "game/Game.h"
+#include "items/PickupId.h"
 #include "network/Interaction.h"
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingEffectSystem.h"
@@ -61,7 +62,33 @@ public:
     void resupplyCharacter(Character*, bool replaying) override {
         calls.push_back(std::string("resupplyCharacter") + (replaying ? " replaying" : ""));
     }
+    struct Spawned {
+        int32_t index;
+        Ogre::Vector3 position;
+        std::string reservedFor;
+    };
+    void spawnWeapon(int32_t index, const Ogre::Vector3& position, const Ogre::Vector3&, int32_t, bool,
+                     const std::string& reservedFor, bool) override {
+        weapons.push_back({index, position, reservedFor});
+    }
+    void spawnGrenade(int32_t index, const Ogre::Vector3& position, const Ogre::Vector3&, bool, Character*, int32_t,
+                      const std::string& reservedFor, bool) override {
+        grenades.push_back({index, position, reservedFor});
+    }
+    void spawnCarryItem(int32_t index, const Ogre::Vector3& position, const Ogre::Vector3&, const std::string&,
+                        int32_t, bool) override {
+        carryItems.push_back({index, position, std::string()});
+    }
+    void transferItems(Character*, const PickupId& item, int32_t targetContainer, int32_t, bool) override {
+        transfers.push_back(item);
+        transferTargets.push_back(targetContainer);
+    }
     std::vector<std::string> calls;
+    std::vector<Spawned> weapons;
+    std::vector<Spawned> grenades;
+    std::vector<Spawned> carryItems;
+    std::vector<PickupId> transfers;
+    std::vector<int32_t> transferTargets;
 };
 
 // A soldier model made in code: 10 bones in particle order (the pelvis,
@@ -69,7 +96,8 @@ public:
 // upper body layer, kind 2), and animations 0 to 3: 0 still and looping, 1
 // the base pose, 2 a run looping at speeds 0.8 to 1.2, 3 a throw with a
 // control event (kind 5, value 1, key "release") at 0.4 s of 1.0 s. Every
-// animation has a keyframe at time 0.
+// animation has a keyframe at time 0. The kit's specification binds
+// animation id 1 (the base pose) to animation 1.
 struct SoldierModel {
     static const int32_t BONE_COUNT = 10;
     static const int32_t ANCHOR_BONE = 8;

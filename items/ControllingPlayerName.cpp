@@ -1,0 +1,5 @@
+#include "items/ControllingPlayerName.h"
+
+std::string getControllingPlayerName(const Character*) {
+    return std::string();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// How an item is thrown or a projectile lobbed at a target point; the launch
+// velocity is computed from these.
+struct ThrowParameters {
+    float curve_height = -1.0f;
+    float speed_estimation_far = 17.0f;
+    float speed_estimation_near = 20.0f;
+    float near_far_distance = 5.0f;
+    float max_speed = 11.0f;
+    float randomness = 0.07f;
+    // Not read from content: a weapon that lobs its projectile takes the
+    // projectile's pull down in air.
+    float gravity = 10.0f;
+    float tweak_factor = 1.0f;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+// What a player's statistics hear of his soldier's actions.
+class UserStatsTriggerInterface {
+public:
+    virtual ~UserStatsTriggerInterface() = default;
+    // Distance in the statistics' own unit.
+    virtual void onDistanceMoved(float distance) { distanceMoved += distance; }
+
+    float distanceMoved = 0.0f;
+};

@@ -1,0 +1,216 @@
+#include "definitions/Results.h"
+
+#include "definitions/DefinitionWords.h"
+#include "definitions/ProjectileSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
+#include "soldiers/Fighter.h"
+#include "soldiers/Person.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingAuralManager.h"
+#include "tests/support/RecordingEffectSystem.h"
+#include "tests/support/SoldierKit.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::LogCapture;
+using TestSupport::RecordingAuralManager;
+using TestSupport::RecordingEffectSystem;
+using TestSupport::SoldierKit;
+
+namespace {
+
+const Ogre::ColourValue GREY(0.2f, 0.2f, 0.2f, 1.0f);
+
+// Records what results ask of the interaction, one text per call.
+class ResultInteraction : public Interaction {
+public:
+    explicit ResultInteraction(Game* game) : Interaction(game) {}
+    void shootCharacter(Character*, int32_t bodyPart, const Ogre::Vector3&, Person*, int32_t weaponIndex,
+                        bool inCombat, bool) override {
+        calls.push_back("shoot " + std::to_string(bodyPart) + " " + std::to_string(weaponIndex) +
+                        (inCombat ? " combat" : ""));
+    }
+    void stunCharacter(Character*, const Ogre::Vector3&, Person*, bool) override { calls.push_back("stun"); }
+    void woundCharacter(Character*, const Ogre::Vector3&, Person*, bool) override { calls.push_back("wound"); }
+    void unwoundCharacter(Character*, Person*, bool) override { calls.push_back("unwound"); }
+    void setComms(int32_t factionId, bool enabled, bool report, bool) override {
+        calls.push_back("comms " + std::to_string(factionId) + (enabled ? " on" : " off") +
+                        (report ? " report" : ""));
+    }
+    void sendFactionResources(int32_t faction, int32_t group, int32_t machine, bool) override {
+        calls.push_back("resources " + std::to_string(faction) + " " + std::to_string(group) + " " +
+                        std::to_string(machine));
+    }
+    void giveReward(Character* character, const RewardPair& reward, bool) override {
+        calls.push_back("reward " + std::to_string(reward.xp.getValue(1.0f)) + (character ? " character" : ""));
+    }
+    std::vector<std::string> calls;
+};
+
+// The soldier kit's game with a recording interaction of its own; the
+// projectile's tables hold one effect (using the surface colour) and one
+// sound under every hit kind, effect id and sound id = 10 + kind.
+struct ResultFixture : ::testing::Test {
+    ResultFixture() {
+        GameTestAccess::interaction(kit.game) = &interaction;
+        for (int32_t kind = HIT_TERRAIN; kind <= HIT_OTHER; ++kind) {
+            projectile.resultEffects.add(EffectTableEntry{kind, true, 10 + kind, -1});
+            projectile.sounds.add(SoundEntry{kind, 10 + kind, -1.0f, 1.0f});
+        }
+        kit.addFaction(1);
+        shooter = kit.makePerson();
+        target = kit.makeSoldier();
+        target->getPerson()->setFactionId(1);
+        context.game = &kit.game;
+        context.person = shooter;
+        context.timeLeft = 3.0f;
+    }
+    ~ResultFixture() override { GameTestAccess::interaction(kit.game) = kit.interaction.get(); }
+
+    SoldierKit kit;
+    ResultInteraction interaction{&kit.game};
+    RecordingAuralManager& aural = kit.sounds;
+    RecordingEffectSystem& effects = kit.effects;
+    ProjectileSpec projectile;
+    Person* shooter = nullptr;
+    Fighter* target = nullptr;
+    ResultContext context;
+};
+
+}  // namespace
+
+TEST_F(ResultFixture, AStrongHitAwayFromCombatLandsOncePerWholeProbability) {
+    projectile.kill_probability = 1.7f;
+    projectile.characterState = HIT_STATE_STUN;
+    HitResult(&projectile).applyToCharacter(context, target, -1);
+    EXPECT_EQ(interaction.calls, (std::vector<std::string>{"stun", "stun"}));
+    EXPECT_EQ(effects.playedIds(), (std::vector<int>{13}));
+    ASSERT_EQ(aural.playedEntries.size(), 1u);
+    EXPECT_EQ(aural.playedEntries[0].soundId, 13);
+    EXPECT_EQ(aural.playedIds(), (std::vector<int>{39}));
+    EXPECT_FLOAT_EQ(aural.played[0].volume, 0.1f);
+
+    interaction.calls.clear();
+    projectile.characterState = HIT_STATE_DEATH;
+    projectile.kill_probability = 0.3f;
+    context.weaponIndex = 4;
+    HitResult(&projectile).applyToCharacter(context, target, -1);
+    EXPECT_EQ(interaction.calls, (std::vector<std::string>{"shoot 8 4"}));
+}
+
+TEST_F(ResultFixture, FriendlyHitsOnlyShowAndSound) {
+    shooter->setFactionId(1);
+    kit.game.getMatchSettings().friendly_fire = false;
+    projectile.kill_probability = 1.7f;
+    HitResult(&projectile).applyToCharacter(context, target, 2);
+    EXPECT_TRUE(interaction.calls.empty());
+    ASSERT_EQ(effects.played.size(), 1u);
+    EXPECT_EQ(effects.played[0].effectId, 13);
+    EXPECT_EQ(effects.played[0].colour, Ogre::ColourValue::White);
+    EXPECT_EQ(aural.playedKeys(), (std::vector<int>{3}));
+
+    kit.game.getMatchSettings().friendly_fire = true;
+    HitResult(&projectile).applyToCharacter(context, target, 2);
+    EXPECT_EQ(interaction.calls.size(), 2u);
+}
+
+TEST_F(ResultFixture, AHitWithoutShooterStopsAfterTheEffects) {
+    LogCapture capture;
+    context.person = nullptr;
+    HitResult(&projectile).applyToCharacter(context, target, 0);
+    EXPECT_TRUE(capture.contains("CHECK: bullet shooter not found, skip local effect"));
+    EXPECT_TRUE(interaction.calls.empty());
+    EXPECT_EQ(effects.playedIds(), (std::vector<int>{13}));
+}
+
+TEST_F(ResultFixture, HitKindsPickTheirEffects) {
+    HitResult hit(&projectile);
+    hit.applyToStaticObject(context, nullptr);
+    hit.applyToVehicle(context, nullptr);
+    hit.applyToCharacterShield(context, nullptr, 0);
+    hit.apply(context);
+    EXPECT_EQ(effects.playedIds(), (std::vector<int>{11, 12, 14, 15}));
+    EXPECT_EQ(effects.played[0].colour, GREY);
+    EXPECT_EQ(effects.played[2].colour, Ogre::ColourValue::White);
+    EXPECT_EQ(aural.playedKeys(), (std::vector<int>{1, 2, 4, 5}));
+}
+
+TEST_F(ResultFixture, BlastsNearTheGroundAreTerrainBlasts) {
+    LogCapture capture;
+    projectile.blastRadius = 0.3f;
+    projectile.index = 2;
+    BlastResult blast(1, &projectile);
+    // Outside the terrain the ground lies flat at 0.
+    context.position = Ogre::Vector3(-10.0f, 0.4f, -10.0f);
+    blast.apply(context);
+    context.position.y = 0.6f;
+    blast.apply(context);
+    EXPECT_EQ(effects.playedIds(), (std::vector<int>{10, 15}));
+    EXPECT_EQ(effects.played[1].colour, GREY);
+    EXPECT_EQ(aural.playedKeys(), (std::vector<int>{0, 5}));
+    // Both explode; the game has no grenade 2.
+    EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(),
+                         "create explosion, no specification found for 1 and 2, cancelling"),
+              2);
+}
+
+TEST_F(ResultFixture, RewardsSkipTheirOwnSide) {
+    RewardValue xp;
+    xp.set(2.0f, 0.0f);
+    RewardResult reward(RewardPair(xp, RewardValue()));
+    context.factionId = 0;
+    reward.apply(context);
+    EXPECT_TRUE(interaction.calls.empty());
+    context.factionId = -1;
+    context.scale = 0.5f;
+    reward.apply(context);
+    context.person = target->getPerson();
+    context.factionId = 1;
+    reward.apply(context);
+    context.factionId = 0;
+    GameTestAccess::characters(kit.game).push_back(target);
+    reward.apply(context);
+    GameTestAccess::characters(kit.game).clear();
+    context.person = nullptr;
+    reward.apply(context);
+    EXPECT_EQ(interaction.calls, (std::vector<std::string>{"reward 1.000000", "reward 1.000000 character"}));
+}
+
+TEST_F(ResultFixture, SpawnsResolveTheirKeyOnce) {
+    LogCapture capture;
+    WeaponSpec* crate = kit.addWeapon("crate");
+    SpawnResult spawn;
+    spawn.instanceClass = INSTANCE_WEAPON;
+    spawn.key = "missing";
+    spawn.apply(context);
+    EXPECT_EQ(spawn.getDefinitionIndex(), -1);
+    EXPECT_TRUE(capture.contains("WARNING, creating instance of class 3, invalid type -1"));
+
+    spawn.key = "crate";
+    spawn.apply(context);
+    EXPECT_EQ(spawn.getDefinitionIndex(), crate->getIndex());
+    spawn.key = "missing";
+    spawn.apply(context);
+    EXPECT_EQ(spawn.getDefinitionIndex(), crate->getIndex());
+}
+
+TEST_F(ResultFixture, MapControlSwitchesTheContextFaction) {
+    context.factionId = 1;
+    MapControlResult(false).apply(context);
+    MapControlResult(true).applyToTerrain(context);
+    EXPECT_EQ(interaction.calls, (std::vector<std::string>{"comms 1 off report", "comms 1 on report"}));
+}
+
+TEST_F(ResultFixture, FactionResourcesReachTheChosenFactions) {
+    kit.addFaction(2);
+    context.factionId = 1;
+    FactionResourceResult(false, "<result class=\"faction_resources\"/>").apply(context);
+    EXPECT_EQ(interaction.calls, (std::vector<std::string>{"resources 0 0 -1", "resources 2 0 -1"}));
+
+    interaction.calls.clear();
+    FactionResourceResult(true, "<result soldier_group_name=\"nobody\"/>").apply(context);
+    FactionResourceResult(true, "<result soldier_group_name=\"default\"/>").apply(context);
+    EXPECT_EQ(interaction.calls, (std::vector<std::string>{"resources 1 0 -1"}));
+}
