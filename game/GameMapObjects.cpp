@@ -1,11 +1,17 @@
 #include "game/Game.h"
 
+#include "app/Application.h"
+#include "app/Packages.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualManagerInterface.h"
 #include "config/StaticObjectSpec.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "maploader/MapTemplates.h"
+#include "maploader/WorldLoader.h"
+#include "soldiers/Character.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -15,8 +21,19 @@
 #include <OgreMatrix4.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
+
+// The map loader's share of the world-objects stage of the loading bar.
+const float LOADER_PROGRESS_SHARE = 0.7f;
+// Reload modes: only the map's reload region, or around the player.
+const int32_t RELOAD_PARTIAL = 0;
+const int32_t RELOAD_AROUND_PLAYER = 1;
+const float RELOAD_REACH = 60.0f;
+const float RELOAD_HEIGHT_REACH = 1000.0f;
+// How near a water block's visual must be for the player to notice it.
+const float WATER_PRESENCE_DISTANCE = 10.0f;
 
 // Block assignment and ladder search grow object boxes by these margins.
 const float BLOCK_MARGIN = 0.5f;
@@ -61,8 +78,131 @@ Ogre::Matrix4 placement(const Ogre::Vector3& position, const Ogre::Quaternion& o
 
 }  // namespace
 
-// The static world of objects.svg comes with the map loader.
-void Game::loadMapObjects(const std::string&) {}
+void Game::loadMapObjects(const std::string& path) {
+    const LoadPhase& phase = GAME_LOAD_PROGRESS[1];
+    const Application* app = application();
+    // Destroyed also when the load throws.
+    std::unique_ptr<WorldLoader> loader(new WorldLoader());
+    loader->attach(this);
+    if (app && app->hasArgument("partial"))
+        loader->setPartial();
+    loader->setProgressRange(phase.start, phase.span * LOADER_PROGRESS_SHARE);
+    loader->load(resolveContentPath(path, workshopItems), false);
+    // Inverts the map's own flip setting, which the load has just read.
+    if (app && app->hasArgument("flip"))
+        mapFlipped = !mapFlipped;
+    reportLoadingProgress(this, "finalize static geometries", worldObjectsProgress(0.8));
+    if (visualManager)
+        visualManager->finalizeStaticGeometry();
+    reportLoadingProgress(this, "finalize world load", worldObjectsProgress(0.9));
+    if (auralManager)
+        auralManager->clearSounds();
+    reportLoadingProgress(this, "generate water network", worldObjectsProgress(0.95));
+    // The water pass sets the blocks' water flags, which the ground pass
+    // reads.
+    generateWaterNavMap();
+    generateGroundNavMap();
+}
+
+float Game::worldObjectsProgress(double share) {
+    const LoadPhase& phase = GAME_LOAD_PROGRESS[1];
+    return float(double(phase.start) + double(phase.span) * share);
+}
+
+void Game::reloadMap(int32_t mode) {
+    const Character* player = getPlayerCharacter();
+    if (mode == RELOAD_AROUND_PLAYER && !player) {
+        log("WARNING: map reload around the player without a player character, nothing reloaded");
+        return;
+    }
+    deleteStaticWorld();
+    for (WorldBlock* block : worldBlocks)
+        block->clearStaticContent();
+    // The list is read again after every call: a death may change it.
+    for (size_t i = 0; i < characters.size(); ++i) {
+        Character* character = characters[i];
+        character->setGroundContact(character->isOnGround(), character->getGroundContactPoint(),
+                                    character->getGroundNormal(), nullptr);
+        killCharacter(character, nullptr);
+    }
+    if (visualManager)
+        visualManager->clearWorld();
+    std::unique_ptr<WorldLoader> loader(new WorldLoader());
+    loader->attach(this);
+    if (mode == RELOAD_AROUND_PLAYER) {
+        const Ogre::Vector3 p = player->getPosition();
+        const Ogre::Vector3 reach(RELOAD_REACH, RELOAD_HEIGHT_REACH, RELOAD_REACH);
+        loader->setReloadRegion(Ogre::AxisAlignedBox(p - reach, p + reach));
+    } else if (mode == RELOAD_PARTIAL) {
+        loader->setPartial();
+    }
+    loader->load(mapResourceLocation + "/objects.svg", true);
+    if (visualManager)
+        visualManager->finalizeStaticGeometry();
+}
+
+void Game::addStaticSpawnPoint(const Placement& placement, bool flag, int32_t id) {
+    StaticSpawnPoint point;
+    point.setPosition(placement);
+    point.setFlag(flag);
+    point.setId(id);
+    staticSpawnPoints.push_back(point);
+}
+
+void Game::addVehicleSpawnPoint(const std::string& name, const Ogre::Vector3& position,
+                                const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) {
+    VehicleSpawnRecord record;
+    record.name = name;
+    record.position = position;
+    record.orientation = orientation;
+    record.ids = ids;
+    vehicleSpawnPoints.push_back(record);
+}
+
+void Game::addNetworkResolver(const NetworkResolver& resolver) {
+    networkResolvers.push_back(resolver);
+}
+
+void Game::addGenericNode(const GenericNode& node) {
+    genericNodes.push_back(node);
+}
+
+void Game::appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
+                               std::vector<int32_t>& out) {
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        out.push_back(index);
+}
+
+// The route networks over water and ground come with the navigation map
+// generation.
+void Game::generateWaterNavMap() {}
+void Game::generateGroundNavMap() {}
+
+void Game::updateWaterPresence() {
+    const Character* player = getPlayerCharacter();
+    if (!player)
+        return;
+    bool nearWater = hud && hud->isMapOpen();
+    if (!nearWater) {
+        int32_t column = 0;
+        int32_t row = 0;
+        if (const WorldBlock* block = getBlockAt(player->getPosition()))
+            block->getGridIndex(column, row);
+        int32_t firstColumn, firstRow, lastColumn, lastRow;
+        getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        for (int32_t c = firstColumn; c <= lastColumn && !nearWater; ++c) {
+            for (int32_t r = firstRow; r <= lastRow && !nearWater; ++r) {
+                const WorldBlock* block = getBlock(c, r);
+                if (block && block->isNearWater() && block->getVisualObject())
+                    nearWater = block->getVisualObject()->isWithin(WATER_PRESENCE_DISTANCE);
+            }
+        }
+    }
+    if (visualManager)
+        visualManager->setPlayerSurroundingsActive(nearWater);
+    if (auralManager)
+        auralManager->setPlayerSurroundingsActive(nearWater);
+}
 
 Visual::Object* Game::createStaticObjectVisual(const std::string& meshName, const Ogre::Vector3& position,
                                                const Ogre::Quaternion& orientation) {
