@@ -35,6 +35,7 @@
 
 class AiSystem;
 class Bullet;
+struct BuildingMaterial;
 class SoundTable;
 class TiXmlDocument;
 class TiXmlElement;
@@ -64,6 +65,7 @@ class MetaGameInterface;
 class ModelBlueprint;
 class Person;
 class Platform;
+struct Placement;
 class ProfileManager;
 class RoadNetwork;
 class ServerListClient;
@@ -287,6 +289,33 @@ public:
     StaticObject* createMeshStaticObject(const MeshTemplate& config, const Ogre::Vector3& position,
                                          const Ogre::Quaternion& orientation,
                                          const std::vector<std::string>& meshParts);
+    // One box per building: the footprint is width by depth cells of 1.5,
+    // standing on the highest ground under its corners.
+    StaticObject* createBuilding(int32_t floors, int32_t width, int32_t depth, const Ogre::Vector3& position,
+                                 const Ogre::Vector3& offset, const Ogre::Quaternion& orientation,
+                                 const BuildingMaterial& material, const std::string& name);
+    // A table with four chairs on the ground, one box for them all.
+    StaticObject* createChairSet(const Ogre::Vector3& position, const Ogre::Quaternion& orientation);
+    void addStaticSpawnPoint(const Placement& placement, bool flag, int32_t id);
+    void addVehicleSpawnPoint(const std::string& name, const Ogre::Vector3& position,
+                              const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids);
+    void addNetworkResolver(const NetworkResolver& resolver);
+    void addGenericNode(const GenericNode& node);
+    // Appends the index when the name is one of the names, compared exactly.
+    static void appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
+                                    std::vector<int32_t>& out);
+    // Empties the static world and loads objects.svg again: mode 1 only
+    // around the local player's character, mode 0 only the map's reload
+    // region. The route networks stay.
+    void reloadMap(int32_t mode);
+    // The route networks built once the static world stands; water first,
+    // since it sets the blocks' water flags.
+    void generateWaterNavMap();
+    void generateGroundNavMap();
+    // The common end of every death; no killer is a null person.
+    void killCharacter(Character* victim, Person* killer);
+    // Tells the presentation whether water is near the local player.
+    void updateWaterPresence();
     // The next tick of any game only services the network again, as the
     // first tick of the run does.
     static void resetFirstTick();
@@ -387,6 +416,8 @@ public:
                           Platform** platform = nullptr, bool includeBoundaries = false) const;
     float getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal, WorldBlock* block) const;
     float getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock* block, Platform** platform) const;
+    // Boundaries count as ground here.
+    float getGroundHeightWithBoundaries(const Ogre::Vector3& position, WorldBlock* block) const;
     // Platforms and terrain only.
     float getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr,
                                    WorldBlock* block = nullptr, Platform** platform = nullptr) const;
@@ -589,6 +620,18 @@ public:
                                    bool withShields, bool narrow, bool withMovingVehicles) const;
     // Appends to the list.
     void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
+    // The nearest static object the ray hits among those of the block and
+    // of the blocks along the ray; false, null and -1.0 when none.
+    bool findFirstStaticHitByRay(const Ogre::Ray& ray, WorldBlock* block, StaticObject** object, float* distance,
+                                 bool walkableOnly = false) const;
+    // Appends the static objects of every block the first 70 units of the
+    // ray cross on the ground, except those of the skipped block.
+    void collectStaticsAlongRay(const Ogre::Vector3& origin, const Ogre::Vector3& direction,
+                                const WorldBlock* skip, std::vector<StaticObject*>& out) const;
+    // Empties the list, then every block along the ground line, with the
+    // corner blocks of diagonal steps; a block may come more than once.
+    void getBlocksAlongLine(const Ogre::Vector3& from, const Ogre::Vector3& to,
+                            std::vector<WorldBlock*>& out) const;
     void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
                              int32_t* shieldIndex) const;
 
@@ -721,6 +764,8 @@ public:
     const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const { return staticSpawnPoints; }
     const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const { return mobileSpawnPoints; }
     const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
+    const std::vector<NetworkResolver>& getNetworkResolvers() const { return networkResolvers; }
+    std::vector<NetworkResolver>& getNetworkResolvers() { return networkResolvers; }
     const std::map<std::string, ModelBlueprint*>& getModels() const { return models; }
     // The entry, or (-1, -1, -1) past the list's end.
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
@@ -750,6 +795,9 @@ private:
     friend struct GameTestAccess;
 
     void loadTextFile(const std::string& path);
+    // The loading bar at the share (0..1) of the world-objects stage,
+    // computed in double precision.
+    static float worldObjectsProgress(double share);
     // The static objects, trench lines, platforms and the visuals the game
     // keeps for them.
     void deleteStaticWorld();
@@ -904,6 +952,7 @@ private:
     int32_t textFileDepth = 0;
     // Reused by the neighbourhood queries so they do not allocate.
     mutable std::vector<Vehicle*> nearVehiclesScratch;
+    mutable std::vector<StaticObject*> rayStaticsScratch;
 
     // Values stored for other subsystems and the save-game reader.
     std::string ambienceDaySound = "ambient_daytime.wav";

@@ -379,6 +379,7 @@ void Game::addPlatformToBlocks(Platform* platform) {
 
 void Game::renderUpdate(float) {
     // The server has no render step; the visual pass has nothing to draw.
+    updateWaterPresence();
 }
 
 bool Game::keyPressed(const KeyEvent& event) {

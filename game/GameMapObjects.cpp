@@ -1,11 +1,19 @@
 #include "game/Game.h"
 
+#include "app/Application.h"
+#include "app/Packages.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/VisualHudInterface.h"
+#include "app/headless/VisualGeneratorInterface.h"
 #include "app/headless/VisualManagerInterface.h"
 #include "config/StaticObjectSpec.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
+#include "core/RandomGenerator.h"
 #include "core/StringUtil.h"
 #include "maploader/MapTemplates.h"
+#include "maploader/WorldLoader.h"
+#include "soldiers/Character.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -15,8 +23,19 @@
 #include <OgreMatrix4.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
+
+// The map loader's share of the world-objects stage of the loading bar.
+const float LOADER_PROGRESS_SHARE = 0.7f;
+// Reload modes: only the map's reload region, or around the player.
+const int32_t RELOAD_PARTIAL = 0;
+const int32_t RELOAD_AROUND_PLAYER = 1;
+const float RELOAD_REACH = 60.0f;
+const float RELOAD_HEIGHT_REACH = 1000.0f;
+// How near a water block's visual must be for the player to notice it.
+const float WATER_PRESENCE_DISTANCE = 10.0f;
 
 // Block assignment and ladder search grow object boxes by these margins.
 const float BLOCK_MARGIN = 0.5f;
@@ -36,6 +55,24 @@ const float FALLEN_TREE_MAX_LENGTH = 10.0f;
 const char* const CRATE_MESH = "crate.mesh";
 const char* const CRATE_SPECIFICATION_KEY = "crate.static_object";
 const Ogre::Vector3 CRATE_SIZE(1.2f, 1.2f, 1.2f);
+
+const float BUILDING_CELL = 1.5f;
+const float FLOOR_HEIGHT = 2.5f;
+// A building of no floors is one low storey.
+const float LOW_FLOOR_HEIGHT = 1.0f;
+// Between storeys, and the flat roof's thickness and the walls' overhang.
+const float FLOOR_SEPARATION = 0.3f;
+// Corners further apart than this in height give the building a socle.
+const float MAX_FLAT_DIFFERENCE = 0.5f;
+// A negative roof elevation is this share of the width.
+const float ROOF_ELEVATION_SHARE = 0.2f;
+
+const float CHAIR_SET_HALF_SIZE = 1.1f;
+const float CHAIR_SET_HEIGHT = 0.8f;
+const float CHAIR_FORWARD = 0.7f;
+const float CHAIR_SIDE = 0.6f;
+const float CHAIR_MAX_YAW = 0.1f * Ogre::Math::PI;
+const char* const FURNITURE_GROUP = "Weave";
 
 // A null or infinite box stands for the unit box at the origin.
 Ogre::AxisAlignedBox finiteBox(const Ogre::AxisAlignedBox& box) {
@@ -59,10 +96,137 @@ Ogre::Matrix4 placement(const Ogre::Vector3& position, const Ogre::Quaternion& o
     return transform;
 }
 
+Ogre::Quaternion yaw(float angle) {
+    return Ogre::Quaternion(Ogre::Radian(angle), Ogre::Vector3::UNIT_Y);
+}
+
 }  // namespace
 
-// The static world of objects.svg comes with the map loader.
-void Game::loadMapObjects(const std::string&) {}
+void Game::loadMapObjects(const std::string& path) {
+    const LoadPhase& phase = GAME_LOAD_PROGRESS[1];
+    const Application* app = application();
+    // Destroyed also when the load throws.
+    std::unique_ptr<WorldLoader> loader(new WorldLoader());
+    loader->attach(this);
+    if (app && app->hasArgument("partial"))
+        loader->setPartial();
+    loader->setProgressRange(phase.start, phase.span * LOADER_PROGRESS_SHARE);
+    loader->load(resolveContentPath(path, workshopItems), false);
+    // Inverts the map's own flip setting, which the load has just read.
+    if (app && app->hasArgument("flip"))
+        mapFlipped = !mapFlipped;
+    reportLoadingProgress(this, "finalize static geometries", worldObjectsProgress(0.8));
+    if (visualManager)
+        visualManager->finalizeStaticGeometry();
+    reportLoadingProgress(this, "finalize world load", worldObjectsProgress(0.9));
+    if (auralManager)
+        auralManager->clearSounds();
+    reportLoadingProgress(this, "generate water network", worldObjectsProgress(0.95));
+    // The water pass sets the blocks' water flags, which the ground pass
+    // reads.
+    generateWaterNavMap();
+    generateGroundNavMap();
+}
+
+float Game::worldObjectsProgress(double share) {
+    const LoadPhase& phase = GAME_LOAD_PROGRESS[1];
+    return float(double(phase.start) + double(phase.span) * share);
+}
+
+void Game::reloadMap(int32_t mode) {
+    const Character* player = getPlayerCharacter();
+    if (mode == RELOAD_AROUND_PLAYER && !player) {
+        log("WARNING: map reload around the player without a player character, nothing reloaded");
+        return;
+    }
+    deleteStaticWorld();
+    for (WorldBlock* block : worldBlocks)
+        block->clearStaticContent();
+    // The list is read again after every call: a death may change it.
+    for (size_t i = 0; i < characters.size(); ++i) {
+        Character* character = characters[i];
+        character->setGroundContact(character->isOnGround(), character->getGroundContactPoint(),
+                                    character->getGroundNormal(), nullptr);
+        killCharacter(character, nullptr);
+    }
+    if (visualManager)
+        visualManager->clearWorld();
+    std::unique_ptr<WorldLoader> loader(new WorldLoader());
+    loader->attach(this);
+    if (mode == RELOAD_AROUND_PLAYER) {
+        const Ogre::Vector3 p = player->getPosition();
+        const Ogre::Vector3 reach(RELOAD_REACH, RELOAD_HEIGHT_REACH, RELOAD_REACH);
+        loader->setReloadRegion(Ogre::AxisAlignedBox(p - reach, p + reach));
+    } else if (mode == RELOAD_PARTIAL) {
+        loader->setPartial();
+    }
+    loader->load(mapResourceLocation + "/objects.svg", true);
+    if (visualManager)
+        visualManager->finalizeStaticGeometry();
+}
+
+void Game::addStaticSpawnPoint(const Placement& placement, bool flag, int32_t id) {
+    StaticSpawnPoint point;
+    point.setPosition(placement);
+    point.setFlag(flag);
+    point.setId(id);
+    staticSpawnPoints.push_back(point);
+}
+
+void Game::addVehicleSpawnPoint(const std::string& name, const Ogre::Vector3& position,
+                                const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) {
+    VehicleSpawnRecord record;
+    record.name = name;
+    record.position = position;
+    record.orientation = orientation;
+    record.ids = ids;
+    vehicleSpawnPoints.push_back(record);
+}
+
+void Game::addNetworkResolver(const NetworkResolver& resolver) {
+    networkResolvers.push_back(resolver);
+}
+
+void Game::addGenericNode(const GenericNode& node) {
+    genericNodes.push_back(node);
+}
+
+void Game::appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
+                               std::vector<int32_t>& out) {
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        out.push_back(index);
+}
+
+// The route networks over water and ground come with the navigation map
+// generation.
+void Game::generateWaterNavMap() {}
+void Game::generateGroundNavMap() {}
+
+void Game::updateWaterPresence() {
+    const Character* player = getPlayerCharacter();
+    if (!player)
+        return;
+    bool nearWater = hud && hud->isMapOpen();
+    if (!nearWater) {
+        int32_t column = 0;
+        int32_t row = 0;
+        if (const WorldBlock* block = getBlockAt(player->getPosition()))
+            block->getGridIndex(column, row);
+        int32_t firstColumn, firstRow, lastColumn, lastRow;
+        getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        for (int32_t c = firstColumn; c <= lastColumn && !nearWater; ++c) {
+            for (int32_t r = firstRow; r <= lastRow && !nearWater; ++r) {
+                const WorldBlock* block = getBlock(c, r);
+                if (block && block->isNearWater() && block->getVisualObject())
+                    nearWater = block->getVisualObject()->isWithin(WATER_PRESENCE_DISTANCE);
+            }
+        }
+    }
+    if (visualManager)
+        visualManager->setPlayerSurroundingsActive(nearWater);
+    if (auralManager)
+        auralManager->setPlayerSurroundingsActive(nearWater);
+}
 
 Visual::Object* Game::createStaticObjectVisual(const std::string& meshName, const Ogre::Vector3& position,
                                                const Ogre::Quaternion& orientation) {
@@ -352,5 +516,113 @@ StaticObject* Game::createMeshStaticObject(const MeshTemplate& config, const Ogr
     object->setDestructible(destructible);
     if (destructible)
         object->setVisualObject(visual);
+    return object;
+}
+
+StaticObject* Game::createBuilding(int32_t floors, int32_t width, int32_t depth, const Ogre::Vector3& position,
+                                   const Ogre::Vector3& offset, const Ogre::Quaternion& orientation,
+                                   const BuildingMaterial& material, const std::string& name) {
+    const float w = float(width) * BUILDING_CELL;
+    const float d = float(depth) * BUILDING_CELL;
+    float floorHeight = FLOOR_HEIGHT;
+    if (floors == 0) {
+        floorHeight = LOW_FLOOR_HEIGHT;
+        floors = 1;
+    }
+    const std::string& roofType = material.roofType;
+    bool elevatedRoof = floors <= 1;
+    if (roofType == "flat" || roofType == "flat_contoured")
+        elevatedRoof = false;
+    else if (roofType == "elevated")
+        elevatedRoof = true;
+    const bool contouredRoof = roofType != "flat" && roofType != "elevated";
+    const float roofElevation = material.roofElevation < 0.0f ? ROOF_ELEVATION_SHARE * w : material.roofElevation;
+
+    Ogre::Vector3 corners[4] = {Ogre::Vector3(-0.5f * w, 0.0f, -0.5f * d), Ogre::Vector3(0.5f * w, 0.0f, -0.5f * d),
+                                Ogre::Vector3(0.5f * w, 0.0f, 0.5f * d), Ogre::Vector3(-0.5f * w, 0.0f, 0.5f * d)};
+    float low = 0.0f;
+    // The first corner takes part only in the lowest height.
+    float high = 0.0f;
+    for (int32_t i = 0; i < 4; ++i) {
+        corners[i] = position + orientation * corners[i];
+        corners[i].y = getGroundHeightWithObject(corners[i], getBlockAt(corners[i]), nullptr);
+        low = i == 0 ? corners[i].y : std::min(low, corners[i].y);
+        if (i > 0)
+            high = std::max(high, corners[i].y);
+    }
+    const float foundationDepth = high - low > MAX_FLAT_DIFFERENCE ? -(high - low) : 0.0f;
+    const Ogre::Vector3 base(position.x + offset.x, high + offset.y, position.z + offset.z);
+
+    Visual::BuildingVisual visual;
+    visual.base = base;
+    visual.orientation = orientation;
+    visual.width = w;
+    visual.widthCells = width;
+    visual.depth = d;
+    visual.depthCells = depth;
+    visual.foundationDepth = foundationDepth;
+    visual.groundHeight = high;
+    visual.floorHeight = floorHeight;
+    visual.floorSeparation = FLOOR_SEPARATION;
+    visual.elevatedRoof = elevatedRoof;
+    visual.contouredRoof = contouredRoof;
+    visual.roofElevation = roofElevation;
+    std::copy(corners, corners + 4, visual.corners);
+    visual.material = &material;
+    visual.name = name;
+    visual.floors = floors;
+    getVisualGenerator()->generateBuilding(visual);
+
+    const float totalHeight = floorHeight + float(floors - 1) * (floorHeight + FLOOR_SEPARATION) +
+                              (elevatedRoof ? roofElevation : FLOOR_SEPARATION);
+    const float halfWidth = 0.5f * (w + FLOOR_SEPARATION);
+    const float halfDepth = 0.5f * (d + FLOOR_SEPARATION);
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(
+        Ogre::AxisAlignedBox(-halfWidth, foundationDepth, -halfDepth, halfWidth, totalHeight, halfDepth));
+    object->setTransform(placement(base, orientation), true);
+    object->setHeight(totalHeight);
+    object->setName(name);
+    object->setWalkable(!elevatedRoof);
+    object->setPostProcessFlag(true);
+    return object;
+}
+
+StaticObject* Game::createChairSet(const Ogre::Vector3& groundPosition, const Ogre::Quaternion& orientation) {
+    Ogre::Vector3 position = groundPosition;
+    position.y = getGroundHeightWithObject(position, getBlockAt(position), nullptr);
+    const Ogre::Vector3 forward = orientation * Ogre::Vector3::NEGATIVE_UNIT_Z;
+    const Ogre::Vector3 side = orientation * Ogre::Vector3::NEGATIVE_UNIT_X;
+    const Ogre::Quaternion halfTurn = yaw(Ogre::Math::PI);
+
+    Visual::GeneratorInterface* generator = getVisualGenerator();
+    generator->generateMeshObject("table.mesh", FURNITURE_GROUP, position, orientation);
+    // Each chair draws its own turn, in this order.
+    const struct {
+        float forward;
+        float side;
+        bool facing;
+    } chairs[4] = {{CHAIR_FORWARD, CHAIR_SIDE, true},
+                   {CHAIR_FORWARD, -CHAIR_SIDE, true},
+                   {-CHAIR_FORWARD, CHAIR_SIDE, false},
+                   {-CHAIR_FORWARD, -CHAIR_SIDE, false}};
+    for (const auto& chair : chairs) {
+        const Ogre::Quaternion turn = yaw(CHAIR_MAX_YAW * randomSigned());
+        const Ogre::Quaternion chairOrientation = chair.facing ? orientation * halfTurn * turn : orientation * turn;
+        generator->generateMeshObject("chair.mesh", FURNITURE_GROUP,
+                                      position + chair.forward * forward + chair.side * side, chairOrientation);
+    }
+
+    StaticObject* object = new StaticObject(this);
+    staticObjects.push_back(object);
+    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(Ogre::AxisAlignedBox(-CHAIR_SET_HALF_SIZE, 0.0f, -CHAIR_SET_HALF_SIZE, CHAIR_SET_HALF_SIZE,
+                                             CHAIR_SET_HEIGHT, CHAIR_SET_HALF_SIZE));
+    object->setTransform(placement(position, orientation), true);
+    object->setDestructible(false);
     return object;
 }

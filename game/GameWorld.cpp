@@ -233,6 +233,10 @@ float Game::getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock*
     return getGroundHeight(position, nullptr, block, platform, false);
 }
 
+float Game::getGroundHeightWithBoundaries(const Ogre::Vector3& position, WorldBlock* block) const {
+    return getGroundHeight(position, nullptr, block, nullptr, true);
+}
+
 float Game::getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal, WorldBlock* block,
                                      Platform** platform) const {
     if (!block) {

@@ -49,6 +49,9 @@ public:
     // 0 without an owner.
     int32_t getOwnerId() const { return mOwnerId; }
     void setOwnerId(int32_t id) { mOwnerId = id; }
+    // The faction whose soldiers hold the vehicle now.
+    int32_t getHolderId() const { return mHolderId; }
+    void setHolderId(int32_t id) { mHolderId = id; }
     VehicleSpec* getSpec() const { return mSpec; }
     void setSpec(VehicleSpec* spec) { mSpec = spec; }
     const Ogre::Vector3& getPosition() const { return mPosition; }
@@ -95,6 +98,7 @@ private:
     bool mLocked = false;
     bool mFrozen = false;
     int32_t mOwnerId = 0;
+    int32_t mHolderId = 0;
     VehicleSpec* mSpec = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
     Ogre::Vector3 mVelocity = Ogre::Vector3::ZERO;

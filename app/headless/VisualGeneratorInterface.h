@@ -1,10 +1,13 @@
 #pragma once
 
-#include <OgrePrerequisites.h>
+#include <OgreQuaternion.h>
+#include <OgreVector.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+struct BuildingMaterial;
 class MeshTemplate;
 class StaticObject;
 class TreeConfig;
@@ -13,6 +16,29 @@ class WallPieceVisual;
 
 
 namespace Visual {
+
+// What a drawing needs of one building; the collision box is the game's.
+struct BuildingVisual {
+    Ogre::Vector3 base;
+    Ogre::Quaternion orientation;
+    float width;
+    int32_t widthCells;
+    float depth;
+    int32_t depthCells;
+    // Negative: how far the socle reaches below the base on a slope.
+    float foundationDepth;
+    float groundHeight;
+    float floorHeight;
+    float floorSeparation;
+    bool elevatedRoof;
+    bool contouredRoof;
+    float roofElevation;
+    // Footprint corners with their ground heights in y.
+    Ogre::Vector3 corners[4];
+    const BuildingMaterial* material;
+    std::string name;
+    int32_t floors;
+};
 
 // Builds the visual resources of the map's objects while they are created.
 // On the server it builds nothing and writes nothing into its output
@@ -43,9 +69,7 @@ public:
                               float /*depth*/, const WallConfig&) {}
     virtual void generateFence(const Ogre::Vector3&, const Ogre::Quaternion&, float /*length*/, float /*height*/,
                                const WallConfig&) {}
-    virtual void generateBuilding(const Ogre::Vector3& /*base*/, const Ogre::Quaternion&, float /*width*/,
-                                  float /*depth*/, float /*height*/, const std::string& /*material*/,
-                                  const std::string& /*name*/) {}
+    virtual void generateBuilding(const BuildingVisual&) {}
 
     virtual void createGenericMesh(const std::string& /*meshName*/, const std::string& /*texture*/) {}
     virtual void createCombinedAtlas(const std::string& /*atlasName*/, const std::string& /*prefix*/,

@@ -81,4 +81,7 @@ struct GameTestAccess {
     static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
     static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) { return game.staticObjectSpecs; }
     static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
+    static RoadNetwork*& waterNetwork(Game& game) { return game.waterNetwork; }
+    static RoadNetwork*& groundNetwork(Game& game) { return game.groundNetwork; }
+    static float worldObjectsProgress(double share) { return Game::worldObjectsProgress(share); }
 };

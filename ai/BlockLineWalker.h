@@ -1,0 +1,38 @@
+#pragma once
+
+#include <OgreVector.h>
+
+#include <cstdint>
+
+class Game;
+class WorldBlock;
+
+// Walks the world blocks along a straight ground line by integer steps over
+// the grid indices. With fill it also visits the block at each change of the
+// minor index, so that consecutive blocks always share an edge. A value made
+// on the stack for one walk; it allocates nothing.
+class BlockLineWalker {
+public:
+    // The points are clamped into the world before any block is looked up.
+    void start(const Game* game, const Ogre::Vector3& from, const Ogre::Vector3& to, bool fill);
+    // Call only while the walk is not done.
+    WorldBlock* next();
+    bool isDone() const { return stepCount >= steps && fillCount >= fillSteps; }
+
+private:
+    const Game* game = nullptr;
+    int32_t stepCount = 0;
+    int32_t steps = 0;
+    int32_t startColumn = 0;
+    int32_t startRow = 0;
+    int32_t endColumn = 0;
+    int32_t endRow = 0;
+    float slope = 1.0f;
+    int32_t direction = 1;
+    bool xMajor = false;
+    bool fill = false;
+    int32_t fillSteps = 0;
+    int32_t fillCount = 0;
+    int32_t lastColumn = 0;
+    int32_t lastRow = 0;
+};
