@@ -707,6 +707,9 @@ public:
 
 private:
     friend struct GameTestAccess;
+    // The map loader hands the contour pieces and lines it makes straight to
+    // the game's lists.
+    friend class WorldLoader;
 
     void loadTextFile(const std::string& path);
     // The static objects, trench lines, platforms and the visuals the game
