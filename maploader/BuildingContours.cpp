@@ -43,13 +43,6 @@ void logUnionInputs(const std::string& title, const ContourPolygon& a, const Con
     logPolygon("input2", b);
 }
 
-void stopOnRunawayOutline(const ContourPolygon& outline, const std::string& name) {
-    if (outline.size() > MAX_OUTLINE_POINTS) {
-        log("ERROR, something went wrong while creating contour for intersecting buildings, tracking name=" + name);
-        fatalError();
-    }
-}
-
 // The crossing point in x and z on edge v of the polygon.
 Ogre::Vector3 pointAlongEdge(const ContourPolygon& polygon, size_t v, float s) {
     const Ogre::Vector3& from = polygon[v];
@@ -108,16 +101,17 @@ int32_t findFirstCrossingEdge(const ContourPolygon& a, int32_t edge, const Conto
     return result;
 }
 
-void createContourUnion(const ContourPolygon& a, const ContourPolygon& b, ContourPolygon& outline,
-                        const std::vector<ContourPolygon>& innerIn, std::vector<ContourPolygon>& innerOut,
-                        const std::string& name) {
-    logUnionInputs("create contour union, tracking=" + name, a, b);
-    // innerIn may be the caller's innerOut.
-    std::vector<ContourPolygon> inner;
+namespace {
+
+// Walks round a from its first point, passing over to the other polygon at
+// every crossing, until it is back at a's first point (or, open, at a's
+// last). Records the crossings when asked; true when there was one.
+bool walkContours(const ContourPolygon& a, const ContourPolygon& b, ContourPolygon& outline,
+                  std::vector<ContourCrossing>* crossings, bool open, const std::string& name) {
     outline.clear();
-    std::vector<ContourCrossing> crossings;
     const ContourPolygon* current = &a;
     const ContourPolygon* other = &b;
+    bool crossed = false;
     size_t v = 0;
     for (bool first = true;; first = false, ++v) {
         if (v >= current->size())
@@ -125,6 +119,8 @@ void createContourUnion(const ContourPolygon& a, const ContourPolygon& b, Contou
         if (!first && v == 0 && current == &a)
             break;
         outline.push_back((*current)[v]);
+        if (open && current == &a && v + 1 == a.size())
+            break;
         float s = 0.0f;
         const int32_t r = findFirstCrossingEdge(*current, int32_t(v), *other, s);
         if (r >= 0) {
@@ -132,27 +128,47 @@ void createContourUnion(const ContourPolygon& a, const ContourPolygon& b, Contou
             const float currentHeight = (*current)[v].y;
             const float otherHeight = (*other)[size_t(r)].y;
             outline.push_back(Ogre::Vector3(x.x, otherHeight, x.z));
-            ContourCrossing crossing;
-            crossing.point = Ogre::Vector3(x.x, currentHeight, x.z);
-            if (std::abs(currentHeight - otherHeight) > INNER_LINE_STEP && currentHeight > otherHeight) {
-                crossing.polygon = current;
-                crossing.index = int32_t(v);
-                crossing.higher = true;
-                crossing.height = currentHeight;
-            } else {
-                crossing.polygon = other;
-                crossing.index = r;
-                crossing.height = otherHeight;
+            if (crossings) {
+                ContourCrossing crossing;
+                crossing.point = Ogre::Vector3(x.x, currentHeight, x.z);
+                if (std::abs(currentHeight - otherHeight) > INNER_LINE_STEP && currentHeight > otherHeight) {
+                    crossing.polygon = current;
+                    crossing.index = int32_t(v);
+                    crossing.higher = true;
+                    crossing.height = currentHeight;
+                } else {
+                    crossing.polygon = other;
+                    crossing.index = r;
+                    crossing.height = otherHeight;
+                }
+                crossings->push_back(crossing);
             }
-            crossings.push_back(crossing);
             std::swap(current, other);
             v = size_t(r);
+            crossed = true;
         }
-        stopOnRunawayOutline(outline, name);
+        if (outline.size() > MAX_OUTLINE_POINTS) {
+            log("ERROR, something went wrong while creating contour for intersecting buildings, tracking name=" +
+                name);
+            fatalError();
+        }
     }
+    return crossed;
+}
+
+}  // namespace
+
+void createContourUnion(const ContourPolygon& a, const ContourPolygon& b, ContourPolygon& outline,
+                        const std::vector<ContourPolygon>& innerIn, std::vector<ContourPolygon>& innerOut,
+                        const std::string& name) {
+    logUnionInputs("create contour union, tracking=" + name, a, b);
+    std::vector<ContourCrossing> crossings;
+    walkContours(a, b, outline, &crossings, false, name);
 
     // Pairs of crossings, starting where the walk left a higher polygon,
-    // bound the stretch of it that runs inside the lower one.
+    // bound the stretch of it that runs inside the lower one. innerIn may be
+    // the caller's innerOut.
+    std::vector<ContourPolygon> inner;
     auto higher = std::find_if(crossings.begin(), crossings.end(),
                                [](const ContourCrossing& crossing) { return crossing.higher; });
     if (higher != crossings.end()) {
@@ -192,31 +208,7 @@ void createContourUnion(const ContourPolygon& a, const ContourPolygon& b, Contou
 void createContourUnionBridgeCase(const ContourPolygon& a, const ContourPolygon& b, ContourPolygon& outline,
                                   const std::string& name) {
     logUnionInputs("create contour union, bridge case, tracking=" + name, a, b);
-    outline.clear();
-    const ContourPolygon* current = &a;
-    const ContourPolygon* other = &b;
-    bool crossed = false;
-    size_t v = 0;
-    for (bool first = true;; first = false, ++v) {
-        if (v >= current->size())
-            v = 0;
-        if (!first && v == 0 && current == &a)
-            break;
-        outline.push_back((*current)[v]);
-        if (current == &a && v + 1 == a.size())
-            break;
-        float s = 0.0f;
-        const int32_t r = findFirstCrossingEdge(*current, int32_t(v), *other, s);
-        if (r >= 0) {
-            const Ogre::Vector3 x = pointAlongEdge(*current, v, s);
-            outline.push_back(Ogre::Vector3(x.x, (*other)[size_t(r)].y, x.z));
-            std::swap(current, other);
-            v = size_t(r);
-            crossed = true;
-        }
-        stopOnRunawayOutline(outline, name);
-    }
-    if (!crossed)
+    if (!walkContours(a, b, outline, nullptr, true, name))
         outline.clear();
 }
 
