@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+class Game;
+class TiXmlElement;
+
 // The match rules of one faction.
 struct FactionMatchSettings {
     int32_t initial_over_capacity = 0;
@@ -57,6 +60,14 @@ struct MatchSettings {
     int32_t randomize_base_owner_faction_index = -1;
     bool ensure_alive_local_player_for_save = true;
     float player_damage_modifier = 0.0f;
+
+    // Applies every attribute and faction child the element has; what it
+    // leaves out keeps the record's value. Base keys are looked up among the
+    // game's bases (none without a game).
+    static void readXml(const TiXmlElement& element, MatchSettings& settings, const Game* game);
+    // Base lists, clear_profiles_at_start and allow_spawn_point_selection
+    // are not written.
+    static void writeXml(TiXmlElement& element, const MatchSettings& settings);
 };
 
 // The settings as log lines, a label and a value each.

@@ -194,6 +194,13 @@ public:
     void setAiCompensationFactor(float factor) { matchSettings.player_ai_compensation = factor; }
     void saveUserProfiles();
     MetaGameInterface* getMetaGameInterface() const;
+    // Runs the start commands (all but start_game) and, for game kinds 0 and
+    // 1, launches the quick match entry script of the overlay, package or map
+    // configuration. commands may be none.
+    void startQuickMatch(const TiXmlElement* commands);
+    // Launches the metagame a save game recorded (mode word "campaign" or
+    // another) and waits up to five seconds for it to connect.
+    void resumeMetagame(const std::string& mode, const std::string& scriptName, const std::string& packagePath);
 
     // Reads only the header of a saved game; a save that cannot be read
     // leaves the header as it was, with a warning.
@@ -685,7 +692,7 @@ public:
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
     static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
 
-    void setPlayerAiReduction(float reduction) { matchSettings.player_ai_reduction = reduction; }
+    void setAiReduction(float reduction) { matchSettings.player_ai_reduction = reduction; }
     void setBaseCaptureSystem(int32_t system) { matchSettings.base_capture_system = system; }
     bool isFovEnabled() const { return matchSettings.fov; }
     void setFovEnabled(bool on) { matchSettings.fov = on; }

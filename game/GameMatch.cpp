@@ -1,6 +1,9 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "core/XmlUtil.h"
+
+#include <tinyxml.h>
 
 // The match flow: starting and restarting matches, dividing the bases,
 // reinforcements and the victory timer. The battle itself is built by the
@@ -17,8 +20,15 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
     (void)localPlayer;
     (void)useDefaultSave;
     (void)saveName;
-    (void)runInitCommands;
     matchSettings = settings;
+    if (runInitCommands) {
+        TiXmlDocument document;
+        const std::string path = findSessionResource("init_match.xml");
+        const TiXmlElement* commands = nullptr;
+        if (!path.empty() && loadDocument(document, path))
+            commands = document.FirstChildElement("commands");
+        startQuickMatch(commands);
+    }
 }
 
 void Game::startInitialMatch() {}

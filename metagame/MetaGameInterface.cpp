@@ -1,10 +1,30 @@
 #include "metagame/MetaGameInterface.h"
 
 #include "app/Application.h"
+#include "app/Packages.h"
+#include "app/ShellHelpers.h"
 #include "core/Log.h"
-
+#include "game/Game.h"
+#include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterfaceAngelScript.h"
 #include "metagame/MetaGameInterfaceLinux.h"
+#include "metagame/MetaGameLauncher.h"
+
+#include <OgreString.h>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+const char* const DEFAULT_SCRIPT_NAME = "start_invasion.as";
+// How often and how long a quitting user waits for the metagame's last words.
+const int QUIT_WAITS = 10;
+const float QUIT_WAIT_SECONDS = 0.1f;
+
+}  // namespace
 
 MetaGameInterface* MetaGameInterface::create(const std::string& kind) {
     if (kind == "pipes")
@@ -12,19 +32,166 @@ MetaGameInterface* MetaGameInterface::create(const std::string& kind) {
     return new MetaGameInterfaceAngelScript();
 }
 
-void MetaGameInterface::launch(int gameKind, const std::vector<std::string>& parameters, const std::string& scriptName,
-                               const std::string& packagePath) {
-    (void)parameters;
-    (void)scriptName;
-    (void)packagePath;
-    if (gameKind >= Application::GAME_KIND_LOBBY && gameKind <= Application::GAME_KIND_CAMPAIGN) {
-        log("set game mode: " + std::to_string(gameKind));
-        if (mApplication)
-            mApplication->setGameKind(gameKind);
+MetaGameInterface::MetaGameInterface() {
+    std::fill(std::begin(mEventSwitches), std::end(mEventSwitches), true);
+    mEventSwitches[META_EVENT_CHARACTER_SPAWN] = false;
+    mEventSwitches[META_EVENT_CHARACTER_DIE] = false;
+    mEventSwitches[META_EVENT_CHARACTER_KILL] = false;
+}
+
+MetaGameInterface::~MetaGameInterface() = default;
+
+Game* MetaGameInterface::getGame() const { return mGame && !mGame->isSlaveMode() ? mGame : nullptr; }
+
+void MetaGameInterface::update(float dt) {
+    if (mPaused)
+        return;
+    mPollTimer -= dt;
+    if (mPollTimer < 0.0f) {
+        const size_t queued = mCommands.size();
+        poll();
+        mPollInterval *= mCommands.size() > queued ? 0.5f : 1.5f;
+        mPollInterval = std::min(std::max(mPollInterval, MIN_POLL_INTERVAL), MAX_POLL_INTERVAL);
+        mPollTimer = mPollInterval;
+        processQueued();
+    }
+    mKeepAliveTimer -= dt;
+    if (mKeepAliveTimer < 0.0f) {
+        if (getGame())
+            sendEmptyElement("dummy_event");
+        mKeepAliveTimer = getKeepAliveInterval();
     }
 }
 
-// The event switches and the event documents come with the metagame events.
+bool MetaGameInterface::isEventEnabled(int32_t id) const {
+    if (!getGame() || id < 0 || id >= META_EVENT_COUNT)
+        return false;
+    return mEventSwitches[id];
+}
+
+void MetaGameInterface::setEventEnabled(int32_t id, bool on) {
+    if (id >= 0 && id < META_EVENT_COUNT)
+        mEventSwitches[id] = on;
+}
+
+void MetaGameInterface::sendQueryResult(const TiXmlDocument& document) {
+    if (isEventEnabled(META_EVENT_STATUS_REPORT))
+        send(document);
+}
+
+void MetaGameInterface::receive(const TiXmlDocument& document) {
+    if (const TiXmlElement* command = document.FirstChildElement("command")) {
+        mCommands.emplace_back(static_cast<TiXmlElement*>(command->Clone()));
+        return;
+    }
+    log("WARNING, command element not found in the received xml message");
+    std::string description = "N/A";
+    if (const TiXmlElement* first = document.FirstChildElement()) {
+        const char* text = first->GetText();
+        description = std::string(first->Value()) + ": " + (text ? text : "");
+    }
+    log("debug: " + description);
+}
+
+void MetaGameInterface::processQueued() {
+    Game* game = getGame();
+    if (!game)
+        return;
+    if (!mConsoleLines.empty()) {
+        const std::string line = mConsoleLines.front();
+        mConsoleLines.pop_front();
+        game->executeCommand(line);
+        return;
+    }
+    if (mCommands.empty())
+        return;
+    // Off the queue first: a command may serve the queue again while it runs.
+    std::unique_ptr<TiXmlElement> command = std::move(mCommands.front());
+    mCommands.pop_front();
+    MetaGameCommandHandler handler;
+    handler.setGame(game);
+    bool mapChanged = false;
+    handler.handleCommand(*command, &mapChanged);
+    if (!mapChanged)
+        mPollTimer = 0.0f;
+}
+
+bool MetaGameInterface::checkConnected() {
+    if (isRunning())
+        return true;
+    poll();
+    return isRunning();
+}
+
+void MetaGameInterface::launch(int32_t mode, const std::vector<std::string>& parameters,
+                               const std::string& scriptName, const std::string& packagePath) {
+    if (mLauncher) {
+        log("WARNING, metagame already launched");
+        sendUserQuitEvent(true);
+        mLauncher.reset();
+        reopen();
+    }
+    if (mode >= 0 && mode <= 2) {
+        log("set game mode: " + std::to_string(mode));
+        if (mApplication)
+            mApplication->setGameKind(mode);
+    }
+    const bool pipes = mApplication && mApplication->hasArgument("pipes");
+    mLauncher.reset(MetaGameLauncher::create(pipes ? "php" : "angelscript"));
+    mLauncher->setApplication(mApplication);
+
+    const std::string name = scriptName.empty() ? DEFAULT_SCRIPT_NAME : scriptName;
+    std::string path = packagePath;
+    if (!Ogre::StringUtil::endsWith(path, "/scripts") && !Ogre::StringUtil::endsWith(path, "/scripts.legacy"))
+        path += "/scripts";
+    path += "/" + name;
+    std::vector<uint64_t> items;
+    const std::string resolved = resolvePackagePath(path, items);
+    log("script path=" + resolved);
+
+    mScriptName = name;
+    mPackagePath = packagePath;
+    startScript(resolved, parameters);
+    sendPauseEvent();
+}
+
+void MetaGameInterface::sendUserQuitEvent(bool pump) {
+    if (!isEventEnabled(META_EVENT_USER_QUIT))
+        return;
+    sendEmptyElement("user_quit_event");
+    if (isRunning()) {
+        for (int wait = 0; wait < QUIT_WAITS; ++wait) {
+            sleepSeconds(QUIT_WAIT_SECONDS);
+            if (pump) {
+                poll();
+                processQueued();
+            }
+        }
+    }
+    reopen();
+    mScriptName.clear();
+    mPackagePath.clear();
+}
+
+void MetaGameInterface::sendPauseEvent() {
+    Game* game = getGame();
+    if (!game)
+        return;
+    TiXmlDocument document;
+    TiXmlElement event("pause_event");
+    event.SetAttribute("state", game->isPaused() ? 1 : 0);
+    document.InsertEndChild(event);
+    send(document);
+}
+
+void MetaGameInterface::sendEmptyElement(const char* name) {
+    TiXmlDocument document;
+    document.InsertEndChild(TiXmlElement(name));
+    send(document);
+}
+
+// The chat event and the operator's chat commands come with the other
+// event documents.
 void MetaGameInterface::sendChatEvent(const std::string& text, int playerId, int channel) {
     (void)text;
     (void)playerId;

@@ -1,57 +1,106 @@
 #pragma once
 
+#include "metagame/MetaGameEvent.h"
+
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Application;
 class Game;
+class MetaGameLauncher;
+class TiXmlDocument;
+class TiXmlElement;
 
 // The link to the metagame that drives campaigns and modes: events go out,
-// commands and console lines come in.
+// commands and console lines come in and are carried out one per poll on the
+// main thread. The transports fill in how documents travel.
 class MetaGameInterface {
 public:
+    static constexpr float MIN_POLL_INTERVAL = 0.017f;
+    static constexpr float MAX_POLL_INTERVAL = 0.3f;
+
     // "pipes" gives the named-pipe interface, any other kind the script one.
     static MetaGameInterface* create(const std::string& kind);
 
-    MetaGameInterface() = default;
-    virtual ~MetaGameInterface() = default;
+    MetaGameInterface();
+    virtual ~MetaGameInterface();
     MetaGameInterface(const MetaGameInterface&) = delete;
     MetaGameInterface& operator=(const MetaGameInterface&) = delete;
 
+    // Sets up the transport once after creation: the named pipes, or nothing
+    // for the script transport.
+    virtual void createPipes(const std::string& writePath, const std::string& readPath) = 0;
+    // Closes the transport and sets it up again.
+    virtual void reopen() = 0;
+    // Called every fixed step on the main thread; overrides call this one.
+    virtual void update(float dt);
+    virtual void close() = 0;
+    // Reads at most one waiting message and passes it on.
+    virtual void poll() = 0;
+    // Delivers one document; the transport then resets the keep-alive timer.
+    virtual void send(const TiXmlDocument& document) = 0;
+    virtual void startScript(const std::string& scriptPath, const std::vector<std::string>& parameters) = 0;
+    // Whether a metagame counts as connected.
+    virtual bool isRunning() = 0;
+
     void setApplication(Application* application) { mApplication = application; }
-    Application* application() const { return mApplication; }
+    Application* getApplication() const { return mApplication; }
     void setGame(Game* game) { mGame = game; }
-    Game* game() const { return mGame; }
+    // None without a game and for a game that only mirrors a server.
+    Game* getGame() const;
     // While paused (a mode change is under way) the update does nothing.
     virtual void setPaused(bool paused) { mPaused = paused; }
     bool isPaused() const { return mPaused; }
+    const std::string& getScriptName() const { return mScriptName; }
+    const std::string& getPackagePath() const { return mPackagePath; }
+    static float getKeepAliveInterval() { return 1.0f; }
+    static int getLengthFieldSize() { return 8; }
+    float getPollInterval() const { return mPollInterval; }
 
-    // Called every fixed step on the main thread.
-    virtual void update(float dt) { (void)dt; }
-    // Tells a running metagame that the user quit; with pollWhileWaiting the
-    // queue is served while it winds down.
-    virtual void sendUserQuitEvent(bool pollWhileWaiting) { (void)pollWhileWaiting; }
-    // Sends pause_event with the game's paused state.
-    virtual void sendPauseEvent() {}
-    virtual void close() {}
-    // Sets up the transport once after creation: the named pipes, or nothing
-    // for the script transport.
-    virtual void createPipes(const std::string& writePath, const std::string& readPath) {
-        (void)writePath;
-        (void)readPath;
-    }
-    // Closes the transport and sets it up again.
-    virtual void reopen() {}
+    // Off without a game; an id outside the switches reads as off.
+    bool isEventEnabled(int32_t id) const;
+    // An id outside the switches is ignored.
+    void setEventEnabled(int32_t id, bool on);
 
-    // Starts the script of the package under the game kind (0 to 2 become
-    // the application's game kind).
-    void launch(int gameKind, const std::vector<std::string>& parameters, const std::string& scriptName,
+    // Sends a prepared query result while status reports are on.
+    void sendQueryResult(const TiXmlDocument& document);
+    // Queues a copy of the document's command element.
+    void receive(const TiXmlDocument& document);
+    // Carries out one queued item: a console line before a command.
+    void processQueued();
+    bool checkConnected();
+    // Starts the package's script (empty name: start_invasion.as); modes 0
+    // to 2 become the application's game kind.
+    void launch(int32_t mode, const std::vector<std::string>& parameters, const std::string& scriptName,
                 const std::string& packagePath);
+    // Tells a running metagame that the user quit; with pump the queue is
+    // served while it winds down.
+    virtual void sendUserQuitEvent(bool pump);
+    // Sends pause_event with the game's paused state.
+    void sendPauseEvent();
     // Channel 0 global, 1 faction, 2 squad; player 0 is the server's own.
     void sendChatEvent(const std::string& text, int playerId, int channel);
 
+protected:
+    void queueConsoleLine(const std::string& line) { mConsoleLines.push_back(line); }
+    void resetKeepAliveTimer() { mKeepAliveTimer = getKeepAliveInterval(); }
+    MetaGameLauncher* getLauncher() const { return mLauncher.get(); }
+    // Sends a document holding one empty element of the name.
+    void sendEmptyElement(const char* name);
+
 private:
-    Application* mApplication = nullptr;
-    Game* mGame = nullptr;
+    std::unique_ptr<MetaGameLauncher> mLauncher;
+    float mKeepAliveTimer = 0.0f;
+    std::deque<std::string> mConsoleLines;
+    std::deque<std::unique_ptr<TiXmlElement>> mCommands;
     bool mPaused = false;
+    Game* mGame = nullptr;
+    Application* mApplication = nullptr;
+    float mPollTimer = 0.0f;
+    std::string mScriptName;
+    std::string mPackagePath;
+    float mPollInterval = MAX_POLL_INTERVAL;
+    bool mEventSwitches[META_EVENT_COUNT];
 };

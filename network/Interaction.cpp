@@ -12,6 +12,17 @@ void Interaction::factionLost(int32_t, int32_t, bool) {}
 
 void Interaction::factionWon(int32_t, int32_t, bool) {}
 
+// Recorded for the clients once the event streams carry them.
+void Interaction::setCampaignStatus(const std::string& key, bool showStats, bool) {
+    if (mGame)
+        mGame->completeCampaign(key, showStats);
+}
+
+void Interaction::setGameTimer(float seconds, int32_t factionId, bool paused, bool) {
+    if (mGame)
+        mGame->setGameTimer(seconds, factionId, paused);
+}
+
 void Interaction::showMessage(bool, const std::string&, int32_t, const Ogre::Vector3&, float,
                               const std::vector<std::pair<std::string, std::string>>&, Character*, bool) {}
 

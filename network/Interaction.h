@@ -47,10 +47,14 @@ public:
     // Clients reload with the server's map and overlays, then reconnect.
     void changeMap(const std::string& mapId, const std::vector<std::string>& overlays, const std::string& contentId,
                    const std::vector<uint64_t>& contentItemIds, bool replaying);
-    // Loss type 0: last base lost, 1: time ran out.
-    void factionLost(int32_t factionId, int32_t lossType, bool replaying);
-    // Win type 0: map conquered, 1: defence timer.
-    void factionWon(int32_t factionId, int32_t winType, bool replaying);
+    // Loss type 0: last base lost, 1: time ran out, 2: the metagame's word.
+    virtual void factionLost(int32_t factionId, int32_t lossType, bool replaying);
+    // Win type 0: map conquered, 1: defence timer, 2: the metagame's word.
+    virtual void factionWon(int32_t factionId, int32_t winType, bool replaying);
+    // Only a game's first campaign status counts.
+    void setCampaignStatus(const std::string& key, bool showStats, bool replaying);
+    // The timer runs unless paused.
+    void setGameTimer(float seconds, int32_t factionId, bool paused, bool replaying);
     // Faction -1 shows the text to everyone; a negative x means no position.
     void showMessage(bool translate, const std::string& textKey, int32_t factionId, const Ogre::Vector3& position,
                      float priority, const std::vector<std::pair<std::string, std::string>>& replacements,

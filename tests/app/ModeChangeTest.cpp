@@ -53,6 +53,13 @@ public:
         mEvents.push_back(paused ? "metagame paused" : "metagame resumed");
     }
     void sendUserQuitEvent(bool poll) override { mEvents.push_back(poll ? "user quit, polling" : "user quit"); }
+    void createPipes(const std::string&, const std::string&) override {}
+    void reopen() override {}
+    void close() override {}
+    void poll() override {}
+    void send(const TiXmlDocument&) override {}
+    void startScript(const std::string&, const std::vector<std::string>&) override {}
+    bool isRunning() override { return false; }
 
 private:
     Events& mEvents;
@@ -172,7 +179,7 @@ TEST_F(ModeChange, ARequestInsideAStepIsAppliedAtTheNextTickBeforeItsTick) {
     EXPECT_EQ(app.game()->getMapResourceLocation(), otherMap.path());
     EXPECT_EQ(app.game()->getPackages(), std::vector<std::string>{"media/packages/extra"});
     EXPECT_EQ(app.game()->getWorkshopItems(), std::vector<uint64_t>{42});
-    EXPECT_EQ(app.metaGameInterface()->game(), app.game());
+    EXPECT_EQ(app.metaGameInterface()->getGame(), app.game());
 
     // Console and metagame are held from the request until the new game is
     // active; the intro gets the tick and the update of that step.

@@ -280,3 +280,17 @@ TEST(ServerProgram, RegistersInTheServerListUntilTheServerStops) {
         EXPECT_EQ(sent.back().target, "/remove_server.php?name=T&port=" + portText);
     }
 }
+
+TEST(ServerProgram, RunsAMetagameCommandFileFromTheConsole) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    folder.write("c.xml", "<command class=\"change_game_settings\" max_soldiers=\"137\" />");
+    RunResult run = runServer(folder.path(), {"verbose", "init_command=execute c.xml;status;exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    size_t command = run.output.find("   command class change_game_settings\n");
+    size_t status = run.output.find("   * max_soldiers=137\n");
+    EXPECT_NE(command, std::string::npos) << run.output;
+    EXPECT_NE(status, std::string::npos) << run.output;
+    EXPECT_LT(command, status) << run.output;
+}

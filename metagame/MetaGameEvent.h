@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+// The events the metagame can switch on and off; each id governs the
+// documents of one kind (STATUS_REPORT the query results).
+enum MetaGameEvent : int32_t {
+    META_EVENT_MATCH_RESULT = 0,
+    META_EVENT_FACTION_LOST,
+    META_EVENT_STATUS_REPORT,
+    META_EVENT_COMMS_CHANGE,
+    META_EVENT_VEHICLE_HOLDER_CHANGE,
+    META_EVENT_VEHICLE_DESTROY,
+    META_EVENT_VEHICLE_SPAWN,
+    META_EVENT_VEHICLE_SPOT,
+    META_EVENT_BASE_OWNER_CHANGE,
+    META_EVENT_CHAT,
+    META_EVENT_PLAYER_CONNECT,
+    META_EVENT_PLAYER_DISCONNECT,
+    META_EVENT_PLAYER_KILL,
+    META_EVENT_PLAYER_SPAWN,
+    META_EVENT_PLAYER_DIE,
+    META_EVENT_PLAYER_STUN,
+    META_EVENT_PLAYER_WOUND,
+    META_EVENT_CHARACTER_SPAWN,
+    META_EVENT_CHARACTER_DIE,
+    META_EVENT_CHARACTER_KILL,
+    META_EVENT_HITBOX,
+    META_EVENT_ITEM_DROP,
+    META_EVENT_CALL,
+    META_EVENT_USER_QUIT,
+    META_EVENT_SOUNDTRACK_STOP,
+    META_EVENT_ATTACK_CHANGE,
+    META_EVENT_COUNT
+};
+
+// The names by which set_metagame_event names each switch, by id; the call
+// switch is also named "call_request".
+extern const char* const META_EVENT_SWITCH_NAMES[META_EVENT_COUNT];

@@ -1,0 +1,212 @@
+#include "metagame/MetaGameCommandHandler.h"
+
+#include "app/AppData.h"
+#include "network/Interaction.h"
+#include "network/Networking.h"
+#include "tests/support/MetaGameStage.h"
+#include "tests/support/TempFolder.h"
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Results = std::vector<std::pair<int32_t, int32_t>>;
+
+// Keeps the match results it is told; the rest applies as always.
+class ResultRecorder : public Interaction {
+public:
+    explicit ResultRecorder(Game* game) : Interaction(game) {}
+    void factionLost(int32_t factionId, int32_t lossType, bool) override { lost.emplace_back(factionId, lossType); }
+    void factionWon(int32_t factionId, int32_t winType, bool) override { won.emplace_back(factionId, winType); }
+
+    Results lost;
+    Results won;
+};
+
+// Two factions with running match settings of their own, and a recording
+// interaction.
+struct MatchCommands : ::testing::Test, TestSupport::MetaGameStage {
+    MatchCommands() : MetaGameStage(2) {
+        MatchSettings running;
+        running.max_soldiers = 123;
+        running.factions.resize(2);
+        running.factions[1].ai_accuracy = 0.5f;
+        game.getMatchSettings() = running;
+        GameTestAccess::interaction(game) = &results;
+    }
+    ~MatchCommands() override { GameTestAccess::interaction(game) = nullptr; }
+
+    Lines run(const std::string& text, bool verbose = true) {
+        setVerbose(verbose);
+        console->lines.clear();
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        MetaGameCommandHandler handler;
+        handler.setGame(&game);
+        handler.handleCommand(*document.RootElement());
+        return console->lines;
+    }
+    const MatchSettings& settings() const { return game.getMatchSettings(); }
+
+    ResultRecorder results{&game};
+};
+
+}  // namespace
+
+TEST_F(MatchCommands, StartGameStartsFromTheDefaults) {
+    run("<command class='start_game'><faction /><faction /></command>");
+    EXPECT_EQ(settings().max_soldiers, 400);
+    EXPECT_TRUE(settings().soldier_capacity_model);
+    EXPECT_TRUE(settings().vehicles);
+    ASSERT_EQ(settings().factions.size(), 2u);
+    EXPECT_FLOAT_EQ(settings().factions[1].ai_accuracy, 0.94f);
+    EXPECT_EQ(console->lines[1], "command = start_game");
+    EXPECT_EQ(console->lines[2], "  max_soldier 400");
+}
+
+TEST_F(MatchCommands, AMatchWithoutOneRecordPerFactionIsRefused) {
+    struct Case {
+        std::string command;
+        std::string records;
+    };
+    const Case cases[] = {{"<command class='start_game' />", "0"},
+                          {"<command class='restart_game'><faction /></command>", "1"}};
+    for (const Case& c : cases) {
+        capture.clear();
+        run(c.command, false);
+        EXPECT_EQ(settings().max_soldiers, 123) << c.command;
+        EXPECT_TRUE(capture.contains("ERROR, match settings faction count mismatch, 2 loaded in game, match has " +
+                                     c.records))
+            << c.command;
+    }
+}
+
+TEST_F(MatchCommands, RestartGameKeepsWhatItDoesNotSet) {
+    const Lines lines = run("<command class='restart_game' vehicles='0' />");
+    EXPECT_EQ(lines[1], "command = start_game");
+    EXPECT_EQ(settings().max_soldiers, 123);
+    EXPECT_FALSE(settings().vehicles);
+    EXPECT_FLOAT_EQ(settings().factions[1].ai_accuracy, 0.5f);
+}
+
+TEST_F(MatchCommands, ChangeGameSettingsAppliesOnlySome) {
+    const Lines lines = run("<command class='change_game_settings' max_soldiers='100' xp_multiplier='3' "
+                            "player_ai_reduction='0.5' base_capture_system='single'><faction ai_accuracy='0.1' />"
+                            "</command>");
+    EXPECT_EQ(settings().max_soldiers, 100);
+    EXPECT_FLOAT_EQ(settings().player_ai_reduction, 0.5f);
+    EXPECT_EQ(settings().base_capture_system, 1);
+    EXPECT_FLOAT_EQ(settings().xp_multiplier, 1.0f);
+    // One faction child for two factions: the faction records stay.
+    ASSERT_EQ(settings().factions.size(), 2u);
+    EXPECT_FLOAT_EQ(settings().factions[0].ai_accuracy, 0.94f);
+    EXPECT_EQ(lines, (Lines{"command class change_game_settings", "command = change_game_settings",
+                            "  max_soldier 100", "  player_ai_compensation 4", "  player_ai_reduction 0.5",
+                            "  base_capture_system 1", "  faction 0", "    ai_accuracy 0.1",
+                            "    capacity_multiplier 1", "    comms_disabled_capacity_multiplier 0.75"}));
+
+    run("<command class='change_game_settings'><faction ai_accuracy='0.2' /><faction /></command>");
+    EXPECT_FLOAT_EQ(settings().factions[0].ai_accuracy, 0.2f);
+    EXPECT_FLOAT_EQ(settings().factions[1].ai_accuracy, 0.5f);
+}
+
+TEST_F(MatchCommands, ChangeMapRequestsTheMapWithItsOverlaysFirst) {
+    const std::filesystem::path lobby = std::filesystem::absolute(Game::DEFAULT_MAP_FOLDER);
+    TestSupport::TempFolder folder(true);
+    folder.write("maps/m/objects.svg", "<svg/>");
+    for (const char* name : {"terrain.cfg", "terrain5_heightmap.png"})
+        folder.write(std::string("maps/m/") + name, TestSupport::readFileText((lobby / name).string()));
+    application.setGameKind(1);
+
+    const Lines lines = run("<command class='change_map' map='maps/m' suppress_default_match='1'>"
+                            "<package path='p1' /><overlay path='o1' /><overlay path='o2' />"
+                            "<map_config><scene /></map_config></command>");
+    const PendingModeChange& change = application.pendingModeChange();
+    ASSERT_TRUE(change.isRequested());
+    EXPECT_EQ(change.mapLocation, "maps/m");
+    EXPECT_EQ(change.packages, (Lines{"o1", "o2", "p1"}));
+    EXPECT_EQ(change.customMapConfig, "<map_config>\n    <scene />\n</map_config>\n");
+    EXPECT_EQ(change.gameKind, 2);
+    EXPECT_EQ(change.completionCall, nullptr);
+    EXPECT_TRUE(capture.contains("change map command, online=0"));
+    EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"  Overlay: o1", "  Overlay: o2", "  Overlay: p1"}));
+}
+
+TEST_F(MatchCommands, StartServerWithAnInvalidPortStartsNothing) {
+    for (const char* port : {"70000", "-1"}) {
+        EXPECT_EQ(run(std::string("<command class='start_server' server_port='") + port + "' />"),
+                  (Lines{"command class start_server", "command = start_server"}));
+        EXPECT_FALSE(game.isOnline());
+    }
+}
+
+TEST_F(MatchCommands, StartServerDigestsTheRealmPassword) {
+    TestSupport::TempFolder folder(true);
+    initNetworking();
+    run("<command class='start_server' server_port='0' register_in_serverlist='0' realm='r' realm_password='p' "
+        "client_faction_index='1' />");
+    ASSERT_TRUE(game.isOnline());
+    const ServerSettings& server = game.getServerSettings();
+    EXPECT_EQ(server.realm_password_digest, "0510EDDD781102030EB8860671503A28E6A37F5346DE429BDD47C0A37C77CC7D");
+    EXPECT_EQ(server.realm_secret_digest, "");
+    EXPECT_EQ(server.persistency, 0);
+    EXPECT_EQ(server.client_factions, std::vector<int32_t>{1});
+    EXPECT_EQ(console->lines.back(), "Server started successfully");
+
+    EXPECT_EQ(run("<command class='start_server' />").back(), "  cancelled, server already active");
+    game.stopOnline(false);
+    shutdownNetworking();
+}
+
+TEST_F(MatchCommands, SetMatchStatusDeclaresTheMetagamesResult) {
+    run("<command class='set_match_status' faction_id='1' win='1' lose='1' />");
+    run("<command class='set_match_status' faction_id='0' win='1' />");
+    run("<command class='set_match_status' faction_id='2' lose='1' />");
+    run("<command class='set_match_status' faction_id='0' />");
+    EXPECT_EQ(results.lost, (Results{{1, 2}}));
+    EXPECT_EQ(results.won, (Results{{0, 2}}));
+}
+
+TEST_F(MatchCommands, SetGameTimerStartsFromTheRunningTimer) {
+    game.setGameTimer(50.0f, 1, false);
+    run("<command class='set_game_timer' pause='1' />");
+    EXPECT_FLOAT_EQ(game.getGameWinTimer(), 50.0f);
+    EXPECT_EQ(game.getWinnerFactionId(), 1);
+    run("<command class='set_game_timer' time='20' faction_id='0' />");
+    EXPECT_FLOAT_EQ(game.getGameWinTimer(), 20.0f);
+    EXPECT_EQ(game.getWinnerFactionId(), 0);
+}
+
+TEST_F(MatchCommands, SaveDataKeepsTheFirstChildInASafeFile) {
+    TestSupport::TempFolder folder(true);
+    const std::string saveFolder = application.appData()->savegamesFolder() + game.getSaveGameName() + "/";
+    std::filesystem::create_directory(saveFolder);
+    struct Case {
+        std::string attributes;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"filename='a/../b'", saveFolder + "a_.._b"},
+        {"", saveFolder + "metagame_invasion.xml"},
+        {"location='app_data' filename='c.xml'", application.appData()->baseFolder() + "c.xml"},
+    };
+    for (const Case& c : cases) {
+        run("<command class='save_data' " + c.attributes + "><data x='1'><y /></data><other /></command>", false);
+        TiXmlDocument saved;
+        ASSERT_TRUE(saved.LoadFile(c.path.c_str())) << c.path;
+        const TiXmlElement* data = saved.RootElement();
+        ASSERT_NE(data, nullptr);
+        EXPECT_STREQ(data->Value(), "data");
+        EXPECT_STREQ(data->Attribute("x"), "1");
+        EXPECT_NE(data->FirstChildElement("y"), nullptr);
+        EXPECT_EQ(data->NextSiblingElement(), nullptr);
+    }
+}

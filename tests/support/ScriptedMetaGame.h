@@ -1,0 +1,52 @@
+#pragma once
+
+#include "metagame/MetaGameInterface.h"
+
+#include <tinyxml.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+// A metagame transport driven by the test: polls hand over the scripted
+// messages one at a time, sent documents are kept as compact text.
+class ScriptedMetaGame : public MetaGameInterface {
+public:
+    void createPipes(const std::string&, const std::string&) override {}
+    void reopen() override { ++reopens; }
+    void close() override {}
+    void poll() override {
+        ++polls;
+        if (incoming.empty())
+            return;
+        TiXmlDocument document;
+        document.Parse(incoming.front().c_str());
+        incoming.pop_front();
+        receive(document);
+    }
+    void send(const TiXmlDocument& document) override {
+        TiXmlPrinter printer;
+        printer.SetStreamPrinting();
+        document.Accept(&printer);
+        sent.push_back(printer.Str());
+        resetKeepAliveTimer();
+    }
+    void startScript(const std::string& path, const std::vector<std::string>& parameters) override {
+        started.push_back(path);
+        startParameters = parameters;
+    }
+    bool isRunning() override { return running; }
+    void addConsoleLine(const std::string& line) { queueConsoleLine(line); }
+
+    std::deque<std::string> incoming;
+    std::vector<std::string> sent;
+    std::vector<std::string> started;
+    std::vector<std::string> startParameters;
+    int polls = 0;
+    int reopens = 0;
+    bool running = false;
+};
+
+}  // namespace TestSupport
