@@ -793,6 +793,9 @@ public:
 
 private:
     friend struct GameTestAccess;
+    // The map loader hands the contour pieces and lines it makes straight to
+    // the game's lists.
+    friend class WorldLoader;
 
     void loadTextFile(const std::string& path);
     // The loading bar at the share (0..1) of the world-objects stage,

@@ -241,10 +241,7 @@ void WorldLoader::addBackLineVisuals(TrenchLine* line) {
     }
 }
 
-// The layer readers fill these in; until then a map brings only what the
-// driver itself registers and reports.
+// The objects reader fills this in; until then a layer brings only its
+// walls, platforms and avoid regions.
 void WorldLoader::loadObjects(const TiXmlElement*, const std::string&) {}
-void WorldLoader::loadWallsAndPlatforms(const TiXmlElement*) {}
-void WorldLoader::mergeWalls() {}
-void WorldLoader::postProcessObjects() {}
-void WorldLoader::createAvoidRegionLines() {}
+

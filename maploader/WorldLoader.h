@@ -1,9 +1,11 @@
 #pragma once
 
+#include "maploader/BuildingContours.h"
 #include "maploader/Loader.h"
 #include "maploader/MapInfo.h"
 #include "maploader/MapTemplates.h"
 #include "maploader/SvgReaders.h"
+#include "maploader/WallsLayer.h"
 #include "world/TerrainLayer.h"
 
 #include <OgreAxisAlignedBox.h>
@@ -21,6 +23,7 @@ class Platform;
 class StaticObject;
 class TiXmlElement;
 class TrenchLine;
+class WallPieceVisual;
 
 namespace Visual {
 class GeneratorInterface;
@@ -76,7 +79,15 @@ public:
     // The layer readers.
     void loadObjects(const TiXmlElement* subLayer, const std::string& tag);
     void loadWallsAndPlatforms(const TiXmlElement* subLayer);
+    // Builds the wall now, or queues it for merging; the template may be
+    // null only for a platform's walls.
+    void addWall(const std::string& name, const PolylineList& polylines, float wallHeight, float separatorHeight,
+                 bool closed, const WallConfig* wallTemplate, bool merge, bool canGoAroundStart,
+                 bool canGoAroundEnd, bool separatorAtStart, bool separatorAtEnd);
+    void loadPlatformGroup(const TiXmlElement* group);
+    // Joins the queued walls whose ends meet into single open lines.
     void mergeWalls();
+    const std::vector<WallMergeRecord>& getMergeGroups() const { return mMergeGroups; }
     void loadMaterials(const TiXmlElement* group);
     void loadBases(const TiXmlElement* group);
     void loadRoads(const TiXmlElement* group);
@@ -107,6 +118,15 @@ public:
     void addBackLineVisuals(TrenchLine* line);
     void postProcessObjects();
     void createAvoidRegionLines();
+    // One closed contour line round the union of the objects' footprints
+    // and, when the first object is walkable, the open inner lines where a
+    // higher one rises inside a lower one. The first object decides the
+    // lines' look and flags.
+    void createBuildingContours(const std::vector<StaticObject*>& objects, std::vector<TrenchLine*>& lines);
+    // The piece along edge c of the closed polygon, from the ground up to
+    // the edge's height; the caller owns it until the game does.
+    StaticObject* createContourPiece(const ContourPolygon& polygon, size_t c);
+    void addContourEdgeVisual(const ContourPolygon& polygon, size_t c, const WallPieceVisual& visual);
     const std::vector<StaticObject*>& getStaticObjects() const { return mStaticObjects; }
     const std::vector<TrenchLine*>& getTrenchLines() const { return mTrenchLines; }
     const std::vector<Platform*>& getPlatforms() const { return mPlatforms; }
@@ -164,6 +184,15 @@ private:
                               std::map<std::string, BuildingMaterial>& materials);
     void readTreeMaterial(const std::vector<std::string>& items);
     void finishLayer();
+    void readWallPath(const TiXmlElement* path);
+    // The game's wall builder; without a template the defaults serve.
+    std::vector<TrenchLine*> buildWallLine(const PolylineList& polylines, float height, float separatorHeight,
+                                           bool closed, const WallConfig* wallTemplate, TrenchLine* line,
+                                           bool separatorAtStart, bool separatorAtEnd, const std::string& name);
+    // Hands a contour line and its pieces to the game's lists, which own
+    // them, and to the layer's.
+    void adoptContourLine(TrenchLine* line);
+    void addContourLineToLayer(TrenchLine* line);
     bool hasArgument(const std::string& word) const;
 
     bool mPartial = false;
@@ -176,6 +205,7 @@ private:
     std::vector<SignRecord> mSignRecords;
     std::vector<Platform*> mPlatforms;
     std::vector<std::vector<Ogre::Vector3>> mContourLists;
+    std::vector<WallMergeRecord> mMergeGroups;
     std::map<std::string, BuildingMaterial> mMaterials;
     std::map<int32_t, TerrainLayer> mTerrainLayers;
     Ogre::Vector3 mLayerOffsetSvg = Ogre::Vector3::ZERO;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "world/GroundObject.h"
+#include "world/WallPieceVisual.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
@@ -125,6 +126,8 @@ public:
     const Ogre::AxisAlignedBox& getVisualHitbox() const { return mVisualHitbox; }
     StaticObjectSpec* getSpecification() const { return mSpecification; }
     void setSpecification(StaticObjectSpec* specification) { mSpecification = specification; }
+    const WallPieceVisual& getWallPieceVisual() const { return mWallPieceVisual; }
+    void setWallPieceVisual(const WallPieceVisual& visual) { mWallPieceVisual = visual; }
 
     // Boxes and matrices of a cylinder from its position, radius and height.
     void updateCylinder();
@@ -195,4 +198,5 @@ private:
     bool mVisualHitboxSet = false;
     Ogre::AxisAlignedBox mVisualHitbox;
     StaticObjectSpec* mSpecification = nullptr;
+    WallPieceVisual mWallPieceVisual;
 };

@@ -91,6 +91,7 @@ const char* const SEED_MAP =
     "<rect inkscape:label=\"mesh_set_template\"><desc>name=s;mesh=m;mesh=m</desc></rect>\n"
     "<rect inkscape:label=\"wall_template\"><desc>name=w;depth=-1;separator_height=3;mesh_set_template=s"
     "</desc></rect>\n"
+    "<rect inkscape:label=\"wall_template\"><desc>name=v;height=2</desc></rect>\n"
     "<rect inkscape:label=\"texture_groups\"><desc>roof = 1,2 3,4</desc></rect>\n"
     "<rect inkscape:label=\"building_style\"><desc>name=a;sequence=x,y</desc></rect>\n"
     "<rect inkscape:label=\"decal_template\"><desc>name=d;base_template=d;texture0_rect=0 0 1 1</desc></rect>\n"
@@ -101,7 +102,17 @@ const char* const SEED_MAP =
     "<rect id=\"s1\" inkscape:label=\"surface_config\" style=\"fill:#102030\"><desc>index=1;friction=0.5;"
     "color=fill;step_sound=3;tag=mud</desc></rect></g>\n"
     "<g inkscape:label=\"layer1\"><g inkscape:label=\"objects\" transform=\"translate(1,2)\">\n"
-    "<path id=\"wall1\" d=\"m 0,0 10,0 c 1,1 2,2 3,3 z\"/></g></g>\n"
+    "<path id=\"wall1\" d=\"m 0,0 10,0 c 1,1 2,2 3,3 z\"><desc>template=w;merge=1</desc></path>\n"
+    "<path id=\"wall2\" d=\"M 16,6 L 30,0\"><desc>template=v;merge=1;separator_at_start=0</desc></path>\n"
+    "<path id=\"wall3\" inkscape:label=\"wall\" d=\"M 0,90 L 30,90 30,120\"><desc>template=v;closed=1;"
+    "can_go_around_end=0</desc></path>\n"
+    "<path id=\"avoid1\" d=\"M 0,0 L 20,0 20,20\"/>\n"
+    "<g id=\"deck1\" transform=\"rotate(30)\"><path id=\"platform_s\" d=\"M 0,40 L 20,40 40,40\"><desc>"
+    "type=deck_start;height=2;wall_template=v;no_collision_side1</desc></path>\n"
+    "<path id=\"platform_e\" d=\"M 0,60 L 20,60 40,60\"><desc>type=end;wall_merge=1</desc></path></g>\n"
+    "<g id=\"bridge1\"><path id=\"platform_a\" d=\"M 60,40 L 70,40\"><desc>type=start;mode=bridge;"
+    "wall_template=v</desc></path><path id=\"platform_b\" d=\"M 60,80 L 70,80\"><desc>type=end</desc></path>"
+    "</g></g></g>\n"
     "<g inkscape:label=\"layer2.night\"><g/></g><g inkscape:label=\"bases\" transform=\"translate(3,4)\">\n"
     "<rect id=\"base1\" x=\"380\" y=\"580\" width=\"40\" height=\"40\"><desc>name=A;faction_index=0</desc></rect></g>\n"
     "<g inkscape:label=\"road\"><path id=\"navigation1\" d=\"M 10,10 L 90,10 30,70\"/>\n"
@@ -169,7 +180,8 @@ TEST(SvgFuzz, MutatedMapFilesLoadOrStopCleanly) {
     TempFolder folder;
     Fuzzer fuzzer;
     Game game(nullptr);
-    GameTestAccess::buildGrid(game);
+    // Walls and platforms stand on terrain.
+    GameTestAccess::buildFlatGrid(game, 1024.0f, 0.0f);
     const uint32_t iterations = environmentNumber("ZKT_FUZZ_ITERATIONS", 3000u) / 10;
     const std::string path = folder.file("objects.svg");
     for (uint32_t i = 0; i < iterations; ++i) {

@@ -137,11 +137,17 @@ TEST_F(WorldLoaderTest, LoadWalksTheLayersWithProgressAndLog) {
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(fractions[i], expected[i], 1e-5f) << i;
     }
-    const std::vector<std::string> lines = {
-        "loading world objects", "adding tree config: TreeDefault", "layer: layer1", "layer: objects",
-        "layer: layer3", "layer: walls", "layer: materials", "layer: bases", "layer: roads", "layer: alpha_road",
-        "attaching ladders, 0", "attaching ladders done", "road network", "  nodes: 0", "  connections: 0",
-    };
+    const std::vector<std::string> layerEnd = {"walls set to be merged = 0", "create merged walls",
+                                               "merged walls created = 0", "post process objects",
+                                               "post process objects done"};
+    std::vector<std::string> lines = {"loading world objects", "adding tree config: TreeDefault", "layer: layer1",
+                                      "layer: objects"};
+    lines.insert(lines.end(), layerEnd.begin(), layerEnd.end());
+    lines.insert(lines.end(), {"layer: layer3", "layer: walls"});
+    lines.insert(lines.end(), layerEnd.begin(), layerEnd.end());
+    lines.insert(lines.end(), {"layer: materials", "layer: bases", "layer: roads", "layer: alpha_road",
+                               "attaching ladders, 0", "attaching ladders done", "road network", "  nodes: 0",
+                               "  connections: 0"});
     EXPECT_EQ(capture.lines(), lines);
     EXPECT_EQ(generatorLog.genericMeshes, std::vector<std::string>{"GenericMeshworld_atlas1.png world_atlas1.png"});
     EXPECT_EQ(generatorLog.backLineBuilds, 1);
