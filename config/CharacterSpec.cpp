@@ -8,6 +8,8 @@
 #include "core/RandomGenerator.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ElementReaders.h"
+#include "definitions/TextHelpers.h"
 #include "game/Game.h"
 #include "items/ItemRules.h"
 
@@ -150,6 +152,35 @@ void readAnimationBindings(const Game* game, const TiXmlElement* element, Charac
     }
 }
 
+// The CharacterSoundKey of a sound key of class "any"; death for any other.
+int32_t characterSoundKey(const std::string& key) {
+    static const char* const KEYS[] = {"death", "body_fall", "throw", "stab", "death_by_drive_over", "stab_receive"};
+    for (int32_t i = 0; i < int32_t(sizeof(KEYS) / sizeof(KEYS[0])); ++i) {
+        if (key == KEYS[i])
+            return i;
+    }
+    return CHARACTER_SOUND_DEATH;
+}
+
+void readSounds(Game* game, const TiXmlElement* element, CharacterSpec& spec) {
+    for (const TiXmlElement* sound = element->FirstChildElement("sound"); sound;
+         sound = sound->NextSiblingElement("sound")) {
+        const std::string kind = sound->Attribute("class") ? getAttribute(sound, "class") : "any";
+        int32_t key = CHARACTER_SOUND_DEATH;
+        if (kind == "any") {
+            key = characterSoundKey(getAttribute(sound, "key"));
+        } else if (kind == "vehicle") {
+            const std::string tag = getAttribute(sound, "tag");
+            if (!game || !game->hasTag(tag))
+                continue;
+            key = CHARACTER_SOUND_VEHICLE + game->getTagId(tag);
+        } else {
+            continue;
+        }
+        spec.sounds.add(readSoundEntry(game ? game->getAuralManager() : nullptr, sound, key));
+    }
+}
+
 void readSpecialAnimations(const Game* game, CharacterSpec& spec) {
     resolveAnimationKey(game, "celebrating", spec.celebratingAnimationId);
     resolveAnimationKey(game, "weaponless_walking", spec.weaponlessWalkingAnimationId);
@@ -228,6 +259,9 @@ void CharacterSpec::readParameters(CharacterSpecLoader& loader, const TiXmlEleme
          parameter = parameter->NextSiblingElement("parameter")) {
         applyTuningParameter(spec, PARAMETERS, ParameterReading(parameter));
     }
+    readTextTable(element, "comment", spec.texts);
+    readTextKey(element, "dialogue", spec.texts);
     readAnimationBindings(loader.getGame(), element, spec);
+    readSounds(loader.getGame(), element, spec);
     readSpecialAnimations(loader.getGame(), spec);
 }

@@ -3,6 +3,7 @@
 #include "app/Packages.h"
 #include "app/RenderFlags.h"
 #include "app/SplatParameters.h"
+#include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
@@ -26,6 +27,15 @@ void readSoundVariation(const TiXmlElement* element, SoundEntry* entry) {
         return;
     readFloatAttribute(element, "pitch_variety", entry->pitchVariety);
     readFloatAttribute(element, "volume", entry->volume);
+}
+
+SoundEntry readSoundEntry(Aural::ManagerInterface* aural, const TiXmlElement* sound, int32_t key) {
+    SoundEntry entry;
+    entry.key = key;
+    entry.soundId = aural ? aural->soundIndex(fileAttribute(sound, ""), readPriority(sound, 0))
+                          : Aural::ManagerInterface::NO_SOUND;
+    readSoundVariation(sound, &entry);
+    return entry;
 }
 
 void readRenderOptions(const TiXmlElement* element, RenderFlags& flags) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "definitions/SoundTable.h"
+
 #include <OgreVector.h>
 
 #include <cstdint>
@@ -11,8 +13,10 @@ class Game;
 class TiXmlElement;
 class WeaponShield;
 struct RenderFlags;
-struct SoundEntry;
 
+namespace Aural {
+class ManagerInterface;
+}
 namespace Visual {
 class EffectSystemInterface;
 }
@@ -23,6 +27,9 @@ class EffectSystemInterface;
 
 // pitch_variety and volume; nothing without an element or entry.
 void readSoundVariation(const TiXmlElement* element, SoundEntry* entry);
+// A sound element as an entry of the key: its file (priority, 0 when absent)
+// loaded by the aural manager (none: no sound), then its variation.
+SoundEntry readSoundEntry(Aural::ManagerInterface* aural, const TiXmlElement* sound, int32_t key);
 // All three flags are written: lighting defaults on, the other two off.
 void readRenderOptions(const TiXmlElement* element, RenderFlags& flags);
 int32_t readPriority(const TiXmlElement* element, int32_t defaultPriority);

@@ -45,18 +45,11 @@ void readItemDropParameters(Game* game, const TiXmlElement* element, ItemDropPar
     readFloatAttribute(element, "drop_count_factor_on_player_death", parameters.drop_count_factor_on_player_death);
     readFloatAttribute(element, "time_to_live_out_in_the_open", parameters.time_to_live_out_in_the_open);
 
-    Aural::ManagerInterface* aural = game ? game->getAuralManager() : nullptr;
     for (const TiXmlElement* sound = element->FirstChildElement("sound"); sound;
          sound = sound->NextSiblingElement("sound")) {
         if (getAttribute(sound, "class") != "impact")
             continue;
-        SoundEntry entry;
-        entry.key = 0;
-        const std::string file = fileAttribute(sound, "");
-        const int32_t priority = readPriority(sound, 0);
-        entry.soundId = aural ? aural->soundIndex(file, priority) : Aural::ManagerInterface::NO_SOUND;
-        readSoundVariation(sound, &entry);
-        parameters.impactSounds.add(entry);
+        parameters.impactSounds.add(readSoundEntry(game ? game->getAuralManager() : nullptr, sound, 0));
     }
 
     readFloatAttribute(element, "player_death_drop_owner_lock_time", parameters.player_death_drop_owner_lock_time);

@@ -138,14 +138,7 @@ void readResultSounds(Game* game, const TiXmlElement* first, SoundTable& table, 
         const std::string tag = getAttribute(sound, "tag");
         if (!tag.empty() && game)
             key += 100 * game->getTagId(tag);
-        SoundEntry entry;
-        entry.key = key;
-        entry.soundId = aural ? aural->soundIndex(fileAttribute(sound, ""), readPriority(sound, 0))
-                              : Aural::ManagerInterface::NO_SOUND;
-        entry.pitchVariety = -1.0f;
-        entry.volume = 1.0f;
-        readSoundVariation(sound, &entry);
-        table.add(entry);
+        table.add(readSoundEntry(aural, sound, key));
     }
 }
 

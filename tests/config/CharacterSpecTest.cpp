@@ -237,3 +237,39 @@ TEST(CharacterSpecBindings, PickDrawsOnlyAmongSeveral) {
               (std::vector<std::string>{"ERROR, requesting invalid animation id for character spec grunts",
                                         "search the log for \"WARNING, animation key\" to investigate"}));
 }
+
+TEST_F(CharacterFiles, TextsAndSoundsAreFiledByTheirKeys) {
+    // Fill the tags up to id 2, whatever the game registers itself.
+    for (int32_t i = 0; game.getTagId("filler" + std::to_string(i)) < 2; ++i) {
+    }
+    const int32_t tankTag = game.getTagId("tank");
+    ASSERT_EQ(tankTag, 3);
+    std::unique_ptr<CharacterSpec> spec = read(R"(<character>
+        <comment key="hello" text="Hi there" />
+        <comment key="silent" />
+        <dialogue key="talk"><comment text="first line" /><comment text="second line" /></dialogue>
+        <sound key="scream" filename="a.wav" />
+        <sound key="stab" filename="b.wav" volume="0.5" pitch_variety="0.2" />
+        <sound filename="c.wav" />
+        <sound class="vehicle" tag="tank" filename="d.wav" />
+        <sound class="vehicle" tag="plane" filename="e.wav" />
+        <sound class="music" filename="f.wav" />
+      </character>)");
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->texts.count("hello"), 1);
+    EXPECT_EQ(spec->texts.get("hello", 0), "Hi there");
+    EXPECT_EQ(spec->texts.count("silent"), 1);
+    EXPECT_GT(spec->texts.count("talk0") + spec->texts.count("talk"), 0);
+
+    // Unknown and missing keys of class "any" are deaths; an unregistered
+    // tag and another class add nothing.
+    EXPECT_EQ(spec->sounds.find(CHARACTER_SOUND_DEATH).size(), 2u);
+    ASSERT_EQ(spec->sounds.find(CHARACTER_SOUND_STAB).size(), 1u);
+    const SoundEntry& stab = spec->sounds.find(CHARACTER_SOUND_STAB).front();
+    EXPECT_FLOAT_EQ(stab.volume, 0.5f);
+    EXPECT_FLOAT_EQ(stab.pitchVariety, 0.2f);
+    EXPECT_FLOAT_EQ(spec->sounds.find(CHARACTER_SOUND_DEATH).front().pitchVariety, -1.0f);
+    EXPECT_EQ(spec->sounds.find(9).size(), 1u);
+    EXPECT_EQ(spec->sounds.find(CHARACTER_SOUND_VEHICLE + 4).size(), 0u);
+    EXPECT_FALSE(game.hasTag("plane"));
+}
