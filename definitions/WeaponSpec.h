@@ -47,4 +47,27 @@ public:
     float weak_hand_hold = 0.0f;
     // Sound indexes by key ("effect", "stab", the reload and cycle keys).
     std::map<std::string, int32_t> sounds;
+
+    // What the soldier's action states read.
+    bool can_shoot_standing = true;
+    bool can_shoot_crouching = true;
+    bool reload_one_at_a_time = false;
+    int32_t burst_shots = 3;
+    bool stab_enabled = false;
+    // 8: the weapon places no instance.
+    int32_t spawn_instance_class = 8;
+    // Animation ids by weapon state key, and by stance and state key.
+    std::map<int32_t, std::vector<int32_t>> animations;
+    std::map<int32_t, std::map<int32_t, std::vector<int32_t>>> stanceAnimations;
+    // One of the state key's animations drawn from the global generator;
+    // -1 when it has none.
+    int32_t pickAnimation(int32_t stateKey) const;
+    // The stance's own animation for the state key when it has one, else
+    // pickAnimation.
+    int32_t pickStanceAnimation(int32_t stateKey, int32_t stance) const;
+    bool hasAnimation(int32_t stateKey, int32_t animationId) const;
+    bool containsTagId(int32_t tagId) const;
+    // The projectile's result is a blast; set with the projectile.
+    bool hasBlastResult() const { return blastResult; }
+    bool blastResult = false;
 };

@@ -22,6 +22,8 @@ public:
     void setIndex(int32_t index) { mIndex = index; }
     // Cleared when the faction has lost.
     bool isActive() const { return mActive; }
+    // The faction hears and sends on the radio; comms are not switched yet.
+    bool isCommsEnabled() const { return true; }
     void setActive(bool active) { mActive = active; }
     // The commander AI or the player that steers the faction.
     FactionController* getController() const { return mController; }

@@ -620,6 +620,9 @@ public:
                                    bool withShields, bool narrow, bool withMovingVehicles) const;
     // Appends to the list.
     void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
+    // The character's faction has no comms, or an intact enemy vehicle that
+    // jams radios stands near his block.
+    bool isRadioJammedFor(const Character* character) const;
     // The nearest static object the ray hits among those of the block and
     // of the blocks along the ray; false, null and -1.0 when none.
     bool findFirstStaticHitByRay(const Ogre::Ray& ray, WorldBlock* block, StaticObject** object, float* distance,

@@ -2,7 +2,10 @@
 
 #include "items/ItemSpecification.h"
 
+#include <OgreVector.h>
+
 #include <cstdint>
+#include <string>
 
 // A radio call's definition; it begins with its item part.
 class CallSpec : public ItemSpecification {
@@ -13,6 +16,10 @@ public:
 
     // The position in the game's call list.
     int32_t getIndex() const { return index; }
+    // The initiation comment with every "%target_position" replaced by the
+    // target's x and z, truncated to whole numbers; empty without a comment.
+    std::string formatInitiationComment(const Ogre::Vector3& target) const;
 
     int32_t index = -1;
+    std::string initiationComment;
 };

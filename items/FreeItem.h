@@ -27,6 +27,11 @@ public:
             mVelocity = velocity;
     }
     const Ogre::Quaternion& getOrientation() const { return mOrientation; }
+    // The forward direction turns with the item.
+    void setOrientation(const Ogre::Quaternion& orientation) {
+        mOrientation = orientation;
+        mForward = orientation * Ogre::Vector3::UNIT_Z;
+    }
     const Ogre::Vector3& getForward() const { return mForward; }
     // Turns the item to point along the direction; the up vector, when given,
     // only steers the roll.

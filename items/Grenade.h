@@ -32,10 +32,16 @@ public:
     // The person who threw or fired it; none for one lying loose.
     Person* getThrower() const { return mThrower; }
     void setThrower(Person* thrower) { mThrower = thrower; }
+    // Just thrown: for a moment it does not hit its thrower.
+    void startThrowGrace() { mThrowGraceTimer = THROW_GRACE_TIME; }
+    float getThrowGraceTimer() const { return mThrowGraceTimer; }
+
+    static constexpr float THROW_GRACE_TIME = 0.3f;
 
 private:
     int32_t mId;
     ZKT::Handle<Grenade> mHandle;
     GrenadeSpec* mSpec = nullptr;
     Person* mThrower = nullptr;
+    float mThrowGraceTimer = 0.0f;
 };

@@ -10,6 +10,8 @@
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 
+#include <cmath>
+
 namespace {
 
 // The slot type of the carried item.
@@ -53,4 +55,13 @@ int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game) {
     if (countOtherFactions(game) <= 0)
         return -1;
     return i < faction ? i : i + 1;
+}
+
+bool isWithinReach(const Ogre::Vector3& from, const Ogre::Vector3& to, float range, float height) {
+    const Ogre::Vector3 d = from - to;
+    if (!(std::fabs(d.x) + std::fabs(d.z) < range))
+        return false;
+    if (height <= 0.0f)
+        return true;
+    return (d.y >= 0.0f && d.y < 0.67f * height) || (d.y < 0.0f && -d.y < height);
 }

@@ -2,6 +2,8 @@
 
 #include "definitions/Modifiers.h"
 
+#include <OgreVector.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,3 +28,8 @@ void applyItemModifiers(const Game* game, const Character* character, ItemModifi
 // "WARNING, animation key <key> not found" and the index keeps what the
 // caller preset.
 void findAnimationIndex(const std::map<int32_t, Animation>& animations, const std::string& key, int32_t& index);
+
+// The point to lies within the range of from (|dx| + |dz|) and, for a
+// positive height, at most 0.67 of the height below or the whole height
+// above it.
+bool isWithinReach(const Ogre::Vector3& from, const Ogre::Vector3& to, float range, float height);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OgreVector.h>
+
 // How an item is thrown or a projectile lobbed at a target point; the launch
 // velocity is computed from these.
 struct ThrowParameters {
@@ -14,3 +16,8 @@ struct ThrowParameters {
     float gravity = 10.0f;
     float tweak_factor = 1.0f;
 };
+
+// The per-step velocity that carries a throw from the start to the target.
+// The arc is not solved yet: no velocity.
+Ogre::Vector3 computeLaunchVelocity(const ThrowParameters& parameters, const Ogre::Vector3& start,
+                                    const Ogre::Vector3& target);

@@ -16,6 +16,8 @@ int32_t peekWeaponId() {
 #include "definitions/WeaponSpec.h"
 #include "world/StaticObject.h"
 
+#include <algorithm>
+
 Weapon::Weapon() : mId(nextWeaponId++), mHandle(this) {}
 
 Weapon::~Weapon() {
@@ -47,4 +49,37 @@ int32_t Weapon::getSpecIndex() const {
 
 bool Weapon::isUsedUp() const {
     return mSpec && mSpec->weaponClass == 3 && mSpec->magazine_size > 0 && mMagazineCount <= 0;
+}
+
+bool Weapon::fire(const Ogre::Vector3&, float, float, Character*, float, bool) {
+    return false;
+}
+
+bool Weapon::canReload() const {
+    if (!mSpec || mSpec->weaponClass == 3 || mSpec->weaponClass == 5)
+        return false;
+    return mMagazineCount < mSpec->magazine_size;
+}
+
+void Weapon::reload() {
+    if (mSpec)
+        mMagazineCount = mSpec->magazine_size;
+}
+
+void Weapon::addRound() {
+    if (mSpec)
+        mMagazineCount = std::min(mMagazineCount + 1, mSpec->magazine_size);
+}
+
+bool Weapon::isCycled() const {
+    const bool needsCycling = mSpec && (mSpec->weaponClass == 1 || mSpec->weaponClass == 2);
+    return !needsCycling || mCycled;
+}
+
+bool Weapon::canShootStanding() const {
+    return !mSpec || mSpec->can_shoot_standing;
+}
+
+bool Weapon::canShootCrouching() const {
+    return !mSpec || mSpec->can_shoot_crouching;
 }

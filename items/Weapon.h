@@ -15,6 +15,7 @@ int32_t peekWeaponId();
 
 #include <vector>
 
+class Character;
 class StaticObject;
 class WeaponSpec;
 
@@ -49,6 +50,33 @@ public:
     void setMagazineCount(int32_t count) { mMagazineCount = count; }
     // A single-use weapon whose magazine is empty.
     bool isUsedUp() const;
+    // Firing and magazine operations. Only the magazine and the cycled flag
+    // are kept yet; the shot itself, its timing and the sounds come with the
+    // weapon's simulation.
+    virtual bool canFire() const { return false; }
+    // True when a shot was made.
+    virtual bool fire(const Ogre::Vector3& target, float aimSkill, float dt, Character* shooter, float precision,
+                      bool lastOfBurst);
+    // False for classes 3 and 5, else while the magazine is not full.
+    virtual bool canReload() const;
+    // Fills the magazine.
+    virtual void reload();
+    // One round more, up to the magazine size.
+    virtual void addRound();
+    // Classes 1 and 2 must be cycled after each shot.
+    virtual bool isCycled() const;
+    virtual void setCycled() { mCycled = true; }
+    virtual Ogre::Vector3 getMuzzlePosition() const { return getPosition(); }
+    virtual void resetShields() {}
+    bool canShootStanding() const;
+    bool canShootCrouching() const;
+    virtual void playCycleSound() {}
+    virtual void playMagazineInSound() {}
+    virtual void playMagazineOutSound() {}
+    // Also cycles the weapon.
+    virtual void playCycleInSound() { mCycled = true; }
+    virtual void playCycleOutSound() {}
+
     // A value the soldier's animation passes on to the weapon in hand.
     void onHandEvent(int32_t value) { mLastHandEvent = value; }
     int32_t getLastHandEvent() const { return mLastHandEvent; }
@@ -61,4 +89,5 @@ private:
     int32_t mShieldTransformUpdates = 0;
     int32_t mMagazineCount = 0;
     int32_t mLastHandEvent = -1;
+    bool mCycled = true;
 };

@@ -49,6 +49,27 @@ void Interaction::runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, b
 
 void Interaction::resupplyCharacter(Character*, bool) {}
 
+int32_t Interaction::performMelee(Character*, const Ogre::Vector3&, int32_t, bool) {
+    return 0;
+}
+
+void Interaction::throwGrenade(Grenade*, Character*, const Ogre::Vector3&, const Ogre::Vector3&, bool) {}
+
+void Interaction::equipItem(Character*, const PickupId&, int32_t, int32_t, bool) {}
+
+void Interaction::pickUpToBackpack(Character*, const PickupId&, bool) {}
+
+void Interaction::requestCall(const Ogre::Vector3&, int32_t, Character*, bool) {}
+
+void Interaction::useItem(Character*, const Ogre::Vector3&, int32_t, bool) {}
+
+bool Interaction::checkItemPlacement(Character*, const WeaponSpec*, Ogre::Vector3& position, Ogre::Quaternion&,
+                                     Ogre::Vector3& pushOut) {
+    position = Ogre::Vector3::ZERO;
+    pushOut = Ogre::Vector3::ZERO;
+    return true;
+}
+
 Interaction::Interaction(Game* game) : mGame(game) {
     size_t blocks = game ? game->getWorldBlocks().size() : 0;
     mBlockStreams.reserve(blocks);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <OgreQuaternion.h>
 #include <OgreVector.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@ class Grenade;
 class PickupId;
 class Person;
 class Vehicle;
+class WeaponSpec;
 struct RewardPair;
 
 // Performs the world changes that clients must see and records each one as
@@ -97,6 +99,29 @@ public:
     virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
     // Refills the soldier at a supply crate.
     virtual void resupplyCharacter(Character* character, bool replaying);
+
+    // What soldiers do with their hands. The recorded events and their
+    // effects come with the item and combat operations; until then they
+    // change nothing.
+    // A stab or swing at the position; answers how many it struck. Never
+    // recorded.
+    virtual int32_t performMelee(Character* character, const Ogre::Vector3& position, int32_t weaponIndex,
+                                 bool replaying);
+    // The thrower lets go of the grenade at the position with the velocity.
+    virtual void throwGrenade(Grenade* grenade, Character* thrower, const Ogre::Vector3& position,
+                              const Ogre::Vector3& velocity, bool replaying);
+    // Takes the requested items into the character's slot.
+    virtual void equipItem(Character* character, const PickupId& item, int32_t slot, int32_t weaponSyncId,
+                           bool replaying);
+    virtual void pickUpToBackpack(Character* character, const PickupId& item, bool replaying);
+    // A radio call for the caller's faction.
+    virtual void requestCall(const Ogre::Vector3& target, int32_t callIndex, Character* caller, bool replaying);
+    // One use of the tool in hand at the point.
+    virtual void useItem(Character* character, const Ogre::Vector3& point, int32_t weaponIndex, bool replaying);
+    // Where a deployed item would stand in front of the soldier; false with a
+    // push out of the obstruction when the spot is taken.
+    virtual bool checkItemPlacement(Character* character, const WeaponSpec* spec, Ogre::Vector3& position,
+                                    Ogre::Quaternion& orientation, Ogre::Vector3& pushOut);
 
 private:
     Game* mGame = nullptr;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
+
 // What a player's statistics hear of his soldier's actions.
 class UserStatsTriggerInterface {
 public:
     virtual ~UserStatsTriggerInterface() = default;
     // Distance in the statistics' own unit.
     virtual void onDistanceMoved(float distance) { distanceMoved += distance; }
+    virtual void onShotFired() { ++shotsFired; }
 
     float distanceMoved = 0.0f;
+    int32_t shotsFired = 0;
 };

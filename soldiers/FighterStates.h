@@ -1,5 +1,6 @@
 #pragma once
 
+#include "soldiers/AnimationControlHandler.h"
 #include "soldiers/CharacterState.h"
 
 #include <OgreVector.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 
+class Character;
 class Fighter;
 class StaticObject;
 class Vehicle;
@@ -35,34 +37,55 @@ public:
 class NoActionHiddenWeapon : public PlainState {
 public:
     NoActionHiddenWeapon(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void onExit() override;
 };
 
 class NoActionWithAuxiliaryAnimation : public PlainState {
 public:
     NoActionWithAuxiliaryAnimation(Game* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+    void onEnter() override;
+    void onExit() override;
 };
 
 class Firing : public PlainState {
 public:
     Firing(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     int32_t shotsFired = 0;
     bool shotTaken = false;
+
+private:
+    void shoot(float dt, bool lastOfBurst);
 };
 
 class Cycling : public PlainState {
 public:
     Cycling(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class CelebrateFiring : public PlainState {
 public:
     CelebrateFiring(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
-class Using : public PlainState {
+class Using : public PlainState, public AnimationControlHandler {
 public:
     Using(Game* game, Fighter* fighter) : PlainState(game, fighter, 18) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 
     float placementTimer = 0.0f;
 };
@@ -72,6 +95,11 @@ class Shooting : public FighterState {
 public:
     Shooting(Game* game, Fighter* fighter, bool overWall);
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    // Fire let go, or reload asked for.
+    bool wantsToStop() const;
 
     Firing* firing;
     Cycling* cycling;
@@ -80,14 +108,24 @@ public:
     bool overWall;
 };
 
-class ReloadingMagazine : public PlainState {
+class ReloadingMagazine : public PlainState, public AnimationControlHandler {
 public:
     ReloadingMagazine(Game* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 };
 
-class ReloadingOneAtATime : public PlainState {
+class ReloadingOneAtATime : public PlainState, public AnimationControlHandler {
 public:
     ReloadingOneAtATime(Game* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 
     bool magazineFull = false;
 };
@@ -95,29 +133,47 @@ public:
 class Reloading : public FighterState {
 public:
     Reloading(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     ReloadingMagazine* reloadingMagazine;
     ReloadingOneAtATime* reloadingOneAtATime;
     State* chosenReload = nullptr;
 };
 
-class ThrowingGrenadeUpside : public PlainState {
+class ThrowingGrenadeUpside : public PlainState, public AnimationControlHandler {
 public:
     ThrowingGrenadeUpside(Game* game, Fighter* fighter) : PlainState(game, fighter, 7) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 
     Ogre::Vector3 throwTarget = Ogre::Vector3::ZERO;
 };
 
-class SwingingKnife : public PlainState {
+class SwingingKnife : public PlainState, public AnimationControlHandler {
 public:
     SwingingKnife(Game* game, Fighter* fighter, bool hides) : PlainState(game, fighter, 10), hideWeapon(hides) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 
     bool hideWeapon;
 };
 
-class StabbingWithWeapon : public PlainState {
+class StabbingWithWeapon : public PlainState, public AnimationControlHandler {
 public:
     StabbingWithWeapon(Game* game, Fighter* fighter) : PlainState(game, fighter, 10) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 };
 
 // Owns its two ways of stabbing outside the sub-state list: they have no
@@ -126,6 +182,8 @@ class Stabbing : public FighterState {
 public:
     Stabbing(Game* game, Fighter* fighter);
     ~Stabbing() override;
+    void update(float dt) override;
+    void onExit() override;
 
     SwingingKnife* swingingKnife;
     StabbingWithWeapon* stabbingWithWeapon;
@@ -136,6 +194,9 @@ public:
     ChangingWeapon(Game* game, Fighter* fighter) : FighterState(game, fighter, 9) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     bool afterUse = false;
     bool bringingIn = false;
@@ -154,6 +215,9 @@ public:
 
     OnGroundActionsRoot(Game* game, Fighter* fighter);
     void setListener(Listener* newListener) { listener = newListener; }
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     Shooting* shooting;
     ThrowingGrenadeUpside* throwingGrenadeUpside;
@@ -163,13 +227,21 @@ public:
     ChangingWeapon* changingWeapon;
     Listener* listener = nullptr;
     int32_t weaponIndex = -1;
+
+private:
+    // Equip and transfer requests are served while the hands are idle; they
+    // stay set until the item moves or the actions end.
+    void serveItemRequests();
 };
 
 class ProneActionsRoot : public FighterState {
 public:
     ProneActionsRoot(Game* game, Fighter* fighter);
+    bool mayMove() override;
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
 
     Shooting* shooting;
     Reloading* reloading;
@@ -180,6 +252,9 @@ public:
 class OverWallActionsRoot : public FighterState {
 public:
     OverWallActionsRoot(Game* game, Fighter* fighter);
+    bool mayMove() override;
+    void onEnter() override;
+    void update(float dt) override;
 
     Shooting* shooting;
     NoAction* noAction;
@@ -254,6 +329,10 @@ public:
 class Still : public StandingState {
 public:
     Still(Game* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, 3, fireDot) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void playHoldAnimation();
+    void restartRelaxTimer();
 
     bool casual = true;
     float relaxTimer = 0.0f;
@@ -263,16 +342,26 @@ public:
 class StillAgainstWall : public PlainState {
 public:
     StillAgainstWall(Game* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+    void onEnter() override;
+    void update(float dt) override;
+    // No cover object, or one whose top is less than 1.6 above him.
+    bool isLowWall() const;
 };
 
 class CrouchStill : public StandingState {
 public:
     CrouchStill(Game* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, -1, fireDot) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class CrouchAgainstWall : public PlainState {
 public:
     CrouchAgainstWall(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class CrouchForwards : public PlainState {
@@ -395,6 +484,9 @@ public:
 class ThrowingSelfOver : public PlainState {
 public:
     ThrowingSelfOver(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class Jumping : public PlainState {
@@ -510,6 +602,9 @@ public:
 class CelebratingStab : public PlainState {
 public:
     CelebratingStab(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class RequestingStrike : public FighterState {
@@ -518,6 +613,9 @@ public:
     RequestingStrike(Game* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     float timeLeft;
 };
@@ -562,18 +660,42 @@ public:
     ProneStill(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
 
     Ogre::Vector3 bodyDirection = Ogre::Vector3::ZERO;
 };
 
+class ProneMovingForward;
+
+// The crawl strokes of the prone moving animation push the body.
+class ProneMovingForwardAnimationControlHandler : public AnimationControlHandler {
+public:
+    explicit ProneMovingForwardAnimationControlHandler(ProneMovingForward* state) : owner(state) {}
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
+
+    ProneMovingForward* owner;
+    float turnLimit = 0.0f;
+    float moveDot = 0.0f;
+};
+
 class ProneMovingForward : public PlainState {
 public:
-    ProneMovingForward(Game* game, Fighter* fighter) : PlainState(game, fighter, 1) {}
+    ProneMovingForward(Game* game, Fighter* fighter);
+    ~ProneMovingForward() override;
+    void onEnter() override;
+    void update(float dt) override;
+
+    ProneMovingForwardAnimationControlHandler* handler;
 };
 
 class Prone : public WithActionsRoot {
 public:
     Prone(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     ProneStill* proneStill;
     ProneMovingForward* proneMovingForward;
@@ -586,16 +708,23 @@ protected:
 class GoingProneStill : public PlainState {
 public:
     GoingProneStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class GoingProneDiving : public PlainState {
 public:
     GoingProneDiving(Game* game, Fighter* fighter) : PlainState(game, fighter, 20) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class GoingProne : public FighterState {
 public:
     GoingProne(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     State* chosenChild = nullptr;
     GoingProneStill* goingProneStill;
@@ -605,11 +734,17 @@ public:
 class LeavingProne : public PlainState {
 public:
     LeavingProne(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class ShootingOverWall : public WithActionsRoot {
 public:
     ShootingOverWall(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     float wallHeight = 0.0f;
     Ogre::Vector3 wallNormal = Ogre::Vector3::UNIT_X;
@@ -707,5 +842,16 @@ public:
     Ogre::Vector3 lastOrderTargets[SQUAD_CHANNEL_COUNT] = {Ogre::Vector3(-1.0f), Ogre::Vector3(-1.0f)};
     bool lastSquadDismounted = false;
 };
+
+// Routines the movement states share.
+// The ground-plane unit direction to the fire target when shooting, else to
+// the aim target when aiming, else to the grenade target.
+Ogre::Vector3 intendedFacingDirection(const Character& character);
+// The body faces the direction; the aim may leave it by at most
+// acos(minimumCosine) while aiming.
+void turnAimWithinLimit(Character& character, const Ogre::Vector3& direction, float minimumCosine);
+// The vertical displacement of an airborne body in this step; the body is
+// also carried along its forward direction.
+Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity);
 
 }  // namespace FighterStates

@@ -1,0 +1,121 @@
+#include "soldiers/FighterStateRoutines.h"
+
+#include "app/headless/AuralManagerInterface.h"
+#include "config/CharacterSpec.h"
+#include "core/geometry/Directions.h"
+#include "core/physics/ParticleSystem.h"
+#include "definitions/WeaponSpec.h"
+#include "game/Game.h"
+#include "items/Weapon.h"
+#include "soldiers/Character.h"
+#include "soldiers/FighterStates.h"
+
+namespace FighterStates {
+
+namespace {
+
+// The weapon's "click" when fired or celebrated with an empty magazine.
+const int32_t EMPTY_MAGAZINE_SOUND = 10;
+
+Ogre::Vector3 unitIfLong(Ogre::Vector3 v) {
+    if (v.length() > 1e-8f)
+        v.normalise();
+    return v;
+}
+
+}  // namespace
+
+int32_t weaponAnimationOr(const Weapon* weapon, int32_t stateKey, int32_t fallbackId) {
+    if (!weapon)
+        return fallbackId;
+    const WeaponSpec* spec = weapon->getSpec();
+    return spec ? spec->pickAnimation(stateKey) : -1;
+}
+
+int32_t weaponStanceAnimation(const Character& character, int32_t stateKey) {
+    const Weapon* weapon = character.getCurrentWeapon();
+    const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr;
+    return spec ? spec->pickStanceAnimation(stateKey, character.getStance()) : -1;
+}
+
+void playAnimation(Character& character, int32_t layer, int32_t animationId) {
+    const CharacterSpec* spec = character.getCharacterSpec();
+    character.setAnimation(layer, spec ? spec->pickAnimationId(animationId) : animationId);
+}
+
+bool isLayerFinished(Character& character, int32_t layer) { return character.getAnimationPlayer(layer).isFinished(); }
+
+int32_t weaponClassOf(const Weapon* weapon) {
+    const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr;
+    return spec ? spec->weaponClass : -1;
+}
+
+void playCharacterSound(Character& character, int32_t soundKey) {
+    const CharacterSpec* spec = character.getCharacterSpec();
+    Game* game = character.getGame();
+    if (!spec || !game || !game->getAuralManager())
+        return;
+    game->getAuralManager()->playSoundAt(spec->sounds.pickSound(soundKey), character.getPosition(), 1.0f);
+}
+
+void playWeaponSound(Character& character, const Weapon* weapon, const std::string& key) {
+    const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr;
+    Game* game = character.getGame();
+    if (!spec || !game || !game->getAuralManager())
+        return;
+    auto sound = spec->sounds.find(key);
+    if (sound != spec->sounds.end())
+        game->getAuralManager()->playSoundAt(sound->second, character.getPosition(), 1.0f);
+}
+
+void playEmptyMagazineSound(Character& character, const Weapon* weapon) {
+    Game* game = character.getGame();
+    if (!weapon || weapon->getMagazineCount() != 0 || !game || !game->getAuralManager())
+        return;
+    game->getAuralManager()->playSoundAt(EMPTY_MAGAZINE_SOUND, weapon->getPosition(), 0.5f, -1.0f);
+}
+
+void sayDialogue(Character& character, const std::string& key) {
+    if (CharacterSpec* spec = character.getCharacterSpec())
+        character.say(spec->texts.getRandom(key));
+}
+
+void hideWeaponInHand(Character& character, bool hidden) {
+    Weapon* weapon = character.getCurrentWeapon();
+    if (!weapon)
+        return;
+    if (hidden)
+        weapon->removeFromWorld();
+    else
+        weapon->addToWorld();
+}
+
+Ogre::Vector3 intendedFacingDirection(const Character& character) {
+    if (character.isTriggerOrFirePressed())
+        return unitIfLong(character.getFireDirectionXZ());
+    if (character.isAimPressed())
+        return unitIfLong(character.getAimTargetDirectionXZ());
+    return unitIfLong(character.getGrenadeDirectionXZ());
+}
+
+void turnAimWithinLimit(Character& character, const Ogre::Vector3& direction, float minimumCosine) {
+    if (!character.isAimPressed()) {
+        character.faceDirection(direction);
+        return;
+    }
+    const Ogre::Vector3 ground = unitIfLong(Ogre::Vector3(direction.x, 0.0f, direction.z));
+    const Ogre::Vector3 aim = turnTowardsLimited(ground, unitIfLong(character.getAimTargetDirectionXZ()), minimumCosine);
+    character.setFacing(direction, aim);
+}
+
+Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity) {
+    const CharacterSpec* spec = character.getCharacterSpec();
+    const float heading = spec ? spec->FALLING_STEER_AMOUNT_HEADING : CharacterSpec().FALLING_STEER_AMOUNT_HEADING;
+    character.moveBody(character.getForward() * (dt * heading));
+    const Verlet::ParticleSystem* bodies = game ? game->getBodyParticleSystem() : nullptr;
+    const float damping = bodies ? bodies->damping() : 1.0f;
+    const float vertical = character.getVelocity().y;
+    return Ogre::Vector3(0.0f, gravity * dt * dt + (0.99f - damping) * vertical, 0.0f);
+}
+
+}  // namespace FighterStates
