@@ -3,6 +3,7 @@
 #include "soldiers/Fighter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/StateAnimations.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,14 @@ using TestSupport::SoldierKit;
 
 namespace FighterStates {
 namespace {
+
+// A soldier whose states can play every animation they name.
+Fighter* makeActingSoldier(SoldierKit& kit) {
+    static const std::map<int32_t, Animation> animations = TestSupport::makeStateAnimations();
+    Fighter* soldier = kit.makeUnboundSoldier();
+    soldier->setAnimationTable(&animations);
+    return soldier;
+}
 
 Root* rootOf(Fighter* soldier) { return static_cast<Root*>(soldier->getStateTree()); }
 
@@ -52,10 +61,10 @@ void enterPath(Fighter* soldier, const std::vector<int32_t>& path) {
     State* parent = rootOf(soldier);
     for (int32_t index : path) {
         State* child = parent->subStateAt(index);
-        if (runByParent(parent, child))
-            child->callEnter();
-        else
-            parent->changeSubState(child, 0.0f, false);
+        // Entered without a first update: only the path itself runs.
+        if (!runByParent(parent, child))
+            parent->setActiveSubState(child);
+        child->callEnter();
         parent = child;
     }
 }
@@ -99,7 +108,7 @@ void setTravellingFields(Root* root) {
 
 TEST(FighterStates, TreeNamesItsPaths) {
     SoldierKit kit;
-    Root* root = rootOf(kit.makeUnboundSoldier());
+    Root* root = rootOf(makeActingSoldier(kit));
     EXPECT_EQ(root->name(), "root");
     EXPECT_EQ(root->subStates().size(), 18u);
 
@@ -148,10 +157,10 @@ TEST(FighterStates, TreeNamesItsPaths) {
 
 TEST(FighterStates, FreshTreeRecordEndsARunningPath) {
     SoldierKit kit;
-    Fighter* fresh = kit.makeUnboundSoldier();
+    Fighter* fresh = makeActingSoldier(kit);
     EXPECT_EQ(written(fresh), std::string("\xFF\x00", 2));
 
-    Fighter* running = kit.makeUnboundSoldier();
+    Fighter* running = makeActingSoldier(kit);
     enterPath(running, {0, 2});
     EXPECT_TRUE(running->isStill());
     std::istringstream in(written(fresh));
@@ -164,7 +173,7 @@ TEST(FighterStates, FreshTreeRecordEndsARunningPath) {
 
 TEST(FighterStates, UnknownIndexFailsTheRecordAndTheProgramGoesOn) {
     SoldierKit kit;
-    Fighter* soldier = kit.makeUnboundSoldier();
+    Fighter* soldier = makeActingSoldier(kit);
     enterPath(soldier, {0, 2});
     for (bool skip : {false, true}) {
         LogCapture capture;
@@ -181,17 +190,17 @@ TEST(FighterStates, EveryPathTravelsWhole) {
     SoldierKit kit;
     std::vector<int32_t> path;
     int32_t visited = 0;
-    forEachPath(rootOf(kit.makeUnboundSoldier()), path, [&](const std::vector<int32_t>& statePath) {
+    forEachPath(rootOf(makeActingSoldier(kit)), path, [&](const std::vector<int32_t>& statePath) {
         ++visited;
         std::string name = "root";
         for (int32_t index : statePath)
             name += "/" + std::to_string(index);
-        Fighter* source = kit.makeUnboundSoldier();
+        Fighter* source = makeActingSoldier(kit);
         setTravellingFields(rootOf(source));
         enterPath(source, statePath);
         const std::string bytes = written(source);
 
-        Fighter* copy = kit.makeUnboundSoldier();
+        Fighter* copy = makeActingSoldier(kit);
         std::istringstream in(bytes);
         rootOf(copy)->unserialize(in, false);
         EXPECT_FALSE(in.fail()) << name;
@@ -199,7 +208,7 @@ TEST(FighterStates, EveryPathTravelsWhole) {
         EXPECT_EQ(written(copy), bytes) << name;
         EXPECT_EQ(flagsOf(copy), flagsOf(source)) << name;
 
-        Fighter* skipper = kit.makeUnboundSoldier();
+        Fighter* skipper = makeActingSoldier(kit);
         const std::string before = written(skipper);
         std::istringstream skipped(bytes + "x");
         rootOf(skipper)->unserialize(skipped, true);
@@ -212,9 +221,9 @@ TEST(FighterStates, EveryPathTravelsWhole) {
 
 TEST(FighterStates, ShootingReadHoldsTheTrigger) {
     SoldierKit kit;
-    Fighter* source = kit.makeUnboundSoldier();
+    Fighter* source = makeActingSoldier(kit);
     enterPath(source, {0, 8, 0});
-    Fighter* copy = kit.makeUnboundSoldier();
+    Fighter* copy = makeActingSoldier(kit);
     EXPECT_FALSE(copy->isTriggerOrFirePressed());
     std::istringstream in(written(source));
     rootOf(copy)->unserialize(in, false);

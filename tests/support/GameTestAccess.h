@@ -46,6 +46,8 @@ struct GameTestAccess {
     static std::vector<Character*>& characters(Game& game) { return game.characters; }
     // Not owned by the game until its uninit: a test that sets one clears it.
     static Interaction*& interaction(Game& game) { return game.interaction; }
+    // 0 or more while the match-end countdown runs.
+    static float& matchEndCountdown(Game& game) { return game.matchEndCountdown; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
