@@ -25,6 +25,12 @@ Ogre::Vector3 unitIfLong(Ogre::Vector3 v) {
 
 }  // namespace
 
+const CharacterSpec& characterSpecOf(const Character& character) {
+    static const CharacterSpec defaults;
+    const CharacterSpec* spec = character.getCharacterSpec();
+    return spec ? *spec : defaults;
+}
+
 int32_t weaponAnimationOr(const Weapon* weapon, int32_t stateKey, int32_t fallbackId) {
     if (!weapon)
         return fallbackId;
@@ -109,8 +115,7 @@ void turnAimWithinLimit(Character& character, const Ogre::Vector3& direction, fl
 }
 
 Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity) {
-    const CharacterSpec* spec = character.getCharacterSpec();
-    const float heading = spec ? spec->FALLING_STEER_AMOUNT_HEADING : CharacterSpec().FALLING_STEER_AMOUNT_HEADING;
+    const float heading = characterSpecOf(character).FALLING_STEER_AMOUNT_HEADING;
     character.moveBody(character.getForward() * (dt * heading));
     const Verlet::ParticleSystem* bodies = game ? game->getBodyParticleSystem() : nullptr;
     const float damping = bodies ? bodies->damping() : 1.0f;

@@ -4,6 +4,7 @@
 #include <string>
 
 class Character;
+class CharacterSpec;
 class Weapon;
 
 // Small helpers of the soldier action states: animation ids through the
@@ -41,6 +42,8 @@ enum AnimationEventKind : int32_t {
     EVENT_STOP = 12,
 };
 
+// The character's specification, or the defaults without one.
+const CharacterSpec& characterSpecOf(const Character& character);
 // The weapon's animation of the state key, or the fallback without a weapon.
 int32_t weaponAnimationOr(const Weapon* weapon, int32_t stateKey, int32_t fallbackId);
 // The weapon in hand's animation of the state key for the character's

@@ -42,12 +42,6 @@ Ogre::Vector3 reachPoint(const Character& character) {
     return character.getPosition() + character.getAimDirection() * REACH_AHEAD;
 }
 
-const CharacterSpec& specOf(const Character& character) {
-    static const CharacterSpec defaults;
-    const CharacterSpec* spec = character.getCharacterSpec();
-    return spec ? *spec : defaults;
-}
-
 bool bonePosition(const Character& character, const std::string& name, Ogre::Vector3& position) {
     const Skeleton* skeleton = character.getSkeleton();
     const Skeleton::Bone* bone = skeleton ? skeleton->findBone(name) : nullptr;
@@ -156,7 +150,7 @@ void StabbingWithWeapon::onExit() {
 }
 
 void CelebratingStab::onEnter() {
-    const int32_t animation = specOf(*character).celebratingAnimationId;
+    const int32_t animation = characterSpecOf(*character).celebratingAnimationId;
     if (animation >= 0)
         playAnimation(*character, 0, animation);
     hideWeaponInHand(*character, true);
@@ -310,7 +304,7 @@ void RequestingStrike::onEnter() {
         character->setCrouching(true);
     playAnimation(*character, 0, animation);
 
-    const CharacterSpec& spec = specOf(*character);
+    const CharacterSpec& spec = characterSpecOf(*character);
     const int32_t callIndex = character->getCallIndex();
     if (owner()->isRadioJammedFor(character) || callIndex < 0) {
         timeLeft = spec.REQUEST_STRIKE_NO_SIGNAL_TIME;

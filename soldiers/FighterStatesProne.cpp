@@ -38,12 +38,6 @@ const float CRAWL_TURN_COSINE = 0.9998f;
 const float STROKE_TURN_COSINE = 0.985f;
 const float NO_TURN_DOT = 0.99999f;
 
-const CharacterSpec& specOf(const Character& character) {
-    static const CharacterSpec defaults;
-    const CharacterSpec* spec = character.getCharacterSpec();
-    return spec ? *spec : defaults;
-}
-
 // The way he looks lying down: where he fires, else where he aims.
 bool lookDirection(const Character& character, Ogre::Vector3& direction) {
     if (character.isFirePressed())
@@ -91,7 +85,7 @@ void GoingProneStill::update(float) {
 }
 
 void GoingProneDiving::onEnter() {
-    const CharacterSpec& spec = specOf(*character);
+    const CharacterSpec& spec = characterSpecOf(*character);
     playAnimation(*character, 0, DIVE_ANIMATION);
     character->faceDirection(character->getForward());
     character->walk(character->getAimDirection() * spec.DIVING_STEER_AMOUNT_PUSH +
@@ -100,7 +94,7 @@ void GoingProneDiving::onEnter() {
 }
 
 void GoingProneDiving::update(float dt) {
-    const CharacterSpec& spec = specOf(*character);
+    const CharacterSpec& spec = characterSpecOf(*character);
     const float height = character->getHeightAboveGround();
     const bool landed = height < LANDED_HEIGHT;
     float amount = spec.DIVING_STEER_AMOUNT;
@@ -149,7 +143,7 @@ void Prone::update(float dt) {
         if (crawling ? dot <= FIRE_TURN_DONE_DOT : dot <= FIRE_TURN_START_DOT)
             target = proneMovingForward;
     } else if (!character->isReloadPressed() && mayMove &&
-               character->getAppliedMoveDirection().length() > specOf(*character).MOVING_INPUTSTEER_THRESHOLD) {
+               character->getAppliedMoveDirection().length() > characterSpecOf(*character).MOVING_INPUTSTEER_THRESHOLD) {
         target = proneMovingForward;
     }
     changeSubState(target, dt, false);
@@ -188,7 +182,7 @@ void ProneMovingForward::onEnter() {
 }
 
 void ProneMovingForward::update(float dt) {
-    const CharacterSpec& spec = specOf(*character);
+    const CharacterSpec& spec = characterSpecOf(*character);
     const Ogre::Vector3& input = character->getAppliedMoveDirection();
     const float length = input.length();
     const Ogre::Vector3 move = length < 1e-8f ? input : input / length;
@@ -218,7 +212,7 @@ void ProneMovingForward::update(float dt) {
 void ProneMovingForwardAnimationControlHandler::handleEvents(const std::vector<AnimationControl>& events,
                                                              const Animation&, float, float dt) {
     Fighter* character = owner->getCharacter();
-    const CharacterSpec& spec = specOf(*character);
+    const CharacterSpec& spec = characterSpecOf(*character);
     for (const AnimationControl& event : events) {
         if (character->handleEffectEvent(event) || event.kind != EVENT_PUSH)
             continue;

@@ -29,12 +29,6 @@ const float CROUCH_OVER_WALL_HEIGHT = 0.8f;
 const float OVER_WALL_LEAVE_INPUT = 0.1f;
 const float VAULT_GROUND_CATCH_UP = 0.4f;
 
-const CharacterSpec& specOf(const Character& character) {
-    static const CharacterSpec defaults;
-    const CharacterSpec* spec = character.getCharacterSpec();
-    return spec ? *spec : defaults;
-}
-
 bool isShooting(const Character& character) { return character.isTriggerOrFirePressed(); }
 
 // The body keeps its facing unless the aim leaves it by more than 60
@@ -57,7 +51,7 @@ void Still::playHoldAnimation() {
 }
 
 void Still::restartRelaxTimer() {
-    const CharacterSpec& spec = specOf(*character);
+    const CharacterSpec& spec = characterSpecOf(*character);
     relaxTimer = randomRange(spec.STILL_RELAX_MIN_TIME, spec.STILL_RELAX_MAX_TIME);
 }
 
@@ -219,13 +213,13 @@ void ShootingOverWall::onExit() { actions->callExit(); }
 
 void ThrowingSelfOver::onEnter() {
     playAnimation(*character, 0, VAULT_ANIMATION);
-    character->moveBody(Ogre::Vector3(0.0f, specOf(*character).THROWING_SELF_OVER_INITIAL_BOUNCE, 0.0f));
+    character->moveBody(Ogre::Vector3(0.0f, characterSpecOf(*character).THROWING_SELF_OVER_INITIAL_BOUNCE, 0.0f));
     character->setStaticObjectCollision(false);
     character->setUpDirection(Ogre::Vector3::UNIT_Y);
 }
 
 void ThrowingSelfOver::update(float dt) {
-    const CharacterSpec& spec = specOf(*character);
+    const CharacterSpec& spec = characterSpecOf(*character);
     character->moveBody((character->getForward() * spec.THROWING_SELF_OVER_STEER_AMOUNT +
                          Ogre::Vector3::UNIT_Y * spec.THROWING_SELF_OVER_LIFT_UP) *
                         dt);
