@@ -42,8 +42,6 @@ const float MAX_FALLEN_THICKNESS = 0.35f;
 const float MIN_FALLEN_TILT = 0.45f;
 const float MAX_FALLEN_TILT = 0.5f;
 
-Ogre::Quaternion yaw(float angle) { return Ogre::Quaternion(Ogre::Radian(angle), Ogre::Vector3::UNIT_Y); }
-
 // Truncated toward zero; a value from the map beyond the int range
 // saturates instead of being undefined.
 int32_t truncated(float value) {
@@ -104,7 +102,7 @@ void WorldLoader::createRock(const ObjectContext& context) {
     if (!rockMesh)
         return;
     // The rect's own rotation is not used: every rock lies at a random turn.
-    const Ogre::Quaternion orientation = yaw(randomRange(0.0f, Ogre::Math::TWO_PI));
+    const Ogre::Quaternion orientation(Ogre::Radian(randomRange(0.0f, Ogre::Math::TWO_PI)), Ogre::Vector3::UNIT_Y);
     StaticObject* rock = createMeshObject(context.position, orientation, *rockMesh);
     if (!rock)
         return;
@@ -128,7 +126,8 @@ void WorldLoader::createRock(const ObjectContext& context) {
         const MeshTemplate* stoneMesh = findMeshTemplate(stoneSet->pickRandomMesh());
         if (!stoneMesh)
             continue;
-        createMeshObject(position, yaw(randomRange(0.0f, Ogre::Math::TWO_PI)), *stoneMesh);
+        const Ogre::Quaternion turn(Ogre::Radian(randomRange(0.0f, Ogre::Math::TWO_PI)), Ogre::Vector3::UNIT_Y);
+        createMeshObject(position, turn, *stoneMesh);
     }
 }
 
@@ -164,7 +163,7 @@ void WorldLoader::createTree(const ObjectContext& context) {
     const DecalTemplate* decal = findDecalTemplate(config.groundDecalTemplate);
     if (!decal)
         return;
-    const Ogre::Quaternion rotation = yaw(randomRange(0.0f, 2.0f) * Ogre::Math::PI);
+    const Ogre::Quaternion rotation(Ogre::Radian(randomRange(0.0f, 2.0f) * Ogre::Math::PI), Ogre::Vector3::UNIT_Y);
     if (decal->textures.empty()) {
         log("WARNING, ground decal without texture skipped, id=" + context.id);
         return;
