@@ -472,6 +472,12 @@ public:
     // Null for an index outside the list.
     SquadConfig* getSquadConfig(int32_t index) const;
     std::vector<StatsCounterConfig*>& getStatsCounterConfigs() { return statsCounterConfigs; }
+    // The definition lists the loaders append to; a definition's index is its
+    // position.
+    std::vector<WeaponSpec*>& getWeaponSpecs() { return weaponSpecs; }
+    std::vector<GrenadeSpec*>& getProjectileSpecs() { return grenadeSpecs; }
+    std::vector<BulletSpec*>& getBulletSpecs() { return bulletSpecs; }
+    std::vector<VisualItemSpec*>& getVisualItems() { return visualItemSpecs; }
     const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const { return statsCounterConfigs; }
     // Replaces the per-faction entries of the match settings.
     void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list);
@@ -667,6 +673,7 @@ public:
     // 0 when the key names no definition.
     float getItemEncumbrance(const ItemKey& key) const;
     std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
+    std::vector<GrenadeSpec*> findProjectileSpecsBySlot(int32_t slot) const;
     std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
     const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
     const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }

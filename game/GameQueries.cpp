@@ -336,6 +336,15 @@ std::vector<WeaponSpec*> Game::findWeaponSpecsBySlot(int32_t slot) const {
     return found;
 }
 
+std::vector<GrenadeSpec*> Game::findProjectileSpecsBySlot(int32_t slot) const {
+    std::vector<GrenadeSpec*> found;
+    for (GrenadeSpec* spec : grenadeSpecs) {
+        if (spec && spec->slot == slot)
+            found.push_back(spec);
+    }
+    return found;
+}
+
 std::vector<CarryItemSpec*> Game::findCarryItemSpecsBySlot(int32_t slot) const {
     std::vector<CarryItemSpec*> found;
     for (CarryItemSpec* spec : carryItemSpecs) {
