@@ -10,6 +10,7 @@
 #include "definitions/Trigger.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
+#include "soldiers/Person.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
