@@ -249,8 +249,8 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     setVerbose(true);
     start();
     setVerbose(false);
-    for (const char* line : {"loading squad configs in ", "loading reward config in ", "adding tag target, id=2",
-                             "adding tag denied_in_penalty, id=3", "map config soldiers loaded"}) {
+    for (const char* line : {"loading squad configs in ", "loading reward config in ", "adding tag assault, id=2",
+                             "adding tag target, id=3", "adding tag denied_in_penalty, id=4", "map config soldiers loaded"}) {
         EXPECT_NE(indexOf(line), std::string::npos) << line;
     }
     for (const std::string& line : capture.lines()) {
