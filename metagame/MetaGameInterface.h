@@ -88,7 +88,7 @@ protected:
     void resetKeepAliveTimer() { mKeepAliveTimer = getKeepAliveInterval(); }
     MetaGameLauncher* getLauncher() const { return mLauncher.get(); }
     // A transport ends the metagame before its own members go.
-    void deleteLauncher() { mLauncher.reset(); }
+    void deleteLauncher();
     // Sends a document holding one empty element of the name.
     void sendEmptyElement(const char* name);
 
