@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -49,25 +50,42 @@ void requireRegistered(int result, const char* what) {
     std::abort();
 }
 
+// The engine keeps script strings at 4-byte offsets of its stack, where the
+// string type expects 8: functions that take script strings use the generic
+// convention and read them through an aligned copy of the object, and hand
+// strings back for the engine to copy.
+std::string scriptString(const void* address) {
+    alignas(std::string) unsigned char copy[sizeof(std::string)];
+    std::memcpy(copy, address, sizeof(std::string));
+    const auto* aligned = reinterpret_cast<const std::string*>(copy);
+    return std::string(aligned->data(), aligned->size());
+}
+std::string argumentString(asIScriptGeneric* call, asUINT index) { return scriptString(call->GetArgAddress(index)); }
+std::string objectString(asIScriptGeneric* call) { return scriptString(call->GetObject()); }
+void returnString(asIScriptGeneric* call, std::string text) { call->SetReturnObject(&text); }
+
 // The string add-on as packaged lacks the standard-library method names.
-asUINT stringSize(const std::string& text) { return static_cast<asUINT>(text.size()); }
-bool stringEmpty(const std::string& text) { return text.empty(); }
-int stringFind(const std::string& sub, asUINT start, const std::string& text) {
-    return static_cast<int>(text.find(sub, start));
+void stringSize(asIScriptGeneric* call) { call->SetReturnDWord(static_cast<asDWORD>(objectString(call).size())); }
+void stringEmpty(asIScriptGeneric* call) { call->SetReturnByte(objectString(call).empty() ? 1 : 0); }
+void stringFind(asIScriptGeneric* call) {
+    const size_t found = objectString(call).find(argumentString(call, 0), call->GetArgDWord(1));
+    call->SetReturnDWord(static_cast<asDWORD>(static_cast<int>(found)));
 }
-int stringRfind(const std::string& sub, int start, const std::string& text) {
-    return static_cast<int>(text.rfind(sub, static_cast<size_t>(start)));
+void stringRfind(asIScriptGeneric* call) {
+    const int start = static_cast<int>(call->GetArgDWord(1));
+    const size_t found = objectString(call).rfind(argumentString(call, 0), static_cast<size_t>(start));
+    call->SetReturnDWord(static_cast<asDWORD>(static_cast<int>(found)));
 }
-std::string stringToLowerCase(const std::string& text) {
-    std::string lower = text;
+void stringToLowerCase(asIScriptGeneric* call) {
+    std::string lower = objectString(call);
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
+    returnString(call, lower);
 }
-std::string stringTrim(const std::string& text) {
-    std::string trimmed = text;
+void stringTrim(asIScriptGeneric* call) {
+    std::string trimmed = objectString(call);
     Ogre::StringUtil::trim(trimmed);
-    return trimmed;
+    returnString(call, trimmed);
 }
 int minInt(int a, int b) { return std::min(a, b); }
 int maxInt(int a, int b) { return std::max(a, b); }
@@ -75,9 +93,12 @@ int maxInt(int a, int b) { return std::max(a, b); }
 float minFloat(float a, float b) { return a > b ? b : a; }
 float maxFloat(float a, float b) { return b > a ? b : a; }
 
-void print(const std::string& text) { log("SCRIPT:" + text); }
-bool matchString(const std::string& text, const std::string& pattern) {
-    return Ogre::StringUtil::match(text, pattern, false);
+void print(asIScriptGeneric* call) { log("SCRIPT:" + argumentString(call, 0)); }
+void matchString(asIScriptGeneric* call) {
+    call->SetReturnByte(Ogre::StringUtil::match(argumentString(call, 0), argumentString(call, 1), false) ? 1 : 0);
+}
+void commsWriteString(asIScriptGeneric* call) {
+    static_cast<AngelScriptHost*>(call->GetAuxiliary())->commsWriteString(argumentString(call, 0));
 }
 
 // Files named like the path's last part, below the folder joined with the
@@ -150,24 +171,24 @@ AngelScriptHost::~AngelScriptHost() {
 void AngelScriptHost::registerScriptApi() {
     RegisterStdString(engine);
     requireRegistered(engine->RegisterObjectMethod("string", "uint size() const", asFUNCTION(stringSize),
-                                                   asCALL_CDECL_OBJLAST),
+                                                   asCALL_GENERIC),
                       "size");
     requireRegistered(engine->RegisterObjectMethod("string", "bool empty() const", asFUNCTION(stringEmpty),
-                                                   asCALL_CDECL_OBJLAST),
+                                                   asCALL_GENERIC),
                       "empty");
     requireRegistered(engine->RegisterObjectMethod("string", "int find(const string &in, uint start = 0) const",
-                                                   asFUNCTION(stringFind), asCALL_CDECL_OBJLAST),
+                                                   asFUNCTION(stringFind), asCALL_GENERIC),
                       "find");
     requireRegistered(engine->RegisterObjectMethod("string", "int rfind(const string &in, int start = -1) const",
-                                                   asFUNCTION(stringRfind), asCALL_CDECL_OBJLAST),
+                                                   asFUNCTION(stringRfind), asCALL_GENERIC),
                       "rfind");
     RegisterScriptArray(engine, true);
     RegisterStdStringUtils(engine);
     requireRegistered(engine->RegisterObjectMethod("string", "string toLowerCase() const",
-                                                   asFUNCTION(stringToLowerCase), asCALL_CDECL_OBJLAST),
+                                                   asFUNCTION(stringToLowerCase), asCALL_GENERIC),
                       "toLowerCase");
     requireRegistered(engine->RegisterObjectMethod("string", "string trim() const", asFUNCTION(stringTrim),
-                                                   asCALL_CDECL_OBJLAST),
+                                                   asCALL_GENERIC),
                       "trim");
     RegisterScriptDictionary(engine);
     RegisterScriptMath(engine);
@@ -179,14 +200,13 @@ void AngelScriptHost::registerScriptApi() {
                       "max");
 
     requireRegistered(
-        engine->RegisterGlobalFunction("void print(const string& in)", asFUNCTION(print), asCALL_CDECL), "print");
+        engine->RegisterGlobalFunction("void print(const string& in)", asFUNCTION(print), asCALL_GENERIC), "print");
     requireRegistered(engine->RegisterGlobalFunction("void commsWrite(const dictionary& in)",
                                                      asMETHOD(AngelScriptHost, commsWrite),
                                                      asCALL_THISCALL_ASGLOBAL, this),
                       "commsWrite");
     requireRegistered(engine->RegisterGlobalFunction("void commsWriteString(const string& in)",
-                                                     asMETHOD(AngelScriptHost, commsWriteString),
-                                                     asCALL_THISCALL_ASGLOBAL, this),
+                                                     asFUNCTION(::commsWriteString), asCALL_GENERIC, this),
                       "commsWriteString");
     requireRegistered(engine->RegisterGlobalFunction("void commsRead(dictionary& out)",
                                                      asMETHOD(AngelScriptHost, commsRead), asCALL_THISCALL_ASGLOBAL,
@@ -207,7 +227,7 @@ void AngelScriptHost::registerScriptApi() {
                                                      asCALL_THISCALL_ASGLOBAL, this),
                       "rand");
     requireRegistered(engine->RegisterGlobalFunction("bool matchString(const string& in, const string& in)",
-                                                     asFUNCTION(matchString), asCALL_CDECL),
+                                                     asFUNCTION(matchString), asCALL_GENERIC),
                       "matchString");
 }
 
