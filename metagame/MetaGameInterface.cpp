@@ -41,6 +41,8 @@ MetaGameInterface::MetaGameInterface() {
 
 MetaGameInterface::~MetaGameInterface() = default;
 
+void MetaGameInterface::deleteLauncher() { mLauncher.reset(); }
+
 Game* MetaGameInterface::getGame() const { return mGame && !mGame->isSlaveMode() ? mGame : nullptr; }
 
 void MetaGameInterface::update(float dt) {

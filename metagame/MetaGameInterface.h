@@ -87,6 +87,8 @@ protected:
     void queueConsoleLine(const std::string& line) { mConsoleLines.push_back(line); }
     void resetKeepAliveTimer() { mKeepAliveTimer = getKeepAliveInterval(); }
     MetaGameLauncher* getLauncher() const { return mLauncher.get(); }
+    // A transport ends the metagame before its own members go.
+    void deleteLauncher();
     // Sends a document holding one empty element of the name.
     void sendEmptyElement(const char* name);
 

@@ -294,3 +294,75 @@ TEST(ServerProgram, RunsAMetagameCommandFileFromTheConsole) {
     EXPECT_NE(status, std::string::npos) << run.output;
     EXPECT_LT(command, status) << run.output;
 }
+
+TEST(ServerProgram, RunsAScriptMetagameThatReadsEventsAndWritesCommands) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    // Its helper lies in a folder that a "path://" include names.
+    folder.write("probe/scripts/probe.as", R"(#include "path://probe/scripts/lib"
+#include "probe_lib.as"
+
+void main(dictionary@ parameters) {
+    dictionary settings = {{"TagName", "command"}, {"class", "change_game_settings"}, {"max_soldiers", 137}};
+    commsWrite(settings);
+    dictionary data = {{"TagName", "d"}, {"i", 5}, {"r", 0.1}, {"big", 4294967297}, {"s", "05"}, {"b", true}};
+    array<dictionary> children = {data};
+    dictionary save = {{"TagName", "command"}, {"class", "save_data"}, {"location", "app_data"},
+                       {"filename", "probe/x.xml"}};
+    save["Children"] = children;
+    commsWrite(save);
+    bool paused = false;
+    bool kept = false;
+    while (!(paused && kept)) {
+        dictionary event;
+        commsRead(event);
+        string tag;
+        if (event.get("TagName", tag)) {
+            print(describe(event));
+            paused = paused || tag == "pause_event";
+            kept = kept || tag == "dummy_event";
+        }
+        sleep(0.05);
+    }
+}
+)");
+    folder.write("probe/scripts/lib/probe_lib.as", R"(// Names an event and its state, when it has one.
+string describe(dictionary@ event) {
+    string tag;
+    event.get("TagName", tag);
+    int64 state;
+    if (event.get("state", state))
+        return "received " + tag + " state " + state;
+    return "received " + tag;
+}
+)");
+    const std::string logPath = folder.file("zkt_server.log");
+    const std::string dataPath = folder.file("probe_x.xml");
+    RunResult run = runServer(folder.path(), {"verbose", "init_command=metagame_selfstart probe.as probe"},
+                              TIME_LIMIT_SECONDS, true, [&]() {
+                                  auto deadline = std::chrono::steady_clock::now() +
+                                                  std::chrono::seconds(TIME_LIMIT_SECONDS);
+                                  while (std::chrono::steady_clock::now() < deadline &&
+                                         (TestSupport::readFileText(logPath).find("\nmetagame launcher ending\n") ==
+                                              std::string::npos ||
+                                          !fs::exists(dataPath)))
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                              });
+    const std::string log = TestSupport::readFileText(logPath);
+    size_t at = 0;
+    for (const char* line : {"script path=probe/scripts/probe.as", "starting metagame", "ERROR, unhandled type id: 1",
+                             "SCRIPT:received pause_event state 0", "SCRIPT:received dummy_event",
+                             "metagame launcher ending"}) {
+        size_t found = log.find(std::string("\n") + line + "\n", at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << log;
+        if (found != std::string::npos)
+            at = found;
+    }
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("ERROR, unhandled type id: 1\n"), std::string::npos) << out;
+    size_t command = out.find("   command class change_game_settings\n");
+    EXPECT_NE(command, std::string::npos) << out;
+    EXPECT_NE(out.find("     max_soldier 137\n", command), std::string::npos) << out;
+    EXPECT_NE(TestSupport::readFileText(dataPath).find("<d big=\"1\" i=\"5\" r=\"0.100000\" s=\"05\" />"),
+              std::string::npos);
+}
