@@ -352,6 +352,8 @@ TEST_F(PipeLink, FuzzedStreamsLeaveTheLinkUsable) {
             pollAndServe();
         peer.drain();
     });
+    // Most streams keep a frame whole enough to be carried out.
+    EXPECT_GT(std::count(console->lines.begin(), console->lines.end(), "Status - General"), 20);
     connect();
     console->lines.clear();
     ASSERT_TRUE(peer.writeFrame("status"));
