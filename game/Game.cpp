@@ -8,6 +8,8 @@
 #include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
 #include "config/SquadConfig.h"
+#include "config/StaticObjectSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -78,6 +80,10 @@ Game::~Game() {
         delete config;
     for (StatsCounterConfig* config : statsCounterConfigs)
         delete config;
+    for (VehicleSpec* spec : vehicleSpecs)
+        delete spec;
+    for (StaticObjectSpec* spec : staticObjectSpecs)
+        delete spec;
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
     for (WorldBlock* block : worldBlocks) {
