@@ -14,6 +14,8 @@
 
 namespace {
 
+const int32_t MAX_TURRET_VISUALS = 256;
+
 void readVisualModel(const TiXmlElement* element, VisualModel& model) {
     readModel(element, model.meshName, model.textureName, model.textureRect, Game::getSessionResourceGroup());
 }
@@ -80,7 +82,8 @@ void readTireVisual(const TiXmlElement* element, const std::string& className, V
 TurretVisual& turretVisual(const TiXmlElement* element, VehicleSpec& spec) {
     int32_t index = 0;
     readIntAttribute(element, "turret_index", index);
-    if (index < 0) {
+    // The list grows to the index: a content file must not size it freely.
+    if (index < 0 || index >= MAX_TURRET_VISUALS) {
         stopLoading("CHECK, turret visual turret_index=" + std::to_string(index) + " out of bounds, key=" +
                     spec.key);
     }

@@ -355,6 +355,8 @@ TEST_F(VehicleFiles, TireModels) {
          "ERROR, define tire or front_tire, not both, key=v"},
         {R"(<visual class="rear_tire" filename="r.mesh" />)", "ERROR, define tire or front_tire before rear_tire, key=v"},
         {R"(<visual class="turret" turret_index="-1" />)", "CHECK, turret visual turret_index=-1 out of bounds, key=v"},
+        {R"(<visual class="turret" key="broken" turret_index="256" />)",
+         "CHECK, turret visual turret_index=256 out of bounds, key=v"},
         {R"(<visual class="chassis" filename="none.mesh" />)", "CHECK, none.mesh not found"},
     };
     for (const Case& c : cases) {
