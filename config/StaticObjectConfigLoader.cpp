@@ -28,14 +28,9 @@ void loadStaticObjects(StaticObjectConfigLoader* loader, const std::string& path
 
 void loadStaticObjectsFile(StaticObjectConfigLoader* loader, const std::string& path) {
     log("loading static objects in " + path);
-    ContentFileGuard guard(path);
-    TiXmlDocument document;
-    loadContentDocument(document, path);
-    if (!readListOrEntry(document, "static_objects", "static_object",
-                         [loader](const TiXmlElement* element) { loadStaticObjectList(loader, element); })) {
-        log("CHECK: static_objects or static_object element not found");
-        fatalError();
-    }
+    readContentFile(path, "static_objects", "static_object",
+                    "CHECK: static_objects or static_object element not found",
+                    [loader](const TiXmlElement* element) { loadStaticObjectList(loader, element); });
 }
 
 void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* element) {

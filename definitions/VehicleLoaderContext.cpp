@@ -293,16 +293,8 @@ void loadVehicleFile(VehicleLoaderContext* context, const TiXmlElement* element)
 
 void loadVehiclesElement(VehicleLoaderContext* context, const std::string& path) {
     logVerbose("loading vehicle in " + path);
-    ContentFileGuard guard(path);
-    TiXmlDocument document;
-    loadContentDocument(document, path);
-    const bool found = readListOrEntry(document, "vehicles", "vehicle", [context](const TiXmlElement* vehicle) {
-        loadVehicleFile(context, vehicle);
-    });
-    if (!found) {
-        log("CHECK: vehicles or vehicle element not found in " + path);
-        fatalError();
-    }
+    readContentFile(path, "vehicles", "vehicle", "CHECK: vehicles or vehicle element not found in " + path,
+                    [context](const TiXmlElement* vehicle) { loadVehicleFile(context, vehicle); });
 }
 
 void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, VehicleSpec* definition) {
