@@ -298,7 +298,7 @@ TEST_F(VehicleFiles, Seats) {
     EXPECT_TRUE(spec.hasDriverAndGunner());
 
     const VehicleSlot& driver = spec.slots[0];
-    EXPECT_EQ(driver.type, VehicleSlot::DRIVER);
+    EXPECT_EQ(driver.type, int32_t(VehicleSlot::DRIVER));
     for (const SlotPose* pose : {&driver.entering, &driver.seated, &driver.leaving})
         EXPECT_EQ(pose->position, Ogre::Vector3(1, 2, 3));
     EXPECT_EQ(driver.entering.animationId, 5);
@@ -313,7 +313,7 @@ TEST_F(VehicleFiles, Seats) {
     EXPECT_EQ(driver.leaving.rotation, Ogre::Quaternion::IDENTITY);
 
     const VehicleSlot& passenger = spec.slots[1];
-    EXPECT_EQ(passenger.type, VehicleSlot::PASSENGER);
+    EXPECT_EQ(passenger.type, int32_t(VehicleSlot::PASSENGER));
     EXPECT_EQ(passenger.entering.position, Ogre::Vector3(1, 2, 3));
     EXPECT_EQ(passenger.seated.position, Ogre::Vector3(0, 1, 0));
     EXPECT_EQ(passenger.leaving.position, Ogre::Vector3(0, 1, 0));
