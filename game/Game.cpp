@@ -12,6 +12,9 @@
 #include "definitions/BulletSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
+        delete spec;
+#include "config/StaticObjectSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -89,6 +92,10 @@ Game::~Game() {
     for (GrenadeSpec* spec : grenadeSpecs)
         delete spec;
     for (VisualItemSpec* spec : visualItemSpecs)
+        delete spec;
+    for (VehicleSpec* spec : vehicleSpecs)
+        delete spec;
+    for (StaticObjectSpec* spec : staticObjectSpecs)
         delete spec;
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.

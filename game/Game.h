@@ -469,6 +469,9 @@ public:
     RewardConfig& getRewardConfig() { return rewardConfig; }
     const RewardConfig& getRewardConfig() const { return rewardConfig; }
     std::vector<SquadConfig*>& getSquadConfigs() { return squadConfigs; }
+    // For the loaders that append definitions.
+    std::vector<VehicleSpec*>& getVehicleSpecs() { return vehicleSpecs; }
+    std::vector<StaticObjectSpec*>& getStaticObjectSpecs() { return staticObjectSpecs; }
     // Null for an index outside the list.
     SquadConfig* getSquadConfig(int32_t index) const;
     std::vector<StatsCounterConfig*>& getStatsCounterConfigs() { return statsCounterConfigs; }

@@ -56,6 +56,9 @@ public:
     void setSpec(VehicleSpec* spec) { mSpec = spec; }
     const Ogre::Vector3& getPosition() const { return mPosition; }
     void setPosition(const Ogre::Vector3& position) { mPosition = position; }
+    // Moves the whole vehicle to stand at the position, re-initialising its
+    // turrets and waking its body. Nothing yet: the vehicle has no body.
+    void moveTo(const Ogre::Vector3& position) { (void)position; }
     const Ogre::Vector3& getVelocity() const { return mVelocity; }
     void setVelocity(const Ogre::Vector3& velocity) { mVelocity = velocity; }
     // The body that the world's collision, ray and cover tests see.

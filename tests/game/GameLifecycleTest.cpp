@@ -6,6 +6,7 @@
 #include "definitions/BulletSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "core/Log.h"
 #include "core/physics/ParticleSystem.h"
 #include "network/Host.h"
@@ -221,6 +222,8 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"weapon, rifle.weapon", 0.15f},
         {"projectiles", 0.15f}, {"grenade, hand_grenade.projectile", 0.15f},
         {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"calls", 0.15f},
+        {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"projectiles", 0.15f},
+        {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"vehicle, pickup", 0.15f}, {"calls", 0.15f},
         {"include_layer", 0.15f}, {"squad configs", 0.15f},
         {"items", 0.15f},
         // The item meshes.
@@ -267,6 +270,20 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getProjectileSpecs()[0]->key, "hand_grenade.projectile");
     EXPECT_EQ(game.getProjectileSpecs()[0]->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
     EXPECT_EQ(game.getVisualItemCount(), 3);
+    EXPECT_NE(indexOf("loading vehicle in pickup.xml"), std::string::npos);
+    EXPECT_NE(indexOf("loading static objects in "), std::string::npos);
+    ASSERT_EQ(game.getVehicleSpecs().size(), 1u);
+    const VehicleSpec& pickup = *game.getVehicleSpecs()[0];
+    EXPECT_EQ(pickup.key, "pickup");
+    EXPECT_EQ(pickup.getTireCount(), 4);
+    EXPECT_EQ(pickup.visual.tires.size(), 4u);
+    EXPECT_EQ(pickup.turrets.size(), 1u);
+    EXPECT_TRUE(pickup.hasDriverAndGunner());
+    EXPECT_EQ(pickup.events.size(), 1u);
+    ASSERT_EQ(game.getStaticObjectSpecs().size(), 2u);
+    EXPECT_EQ(game.getStaticObjectSpecs()[1]->key, "crate.static_object");
+    EXPECT_TRUE(game.getStaticObjectSpecs()[1]->isDestructible());
+    EXPECT_EQ(game.getStaticObjectSpecs()[1]->events.size(), 1u);
     EXPECT_EQ(game.getSquadConfigs().size(), 3u);
     EXPECT_TRUE(game.getRewardConfig().getReward(RewardConfig::BASE_CAPTURE).rp.isEnabled());
     EXPECT_EQ(game.getHotkeys().size(), 7u);
