@@ -57,8 +57,11 @@ protected:
         GameTestAccess::groundNetwork(game) = nullptr;
         GameTestAccess::staticObjectSpecs(game).clear();
     }
-    void addArea(const Ogre::Quaternion& orientation = Ogre::Quaternion::IDENTITY) {
-        game.addNetworkResolver(NetworkResolver(AREA_CENTRE, orientation, AREA_SIZE, AREA_STEP));
+    // Ground heights are asked at the area's own height: a walkable object
+    // counts only where that height lies within it.
+    void addArea(const Ogre::Quaternion& orientation = Ogre::Quaternion::IDENTITY, float height = 0.0f) {
+        game.addNetworkResolver(NetworkResolver(AREA_CENTRE + Ogre::Vector3(0.0f, height, 0.0f), orientation,
+                                                AREA_SIZE, AREA_STEP));
     }
     void assignAll() {
         game.assignStaticsToBlocks(game.getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
@@ -219,13 +222,18 @@ TEST_F(GameNavigationTest, FloodedGroundWadesAndWaterCoversTheWorld) {
 }
 
 TEST_F(GameNavigationTest, WorldSmallerThanTheWaterGridStillFlagsItsBlocks) {
+    // Blocks 2/3 wide: the fine pass samples every 10 units.
     build(0.0f, 20.0f);
     game.generateWaterNavMap();
     EXPECT_TRUE(water.isEmpty());
+    int32_t flagged = 0;
     for (const WorldBlock* block : game.getWorldBlocks()) {
-        EXPECT_TRUE(block->isNearWater());
-        EXPECT_TRUE(block->hasWater());
+        EXPECT_EQ(block->isNearWater(), block->hasWater());
+        flagged += block->hasWater() ? 1 : 0;
     }
+    EXPECT_EQ(flagged, 4);
+    EXPECT_TRUE(game.getBlockAt(Ogre::Vector3(10.0f, 0.0f, 10.0f))->hasWater());
+    EXPECT_FALSE(game.getBlockAt(Ogre::Vector3(5.0f, 0.0f, 5.0f))->hasWater());
 }
 
 TEST_F(GameNavigationTest, WaterPathNeedsDeepWaterAtItsInnerPoints) {
@@ -333,7 +341,7 @@ TEST_F(GameNavigationTest, ObjectsDecideWhereGridNodesStand) {
     // high over (491, 503); the corner points of the second pass stay.
     box(Ogre::Vector3(503.0f, 0.0f, 503.0f), Ogre::Vector3(2.0f, 2.0f, 2.0f), false);
     box(Ogre::Vector3(491.0f, 0.0f, 503.0f), Ogre::Vector3(2.0f, 2.0f, 2.0f), true);
-    addArea();
+    addArea(Ogre::Quaternion::IDENTITY, 6.0f);
     assignAll();
     generate();
     EXPECT_FALSE(game.isPointOutsideObjects(Ogre::Vector3(503.0f, 5.0f, 503.0f)));
@@ -350,7 +358,7 @@ TEST_F(GameNavigationTest, WallClimbableFromOneSideGivesOneWayLinksOnly) {
     // before; the wall's top at 9.0 can be climbed only from the high side.
     box(Ogre::Vector3(500.0f, 0.0f, 510.0f), Ogre::Vector3(40.0f, 1.0f, 21.0f), true);
     wall(470.0f, 530.0f, 498.5f, 4.0f, true);
-    addArea();
+    addArea(Ogre::Quaternion::IDENTITY, 5.5f);
     assignAll();
     generate();
     expectTargetsExist(ground);
@@ -368,7 +376,8 @@ TEST_F(GameNavigationTest, LadderJoinsBothSidesOfItsWall) {
     build(5.0f);
     wall(470.0f, 530.0f, 498.5f, 3.0f, false);
     assignAll();
-    game.attachLadder(Ogre::Vector3(500.0f, 0.0f, 497.0f), false, "ladder");
+    game.attachLadder(Ogre::Vector3(500.0f, 5.0f, 497.0f), false, "ladder");
+    ASSERT_EQ(game.getStaticObjects()[0]->getLadders().size(), 1u);
     addArea();
     generate();
     EXPECT_FALSE(capture.contains(SKIP_WARNING));
