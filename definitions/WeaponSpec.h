@@ -32,6 +32,16 @@ public:
     }
     ItemModifiers modifiers;
     bool suppressed = false;
+    float sustained_fire_diminish_rate = 0.1f;
+    bool can_shoot_standing = true;
+    bool can_shoot_crouching = true;
+    bool can_shoot_prone = true;
+    // Smallest cosine of the soldier's aim turn per step while firing.
+    float character_rotation_speed_limit = 0.95f;
+    // Animation ids by action state.
+    std::map<int32_t, std::vector<int32_t>> stateAnimationIds;
+    // A random id of the state's animations; -1 when it has none.
+    int32_t pickAnimation(int32_t state) const;
     // As the definition names them, and their ids once the map's resources
     // are loaded, in the same order.
     std::vector<std::string> tagNames;
