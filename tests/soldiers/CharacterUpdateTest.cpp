@@ -43,7 +43,8 @@ protected:
     void SetUp() override {
         soldier = kit.makeSoldier();
         centre = soldier->getWorldBlock()->getCenter();
-        centre.y = 0.0f;
+        // Above the water level.
+        centre.y = 5.0f;
         soldier->setPosition(centre);
         soldier->setVisual(new SeenVisual());
         soldier->makeVisible();

@@ -131,6 +131,9 @@ struct SoldierModel {
     std::map<int32_t, Animation> animations;
 };
 const SoldierModel& getSoldierModel();
+// Every animation id a soldier state may ask for (0 to 99), each the model's
+// still animation: for soldiers whose states run without a real model.
+const std::map<int32_t, Animation>& getFullAnimationTable();
 
 // A small battle for soldiers: the block grid, faction 0 with its group
 // "default" (id 0) and a character specification of test values, the
