@@ -86,6 +86,20 @@ bool keepsForwards(const Character& character, bool forwardsNow) {
     return forwardsNow ? d >= -FORWARDS_HYSTERESIS : d > FORWARDS_HYSTERESIS;
 }
 
+// -1 or 1 near the low or high face along one local axis (with the
+// distance to it), else 0.
+int32_t wallSide(float value, float low, float high, float margin, float& distance) {
+    if (value < low + margin) {
+        distance = std::fabs(value - low);
+        return -1;
+    }
+    if (value > high - margin) {
+        distance = std::fabs(value - high);
+        return 1;
+    }
+    return 0;
+}
+
 Ogre::Vector3 inputStep(const Character& character, float dt, float amount) {
     return dt * amount * character.getAppliedMoveDirection();
 }
@@ -250,24 +264,10 @@ void OnGround::updateWallContact() {
         float r = c.getRadius();
         if (h < r)
             r = h * 0.4f;
-        int32_t sideX = 0;
-        int32_t sideZ = 0;
         float distanceX = WALL_FAR;
         float distanceZ = WALL_FAR;
-        if (p.x < low.x + r) {
-            sideX = -1;
-            distanceX = std::fabs(p.x - low.x);
-        } else if (p.x > high.x - r) {
-            sideX = 1;
-            distanceX = std::fabs(p.x - high.x);
-        }
-        if (p.z < low.z + r) {
-            sideZ = -1;
-            distanceZ = std::fabs(p.z - low.z);
-        } else if (p.z > high.z - r) {
-            sideZ = 1;
-            distanceZ = std::fabs(p.z - high.z);
-        }
+        const int32_t sideX = wallSide(p.x, low.x, high.x, r, distanceX);
+        const int32_t sideZ = wallSide(p.z, low.z, high.z, r, distanceZ);
         const float reach = c.getRadius() * WALL_CONTACT_SLACK;
         // One face only: a corner or the inside is no contact.
         if ((reach > distanceX || reach > distanceZ) && (sideX == 0) != (sideZ == 0)) {
