@@ -349,6 +349,34 @@ void readDescVector4(const TiXmlElement* element, const std::string& key, Ogre::
     value = TextConverter::parseVector4(text, value);
 }
 
+void readDescValues(const TiXmlElement* element, const std::string& key, std::vector<std::string>& values) {
+    std::string text;
+    if (!readDescText(element, text))
+        return;
+    for (const std::string& item : splitDescItems(text)) {
+        if (startsWith(item, key))
+            values.push_back(valueAfterEquals(item));
+    }
+}
+
+void readDescHeight(const TiXmlElement* element, float& height) {
+    std::string text;
+    if (!readDescText(element, text))
+        return;
+    for (const std::string& item : splitDescItems(text)) {
+        std::string lower = item;
+        Ogre::StringUtil::toLowerCase(lower);
+        if (lower.find("height=") != std::string::npos)
+            height = TextConverter::parseReal(valueAfterEquals(item), height);
+    }
+}
+
+std::string objectVectorText(const Ogre::Vector3& v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
 bool nameContainsKind(const std::string& kind, const std::string& id, const std::string& label) {
     return id.find(kind) != std::string::npos || label.find(kind) != std::string::npos;
 }

@@ -56,6 +56,16 @@ void readDescReal(const TiXmlElement* element, const std::string& key, float& va
 void readDescVector3(const TiXmlElement* element, const std::string& key, Ogre::Vector3& value);
 void readDescVector4(const TiXmlElement* element, const std::string& key, Ogre::Vector4& value);
 
+// One value per item that starts with the key (given in lower case), in
+// order: the text after the item's first "=", or the whole item.
+void readDescValues(const TiXmlElement* element, const std::string& key, std::vector<std::string>& values);
+// Every item that contains "height=" anywhere sets the height, the last
+// one winning; a value that does not parse keeps the previous one.
+void readDescHeight(const TiXmlElement* element, float& height);
+// A position or size as the object handlers log it: "Vector3(x, y, z)" with
+// six significant digits.
+std::string objectVectorText(const Ogre::Vector3& v);
+
 bool nameContainsKind(const std::string& kind, const std::string& id, const std::string& label);
 // Both process-wide generators continue with the same draws, chosen by the
 // id, so a map always decorates an object the same way. An empty id leaves

@@ -241,7 +241,3 @@ void WorldLoader::addBackLineVisuals(TrenchLine* line) {
     }
 }
 
-// The objects reader fills this in; until then a layer brings only its
-// walls, platforms and avoid regions.
-void WorldLoader::loadObjects(const TiXmlElement*, const std::string&) {}
-

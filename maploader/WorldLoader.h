@@ -56,6 +56,19 @@ public:
     // The texture atlas of the generic mesh and the built-in rocks.
     static const char* const ATLAS_TEXTURE;
 
+    // What the objects walk reads of one rect before its kind's handler
+    // runs; world units, the sub-layer's offset included.
+    struct ObjectContext {
+        const TiXmlElement* element = nullptr;
+        std::string id;
+        std::string label;
+        Ogre::Vector3 position = Ogre::Vector3::ZERO;
+        Ogre::Vector3 size = Ogre::Vector3::ZERO;
+        Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
+        // The tag of the top-level group.
+        std::string layerName;
+    };
+
     WorldLoader();
     ~WorldLoader() override;
 
@@ -77,7 +90,13 @@ public:
     void readMapPath(const TiXmlElement* element, PolylineList& list, float step);
 
     // The layer readers.
+    // The direct rect and path children of the sub-layer, each by its kind.
     void loadObjects(const TiXmlElement* subLayer, const std::string& tag);
+    // The position's y is a height above the ground, except for a chair
+    // set. Null for an empty mesh name and for a mesh that neither collides
+    // nor has a visual hit box (that one is only drawn).
+    StaticObject* createMeshObject(const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                                   const MeshTemplate& config);
     void loadWallsAndPlatforms(const TiXmlElement* subLayer);
     // Builds the wall now, or queues it for merging; the template may be
     // null only for a platform's walls.
@@ -177,6 +196,32 @@ public:
     const Ogre::Vector3& getGlobalObjectOffset() const { return mGlobalObjectOffset; }
 
 private:
+    void loadObjectRect(const TiXmlElement* rect, const std::string& layerName);
+    void loadObjectPath(const TiXmlElement* path, const std::string& layerName);
+    // The handlers of the object kinds.
+    void createMesh(const ObjectContext& context);
+    void createMeshFromSet(const ObjectContext& context);
+    void createContainer(const ObjectContext& context);
+    void createPosts(const std::string& id, const TiXmlElement* path, const PolylineList& polylines);
+    void createBuilding(const ObjectContext& context);
+    void createRock(const ObjectContext& context);
+    void createTree(const ObjectContext& context);
+    void createCrate(const ObjectContext& context);
+    void createBoundary(const ObjectContext& context);
+    void createDecal(const ObjectContext& context);
+    void createSign(const ObjectContext& context);
+    void createLadder(const ObjectContext& context);
+    void createSpawnPoint(const ObjectContext& context);
+    void createItemSupplyPoint(const ObjectContext& context);
+    void createHitbox(const ObjectContext& context);
+    void createNetworkResolver(const ObjectContext& context);
+    void createGenericNode(const ObjectContext& context);
+    void createGenericNodes(const std::string& id, const TiXmlElement* path, const PolylineList& polylines,
+                            const std::string& layerName);
+    // The vehicle definitions a vehicle spawn point offers; false when it
+    // is not to be made.
+    bool readVehicleSpawnIds(const TiXmlElement* element, std::vector<int32_t>& ids);
+
     template <typename Record>
     static Record* findTemplate(std::map<std::string, Record>& table, const std::string& name, const char* kind);
     void registerBuiltInTemplates();

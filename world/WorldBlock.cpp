@@ -139,7 +139,7 @@ void WorldBlock::clearStaticContent() {
     mPlatforms.clear();
 }
 
-void WorldBlock::addItemSupplyPoint(const ItemSupplyPoint& point) {
+void WorldBlock::addItemSupplyPoint(const Placement& point) {
     mItemSupplyPoints.push_back(point);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "items/Placement.h"
 #include "metagame/Hitbox.h"
 
 #include <OgreAxisAlignedBox.h>
@@ -29,16 +30,6 @@ class Object;
 // characters (inactive).
 class WorldBlock {
 public:
-    // Where the map puts a weapon rack or a stash.
-    struct ItemSupplyPoint {
-        enum Type : int32_t { WEAPON_RACK = 1, STASH = 3 };
-
-        Ogre::Vector3 position = Ogre::Vector3::ZERO;
-        Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
-        int32_t type = WEAPON_RACK;
-        std::string soldierGroupName;
-    };
-
     // The y extent of every block's box.
     static constexpr float BOX_HALF_HEIGHT = 10000.0f;
 
@@ -79,8 +70,9 @@ public:
     const std::vector<Platform*>& getPlatforms() const { return mPlatforms; }
     void sortPlatforms();
     void clearStaticContent();
-    void addItemSupplyPoint(const ItemSupplyPoint& point);
-    const std::vector<ItemSupplyPoint>& getItemSupplyPoints() const { return mItemSupplyPoints; }
+    // A weapon rack or stash the map puts here.
+    void addItemSupplyPoint(const Placement& point);
+    const std::vector<Placement>& getItemSupplyPoints() const { return mItemSupplyPoints; }
 
     void setGovernArea(GovernArea* area) { mGovernArea = area; }
     GovernArea* getGovernArea() const { return mGovernArea; }
@@ -150,7 +142,7 @@ private:
     std::vector<StaticObject*> mStaticObjects;
     std::vector<TrenchLine*> mTrenchLines;
     std::vector<Platform*> mPlatforms;
-    std::vector<ItemSupplyPoint> mItemSupplyPoints;
+    std::vector<Placement> mItemSupplyPoints;
     std::vector<Character*> mCharacters;
     int32_t mColumn = 0;
     int32_t mRow = 0;

@@ -107,6 +107,32 @@ const char* const SEED_MAP =
     "<path id=\"wall3\" inkscape:label=\"wall\" d=\"M 0,90 L 30,90 30,120\"><desc>template=v;closed=1;"
     "can_go_around_end=0</desc></path>\n"
     "<path id=\"avoid1\" d=\"M 0,0 L 20,0 20,20\"/>\n"
+    "<rect id=\"building1\" x=\"100\" y=\"100\" width=\"9\" height=\"4\"><desc>material=b;height=5;"
+    "roof_type=flat</desc></rect>\n"
+    "<rect id=\"rock1\" x=\"120\" y=\"100\" width=\"4\" height=\"4\"/>\n"
+    "<rect id=\"crate1\" x=\"140\" y=\"100\" width=\"2\" height=\"2\" transform=\"rotate(20)\"/>\n"
+    "<rect id=\"container1\" x=\"160\" y=\"100\" width=\"12\" height=\"6\"/>\n"
+    "<rect id=\"mesh_set1\" x=\"180\" y=\"100\" width=\"2\" height=\"2\"><desc>template=s</desc></rect>\n"
+    "<rect id=\"mesh1\" x=\"200\" y=\"100\" width=\"2\" height=\"2\"><desc>template=m;offset=0 2 0;"
+    "appear_as_wall=1</desc></rect>\n"
+    "<rect id=\"sign1\" x=\"220\" y=\"100\" width=\"4\" height=\"1\"><desc>mode=stand;rect=0 0 1 1"
+    "</desc></rect>\n"
+    "<rect id=\"ladder1\" x=\"240\" y=\"100\" width=\"1\" height=\"1\"/>\n"
+    "<rect id=\"spawn1\" x=\"260\" y=\"100\" width=\"1\" height=\"1\"><desc>type=vehicle;key=a;tag=b"
+    "</desc></rect>\n"
+    "<rect id=\"rack1\" inkscape:label=\"weapon_rack\" x=\"280\" y=\"100\" width=\"1\" height=\"1\">"
+    "<desc>type=stash</desc></rect>\n"
+    "<rect id=\"hitbox1\" x=\"300\" y=\"100\" width=\"10\" height=\"10\"/>\n"
+    "<rect id=\"network_resolver1\" x=\"320\" y=\"100\" width=\"10\" height=\"10\"><desc>step=2</desc>"
+    "</rect>\n"
+    "<rect id=\"generic_node1\" x=\"340\" y=\"100\" width=\"1\" height=\"1\"><desc>tag=x</desc></rect>\n"
+    "<rect id=\"boundary1\" x=\"360\" y=\"100\" width=\"10\" height=\"1\"/>\n"
+    "<rect id=\"decal1\" x=\"380\" y=\"100\" width=\"3\" height=\"3\"><desc>template=d;texture=a.png"
+    "</desc></rect>\n"
+    "<rect id=\"tree1\" x=\"400\" y=\"100\" width=\"8\" height=\"1\"><desc>mode=fallen</desc></rect>\n"
+    "<rect id=\"rect9\" x=\"420\" y=\"100\" width=\"1\" height=\"1\"><desc>height=6</desc></rect>\n"
+    "<path id=\"post1\" d=\"M 100,140 L 120,140 120,160\"><desc>post_template=p</desc></path>\n"
+    "<path id=\"generic_node2\" d=\"M 100,180 L 120,180 m 5,5 l 1,1\"><desc>tag=y</desc></path>\n"
     "<g id=\"deck1\" transform=\"rotate(30)\"><path id=\"platform_s\" d=\"M 0,40 L 20,40 40,40\"><desc>"
     "type=deck_start;height=2;wall_template=v;no_collision_side1</desc></path>\n"
     "<path id=\"platform_e\" d=\"M 0,60 L 20,60 40,60\"><desc>type=end;wall_merge=1</desc></path></g>\n"
@@ -166,6 +192,10 @@ TEST(SvgFuzz, ElementReadersSurviveRandomInput) {
         readDescPairs(&element, "name", value);
         Ogre::Vector4 rect;
         readDescVector4(&element, "roof_texture_rect", rect);
+        std::vector<std::string> values;
+        readDescValues(&element, "name", values);
+        float height = 0.0f;
+        readDescHeight(&element, height);
         TextureSet set;
         for (const std::string& item : splitDescItems(descText))
             readTextureSetKey("roof_", item, set);

@@ -111,7 +111,9 @@ TEST_F(WorldBlockTest, Membership) {
     block.addCombatEventCount(-1);
     EXPECT_EQ(block.getCombatEventCount(), 1);
 
-    block.addHitbox(Hitbox("zone"));
+    Hitbox zone;
+    zone.setId("zone");
+    block.addHitbox(zone);
     EXPECT_NE(block.findHitbox("zone"), nullptr);
     EXPECT_EQ(block.findHitbox("other"), nullptr);
 
