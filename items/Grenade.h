@@ -32,10 +32,17 @@ public:
     // The person who threw or fired it; none for one lying loose.
     Person* getThrower() const { return mThrower; }
     void setThrower(Person* thrower) { mThrower = thrower; }
+    bool isArmed() const { return mArmed; }
+    void setArmed(bool armed) { mArmed = armed; }
+    // A soldier has already shouted a warning about it.
+    bool isAlerted() const { return mAlerted; }
+    void setAlerted(bool alerted) { mAlerted = alerted; }
 
 private:
     int32_t mId;
     ZKT::Handle<Grenade> mHandle;
     GrenadeSpec* mSpec = nullptr;
     Person* mThrower = nullptr;
+    bool mArmed = false;
+    bool mAlerted = false;
 };

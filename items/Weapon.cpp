@@ -41,6 +41,14 @@ bool Weapon::intersectShields(const Ogre::Ray& ray, int32_t& shieldIndex, float&
     return shieldIndex >= 0;
 }
 
+bool Weapon::canShootStanding() const {
+    return !mSpec || mSpec->can_shoot_standing;
+}
+
+bool Weapon::canShootCrouching() const {
+    return !mSpec || mSpec->can_shoot_crouching;
+}
+
 int32_t Weapon::getSpecIndex() const {
     return mSpec ? mSpec->getIndex() : -1;
 }

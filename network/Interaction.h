@@ -97,6 +97,14 @@ public:
     virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
     // Refills the soldier at a supply crate.
     virtual void resupplyCharacter(Character* character, bool replaying);
+    // The soldier says the line of the dialogue key on every machine.
+    virtual void characterSay(Character* /*character*/, const std::string& /*key*/,
+                              const std::vector<std::pair<std::string, std::string>>& /*replacements*/,
+                              bool /*replaying*/) {}
+    // The taker gets the occupant's seat; friendly when both are of one
+    // faction.
+    virtual void takeOverVehicle(Character* /*occupant*/, Character* /*taker*/, bool /*friendly*/,
+                                 bool /*replaying*/) {}
 
 private:
     Game* mGame = nullptr;

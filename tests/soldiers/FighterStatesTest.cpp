@@ -1,5 +1,6 @@
 #include "soldiers/FighterStates.h"
 
+#include "core/physics/Animation.h"
 #include "soldiers/Fighter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
@@ -187,6 +188,7 @@ TEST(FighterStates, EveryPathTravelsWhole) {
         for (int32_t index : statePath)
             name += "/" + std::to_string(index);
         Fighter* source = kit.makeUnboundSoldier();
+        source->setAnimationTable(&TestSupport::getFullAnimationTable());
         setTravellingFields(rootOf(source));
         enterPath(source, statePath);
         const std::string bytes = written(source);

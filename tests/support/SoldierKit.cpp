@@ -8,6 +8,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
+#include "factions/TeamInfo.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
@@ -62,6 +63,16 @@ const SoldierModel& getSoldierModel() {
     return model;
 }
 
+const std::map<int32_t, Animation>& getFullAnimationTable() {
+    static const std::map<int32_t, Animation> table = [] {
+        std::map<int32_t, Animation> all;
+        for (int32_t id = 0; id < 100; ++id)
+            all[id] = getSoldierModel().animations.at(0);
+        return all;
+    }();
+    return table;
+}
+
 SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
     GameTestAccess::buildGrid(game);
     GameTestAccess::hud(game) = &hud;
@@ -83,6 +94,10 @@ SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(
 }
 
 SoldierKit::~SoldierKit() {
+    // Squads go with the game's uninit, which the kit does not run.
+    for (auto& entry : GameTestAccess::teamInfos(game))
+        delete entry.second;
+    GameTestAccess::teamInfos(game).clear();
     soldiers.clear();
     while (!game.getPersons().empty())
         game.deletePerson(game.getPersons().back());
