@@ -240,14 +240,8 @@ void CharacterSpec::load(CharacterSpecLoader& loader, const TiXmlElement* elemen
 
 void CharacterSpec::loadFile(CharacterSpecLoader& loader, const std::string& path) {
     logVerbose("loading character in " + path);
-    ContentFileGuard guard(path);
-    TiXmlDocument document;
-    loadContentDocument(document, path);
-    if (!readListOrEntry(document, "characters", "character",
-                         [&loader](const TiXmlElement* character) { load(loader, character); })) {
-        log("CHECK: characters or character element not found");
-        fatalError();
-    }
+    readContentFile(path, "characters", "character", "CHECK: characters or character element not found",
+                    [&loader](const TiXmlElement* character) { load(loader, character); });
 }
 
 void CharacterSpec::readParameters(CharacterSpecLoader& loader, const TiXmlElement* element) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Log.h"
+
 #include <string>
 
 #include <tinyxml.h>
@@ -47,4 +49,19 @@ bool readListOrEntry(const TiXmlDocument& document, const char* listName, const 
         return true;
     }
     return false;
+}
+
+// Reads a content file of entries (readListOrEntry) while holding its include
+// guard. A file without either root, also one that is missing or does not
+// parse, logs the check line and stops through fatalError.
+template <typename Read>
+void readContentFile(const std::string& path, const char* listName, const char* entryName,
+                     const std::string& checkLine, Read read) {
+    ContentFileGuard guard(path);
+    TiXmlDocument document;
+    loadContentDocument(document, path);
+    if (!readListOrEntry(document, listName, entryName, read)) {
+        log(checkLine);
+        fatalError();
+    }
 }

@@ -14,9 +14,14 @@
 #include "config/SoldierGroup.h"
 #include "config/SquadConfig.h"
 #include "config/StatsCounterConfigLoader.h"
+#include "config/VisualItemConfigLoader.h"
+#include "config/VisualItemSpec.h"
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/BulletSpec.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/ProjectileLoader.h"
 #include "definitions/VehicleLoaderContext.h"
 #include "definitions/WeaponLoader.h"
@@ -26,9 +31,12 @@
 #include "items/CarryItemLoadContext.h"
 #include "progression/StatsCounterConfig.h"
 
+#include <OgreString.h>
 #include <tinyxml.h>
 
+#include <memory>
 #include <sstream>
+#include <utility>
 
 // The three passes over the map configuration and the readers they hand its
 // elements to.
@@ -312,7 +320,82 @@ void Game::loadMapConfigSoldiers() {
     log("map config soldiers loaded");
 }
 
-// The visual items and the meshes of weapons, grenades, carry items and
-// bullets come with the object definitions.
-void Game::loadVisualItems() {}
-void Game::loadItemMeshes() {}
+namespace {
+
+const char* const ITEM_MESH_MATERIAL = "Weapon3dPixel";
+
+// Parses the XML model of every definition that names one (".mesh" models
+// are the engine's own) and hands the documents to the visual manager once
+// all have parsed; a model that does not parse stops the program. The label
+// names the definition in the failure line.
+template <typename Spec, typename Model, typename Label>
+void loadDefinitionMeshes(Game* game, const std::vector<Spec*>& specs, const std::string& kind, Model model,
+                          Label label) {
+    std::vector<std::pair<std::string, std::unique_ptr<TiXmlDocument>>> documents;
+    for (const Spec* spec : specs) {
+        const std::string name = model(*spec);
+        if (name.empty() || Ogre::StringUtil::endsWith(name, ".mesh"))
+            continue;
+        reportLoadingProgress(game, "parse " + kind + " mesh, " + name, -1.0f);
+        std::unique_ptr<TiXmlDocument> document(new TiXmlDocument());
+        if (!loadContentDocument(*document, findResourcePath(name, Game::getSessionResourceGroup()))) {
+            log("CHECK: " + name + " loading failed, " + label(*spec));
+            fatalError();
+        }
+        documents.emplace_back(name, std::move(document));
+    }
+    for (const auto& entry : documents) {
+        reportLoadingProgress(game, "load " + kind + " mesh, " + entry.first, -1.0f);
+        if (Visual::ManagerInterface* visuals = game->getVisualManager())
+            visuals->createItemMesh(entry.first, entry.second.get(), ITEM_MESH_MATERIAL);
+    }
+}
+
+template <typename Spec>
+std::string keyLabel(const Spec& spec) {
+    return "key=" + spec.key;
+}
+
+}  // namespace
+
+void Game::loadVisualItems() {
+    reportLoadingProgress(this, "visual items", -1.0f);
+    VisualItemConfigLoader loader;
+    loader.setGame(this);
+    loadVisualItemsFile(&loader, findResourcePath("all_visual_items.xml", getSessionResourceGroup()));
+    loadDefinitionMeshes(
+        this, visualItemSpecs, "visual item", [](const VisualItemSpec& spec) { return spec.model; },
+        keyLabel<VisualItemSpec>);
+}
+
+void Game::loadItemMeshes() {
+    loadDefinitionMeshes(
+        this, weaponSpecs, "weapon", [](const WeaponSpec& spec) { return spec.meshName; }, keyLabel<WeaponSpec>);
+    loadDefinitionMeshes(
+        this, grenadeSpecs, "grenade", [](const GrenadeSpec& spec) { return spec.projectile.meshName; },
+        keyLabel<GrenadeSpec>);
+    loadDefinitionMeshes(
+        this, carryItemSpecs, "carry item", [](const CarryItemSpec& spec) { return spec.model; },
+        keyLabel<CarryItemSpec>);
+    loadDefinitionMeshes(
+        this, bulletSpecs, "bullet", [](const BulletSpec& spec) { return spec.projectile.meshName; },
+        [](const BulletSpec& spec) { return "name=" + spec.name; });
+
+    // The soldiers' knife and the backpacks: a missing file gives the visual
+    // manager an empty document.
+    const struct {
+        const char* file;
+        const char* mesh;
+        const char* progress;
+    } fixedMeshes[] = {{"knife.xml", "knife", "knife"},
+                       {"backpack.xml", "backpack", "backpack"},
+                       {"backpack_small.xml", "backpack_small", nullptr}};
+    for (const auto& fixed : fixedMeshes) {
+        if (fixed.progress)
+            reportLoadingProgress(this, fixed.progress, -1.0f);
+        TiXmlDocument document;
+        loadContentDocument(document, findResourcePath(fixed.file, getSessionResourceGroup()));
+        if (visualManager)
+            visualManager->createItemMesh(fixed.mesh, &document, ITEM_MESH_MATERIAL);
+    }
+}

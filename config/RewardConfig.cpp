@@ -116,14 +116,9 @@ int32_t RewardConfig::findClass(const std::string& name) {
 
 void loadRewardConfigs(RewardConfigLoader* loader, const std::string& path) {
     log("loading reward config in " + path);
-    ContentFileGuard guard(path);
-    TiXmlDocument document;
-    loadContentDocument(document, path);
-    if (!readListOrEntry(document, "reward_configs", "reward_config",
-                         [loader](const TiXmlElement* element) { loadRewardConfigElement(loader, element); })) {
-        log("CHECK: reward_configs or reward_config element not found");
-        fatalError();
-    }
+    readContentFile(path, "reward_configs", "reward_config",
+                    "CHECK: reward_configs or reward_config element not found",
+                    [loader](const TiXmlElement* element) { loadRewardConfigElement(loader, element); });
 }
 
 void loadRewardConfigElement(RewardConfigLoader* loader, const TiXmlElement* element) {

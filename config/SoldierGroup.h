@@ -38,6 +38,7 @@ public:
     void setCarryItems(const std::vector<CarryItemSpec*>& list) { mCarryItems = list; }
     void setVehicles(const std::vector<VehicleSpec*>& list) { mVehicles = list; }
     void setCalls(const std::vector<CallSpec*>& list) { mCalls = list; }
+    const std::vector<CallSpec*>& getCalls() const { return mCalls; }
 
 private:
     int32_t mId;

@@ -10,14 +10,8 @@
 
 void loadSquadConfigs(SquadConfigLoader* loader, const std::string& path) {
     log("loading squad configs in " + path);
-    ContentFileGuard guard(path);
-    TiXmlDocument document;
-    loadContentDocument(document, path);
-    if (!readListOrEntry(document, "squad_configs", "squad_config",
-                         [loader](const TiXmlElement* element) { loadSquadConfigList(loader, element); })) {
-        log("CHECK: squad_configs or squad_config element not found");
-        fatalError();
-    }
+    readContentFile(path, "squad_configs", "squad_config", "CHECK: squad_configs or squad_config element not found",
+                    [loader](const TiXmlElement* element) { loadSquadConfigList(loader, element); });
 }
 
 void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element) {

@@ -3,6 +3,8 @@
 #include <string>
 
 class Game;
+class StaticObjectSpec;
+class TiXmlElement;
 
 // Reads static object files into the game's list of static object
 // specifications.
@@ -22,4 +24,9 @@ private:
 
 // The entry the game's initialisation uses.
 void loadStaticObjects(StaticObjectConfigLoader* loader, const std::string& path);
+// A static_objects list, or a single static_object element.
 void loadStaticObjectsFile(StaticObjectConfigLoader* loader, const std::string& path);
+// One static_object element: a new specification, or one naming a file that
+// amends the last specification of that file.
+void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* element);
+void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* element, StaticObjectSpec& spec);

@@ -4,6 +4,7 @@
 #include "items/ItemSpecification.h"
 
 #include <cstdint>
+#include <string>
 
 // The definition of a kind of carry item.
 class CarryItemSpec : public ItemSpecification {
@@ -16,5 +17,7 @@ public:
     int32_t getIndex() const { return index; }
 
     int32_t index = 0;
+    // The mesh file of the model element.
+    std::string model;
     ItemModifiers modifiers;
 };

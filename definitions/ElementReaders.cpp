@@ -84,6 +84,16 @@ void readModel(const TiXmlElement* element, std::string& mesh, std::string& text
     logVerbose("  rect: " + printed(rect));
 }
 
+EffectEntry readEffectEntry(const TiXmlElement* element, Visual::EffectSystemInterface* effectSystem) {
+    RenderFlags flags;
+    flags.set(true, false, false);
+    readRenderOptions(element, flags);
+    EffectEntry entry;
+    entry.key = 0;
+    entry.effectId = effectSystem ? effectSystem->createEffect(getAttribute(element, "ref"), flags) : 0;
+    return entry;
+}
+
 void readTerrainSplat(Game* game, const TiXmlElement* element, EffectTable& table,
                       Visual::EffectSystemInterface* effectSystem) {
     if (!element)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "definitions/EffectTable.h"
 #include "definitions/SoundTable.h"
 
 #include <OgreVector.h>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class EffectTable;
 class Game;
 class TiXmlElement;
 class WeaponShield;
@@ -43,6 +43,9 @@ bool requireResourceFile(const std::string& name, const std::string& group);
 // group. Nothing without an element.
 void readModel(const TiXmlElement* element, std::string& mesh, std::string& texture, Ogre::Vector4& rect,
                const std::string& group);
+// A plain effect under the key 0: the effect system's id for its ref, drawn
+// with its render options (0 without an effect system).
+EffectEntry readEffectEntry(const TiXmlElement* element, Visual::EffectSystemInterface* effectSystem);
 // One effect (or, for a copy, the copied entries) or one terrain splat into
 // the table.
 void readTerrainSplat(Game* game, const TiXmlElement* element, EffectTable& table,

@@ -16,6 +16,7 @@ public:
         return found == mEntries.end() ? NO_ENTRIES : found->second;
     }
     bool contains(int32_t key) const { return mEntries.count(key) != 0; }
+    bool empty() const { return mEntries.empty(); }
 
 private:
     static const std::vector<Entry> NO_ENTRIES;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <string>
+
 class Game;
 class TiXmlElement;
+class VehicleSpec;
 
-// Carries the game through the reading of vehicle definitions.
+// Carries the game through the reading of vehicle definitions, and the
+// definition read last, which an element naming a single vehicle file amends.
 class VehicleLoaderContext {
 public:
     VehicleLoaderContext() = default;
@@ -13,11 +17,19 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
+    VehicleSpec* getLastRead() const { return mLastRead; }
+    void setLastRead(VehicleSpec* spec) { mLastRead = spec; }
 
 private:
     Game* mGame = nullptr;
+    VehicleSpec* mLastRead = nullptr;
 };
 
-// One vehicle element, following its file attribute. Until vehicle
-// definitions are built it adds none.
+// One vehicle element: an inline definition, or a file of definitions; a file
+// not ending in ".xml" is amended by the element itself.
 void loadVehicleFile(VehicleLoaderContext* context, const TiXmlElement* element);
+// One vehicle file: a vehicles list, or a single vehicle element.
+void loadVehiclesElement(VehicleLoaderContext* context, const std::string& path);
+// Reads the element into the definition; without one, the definition of the
+// element's key is reset and read again in place, or a new one is appended.
+void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, VehicleSpec* definition);

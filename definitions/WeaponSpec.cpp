@@ -1,44 +1,64 @@
 #include "definitions/WeaponSpec.h"
 
 #include "core/RandomGenerator.h"
+#include "definitions/BulletSpec.h"
+#include "definitions/GrenadeSpec.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 int32_t pickFrom(const std::vector<int32_t>& ids) {
-    if (ids.empty())
-        return -1;
-    return ids[size_t(std::abs(randomInt() % int32_t(ids.size())))];
+    return ids[size_t(randomInt()) % ids.size()];
 }
 
 }  // namespace
 
-int32_t WeaponSpec::pickAnimation(int32_t stateKey) const {
-    auto found = animations.find(stateKey);
-    return found == animations.end() ? -1 : pickFrom(found->second);
+WeaponSpec::WeaponSpec() { key.clear(); }
+
+int32_t WeaponSpec::pickAnimation(int32_t state) const {
+    auto found = stateAnimationIds.find(state);
+    if (found == stateAnimationIds.end() || found->second.empty())
+        return -1;
+    return pickFrom(found->second);
 }
 
-int32_t WeaponSpec::pickStanceAnimation(int32_t stateKey, int32_t stance) const {
-    auto byStance = stanceAnimations.find(stance);
-    if (byStance != stanceAnimations.end()) {
-        auto found = byStance->second.find(stateKey);
-        if (found != byStance->second.end()) {
+int32_t WeaponSpec::pickStanceAnimation(int32_t state, int32_t stance) const {
+    auto byStance = stanceAnimationIds.find(stance);
+    if (byStance != stanceAnimationIds.end()) {
+        auto found = byStance->second.find(state);
+        if (found != byStance->second.end() && !found->second.empty()) {
             const int32_t id = pickFrom(found->second);
             if (id != -1)
                 return id;
         }
     }
-    return pickAnimation(stateKey);
+    return pickAnimation(state);
 }
 
-bool WeaponSpec::hasAnimation(int32_t stateKey, int32_t animationId) const {
-    auto found = animations.find(stateKey);
-    return found != animations.end() &&
-           std::find(found->second.begin(), found->second.end(), animationId) != found->second.end();
+bool WeaponSpec::hasAnimation(int32_t state, int32_t id) const {
+    auto found = stateAnimationIds.find(state);
+    return found != stateAnimationIds.end() &&
+           std::find(found->second.begin(), found->second.end(), id) != found->second.end();
+}
+
+bool WeaponSpec::hasAnimation(int32_t state) const {
+    return pickAnimation(state) != -1 || stateAnimationKeys.count(state) != 0;
 }
 
 bool WeaponSpec::containsTagId(int32_t tagId) const {
     return std::find(tagIds.begin(), tagIds.end(), tagId) != tagIds.end();
+}
+
+bool WeaponSpec::hasBlastResult() const {
+    const ProjectileSpec* projectile = getProjectileSpec();
+    return projectile && projectile->resultMode == ProjectileSpec::RESULT_BLAST;
+}
+
+ProjectileSpec* WeaponSpec::getProjectileSpec() const {
+    if (bullet)
+        return &bullet->projectile;
+    if (grenade)
+        return &grenade->projectile;
+    return nullptr;
 }

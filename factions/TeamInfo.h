@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class Character;
@@ -14,6 +15,10 @@ public:
 
     void update(float dt);
     const std::vector<Character*>& getMembers() const { return mMembers; }
+    // -1 when the character is not a member.
+    int32_t findMemberIndex(const Character* character) const;
+    // A member joins once.
+    void join(Character* character);
 
 private:
     std::vector<Character*> mMembers;

@@ -8,6 +8,12 @@
 #include "app/headless/VisualHudInterface.h"
 #include "app/commands/CommandParser.h"
 #include "config/SquadConfig.h"
+#include "config/VisualItemSpec.h"
+#include "definitions/BulletSpec.h"
+#include "definitions/GrenadeSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "config/StaticObjectSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -78,6 +84,18 @@ Game::~Game() {
         delete config;
     for (StatsCounterConfig* config : statsCounterConfigs)
         delete config;
+    for (WeaponSpec* spec : weaponSpecs)
+        delete spec;
+    for (BulletSpec* spec : bulletSpecs)
+        delete spec;
+    for (GrenadeSpec* spec : grenadeSpecs)
+        delete spec;
+    for (VisualItemSpec* spec : visualItemSpecs)
+        delete spec;
+    for (VehicleSpec* spec : vehicleSpecs)
+        delete spec;
+    for (StaticObjectSpec* spec : staticObjectSpecs)
+        delete spec;
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
     for (WorldBlock* block : worldBlocks) {

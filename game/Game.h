@@ -312,6 +312,22 @@ public:
     // since it sets the blocks' water flags.
     void generateWaterNavMap();
     void generateGroundNavMap();
+    // The ground (walkable objects counted) at point + offset is deep enough
+    // for boats.
+    bool isDeepWaterAt(const Ogre::Vector3& point, const Ogre::Vector3& offset) const;
+    // Deep water at a quarter, half and three quarters of the step; the end
+    // point is not tested.
+    bool isWaterPathClear(const Ogre::Vector3& point, const Ogre::Vector3& step) const;
+    // Not inside an intact, colliding, non-walkable static object of the
+    // point's block.
+    bool isPointOutsideObjects(const Ogre::Vector3& point) const;
+    // Whether a soldier can step from the origin (y its ground height) along
+    // the step: walls block unless they can be climbed (extra cost 5.0, and
+    // one way when climbable from one side only), wading costs 2.0. The
+    // direction code is 0 both ways, 1 only back from the destination, 2
+    // only from the origin.
+    bool testGroundConnection(const Ogre::Vector3& origin, const Ogre::Vector3& step, float& extraCost,
+                              int32_t& direction) const;
     // The common end of every death; no killer is a null person.
     void killCharacter(Character* victim, Person* killer);
     // Tells the presentation whether water is near the local player.
@@ -469,9 +485,18 @@ public:
     RewardConfig& getRewardConfig() { return rewardConfig; }
     const RewardConfig& getRewardConfig() const { return rewardConfig; }
     std::vector<SquadConfig*>& getSquadConfigs() { return squadConfigs; }
+    // For the loaders that append definitions.
+    std::vector<VehicleSpec*>& getVehicleSpecs() { return vehicleSpecs; }
+    std::vector<StaticObjectSpec*>& getStaticObjectSpecs() { return staticObjectSpecs; }
     // Null for an index outside the list.
     SquadConfig* getSquadConfig(int32_t index) const;
     std::vector<StatsCounterConfig*>& getStatsCounterConfigs() { return statsCounterConfigs; }
+    // The definition lists the loaders append to; a definition's index is its
+    // position.
+    std::vector<WeaponSpec*>& getWeaponSpecs() { return weaponSpecs; }
+    std::vector<GrenadeSpec*>& getProjectileSpecs() { return grenadeSpecs; }
+    std::vector<BulletSpec*>& getBulletSpecs() { return bulletSpecs; }
+    std::vector<VisualItemSpec*>& getVisualItems() { return visualItemSpecs; }
     const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const { return statsCounterConfigs; }
     // Replaces the per-faction entries of the match settings.
     void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list);
@@ -670,6 +695,7 @@ public:
     // 0 when the key names no definition.
     float getItemEncumbrance(const ItemKey& key) const;
     std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
+    std::vector<GrenadeSpec*> findProjectileSpecsBySlot(int32_t slot) const;
     std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
     const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
     const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }

@@ -15,6 +15,7 @@
 #include "config/SquadConfig.h"
 #include "config/StaticObjectConfigLoader.h"
 #include "config/StaticObjectSpec.h"
+#include "config/VisualItemSpec.h"
 #include "core/Arguments.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
@@ -22,6 +23,7 @@
 #include "definitions/BulletSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
+#include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
@@ -394,8 +396,10 @@ void Game::uninit() {
     deleteAndClear(crosshair);
     deleteAll(staticObjectSpecs);
     deleteAll(vehicleSpecs);
+    deleteAll(weaponSpecs);
     deleteAll(bulletSpecs);
     deleteAll(grenadeSpecs);
+    deleteAll(visualItemSpecs);
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);
     deleteAndClear(effectSystem);

@@ -197,11 +197,6 @@ void Game::appendIndexIfListed(const std::vector<std::string>& names, const std:
         out.push_back(index);
 }
 
-// The route networks over water and ground come with the navigation map
-// generation.
-void Game::generateWaterNavMap() {}
-void Game::generateGroundNavMap() {}
-
 void Game::updateWaterPresence() {
     const Character* player = getPlayerCharacter();
     if (!player)

@@ -327,22 +327,31 @@ float Game::getItemEncumbrance(const ItemKey& key) const {
     return spec ? spec->getEncumbrance() : 0.0f;
 }
 
-std::vector<WeaponSpec*> Game::findWeaponSpecsBySlot(int32_t slot) const {
-    std::vector<WeaponSpec*> found;
-    for (WeaponSpec* spec : weaponSpecs) {
+namespace {
+
+// The definitions of the list whose slot is the value, in list order.
+template <class Spec>
+std::vector<Spec*> specsOfSlot(const std::vector<Spec*>& specs, int32_t slot) {
+    std::vector<Spec*> found;
+    for (Spec* spec : specs) {
         if (spec && spec->slot == slot)
             found.push_back(spec);
     }
     return found;
 }
 
+}  // namespace
+
+std::vector<WeaponSpec*> Game::findWeaponSpecsBySlot(int32_t slot) const {
+    return specsOfSlot(weaponSpecs, slot);
+}
+
+std::vector<GrenadeSpec*> Game::findProjectileSpecsBySlot(int32_t slot) const {
+    return specsOfSlot(grenadeSpecs, slot);
+}
+
 std::vector<CarryItemSpec*> Game::findCarryItemSpecsBySlot(int32_t slot) const {
-    std::vector<CarryItemSpec*> found;
-    for (CarryItemSpec* spec : carryItemSpecs) {
-        if (spec && spec->slot == slot)
-            found.push_back(spec);
-    }
-    return found;
+    return specsOfSlot(carryItemSpecs, slot);
 }
 
 // Users and machine ids.

@@ -32,6 +32,11 @@ public:
     // The person who threw or fired it; none for one lying loose.
     Person* getThrower() const { return mThrower; }
     void setThrower(Person* thrower) { mThrower = thrower; }
+    bool isArmed() const { return mArmed; }
+    void setArmed(bool armed) { mArmed = armed; }
+    // A soldier has already shouted a warning about it.
+    bool isAlerted() const { return mAlerted; }
+    void setAlerted(bool alerted) { mAlerted = alerted; }
     // Just thrown: for a moment it does not hit its thrower.
     void startThrowGrace() { mThrowGraceTimer = THROW_GRACE_TIME; }
     float getThrowGraceTimer() const { return mThrowGraceTimer; }
@@ -43,5 +48,7 @@ private:
     ZKT::Handle<Grenade> mHandle;
     GrenadeSpec* mSpec = nullptr;
     Person* mThrower = nullptr;
+    bool mArmed = false;
+    bool mAlerted = false;
     float mThrowGraceTimer = 0.0f;
 };

@@ -1,5 +1,9 @@
 #include "items/Vehicle.h"
 
+#include "definitions/VehicleSpec.h"
+
+#include <algorithm>
+
 namespace {
 int32_t nextVehicleId = 0;
 }
@@ -34,4 +38,38 @@ Character* Vehicle::getDriver() const {
             return slot.hasPerson() ? slot.occupant : nullptr;
     }
     return nullptr;
+}
+
+Character* Vehicle::getGunnerOfTurret(int32_t turret) const {
+    if (turret < 0 || !mSpec || size_t(turret) >= mSpec->turrets.size())
+        return nullptr;
+    for (const VehicleSlot& slot : mSlots) {
+        if (slot.type != VehicleSlot::GUNNER ||
+            std::find(slot.turrets.begin(), slot.turrets.end(), turret) == slot.turrets.end())
+            continue;
+        return slot.hasPerson() ? slot.occupant : nullptr;
+    }
+    return nullptr;
+}
+
+bool Vehicle::hasGunner() const {
+    for (const VehicleSlot& slot : mSlots) {
+        if (slot.type == VehicleSlot::GUNNER && slot.hasPerson())
+            return true;
+    }
+    return false;
+}
+
+bool Vehicle::isFull() const {
+    for (const VehicleSlot& slot : mSlots) {
+        if (!slot.occupant)
+            return false;
+    }
+    return true;
+}
+
+Ogre::Vector3 Vehicle::getSlotPosition(int32_t seat) const {
+    if (seat < 0 || seat >= getSeatCount())
+        return mPosition;
+    return mPosition + mOrientation * mSlots[size_t(seat)].position;
 }

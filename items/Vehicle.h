@@ -56,6 +56,9 @@ public:
     void setSpec(VehicleSpec* spec) { mSpec = spec; }
     const Ogre::Vector3& getPosition() const { return mPosition; }
     void setPosition(const Ogre::Vector3& position) { mPosition = position; }
+    // Moves the whole vehicle to stand at the position, re-initialising its
+    // turrets and waking its body. Nothing yet: the vehicle has no body.
+    void moveTo(const Ogre::Vector3& position) { (void)position; }
     const Ogre::Vector3& getVelocity() const { return mVelocity; }
     void setVelocity(const Ogre::Vector3& velocity) { mVelocity = velocity; }
     // The body that the world's collision, ray and cover tests see.
@@ -90,6 +93,16 @@ public:
     // Empty seats of the default kind.
     void setSeatCount(int32_t count) { mSlots.assign(size_t(count > 0 ? count : 0), VehicleSlot()); }
     int32_t getSeatCount() const { return int32_t(mSlots.size()); }
+    // The occupant of the first gunner seat that works the turret, when he
+    // has a person; none for a turret the definition lacks.
+    Character* getGunnerOfTurret(int32_t turret) const;
+    // Some gunner seat holds a character with a person.
+    bool hasGunner() const;
+    // No seat is empty (also without seats).
+    bool isFull() const;
+    // Where the seat lies in the world; the vehicle's place for a seat it
+    // lacks.
+    Ogre::Vector3 getSlotPosition(int32_t seat) const;
 
 private:
     int32_t mId;

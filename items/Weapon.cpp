@@ -43,6 +43,14 @@ bool Weapon::intersectShields(const Ogre::Ray& ray, int32_t& shieldIndex, float&
     return shieldIndex >= 0;
 }
 
+bool Weapon::canShootStanding() const {
+    return !mSpec || mSpec->can_shoot_standing;
+}
+
+bool Weapon::canShootCrouching() const {
+    return !mSpec || mSpec->can_shoot_crouching;
+}
+
 int32_t Weapon::getSpecIndex() const {
     return mSpec ? mSpec->getIndex() : -1;
 }
@@ -74,12 +82,4 @@ void Weapon::addRound() {
 bool Weapon::isCycled() const {
     const bool needsCycling = mSpec && (mSpec->weaponClass == 1 || mSpec->weaponClass == 2);
     return !needsCycling || mCycled;
-}
-
-bool Weapon::canShootStanding() const {
-    return !mSpec || mSpec->can_shoot_standing;
-}
-
-bool Weapon::canShootCrouching() const {
-    return !mSpec || mSpec->can_shoot_crouching;
 }

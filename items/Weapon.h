@@ -44,6 +44,12 @@ public:
     void updateShieldTransforms() { ++mShieldTransformUpdates; }
     int32_t getShieldTransformUpdates() const { return mShieldTransformUpdates; }
 
+    // The definition's stance limits; true without a definition.
+    bool canShootStanding() const;
+    bool canShootCrouching() const;
+    // One step of the weapon in hand; its timers come with firing.
+    void update(float) {}
+
     // The item key index of the weapon's definition; -1 without one.
     int32_t getSpecIndex() const;
     int32_t getMagazineCount() const { return mMagazineCount; }
@@ -68,8 +74,6 @@ public:
     virtual void setCycled() { mCycled = true; }
     virtual Ogre::Vector3 getMuzzlePosition() const { return getPosition(); }
     virtual void resetShields() {}
-    bool canShootStanding() const;
-    bool canShootCrouching() const;
     virtual void playCycleSound() {}
     virtual void playMagazineInSound() {}
     virtual void playMagazineOutSound() {}

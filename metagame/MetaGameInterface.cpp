@@ -1,9 +1,11 @@
 #include "metagame/MetaGameInterface.h"
 
 #include "app/Application.h"
+#include "app/CommandAliases.h"
 #include "app/Packages.h"
 #include "app/ShellHelpers.h"
 #include "core/Log.h"
+#include "core/XmlUtil.h"
 #include "game/Game.h"
 #include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterfaceAngelScript.h"
@@ -40,6 +42,8 @@ MetaGameInterface::MetaGameInterface() {
 }
 
 MetaGameInterface::~MetaGameInterface() = default;
+
+void MetaGameInterface::deleteLauncher() { mLauncher.reset(); }
 
 Game* MetaGameInterface::getGame() const { return mGame && !mGame->isSlaveMode() ? mGame : nullptr; }
 
@@ -91,6 +95,28 @@ void MetaGameInterface::receive(const TiXmlDocument& document) {
         description = std::string(first->Value()) + ": " + (text ? text : "");
     }
     log("debug: " + description);
+}
+
+void MetaGameInterface::handleIncomingText(const std::string& text) {
+    logVerbose("  received: " + text);
+    if (!getGame()) {
+        log("WARNING, game not ready, message not handled");
+        return;
+    }
+    if (!text.empty() && text[0] == '<') {
+        // A text that does not parse reaches receive as what the parser
+        // built, which reports the missing command.
+        TiXmlDocument document;
+        parseDocument(document, text, "metagame message");
+        receive(document);
+        return;
+    }
+    CommandAliases aliases;
+    aliases.load(mApplication);
+    std::vector<std::string> lines;
+    aliases.expand(text, lines);
+    for (const std::string& line : lines)
+        queueConsoleLine(line);
 }
 
 void MetaGameInterface::processQueued() {

@@ -84,9 +84,15 @@ public:
     void sendChatEvent(const std::string& text, int playerId, int channel);
 
 protected:
+    // Hands one text received from an external metagame on: a document to
+    // receive, console text (lines separated by ";", aliases expanded) to the
+    // console-line queue. Without a game the text is dropped.
+    void handleIncomingText(const std::string& text);
     void queueConsoleLine(const std::string& line) { mConsoleLines.push_back(line); }
     void resetKeepAliveTimer() { mKeepAliveTimer = getKeepAliveInterval(); }
     MetaGameLauncher* getLauncher() const { return mLauncher.get(); }
+    // A transport ends the metagame before its own members go.
+    void deleteLauncher();
     // Sends a document holding one empty element of the name.
     void sendEmptyElement(const char* name);
 

@@ -1,26 +1,250 @@
 #include "metagame/MetaGameInterfaceLinux.h"
 
+#include "app/ShellHelpers.h"
+#include "core/Log.h"
 #include "metagame/MetaGameLauncher.h"
 
-// The pipes themselves come with the pipe transport; until then the paths
-// are kept, nothing travels and no metagame counts as connected.
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an idle poll looks for a waiting message.
+const int IDLE_WAIT_MILLISECONDS = 1;
+
+enum class ReadEnd { COMPLETE, WRITER_GONE, TIMED_OUT };
+
+Clock::time_point deadlineAfter(float seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(seconds));
+}
+
+// Reads until the count has arrived, the writer has gone (or the read failed)
+// or the deadline has passed. While the rest is missing it waits for data
+// rather than spinning. The bytes read are added to the total.
+ReadEnd readFully(int descriptor, char* target, int count, int& total, Clock::time_point deadline,
+                  bool reportSteps) {
+    int got = 0;
+    while (got < count) {
+        const ssize_t read = ::read(descriptor, target + got, static_cast<size_t>(count - got));
+        if (read > 0) {
+            got += static_cast<int>(read);
+            total += static_cast<int>(read);
+            if (reportSteps) {
+                logVerbose("    read " + std::to_string(read));
+                if (got < count)
+                    logVerbose("going to continue reading");
+            }
+            continue;
+        }
+        if (read == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return ReadEnd::WRITER_GONE;
+        if (reportSteps)
+            logVerbose("    not ready, keep trying, " + std::to_string(errno));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return ReadEnd::TIMED_OUT;
+        pollfd waiting{descriptor, POLLIN, 0};
+        ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    }
+    return ReadEnd::COMPLETE;
+}
+
+void reportShortRead(int got, int expected) {
+    log("WARNING, read " + std::to_string(got) + " in pipe, expected " + std::to_string(expected));
+}
+
+void reportFailedRead(const std::string& lengthField) {
+    log("ERROR, failed to read from pipe, incoming message length was " + lengthField);
+}
+
+// Removes what stands at the path and makes a fifo there that only this user
+// can open; the other end's events carry players' addresses.
+bool makePipe(const std::string& path) {
+    ::unlink(path.c_str());
+    if (::mkfifo(path.c_str(), S_IRUSR | S_IWUSR) == 0)
+        return true;
+    log("ERROR, could not make the metagame pipe " + path + ": " + std::strerror(errno));
+    return false;
+}
+
+}  // namespace
+
+MetaGameInterfaceLinux::MetaGameInterfaceLinux() : receiveBuffer(MAX_MESSAGE_SIZE + 1) {}
 
 void MetaGameInterfaceLinux::createPipes(const std::string& writePath, const std::string& readPath) {
     this->writePath = writePath;
     this->readPath = readPath;
+    pipesMade = false;
+    if (writePath.empty() || readPath.empty())
+        return;
+    if (!makePipe(writePath))
+        return;
+    if (!makePipe(readPath)) {
+        ::unlink(writePath.c_str());
+        return;
+    }
+    pipesMade = true;
 }
 
-void MetaGameInterfaceLinux::reopen() {}
+void MetaGameInterfaceLinux::reopen() {
+    close();
+    createPipes(writePath, readPath);
+}
 
-void MetaGameInterfaceLinux::close() {}
+void MetaGameInterfaceLinux::close() {
+    if (readDescriptor >= 0)
+        ::close(readDescriptor);
+    if (writeDescriptor >= 0)
+        ::close(writeDescriptor);
+    readDescriptor = -1;
+    writeDescriptor = -1;
+    if (pipesMade) {
+        ::unlink(writePath.c_str());
+        ::unlink(readPath.c_str());
+        pipesMade = false;
+    }
+}
 
-void MetaGameInterfaceLinux::poll() {}
+void MetaGameInterfaceLinux::poll() {
+    logVerbose("  poll");
+    if (readDescriptor < 0) {
+        // Opening for reading without blocking succeeds before any writer.
+        if (pipesMade)
+            readDescriptor = ::open(readPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (readDescriptor < 0) {
+            logVerbose("  failed");
+            return;
+        }
+    }
+    pollfd waiting{readDescriptor, POLLIN, 0};
+    if (::poll(&waiting, 1, IDLE_WAIT_MILLISECONDS) <= 0 || !(waiting.revents & (POLLIN | POLLHUP))) {
+        logVerbose("  done");
+        return;
+    }
 
-void MetaGameInterfaceLinux::send(const TiXmlDocument&) {}
+    // The whole message, its length field included, must arrive within the
+    // limit: a metagame that stops half-way costs its link, not the server.
+    const Clock::time_point deadline = deadlineAfter(READ_TIME_LIMIT);
+    const int fieldSize = getLengthFieldSize();
+    char field[16] = {};
+    int fieldRead = 0;
+    ReadEnd end = readFully(readDescriptor, field, fieldSize, fieldRead, deadline, false);
+    if (fieldRead == 0) {
+        logVerbose("  done");
+        return;
+    }
+    if (end == ReadEnd::TIMED_OUT) {
+        reportShortRead(fieldRead, fieldSize);
+        reopen();
+        return;
+    }
+    const std::string lengthField(field, static_cast<size_t>(fieldRead));
+    const long length = std::strtol(field, nullptr, 10);
+    logVerbose("  read length: " + std::to_string(length));
+    if (length > MAX_MESSAGE_SIZE) {
+        // The frames that follow cannot be found any more: start afresh.
+        log("ERROR, too large message in pipe, " + std::to_string(length));
+        reopen();
+        return;
+    }
+    if (length <= 0) {
+        reportFailedRead(lengthField);
+        logVerbose("  done");
+        return;
+    }
+
+    const int expected = static_cast<int>(length);
+    int total = 0;
+    end = readFully(readDescriptor, receiveBuffer.data(), expected, total, deadline, true);
+    if (end == ReadEnd::TIMED_OUT) {
+        reportShortRead(total, expected);
+        reopen();
+        return;
+    }
+    if (end == ReadEnd::WRITER_GONE)
+        reportFailedRead(lengthField);
+    if (total == 0) {
+        logVerbose("  done");
+        return;
+    }
+    logVerbose("  read " + std::to_string(total));
+    // A writer that closed early: what arrived is still handled.
+    if (total < expected)
+        reportShortRead(total, expected);
+    receiveBuffer[static_cast<size_t>(total)] = '\0';
+    handleIncomingText(std::string(receiveBuffer.data(), static_cast<size_t>(total)));
+    logVerbose("  done");
+}
+
+void MetaGameInterfaceLinux::send(const TiXmlDocument& document) {
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    document.Accept(&printer);
+    writeFramed(printer.Str());
+    resetKeepAliveTimer();
+}
 
 void MetaGameInterfaceLinux::startScript(const std::string& scriptPath, const std::vector<std::string>& parameters) {
     if (MetaGameLauncher* launcher = getLauncher())
         launcher->start(scriptPath, parameters, nullptr, nullptr);
 }
 
-bool MetaGameInterfaceLinux::isRunning() { return false; }
+bool MetaGameInterfaceLinux::isRunning() { return readDescriptor >= 0; }
+
+void MetaGameInterfaceLinux::writeFramed(const std::string& text) {
+    if (writeDescriptor < 0) {
+        // Fails while no process has the pipe open for reading.
+        if (pipesMade)
+            writeDescriptor = ::open(writePath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writeDescriptor < 0)
+            return;
+    }
+    const std::string frame = frameMessage(text);
+    logVerbose("  sending");
+    const Clock::time_point deadline = deadlineAfter(WRITE_TIME_LIMIT);
+    size_t done = 0;
+    while (done < frame.size()) {
+        const size_t left = frame.size() - done;
+        errno = 0;
+        const ssize_t written = ::write(writeDescriptor, frame.data() + done, left);
+        const int error = errno;
+        if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) && Clock::now() < deadline) {
+            sleepSeconds(WRITE_RETRY_SECONDS);
+            continue;
+        }
+        if (written <= 0) {
+            log("ERROR, write failed:");
+            log("errno=" + std::to_string(error));
+            log("text=" + frame);
+            log("size=" + std::to_string(frame.size()));
+            break;
+        }
+        if (static_cast<size_t>(written) < left)
+            logVerbose("  size=" + std::to_string(left) + ", written=" + std::to_string(written));
+        done += static_cast<size_t>(written);
+    }
+    logVerbose("  sent: " + text);
+}
+
+std::string MetaGameInterfaceLinux::frameMessage(const std::string& text) {
+    const std::string digits = std::to_string(text.size());
+    const size_t fieldSize = static_cast<size_t>(getLengthFieldSize());
+    const size_t padding = digits.size() < fieldSize ? fieldSize - digits.size() : 0;
+    std::string frame;
+    frame.reserve(padding + digits.size() + text.size());
+    frame.append(padding, ' ');
+    frame += digits;
+    frame += text;
+    return frame;
+}

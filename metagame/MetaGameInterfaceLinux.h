@@ -5,16 +5,36 @@
 #include <string>
 #include <vector>
 
-// The metagame link over two named pipes to an external interpreter.
+// The metagame link over two named pipes to an external interpreter. Every
+// text travels in a frame: its byte length in decimal, blank-padded on the
+// left to eight characters, then the text itself.
 class MetaGameInterfaceLinux : public MetaGameInterface {
 public:
+    // The largest text the server takes from the metagame.
+    static const int MAX_MESSAGE_SIZE = 1000000;
+    // How long a message whose start has arrived may take to arrive whole.
+    static constexpr float READ_TIME_LIMIT = 1.0f;
+    // How long, and in what steps, a full write pipe is waited for.
+    static constexpr float WRITE_TIME_LIMIT = 2.0f;
+    static constexpr float WRITE_RETRY_SECONDS = 0.016f;
+
+    MetaGameInterfaceLinux();
+
+    // Makes both pipes afresh (mode 0600); a name that cannot be made leaves
+    // the link idle. Empty paths make nothing.
     void createPipes(const std::string& writePath, const std::string& readPath) override;
     void reopen() override;
+    // Closes both ends and removes the pipes this link made.
     void close() override;
     void poll() override;
     void send(const TiXmlDocument& document) override;
     void startScript(const std::string& scriptPath, const std::vector<std::string>& parameters) override;
+    // True while the read end is open, whether or not a metagame writes.
     bool isRunning() override;
+
+    // Writes one framed text; dropped without a word while nobody reads.
+    void writeFramed(const std::string& text);
+    static std::string frameMessage(const std::string& text);
 
     const std::string& getWritePath() const { return writePath; }
     const std::string& getReadPath() const { return readPath; }
@@ -22,4 +42,10 @@ public:
 private:
     std::string writePath;
     std::string readPath;
+    int writeDescriptor = -1;
+    int readDescriptor = -1;
+    // Both pipes were made by this link: only then are they opened and removed.
+    bool pipesMade = false;
+    // Sized once for the largest message and its terminating zero.
+    std::vector<char> receiveBuffer;
 };

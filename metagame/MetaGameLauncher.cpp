@@ -1,13 +1,10 @@
 #include "metagame/MetaGameLauncher.h"
 
-// The script thread and the interpreter's starter come with the transports;
-// until then a launch starts nothing and reports success.
-MetaGameLauncher* MetaGameLauncher::create(const std::string& kind) {
-    (void)kind;
-    return new MetaGameLauncher();
-}
+#include "metagame/MetaGameLauncherAngelScript.h"
+#include "metagame/MetaGameLauncherPipes.h"
 
-int MetaGameLauncher::start(const std::string&, const std::vector<std::string>&, Channel<TiXmlDocument>*,
-                            Channel<TiXmlDocument>*) {
-    return 0;
+MetaGameLauncher* MetaGameLauncher::create(const std::string& kind) {
+    if (kind == "php")
+        return new MetaGameLauncherPipes();
+    return new MetaGameLauncherAngelScript();
 }

@@ -8,7 +8,8 @@ class TiXmlDocument;
 template <typename Item>
 class Channel;
 
-// Starts the metagame that an interface talks to. The interface owns it.
+// Starts the metagame that an interface talks to. The interface owns it and
+// deletes it when the metagame is launched again or the interface goes.
 class MetaGameLauncher {
 public:
     // "php" starts an external interpreter, any other kind a script inside
@@ -24,7 +25,7 @@ public:
     // 0 when the metagame's thread was created, else the thread error code.
     // The channels are none for the external interpreter.
     virtual int start(const std::string& scriptPath, const std::vector<std::string>& parameters,
-                      Channel<TiXmlDocument>* toScript, Channel<TiXmlDocument>* fromScript);
+                      Channel<TiXmlDocument>* toScript, Channel<TiXmlDocument>* fromScript) = 0;
 
 protected:
     Application* application = nullptr;

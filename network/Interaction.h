@@ -99,6 +99,14 @@ public:
     virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
     // Refills the soldier at a supply crate.
     virtual void resupplyCharacter(Character* character, bool replaying);
+    // The soldier says the line of the dialogue key on every machine.
+    virtual void characterSay(Character* /*character*/, const std::string& /*key*/,
+                              const std::vector<std::pair<std::string, std::string>>& /*replacements*/,
+                              bool /*replaying*/) {}
+    // The taker gets the occupant's seat; friendly when both are of one
+    // faction.
+    virtual void takeOverVehicle(Character* /*occupant*/, Character* /*taker*/, bool /*friendly*/,
+                                 bool /*replaying*/) {}
 
     // What soldiers do with their hands. The recorded events and their
     // effects come with the item and combat operations; until then they

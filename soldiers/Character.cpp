@@ -95,8 +95,6 @@ void Character::init(const std::string& newName, Game* newGame, int32_t newModel
     controller->setRecording(false);
 }
 
-void Character::update(float) {}
-
 void Character::setStateTree(State* tree) {
     stateTree.reset(tree);
 }
@@ -153,14 +151,6 @@ void Character::setSquadSize(int32_t size) {
     else if (size > max)
         size = max;
     person->setSquadSizeSetting(size);
-}
-
-void Character::squadCommand(bool down, const Ogre::Vector3& target, int32_t channel) {
-    if (channel < 0 || channel >= SQUAD_CHANNEL_COUNT)
-        return;
-    squadCommandButtons[channel].set(down);
-    squadCommandTargets[channel] = target;
-    squadCommandFresh[channel] = false;
 }
 
 void Character::cycleSquadConfig(int32_t delta) {
@@ -422,8 +412,6 @@ void Character::die(bool flag) {
     person->setDead(true);
     switchToSkeleton();
 }
-
-void Character::addTaxiRequest(Character*) {}
 
 // Body and physics.
 

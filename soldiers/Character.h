@@ -247,8 +247,17 @@ public:
     // Squad members ordered to man a vehicle's guns, by vehicle.
     std::map<Vehicle*, ZKT::Handle<Character>>& getVehicleRequests() { return vehicleRequests; }
     bool hasTaxiRequests() const { return !taxiRequests.empty(); }
-    // Asks this character to wait for the other one.
+    // Asks this character to wait for the other one; asking again renews
+    // the request.
     void addTaxiRequest(Character* other);
+    // The leader's orders to man or leave a gun emplacement.
+    void orderOccupyVehicle(Vehicle* emplacement);
+    void orderLeaveVehicle(Vehicle* emplacement);
+    // Drops the emplacement orders that no longer hold.
+    void pruneVehicleRequests();
+    // The nearest free seat in reach; without one, may ask an occupant in
+    // reach to make room.
+    bool findVehicleSeat(Vehicle*& seatVehicle, int32_t& seat, bool allowTakeOver);
     // Server side: the body position a client reported for its soldier.
     void applyClientPosition(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
 
@@ -482,6 +491,14 @@ private:
     void placeBody(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition);
     // The visual object and both weapon items take the flag.
     void passVisibility(bool flag);
+    // Steps 6 to 8 of the update: accuracy, the aim turn and the
+    // orientations.
+    void updateAccuracy(float dt);
+    void turnAim();
+    // The dialogue line of the key, through the character's own display.
+    void sayLine(const std::string& key);
+    // The gun emplacement nearest to the target, horizontally.
+    Vehicle* findEmplacementNear(const Ogre::Vector3& target);
 
     bool keepsItemsOnDeath = false;
     VehicleTask vehicleTask;

@@ -219,7 +219,7 @@ bool Character::hasUsableSecondary() const {
     if (!secondaryWeapon || !person)
         return false;
     const WeaponSpec* spec = secondaryWeapon->getSpec();
-    return spec && spec->weaponClass == COUNTED_SECONDARY_CLASS && spec->kind == COUNTED_SECONDARY_KIND &&
+    return spec && spec->weaponClass == COUNTED_SECONDARY_CLASS && spec->characterState == COUNTED_SECONDARY_KIND &&
            person->getSecondaryWeaponAmount() > 0;
 }
 

@@ -196,9 +196,10 @@ bool Character::handleEffectEvent(const AnimationControl& event) {
         return false;
     const WeaponSpec* spec = currentWeapon->getSpec();
     if (spec && game && game->getAuralManager()) {
-        auto sound = spec->sounds.find("effect");
-        if (sound != spec->sounds.end())
-            game->getAuralManager()->playSoundAt(sound->second, getPosition(), 1.0f);
+        if (spec->sounds.contains(WeaponSpec::SOUND_EFFECT)) {
+            const int32_t sound = spec->sounds.pickSound(WeaponSpec::SOUND_EFFECT);
+            game->getAuralManager()->playSoundAt(sound, getPosition(), 1.0f);
+        }
     }
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "app/headless/AuralManagerInterface.h"
 #include "config/CharacterSpec.h"
-#include "core/geometry/Directions.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
@@ -17,25 +16,11 @@ namespace {
 // The weapon's "click" when fired or celebrated with an empty magazine.
 const int32_t EMPTY_MAGAZINE_SOUND = 10;
 
-Ogre::Vector3 unitIfLong(Ogre::Vector3 v) {
-    if (v.length() > 1e-8f)
-        v.normalise();
-    return v;
-}
-
 }  // namespace
 
 const CharacterSpec& characterSpecOf(const Character& character) {
-    static const CharacterSpec defaults;
     const CharacterSpec* spec = character.getCharacterSpec();
-    return spec ? *spec : defaults;
-}
-
-int32_t weaponAnimationOr(const Weapon* weapon, int32_t stateKey, int32_t fallbackId) {
-    if (!weapon)
-        return fallbackId;
-    const WeaponSpec* spec = weapon->getSpec();
-    return spec ? spec->pickAnimation(stateKey) : -1;
+    return spec ? *spec : *getDefaultCharacterSpec();
 }
 
 int32_t weaponStanceAnimation(const Character& character, int32_t stateKey) {
@@ -45,8 +30,7 @@ int32_t weaponStanceAnimation(const Character& character, int32_t stateKey) {
 }
 
 void playAnimation(Character& character, int32_t layer, int32_t animationId) {
-    const CharacterSpec* spec = character.getCharacterSpec();
-    character.setAnimation(layer, spec ? spec->pickAnimationId(animationId) : animationId);
+    character.setAnimation(layer, characterSpecOf(character).pickAnimationId(animationId));
 }
 
 bool isLayerFinished(Character& character, int32_t layer) { return character.getAnimationPlayer(layer).isFinished(); }
@@ -64,14 +48,12 @@ void playCharacterSound(Character& character, int32_t soundKey) {
     game->getAuralManager()->playSoundAt(spec->sounds.pickSound(soundKey), character.getPosition(), 1.0f);
 }
 
-void playWeaponSound(Character& character, const Weapon* weapon, const std::string& key) {
+void playWeaponSound(Character& character, const Weapon* weapon, int32_t operation) {
     const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr;
     Game* game = character.getGame();
-    if (!spec || !game || !game->getAuralManager())
+    if (!spec || !game || !game->getAuralManager() || !spec->sounds.contains(operation))
         return;
-    auto sound = spec->sounds.find(key);
-    if (sound != spec->sounds.end())
-        game->getAuralManager()->playSoundAt(sound->second, character.getPosition(), 1.0f);
+    game->getAuralManager()->playSoundAt(spec->sounds.pickSound(operation), character.getPosition(), 1.0f);
 }
 
 void playEmptyMagazineSound(Character& character, const Weapon* weapon) {
@@ -94,24 +76,6 @@ void hideWeaponInHand(Character& character, bool hidden) {
         weapon->removeFromWorld();
     else
         weapon->addToWorld();
-}
-
-Ogre::Vector3 intendedFacingDirection(const Character& character) {
-    if (character.isTriggerOrFirePressed())
-        return unitIfLong(character.getFireDirectionXZ());
-    if (character.isAimPressed())
-        return unitIfLong(character.getAimTargetDirectionXZ());
-    return unitIfLong(character.getGrenadeDirectionXZ());
-}
-
-void turnAimWithinLimit(Character& character, const Ogre::Vector3& direction, float minimumCosine) {
-    if (!character.isAimPressed()) {
-        character.faceDirection(direction);
-        return;
-    }
-    const Ogre::Vector3 ground = unitIfLong(Ogre::Vector3(direction.x, 0.0f, direction.z));
-    const Ogre::Vector3 aim = turnTowardsLimited(ground, unitIfLong(character.getAimTargetDirectionXZ()), minimumCosine);
-    character.setFacing(direction, aim);
 }
 
 Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity) {

@@ -2,6 +2,7 @@
 
 #include "soldiers/AnimationControlHandler.h"
 #include "soldiers/CharacterState.h"
+#include "world/StaticObject.h"
 
 #include <OgreVector.h>
 
@@ -10,8 +11,8 @@
 
 class Character;
 class Fighter;
-class StaticObject;
 class Vehicle;
+class Weapon;
 
 // The soldier's action tree. Each state's place in its parent's list is its
 // index on the wire; states that carry more than the active path write their
@@ -288,19 +289,39 @@ protected:
 
 // On the ground.
 
+// The facing routines the moving and resting states share.
+// The ground-plane direction to the fire target when shooting, else to the
+// aim target when aiming, else to the grenade target.
+Ogre::Vector3 intendedFacingDirection(const Character& character);
+// Not aiming: faces the direction. Aiming: the body faces it and the aim
+// may leave it by at most acos(minCosine).
+void turnAimWithinLimit(Character& character, const Ogre::Vector3& direction, float minCosine);
+// The body along the step; shooting or throwing keeps the aim on the
+// target, aiming alone within the limit.
+void applyMovementFacing(Character& character, const Ogre::Vector3& direction, float minCosine);
+// The weapon's animation for the state key, the fallback without a weapon.
+int32_t weaponAnimationOr(const Weapon* weapon, int32_t stateKey, int32_t fallbackId);
+// Whether the character may start the call of that index.
+bool mayRequestCall(Game* game, Character* character, int32_t callIndex);
+
 class WalkingForwards : public PlainState {
 public:
     WalkingForwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class WalkingBackwards : public PlainState {
 public:
     WalkingBackwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class Walking : public FighterState {
 public:
     Walking(Game* game, Fighter* fighter);
+    void update(float dt) override;
 
     WalkingForwards* walkingForwards;
     WalkingBackwards* walkingBackwards;
@@ -310,6 +331,11 @@ public:
 class Running : public PlainState {
 public:
     Running(Game* game, Fighter* fighter) : PlainState(game, fighter, 6) {}
+    void onEnter() override;
+    void update(float dt) override;
+    // Below the walk threshold of the speed ratio the soldier runs with the
+    // walking animation and footsteps.
+    void updateAnimation(float dt, float ratio);
 
     float footstepTimer = 0.0f;
 };
@@ -367,16 +393,23 @@ public:
 class CrouchForwards : public PlainState {
 public:
     CrouchForwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class CrouchBackwards : public PlainState {
 public:
     CrouchBackwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class CrouchMoving : public FighterState {
 public:
     CrouchMoving(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     CrouchForwards* crouchForwards;
     CrouchBackwards* crouchBackwards;
@@ -385,12 +418,21 @@ public:
 class Stopping : public PlainState {
 public:
     Stopping(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class OnGround : public WithActionsRoot, public OnGroundActionsRoot::Listener {
 public:
     OnGround(Game* game, Fighter* fighter);
-    void onWeaponChanged() override {}
+    // The movement state restarts in the next update.
+    void onWeaponChanged() override { forceReenter = true; }
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    // Keeps or drops the wall the soldier touches and slides input that
+    // pushes into it along the wall.
+    void updateWallContact();
 
     Walking* walking;
     Running* running;
@@ -406,6 +448,11 @@ public:
 
 protected:
     State* actionsRoot() const override { return actions; }
+
+private:
+    State* chooseMovement();
+    void keepOnGround();
+    void warnAboutGrenades(float dt);
 };
 
 // Swimming.
@@ -569,6 +616,8 @@ public:
     ClimbingLadder(Game* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    // Prepares the ladder states for one ladder of the object.
+    void setLadder(StaticObject* object, const StaticObject::Ladder& ladder);
 
     StaticObject* ladderObject = nullptr;
     Ogre::Vector3 ladderPosition = Ogre::Vector3::ZERO;
@@ -817,6 +866,12 @@ public:
     static const int32_t SQUAD_CHANNEL_COUNT = 2;
 
     Root(Game* game, Fighter* fighter);
+    void update(float dt) override;
+    // The jump button started a climb, a ladder climb or a vehicle entry.
+    bool tryJumpAction(float dt);
+    // About the squad the character leads; all false without one.
+    void surveySquadSeats(bool& driverMember, bool& gunnerMember, bool& outsideMember, bool& passengerMember,
+                          bool& leaderOutranksDriver);
 
     Fighter* getFighter() const { return character; }
 
@@ -841,15 +896,17 @@ public:
     // Per squad command channel; (-1, -1, -1) when no order was given.
     Ogre::Vector3 lastOrderTargets[SQUAD_CHANNEL_COUNT] = {Ogre::Vector3(-1.0f), Ogre::Vector3(-1.0f)};
     bool lastSquadDismounted = false;
+
+private:
+    bool isKeepRunning(const State* child) const;
+    void selectChild(float dt);
+    void selectPosture(float dt);
+    bool wantsProne() const;
+    void updateMoveOrder();
+    void updateDismountSwitch();
+    void updateSquadChannel(int32_t channel);
 };
 
-// Routines the movement states share.
-// The ground-plane unit direction to the fire target when shooting, else to
-// the aim target when aiming, else to the grenade target.
-Ogre::Vector3 intendedFacingDirection(const Character& character);
-// The body faces the direction; the aim may leave it by at most
-// acos(minimumCosine) while aiming.
-void turnAimWithinLimit(Character& character, const Ogre::Vector3& direction, float minimumCosine);
 // The vertical displacement of an airborne body in this step; the body is
 // also carried along its forward direction.
 Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity);

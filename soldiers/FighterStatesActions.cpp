@@ -55,7 +55,7 @@ void NoActionHiddenWeapon::onEnter() { hideWeaponInHand(*character, true); }
 void NoActionHiddenWeapon::onExit() { hideWeaponInHand(*character, false); }
 
 void NoActionWithAuxiliaryAnimation::onEnter() {
-    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), KEY_HOLD_ON_WALL,
+    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_HOLD_ON_WALL,
                                                    WEAPONLESS_HOLD_ANIMATION));
 }
 
@@ -221,7 +221,7 @@ void Firing::shoot(float dt, bool lastOfBurst) {
         if (record)
             record->onShotFired();
     }
-    const int32_t recoil = weaponStanceAnimation(*character, KEY_RECOIL);
+    const int32_t recoil = weaponStanceAnimation(*character, WeaponSpec::STATE_RECOIL);
     if (recoil < 0)
         reportMissingRecoil(weapon->getSpec());
     else
@@ -239,9 +239,9 @@ void Firing::onExit() {
 void CelebrateFiring::onEnter() {
     const Weapon* weapon = character->getCurrentWeapon();
     playEmptyMagazineSound(*character, weapon);
-    int32_t animation = weaponAnimationOr(weapon, KEY_CELEBRATE_SHOOT, -1);
+    int32_t animation = weaponAnimationOr(weapon, WeaponSpec::STATE_CELEBRATE_SHOOT, -1);
     if (animation < 0)
-        animation = weaponAnimationOr(weapon, KEY_RECOIL, -1);
+        animation = weaponAnimationOr(weapon, WeaponSpec::STATE_RECOIL, -1);
     if (animation >= 0)
         playAnimation(*character, 1, animation);
 }
@@ -264,7 +264,7 @@ void CelebrateFiring::onExit() { character->stopAnimation(1); }
 
 void Cycling::onEnter() {
     Weapon* weapon = character->getCurrentWeapon();
-    playAnimation(*character, 1, weaponStanceAnimation(*character, KEY_CYCLE));
+    playAnimation(*character, 1, weaponStanceAnimation(*character, WeaponSpec::STATE_CYCLE));
     if (!weapon)
         return;
     weapon->playCycleSound();
@@ -303,7 +303,7 @@ void Reloading::update(float dt) {
 
 void Reloading::onExit() { character->releaseReloadButton(); }
 
-void ReloadingMagazine::onEnter() { playAnimation(*character, 1, weaponStanceAnimation(*character, KEY_RELOAD)); }
+void ReloadingMagazine::onEnter() { playAnimation(*character, 1, weaponStanceAnimation(*character, WeaponSpec::STATE_RELOAD)); }
 
 void ReloadingMagazine::update(float dt) {
     Weapon* weapon = character->getCurrentWeapon();
@@ -352,7 +352,7 @@ void ReloadingMagazine::onExit() {
 }
 
 void ReloadingOneAtATime::onEnter() {
-    playAnimation(*character, 1, weaponStanceAnimation(*character, KEY_RELOAD));
+    playAnimation(*character, 1, weaponStanceAnimation(*character, WeaponSpec::STATE_RELOAD));
     // The strong hand lets go to feed the rounds.
     const int32_t mode = character->getHoldMode();
     character->setHoldMode(mode == 1 || mode == 2 ? 4 : (mode == 0 ? 3 : mode), Ogre::Vector3::UNIT_Z);
@@ -388,7 +388,7 @@ void ReloadingOneAtATime::onExit() {
 // Changing weapons.
 
 void ChangingWeapon::onEnter() {
-    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), KEY_CHANGING_WEAPON_OUT,
+    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CHANGING_WEAPON_OUT,
                                                    WEAPONLESS_CHANGE_OUT_ANIMATION));
     bringingIn = false;
 }
@@ -419,7 +419,7 @@ void ChangingWeapon::update(float) {
         weapon->reload();
         weapon->resetShields();
     }
-    playAnimation(*character, 1, weaponAnimationOr(weapon, KEY_CHANGING_WEAPON_IN, WEAPONLESS_CHANGE_IN_ANIMATION));
+    playAnimation(*character, 1, weaponAnimationOr(weapon, WeaponSpec::STATE_CHANGING_WEAPON_IN, WEAPONLESS_CHANGE_IN_ANIMATION));
     bringingIn = true;
 }
 

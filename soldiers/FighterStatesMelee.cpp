@@ -118,7 +118,7 @@ void SwingingKnife::onExit() {
 }
 
 void StabbingWithWeapon::onEnter() {
-    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), KEY_STABBING, -1));
+    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_STABBING, -1));
 }
 
 void StabbingWithWeapon::update(float dt) {
@@ -134,7 +134,7 @@ void StabbingWithWeapon::handleEvents(const std::vector<AnimationControl>& event
         if (character->handleAnimationEvent(event, animation, time, dt))
             continue;
         if (event.kind == EVENT_SWING) {
-            playWeaponSound(*character, weapon, "stab");
+            playWeaponSound(*character, weapon, WeaponSpec::SOUND_STAB);
         } else if (event.kind == EVENT_ACTION) {
             if (Interaction* interaction = owner()->getInteraction())
                 interaction->performMelee(character, reachPoint(*character), weapon ? weapon->getSpecIndex() : -1,
@@ -170,7 +170,7 @@ void CelebratingStab::onExit() {
 // Tools.
 
 void Using::onEnter() {
-    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), KEY_RECOIL, -1));
+    playAnimation(*character, 1, weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_RECOIL, -1));
     placementTimer = 0.0f;
 }
 
@@ -183,7 +183,7 @@ void Using::update(float dt) {
         const Weapon* weapon = character->getCurrentWeapon();
         const WeaponSpec* spec = weapon && weapon->getSpecIndex() >= 0 ? weapon->getSpec() : nullptr;
         Interaction* interaction = owner()->getInteraction();
-        if (spec && spec->spawn_instance_class != NO_SPAWN_INSTANCE && interaction) {
+        if (spec && spec->spawnInstanceClass != NO_SPAWN_INSTANCE && interaction) {
             Ogre::Vector3 position;
             Ogre::Quaternion orientation = character->getDerivedOrientation();
             Ogre::Vector3 push;
@@ -297,7 +297,7 @@ void ThrowingGrenadeUpside::onExit() {
 // Radio calls.
 
 void RequestingStrike::onEnter() {
-    int32_t animation = weaponAnimationOr(character->getCurrentWeapon(), KEY_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION);
+    int32_t animation = weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION);
     if (character->isWounded())
         animation = WOUNDED_CALL_ANIMATION;
     else

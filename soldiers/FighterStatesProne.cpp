@@ -5,6 +5,7 @@
 #include "config/CharacterSpec.h"
 #include "core/physics/Animation.h"
 #include "core/geometry/Directions.h"
+#include "definitions/WeaponSpec.h"
 #include "game/Game.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
@@ -158,7 +159,7 @@ void Prone::update(float dt) {
 
 void ProneStill::onEnter() {
     playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), KEY_PRONE_STILL, WEAPONLESS_PRONE_ANIMATION));
+                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_PRONE_STILL, WEAPONLESS_PRONE_ANIMATION));
     character->stopBody(false);
     bodyDirection = character->getAimDirection();
     character->faceDirection(bodyDirection);
@@ -177,7 +178,7 @@ ProneMovingForward::~ProneMovingForward() { delete handler; }
 
 void ProneMovingForward::onEnter() {
     playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), KEY_PRONE_MOVING, CRAWL_ANIMATION));
+                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_PRONE_MOVING, CRAWL_ANIMATION));
     character->stopBody(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include "config/CharacterSpec.h"
 #include "core/RandomGenerator.h"
+#include "definitions/WeaponSpec.h"
 #include "game/Game.h"
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
@@ -45,7 +46,7 @@ void followAim(Character& character, const Ogre::Vector3& aim) {
 // Standing.
 
 void Still::playHoldAnimation() {
-    const int32_t key = casual ? KEY_HOLD : KEY_HOLD_ON_WALL;
+    const int32_t key = casual ? WeaponSpec::STATE_HOLD : WeaponSpec::STATE_HOLD_ON_WALL;
     playAnimation(*character, 0, weaponAnimationOr(character->getCurrentWeapon(), key, WEAPONLESS_HOLD_ANIMATION));
     holdAnimationFresh = true;
 }
@@ -89,7 +90,7 @@ void Still::update(float dt) {
         if (relaxTimer < 0.0f) {
             holdAnimationFresh = false;
             if (const Weapon* weapon = character->getCurrentWeapon())
-                playAnimation(*character, 0, weaponAnimationOr(weapon, casual ? KEY_HOLD_CASUAL : KEY_HOLD_ON_WALL, -1));
+                playAnimation(*character, 0, weaponAnimationOr(weapon, casual ? WeaponSpec::STATE_HOLD_CASUAL : WeaponSpec::STATE_HOLD_ON_WALL, -1));
         }
     }
 }
@@ -102,13 +103,13 @@ bool StillAgainstWall::isLowWall() const {
 void StillAgainstWall::onEnter() {
     character->stopBody(false);
     const Weapon* weapon = character->getCurrentWeapon();
-    int32_t animation = weaponAnimationOr(weapon, KEY_HOLD_ON_WALL, WEAPONLESS_HOLD_ANIMATION);
+    int32_t animation = weaponAnimationOr(weapon, WeaponSpec::STATE_HOLD_ON_WALL, WEAPONLESS_HOLD_ANIMATION);
     if (character->hasCoverObject()) {
         const bool aiming = character->isAimPressed();
         if (!isLowWall()) {
             if (!aiming)
                 character->faceDirection(character->getWallDirection());
-            animation = weaponAnimationOr(weapon, KEY_STILL_AGAINST_WALL, WEAPONLESS_HOLD_ANIMATION);
+            animation = weaponAnimationOr(weapon, WeaponSpec::STATE_STILL_AGAINST_WALL, WEAPONLESS_HOLD_ANIMATION);
         } else if (!aiming) {
             character->faceDirection(-character->getWallDirection());
         }
@@ -132,7 +133,7 @@ void StillAgainstWall::update(float) {
 
 void CrouchStill::onEnter() {
     playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), KEY_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
+                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
     character->stopBody(false);
     character->setCrouching(true);
     if (minFireDot > -1.0f)
@@ -164,7 +165,7 @@ void CrouchStill::onExit() { character->setCrouching(false); }
 
 void CrouchAgainstWall::onEnter() {
     playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), KEY_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
+                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
     character->stopBody(false);
     character->setCrouching(true);
 }

@@ -12,6 +12,12 @@ struct NetworkResolver {
                     float step)
         : position(position), orientation(orientation), size(size), step(step) {}
 
+    // Inside the world box and, moved into the area's own space, inside the
+    // local box (bounds included); never before the boxes are generated.
+    bool contains(const Ogre::Vector3& point) const {
+        return worldBox.contains(point) && localBox.contains(inverseTransform * point);
+    }
+
     Ogre::Vector3 position;
     Ogre::Quaternion orientation;
     Ogre::Vector3 size;

@@ -92,7 +92,8 @@ private:
 // A second map: the lobby's terrain in a folder of its own.
 struct OtherMap {
     OtherMap() {
-        for (const char* name : {"terrain.cfg", "terrain5_heightmap.png", "objects.svg", "map_config.xml"})
+        for (const char* name :
+             {"terrain.cfg", "terrain5_heightmap.png", "objects.svg", "map_config.xml", "all_static_objects.xml"})
             std::filesystem::copy_file(std::string(Game::DEFAULT_MAP_FOLDER) + "/" + name, folder.file(name));
     }
     const std::string& path() const { return folder.path(); }

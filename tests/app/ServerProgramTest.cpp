@@ -1,5 +1,6 @@
 #include "tests/support/HttpStub.h"
 #include "tests/support/NetProbe.h"
+#include "tests/support/PipePeer.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,11 +30,12 @@ struct RunResult {
 };
 
 // Runs the server in the folder with standard input closed; kills it when it
-// has not ended within the limit, or once the check made while it runs is
-// done. Without a reader its standard output is a pipe that nobody reads any
-// more.
+// has not ended within the limit, or (unless it is to end by itself) once the
+// check made while it runs is done. Without a reader its standard output is a
+// pipe that nobody reads any more.
 RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
-                    bool outputRead = true, const std::function<void()>& whileRunning = nullptr) {
+                    bool outputRead = true, const std::function<void()>& whileRunning = nullptr,
+                    bool endsByItself = false) {
     RunResult result;
     int output[2];
     if (pipe(output) != 0)
@@ -71,7 +74,8 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     if (whileRunning) {
         whileRunning();
-        kill(child, SIGKILL);
+        if (!endsByItself)
+            kill(child, SIGKILL);
     }
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -293,4 +297,127 @@ TEST(ServerProgram, RunsAMetagameCommandFileFromTheConsole) {
     EXPECT_NE(command, std::string::npos) << run.output;
     EXPECT_NE(status, std::string::npos) << run.output;
     EXPECT_LT(command, status) << run.output;
+}
+
+TEST(ServerProgram, RunsAScriptMetagameThatReadsEventsAndWritesCommands) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    // Its helper lies in a folder that a "path://" include names.
+    folder.write("probe/scripts/probe.as", R"(#include "path://probe/scripts/lib"
+#include "probe_lib.as"
+
+void main(dictionary@ parameters) {
+    dictionary settings = {{"TagName", "command"}, {"class", "change_game_settings"}, {"max_soldiers", 137}};
+    commsWrite(settings);
+    dictionary data = {{"TagName", "d"}, {"i", 5}, {"r", 0.1}, {"big", 4294967297}, {"s", "05"}, {"b", true}};
+    array<dictionary> children = {data};
+    dictionary save = {{"TagName", "command"}, {"class", "save_data"}, {"location", "app_data"},
+                       {"filename", "probe/x.xml"}};
+    save["Children"] = children;
+    commsWrite(save);
+    bool paused = false;
+    bool kept = false;
+    while (!(paused && kept)) {
+        dictionary event;
+        commsRead(event);
+        string tag;
+        if (event.get("TagName", tag)) {
+            print(describe(event));
+            paused = paused || tag == "pause_event";
+            kept = kept || tag == "dummy_event";
+        }
+        sleep(0.05);
+    }
+}
+)");
+    folder.write("probe/scripts/lib/probe_lib.as", R"(// Names an event and its state, when it has one.
+string describe(dictionary@ event) {
+    string tag;
+    event.get("TagName", tag);
+    int64 state;
+    if (event.get("state", state))
+        return "received " + tag + " state " + state;
+    return "received " + tag;
+}
+)");
+    const std::string logPath = folder.file("zkt_server.log");
+    const std::string dataPath = folder.file("probe_x.xml");
+    RunResult run = runServer(folder.path(), {"verbose", "init_command=metagame_selfstart probe.as probe"},
+                              TIME_LIMIT_SECONDS, true, [&]() {
+                                  auto deadline = std::chrono::steady_clock::now() +
+                                                  std::chrono::seconds(TIME_LIMIT_SECONDS);
+                                  while (std::chrono::steady_clock::now() < deadline &&
+                                         (TestSupport::readFileText(logPath).find("\nmetagame launcher ending\n") ==
+                                              std::string::npos ||
+                                          !fs::exists(dataPath)))
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                              });
+    const std::string log = TestSupport::readFileText(logPath);
+    size_t at = 0;
+    for (const char* line : {"script path=probe/scripts/probe.as", "starting metagame", "ERROR, unhandled type id: 1",
+                             "SCRIPT:received pause_event state 0", "SCRIPT:received dummy_event",
+                             "metagame launcher ending"}) {
+        size_t found = log.find(std::string("\n") + line + "\n", at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << log;
+        if (found != std::string::npos)
+            at = found;
+    }
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("ERROR, unhandled type id: 1\n"), std::string::npos) << out;
+    size_t command = out.find("   command class change_game_settings\n");
+    EXPECT_NE(command, std::string::npos) << out;
+    EXPECT_NE(out.find("     max_soldier 137\n", command), std::string::npos) << out;
+    EXPECT_NE(TestSupport::readFileText(dataPath).find("<d big=\"1\" i=\"5\" r=\"0.100000\" s=\"05\" />"),
+              std::string::npos);
+}
+
+TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const std::string toMetagame = folder.file("to_metagame");
+    const std::string fromMetagame = folder.file("from_metagame");
+    folder.write("metagame.xml",
+                 "<metagame><interface in='" + fromMetagame + "' out='" + toMetagame + "' /></metagame>");
+    const char* const userQuit = "<user_quit_event />";
+    TestSupport::PipePeer metagame(toMetagame, fromMetagame);
+    bool privatePipes = false;
+    std::string keepAlive;
+    std::string pause;
+    bool quitHeard = false;
+    auto talk = [&] {
+        if (!metagame.connect(TIME_LIMIT_SECONDS / 2))
+            return;
+        struct stat in;
+        struct stat out;
+        privatePipes = stat(fromMetagame.c_str(), &in) == 0 && stat(toMetagame.c_str(), &out) == 0 &&
+                       S_ISFIFO(in.st_mode) && S_ISFIFO(out.st_mode) && (in.st_mode & 0777) == 0600 &&
+                       (out.st_mode & 0777) == 0600;
+        if (metagame.waitForFrame("<dummy_event />", 20.0f))
+            keepAlive = metagame.lastFrame();
+        metagame.writeFrame("metagame_selfstart probe.php");
+        if (metagame.waitForFrame("<pause_event state=\"0\" />", 20.0f))
+            pause = metagame.lastFrame();
+        metagame.writeFrame("<command class=\"change_game_settings\" max_soldiers=\"137\" />");
+        metagame.writeFrame("status");
+        metagame.writeFrame("status;quit");
+        quitHeard = metagame.waitForFrame(userQuit, 20.0f);
+    };
+    RunResult run = runServer(folder.path(), {"pipes"}, TIME_LIMIT_SECONDS, true, talk, true);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(privatePipes);
+    EXPECT_EQ(keepAlive, "      15<dummy_event />");
+    EXPECT_EQ(pause, "      25<pause_event state=\"0\" />");
+    EXPECT_TRUE(quitHeard);
+
+    const std::string& out = run.output;
+    const size_t status = out.find("   * max_soldiers=137\n");
+    const size_t second = out.find("   * max_soldiers=137\n", status + 1);
+    const size_t exitRequested = out.find("   Exit requested\n");
+    EXPECT_NE(status, std::string::npos) << out;
+    EXPECT_NE(second, std::string::npos) << out;
+    EXPECT_LT(second, exitRequested) << out;
+    EXPECT_NE(exitRequested, std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(toMetagame));
+    EXPECT_FALSE(fs::exists(fromMetagame));
 }

@@ -35,6 +35,8 @@ const char* const SEEDS[][2] = {
      R"(<map_config><journal file="journal.xml" /><hotkey index="1" text="a" channel="squad" />)"
      R"(<include_layer name="layer2.x" /><reward_config file="rewards.xml"><reward class="repair" type="rp" )"
      R"(base="1" /></reward_config><faction file="f.xml" /><weapons><weapon file="w.xml" /></weapons>)"
+     R"(<weapon file="single.weapon"><specification magazine_size="3" /></weapon>)"
+     R"(<projectiles><projectile file="p.projectile" time_to_live="2" /></projectiles>)"
      R"(<scene><camera /><character voxel_size="0.1" /></scene><achievement name="a" /></map_config>)"},
     {"rewards.xml",
      R"(<reward_configs><reward_config file="more_rewards.xml"><reward class="enemy_shot" base="0.5" bonus="0.1" />)"
@@ -49,6 +51,27 @@ const char* const SEEDS[][2] = {
      R"(<journal text_scale="1.5"><entry key="start"><title value="t" /><text value="x" /><image file="i" />)"
      R"(</entry><entry /></journal>)"},
     {"scene.xml", R"(<scene><camera /><listener /><character voxel_size="-1.0" /></scene>)"},
+    {"w.xml",
+     R"(<weapons><weapon key="r"><specification magazine_size="5" kill_probability="-1" barrel_offset_3d="1 2 3" )"
+     R"(character_state="stun" spawn_instance_class="vehicle" /><animation key="hold" ref="3" />)"
+     R"(<animation key="walking" stance_key="prone" animation_key="a" /><stance state_key="standing" )"
+     R"(accuracy="0.9" /><model filename="m.xml" /><commonness value="2" /><modifier class="speed" value="1" />)"
+     R"(<modifier class="projectile_hit_result" /><ballistics max_speed="3" /><projectile file="p.projectile" />)"
+     R"(<shield offset="0 1 0" extent="1 1 1" /><sound key="fire" filename="f.wav" /><sound class="ricochet" )"
+     R"(key="terrain" filename="r.wav" /><effect class="muzzle" ref="flash" /><effect class="ricochet" ref="x" />)"
+     R"(</weapon><weapon file="single.weapon" /></weapons>)"},
+    {"single.weapon", R"(<weapon key="s"><specification kill_probability="0.5" /><tag name="t" /></weapon>)"},
+    {"p.projectile",
+     R"(<projectile class="grenade" key="g" slot="0"><result class="blast" radius="3" /><trigger class="impact">)"
+     R"(<collider class="vehicle" enabled="0" faction_compare="equal" /></trigger><rotation class="random" />)"
+     R"(<trail probability="0.5" key="k" /><effect class="activated" ref="e" /><sound class="result" key="other" )"
+     R"(filename="s.wav" /><throwable max_speed="4" /><model filename="m.xml" /></projectile>)"},
+    {"list.xml", R"(<projectiles><projectile class="line" /><projectile file="p.projectile" /></projectiles>)"},
+    {"all_visual_items.xml",
+     R"(<visual_items><visual_item key="a" time_to_live="3"><model filename="m.xml" /><effect ref="e" />)"
+     R"(</visual_item><visual_item file="v.xml" max_time_to_live="2" /></visual_items>)"},
+    {"v.xml", R"(<visual_item key="b" min_time_to_live="1" />)"},
+    {"m.xml", R"(<model><voxels><voxel x="0" y="0" z="0" /></voxels></model>)"},
 };
 
 const char* const TOKENS[] = {
@@ -58,6 +81,9 @@ const char* const TOKENS[] = {
     "file=\"rewards.xml\"", "file=\"all_squad_configs.xml\"", "file=\"map_config.xml\"", "fileref=\"journal.xml\"",
     "index=\"", "voxel_size=\"", "base=\"", "bonus=\"", "type=\"rp\"", "class=\"repair\"", "weapon1_tag=\"rifle\"",
     "-1", "0", "2147483648", "-2147483649", "1e39", "-1e39", "nan", "inf", "0x10", "1e-45", "",
+    "weapon", "projectile", "visual_item", "specification", "trigger", "collider", "animation", "stance",
+    "kill_probability=\"", "file=\"w.xml\"", "file=\"p.projectile\"", "file=\"list.xml\"", "class=\"",
+    "key=\"", "ref=\"", "filename=\"m.xml\"", "file=\"all_visual_items.xml\"",
 };
 
 std::string mutate(std::string text, std::mt19937& random) {
@@ -146,6 +172,8 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
                 document.Parse(R"(<journal file="journal.xml" />)");
                 loadJournalConfig(&game, document.RootElement());
             },
+            [&] { game.loadVisualItems(); },
+            [&] { game.loadItemMeshes(); },
         };
         for (const auto& read : readers) {
             try {
@@ -160,5 +188,5 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
     // Some inputs must get through and some must be refused, or the mutations
     // missed the readers.
     EXPECT_GT(halted, 0);
-    EXPECT_LT(halted, count * 7);
+    EXPECT_LT(halted, count * 9);
 }

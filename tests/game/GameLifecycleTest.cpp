@@ -3,6 +3,10 @@
 #include "app/Application.h"
 #include "app/ChatLog.h"
 #include "config/StaticObjectSpec.h"
+#include "definitions/BulletSpec.h"
+#include "definitions/GrenadeSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "core/Log.h"
 #include "core/physics/ParticleSystem.h"
 #include "network/Host.h"
@@ -207,12 +211,25 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         {"visual manager", 0.05f}, {"scene", 0.05f},
         {"world blocks", 0.05f},
         {"interaction", 0.05f},   {"effect system", 0.125f},
+        // The visual items and their meshes.
+        {"visual items", 0.125f}, {"visual item, debris_plank", 0.125f},
+        {"visual item, debris_brick", 0.125f}, {"visual item, debris_metal", 0.125f},
+        {"parse visual item mesh, debris_plank.xml", 0.125f}, {"parse visual item mesh, debris_brick.xml", 0.125f},
+        {"parse visual item mesh, debris_metal.xml", 0.125f}, {"load visual item mesh, debris_plank.xml", 0.125f},
+        {"load visual item mesh, debris_brick.xml", 0.125f}, {"load visual item mesh, debris_metal.xml", 0.125f},
         {"map config resources", 0.15f},
         // The map configuration's own steps.
-        {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"projectiles", 0.15f},
+        {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"weapon, rifle.weapon", 0.15f},
+        {"projectiles", 0.15f}, {"grenade, hand_grenade.projectile", 0.15f},
         {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"calls", 0.15f},
+        {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"projectiles", 0.15f},
+        {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"vehicle, pickup", 0.15f}, {"calls", 0.15f},
         {"include_layer", 0.15f}, {"squad configs", 0.15f},
         {"items", 0.15f},
+        // The item meshes.
+        {"parse weapon mesh, rifle.xml", 0.15f}, {"parse grenade mesh, hand_grenade.xml", 0.15f},
+        {"load weapon mesh, rifle.xml", 0.15f}, {"load grenade mesh, hand_grenade.xml", 0.15f},
+        {"knife", 0.15f}, {"backpack", 0.15f},
         {"meshes", 0.2f},         {"world objects", 0.25f},
         {"bases", 0.75f},         {"soldiers", 0.75f},
         {"vehicle slot animation binding", 0.75f}, {"weapon animation binding", 0.75f},
@@ -235,13 +252,38 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     setVerbose(true);
     start();
     setVerbose(false);
-    for (const char* line : {"loading squad configs in ", "loading reward config in ", "adding tag target, id=2",
-                             "adding tag denied_in_penalty, id=3", "map config soldiers loaded"}) {
+    for (const char* line : {"loading squad configs in ", "loading reward config in ", "adding tag assault, id=2",
+                             "adding tag target, id=3", "adding tag denied_in_penalty, id=4", "map config soldiers loaded"}) {
         EXPECT_NE(indexOf(line), std::string::npos) << line;
     }
     for (const std::string& line : capture.lines()) {
         EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
     }
+    EXPECT_TRUE(capture.containsText("loading weapons in "));
+    EXPECT_TRUE(capture.containsText("loading visual items in "));
+    ASSERT_EQ(game.getWeaponSpecs().size(), 1u);
+    EXPECT_EQ(game.getWeaponSpecs()[0]->key, "rifle.weapon");
+    ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
+    EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
+    ASSERT_EQ(game.getProjectileSpecs().size(), 1u);
+    EXPECT_EQ(game.getProjectileSpecs()[0]->key, "hand_grenade.projectile");
+    EXPECT_EQ(game.getProjectileSpecs()[0]->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
+    EXPECT_EQ(game.getVisualItemCount(), 3);
+    EXPECT_NE(indexOf("loading vehicle in pickup.xml"), std::string::npos);
+    EXPECT_NE(indexOf("loading static objects in "), std::string::npos);
+    ASSERT_EQ(game.getVehicleSpecs().size(), 1u);
+    const VehicleSpec& pickup = *game.getVehicleSpecs()[0];
+    EXPECT_EQ(pickup.key, "pickup");
+    EXPECT_EQ(pickup.getTireCount(), 4);
+    EXPECT_EQ(pickup.visual.tires.size(), 4u);
+    EXPECT_EQ(pickup.turrets.size(), 1u);
+    EXPECT_TRUE(pickup.hasDriverAndGunner());
+    EXPECT_EQ(pickup.events.size(), 1u);
+    ASSERT_EQ(game.getStaticObjectSpecs().size(), 2u);
+    EXPECT_EQ(game.getStaticObjectSpecs()[1]->key, "crate.static_object");
+    EXPECT_TRUE(game.getStaticObjectSpecs()[1]->isDestructible());
+    EXPECT_EQ(game.getStaticObjectSpecs()[1]->events.size(), 1u);
     EXPECT_EQ(game.getSquadConfigs().size(), 3u);
     EXPECT_TRUE(game.getRewardConfig().getReward(RewardConfig::BASE_CAPTURE).rp.isEnabled());
     EXPECT_EQ(game.getHotkeys().size(), 7u);

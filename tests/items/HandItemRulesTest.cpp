@@ -38,9 +38,9 @@ TEST(HandItemRules, TheCallAnnouncementNamesTheTargetInWholeUnits) {
 
 TEST(HandItemRules, AStanceAnimationStandsBeforeTheWeaponsOwn) {
     WeaponSpec spec;
-    spec.animations[1] = {40};
-    spec.stanceAnimations[5][1] = {41};
-    spec.stanceAnimations[6][1] = {-1};
+    spec.stateAnimationIds[1] = {40};
+    spec.stanceAnimationIds[5][1] = {41};
+    spec.stanceAnimationIds[6][1] = {-1};
     EXPECT_EQ(spec.pickStanceAnimation(1, 5), 41);
     EXPECT_EQ(spec.pickStanceAnimation(1, 6), 40);
     EXPECT_EQ(spec.pickStanceAnimation(1, 0), 40);

@@ -199,7 +199,7 @@ TEST_F(CharacterPoseTest, EffectEventsNeedAWeapon) {
     EXPECT_FALSE(soldier->handleAnimationEvent(other, base, 0.0f, 0.1f));
 
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
-    rifle->sounds["effect"] = 77;
+    rifle->sounds.add(SoundEntry{WeaponSpec::SOUND_EFFECT, 77, -1.0f, 1.0f});
     Weapon* weapon = new Weapon();
     weapon->setSpec(rifle);
     soldier->setPrimaryWeapon(weapon);

@@ -1,6 +1,7 @@
 #include "soldiers/FighterStates.h"
 
 #include "config/CharacterSpec.h"
+#include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
@@ -17,7 +18,6 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
-#include "tests/support/StateAnimations.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 #include "world/SurfaceRegistry.h"
@@ -144,7 +144,7 @@ public:
 
 class FighterActionStates : public ::testing::Test {
 protected:
-    FighterActionStates() : hands(&kit.game), animations(TestSupport::makeStateAnimations()) {
+    FighterActionStates() : hands(&kit.game), animations(TestSupport::makeFullAnimationTable()) {
         GameTestAccess::interaction(kit.game) = &hands;
         soldier = kit.makeSoldier();
         soldier->setAnimationTable(&animations);
@@ -160,16 +160,16 @@ protected:
         spec->name = "test gun";
         spec->weaponClass = weaponClass;
         spec->magazine_size = magazine;
-        spec->animations = {{KEY_CYCLE, {CYCLE}},
-                            {KEY_RECOIL, {RECOIL}},
-                            {KEY_RELOAD, {RELOAD_ROUNDS}},
-                            {KEY_HOLD, {HOLD}},
-                            {KEY_HOLD_ON_WALL, {HOLD_ON_WALL}},
-                            {KEY_STILL_AGAINST_WALL, {STILL_AGAINST_WALL}},
-                            {KEY_CHANGING_WEAPON_IN, {CHANGE_IN}},
-                            {KEY_CHANGING_WEAPON_OUT, {CHANGE_OUT}},
-                            {KEY_HOLD_CASUAL, {HOLD_CASUAL}},
-                            {KEY_STABBING, {WEAPON_STAB}}};
+        spec->stateAnimationIds = {{WeaponSpec::STATE_CYCLE, {CYCLE}},
+                            {WeaponSpec::STATE_RECOIL, {RECOIL}},
+                            {WeaponSpec::STATE_RELOAD, {RELOAD_ROUNDS}},
+                            {WeaponSpec::STATE_HOLD, {HOLD}},
+                            {WeaponSpec::STATE_HOLD_ON_WALL, {HOLD_ON_WALL}},
+                            {WeaponSpec::STATE_STILL_AGAINST_WALL, {STILL_AGAINST_WALL}},
+                            {WeaponSpec::STATE_CHANGING_WEAPON_IN, {CHANGE_IN}},
+                            {WeaponSpec::STATE_CHANGING_WEAPON_OUT, {CHANGE_OUT}},
+                            {WeaponSpec::STATE_HOLD_CASUAL, {HOLD_CASUAL}},
+                            {WeaponSpec::STATE_STABBING, {WEAPON_STAB}}};
         ScriptedWeapon* weapon = new ScriptedWeapon();
         weapon->setSpec(spec);
         weapon->setMagazineCount(magazine);
@@ -382,7 +382,7 @@ TEST_F(FighterActionStates, AWeaponWithoutRecoilAnimationSaysSoOnceAndFires) {
     static int32_t runs = 0;
     const std::string name = "silent gun " + std::to_string(++runs);
     weapon->getSpec()->name = name;
-    weapon->getSpec()->animations.erase(KEY_RECOIL);
+    weapon->getSpec()->stateAnimationIds.erase(WeaponSpec::STATE_RECOIL);
     LogCapture capture;
     pressFire(true);
     for (int32_t i = 0; i < 3; ++i)
@@ -623,7 +623,7 @@ TEST_F(FighterActionStates, AJammedCallSaysNoSignalAndRequestsNothing) {
 
 TEST_F(FighterActionStates, AToolThatDoesNotFitPushesHimAwayEveryHalfSecond) {
     ScriptedWeapon* tool = arm(5);
-    tool->getSpec()->spawn_instance_class = 3;
+    tool->getSpec()->spawnInstanceClass = 3;
     hands.placementFits = false;
     const Ogre::Vector3 aim = soldier->getAimDirection();
     // Pushed forward along the aim: mirrored backwards.

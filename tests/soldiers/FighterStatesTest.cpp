@@ -1,9 +1,9 @@
 #include "soldiers/FighterStates.h"
 
+#include "core/physics/Animation.h"
 #include "soldiers/Fighter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
-#include "tests/support/StateAnimations.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,8 @@ namespace {
 
 // A soldier whose states can play every animation they name.
 Fighter* makeActingSoldier(SoldierKit& kit) {
-    static const std::map<int32_t, Animation> animations = TestSupport::makeStateAnimations();
     Fighter* soldier = kit.makeUnboundSoldier();
-    soldier->setAnimationTable(&animations);
+    soldier->setAnimationTable(&TestSupport::getFullAnimationTable());
     return soldier;
 }
 

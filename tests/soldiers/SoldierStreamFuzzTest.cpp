@@ -1,3 +1,4 @@
+#include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/BulletSpec.h"
 #include "items/PickupId.h"
@@ -79,6 +80,7 @@ TEST(SoldierStreamFuzz, MutatedRequestStreamsLeaveTheServerWorking) {
 TEST(SoldierStreamFuzz, MutatedStateRecordsAreReadOrRefused) {
     SoldierKit kit;
     Fighter* source = kit.makeSoldier();
+    source->setAnimationTable(&TestSupport::getFullAnimationTable());
     const std::string fresh = stateOf(source);
     auto* root = static_cast<FighterStates::Root*>(source->getStateTree());
     root->changeSubState(root->onGround, 0.0f, false);

@@ -51,6 +51,8 @@ struct GameTestAccess {
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
+    static std::vector<Grenade*>& grenades(Game& game) { return game.grenades; }
+    static std::map<Character*, TeamInfo*>& teamInfos(Game& game) { return game.teamInfos; }
     static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }
     static std::map<int32_t, Faction*>& factions(Game& game) { return game.factions; }
     static std::vector<StaticObject*>& staticObjects(Game& game) { return game.staticObjects; }

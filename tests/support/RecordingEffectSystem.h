@@ -30,7 +30,10 @@ public:
         return ids;
     }
 
+    void footstep(const Ogre::Vector3&, float, const GroundObject*, bool) override { ++footsteps; }
+
     std::vector<Played> played;
+    int footsteps = 0;
 };
 
 }  // namespace TestSupport

@@ -8,6 +8,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
+#include "factions/TeamInfo.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
@@ -62,6 +63,29 @@ const SoldierModel& getSoldierModel() {
     return model;
 }
 
+std::map<int32_t, Animation> makeFullAnimationTable() {
+    std::map<int32_t, Animation> table;
+    for (int32_t id = 0; id < 100; ++id) {
+        Animation animation;
+        animation.addKeyframe(0.0f, getSoldierModel().bonePositions);
+        animation.setEnd(1.0f);
+        table[id] = animation;
+    }
+    return table;
+}
+
+const std::map<int32_t, Animation>& getFullAnimationTable() {
+    static const std::map<int32_t, Animation> table = makeFullAnimationTable();
+    return table;
+}
+
+void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float time, int32_t kind, int32_t value) {
+    AnimationControl control;
+    control.kind = kind;
+    control.value = value;
+    table[id].addControl(time, control);
+}
+
 SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
     GameTestAccess::buildGrid(game);
     GameTestAccess::hud(game) = &hud;
@@ -83,6 +107,10 @@ SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(
 }
 
 SoldierKit::~SoldierKit() {
+    // Squads go with the game's uninit, which the kit does not run.
+    for (auto& entry : GameTestAccess::teamInfos(game))
+        delete entry.second;
+    GameTestAccess::teamInfos(game).clear();
     soldiers.clear();
     while (!game.getPersons().empty())
         game.deletePerson(game.getPersons().back());

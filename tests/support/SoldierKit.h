@@ -2,6 +2,7 @@
 
 #include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualHudInterface.h"
+#include "app/headless/VisualObject.h"
 #include "config/CharacterSpec.h"
 #include "game/Game.h"
 #include "items/PickupId.h"
@@ -62,6 +63,23 @@ public:
     void resupplyCharacter(Character*, bool replaying) override {
         calls.push_back(std::string("resupplyCharacter") + (replaying ? " replaying" : ""));
     }
+    void shootCharacter(Character*, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
+                        int32_t weaponIndex, bool inCombat, bool replaying) override {
+        calls.push_back("shootCharacter " + std::to_string(bodyPart) + (direction == Ogre::Vector3::ZERO ? " zero" : "") +
+                        (shooter ? " shooter " : " none ") + std::to_string(weaponIndex) + (inCombat ? " 1" : " 0") +
+                        (replaying ? " replaying" : ""));
+    }
+    void characterSay(Character*, const std::string& key,
+                      const std::vector<std::pair<std::string, std::string>>& replacements, bool replaying) override {
+        std::string call = "characterSay " + key;
+        for (const auto& replacement : replacements)
+            call += " " + replacement.first + "=" + replacement.second;
+        calls.push_back(call + (replaying ? " replaying" : ""));
+    }
+    void takeOverVehicle(Character*, Character*, bool friendly, bool replaying) override {
+        calls.push_back(std::string("takeOverVehicle ") + (friendly ? "friendly" : "hostile") +
+                        (replaying ? " replaying" : ""));
+    }
     struct Spawned {
         int32_t index;
         Ogre::Vector3 position;
@@ -91,6 +109,12 @@ public:
     std::vector<int32_t> transferTargets;
 };
 
+// A soldier's display that always reports him seen, so that he speaks.
+class SeenVisual : public Visual::Object {
+public:
+    bool isVisible() override { return true; }
+};
+
 // A soldier model made in code: 10 bones in particle order (the pelvis,
 // bone 8, anchors the body; "righthand", "lefthand", "rightelbow" follow the
 // upper body layer, kind 2), and animations 0 to 3: 0 still and looping, 1
@@ -107,6 +131,14 @@ struct SoldierModel {
     std::map<int32_t, Animation> animations;
 };
 const SoldierModel& getSoldierModel();
+// Every animation id a soldier state may ask for (0 to 99), each a
+// one-second, non-looping animation on the model's pose: for soldiers whose
+// states run without a real model. Tests that follow animation events take
+// a copy and add controls and loops to the ids they follow.
+std::map<int32_t, Animation> makeFullAnimationTable();
+const std::map<int32_t, Animation>& getFullAnimationTable();
+void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float time, int32_t kind,
+                       int32_t value = 0);
 
 // A small battle for soldiers: the block grid, faction 0 with its group
 // "default" (id 0) and a character specification of test values, the

@@ -1,0 +1,161 @@
+#include "metagame/MetaGameInterfaceAngelScript.h"
+
+#include "app/Application.h"
+#include "core/Log.h"
+#include "game/Game.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingConsole.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <tinyxml.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const float STEP = Application::STEP_LENGTH;
+
+std::string compact(const TiXmlDocument& document) {
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+std::unique_ptr<TiXmlDocument> parsed(const std::string& text) {
+    auto document = std::make_unique<TiXmlDocument>();
+    document->Parse(text.c_str());
+    return document;
+}
+
+// The script link of an application with a recording console and a game.
+struct ScriptLink : ::testing::Test {
+    ScriptLink() {
+        auto recording = std::make_unique<TestSupport::RecordingConsole>();
+        console = recording.get();
+        application.setConsole(std::move(recording));
+        link.setApplication(&application);
+        link.setGame(&game);
+    }
+    ~ScriptLink() override { setVerbose(false); }
+
+    Lines takeToScript() {
+        Lines documents;
+        while (std::unique_ptr<TiXmlDocument> document = link.getToScript().take())
+            documents.push_back(compact(*document));
+        return documents;
+    }
+    void run(int steps) {
+        for (int i = 0; i < steps; ++i)
+            link.update(STEP);
+    }
+
+    TestSupport::LogCapture capture;
+    Application application;
+    TestSupport::RecordingConsole* console = nullptr;
+    Game game{&application};
+    MetaGameInterfaceAngelScript link;
+};
+
+}  // namespace
+
+TEST_F(ScriptLink, EventsBeforeTheStartOrAfterCloseAreDroppedAndLeaveTheKeepAliveTimer) {
+    // The first update's keep-alive is dropped and the timer set to a second.
+    link.update(STEP);
+    for (int i = 0; i < 30; ++i) {
+        link.sendPauseEvent();
+        link.update(STEP);
+    }
+    EXPECT_FALSE(link.isRunning());
+    link.startScript("none.as", {});
+    EXPECT_TRUE(link.isRunning());
+    EXPECT_TRUE(takeToScript().empty());
+    // Had the dropped events set the timer, the keep-alive would be due only
+    // half a second later.
+    run(45);
+    EXPECT_EQ(takeToScript(), Lines{"<dummy_event />"});
+
+    link.sendPauseEvent();
+    EXPECT_EQ(takeToScript(), Lines{"<pause_event state=\"0\" />"});
+    link.close();
+    EXPECT_FALSE(link.isRunning());
+    link.sendPauseEvent();
+    EXPECT_TRUE(takeToScript().empty());
+}
+
+TEST_F(ScriptLink, CommandsAreTakenOnePerPollOldestFirst) {
+    setVerbose(true);
+    link.startScript("none.as", {});
+    link.getFromScript().append(parsed("<command class='first' />"));
+    link.getFromScript().append(parsed("<command class='second' />"));
+    link.poll();
+    link.processQueued();
+    EXPECT_EQ(console->lines.front(), "command class first");
+    console->lines.clear();
+    link.processQueued();
+    EXPECT_TRUE(console->lines.empty());
+    link.poll();
+    link.processQueued();
+    EXPECT_EQ(console->lines.front(), "command class second");
+}
+
+TEST_F(ScriptLink, ReopenEmptiesBothChannelsAndStopsTheLink) {
+    link.startScript("none.as", {});
+    link.sendPauseEvent();
+    link.getFromScript().append(parsed("<command class='x' />"));
+    link.reopen();
+    EXPECT_FALSE(link.isRunning());
+    EXPECT_EQ(link.getToScript().size(), 0u);
+    EXPECT_EQ(link.getFromScript().size(), 0u);
+
+    // What the script writes meanwhile waits until the link runs again.
+    setVerbose(true);
+    link.getFromScript().append(parsed("<command class='later' />"));
+    link.poll();
+    EXPECT_EQ(link.getFromScript().size(), 1u);
+    link.startScript("none.as", {});
+    link.poll();
+    link.processQueued();
+    EXPECT_EQ(console->lines.front(), "command class later");
+}
+
+TEST_F(ScriptLink, AnUnreadChannelKeepsTheNewestDocuments) {
+    link.startScript("none.as", {});
+    const size_t limit = MetaGameInterfaceAngelScript::MAX_QUEUED_TO_SCRIPT;
+    for (size_t i = 0; i < limit + 2; ++i) {
+        TiXmlDocument document;
+        TiXmlElement event("e");
+        event.SetAttribute("i", static_cast<int>(i));
+        document.InsertEndChild(event);
+        link.send(document);
+    }
+    EXPECT_EQ(link.getToScript().size(), limit);
+    EXPECT_EQ(compact(*link.getToScript().take()), "<e i=\"2\" />");
+    int warnings = 0;
+    for (const std::string& line : capture.lines())
+        warnings += line.rfind("WARNING, ", 0) == 0;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(ScriptLink, TheLinkRunsOnAfterTheScriptHasEnded) {
+    TestSupport::TempFolder folder;
+    folder.write("scripts/s.as", "void main() { commsWriteString(\"<command class='done' />\"); }");
+    link.launch(7, {}, "s.as", folder.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (link.getFromScript().size() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(link.getFromScript().size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    EXPECT_TRUE(link.isRunning());
+    link.sendPauseEvent();
+    EXPECT_EQ(takeToScript(), (Lines{"<pause_event state=\"0\" />", "<pause_event state=\"0\" />"}));
+}
