@@ -1,7 +1,6 @@
 #include "soldiers/FighterStates.h"
 
 #include "config/CharacterSpec.h"
-#include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"

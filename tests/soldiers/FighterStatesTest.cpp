@@ -1,6 +1,5 @@
 #include "soldiers/FighterStates.h"
 
-#include "core/physics/Animation.h"
 #include "soldiers/Fighter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"

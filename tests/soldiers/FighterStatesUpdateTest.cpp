@@ -218,6 +218,7 @@ TEST_F(FighterStatesUpdateTest, CallsThatMayAndMayNotBeMade) {
     GameTestAccess::callSpecs(other.game).assign(3, &call);
     other.game.getFaction(0)->getSoldierGroup(0)->setCalls({&call});
     Fighter* caller = other.makeSoldier();
+    caller->setAnimationTable(&TestSupport::getFullAnimationTable());
     stand(caller, caller->getWorldBlock()->getCenter());
     EXPECT_FALSE(FighterStates::mayRequestCall(&other.game, caller, 2));
     caller->getPerson()->setJobPoints(10.0f);

@@ -4,6 +4,7 @@
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualObject.h"
 #include "config/CharacterSpec.h"
+#include "core/physics/Animation.h"
 #include "game/Game.h"
 #include "items/PickupId.h"
 #include "network/Interaction.h"
@@ -16,8 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class Animation;
 
 class CarryItemSpec;
 class Faction;
