@@ -303,7 +303,9 @@ void Reloading::update(float dt) {
 
 void Reloading::onExit() { character->releaseReloadButton(); }
 
-void ReloadingMagazine::onEnter() { playAnimation(*character, 1, weaponStanceAnimation(*character, WeaponSpec::STATE_RELOAD)); }
+void ReloadingMagazine::onEnter() {
+    playAnimation(*character, 1, weaponStanceAnimation(*character, WeaponSpec::STATE_RELOAD));
+}
 
 void ReloadingMagazine::update(float dt) {
     Weapon* weapon = character->getCurrentWeapon();
@@ -419,7 +421,8 @@ void ChangingWeapon::update(float) {
         weapon->reload();
         weapon->resetShields();
     }
-    playAnimation(*character, 1, weaponAnimationOr(weapon, WeaponSpec::STATE_CHANGING_WEAPON_IN, WEAPONLESS_CHANGE_IN_ANIMATION));
+    playAnimation(*character, 1,
+                  weaponAnimationOr(weapon, WeaponSpec::STATE_CHANGING_WEAPON_IN, WEAPONLESS_CHANGE_IN_ANIMATION));
     bringingIn = true;
 }
 

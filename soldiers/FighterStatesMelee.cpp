@@ -297,7 +297,8 @@ void ThrowingGrenadeUpside::onExit() {
 // Radio calls.
 
 void RequestingStrike::onEnter() {
-    int32_t animation = weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION);
+    int32_t animation =
+        weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION);
     if (character->isWounded())
         animation = WOUNDED_CALL_ANIMATION;
     else

@@ -302,7 +302,8 @@ void WalkingForwards::update(float dt) {
 
 void WalkingBackwards::onEnter() {
     playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_WALKING_BACKWARDS, ANIMATION_WALKING_BACKWARDS));
+                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_WALKING_BACKWARDS,
+                                    ANIMATION_WALKING_BACKWARDS));
 }
 
 void WalkingBackwards::update(float dt) {
@@ -331,8 +332,9 @@ void CrouchMoving::update(float dt) {
 }
 
 void CrouchForwards::onEnter() {
-    playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCH_MOVING, ANIMATION_CROUCH_FORWARDS));
+    playAnimation(
+        *character, 0,
+        weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCH_MOVING, ANIMATION_CROUCH_FORWARDS));
 }
 
 void CrouchForwards::update(float dt) {
@@ -346,8 +348,9 @@ void CrouchForwards::update(float dt) {
 }
 
 void CrouchBackwards::onEnter() {
-    playAnimation(*character, 0, weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCH_MOVING_BACKWARDS,
-                                                ANIMATION_CROUCH_BACKWARDS));
+    playAnimation(*character, 0,
+                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCH_MOVING_BACKWARDS,
+                                    ANIMATION_CROUCH_BACKWARDS));
 }
 
 void CrouchBackwards::update(float dt) {
@@ -385,8 +388,9 @@ void Running::updateAnimation(float dt, float ratio) {
     const CharacterSpec& spec = characterSpecOf(c);
     const float threshold = spec.USE_WALK_ANIMATION_INSTEAD_OF_RUN_SPEED_THRESHOLD;
     const Weapon* weapon = c.getCurrentWeapon();
-    const int32_t key = ratio >= threshold ? weaponAnimationOr(weapon, WeaponSpec::STATE_RUNNING, ANIMATION_RUNNING)
-                                           : weaponAnimationOr(weapon, WeaponSpec::STATE_WALKING, spec.weaponlessWalkingAnimationId);
+    const int32_t key = ratio >= threshold
+                            ? weaponAnimationOr(weapon, WeaponSpec::STATE_RUNNING, ANIMATION_RUNNING)
+                            : weaponAnimationOr(weapon, WeaponSpec::STATE_WALKING, spec.weaponlessWalkingAnimationId);
     const int32_t id = spec.pickAnimationId(key);
     if (id != c.getAnimationPlayer(0).animation())
         c.setAnimation(0, id);
@@ -400,7 +404,8 @@ void Running::updateAnimation(float dt, float ratio) {
 // Stopping.
 
 void Stopping::onEnter() {
-    playAnimation(*character, 0, weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_HOLD, ANIMATION_HOLD));
+    playAnimation(*character, 0,
+                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_HOLD, ANIMATION_HOLD));
 }
 
 void Stopping::update(float dt) {

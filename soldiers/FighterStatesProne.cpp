@@ -144,7 +144,8 @@ void Prone::update(float dt) {
         if (crawling ? dot <= FIRE_TURN_DONE_DOT : dot <= FIRE_TURN_START_DOT)
             target = proneMovingForward;
     } else if (!character->isReloadPressed() && mayMove &&
-               character->getAppliedMoveDirection().length() > characterSpecOf(*character).MOVING_INPUTSTEER_THRESHOLD) {
+               character->getAppliedMoveDirection().length() >
+                   characterSpecOf(*character).MOVING_INPUTSTEER_THRESHOLD) {
         target = proneMovingForward;
     }
     changeSubState(target, dt, false);
@@ -158,8 +159,9 @@ void Prone::update(float dt) {
 }
 
 void ProneStill::onEnter() {
-    playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_PRONE_STILL, WEAPONLESS_PRONE_ANIMATION));
+    playAnimation(
+        *character, 0,
+        weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_PRONE_STILL, WEAPONLESS_PRONE_ANIMATION));
     character->stopBody(false);
     bodyDirection = character->getAimDirection();
     character->faceDirection(bodyDirection);

@@ -90,7 +90,9 @@ void Still::update(float dt) {
         if (relaxTimer < 0.0f) {
             holdAnimationFresh = false;
             if (const Weapon* weapon = character->getCurrentWeapon())
-                playAnimation(*character, 0, weaponAnimationOr(weapon, casual ? WeaponSpec::STATE_HOLD_CASUAL : WeaponSpec::STATE_HOLD_ON_WALL, -1));
+                playAnimation(*character, 0,
+                              weaponAnimationOr(
+                                  weapon, casual ? WeaponSpec::STATE_HOLD_CASUAL : WeaponSpec::STATE_HOLD_ON_WALL, -1));
         }
     }
 }
@@ -132,8 +134,9 @@ void StillAgainstWall::update(float) {
 // Crouching.
 
 void CrouchStill::onEnter() {
-    playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
+    playAnimation(
+        *character, 0,
+        weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
     character->stopBody(false);
     character->setCrouching(true);
     if (minFireDot > -1.0f)
@@ -164,8 +167,9 @@ void CrouchStill::update(float) {
 void CrouchStill::onExit() { character->setCrouching(false); }
 
 void CrouchAgainstWall::onEnter() {
-    playAnimation(*character, 0,
-                  weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
+    playAnimation(
+        *character, 0,
+        weaponAnimationOr(character->getCurrentWeapon(), WeaponSpec::STATE_CROUCHING, WEAPONLESS_CROUCHING_ANIMATION));
     character->stopBody(false);
     character->setCrouching(true);
 }
