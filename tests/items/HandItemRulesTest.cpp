@@ -1,3 +1,5 @@
+#include "definitions/BulletSpec.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "items/CallSpec.h"
 #include "items/ItemRules.h"
@@ -45,4 +47,29 @@ TEST(HandItemRules, AStanceAnimationStandsBeforeTheWeaponsOwn) {
     EXPECT_EQ(spec.pickStanceAnimation(1, 6), 40);
     EXPECT_EQ(spec.pickStanceAnimation(1, 0), 40);
     EXPECT_EQ(spec.pickAnimation(2), -1);
+}
+
+TEST(HandItemRules, TheBulletsResultDecidesABlastBeforeTheGrenades) {
+    BulletSpec hitBullet, blastBullet;
+    blastBullet.projectile.resultMode = ProjectileSpec::RESULT_BLAST;
+    GrenadeSpec blastGrenade;
+    blastGrenade.projectile.resultMode = ProjectileSpec::RESULT_BLAST;
+    struct Case {
+        BulletSpec* bullet;
+        GrenadeSpec* grenade;
+        bool blast;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false},
+        {&hitBullet, nullptr, false},
+        {&blastBullet, nullptr, true},
+        {nullptr, &blastGrenade, true},
+        {&hitBullet, &blastGrenade, false},
+    };
+    for (const Case& c : cases) {
+        WeaponSpec spec;
+        spec.bullet = c.bullet;
+        spec.grenade = c.grenade;
+        EXPECT_EQ(spec.hasBlastResult(), c.blast) << (c.bullet != nullptr) << (c.grenade != nullptr);
+    }
 }
