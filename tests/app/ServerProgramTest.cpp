@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <csignal>
 #include <filesystem>
@@ -420,4 +421,28 @@ TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
     EXPECT_NE(exitRequested, std::string::npos) << out;
     EXPECT_FALSE(fs::exists(toMetagame));
     EXPECT_FALSE(fs::exists(fromMetagame));
+}
+
+TEST(ServerProgram, RunsThePhpMetagameThroughThePipeLauncher) {
+    if (std::system("command -v php > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "php is not installed (make deps installs php-cli): the php metagame run is skipped";
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    fs::create_directories(folder.file("tools/php"));
+    fs::copy_file(fs::path(ZKT_SOURCE_DIR) / "tools/php/php5", folder.file("tools/php/php5"));
+    fs::permissions(folder.file("tools/php/php5"), fs::perms::owner_all);
+    folder.write("probe/scripts/probe.php",
+                 TestSupport::readFileText(std::string(ZKT_SOURCE_DIR) + "/tests/app/PipeMetagameProbe.php"));
+    const std::string in = folder.file("in");
+    const std::string out = folder.file("out");
+    folder.write("metagame.xml", "<metagame><interface in='" + in + "' out='" + out + "' /></metagame>");
+    RunResult run = runServer(folder.path(), {"pipes", "init_command=metagame_selfstart probe.php probe " + in + " " + out},
+                              TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    const size_t status = run.output.find("   * max_soldiers=137\n");
+    const size_t exitRequested = run.output.find("   Exit requested\n");
+    EXPECT_NE(status, std::string::npos) << run.output;
+    EXPECT_NE(exitRequested, std::string::npos) << run.output;
+    EXPECT_LT(status, exitRequested) << run.output;
 }

@@ -221,8 +221,6 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         // The map configuration's own steps.
         {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"weapon, rifle.weapon", 0.15f},
         {"projectiles", 0.15f}, {"grenade, hand_grenade.projectile", 0.15f},
-        {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"calls", 0.15f},
-        {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"projectiles", 0.15f},
         {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"vehicle, pickup", 0.15f}, {"calls", 0.15f},
         {"include_layer", 0.15f}, {"squad configs", 0.15f},
         {"items", 0.15f},
@@ -262,8 +260,10 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     }
     EXPECT_TRUE(capture.containsText("loading weapons in "));
     EXPECT_TRUE(capture.containsText("loading visual items in "));
-    ASSERT_EQ(game.getWeaponSpecs().size(), 1u);
+    // The rifle, then the gun the pickup's turret names.
+    ASSERT_EQ(game.getWeaponSpecs().size(), 2u);
     EXPECT_EQ(game.getWeaponSpecs()[0]->key, "rifle.weapon");
+    EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
     ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
     EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
     ASSERT_EQ(game.getProjectileSpecs().size(), 1u);
@@ -277,7 +277,8 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(pickup.key, "pickup");
     EXPECT_EQ(pickup.getTireCount(), 4);
     EXPECT_EQ(pickup.visual.tires.size(), 4u);
-    EXPECT_EQ(pickup.turrets.size(), 1u);
+    ASSERT_EQ(pickup.turrets.size(), 1u);
+    EXPECT_EQ(pickup.turrets[0].weaponIndex, 1);
     EXPECT_TRUE(pickup.hasDriverAndGunner());
     EXPECT_EQ(pickup.events.size(), 1u);
     ASSERT_EQ(game.getStaticObjectSpecs().size(), 2u);
