@@ -65,3 +65,28 @@ void readContentFile(const std::string& path, const char* listName, const char* 
         fatalError();
     }
 }
+
+// An element that names a content file may amend what that file read. Only a
+// record the file itself created, redefined or amended is amended, never one
+// read before it; a file that touched none leaves the record of the file that
+// named it as it was.
+template <typename Record>
+class LastTouchedRecord {
+public:
+    void touch(Record* record) { mRecord = record; }
+
+    // Reads a named file; the last record that reading touched, or nullptr.
+    template <typename Read>
+    Record* readFile(Read read) {
+        Record* before = mRecord;
+        mRecord = nullptr;
+        read();
+        Record* touched = mRecord;
+        if (!touched)
+            mRecord = before;
+        return touched;
+    }
+
+private:
+    Record* mRecord = nullptr;
+};

@@ -18,21 +18,22 @@ void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element)
     std::vector<SquadConfig*>& configs = loader->getGame()->getSquadConfigs();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
-        const size_t before = configs.size();
-        loadSquadConfigs(loader, findResourcePath(file, Game::getSessionResourceGroup()));
-        // Only a configuration of that file is amended: renaming one that was
-        // there before would change an unrelated configuration.
-        if (configs.size() == before) {
+        SquadConfig* touched = loader->lastTouched().readFile(
+            [&] { loadSquadConfigs(loader, findResourcePath(file, Game::getSessionResourceGroup())); });
+        // Renaming a configuration from before the file would change an
+        // unrelated one.
+        if (!touched) {
             log("WARNING, squad config file " + file + " added no configuration");
             return;
         }
-        readSquadConfig(loader, element, *configs.back());
+        readSquadConfig(loader, element, *touched);
         return;
     }
     SquadConfig* config = new SquadConfig();
     readSquadConfig(loader, element, *config);
     config->index = int32_t(configs.size());
     configs.push_back(config);
+    loader->lastTouched().touch(config);
 }
 
 void readSquadConfig(SquadConfigLoader* loader, const TiXmlElement* element, SquadConfig& config) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ContentFiles.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,14 +40,16 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
+    LastTouchedRecord<SquadConfig>& lastTouched() { return mLastTouched; }
 
 private:
     Game* mGame = nullptr;
+    LastTouchedRecord<SquadConfig> mLastTouched;
 };
 
 // A file without squad_configs or squad_config stops the program.
 void loadSquadConfigs(SquadConfigLoader* loader, const std::string& path);
-// A new configuration, or with a file the amendment of the last one it added.
+// A new configuration, or with a file the amendment of the last one it touched.
 void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element);
 // Name and slots; tag names are looked up, never registered.
 void readSquadConfig(SquadConfigLoader* loader, const TiXmlElement* element, SquadConfig& config);

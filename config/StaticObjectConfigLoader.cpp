@@ -37,21 +37,22 @@ void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* 
     std::vector<StaticObjectSpec*>& specs = loader->getGame()->getStaticObjectSpecs();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
-        const size_t before = specs.size();
-        loadStaticObjectsFile(loader, findResourcePath(file, Game::getSessionResourceGroup()));
-        // Only a specification of that file is amended: changing the one
-        // listed before (perhaps the default) would alter unrelated objects.
-        if (specs.size() == before) {
+        StaticObjectSpec* touched = loader->lastTouched().readFile(
+            [&] { loadStaticObjectsFile(loader, findResourcePath(file, Game::getSessionResourceGroup())); });
+        // Changing a specification from before the file (perhaps the
+        // default) would alter unrelated objects.
+        if (!touched) {
             log("WARNING, static object file " + file + " added no static object");
             return;
         }
-        readStaticObjectSpec(loader, element, *specs.back());
+        readStaticObjectSpec(loader, element, *touched);
         return;
     }
     StaticObjectSpec* spec = new StaticObjectSpec();
     readStaticObjectSpec(loader, element, *spec);
     spec->id = int32_t(specs.size());
     specs.push_back(spec);
+    loader->lastTouched().touch(spec);
 }
 
 void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* element, StaticObjectSpec& spec) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ContentFiles.h"
+
 #include <string>
 
 class Game;
@@ -17,9 +19,11 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
+    LastTouchedRecord<StaticObjectSpec>& lastTouched() { return mLastTouched; }
 
 private:
     Game* mGame = nullptr;
+    LastTouchedRecord<StaticObjectSpec> mLastTouched;
 };
 
 // The entry the game's initialisation uses.

@@ -279,14 +279,14 @@ void loadVehicleFile(VehicleLoaderContext* context, const TiXmlElement* element)
         return;
     }
     log("loading vehicle in " + file);
-    context->setLastRead(nullptr);
-    loadVehiclesElement(context, findResourcePath(file, Game::getSessionResourceGroup()));
+    VehicleSpec* touched = context->lastTouched().readFile(
+        [&] { loadVehiclesElement(context, findResourcePath(file, Game::getSessionResourceGroup())); });
     if (Ogre::StringUtil::endsWith(file, ".xml", true))
         return;
-    // Only a definition the file itself read is amended: the list's last
-    // entry could be an unrelated one the file merely redefined past.
-    if (VehicleSpec* read = context->getLastRead())
-        loadVehicle(context, element, read);
+    // Not the list's last entry: that could be an unrelated one the file
+    // merely redefined past.
+    if (touched)
+        loadVehicle(context, element, touched);
     else
         log("WARNING, vehicle file " + file + " defined no vehicle");
 }
@@ -321,7 +321,7 @@ void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, Veh
             specs.push_back(definition);
         }
     }
-    context->setLastRead(definition);
+    context->lastTouched().touch(definition);
     VehicleSpec& spec = *definition;
     queryStringAttribute(element, "key", spec.key);
     reportLoadingProgress(game, "vehicle, " + spec.key, -1.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ContentFiles.h"
+
 #include <string>
 
 class Game;
@@ -17,12 +19,11 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
-    VehicleSpec* getLastRead() const { return mLastRead; }
-    void setLastRead(VehicleSpec* spec) { mLastRead = spec; }
+    LastTouchedRecord<VehicleSpec>& lastTouched() { return mLastTouched; }
 
 private:
     Game* mGame = nullptr;
-    VehicleSpec* mLastRead = nullptr;
+    LastTouchedRecord<VehicleSpec> mLastTouched;
 };
 
 // One vehicle element: an inline definition, or a file of definitions; a file

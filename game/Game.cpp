@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "factions/CallRequest.h"
 #include "factions/GovernArea.h"
+#include "game/OwnedPointers.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
@@ -67,45 +68,28 @@ Game::Game(Application* application)
 
 Game::~Game() {
     // A server started on a game that never ran its uninit.
-    delete networkHost;
-    networkHost = nullptr;
-    delete journal;
-    journal = nullptr;
-    delete profileManager;
-    profileManager = nullptr;
-    delete settings;
-    settings = nullptr;
-    delete pendingCall;
+    deleteAndClear(networkHost);
+    deleteAndClear(journal);
+    deleteAndClear(profileManager);
+    deleteAndClear(settings);
+    deleteAndClear(pendingCall);
     // Its worker thread must end before the game goes.
     destroyServerListClient();
     // Content read by a game that was never initialised (or whose
     // initialisation stopped) is still the game's.
-    for (SquadConfig* config : squadConfigs)
-        delete config;
-    for (StatsCounterConfig* config : statsCounterConfigs)
-        delete config;
-    for (WeaponSpec* spec : weaponSpecs)
-        delete spec;
-    for (BulletSpec* spec : bulletSpecs)
-        delete spec;
-    for (GrenadeSpec* spec : grenadeSpecs)
-        delete spec;
-    for (VisualItemSpec* spec : visualItemSpecs)
-        delete spec;
-    for (VehicleSpec* spec : vehicleSpecs)
-        delete spec;
-    for (StaticObjectSpec* spec : staticObjectSpecs)
-        delete spec;
+    deleteAll(squadConfigs);
+    deleteAll(statsCounterConfigs);
+    deleteAll(weaponSpecs);
+    deleteAll(bulletSpecs);
+    deleteAll(grenadeSpecs);
+    deleteAll(visualItemSpecs);
+    deleteAll(vehicleSpecs);
+    deleteAll(staticObjectSpecs);
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
-    for (WorldBlock* block : worldBlocks) {
-        delete block;
-    }
-    for (GovernArea* base : governAreas) {
-        delete base;
-    }
-    for (Weapon* weapon : weapons)
-        delete weapon;
+    deleteAll(worldBlocks);
+    deleteAll(governAreas);
+    deleteAll(weapons);
     deleteStaticWorld();
     deleteModels();
 }

@@ -28,6 +28,7 @@
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
+#include "game/OwnedPointers.h"
 #include "maploader/WorldLoader.h"
 #include "network/GameInput.h"
 #include "network/Host.h"
@@ -71,20 +72,6 @@ void useSinglePrecision() {
 #endif
     // Elsewhere float arithmetic runs on SSE, which is single precision
     // already.
-}
-
-template <typename Object>
-void deleteAll(std::vector<Object*>& list) {
-    for (Object* object : list) {
-        delete object;
-    }
-    list.clear();
-}
-
-template <typename Object>
-void deleteAndClear(Object*& object) {
-    delete object;
-    object = nullptr;
 }
 
 }  // namespace
