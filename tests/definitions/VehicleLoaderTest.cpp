@@ -95,6 +95,7 @@ TEST_F(VehicleFiles, AFileReferenceAmendsOnlyWhatThatFileRead) {
     package.write("list.XML", R"(<vehicles><vehicle key="a" /><vehicle key="b" /></vehicles>)");
     package.write("single.vehicle", R"(<vehicle key="a" respawn_time="20" />)");
     package.write("empty.vehicle", R"(<vehicles />)");
+    package.write("outer.vehicle", R"(<vehicles><vehicle key="c" /><vehicle file="empty.vehicle" /></vehicles>)");
     package.publish();
 
     // A list file: nothing of the element applies.
@@ -116,6 +117,11 @@ TEST_F(VehicleFiles, AFileReferenceAmendsOnlyWhatThatFileRead) {
     load(R"(<vehicle file="empty.vehicle" respawn_time="3" />)");
     EXPECT_TRUE(capture.contains("WARNING, vehicle file empty.vehicle defined no vehicle"));
     EXPECT_FLOAT_EQ(specs()[1]->respawn_time, 45.0f);
+
+    // A file it names that defines nothing leaves what the outer file read.
+    load(R"(<vehicle file="outer.vehicle" respawn_time="5" />)");
+    ASSERT_EQ(specs().size(), 3u);
+    EXPECT_FLOAT_EQ(specs()[2]->respawn_time, 5.0f);
 }
 
 TEST_F(VehicleFiles, FilesWithoutVehiclesStopTheLoad) {
