@@ -85,8 +85,10 @@ void FactionConfigLoader::loadFactionFile(const std::string& path, int32_t index
         fatalError();
     }
     log("loading faction in " + path);
-    TiXmlDocument document(path);
-    document.LoadFile();
+    TiXmlDocument document;
+    // What did not parse counts as no element at all.
+    if (!loadDocument(document, path))
+        document.Clear();
     const TiXmlElement* element = document.FirstChildElement("faction");
     if (!element) {
         log("CHECK: faction element not found");

@@ -51,6 +51,7 @@ struct DefinitionLinks : ::testing::Test {
     VehicleSpec& addVehicle(const std::string& key, const std::vector<std::string>& tags) {
         vehicles.emplace_back(new VehicleSpec());
         vehicles.back()->key = key;
+        vehicles.back()->index = int32_t(GameTestAccess::vehicleSpecs(game).size());
         vehicles.back()->tagNames = tags;
         GameTestAccess::vehicleSpecs(game).push_back(vehicles.back().get());
         return *vehicles.back();

@@ -38,8 +38,11 @@ struct FactionConfig : ::testing::Test {
         GameTestAccess::factions(game).clear();
     }
 
-    // The faction made from the element under index 0.
+    // The faction made from the element under index 0, in place of the
+    // one made before.
     Faction& create(const std::string& element) {
+        delete game.getFaction(0);
+        GameTestAccess::factions(game).erase(0);
         package.publish();
         XmlText xml(element);
         loader.createFaction(xml.root(), 0);
@@ -61,9 +64,9 @@ TEST_F(FactionConfig, ColourKeepsTheMapViewIntensityInItsAlpha) {
         Ogre::ColourValue stored;
     };
     const Case cases[] = {
-        {"color='1 0 0' map_view_color_intensity='0.5'", {1.0f, 0.0f, 0.0f, 0.5f}},
-        {"color='1 0 0 0.8'", {1.0f, 0.0f, 0.0f, 0.0f}},
-        {"color='#ff0000' map_view_color_intensity='none'", {255.0f / 256.0f, 1.0f, 1.0f, 0.0f}},
+        {"color='1 0 0' map_view_color_intensity='0.5'", Ogre::ColourValue(1.0f, 0.0f, 0.0f, 0.5f)},
+        {"color='1 0 0 0.8'", Ogre::ColourValue(1.0f, 0.0f, 0.0f, 0.0f)},
+        {"color='#ff0000' map_view_color_intensity='none'", Ogre::ColourValue(255.0f / 256.0f, 0.0f, 0.0f, 0.0f)},
     };
     for (const Case& c : cases) {
         Faction& faction = create(std::string("<faction ") + c.attributes + "><rank /></faction>");
