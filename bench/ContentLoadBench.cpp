@@ -56,8 +56,12 @@ void BM_LobbyInit(benchmark::State& state) {
     Ogre::LogManager logs;
     logs.createLog("bench.log", true, false, true);
     Ogre::Root root("", "", "");
+    // The terrain's images are decoded as the server decodes them.
+    root.loadPlugin(std::string(ZKT_OGRE_PLUGIN_DIR) + "/Codec_FreeImage");
     Ogre::DefaultHardwareBufferManager buffers;
-    Ogre::ResourceGroupManager::getSingleton().addResourceLocation("media", "FileSystem", "General", true);
+    Ogre::ResourceGroupManager& resources = Ogre::ResourceGroupManager::getSingleton();
+    resources.addResourceLocation("media", "FileSystem", "General", false);
+    resources.initialiseResourceGroup("General");
     for (auto _ : state) {
         Application application;
         Game game(&application);
