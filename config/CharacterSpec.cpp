@@ -3,7 +3,7 @@
 #include "app/Packages.h"
 #include "config/CharacterSpecLoader.h"
 #include "config/ContentFiles.h"
-#include "config/ModelBlueprint.h"
+#include "config/DefinitionLinks.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/TextConverter.h"
@@ -11,7 +11,6 @@
 #include "definitions/ElementReaders.h"
 #include "definitions/TextHelpers.h"
 #include "game/Game.h"
-#include "items/ItemRules.h"
 
 #include <tinyxml.h>
 
@@ -114,19 +113,6 @@ const TuningParameter<CharacterSpec> PARAMETERS[] = {
 void checkBindable(int32_t animationId) {
     if (animationId < 0 || animationId >= CharacterSpec::ANIMATION_BINDING_COUNT)
         throw std::out_of_range("animation id " + std::to_string(animationId) + " cannot be bound");
-}
-
-// The animation set is the same in every blueprint; the first in name order
-// stands for it. Without any blueprint every key counts as not found.
-void resolveAnimationKey(const Game* game, const std::string& key, int32_t& id) {
-    if (key.empty())
-        return;
-    const std::map<std::string, ModelBlueprint*>& models = game->getModels();
-    if (models.empty()) {
-        log("WARNING, animation key " + key + " not found");
-        return;
-    }
-    findAnimationIndex(models.begin()->second->animations, key, id);
 }
 
 void readAnimationBindings(const Game* game, const TiXmlElement* element, CharacterSpec& spec) {

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class Game;
 
 // The links between loaded definitions, made in this order once soldiers and
-// their models are loaded. Until the definitions they link are read they
-// have nothing to do.
+// their models are loaded.
 void bindVehicleSlotAnimations(Game& game);
 void bindWeaponAnimations(Game& game);
 void resolveTransformLinks(Game& game);
 void resolveWeaponSpawnInstances(Game& game);
 void resolveCallInstances(Game& game);
+
+// The id of the soldier animation named by the key. The animation set is the
+// same in every model blueprint; the first in name order stands for it.
+// Without any blueprint every key counts as not found. An empty key does
+// nothing; an unknown one logs a warning and leaves the id.
+void resolveAnimationKey(const Game* game, const std::string& key, int32_t& id);

@@ -8,6 +8,7 @@
 class CallSpec;
 class CarryItemSpec;
 class CharacterSpec;
+class Game;
 class GrenadeSpec;
 class VehicleSpec;
 class WeaponSpec;
@@ -40,6 +41,11 @@ public:
     void setCalls(const std::vector<CallSpec*>& list) { mCalls = list; }
     const std::vector<CallSpec*>& getCalls() const { return mCalls; }
 
+    const std::vector<std::string>& getFirstNames() const { return mFirstNames; }
+    const std::vector<std::string>& getLastNames() const { return mLastNames; }
+    // Replaces both lists by the lines of the two files (resource names).
+    void loadNames(Game* game, const std::string& firstFile, const std::string& lastFile);
+
 private:
     int32_t mId;
     std::string mName;
@@ -51,4 +57,6 @@ private:
     std::vector<CarryItemSpec*> mCarryItems;
     std::vector<VehicleSpec*> mVehicles;
     std::vector<CallSpec*> mCalls;
+    std::vector<std::string> mFirstNames;
+    std::vector<std::string> mLastNames;
 };

@@ -20,4 +20,9 @@ public:
     // The mesh file of the model element.
     std::string model;
     ItemModifiers modifiers;
+    // The key of the carry item this one turns into when used up; the two
+    // indexes are linked once every carry item is loaded (-1: none).
+    std::string transform_on_consume;
+    int32_t transformTargetIndex = -1;
+    int32_t transformedFromIndex = -1;
 };

@@ -8,7 +8,20 @@
 #include <string>
 
 class FactionController;
+class Game;
 class SoldierGroup;
+
+// One entry of a faction's rank table: from its xp threshold on a soldier
+// holds the rank.
+struct FactionRank {
+    FactionRank() = default;
+    FactionRank(float xp, const std::string& name, const std::string& hudIcon)
+        : name(name), xp(xp), hudIcon(hudIcon) {}
+
+    std::string name = "undefined";
+    float xp = 0.0f;
+    std::string hudIcon = "undefined";
+};
 
 // One side of the battle, known everywhere by its index.
 class Faction {
@@ -18,6 +31,11 @@ public:
     Faction(const Faction&) = delete;
     Faction& operator=(const Faction&) = delete;
 
+    // Binds the game, adds the group "default", creates the controller and
+    // starts with an empty rank table.
+    void init(Game* game);
+    Game* getGame() const { return mGame; }
+
     int32_t getIndex() const { return mIndex; }
     void setIndex(int32_t index) { mIndex = index; }
     // Cleared when the faction has lost.
@@ -26,11 +44,40 @@ public:
     bool isCommsEnabled() const { return true; }
     void setActive(bool active) { mActive = active; }
     // The commander AI or the player that steers the faction.
-    FactionController* getController() const { return mController; }
+    FactionController* getController() const { return mController.get(); }
     // Sizes the faction's per-block values for a grid of that many blocks.
     void initBlockValues(int32_t blockCount);
-    const Ogre::ColourValue& getColour() const { return mColour; }
+    // The alpha of the stored colour carries the map view colour intensity;
+    // the faction's colour itself is opaque.
+    Ogre::ColourValue getColour() const { return Ogre::ColourValue(mColour.r, mColour.g, mColour.b, 1.0f); }
+    float getMapViewColourIntensity() const { return mColour.a; }
     void setColour(const Ogre::ColourValue& colour) { mColour = colour; }
+
+    void setNames(const std::string& name, const std::string& secondName);
+    const std::string& getName() const { return mName; }
+    const std::string& getSecondName() const { return mSecondName; }
+    const std::string& getChatIcon() const { return mChatIcon; }
+    void setChatIcon(const std::string& icon) { mChatIcon = icon; }
+    const std::string& getCommanderChatIcon() const { return mCommanderChatIcon; }
+    void setCommanderChatIcon(const std::string& icon) { mCommanderChatIcon = icon; }
+    // Campaign completion icons by state key; empty for an unknown key.
+    std::string getStateIcon(const std::string& key) const;
+    void setStateIcon(const std::string& key, const std::string& icon) { mStateIcons[key] = icon; }
+
+    // A rank of equal threshold is replaced.
+    void addRank(const FactionRank& rank);
+    const std::map<float, FactionRank>& getRanks() const { return mRanks; }
+    // The rank of the highest threshold not above xp, the first rank below
+    // every threshold; count gets the number of thresholds at or below xp.
+    // The table must not be empty.
+    const FactionRank& findRank(float xp, int32_t* count = nullptr) const;
+    const std::string& getRankName(float xp) const { return findRank(xp).name; }
+    float getRankThreshold(float xp) const { return findRank(xp).xp; }
+    const std::string& getRankIcon(float xp) const { return findRank(xp).hudIcon; }
+    int32_t getRankIndex(float xp) const;
+    // The threshold of the rank at that position counted from 1, clamped to
+    // the table.
+    float getRankXp(int32_t position) const;
 
     // Groups by id. Adding an id that exists gives the group already there.
     SoldierGroup* addSoldierGroup(int32_t id, const std::string& name);
@@ -41,9 +88,16 @@ public:
     const std::map<int32_t, std::unique_ptr<SoldierGroup>>& getSoldierGroups() const { return mSoldierGroups; }
 
 private:
+    Game* mGame = nullptr;
     int32_t mIndex = 0;
     bool mActive = true;
-    FactionController* mController = nullptr;
+    std::unique_ptr<FactionController> mController;
+    std::string mName = "untitled";
+    std::string mSecondName = "untitled";
     Ogre::ColourValue mColour = Ogre::ColourValue::White;
+    std::string mChatIcon = "chat_icon_default.png";
+    std::string mCommanderChatIcon = "chat_icon_default.png";
+    std::map<std::string, std::string> mStateIcons{{"default", "none.png"}};
+    std::map<float, FactionRank> mRanks;
     std::map<int32_t, std::unique_ptr<SoldierGroup>> mSoldierGroups;
 };

@@ -6,6 +6,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// One round of a call: what it brings, named by key or else by tag.
+struct CallRound {
+    int32_t instances = 8;
+    // An instance class; 8 is none.
+    int32_t instanceClass = 0;
+    std::string key;
+    std::string tag;
+    // The definitions the key or tag names, filled once all are loaded.
+    std::vector<int32_t> indexes;
+};
 
 // A radio call's definition; it begins with its item part.
 class CallSpec : public ItemSpecification {
@@ -22,4 +34,5 @@ public:
 
     int32_t index = -1;
     std::string initiationComment;
+    std::vector<CallRound> rounds;
 };

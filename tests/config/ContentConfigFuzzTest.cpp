@@ -9,9 +9,11 @@
 #include "config/SquadConfig.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "factions/Faction.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 
 #include <tinyxml.h>
@@ -34,7 +36,8 @@ const char* const SEEDS[][2] = {
     {"map_config.xml",
      R"(<map_config><journal file="journal.xml" /><hotkey index="1" text="a" channel="squad" />)"
      R"(<include_layer name="layer2.x" /><reward_config file="rewards.xml"><reward class="repair" type="rp" )"
-     R"(base="1" /></reward_config><faction file="f.xml" /><weapons><weapon file="w.xml" /></weapons>)"
+     R"(base="1" /></reward_config><faction file="f.xml" /><faction name="in" color="1 0 0"><rank xp="0.5" />)"
+     R"(</faction><weapons><weapon file="w.xml" /></weapons>)"
      R"(<weapon file="single.weapon"><specification magazine_size="3" /></weapon>)"
      R"(<projectiles><projectile file="p.projectile" time_to_live="2" /></projectiles>)"
      R"(<scene><camera /><character voxel_size="0.1" /></scene><achievement name="a" /></map_config>)"},
@@ -71,6 +74,12 @@ const char* const SEEDS[][2] = {
      R"(<visual_items><visual_item key="a" time_to_live="3"><model filename="m.xml" /><effect ref="e" />)"
      R"(</visual_item><visual_item file="v.xml" max_time_to_live="2" /></visual_items>)"},
     {"v.xml", R"(<visual_item key="b" min_time_to_live="1" />)"},
+    {"f.xml",
+     R"(<faction name="f" color="#ff8000" map_view_color_intensity="0.5" firstnames_file="first.txt" )"
+     R"(lastnames_file="last.txt"><campaign_completion><state key="won" icon_filename="w.png" />)"
+     R"(</campaign_completion><rank xp="0.1" name="r"><hud_icon filename="" /></rank><rank /></faction>)"},
+    {"first.txt", "Ann\nBo\n"},
+    {"last.txt", "Smith"},
     {"m.xml", R"(<model><voxels><voxel x="0" y="0" z="0" /></voxels></model>)"},
 };
 
@@ -83,7 +92,8 @@ const char* const TOKENS[] = {
     "-1", "0", "2147483648", "-2147483649", "1e39", "-1e39", "nan", "inf", "0x10", "1e-45", "",
     "weapon", "projectile", "visual_item", "specification", "trigger", "collider", "animation", "stance",
     "kill_probability=\"", "file=\"w.xml\"", "file=\"p.projectile\"", "file=\"list.xml\"", "class=\"",
-    "key=\"", "ref=\"", "filename=\"m.xml\"", "file=\"all_visual_items.xml\"",
+    "key=\"", "ref=\"", "filename=\"m.xml\"", "file=\"all_visual_items.xml\"", "faction", "rank", "hud_icon",
+    "color=\"", "xp=\"", "file=\"f.xml\"", "firstnames_file=\"last.txt\"",
 };
 
 std::string mutate(std::string text, std::mt19937& random) {
@@ -182,6 +192,10 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
                 ++halted;
             }
         }
+        // The game's uninit, which is not run here, would delete them.
+        for (auto& entry : GameTestAccess::factions(game))
+            delete entry.second;
+        GameTestAccess::factions(game).clear();
         capture.clear();
     }
     setVerbose(false);

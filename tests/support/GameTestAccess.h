@@ -73,6 +73,7 @@ struct GameTestAccess {
     static GameInputHandler*& inputHandler(Game& game) { return game.inputHandler; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
+    static std::map<std::string, ModelBlueprint*>& models(Game& game) { return game.models; }
     static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }
     static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.carryItemSpecs; }
     static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.squadConfigs; }
