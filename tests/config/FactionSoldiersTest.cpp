@@ -225,7 +225,7 @@ TEST_F(FactionSoldiers, ModelsChosenByEquipmentAndRank) {
             EXPECT_EQ(m->chooseModel(c.slots, c.authority), c.model) << c.authority;
     }
     // One draw per call, also when no model fits.
-    for (const SoldierGroup* chooser : {m, faction->getSoldierGroup(0)}) {
+    for (const SoldierGroup* chooser : {m, static_cast<const SoldierGroup*>(faction->getSoldierGroup(0))}) {
         seedRandom(11);
         chooser->chooseModel(cases[0].slots, 0.5f);
         const int32_t after = randomInt();
@@ -369,7 +369,9 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
          element = element->NextSiblingElement("faction")) {
         factions.emplace_back(new Faction());
         factions.back()->setIndex(int32_t(elements.size()));
-        factions.back()->addSoldierGroup(0, "default")->setWeapons(GameTestAccess::weaponSpecs(game));
+        SoldierGroup* base = factions.back()->addSoldierGroup(0, "default");
+        base->setWeapons(GameTestAccess::weaponSpecs(game));
+        base->setProjectiles(GameTestAccess::grenadeSpecs(game));
         game.addFaction(factions.back().get());
         elements.push_back(element);
     }
