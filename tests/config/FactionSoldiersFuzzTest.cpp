@@ -13,6 +13,7 @@
 #include "factions/Faction.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
+#include "tests/support/DefinitionStock.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/Fuzz.h"
 #include "tests/support/GameTestAccess.h"
@@ -62,16 +63,8 @@ struct Harness {
         TiXmlDocument document;
         parseDocument(document, text, "fuzz");
         Game game(nullptr);
-        for (const char* key : {"w", "v"}) {
-            WeaponSpec* weapon = new WeaponSpec();
-            weapon->key = key;
-            weapon->index = int32_t(GameTestAccess::weaponSpecs(game).size());
-            GameTestAccess::weaponSpecs(game).push_back(weapon);
-        }
-        GrenadeSpec* grenade = new GrenadeSpec();
-        grenade->key = "g";
-        grenade->projectile.index = 0;
-        GameTestAccess::grenadeSpecs(game).push_back(grenade);
+        TestSupport::addWeapons(game, {"w", "v"});
+        TestSupport::addGrenade(game, "g");
         Faction faction;
         faction.addSoldierGroup(0, "default");
         game.addFaction(&faction);

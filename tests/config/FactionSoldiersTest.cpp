@@ -14,6 +14,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
+#include "tests/support/DefinitionStock.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
@@ -42,16 +43,8 @@ const std::string PACKAGE = "media/packages/vanilla";
 // temporary folder before the package's models and soldier files.
 struct FactionSoldiers : ::testing::Test {
     FactionSoldiers() {
-        for (const char* key : {"w", "other", "third"}) {
-            WeaponSpec* weapon = new WeaponSpec();
-            weapon->key = key;
-            weapon->index = int32_t(GameTestAccess::weaponSpecs(game).size());
-            GameTestAccess::weaponSpecs(game).push_back(weapon);
-        }
-        GrenadeSpec* grenade = new GrenadeSpec();
-        grenade->key = "g";
-        grenade->projectile.index = 0;
-        GameTestAccess::grenadeSpecs(game).push_back(grenade);
+        TestSupport::addWeapons(game, {"w", "other", "third"});
+        TestSupport::addGrenade(game, "g");
         faction.reset(new Faction());
         faction->addSoldierGroup(0, "default");
         faction->getSoldierGroup(0)->setWeapons(GameTestAccess::weaponSpecs(game));
@@ -282,12 +275,7 @@ TEST_F(FactionSoldiers, OldFormModelsGoToGroupDefault) {
 
 TEST(SoldierGroup, ResourcesWrittenAreReadBack) {
     Game game(nullptr);
-    for (const char* key : {"w", "", "v"}) {
-        WeaponSpec* weapon = new WeaponSpec();
-        weapon->key = key;
-        weapon->index = int32_t(GameTestAccess::weaponSpecs(game).size());
-        GameTestAccess::weaponSpecs(game).push_back(weapon);
-    }
+    TestSupport::addWeapons(game, {"w", "", "v"});
     std::vector<WeaponSpec*>& weapons = GameTestAccess::weaponSpecs(game);
     SoldierGroup written(3, "medic");
     written.setWeapons({weapons[2], weapons[1], weapons[0]});
@@ -350,16 +338,8 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
     ResourceGroup resources(Game::getSessionResourceGroup(), {PACKAGE + "/maps/lobby", PACKAGE + "/models",
                                                               PACKAGE + "/factions"});
     Game game(nullptr);
-    for (const char* key : {"rifle.weapon", "pickup_gun"}) {
-        WeaponSpec* weapon = new WeaponSpec();
-        weapon->key = key;
-        weapon->index = int32_t(GameTestAccess::weaponSpecs(game).size());
-        GameTestAccess::weaponSpecs(game).push_back(weapon);
-    }
-    GrenadeSpec* grenade = new GrenadeSpec();
-    grenade->key = "hand_grenade.projectile";
-    grenade->projectile.index = 0;
-    GameTestAccess::grenadeSpecs(game).push_back(grenade);
+    TestSupport::addWeapons(game, {"rifle.weapon", "pickup_gun"});
+    TestSupport::addGrenade(game, "hand_grenade.projectile");
 
     TiXmlDocument document;
     ASSERT_TRUE(document.LoadFile((PACKAGE + "/maps/lobby/map_config.xml").c_str()));

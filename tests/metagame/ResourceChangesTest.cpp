@@ -7,6 +7,7 @@
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
 #include "items/CallSpec.h"
+#include "tests/support/DefinitionStock.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XmlText.h"
@@ -26,16 +27,8 @@ namespace {
 // group holding a and b, g, v and r.
 struct ResourceChanges : ::testing::Test {
     ResourceChanges() {
-        for (const char* key : {"a", "b", "c"}) {
-            WeaponSpec* weapon = new WeaponSpec();
-            weapon->key = key;
-            weapon->index = int32_t(GameTestAccess::weaponSpecs(game).size());
-            GameTestAccess::weaponSpecs(game).push_back(weapon);
-        }
-        GrenadeSpec* grenade = new GrenadeSpec();
-        grenade->key = "g";
-        grenade->projectile.index = 0;
-        GameTestAccess::grenadeSpecs(game).push_back(grenade);
+        TestSupport::addWeapons(game, {"a", "b", "c"});
+        TestSupport::addGrenade(game, "g");
         VehicleSpec* vehicle = new VehicleSpec();
         vehicle->key = "v";
         GameTestAccess::vehicleSpecs(game).push_back(vehicle);
