@@ -166,12 +166,9 @@ void FactionConfigLoader::loadResourcesFile(const std::string& path, SoldierGrou
 
 void FactionConfigLoader::loadFactionResourcesElement(const TiXmlElement* element, int32_t index) {
     log("loading faction resources for " + std::to_string(index));
-    Faction* faction = mGame->getFaction(index);
-    if (!faction) {
-        log("CHECK: faction " + std::to_string(index) + " not found");
-        fatalError();
-    }
-    readSoldierGroupSettings(element, faction->getSoldierGroup(0));
+    // A faction element the faction pass made nothing of has no groups.
+    if (Faction* faction = mGame->getFaction(index))
+        readSoldierGroupSettings(element, faction->getSoldierGroup(0));
 }
 
 void FactionConfigLoader::loadFactionResources(const std::string& path, int32_t index) {
@@ -265,17 +262,15 @@ void FactionConfigLoader::loadModels(SoldierGroup* group, const TiXmlElement* el
 }
 
 void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t index, int32_t& modelCounter) {
+    Faction* faction = mGame->getFaction(index);
+    if (!faction)
+        return;
     const std::string animationsPath =
         findResourcePath("soldier_animations.xml", Game::getSessionResourceGroup());
     reportLoadingProgress(mGame, "faction, load soldier animations " + animationsPath, -1.0f);
     TiXmlDocument animations;
     if (animationsPath.empty() || !loadContentDocument(animations, animationsPath)) {
         log("CHECK: animation file " + animationsPath + " not found");
-        fatalError();
-    }
-    Faction* faction = mGame->getFaction(index);
-    if (!faction) {
-        log("CHECK: faction " + std::to_string(index) + " not found");
         fatalError();
     }
 
