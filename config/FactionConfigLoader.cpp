@@ -125,8 +125,3 @@ void FactionConfigLoader::createFaction(const TiXmlElement* element, int32_t ind
 
     readRanks(mGame, element, *registered);
 }
-
-void FactionConfigLoader::loadFactionResources(const std::string&, int32_t) {}
-void FactionConfigLoader::loadFactionResourcesElement(const TiXmlElement*, int32_t) {}
-void FactionConfigLoader::loadFactionSoldiers(const std::string&, int32_t, int32_t&) {}
-void FactionConfigLoader::readSoldierGroups(const TiXmlElement*, int32_t, int32_t&) {}

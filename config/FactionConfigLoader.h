@@ -4,6 +4,8 @@
 #include <string>
 
 class Game;
+class SoldierGroup;
+class TiXmlDocument;
 class TiXmlElement;
 
 // Builds the factions of the map configuration, their starting resources
@@ -26,6 +28,12 @@ public:
     // The model counter runs on over all factions of one pass.
     void loadFactionSoldiers(const std::string& path, int32_t index, int32_t& modelCounter);
     void readSoldierGroups(const TiXmlElement* element, int32_t index, int32_t& modelCounter);
+    // Spawn score, experience settings, resources, equipment chances,
+    // attribute distributions and names of a soldier or faction element.
+    void readSoldierGroupSettings(const TiXmlElement* element, SoldierGroup* group);
+    void loadResourcesFile(const std::string& path, SoldierGroup* group);
+    void readSoldierModel(SoldierGroup* group, const TiXmlElement* element, const TiXmlDocument& animations);
+    void loadModels(SoldierGroup* group, const TiXmlElement* element, const TiXmlDocument& animations);
 
 private:
     Game* mGame = nullptr;

@@ -66,12 +66,6 @@ float Faction::getRankXp(int32_t position) const {
 // The per-block values come with factions and command.
 void Faction::initBlockValues(int32_t) {}
 
-SoldierGroup* Faction::addSoldierGroup(int32_t id, const std::string& name) {
-    std::unique_ptr<SoldierGroup>& group = mSoldierGroups[id];
-    if (!group)
-        group.reset(new SoldierGroup(id, name));
-    return group.get();
-}
 
 SoldierGroup* Faction::getSoldierGroup(int32_t id) const {
     auto found = mSoldierGroups.find(id);

@@ -79,13 +79,23 @@ public:
     // the table.
     float getRankXp(int32_t position) const;
 
-    // Groups by id. Adding an id that exists gives the group already there.
+    // Groups by id (the game's tag id of the name). Adding an id that exists
+    // gives the group already there. Either way the group gets copies of the
+    // resource and name lists of group "default", which new groups start
+    // from.
     SoldierGroup* addSoldierGroup(int32_t id, const std::string& name);
     // An unknown id is a broken invariant of the content: the program stops.
     SoldierGroup* getSoldierGroup(int32_t id) const;
     // -1 when no group has that (case-sensitive) name.
     int32_t findSoldierGroupId(const std::string& name) const;
     const std::map<int32_t, std::unique_ptr<SoldierGroup>>& getSoldierGroups() const { return mSoldierGroups; }
+    // A missing id is reported and gives group "default".
+    SoldierGroup* getSoldierGroupOrDefault(int32_t id) const;
+    // Stores in each group, by ascending id, the running sum of the spawn
+    // scores; after the groups are read and after a spawn score changes.
+    void accumulateSoldierGroupWeights();
+    // A group drawn by spawn score; the lowest id when every score is 0.
+    SoldierGroup* pickSoldierGroup() const;
 
 private:
     Game* mGame = nullptr;

@@ -18,6 +18,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -142,7 +143,32 @@ void Person::setSoldierGroup(int32_t groupId) {
 int32_t Person::getMaxSquadSize() const {
     if (!soldierGroup)
         return 0;
-    return int32_t(std::min(authority, soldierGroup->getSquadSizeXpCap()) / soldierGroup->getSquadMemberXpCost());
+    const float cost = soldierGroup->getSquadMemberXpCost();
+    if (!(cost > 0.0f))
+        return std::numeric_limits<int32_t>::max();
+    const float size = std::min(authority, soldierGroup->getSquadSizeXpCap()) / cost;
+    // Saturates rather than wrapping on a tiny cost.
+    if (!(size < 2147483648.0f))
+        return std::numeric_limits<int32_t>::max();
+    if (size <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(size);
+}
+
+float Person::getSquadXpMargin(int32_t memberCount) const {
+    if (!soldierGroup)
+        return -0.1f;
+    const float cost = soldierGroup->getSquadMemberXpCost();
+    const float m = std::min(authority, soldierGroup->getSquadSizeXpCap());
+    const float paid = float(memberCount) * cost;
+    const float left = m - paid;
+    float margin = left - cost;
+    // Rounding noise of the float sums is no shortfall.
+    if (margin < 0.0f && margin >= -0.00001f)
+        margin = 0.0f;
+    if (squadSizeSetting >= 0 && memberCount >= squadSizeSetting)
+        return -0.1f;
+    return margin;
 }
 
 const CharacterSpec& Person::getCharacterSpec() const {

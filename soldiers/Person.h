@@ -90,7 +90,12 @@ public:
     // The group of the person's faction; the group's default squad
     // configuration, within the game's.
     void setSoldierGroup(int32_t groupId);
+    // Members the person may lead: authority up to the group's cap, per
+    // member cost; no limit when the cost is 0 or less, 0 without a group.
     int32_t getMaxSquadSize() const;
+    // Experience left after paying for one more member beyond the count;
+    // negative: no more members. A manual squad size reached gives -0.1.
+    float getSquadXpMargin(int32_t memberCount) const;
     // The group's specification, or the built-in one.
     const CharacterSpec& getCharacterSpec() const;
 

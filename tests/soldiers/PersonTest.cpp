@@ -80,6 +80,39 @@ TEST(PersonTest, SlotsAuthorityAndSquadSize) {
     EXPECT_EQ(person->getSquadSizeSetting(), -1);
 }
 
+TEST(PersonTest, SquadSizeAndMarginFollowTheGroup) {
+    SoldierKit kit;
+    Person* person = kit.makePerson();
+    SoldierGroup* group = person->getSoldierGroup();
+    ASSERT_NE(group, nullptr);
+    struct Case {
+        float authority;
+        int32_t maxSize;
+    };
+    for (const Case& c : {Case{0.35f, 3}, Case{1.0f, 10}, Case{5.0f, 10}, Case{0.0f, 0}}) {
+        person->setAuthority(c.authority);
+        EXPECT_EQ(person->getMaxSquadSize(), c.maxSize) << c.authority;
+    }
+
+    person->setAuthority(0.35f);
+    EXPECT_FLOAT_EQ(person->getSquadXpMargin(2), 0.05f);
+    EXPECT_FLOAT_EQ(person->getSquadXpMargin(4), -0.15f);
+    // Float noise just below 0 is no shortfall.
+    person->setAuthority(0.4f);
+    EXPECT_EQ(person->getSquadXpMargin(3), 0.0f);
+    // A manual size reached stops growth whatever the experience allows.
+    person->setAuthority(1.0f);
+    person->setSquadSizeSetting(2);
+    EXPECT_FLOAT_EQ(person->getSquadXpMargin(1), 0.8f);
+    EXPECT_EQ(person->getSquadXpMargin(2), -0.1f);
+
+    // A cost of 0 or less puts no limit on the squad; a tiny one saturates.
+    for (float cost : {0.0f, -1.0f, 1e-30f}) {
+        group->setSquadMemberXpCost(cost);
+        EXPECT_EQ(person->getMaxSquadSize(), 2147483647) << cost;
+    }
+}
+
 TEST(PersonTest, CapacityFollowsAuthorityAndTheSlotsKind) {
     SoldierKit kit;
     WeaponSpec* rifle = kit.addWeapon("w0");
