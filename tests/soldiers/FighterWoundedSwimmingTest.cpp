@@ -368,7 +368,8 @@ TEST_F(FighterWoundedSwimming, AStrokeReplacesTheGlideInItsUpdate) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const float expected =
             i == 3 ? glide * kit.spec->SWIMMING_STEER_AMOUNT_STROKE / kit.spec->SWIMMING_STEER_AMOUNT : glide;
-        EXPECT_NEAR(steps[i], expected, 1e-5f) << i;
+        // Positions far from the origin leave about four digits of a step.
+        EXPECT_NEAR(steps[i], expected, expected * 1e-3f) << i;
     }
 }
 
