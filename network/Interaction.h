@@ -83,6 +83,10 @@ public:
     // A killing hit on the body part; a null shooter and weapon -1: no killer.
     virtual void shootCharacter(Character*, int32_t /*bodyPart*/, const Ogre::Vector3& /*direction*/,
                                 Person* /*shooter*/, int32_t /*weaponIndex*/, bool /*inCombat*/, bool /*replaying*/) {}
+    // A melee kill at the position; a null attacker and weapon -1: no killer.
+    virtual void stabCharacter(Character*, const Ogre::Vector3& /*position*/, const Ogre::Vector3& /*direction*/,
+                               Character* /*attacker*/, int32_t /*weaponIndex*/, bool /*inCombat*/,
+                               bool /*replaying*/) {}
     virtual void stunCharacter(Character*, const Ogre::Vector3& /*direction*/, Person*, bool /*replaying*/) {}
     virtual void woundCharacter(Character*, const Ogre::Vector3& /*direction*/, Person*, bool /*replaying*/) {}
     virtual void unwoundCharacter(Character*, Person* /*helper*/, bool /*replaying*/) {}

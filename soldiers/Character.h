@@ -285,6 +285,9 @@ public:
     bool isWounded() const { return wounded; }
     const Ogre::Vector3& getHitDirection() const { return hitDirection; }
     bool getDieFlag() const { return dieFlag; }
+    // The dead body keeps what it carries.
+    bool getKeepsItemsOnDeath() const { return keepsItemsOnDeath; }
+    void setKeepsItemsOnDeath(bool keeps) { keepsItemsOnDeath = keeps; }
     void noteFired(const Ogre::Vector3& target);
     bool hasFiredRecently() const { return fireIndicatorTimer > 0.0f; }
     const Ogre::Vector3& getLastFireTarget() const { return lastFireTarget; }

@@ -457,27 +457,53 @@ private:
 
 // Swimming.
 
+class SwimmingForward;
+
+// A stroke of the swimming animation pushes harder than the glide between.
+class SwimmingForwardAnimationControlHandler : public AnimationControlHandler {
+public:
+    explicit SwimmingForwardAnimationControlHandler(SwimmingForward* state) : owner(state) {}
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
+
+    SwimmingForward* owner;
+    // This update's push; a stroke replaces the glide.
+    Ogre::Vector3 strokeStep = Ogre::Vector3::ZERO;
+};
+
 class SwimmingForward : public PlainState {
 public:
-    SwimmingForward(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    SwimmingForward(Game* game, Fighter* fighter);
+    ~SwimmingForward() override;
+    void onEnter() override;
+    void update(float dt) override;
+
+    SwimmingForwardAnimationControlHandler* handler;
 };
 
 class SwimmingStill : public PlainState {
 public:
     SwimmingStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class SwimmingActionsRoot : public FighterState {
 public:
     SwimmingActionsRoot(Game* game, Fighter* fighter);
+    void update(float dt) override;
 
     NoAction* noAction;
     SwingingKnife* swingingKnife;
 };
 
+// The weapon stays out of the world while he swims.
 class Swimming : public WithActionsRoot {
 public:
     Swimming(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     SwimmingStill* swimmingStill;
     SwimmingForward* swimmingForward;
@@ -636,16 +662,22 @@ public:
 class Dead : public PlainState {
 public:
     Dead(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
 };
 
 class BeingStunned : public PlainState {
 public:
     BeingStunned(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class Surrendering : public PlainState {
 public:
     Surrendering(Game* game, Fighter* fighter) : PlainState(game, fighter, 11) {}
+    void onEnter() override;
+    void onExit() override;
 };
 
 class CelebratingStab : public PlainState {
@@ -672,26 +704,57 @@ public:
 class WoundedStill : public PlainState {
 public:
     WoundedStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
 };
 
+class WoundedMovingForward;
+
+// The pulls of the dragging animation move the body.
+class WoundedMovingForwardAnimationControlHandler : public AnimationControlHandler {
+public:
+    explicit WoundedMovingForwardAnimationControlHandler(WoundedMovingForward* state) : owner(state) {}
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
+
+    WoundedMovingForward* owner;
+    float turnLimit = 0.0f;
+    float moveDot = 0.0f;
+};
+
+// He drags himself backwards: he moves against the way he faces.
 class WoundedMovingForward : public PlainState {
 public:
-    WoundedMovingForward(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    WoundedMovingForward(Game* game, Fighter* fighter);
+    ~WoundedMovingForward() override;
+    void onEnter() override;
+    void update(float dt) override;
+
+    WoundedMovingForwardAnimationControlHandler* handler;
 };
 
 class Animating : public PlainState {
 public:
     Animating(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
 
     int32_t animationId = -1;
 };
 
+// Lies wounded until healed, until the stab button is held long enough, or
+// until he dies by himself.
 class Wounded : public FighterState {
 public:
+    // State flag bit the medics look for.
+    static const int32_t MEDIC_CALLED_FLAG = 2;
+
     Wounded(Game* game, Fighter* fighter);
     // The medic call timer stays local.
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     WoundedStill* woundedStill;
     WoundedMovingForward* woundedMovingForward;

@@ -48,6 +48,8 @@ struct GameTestAccess {
     static Interaction*& interaction(Game& game) { return game.interaction; }
     // 0 or more while the match-end countdown runs.
     static float& matchEndCountdown(Game& game) { return game.matchEndCountdown; }
+    // A mirroring client.
+    static bool& slaveMode(Game& game) { return game.slaveMode; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }

@@ -68,6 +68,10 @@ public:
                         (shooter ? " shooter " : " none ") + std::to_string(weaponIndex) + (inCombat ? " 1" : " 0") +
                         (replaying ? " replaying" : ""));
     }
+    void stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                       Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying) override {
+        stabs.push_back({victim, position, direction, attacker, weaponIndex, inCombat, replaying});
+    }
     void characterSay(Character*, const std::string& key,
                       const std::vector<std::pair<std::string, std::string>>& replacements, bool replaying) override {
         std::string call = "characterSay " + key;
@@ -100,7 +104,17 @@ public:
         transfers.push_back(item);
         transferTargets.push_back(targetContainer);
     }
+    struct Stab {
+        Character* victim;
+        Ogre::Vector3 position;
+        Ogre::Vector3 direction;
+        Character* attacker;
+        int32_t weaponIndex;
+        bool inCombat;
+        bool replaying;
+    };
     std::vector<std::string> calls;
+    std::vector<Stab> stabs;
     std::vector<Spawned> weapons;
     std::vector<Spawned> grenades;
     std::vector<Spawned> carryItems;
