@@ -76,9 +76,9 @@ protected:
         objects.emplace_back(new StaticObject(&kit.game));
         StaticObject* wall = objects.back().get();
         wall->setShapeType(StaticObject::SHAPE_BOX);
-        wall->setLocalBox(Ogre::AxisAlignedBox(-0.5f, 0.0f, -2.0f, 0.5f, height, 2.0f));
+        wall->setLocalBox(Ogre::AxisAlignedBox(-0.5f, -0.5f * height, -2.0f, 0.5f, 0.5f * height, 2.0f));
         Ogre::Matrix4 transform;
-        transform.makeTransform(foot - Ogre::Vector3(0.5f, 0.0f, 0.0f), Ogre::Vector3::UNIT_SCALE,
+        transform.makeTransform(foot + Ogre::Vector3(-0.5f, 0.5f * height, 0.0f), Ogre::Vector3::UNIT_SCALE,
                                 Ogre::Quaternion::IDENTITY);
         wall->setTransform(transform, true);
         StaticObject::Ladder ladder;
@@ -247,26 +247,30 @@ TEST_F(FighterStatesClimbingTest, OnALadderInputAgainstItsFacingClimbsAwayDescen
 TEST_F(FighterStatesClimbingTest, AtTheLadderEndsHeLeavesIt) {
     struct Case {
         const char* what;
-        float height;
-        Ogre::Vector3 input;
+        bool up;
         bool wallCollides;
         bool knownLadder;
         std::string after;  // the ladder child once the end is reached
     };
     const std::string vault = root->climbingLadder->throwingSelfOver->name();
     const std::string onto = root->climbingLadder->endingClimbingUpLadder->name();
-    // The top of a 4 high wall lies 1.3 lower for a colliding wall, 0.8 for another.
-    const std::vector<Case> cases = {{"top of a wall", 2.69f, Ogre::Vector3(-1, 0, 0), true, true, vault},
-                                     {"top of a roof", 3.19f, Ogre::Vector3(-1, 0, 0), false, true, onto},
-                                     {"top, ladder unknown", 2.69f, Ogre::Vector3(-1, 0, 0), true, false, onto},
-                                     {"foot", 0.01f, Ogre::Vector3(1, 0, 0), true, true, "none"}};
+    const std::vector<Case> cases = {{"top of a wall", true, true, true, vault},
+                                     {"top of a roof", true, false, true, onto},
+                                     {"top, ladder unknown", true, true, false, onto},
+                                     {"foot", false, true, true, "none"}};
     for (const Case& c : cases) {
-        mountLadder(c.height);
+        mountLadder(0.0f);
         objects.back()->setCollides(c.wallCollides);
         root->climbingLadder->setLadder(objects.back().get(), objects.back()->getLadders().front());
         if (!c.knownLadder)
             root->climbingLadder->ladderObject = nullptr;
-        soldier->setAppliedMoveDirection(c.input);
+        // Just short of the end he climbs towards.
+        const float top = root->climbingLadder->climbingUpLadder->topHeight;
+        EXPECT_NEAR(top, ground.y + (c.wallCollides ? 2.7f : 3.2f), 1e-4f) << c.what;
+        Ogre::Vector3 place = soldier->getPosition();
+        place.y = c.up ? top - 0.01f : ground.y + 0.01f;
+        soldier->setPosition(place);
+        soldier->setAppliedMoveDirection(Ogre::Vector3(c.up ? -1.0f : 1.0f, 0.0f, 0.0f));
         root->changeSubState(root->climbingLadder, STEP, false);
         const std::string up = root->climbingLadder->climbingUpLadder->name();
         const std::string down = root->climbingLadder->climbingDownLadder->name();
