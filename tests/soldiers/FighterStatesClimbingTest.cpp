@@ -207,11 +207,13 @@ TEST_F(FighterStatesClimbingTest, WallsAreVaultedLiftedOntoOrJumpedByTheirHeight
                 stages.push_back(stage);
         }
         EXPECT_EQ(stages, c.stages) << c.height;
-        if (c.height > 2.2f)
+        if (c.height > 2.2f) {
             EXPECT_NEAR(liftedBy, 0.75f, 1e-4f) << "the jump's bounce, then the lift's";
+        }
         ASSERT_EQ(kit.sounds.played.size(), c.sounds) << c.height;
-        if (c.sounds)
+        if (c.sounds) {
             EXPECT_TRUE(kit.sounds.played[0].soundId == 58 || kit.sounds.played[0].soundId == 59);
+        }
         // Ready for a climb the root has not measured yet.
         EXPECT_EQ(root->climbing->height, 1.0f);
         expectNear(root->climbing->wallNormal, Ogre::Vector3::UNIT_X);
