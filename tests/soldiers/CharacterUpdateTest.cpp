@@ -114,6 +114,7 @@ TEST_F(CharacterUpdateTest, AimTurnsAtALimitedRateAndRestsOnTheTarget) {
     SoldierKit other;
     Fighter* still = other.makeSoldier();
     still->setAnimationTable(&TestSupport::getFullAnimationTable());
+    still->setPosition(centre);
     const float angle = 0.002f;
     still->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3(std::cos(angle), 0.0f, std::sin(angle)));
     still->update(STEP);

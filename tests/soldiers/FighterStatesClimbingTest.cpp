@@ -38,11 +38,13 @@ public:
     std::vector<Ogre::Vector3> cues;
 };
 
-// A soldier of the kit in the middle of his block, on ground at height 0,
+// A soldier of the kit in the middle of his block, on flat ground at height 0,
 // whose tree children are run the way the root runs them.
 class FighterStatesClimbingTest : public ::testing::Test {
 protected:
     FighterStatesClimbingTest() : animations(TestSupport::makeFullAnimationTable()) {
+        // The landing asks the terrain for its normal.
+        GameTestAccess::buildFlatGrid(kit.game, 300.0f, 0.0f);
         soldier = kit.makeSoldier();
         soldier->setAnimationTable(&animations);
         root = static_cast<Root*>(soldier->getStateTree());
