@@ -192,12 +192,7 @@ void EndingClimbingUpLadder::onEnter() {
 void EndingClimbingUpLadder::update(float dt) {
     character->moveBody(character->getForward() *
                         (dt * characterSpecOf(*character).ENDING_CLIMBING_UP_LADDER_STEER_AMOUNT));
-    const Ogre::Vector3 position = character->getPosition();
-    const float ground = owner()->getGroundHeightWithObject(position, character->getWorldBlock(), nullptr);
-    if (ground > position.y) {
-        character->moveBody(Ogre::Vector3(0.0f, LADDER_TOP_GROUND_CATCH_UP * (ground - position.y), 0.0f));
-        character->stopBody(true);
-    }
+    catchUpWithGround(*character, LADDER_TOP_GROUND_CATCH_UP);
     if (isLayerFinished(*character, 0))
         end();
 }
