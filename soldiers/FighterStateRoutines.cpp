@@ -78,6 +78,18 @@ void hideWeaponInHand(Character& character, bool hidden) {
         weapon->addToWorld();
 }
 
+void catchUpWithGround(Character& character, float fraction) {
+    Game* game = character.getGame();
+    if (!game)
+        return;
+    const Ogre::Vector3 position = character.getPosition();
+    const float ground = game->getGroundHeightWithObject(position, character.getWorldBlock(), nullptr);
+    if (!(ground > position.y))
+        return;
+    character.moveBody(Ogre::Vector3(0.0f, fraction * (ground - position.y), 0.0f));
+    character.stopBody(true);
+}
+
 Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity) {
     const float heading = characterSpecOf(character).FALLING_STEER_AMOUNT_HEADING;
     character.moveBody(character.getForward() * (dt * heading));

@@ -45,5 +45,8 @@ void playEmptyMagazineSound(Character& character, const Weapon* weapon);
 void sayDialogue(Character& character, const std::string& key);
 // The weapon in hand leaves or re-enters the world (the hand's display).
 void hideWeaponInHand(Character& character, bool hidden);
+// A body below the ground under it (a wall's top, a roof) is lifted by that
+// fraction of the way up and stops moving vertically.
+void catchUpWithGround(Character& character, float fraction);
 
 }  // namespace FighterStates

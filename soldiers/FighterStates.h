@@ -518,6 +518,8 @@ protected:
 class FallingActionsRoot : public FighterState {
 public:
     FallingActionsRoot(Game* game, Fighter* fighter);
+    void update(float dt) override;
+    void onExit() override;
 
     NoAction* noAction;
     SwingingKnife* swingingKnife;
@@ -526,6 +528,9 @@ public:
 class Falling : public WithActionsRoot {
 public:
     Falling(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     FallingActionsRoot* actions;
 
@@ -536,16 +541,25 @@ protected:
 class SkyDiving : public PlainState {
 public:
     SkyDiving(Game* game, Fighter* fighter) : PlainState(game, fighter, 0) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
-class ArrivingGround : public PlainState {
+class ArrivingGround : public PlainState, public AnimationControlHandler {
 public:
     ArrivingGround(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 };
 
+// Through the air until the landing has ended.
 class FallingDown : public FighterState {
 public:
     FallingDown(Game* game, Fighter* fighter);
+    void update(float dt) override;
 
     Falling* falling;
     SkyDiving* skyDiving;
@@ -562,21 +576,32 @@ public:
     void onExit() override;
 };
 
-class Jumping : public PlainState {
+class Jumping : public PlainState, public AnimationControlHandler {
 public:
     Jumping(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
+                      float dt) override;
 };
 
 class LiftingUp : public PlainState {
 public:
     LiftingUp(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
+// Over a wall: jumps, lifts himself up and throws himself over, starting
+// where the wall's height needs it.
 class Climbing : public FighterState {
 public:
     Climbing(Game* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     float height = 0.5f;
     Ogre::Vector3 wallNormal = Ogre::Vector3::UNIT_X;
@@ -589,13 +614,20 @@ public:
 class EndingClimbingUpLadder : public PlainState {
 public:
     EndingClimbingUpLadder(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
+// Swings round from the ladder's back to its front.
 class ClimbingSwitch : public FighterState {
 public:
     ClimbingSwitch(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     Ogre::Vector3 switchPosition = Ogre::Vector3::ZERO;
     Ogre::Vector3 switchDirection = Ogre::Vector3::UNIT_Z;
@@ -615,6 +647,8 @@ protected:
 class ClimbingUpLadder : public LadderMoveState {
 public:
     ClimbingUpLadder(Game* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+    void onEnter() override;
+    void update(float dt) override;
 
     float topHeight = 0.0f;
 
@@ -625,6 +659,8 @@ protected:
 class ClimbingDownLadder : public LadderMoveState {
 public:
     ClimbingDownLadder(Game* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+    void onEnter() override;
+    void update(float dt) override;
 
     float bottomHeight = 0.0f;
 
@@ -635,6 +671,8 @@ protected:
 class ClimbingLadderStill : public PlainState {
 public:
     ClimbingLadderStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
 };
 
 class ClimbingLadder : public FighterState {
@@ -644,6 +682,8 @@ public:
     void unserialize(std::istream& stream, bool skip) override;
     // Prepares the ladder states for one ladder of the object.
     void setLadder(StaticObject* object, const StaticObject::Ladder& ladder);
+    void onEnter() override;
+    void update(float dt) override;
 
     StaticObject* ladderObject = nullptr;
     Ogre::Vector3 ladderPosition = Ogre::Vector3::ZERO;

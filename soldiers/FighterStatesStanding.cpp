@@ -228,12 +228,7 @@ void ThrowingSelfOver::update(float dt) {
     character->moveBody((character->getForward() * spec.THROWING_SELF_OVER_STEER_AMOUNT +
                          Ogre::Vector3::UNIT_Y * spec.THROWING_SELF_OVER_LIFT_UP) *
                         dt);
-    const Ogre::Vector3 position = character->getPosition();
-    const float ground = owner()->getGroundHeightWithObject(position, character->getWorldBlock(), nullptr);
-    if (ground > position.y) {
-        character->moveBody(Ogre::Vector3(0.0f, VAULT_GROUND_CATCH_UP * (ground - position.y), 0.0f));
-        character->stopBody(true);
-    }
+    catchUpWithGround(*character, VAULT_GROUND_CATCH_UP);
     if (isLayerFinished(*character, 0))
         end();
 }

@@ -66,6 +66,10 @@ TEST(CharacterSync, FreshRecordAndItsSkip) {
 TEST(CharacterSync, EveryFieldComesBack) {
     SoldierKit kit;
     Fighter* source = kit.makeSoldier();
+    // The climb starts first: its vault plays an animation and moves the body.
+    source->setAnimationTable(&TestSupport::getFullAnimationTable());
+    static_cast<FighterStates::Root*>(source->getStateTree())
+        ->changeSubState(static_cast<FighterStates::Root*>(source->getStateTree())->climbing, 0.0f, false);
     source->setPosition(Ogre::Vector3(10, 1, 12));
     source->moveBody(Ogre::Vector3(0.5f, 0, 0));
     source->setJump(true);
@@ -84,8 +88,6 @@ TEST(CharacterSync, EveryFieldComesBack) {
     source->setGroundContact(true, Ogre::Vector3(10, 0, 12), Ogre::Vector3(0, 1, 0), nullptr);
     source->setSquadMemberCount(-3);
     source->setStunned(true, Ogre::Vector3::UNIT_X);
-    static_cast<FighterStates::Root*>(source->getStateTree())
-        ->changeSubState(static_cast<FighterStates::Root*>(source->getStateTree())->climbing, 0.0f, false);
     const std::string bytes = stateOf(source);
 
     Fighter* copy = kit.makeSoldier();

@@ -37,11 +37,12 @@ float headingDegrees(const Ogre::Vector3& v) {
 }
 
 // A soldier in the middle of his block, in the air, so that the state tree
-// leaves his facing and stance alone.
+// leaves his facing and stance alone; he can play the falling animations.
 class CharacterUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         soldier = kit.makeSoldier();
+        soldier->setAnimationTable(&TestSupport::getFullAnimationTable());
         centre = soldier->getWorldBlock()->getCenter();
         // Above the water level.
         centre.y = 5.0f;
@@ -112,6 +113,8 @@ TEST_F(CharacterUpdateTest, AimTurnsAtALimitedRateAndRestsOnTheTarget) {
     // Within the still-aim threshold the aim does not even snap.
     SoldierKit other;
     Fighter* still = other.makeSoldier();
+    still->setAnimationTable(&TestSupport::getFullAnimationTable());
+    still->setPosition(centre);
     const float angle = 0.002f;
     still->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3(std::cos(angle), 0.0f, std::sin(angle)));
     still->update(STEP);
