@@ -10,7 +10,6 @@
 #include "progression/Journal.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
-#include "soldiers/Person.h"
 
 namespace FighterStates {
 
@@ -32,6 +31,15 @@ const VehicleSlot* seatOf(const Character& character, Vehicle*& vehicle, int32_t
     if (!vehicle || seat < 0 || seat >= vehicle->getSeatCount())
         return nullptr;
     return &vehicle->getSlots()[size_t(seat)];
+}
+
+// The seat's idle animation, the weapon put away.
+void takeSeatedPose(Character& character) {
+    Vehicle* vehicle = nullptr;
+    int32_t seat = -1;
+    if (const VehicleSlot* slot = seatOf(character, vehicle, seat))
+        playAnimation(character, 0, slot->seated.animationId);
+    hideWeaponInHand(character, true);
 }
 
 }  // namespace
@@ -107,13 +115,7 @@ void InVehicle::onExit() {
         character->makeVisible();
 }
 
-void DrivingInVehicle::onEnter() {
-    Vehicle* vehicle = nullptr;
-    int32_t seat = -1;
-    if (const VehicleSlot* slot = seatOf(*character, vehicle, seat))
-        playAnimation(*character, 0, slot->seated.animationId);
-    hideWeaponInHand(*character, true);
-}
+void DrivingInVehicle::onEnter() { takeSeatedPose(*character); }
 
 void DrivingInVehicle::update(float) {
     int32_t seat = -1;
@@ -123,13 +125,7 @@ void DrivingInVehicle::update(float) {
 
 void DrivingInVehicle::onExit() { hideWeaponInHand(*character, false); }
 
-void GunnerHiddenInVehicle::onEnter() {
-    Vehicle* vehicle = nullptr;
-    int32_t seat = -1;
-    if (const VehicleSlot* slot = seatOf(*character, vehicle, seat))
-        playAnimation(*character, 0, slot->seated.animationId);
-    hideWeaponInHand(*character, true);
-}
+void GunnerHiddenInVehicle::onEnter() { takeSeatedPose(*character); }
 
 void GunnerHiddenInVehicle::update(float) {
     Vehicle* vehicle = nullptr;
@@ -197,59 +193,6 @@ void TravellingInVehicle::onExit() {
         passengerActions->callExit();
     else if (noActionHiddenWeapon->status() == RUNNING)
         noActionHiddenWeapon->callExit();
-}
-
-void PassengerActionsRoot::onEnter() {
-    const Weapon* weapon = character->getCurrentWeapon();
-    if (weapon && !weapon->isCycled()) {
-        changeSubState(shooting, 0.0f, false);
-    } else if (weapon && weapon->isUsedUp()) {
-        changingWeapon->afterUse = true;
-        changeSubState(changingWeapon, 0.0f, false);
-    }
-}
-
-void PassengerActionsRoot::update(float dt) {
-    const Weapon* weapon = character->getCurrentWeapon();
-    State* active = activeSubState();
-    if (active == throwingGrenadeUpside || active == reloading || active == changingWeapon) {
-        runActive(dt);
-        return;
-    }
-    if (active == shooting) {
-        runActive(dt);
-        if (weapon && weapon->isUsedUp() && !activeSubState()) {
-            changingWeapon->afterUse = true;
-            changeSubState(changingWeapon, dt, false);
-        }
-        return;
-    }
-    const Person* person = character->getPerson();
-    if (character->isGrenadePressed() && person && person->getGrenadeAmount() > 0 && character->mayAct()) {
-        changeSubState(throwingGrenadeUpside, dt, false);
-    } else if (character->isReloadPressed()) {
-        if (weapon && weapon->canReload()) {
-            changeSubState(reloading, dt, false);
-        } else {
-            character->releaseReloadButton();
-            changeSubState(noAction, dt, false);
-        }
-    } else if (character->isFirePressed() && weapon) {
-        changeSubState(shooting, dt, false);
-    } else if (character->needsWeaponChange()) {
-        if (character->hasSlotWeapon()) {
-            changingWeapon->afterUse = false;
-            changeSubState(changingWeapon, dt, false);
-        } else {
-            changeSubState(noAction, dt, false);
-        }
-    } else {
-        changeSubState(noAction, dt, false);
-        if (weapon && weapon->isUsedUp()) {
-            changingWeapon->afterUse = true;
-            changeSubState(changingWeapon, dt, false);
-        }
-    }
 }
 
 // Leaving.

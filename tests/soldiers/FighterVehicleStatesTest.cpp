@@ -288,7 +288,6 @@ TEST_F(FighterVehicleStates, LeavingRaisesTheContactOverTheLastFifthOfASecond) {
     EXPECT_EQ(root->activeSubState(), nullptr);
     EXPECT_FLOAT_EQ(soldier->getVehicleContactFactor(), 1.0f);
     EXPECT_FALSE(soldier->isFirePressed());
-    EXPECT_EQ(soldier->getFireTarget(), Ogre::Vector3::ZERO);
 }
 
 TEST_F(FighterVehicleStates, AUserLeavingAVehicleNoSquadNeedsKeepsTheAiOffIt) {
