@@ -3,6 +3,8 @@
 #include "definitions/VehicleSpec.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace {
 int32_t nextVehicleId = 0;
@@ -72,4 +74,36 @@ Ogre::Vector3 Vehicle::getSlotPosition(int32_t seat) const {
     if (seat < 0 || seat >= getSeatCount())
         return mPosition;
     return mPosition + mOrientation * mSlots[size_t(seat)].position;
+}
+
+// Seats on a turret sit in the vehicle's frame until the turret chain turns
+// them.
+Ogre::Vector3 Vehicle::getSeatPosition(int32_t seat) const {
+    if (seat < 0 || seat >= getSeatCount())
+        return mPosition;
+    return mPosition + mOrientation * mSlots[size_t(seat)].seated.position;
+}
+
+Ogre::Quaternion Vehicle::getSeatOrientation(int32_t seat) const {
+    (void)seat;
+    return mOrientation;
+}
+
+Ogre::Vector3 Vehicle::getSlotDirection(int32_t seat) const {
+    if (seat < 0 || seat >= getSeatCount())
+        return mOrientation * Ogre::Vector3::UNIT_Z;
+    return (mOrientation * mSlots[size_t(seat)].seated.rotation) * Ogre::Vector3::UNIT_Z;
+}
+
+Ogre::Vector3 Vehicle::getSlotExitDirection(int32_t seat) const {
+    if (seat == -1)
+        return mOrientation * Ogre::Vector3::UNIT_Z;
+    if (seat < 0 || seat >= getSeatCount())
+        throw std::out_of_range("vehicle seat " + std::to_string(seat));
+    return (mOrientation * mSlots[size_t(seat)].leaving.rotation) * Ogre::Vector3::UNIT_Z;
+}
+
+void Vehicle::startAiPickPrevention() {
+    if (mSpec && mSpec->hasDriverSlot)
+        mAiPickPreventionTimer = mSpec->ai_pick_prevention_time;
 }

@@ -74,6 +74,8 @@ public:
     void setCharacterCollisionBox(const Ogre::AxisAlignedBox& box) { mCharacterCollisionBox = box; }
     const Ogre::Quaternion& getOrientation() const { return mOrientation; }
     void setOrientation(const Ogre::Quaternion& orientation) { mOrientation = orientation; }
+    // The vehicle's up axis; follows the orientation until the body derives it.
+    Ogre::Vector3 getUp() const { return mOrientation.yAxis(); }
     // One entry per weapon slot of the specification; null where empty.
     const std::vector<Weapon*>& getMountedWeapons() const { return mMountedWeapons; }
     void setMountedWeapons(const std::vector<Weapon*>& weapons) { mMountedWeapons = weapons; }
@@ -103,6 +105,22 @@ public:
     // Where the seat lies in the world; the vehicle's place for a seat it
     // lacks.
     Ogre::Vector3 getSlotPosition(int32_t seat) const;
+    // Where the seated character sits and faces, in the world; the vehicle's
+    // place, orientation and forward axis for a seat it lacks.
+    Ogre::Vector3 getSeatPosition(int32_t seat) const;
+    Ogre::Quaternion getSeatOrientation(int32_t seat) const;
+    Ogre::Vector3 getSlotDirection(int32_t seat) const;
+    // The direction a character jumps out of the seat; -1 gives the forward
+    // axis, any other seat the vehicle lacks throws std::out_of_range.
+    Ogre::Vector3 getSlotExitDirection(int32_t seat) const;
+
+    // AI soldiers leave the vehicle alone for the definition's prevention
+    // time; only a vehicle with a driver seat is ever held back.
+    void startAiPickPrevention();
+    bool isAiPickAllowed() const { return mAiPickPreventionTimer < 0.0f; }
+    // The engine starting as a driver takes his seat. Nothing yet: the
+    // vehicle does not know its game's sounds.
+    virtual void playIgnitionSound() {}
 
 private:
     int32_t mId;
@@ -124,4 +142,5 @@ private:
     Ogre::Vector3 mDisplayOffset = Ogre::Vector3::ZERO;
     std::vector<VehicleSlot> mSlots;
     VehicleController mController;
+    float mAiPickPreventionTimer = -1.0f;
 };

@@ -7,6 +7,7 @@
 
 class Game;
 class TiXmlElement;
+class Vehicle;
 
 struct JournalEntry {
     JournalEntry() = default;
@@ -45,6 +46,9 @@ public:
     // The local player's soldier moved against a stabbable object it was
     // not touching before.
     void onMoveAgainstStabbableStaticObject() { completeKey("move_against_stabbable_static_object"); }
+    // The local player's soldier got into the vehicle. Nothing yet: the
+    // vehicle's hostility to the player's faction is not known here.
+    virtual void onInspectVehicle(Vehicle* vehicle) { (void)vehicle; }
     const std::vector<std::string>& getCompletedKeys() const { return mCompletedKeys; }
     // The summary profile's journal element: one completed_entry per key.
     void readCompleted(const TiXmlElement* element);

@@ -261,9 +261,12 @@ public:
     NoAction* noAction;
 };
 
+// The on-ground actions of a passenger, without stabbing and item requests.
 class PassengerActionsRoot : public FighterState {
 public:
     PassengerActionsRoot(Game* game, Fighter* fighter);
+    void onEnter() override;
+    void update(float dt) override;
 
     Shooting* shooting;
     ThrowingGrenadeUpside* throwingGrenadeUpside;
@@ -915,6 +918,9 @@ protected:
 class DrivingInVehicle : public PlainState {
 public:
     DrivingInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 // Runs one of its two children itself; a lead byte on the wire names which.
@@ -923,6 +929,9 @@ public:
     TravellingInVehicle(Game* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     PassengerActionsRoot* passengerActions;
     NoActionHiddenWeapon* noActionHiddenWeapon;
@@ -936,11 +945,16 @@ public:
 class GunnerHiddenInVehicle : public PlainState {
 public:
     GunnerHiddenInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, 17) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 class InVehicle : public FighterState {
 public:
     InVehicle(Game* game, Fighter* fighter);
+    void update(float dt) override;
+    void onExit() override;
 
     DrivingInVehicle* drivingInVehicle;
     TravellingInVehicle* travellingInVehicle;
@@ -953,6 +967,11 @@ public:
     EnteringVehicle(Game* game, Fighter* fighter) : FighterState(game, fighter, 13) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    // A record may name any seat: one the vehicle lacks counts as no vehicle.
+    bool hasSeat() const;
 
     Vehicle* vehicle = nullptr;
     int32_t seatIndex = -1;
@@ -961,6 +980,9 @@ public:
 class LeavingVehicle : public PlainState {
 public:
     LeavingVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, 14) {}
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 // The top of the tree, named "root".

@@ -46,6 +46,65 @@ void reportMissingRecoil(const WeaponSpec* spec) {
         log("ERROR, no recoil animation for weapon " + name);
 }
 
+// The action roots share their children's names: these serve either kind.
+
+// A weapon left uncycled goes on shooting, a used-up one is changed.
+template <class Hands>
+void resumeWeapon(Hands& hands, const Weapon* weapon) {
+    if (weapon && !weapon->isCycled()) {
+        hands.changeSubState(hands.shooting, 0.0f, false);
+    } else if (weapon && weapon->isUsedUp()) {
+        hands.changingWeapon->afterUse = true;
+        hands.changeSubState(hands.changingWeapon, 0.0f, false);
+    }
+}
+
+// A weapon that shooting used up is changed once shooting is over.
+template <class Hands>
+void runShooting(Hands& hands, const Weapon* weapon, float dt) {
+    hands.runActive(dt);
+    if (weapon && weapon->isUsedUp() && !hands.activeSubState()) {
+        hands.changingWeapon->afterUse = true;
+        hands.changeSubState(hands.changingWeapon, dt, false);
+    }
+}
+
+bool mayThrowGrenade(const Character& character) {
+    const Person* person = character.getPerson();
+    return character.isGrenadePressed() && person && person->getGrenadeAmount() > 0 && character.mayAct();
+}
+
+// A reload the weapon cannot take lets the button go.
+template <class Hands>
+void startReload(Hands& hands, Character& character, const Weapon* weapon, float dt) {
+    if (weapon && weapon->canReload()) {
+        hands.changeSubState(hands.reloading, dt, false);
+    } else {
+        character.releaseReloadButton();
+        hands.changeSubState(hands.noAction, dt, false);
+    }
+}
+
+// The weapon change the soldier needs, else rest; true when the hands rest.
+template <class Hands>
+bool changeWeaponOrRest(Hands& hands, Character& character, const Weapon* weapon, float dt) {
+    if (character.needsWeaponChange()) {
+        if (character.hasSlotWeapon()) {
+            hands.changingWeapon->afterUse = false;
+            hands.changeSubState(hands.changingWeapon, dt, false);
+        } else {
+            hands.changeSubState(hands.noAction, dt, false);
+        }
+        return false;
+    }
+    hands.changeSubState(hands.noAction, dt, false);
+    if (weapon && weapon->isUsedUp()) {
+        hands.changingWeapon->afterUse = true;
+        hands.changeSubState(hands.changingWeapon, dt, false);
+    }
+    return true;
+}
+
 }  // namespace
 
 // Plain actions.
@@ -432,12 +491,7 @@ void ChangingWeapon::onExit() { character->stopAnimation(1); }
 
 void OnGroundActionsRoot::onEnter() {
     const Weapon* weapon = character->getCurrentWeapon();
-    if (weapon && !weapon->isCycled()) {
-        changeSubState(shooting, 0.0f, false);
-    } else if (weapon && weapon->isUsedUp()) {
-        changingWeapon->afterUse = true;
-        changeSubState(changingWeapon, 0.0f, false);
-    }
+    resumeWeapon(*this, weapon);
     weaponIndex = weapon ? weapon->getSpecIndex() : -1;
 }
 
@@ -457,41 +511,19 @@ void OnGroundActionsRoot::update(float dt) {
         return;
     }
     if (active == shooting) {
-        runActive(dt);
-        if (weapon && weapon->isUsedUp() && !activeSubState()) {
-            changingWeapon->afterUse = true;
-            changeSubState(changingWeapon, dt, false);
-        }
+        runShooting(*this, weapon, dt);
         return;
     }
-    const Person* person = character->getPerson();
-    if (character->isGrenadePressed() && person && person->getGrenadeAmount() > 0 && character->mayAct()) {
+    if (mayThrowGrenade(*character)) {
         changeSubState(throwingGrenadeUpside, dt, false);
     } else if (character->isStabPressed()) {
         changeSubState(stabbing, dt, false);
     } else if (character->isReloadPressed()) {
-        if (weapon && weapon->canReload()) {
-            changeSubState(reloading, dt, false);
-        } else {
-            character->releaseReloadButton();
-            changeSubState(noAction, dt, false);
-        }
+        startReload(*this, *character, weapon, dt);
     } else if (weapon && (weapon->canShootStanding() || weapon->canShootCrouching()) &&
                character->isFirePressed()) {
         changeSubState(shooting, dt, false);
-    } else if (character->needsWeaponChange()) {
-        if (character->hasSlotWeapon()) {
-            changingWeapon->afterUse = false;
-            changeSubState(changingWeapon, dt, false);
-        } else {
-            changeSubState(noAction, dt, false);
-        }
-    } else {
-        changeSubState(noAction, dt, false);
-        if (weapon && weapon->isUsedUp()) {
-            changingWeapon->afterUse = true;
-            changeSubState(changingWeapon, dt, false);
-        }
+    } else if (changeWeaponOrRest(*this, *character, weapon, dt)) {
         serveItemRequests();
     }
 }
@@ -522,6 +554,30 @@ void OnGroundActionsRoot::serveItemRequests() {
 void OnGroundActionsRoot::onExit() {
     character->clearTransferRequest();
     character->clearEquipRequest();
+}
+
+// A passenger's hands: no stabbing and no item requests.
+void PassengerActionsRoot::onEnter() { resumeWeapon(*this, character->getCurrentWeapon()); }
+
+void PassengerActionsRoot::update(float dt) {
+    const Weapon* weapon = character->getCurrentWeapon();
+    State* active = activeSubState();
+    if (active == throwingGrenadeUpside || active == reloading || active == changingWeapon) {
+        runActive(dt);
+        return;
+    }
+    if (active == shooting) {
+        runShooting(*this, weapon, dt);
+        return;
+    }
+    if (mayThrowGrenade(*character))
+        changeSubState(throwingGrenadeUpside, dt, false);
+    else if (character->isReloadPressed())
+        startReload(*this, *character, weapon, dt);
+    else if (character->isFirePressed() && weapon)
+        changeSubState(shooting, dt, false);
+    else
+        changeWeaponOrRest(*this, *character, weapon, dt);
 }
 
 bool ProneActionsRoot::mayMove() {

@@ -73,6 +73,8 @@ struct GameTestAccess {
     static std::vector<VehicleSpec*>& vehicleSpecs(Game& game) { return game.vehicleSpecs; }
     static std::vector<VisualItemSpec*>& visualItemSpecs(Game& game) { return game.visualItemSpecs; }
     static GameInputHandler*& inputHandler(Game& game) { return game.inputHandler; }
+    // Owned by the game: a test that replaces it deletes the old one.
+    static Journal*& journal(Game& game) { return game.journal; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
     static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
     static std::map<std::string, ModelBlueprint*>& models(Game& game) { return game.models; }
