@@ -364,6 +364,9 @@ public:
 
     // Objects in motion.
     void updateItems(float dt);
+    // A plain item named "FreeItem" + n (one count over the program's life)
+    // that shows the model with the texture; the caller owns it.
+    FreeItem* createFreeItemObject(const std::string& modelName, const std::string& texture);
     void updateBullets(float dt);
     void updateVehicles(float dt);
 
@@ -510,6 +513,13 @@ public:
     void deletePerson(Person* person);
     // A new person bound to this game, at the end of the person list.
     Person* createPerson();
+    // A soldier of a loaded model ("soldierEntity" + n, one count over the
+    // program's life) with the model's skeleton, animations and knife,
+    // standing at a drawn start place; the model index is the model's place
+    // in its soldier group, the colour the faction's. The caller owns him
+    // and puts him into play.
+    Character* createCharacter(const std::string& modelName, int32_t modelIndex, int32_t soldierGroupId,
+                               const Ogre::ColourValue& colour);
     // The faction a user who asks for one is given.
     int32_t chooseUserFaction(int32_t requestedFactionId);
 

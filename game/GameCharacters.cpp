@@ -1,13 +1,28 @@
 #include "game/Game.h"
 
+#include "app/headless/VisualManagerInterface.h"
+#include "config/ModelBlueprint.h"
 #include "core/Log.h"
+#include "core/RandomGenerator.h"
+#include "core/physics/ModelNames.h"
+#include "core/physics/Skeleton.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
+#include "items/FreeItem.h"
 #include "soldiers/Character.h"
+#include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
 
 #include <algorithm>
+
+namespace {
+
+// Soldier names number on across games, so that a name is never reused
+// while the program runs.
+int32_t soldierEntityCount = 0;
+
+}  // namespace
 
 void Game::addFaction(Faction* faction) {
     factions[faction->getIndex()] = faction;
@@ -53,6 +68,45 @@ Person* Game::createPerson() {
     person->setGame(this);
     persons.push_back(person);
     return person;
+}
+
+Character* Game::createCharacter(const std::string& modelName, int32_t modelIndex, int32_t soldierGroupId,
+                                 const Ogre::ColourValue& colour) {
+    auto found = models.find(modelName);
+    if (found == models.end()) {
+        // Soldier groups hand over only the models they loaded.
+        log("CHECK: soldier model not loaded, name=" + modelName);
+        fatalError();
+    }
+    const ModelBlueprint& blueprint = *found->second;
+
+    Fighter* character = new Fighter();
+    character->init("soldierEntity" + std::to_string(++soldierEntityCount), this, modelIndex, soldierGroupId);
+    character->setAnimationTable(&blueprint.animations);
+    Skeleton& skeleton = *character->getSkeleton();
+    blueprint.skeleton->copyTo(skeleton);
+
+    // A visual that follows the skeleton draws the model's sub-mesh and
+    // binds the skeleton's voxel objects to it.
+    std::string meshName = modelName;
+    const bool followsSkeleton = visualManager && visualManager->updatesSkeletons();
+    skeleton.setOwnsVoxelObjects(followsSkeleton);
+    if (followsSkeleton)
+        meshName = subMeshName(modelName, 0);
+    if (visualManager)
+        character->setVisual(visualManager->createCharacterVisual(character, meshName, colour, &blueprint));
+
+    character->createBody();
+    // z is drawn before x: the draws follow the random sequence that every
+    // machine shares.
+    const float z = randomRange(200.0f, 230.0f);
+    const float x = randomRange(230.0f, 260.0f);
+    Ogre::Vector3 start(x, 0.0f, z);
+    start.y = getGroundHeightWithObject(start, nullptr, nullptr);
+    character->setPosition(start);
+
+    character->setKnife(createFreeItemObject("knife", ""));
+    return character;
 }
 
 int32_t Game::chooseUserFaction(int32_t requestedFactionId) {

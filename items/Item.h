@@ -1,6 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+
+class Game;
+
+namespace Visual {
+class Object;
+}
 
 // Faction relation modes of triggers, scoring and block queries.
 enum FactionRelation : int32_t { SAME_FACTION = 0, OTHER_FACTION = 1, ANY_FACTION = 2 };
@@ -10,10 +18,18 @@ bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB);
 // Anything a soldier can hold or that lies in the world as an object.
 class Item {
 public:
-    Item() = default;
-    virtual ~Item() = default;
+    Item();
+    virtual ~Item();
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
+
+    // Names the item and binds it to its game, once, at creation.
+    void setup(const std::string& name, Game* game);
+    const std::string& getName() const { return mName; }
+    Game* getGame() const { return mGame; }
+    // The item keeps the visual the visual manager made for it.
+    void setVisualObject(Visual::Object* object);
+    Visual::Object* getVisualObject() const { return mVisualObject.get(); }
 
     // Into and out of the world's physics and display (a weapon put back
     // into a hand, or taken out of sight when holstered).
@@ -24,6 +40,9 @@ public:
     bool isVisible() const { return mVisible; }
 
 private:
+    std::unique_ptr<Visual::Object> mVisualObject;
+    Game* mGame = nullptr;
+    std::string mName = "unnamed item";
     bool mShownInWorld = true;
     bool mVisible = true;
 };

@@ -8,7 +8,8 @@ models/ folder: soldier.xml (skeleton, sticks, voxel binding groups) and
 soldier_animations.xml. Positions are in model units, 32 to a metre.
 
 The animation set is ordered: soldiers, weapons and vehicle seats refer to
-animations by position, so new animations are appended, never inserted.
+animations by position, so new animations are appended, never inserted; the
+soldier states play ids 0 to 67 (a larger id stops the server).
 """
 
 import math
@@ -51,35 +52,44 @@ VOXEL_GROUPS = list(range(15))
 STILL, WALK, RUN, CROUCH, CROUCH_MOVE, PRONE, PRONE_MOVE, ARMS, JUMP, DOWN = range(10)
 
 # (name, style, end time, loop, speed, speed spread, controls as
-# (time, key, value)). Position = animation id.
+# (time, key, value)). Position = animation id: the soldier states play
+# fixed ids (walking 0, throwing self over 5, falling 6, arriving on the
+# ground 7, jumping 8, lifting up 9, the grenade throw 10, the knife swing
+# 16, going prone 17 and 46, leaving prone 19, ladders 22 to 24, swimming 25
+# and 26, crawling 34, surrendering 38, weapon change 41 and 56, holding 43,
+# being stunned 49, the weaponless moves 60 to 63, sky diving 65, wounded 66
+# and 67). What a state waits for is there: the end of a non-looping
+# animation, a stroke (push) of a crawl or swim, the bounce of a jump, the
+# hit_ground of a landing, the swing and action of a knife, the action of a
+# throw.
 ANIMATIONS = [
     ("weaponless_walking", WALK, 1.0, 1, 1.0, 0.1, []),                      # 0
     ("hold", STILL, 1.0, 1, 1.0, 0.0, []),                                   # 1
     ("running", RUN, 0.6, 1, 1.0, 0.1, []),                                  # 2
     ("crouching", CROUCH, 1.0, 1, 1.0, 0.0, []),                             # 3
     ("walking_backwards", WALK, 1.0, 1, -1.0, 0.0, []),                      # 4
-    ("getting_in_vehicle", JUMP, 0.6, 0, 1.0, 0.0, [(0.5, "stop", 0)]),      # 5
-    ("leaving_vehicle", JUMP, 0.5, 0, 1.0, 0.0, [(0.4, "stop", 0)]),         # 6
-    ("falling", STILL, 1.0, 1, 1.0, 0.0, []),                                # 7
-    ("jumping", JUMP, 0.5, 0, 1.0, 0.0, [(0.45, "stop", 0)]),                # 8
+    ("throwing_self_over", JUMP, 0.6, 0, 1.0, 0.0, [(0.55, "stop", 0)]),     # 5
+    ("falling", STILL, 1.0, 1, 1.0, 0.0, []),                                # 6
+    ("arriving_ground", DOWN, 0.4, 0, 1.0, 0.0, [(0.1, "hit_ground", 0)]),   # 7
+    ("jumping", JUMP, 0.5, 0, 1.0, 0.0, [(0.2, "bounce", 0), (0.45, "stop", 0)]),  # 8
     ("lifting_up", JUMP, 0.8, 0, 1.0, 0.0, [(0.7, "stop", 0)]),              # 9
-    ("weaponless_hands_up", ARMS, 0.5, 0, 1.0, 0.0, []),                     # 10
+    ("throwing_grenade", ARMS, 0.8, 0, 1.0, 0.0, [(0.45, "action", 0), (0.75, "stop", 0)]),  # 10
     ("throwing", ARMS, 0.8, 0, 1.0, 0.0, [(0.45, "action", 0), (0.75, "stop", 0)]),  # 11
     ("throwing_crouched", ARMS, 0.8, 0, 1.0, 0.0, [(0.45, "action", 0), (0.75, "stop", 0)]),  # 12
     ("throwing_prone", ARMS, 0.9, 0, 1.0, 0.0, [(0.5, "action", 0), (0.85, "stop", 0)]),  # 13
-    ("stabbing", ARMS, 0.6, 0, 1.0, 0.0, [(0.3, "swing", 0), (0.55, "stop", 0)]),  # 14
+    ("stabbing", ARMS, 0.6, 0, 1.0, 0.0, [(0.25, "swing", 0), (0.35, "action", 0), (0.55, "stop", 0)]),  # 14
     ("still_against_wall", STILL, 1.0, 1, 1.0, 0.0, []),                     # 15
-    ("weaponless_hands_down", ARMS, 0.5, 0, 1.0, 0.0, []),                   # 16
-    ("diving", JUMP, 0.7, 0, 1.0, 0.0, [(0.35, "hit_ground", 0), (0.65, "stop", 0)]),  # 17
+    ("swinging_knife", ARMS, 0.6, 0, 1.0, 0.0, [(0.25, "swing", 0), (0.35, "action", 0), (0.55, "stop", 0)]),  # 16
+    ("going_prone", DOWN, 0.7, 0, 1.0, 0.0, [(0.5, "hit_ground", 0), (0.65, "stop", 0)]),  # 17
     ("prone_still", PRONE, 1.0, 1, 1.0, 0.0, []),                            # 18
-    ("crawling_up", PRONE_MOVE, 0.9, 0, 1.0, 0.0, [(0.85, "stop", 0)]),      # 19
+    ("leaving_prone", DOWN, 0.9, 0, -1.0, 0.0, [(0.85, "stop", 0)]),         # 19
     ("crouch_moving", CROUCH_MOVE, 1.0, 1, 1.0, 0.1, []),                    # 20
     ("crouch_moving_backwards", CROUCH_MOVE, 1.0, 1, -1.0, 0.0, []),         # 21
     ("climbing_ladder", WALK, 0.8, 1, 1.0, 0.0, []),                         # 22
     ("climbing_ladder_still", STILL, 1.0, 1, 1.0, 0.0, []),                  # 23
     ("weaponless_ending_climbing_up_ladder", JUMP, 0.7, 0, 1.0, 0.0, [(0.65, "stop", 0)]),  # 24
-    ("stunned", DOWN, 1.2, 0, 1.0, 0.0, [(1.1, "stop", 0)]),                 # 25
-    ("getting_up", DOWN, 1.0, 0, -1.0, 0.0, [(0.9, "stop", 0)]),             # 26
+    ("treading_water", STILL, 1.2, 1, 1.0, 0.0, []),                         # 25
+    ("swimming", PRONE_MOVE, 1.2, 1, 1.0, 0.1, [(0.3, "push", 0), (0.9, "push", 0)]),  # 26
     ("reloading", ARMS, 1.5, 0, 1.0, 0.0, [(0.5, "magazine", 0), (1.2, "reload", 0), (1.45, "stop", 0)]),  # 27
     ("reloading_crouched", ARMS, 1.5, 0, 1.0, 0.0, [(0.5, "magazine", 0), (1.2, "reload", 0), (1.45, "stop", 0)]),  # 28
     ("reloading_prone", ARMS, 1.8, 0, 1.0, 0.0, [(0.6, "magazine", 0), (1.4, "reload", 0), (1.75, "stop", 0)]),  # 29
@@ -87,23 +97,23 @@ ANIMATIONS = [
     ("recoil", ARMS, 0.2, 0, 1.0, 0.0, [(0.0, "shoot", 0)]),                 # 31
     ("hold_casual", STILL, 2.0, 1, 1.0, 0.0, []),                            # 32
     ("saluting", ARMS, 1.2, 0, 1.0, 0.0, [(1.1, "stop", 0)]),                # 33
-    ("prone_moving", PRONE_MOVE, 1.0, 1, 1.0, 0.1, []),                      # 34
+    ("prone_moving", PRONE_MOVE, 1.0, 1, 1.0, 0.1, [(0.25, "push", 0), (0.75, "push", 0)]),  # 34
     ("pointing", ARMS, 1.0, 0, 1.0, 0.0, [(0.9, "stop", 0)]),                # 35
     ("waving", ARMS, 1.0, 0, 1.0, 0.0, [(0.9, "stop", 0)]),                  # 36
     ("talking_on_radio", ARMS, 2.0, 0, 1.0, 0.0, [(1.9, "stop", 0)]),        # 37
-    ("healing", CROUCH, 2.0, 0, 1.0, 0.0, [(1.0, "action", 0), (1.9, "stop", 0)]),  # 38
+    ("surrendering", ARMS, 1.0, 0, 1.0, 0.0, [(0.9, "stop", 0)]),            # 38
     ("being_healed", DOWN, 2.0, 0, 1.0, 0.0, [(1.9, "stop", 0)]),            # 39
-    ("swimming", PRONE_MOVE, 1.2, 1, 1.0, 0.1, []),                          # 40
+    ("getting_in_vehicle", JUMP, 0.6, 0, 1.0, 0.0, [(0.5, "stop", 0)]),      # 40
     ("changing_weapon_out", ARMS, 0.4, 0, 1.0, 0.0, [(0.35, "strong_hand", 0)]),  # 41
-    ("treading_water", STILL, 1.2, 1, 1.0, 0.0, []),                         # 42
+    ("leaving_vehicle", JUMP, 0.5, 0, 1.0, 0.0, [(0.4, "stop", 0)]),         # 42
     ("weaponless_hold", STILL, 1.0, 1, 1.0, 0.0, []),                        # 43
     ("hold_on_wall", STILL, 1.0, 1, 1.0, 0.0, []),                           # 44
     ("kneeling", CROUCH, 1.0, 1, 1.0, 0.0, []),                              # 45
-    ("picking_up", CROUCH, 0.6, 0, 1.0, 0.0, [(0.3, "weak_hand", 0), (0.55, "stop", 0)]),  # 46
+    ("diving", JUMP, 1.0, 0, 1.0, 0.0, [(0.6, "hit_ground", 0), (0.95, "stop", 0)]),  # 46
     ("dropping", ARMS, 0.5, 0, 1.0, 0.0, [(0.25, "weak_hand", 0), (0.45, "stop", 0)]),  # 47
     ("planting", CROUCH, 1.2, 0, 1.0, 0.0, [(0.8, "action", 0), (1.1, "stop", 0)]),  # 48
-    ("throwing_self_over", JUMP, 0.8, 0, 1.0, 0.0, [(0.4, "bounce", 0), (0.75, "stop", 0)]),  # 49
-    ("celebrating", ARMS, 1.5, 0, 1.0, 0.2, [(1.4, "stop", 0)]),             # 50
+    ("stunned", DOWN, 1.2, 0, 1.0, 0.0, [(1.1, "stop", 0)]),                 # 49
+    ("celebrating", ARMS, 1.5, 1, 1.0, 0.2, []),                             # 50
     ("leaving_wounded", DOWN, 1.5, 0, -1.0, 0.0, [(1.4, "stop", 0)]),        # 51
     ("dying", DOWN, 1.0, 0, 1.0, 0.1, [(0.9, "hit_ground", 0)]),             # 52
     ("pushing", ARMS, 0.5, 0, 1.0, 0.0, [(0.25, "push", 0), (0.45, "stop", 0)]),  # 53
@@ -119,8 +129,8 @@ ANIMATIONS = [
     ("weaponless_prone_still", PRONE, 1.0, 1, 1.0, 0.0, []),                 # 63
     ("crawling_down", PRONE_MOVE, 0.9, 0, -1.0, 0.0, [(0.85, "stop", 0)]),   # 64
     ("skydiving", PRONE, 1.0, 1, 1.0, 0.0, []),                              # 65
-    ("wounded_crawling", PRONE_MOVE, 1.4, 1, 1.0, 0.0, []),                  # 66
-    ("surrendering", ARMS, 1.0, 0, 1.0, 0.0, [(0.9, "stop", 0)]),            # 67
+    ("wounded", PRONE, 1.4, 1, 1.0, 0.0, []),                                # 66
+    ("wounded_crawling", PRONE_MOVE, 1.4, 1, 1.0, 0.0, [(0.35, "push", 0), (1.05, "push", 0)]),  # 67
 ]
 
 

@@ -140,3 +140,8 @@ TEST_F(ModelFiles, DocumentWithoutModelStops) {
     EXPECT_TRUE(capture.contains("CHECK: model not found in file"));
     EXPECT_TRUE(game.getModels().empty());
 }
+
+TEST_F(ModelFiles, SoldierOfAModelNeverLoadedStops) {
+    EXPECT_THROW(game.createCharacter("ghost", 0, 0, Ogre::ColourValue::White), TextException);
+    EXPECT_TRUE(capture.contains("CHECK: soldier model not loaded, name=ghost"));
+}

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using TestSupport::EngineRoot;
 using TestSupport::LogCapture;
@@ -81,4 +82,77 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
         for (const char* severity : {"CHECK", "ERROR", "WARNING"})
             EXPECT_EQ(line.find(severity), std::string::npos) << line;
     }
+}
+
+// The soldier states play fixed animation ids: each must be there, looping
+// where the state plays on, not looping where it waits for the end, and
+// carrying the events the state acts on.
+TEST(SoldierContent, AnimationsFitTheSoldierStates) {
+    LogCapture capture;
+    EngineRoot root;
+    ResourceGroup resources(Game::getSessionResourceGroup(), {std::string(PACKAGE) + "/models"});
+    Game game(nullptr);
+    game.loadModel("soldier", loadFile("soldier.xml"), loadFile("soldier_animations.xml"));
+    const std::map<int32_t, Animation>& animations = game.getModels().at("soldier")->animations;
+    // The states' largest id is 67; a table without it stops the server.
+    EXPECT_EQ(animations.size(), 68u);
+
+    const int32_t PUSH = 6, HIT_GROUND = 7, BOUNCE = 8, SWING = 9, ACTION = 10;
+    struct Case {
+        int32_t id;
+        bool loops;
+        std::vector<int32_t> events;
+        // What the state reads of the animation's time (0 when only its end).
+        float timeReached;
+    };
+    const Case cases[] = {
+        {0, true, {}, 0.0f},                  // walking
+        {4, true, {}, 0.0f},                  // walking backwards
+        {5, false, {}, 0.25f},                // throwing self over, ladder switch
+        {6, true, {}, 0.0f},                  // falling
+        {7, false, {HIT_GROUND}, 0.0f},       // arriving on the ground
+        {8, false, {BOUNCE}, 0.0f},           // jumping
+        {9, false, {}, 0.0f},                 // lifting up
+        {10, false, {ACTION}, 0.0f},          // throwing a grenade
+        {16, false, {SWING, ACTION}, 0.0f},   // swinging the knife
+        {17, false, {}, 0.0f},                // going prone on the spot
+        {19, false, {}, 0.0f},                // leaving prone
+        {21, true, {}, 0.0f},                 // crouching backwards
+        {22, true, {}, 0.0f},                 // climbing a ladder
+        {23, true, {}, 0.0f},                 // holding on a ladder
+        {24, false, {}, 0.0f},                // off the ladder's top
+        {25, true, {}, 0.0f},                 // swimming still
+        {26, true, {PUSH}, 0.0f},             // swimming strokes
+        {34, true, {PUSH}, 0.0f},             // crawling
+        {41, false, {}, 0.0f},                // weapon away
+        {43, true, {}, 0.0f},                 // holding still
+        {46, false, {}, 0.7f},                // diving prone
+        {49, false, {}, 0.0f},                // stunned
+        {56, false, {}, 0.0f},                // weapon out
+        {60, true, {}, 0.0f},                 // running
+        {61, true, {}, 0.0f},                 // crouch moving
+        {62, true, {}, 0.0f},                 // crouching
+        {63, true, {}, 0.0f},                 // prone still
+        {65, true, {}, 0.0f},                 // sky diving
+        {66, true, {}, 0.0f},                 // wounded still
+        {67, true, {PUSH}, 0.0f},             // wounded crawling
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto found = animations.find(c.id);
+        ASSERT_NE(found, animations.end());
+        const Animation& animation = found->second;
+        EXPECT_EQ(animation.isLooping(), c.loops) << animation.comment();
+        EXPECT_GT(animation.end(), c.timeReached) << animation.comment();
+        for (int32_t kind : c.events) {
+            bool carried = false;
+            for (const auto& entry : animation.controls()) {
+                for (const AnimationControl& control : entry.second)
+                    carried = carried || (control.kind == kind && entry.first <= animation.end());
+            }
+            EXPECT_TRUE(carried) << animation.comment() << " event " << kind;
+        }
+    }
+    for (const std::string& line : capture.lines())
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
 }

@@ -2,21 +2,28 @@
 
 #include "app/Application.h"
 #include "app/ChatLog.h"
+#include "app/Packages.h"
+#include "config/ModelBlueprint.h"
 #include "config/StaticObjectSpec.h"
 #include "definitions/BulletSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "core/Log.h"
+#include "core/XmlUtil.h"
 #include "core/physics/ParticleSystem.h"
+#include "core/physics/Skeleton.h"
+#include "items/FreeItem.h"
 #include "network/Host.h"
 #include "progression/Journal.h"
+#include "soldiers/Character.h"
 #include "world/Fog.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingVisualManager.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
 #include "world/SurfaceRegistry.h"
@@ -26,9 +33,12 @@
 #include <OgreMath.h>
 #include <OgreResourceGroupManager.h>
 
+#include <tinyxml.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +111,21 @@ struct LobbyGame : ::testing::Test {
             }
         }
         return std::string::npos;
+    }
+
+    // The package's soldier model, loaded into the game as the soldiers pass
+    // loads a soldier group's model, with a recording visual manager in
+    // place of the game's own.
+    TestSupport::RecordingVisualManager& loadSoldierModel(Game& into) {
+        TestSupport::RecordingVisualManager* visuals = new TestSupport::RecordingVisualManager();
+        delete GameTestAccess::visualManager(into);
+        GameTestAccess::visualManager(into) = visuals;
+        TiXmlDocument model;
+        TiXmlDocument animations;
+        EXPECT_TRUE(loadDocument(model, findResourcePath("soldier.xml", Game::getSessionResourceGroup())));
+        EXPECT_TRUE(loadDocument(animations, findResourcePath("soldier_animations.xml", Game::getSessionResourceGroup())));
+        into.loadModel("soldier", model, animations);
+        return *visuals;
     }
 
     LogCapture capture;
@@ -595,5 +620,89 @@ TEST_F(LobbyGame, PlatformGoesIntoEveryBlockItTouches) {
     // The deck goes before the game does: the blocks let go of it.
     for (WorldBlock* block : game.getWorldBlocks()) {
         block->clearStaticContent();
+    }
+}
+
+// The number after the name's prefix; -1 when the name has another prefix.
+int32_t numberAfter(const std::string& prefix, const std::string& name) {
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size())
+        return -1;
+    return std::stoi(name.substr(prefix.size()));
+}
+
+TEST_F(LobbyGame, CreatedSoldiersStandOnTheGroundWithTheirModel) {
+    start();
+    TestSupport::RecordingVisualManager& visuals = loadSoldierModel(game);
+    const ModelBlueprint& blueprint = *game.getModels().at("soldier");
+    const Ogre::ColourValue colour(0.25f, 0.5f, 0.75f);
+
+    std::unique_ptr<Character> first(game.createCharacter("soldier", 1, 2, colour));
+    std::unique_ptr<Character> second(game.createCharacter("soldier", 0, 0, colour));
+    // Names and item names count on over the program's life.
+    const int32_t number = numberAfter("soldierEntity", first->getName());
+    ASSERT_GE(number, 1);
+    EXPECT_EQ(second->getName(), "soldierEntity" + std::to_string(number + 1));
+    EXPECT_EQ(first->getModelIndex(), 1);
+    EXPECT_EQ(first->getSoldierGroupId(), 2);
+
+    ASSERT_EQ(visuals.characterVisuals.size(), 2u);
+    ASSERT_EQ(visuals.itemVisuals.size(), 2u);
+    const Character* soldiers[] = {first.get(), second.get()};
+    for (size_t i = 0; i < 2; ++i) {
+        const Character& soldier = *soldiers[i];
+        SCOPED_TRACE(soldier.getName());
+        const Ogre::Vector3 position = soldier.getPosition();
+        EXPECT_GE(position.x, 230.0f);
+        EXPECT_LE(position.x, 260.0f);
+        EXPECT_GE(position.z, 200.0f);
+        EXPECT_LE(position.z, 230.0f);
+        EXPECT_FLOAT_EQ(position.y, game.getGroundHeightWithObject(position, nullptr, nullptr));
+
+        // The skeleton is the model's, bound to the visual's voxel objects.
+        const Skeleton& skeleton = *soldier.getSkeleton();
+        ASSERT_EQ(skeleton.bones().size(), blueprint.skeleton->bones().size());
+        for (size_t bone = 0; bone < skeleton.bones().size(); ++bone) {
+            EXPECT_EQ(skeleton.bones()[bone]->name, blueprint.skeleton->bones()[bone]->name);
+            EXPECT_EQ(skeleton.bones()[bone]->id, blueprint.skeleton->bones()[bone]->id);
+        }
+        EXPECT_EQ(skeleton.particleSystem().sticks().size(), blueprint.skeleton->particleSystem().sticks().size());
+        EXPECT_TRUE(skeleton.ownsVoxelObjects());
+        EXPECT_EQ(soldier.findAnimation(67), &blueprint.animations.at(67));
+
+        const TestSupport::RecordingVisualManager::CharacterVisual& visual = visuals.characterVisuals[i];
+        EXPECT_EQ(visual.character, &soldier);
+        EXPECT_EQ(visual.meshName, "soldierSubManualObject0Mesh");
+        EXPECT_EQ(visual.colour, colour);
+        EXPECT_EQ(visual.blueprint, &blueprint);
+        EXPECT_NE(soldier.getVisual(), nullptr);
+
+        const FreeItem* knife = soldier.getKnife();
+        ASSERT_NE(knife, nullptr);
+        EXPECT_GE(numberAfter("FreeItem", knife->getName()), 1);
+        EXPECT_EQ(knife->getGame(), &game);
+        EXPECT_EQ(visuals.itemVisuals[i].item, knife);
+        EXPECT_EQ(visuals.itemVisuals[i].modelName, "knife");
+        EXPECT_EQ(visuals.itemVisuals[i].texture, "");
+        EXPECT_NE(knife->getVisualObject(), nullptr);
+    }
+    EXPECT_EQ(numberAfter("FreeItem", second->getKnife()->getName()),
+              numberAfter("FreeItem", first->getKnife()->getName()) + 1);
+    first.reset();
+    second.reset();
+    game.uninit();
+
+    // A game of its own goes on counting.
+    Game other(&app);
+    other.preInit();
+    app.prepareModeChange(&other, nullptr);
+    loadSoldierModel(other);
+    std::unique_ptr<Character> third(other.createCharacter("soldier", 0, 0, colour));
+    EXPECT_EQ(third->getName(), "soldierEntity" + std::to_string(number + 2));
+    third.reset();
+    other.uninit();
+
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/headless/VisualManagerInterface.h"
 
+#include <OgreColourValue.h>
 #include <OgreVector.h>
 
 #include <string>
@@ -9,14 +10,26 @@
 
 namespace TestSupport {
 
-// A do-nothing visual manager that notes the static-object visuals it hands
-// out and the ladders its generators are asked to draw. Lend it to a game
-// (GameTestAccess::visualManager) for the game's lifetime.
+// A do-nothing visual manager that notes the static-object, character and
+// item visuals it hands out and the ladders its generators are asked to
+// draw. Lend it to a game (GameTestAccess::visualManager) for the game's
+// lifetime.
 class RecordingVisualManager : public Visual::ManagerInterface {
 public:
     struct Ladder {
         float height;
         Ogre::Vector3 foot;
+    };
+    struct CharacterVisual {
+        Character* character;
+        std::string meshName;
+        Ogre::ColourValue colour;
+        const ModelBlueprint* blueprint;
+    };
+    struct ItemVisual {
+        Item* item;
+        std::string modelName;
+        std::string texture;
     };
 
     Visual::Object* createStaticObjectVisual(const std::string& meshName, const Ogre::Vector3&,
@@ -24,9 +37,20 @@ public:
         staticObjectVisuals.push_back(meshName);
         return new Visual::Object();
     }
+    Visual::Object* createCharacterVisual(Character* character, const std::string& meshName,
+                                          const Ogre::ColourValue& colour, const ModelBlueprint* blueprint) override {
+        characterVisuals.push_back(CharacterVisual{character, meshName, colour, blueprint});
+        return new Visual::Object();
+    }
+    Visual::Object* createItemVisual(Item* item, const std::string& modelName, const std::string& texture) override {
+        itemVisuals.push_back(ItemVisual{item, modelName, texture});
+        return new Visual::Object();
+    }
     Visual::GeneratorInterface* createGenerator() override { return new Generator(*this); }
 
     std::vector<std::string> staticObjectVisuals;
+    std::vector<CharacterVisual> characterVisuals;
+    std::vector<ItemVisual> itemVisuals;
     std::vector<Ladder> ladders;
 
 private:
