@@ -391,8 +391,9 @@ def objects(d):
         d.rect("network_resolver_" + name, centre, size, colour="#00ffff", desc="step=2")
     d.rect("generic_node_flag_north", (512, 280), (1, 1), desc="tag=flag")
     d.path("generic_node_patrol", polyline([(420, 420), (600, 420), (600, 600)]), desc="tag=patrol")
-    for name, centre, size in (("west", (2, 512), (4, 1024)), ("east", (1022, 512), (4, 1024)),
-                               ("north", (512, 2), (1024, 4)), ("south", (512, 1022), (1024, 4))):
+    # Kept apart at the corners: boxes that overlap are joined into one contour.
+    for name, centre, size in (("west", (2, 512), (4, 1012)), ("east", (1022, 512), (4, 1012)),
+                               ("north", (512, 2), (1012, 4)), ("south", (512, 1022), (1012, 4))):
         d.rect("boundary_" + name, centre, size, colour="#000000")
     d.end_group()
 

@@ -464,12 +464,15 @@ const char* const CROSSING_LOAD_LINES[] = {
     "layer: layer1\n",
     "walls set to be merged = 3\n",
     "merged walls created = 1\n",
-    "post process objects done",
+    "post process objects done\n",
     "attaching ladders, 2\n",
     "attaching signs\n",
-    "road network\n  nodes: NODES\n  connections: CONNECTIONS\n",
-    "generate water nav map done",
-    "generate ground nav map done",
+    "road network\n  nodes: 40\n  connections: 40\n",
+    "generate water nav map done\n  nodes: 70\n  connections: 70\n",
+    // One pass per network resolver: the bases' and the bridge's.
+    "generate ground nav map done\n  nodes: 1292\n  connections: 1292\n",
+    "generate ground nav map done\n  nodes: 2514\n  connections: 2514\n",
+    "generate ground nav map done\n  nodes: 3397\n  connections: 3397\n",
     "game init done\n",
 };
 
