@@ -1,3 +1,5 @@
+#include "app/headless/VisualManagerInterface.h"
+#include "config/StaticObjectSpec.h"
 #include "game/Game.h"
 #include "maploader/WorldLoader.h"
 #include "tests/support/EngineRoot.h"
