@@ -166,11 +166,14 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         mapValue = forwardSlashes(mapValue);
         TiXmlDocument settings;
         std::string path = mAppData->settingsPath();
-        if (loadDocument(settings, path)) {
-            if (TiXmlElement* root = settings.FirstChildElement("settings")) {
-                setChildText(root, "map_resource_location", mapValue, false, true);
-                saveDocumentReplacing(settings, path);
-            }
+        TiXmlElement* root = loadDocument(settings, path) ? settings.FirstChildElement("settings") : nullptr;
+        if (root) {
+            setChildText(root, "map_resource_location", mapValue, false, true);
+            saveDocumentReplacing(settings, path);
+        } else {
+            // The map is read back from the settings file only, so without one
+            // the default map starts: say why.
+            log("WARNING, no settings file to keep the map in, map=" + mapValue + " dropped");
         }
     }
 

@@ -42,6 +42,7 @@ const float BLOCK_MARGIN = 0.5f;
 const float LADDER_REACH = 5.0f;
 // A ladder's foot stands this far out from the wall's face.
 const float LADDER_FOOT_OFFSET = 0.1f;
+const float LADDER_PROBE_HEIGHT = 0.1f;
 // The ladder's visual reaches this far above the wall's top.
 const float LADDER_OVERHANG = 0.6f;
 
@@ -293,7 +294,12 @@ void Game::assignStaticsToBlocks(const std::vector<StaticObject*>& objects, cons
         line->computeSideHeights(this);
 }
 
-void Game::attachLadder(const Ogre::Vector3& position, bool addVisual, const std::string&) {
+void Game::attachLadder(const Ogre::Vector3& mapPosition, bool addVisual, const std::string&) {
+    // The map gives the ladder no height; a wall's box starts at the ground
+    // under it, so the ladder is looked for just above the ground it stands on.
+    Ogre::Vector3 position = mapPosition;
+    if (world)
+        position.y = std::max(position.y, world->getHeight(position) + LADDER_PROBE_HEIGHT);
     std::vector<StaticObject*> near;
     getStaticObjectsNearBlock(getBlockAt(position), near, false, false, true, false);
     StaticObject* wall = nullptr;

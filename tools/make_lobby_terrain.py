@@ -10,9 +10,9 @@ at any time; only the Python standard library is needed.
 
 import math
 import os
-import struct
 import sys
-import zlib
+
+from png_grey import png_grey
 
 # The map's terrain.cfg: samples per side, world size and the height of a
 # sample of 255.
@@ -27,26 +27,6 @@ ALPHA_SIZE = 2048
 BASE_LEVEL = 40
 HILL_RISE = 120
 HILL_RADIUS = 260.0
-
-
-def png_grey(path, width, height, rows):
-    """Writes an 8-bit greyscale PNG; rows yields one bytes object per row."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    compressor = zlib.compressobj(9)
-    packed = []
-    for row in rows:
-        assert len(row) == width
-        packed.append(compressor.compress(b"\x00" + row))
-    packed.append(compressor.flush())
-    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", b"".join(packed)))
-        out.write(chunk(b"IEND", b""))
 
 
 def heightmap_rows():

@@ -142,6 +142,12 @@ TEST(ServerProgram, StartsWithAFolderInPlaceOfTheSettingsFile) {
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
+    // Without a settings file the map word cannot be kept: the log says so.
+    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    EXPECT_NE(log.find("\nWARNING, no settings file to keep the map in, map=media/packages/vanilla/maps/lobby "
+                       "dropped\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST(ServerProgram, ReadsTheStartUpWords) {
@@ -445,4 +451,81 @@ TEST(ServerProgram, RunsThePhpMetagameThroughThePipeLauncher) {
     EXPECT_NE(status, std::string::npos) << run.output;
     EXPECT_NE(exitRequested, std::string::npos) << run.output;
     EXPECT_LT(status, exitRequested) << run.output;
+}
+
+namespace {
+
+// What loading the demo map logs, in order, with the counts the map defines.
+const char* const CROSSING_LOAD_LINES[] = {
+    "loading world objects\n",
+    "layer: materials\n",
+    "layer: bases\n",
+    "layer: road\n",
+    "layer: layer1\n",
+    "walls set to be merged = 3\n",
+    "merged walls created = 1\n",
+    "post process objects done\n",
+    "attaching ladders, 2\n",
+    "attaching signs\n",
+    "road network\n  nodes: 40\n  connections: 40\n",
+    "generate water nav map done\n  nodes: 70\n  connections: 70\n",
+    // One pass per network resolver: the bases' and the bridge's.
+    "generate ground nav map done\n  nodes: 1292\n  connections: 1292\n",
+    "generate ground nav map done\n  nodes: 2514\n  connections: 2514\n",
+    "generate ground nav map done\n  nodes: 3397\n  connections: 3397\n",
+    "game init done\n",
+};
+
+// The lines of the log that begin with the prefix, in order.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (size_t at = text.find("\n" + prefix); at != std::string::npos; at = text.find("\n" + prefix, at + 1))
+        lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+    return lines;
+}
+
+}  // namespace
+
+// The demo map loads through every reader of the map loader: any fault on the
+// way shows as a missing or changed line, a warning or a failed start.
+TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    // As an operator starts: a first run writes the settings file that keeps
+    // the map word (a bare <settings/> would be rewritten with a warning).
+    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
+    std::vector<std::string> randomLines;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove(folder.file("zkt_server.log"));
+        RunResult result = runServer(
+            folder.path(), {"map=media/packages/vanilla/maps/crossing", "init_command=status;exit"}, TIME_LIMIT_SECONDS);
+        ASSERT_TRUE(result.finished) << result.output;
+        EXPECT_EQ(result.status, 0);
+        for (const char* line : {"   * map=media/packages/vanilla/maps/crossing\n", "   * North: owner=-1\n",
+                                 "   * South: owner=-1\n", "   * Bridge: owner=-1\n"})
+            EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
+
+        const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+        size_t at = 0;
+        size_t start = std::string::npos;
+        for (const char* line : CROSSING_LOAD_LINES) {
+            size_t found = log.find(std::string("\n") + line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+            if (start == std::string::npos)
+                start = found;
+            at = found + 1;
+        }
+        const std::string loading = log.substr(start, at - start);
+        for (const char* prefix : {"CHECK", "ERROR", "WARNING"})
+            EXPECT_EQ(linesStartingWith(loading, prefix), std::vector<std::string>()) << prefix;
+
+        std::vector<std::string> random = linesStartingWith(log, "r=");
+        EXPECT_FALSE(random.empty());
+        if (run == 0)
+            randomLines = random;
+        else
+            EXPECT_EQ(random, randomLines);
+    }
 }

@@ -611,3 +611,20 @@ TEST_F(GameMapObjectsTest, LaddersLeanOnTheNearestWallFace) {
     EXPECT_EQ(nearWall->getLadders().size(), 1u);
     EXPECT_EQ(farWall->getLadders().size(), 1u);
 }
+
+// Maps give ladders no height: one beside a wall on raised ground still finds
+// the wall, and its foot stands on that ground.
+TEST_F(GameMapObjectsTest, LaddersOnRaisedGroundFindTheirWall) {
+    build(5.0f);
+    WallConfig config;
+    config.depth = 0.6f;
+    TrenchLine* line = wall({Ogre::Vector3(100, 0, 100), Ogre::Vector3(110, 0, 100)}, 4.0f, 0.5f, config).at(0);
+    assignAll();
+    game.attachLadder(Ogre::Vector3(105, 0, 98.5f), true, "ladder1");
+    StaticObject* piece = line->getSegmentObject(0);
+    ASSERT_EQ(piece->getLadders().size(), 1u);
+    expectNear(piece->getLadders()[0].foot, Ogre::Vector3(105, 5, 99.6f));
+    expectNear(piece->getLadders()[0].normal, Ogre::Vector3::NEGATIVE_UNIT_Z);
+    ASSERT_EQ(visuals.ladders.size(), 1u);
+    EXPECT_NEAR(visuals.ladders[0].height, 4.6f, 1e-4f);
+}

@@ -1,0 +1,72 @@
+#include "app/headless/VisualManagerInterface.h"
+#include "config/StaticObjectSpec.h"
+#include "game/Game.h"
+#include "maploader/WorldLoader.h"
+#include "tests/support/EngineRoot.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/ResourceGroup.h"
+#include "world/RoadNetwork.h"
+
+#include <benchmark/benchmark.h>
+
+#include <OgreLogManager.h>
+
+#include <sys/resource.h>
+
+#include <string>
+
+namespace {
+
+const std::string MEDIA = std::string(ZKT_SOURCE_DIR) + "/media";
+const std::string MAP_FOLDER = MEDIA + "/packages/vanilla/maps/crossing";
+
+// One load of the demo map into a fresh game: the terrain layers, world and
+// blocks as the game's init builds them from the map's folder, then the map's
+// objects with their route networks.
+void loadCrossing() {
+    Game game(nullptr);
+    StaticObjectSpec defaultSpec;
+    defaultSpec.id = 0;
+    defaultSpec.key = "default";
+    Visual::ManagerInterface visuals;
+    RoadNetwork road;
+    RoadNetwork water;
+    RoadNetwork ground;
+    GameTestAccess::staticObjectSpecs(game).push_back(&defaultSpec);
+    GameTestAccess::visualManager(game) = &visuals;
+    GameTestAccess::roadNetwork(game) = &road;
+    GameTestAccess::waterNetwork(game) = &water;
+    GameTestAccess::groundNetwork(game) = &ground;
+    {
+        WorldLoader loader;
+        loader.attach(&game);
+        loader.loadTerrainLayers(MAP_FOLDER + "/objects.svg");
+    }
+    game.createWorld();
+    game.createWorldBlocks();
+    game.loadMapObjects(MAP_FOLDER + "/objects.svg");
+    benchmark::DoNotOptimize(game.getStaticObjects().size());
+    GameTestAccess::visualManager(game) = nullptr;
+    GameTestAccess::roadNetwork(game) = nullptr;
+    GameTestAccess::waterNetwork(game) = nullptr;
+    GameTestAccess::groundNetwork(game) = nullptr;
+    GameTestAccess::staticObjectSpecs(game).clear();
+}
+
+void BM_LoadCrossingMap(benchmark::State& state) {
+    Ogre::LogManager logs;
+    logs.createLog("MapLoadBench.log", true, false, true);
+    TestSupport::EngineRoot root(true);
+    TestSupport::ResourceGroup general("General", {MEDIA});
+    TestSupport::ResourceGroup session(Game::getSessionResourceGroup(), {MAP_FOLDER});
+    for (auto _ : state)
+        loadCrossing();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // Linux gives the peak resident set in kilobytes.
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadCrossingMap)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,115 @@
+#include "maploader/MapInfo.h"
+#include "maploader/WorldLoader.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string OBJECTS_PATH = std::string(ZKT_SOURCE_DIR) + "/media/packages/vanilla/maps/crossing/objects.svg";
+
+struct DrawingFaults {
+    std::set<std::string> ids;
+    std::vector<std::string> repeatedIds;
+    std::vector<std::string> unpainted;
+    std::vector<std::string> badPaths;
+};
+
+bool painted(const char* style) {
+    if (!style)
+        return false;
+    const std::string text(style);
+    for (const char* key : {"fill:", "stroke:"}) {
+        size_t at = text.find(key);
+        if (at != std::string::npos && text.compare(at + std::string(key).size(), 4, "none") != 0)
+            return true;
+    }
+    return false;
+}
+
+// Path data as the loader and a drawing program both read it: only the
+// commands M, m, L, l, C and c, and no blank at the end.
+bool plainPathData(const std::string& data) {
+    if (data.empty() || data.back() == ' ')
+        return false;
+    for (char c : data) {
+        if (std::isalpha(static_cast<unsigned char>(c)) && std::string("MmLlCc").find(c) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+void inspect(const TiXmlElement* element, DrawingFaults& faults) {
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        const char* id = child->Attribute("id");
+        const std::string name = id ? id : child->ValueStr() + " without id";
+        if (!id || !faults.ids.insert(id).second)
+            faults.repeatedIds.push_back(name);
+        if ((child->ValueStr() == "rect" || child->ValueStr() == "path") && !painted(child->Attribute("style")))
+            faults.unpainted.push_back(name);
+        if (child->ValueStr() == "path" && !plainPathData(child->Attribute("d") ? child->Attribute("d") : ""))
+            faults.badPaths.push_back(name);
+        inspect(child, faults);
+    }
+}
+
+}  // namespace
+
+TEST(CrossingMap, ObjectsFileIsADrawingOfLayers) {
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(OBJECTS_PATH)) << document.ErrorDesc();
+    const TiXmlElement* svg = document.RootElement();
+    ASSERT_NE(svg, nullptr);
+    EXPECT_EQ(svg->ValueStr(), "svg");
+    EXPECT_STREQ(svg->Attribute("xmlns"), "http://www.w3.org/2000/svg");
+    EXPECT_STREQ(svg->Attribute("xmlns:inkscape"), "http://www.inkscape.org/namespaces/inkscape");
+    EXPECT_STREQ(svg->Attribute("width"), "2048");
+    EXPECT_STREQ(svg->Attribute("height"), "2048");
+
+    std::vector<std::string> labels;
+    for (const TiXmlElement* group = svg->FirstChildElement(); group; group = group->NextSiblingElement()) {
+        EXPECT_EQ(group->ValueStr(), "g");
+        EXPECT_STREQ(group->Attribute("inkscape:groupmode"), "layer");
+        labels.push_back(group->Attribute("inkscape:label") ? group->Attribute("inkscape:label") : "");
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"materials", "bases", "road", "layer1"}));
+
+    DrawingFaults faults;
+    inspect(svg, faults);
+    EXPECT_EQ(faults.repeatedIds, std::vector<std::string>());
+    EXPECT_EQ(faults.unpainted, std::vector<std::string>());
+    EXPECT_EQ(faults.badPaths, std::vector<std::string>());
+    EXPECT_GT(faults.ids.size(), 100u);
+}
+
+TEST(CrossingMap, MapInfoNamesAndDescribesTheMap) {
+    TestSupport::LogCapture capture;
+    const MapInfo info = WorldLoader::loadMapInfo(OBJECTS_PATH);
+    EXPECT_EQ(info.name, "Crossing");
+    EXPECT_EQ(info.description, "Two bases on the banks of a river, one bridge between them");
+    EXPECT_TRUE(info.visibleInMenu);
+}
+
+// A drawing program that can render the file shows it is well formed beyond
+// what the loader reads; the program is not a build dependency.
+TEST(CrossingMap, DrawingProgramExportsTheFile) {
+    if (std::system("command -v inkscape > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "inkscape is not installed: the export check is skipped";
+    TestSupport::TempFolder folder;
+    const std::string image = folder.file("crossing.png");
+    const std::string command = "HOME='" + folder.path() + "' inkscape --export-type=png --export-filename='" + image +
+                                "' '" + OBJECTS_PATH + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(image));
+    EXPECT_GT(std::filesystem::file_size(image), 0u);
+}

@@ -1,0 +1,27 @@
+"""The 8-bit greyscale PNG writer of the content generators (standard library only)."""
+
+import struct
+import zlib
+
+
+def png_grey(path, width, height, rows):
+    """Writes an 8-bit greyscale PNG; rows yields one bytes object per row."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    compressor = zlib.compressobj(9)
+    packed = []
+    count = 0
+    for row in rows:
+        assert len(row) == width
+        packed.append(compressor.compress(b"\x00" + row))
+        count += 1
+    assert count == height
+    packed.append(compressor.flush())
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", header))
+        out.write(chunk(b"IDAT", b"".join(packed)))
+        out.write(chunk(b"IEND", b""))
