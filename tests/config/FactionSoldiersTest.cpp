@@ -336,7 +336,7 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
     LogCapture capture;
     EngineRoot root;
     ResourceGroup resources(Game::getSessionResourceGroup(), {PACKAGE + "/maps/lobby", PACKAGE + "/models",
-                                                              PACKAGE + "/factions"});
+                                                              PACKAGE + "/factions", PACKAGE + "/names"});
     Game game(nullptr);
     TestSupport::addWeapons(game, {"rifle.weapon", "pickup_gun"});
     TestSupport::addGrenade(game, "hand_grenade.projectile");
@@ -362,7 +362,7 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
     int32_t modelCounter = 0;
     for (int32_t index = 0; index < 2; ++index) {
         const std::string file = getAttribute(elements[size_t(index)], "file");
-        const std::string path = findResourcePath(file, Game::getSessionResourceGroup());
+        const std::string path = file.empty() ? "" : findResourcePath(file, Game::getSessionResourceGroup());
         if (file.empty())
             loader.loadFactionResourcesElement(elements[size_t(index)], index);
         else
