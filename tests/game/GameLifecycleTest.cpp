@@ -255,7 +255,6 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         {"knife", 0.15f}, {"backpack", 0.15f},
         {"meshes", 0.2f},         {"world objects", 0.25f},
         {"bases", 0.75f},         {"soldiers", 0.75f},
-        {"faction, soldier group rifleman", 0.75f}, {"faction, soldier group grenadier", 0.75f},
         {"vehicle slot animation binding", 0.75f}, {"weapon animation binding", 0.75f},
         {"soldiers", 0.75f},      {"calls", 0.75f},
         {"settings", 0.95f},      {"done", 1.0f},
@@ -263,6 +262,9 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
     ASSERT_FALSE(listener.reports.empty());
     size_t at = 0;
     for (const auto& report : listener.reports) {
+        // The soldier groups' own steps repeat for every group and model.
+        if (report.first.rfind("faction, ", 0) == 0)
+            continue;
         while (at < phases.size() && phases[at] != report) {
             ++at;
         }
