@@ -132,6 +132,8 @@ public:
     void checkIntegrity() const;
 
 private:
+    friend struct GameTestAccess;
+
     bool isFactionActive(int32_t factionId) const;
 
     Game* mGame = nullptr;

@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "tests/support/TempFolder.h"
 #include "world/World.h"
+#include "world/WorldBlock.h"
 
 #include <OgreImage.h>
 
@@ -92,5 +93,8 @@ struct GameTestAccess {
     static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
     static RoadNetwork*& waterNetwork(Game& game) { return game.waterNetwork; }
     static RoadNetwork*& groundNetwork(Game& game) { return game.groundNetwork; }
+    // Block activation around the users is not there yet: a test that puts
+    // a soldier into a block switches it on itself.
+    static void activateBlock(WorldBlock& block) { block.mActive = true; }
     static float worldObjectsProgress(double share) { return Game::worldObjectsProgress(share); }
 };

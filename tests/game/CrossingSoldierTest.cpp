@@ -1,0 +1,206 @@
+#include "game/Game.h"
+
+#include "app/Application.h"
+#include "config/SoldierGroup.h"
+#include "core/physics/Skeleton.h"
+#include "factions/Faction.h"
+#include "soldiers/Character.h"
+#include "soldiers/CharacterController.h"
+#include "soldiers/CharacterState.h"
+#include "soldiers/Person.h"
+#include "tests/support/EngineRoot.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ResourceGroup.h"
+#include "world/WorldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using TestSupport::EngineRoot;
+using TestSupport::LogCapture;
+using TestSupport::ResourceGroup;
+
+namespace {
+
+constexpr float STEP = 1.0f / 60.0f;
+
+// Spots of the demo map (its generator keeps them where they are).
+const Ogre::Vector3 DRY_GROUND(530.0f, 5.0f, 280.0f);
+const Ogre::Vector3 RIVER(300.0f, 0.196f, 512.0f);
+const float RIVER_SURFACE = 2.0f;
+const Ogre::Vector3 BANK(300.0f, 5.0f, 474.0f);
+// In front of the ladder on the wall's north face.
+const Ogre::Vector3 BEFORE_LADDER(480.0f, 5.0f, 268.8f);
+const float LADDER_FOOT_Z = 269.6f;
+const float WALL_FAR_Z = 270.3f;
+
+// One soldier of the North faction on the demo map, run by the game's own
+// updates and driven only through his controller.
+struct CrossingSoldier : ::testing::Test {
+    ~CrossingSoldier() override {
+        if (game.getWorld())
+            game.uninit();
+    }
+
+    void start() {
+        game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
+        game.preInit();
+        app.prepareModeChange(&game, nullptr);
+
+        Faction* faction = game.getFaction(0);
+        ASSERT_NE(faction, nullptr);
+        const SoldierGroup* found = nullptr;
+        for (const auto& entry : faction->getSoldierGroups())
+            if (!found && !entry.second->getModels().empty())
+                found = entry.second.get();
+        ASSERT_NE(found, nullptr);
+        const SoldierGroup& group = *found;
+        soldier = game.createCharacter(group.getModels()[0].name, 0, group.getId(), faction->getColour());
+        person = game.createPerson();
+        person->setFactionId(0);
+        person->setSoldierGroup(group.getId());
+        soldier->setPerson(person);
+        // Listed, the game deletes him with itself.
+        GameTestAccess::characters(game).push_back(soldier);
+    }
+
+    // Into the (active) block of the spot, and there.
+    void place(const Ogre::Vector3& position) {
+        WorldBlock* block = game.getBlockAt(position);
+        ASSERT_NE(block, nullptr);
+        if (WorldBlock* old = soldier->getWorldBlock())
+            old->removeCharacter(soldier);
+        block->addCharacter(soldier);
+        person->setWorldBlock(block);
+        GameTestAccess::activateBlock(*block);
+        soldier->setPosition(position);
+    }
+
+    // The names of the states active from the root down.
+    std::vector<std::string> activeStates() const {
+        std::vector<std::string> names;
+        for (const State* state = soldier->getStateTree(); state; state = state->activeSubState())
+            names.push_back(state->name());
+        return names;
+    }
+
+    bool inState(const std::string& name) const {
+        for (const std::string& active : activeStates())
+            if (active == name)
+                return true;
+        return false;
+    }
+
+    // Updates until the condition holds; false after the limit.
+    bool runUntil(float seconds, const std::function<bool()>& condition) {
+        for (int32_t i = 0; i < int32_t(seconds / STEP); ++i) {
+            game.update(STEP);
+            if (condition())
+                return true;
+        }
+        return false;
+    }
+
+    void run(float seconds) {
+        runUntil(seconds, [] { return false; });
+    }
+
+    float groundHeight() const { return game.getGroundHeightWithObject(soldier->getPosition(), nullptr, nullptr); }
+
+    std::string describe() const {
+        std::string text;
+        for (const std::string& name : activeStates())
+            text += name + " ";
+        const Ogre::Vector3 p = soldier->getPosition();
+        return text + "at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+    }
+
+    LogCapture capture;
+    EngineRoot root{true};
+    ResourceGroup general{"General", {"media"}};
+    Application app;
+    Game game{&app};
+    Character* soldier = nullptr;
+    Person* person = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CrossingSoldier, StandsWalksSwimsClimbsAndDiesOnTheDemoMap) {
+    start();
+    ASSERT_NE(soldier, nullptr);
+    CharacterController& controller = *soldier->getController();
+
+    // Dry ground, no input: he stands still on it.
+    place(DRY_GROUND);
+    run(1.0f);
+    EXPECT_TRUE(inState("root/0/2")) << describe();
+    EXPECT_NEAR(soldier->getPosition().y, DRY_GROUND.y, 0.05f) << describe();
+    EXPECT_TRUE(soldier->isOnGround());
+
+    // Walking east.
+    controller.setRun(false);
+    controller.setMoveDirection(Ogre::Vector3::UNIT_X);
+    EXPECT_TRUE(runUntil(1.0f, [&] { return inState("root/0/0/0"); })) << describe();
+    const float walkStart = soldier->getPosition().x;
+    run(1.0f);
+    EXPECT_TRUE(inState("root/0/0/0")) << describe();
+    EXPECT_GT(soldier->getPosition().x, walkStart + 0.5f) << describe();
+    EXPECT_NEAR(soldier->getPosition().z, DRY_GROUND.z, 0.1f) << describe();
+    EXPECT_NEAR(soldier->getPosition().y, DRY_GROUND.y, 0.05f) << describe();
+
+    // From the bank down into the river: he swims once 1.0 below its
+    // surface.
+    controller.setMoveDirection(Ogre::Vector3::ZERO);
+    place(BANK);
+    run(0.5f);
+    controller.setMoveDirection(Ogre::Vector3::UNIT_Z);
+    EXPECT_TRUE(runUntil(20.0f, [&] { return inState("root/1/0"); })) << describe();
+    EXPECT_LT(soldier->getPosition().y, RIVER_SURFACE - 1.0f) << describe();
+    EXPECT_TRUE(soldier->isSwimming());
+    EXPECT_GT(soldier->getPosition().z, BANK.z) << describe();
+    EXPECT_LT(soldier->getPosition().z, RIVER.z) << describe();
+
+    // Back up the bank he walks on the ground again.
+    controller.setMoveDirection(Ogre::Vector3::NEGATIVE_UNIT_Z);
+    EXPECT_TRUE(runUntil(20.0f, [&] { return inState("root/0/0/0") && soldier->getPosition().y > BANK.y - 0.05f; }))
+        << describe();
+    EXPECT_TRUE(soldier->isOnGround());
+    EXPECT_FALSE(soldier->isSwimming());
+    EXPECT_NEAR(soldier->getPosition().y, groundHeight(), 0.05f) << describe();
+
+    // At the ladder's foot: to the wall, jump, up and over.
+    controller.setMoveDirection(Ogre::Vector3::ZERO);
+    place(BEFORE_LADDER);
+    run(0.5f);
+    controller.setMoveDirection(Ogre::Vector3::UNIT_Z);
+    EXPECT_TRUE(runUntil(3.0f, [&] { return soldier->getPosition().z > LADDER_FOOT_Z - 0.3f; })) << describe();
+    run(0.25f);
+    controller.setJump(true);
+    EXPECT_TRUE(runUntil(3.0f, [&] { return inState("root/4/3"); })) << describe();
+    controller.setJump(false);
+    EXPECT_TRUE(runUntil(15.0f, [&] { return inState("root/4/1") || inState("root/4/0"); })) << describe();
+    EXPECT_TRUE(runUntil(5.0f, [&] { return !inState("root/4") && soldier->isOnGround(); })) << describe();
+    controller.setMoveDirection(Ogre::Vector3::ZERO);
+    run(0.5f);
+    // Thrown over to the wall's far side.
+    EXPECT_GT(soldier->getPosition().z, WALL_FAR_Z) << describe();
+    EXPECT_NEAR(soldier->getPosition().y, groundHeight(), 0.1f) << describe();
+
+    // Dead: the body lies on the ground, no bone in it.
+    soldier->die(false);
+    EXPECT_TRUE(runUntil(1.0f, [&] { return inState("root/5"); })) << describe();
+    run(3.0f);
+    EXPECT_TRUE(inState("root/5")) << describe();
+    EXPECT_GE(soldier->getSkeleton()->lowestBoneHeight(), groundHeight()) << describe();
+    EXPECT_LT(soldier->getSkeleton()->highestBoneHeight(), groundHeight() + 1.0f) << describe();
+
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    }
+}
