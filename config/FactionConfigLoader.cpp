@@ -37,9 +37,8 @@ Ogre::ColourValue readFactionColour(const TiXmlElement* element, int32_t index) 
         fatalError();
     }
     Ogre::ColourValue colour = parseColour(text);
-    double intensity = 0.0;
-    readDoubleAttribute(element, "map_view_color_intensity", intensity);
-    colour.a = float(intensity);
+    colour.a = 0.0f;
+    readFloatAttribute(element, "map_view_color_intensity", colour.a);
     return colour;
 }
 
@@ -65,9 +64,7 @@ void readRanks(Game* game, const TiXmlElement* element, Faction& faction) {
     }
     for (; rankElement; rankElement = rankElement->NextSiblingElement("rank")) {
         FactionRank rank;
-        double xp = 0.0;
-        if (readDoubleAttribute(rankElement, "xp", xp))
-            rank.xp = float(xp);
+        readFloatAttribute(rankElement, "xp", rank.xp);
         game->readTranslatedText(rankElement, "name", rank.name);
         if (const TiXmlElement* hudIcon = rankElement->FirstChildElement("hud_icon")) {
             rank.hudIcon = fileAttribute(hudIcon, "");

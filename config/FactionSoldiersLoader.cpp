@@ -30,15 +30,6 @@ namespace {
 const char* const RESOURCES_NOT_FOUND = "CHECK: resources element not found";
 const char* const FACTION_NOT_FOUND = "CHECK: faction element not found";
 
-// Present and a number: the value as a float.
-bool readSetting(const TiXmlElement* element, const char* name, float& out) {
-    double value = 0.0;
-    if (!readDoubleAttribute(element, name, value))
-        return false;
-    out = float(value);
-    return true;
-}
-
 // Where an item_class_existence entry goes: a Person item slot, or -1 for
 // the backpack item probability.
 int32_t itemClassExistenceTarget(const std::string& itemClass, int32_t slot) {
@@ -72,19 +63,28 @@ void requireLoaded(bool loaded, const std::string& checkLine) {
     }
 }
 
+// The faction element of a faction file; a file without one stops the load.
+const TiXmlElement* loadFactionElement(TiXmlDocument& document, const std::string& path) {
+    if (!path.empty())
+        loadContentDocument(document, path);
+    const TiXmlElement* element = document.FirstChildElement("faction");
+    requireLoaded(element != nullptr, FACTION_NOT_FOUND);
+    return element;
+}
+
 }  // namespace
 
 void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, SoldierGroup* group) {
     float value = 0.0f;
-    if (readSetting(element, "spawn_score", value) && value >= 0.0f)
+    if (readFloatAttribute(element, "spawn_score", value) && value >= 0.0f)
         group->setSpawnScore(value);
-    if (readSetting(element, "squad_size_xp_cap", value))
+    if (readFloatAttribute(element, "squad_size_xp_cap", value))
         group->setSquadSizeXpCap(value);
-    if (readSetting(element, "squad_member_xp_cost", value))
+    if (readFloatAttribute(element, "squad_member_xp_cost", value))
         group->setSquadMemberXpCost(value);
-    if (readSetting(element, "max_xp", value))
+    if (readFloatAttribute(element, "max_xp", value))
         group->setMaxXp(value);
-    if (readSetting(element, "max_rp", value))
+    if (readFloatAttribute(element, "max_rp", value))
         group->setMaxRp(value);
 
     for (const TiXmlElement* resources = element->FirstChildElement("resources"); resources;
@@ -102,7 +102,7 @@ void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, 
             int32_t slot = 0;
             readIntAttribute(entry, "slot", slot);
             float probability = 1.0f;
-            readSetting(entry, "probability", probability);
+            readFloatAttribute(entry, "probability", probability);
             const int32_t target = itemClassExistenceTarget(getAttribute(entry, "class"), slot);
             if (target < 0)
                 group->setBackpackItemProbability(probability);
@@ -131,9 +131,9 @@ void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, 
                 float weight = 1.0f;
                 float min = 0.0f;
                 float max = 0.0f;
-                readSetting(attribute, "weight", weight);
-                readSetting(attribute, "min", min);
-                readSetting(attribute, "max", max);
+                readFloatAttribute(attribute, "weight", weight);
+                readFloatAttribute(attribute, "min", min);
+                readFloatAttribute(attribute, "max", max);
                 logVerbose("weight=" + formatNumber(weight) + " min=" + formatNumber(min) + " max=" +
                            formatNumber(max));
                 target.add(weight, min, max);
@@ -174,21 +174,13 @@ void FactionConfigLoader::loadFactionResourcesElement(const TiXmlElement* elemen
 void FactionConfigLoader::loadFactionResources(const std::string& path, int32_t index) {
     log("loading faction resources in " + path);
     TiXmlDocument document;
-    if (!path.empty())
-        loadContentDocument(document, path);
-    const TiXmlElement* element = document.FirstChildElement("faction");
-    requireLoaded(element != nullptr, FACTION_NOT_FOUND);
-    loadFactionResourcesElement(element, index);
+    loadFactionResourcesElement(loadFactionElement(document, path), index);
 }
 
 void FactionConfigLoader::loadFactionSoldiers(const std::string& path, int32_t index, int32_t& modelCounter) {
     log("loading soldiers in " + path);
     TiXmlDocument document;
-    if (!path.empty())
-        loadContentDocument(document, path);
-    const TiXmlElement* element = document.FirstChildElement("faction");
-    requireLoaded(element != nullptr, FACTION_NOT_FOUND);
-    readSoldierGroups(element, index, modelCounter);
+    readSoldierGroups(loadFactionElement(document, path), index, modelCounter);
 }
 
 void FactionConfigLoader::readSoldierModel(SoldierGroup* group, const TiXmlElement* element,

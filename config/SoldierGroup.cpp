@@ -18,8 +18,8 @@
 #include <tinyxml.h>
 
 void AttributeDistribution::add(float weight, float min, float max) {
-    const double base = mEntries.empty() ? 0.0 : double(mEntries.rbegin()->first);
-    const float key = float(double(weight) + base);
+    // Summed as floats: a huge sum becomes infinity rather than undefined.
+    const float key = weight + (mEntries.empty() ? 0.0f : mEntries.rbegin()->first);
     mEntries[key] = Range{min, max};
 }
 
@@ -166,12 +166,7 @@ void SoldierGroup::readResources(const TiXmlElement* element, Game* game) {
     mCarryItems.clear();
     mVehicles.clear();
     mCalls.clear();
-    const Game& definitions = *game;
-    applyResourceListChanges(element, "weapon", definitions.getWeaponSpecs(), mWeapons);
-    applyResourceListChanges(element, "projectile", definitions.getProjectileSpecs(), mProjectiles);
-    applyResourceListChanges(element, "carry_item", definitions.getCarryItemSpecs(), mCarryItems);
-    applyResourceListChanges(element, "vehicle", definitions.getVehicleSpecs(), mVehicles);
-    applyResourceListChanges(element, "call", definitions.getCallSpecs(), mCalls);
+    applyResourceChanges(game, this, element);
 }
 
 namespace {

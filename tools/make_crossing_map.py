@@ -19,7 +19,7 @@ import math
 import os
 import sys
 
-from png_grey import png_grey
+from png_grey import png_grey, ramp
 
 MAP_NAME = "crossing"
 
@@ -85,15 +85,6 @@ def heightmap_rows():
     for row in range(PAGE_SIZE):
         z = row * METRES_PER_SAMPLE
         yield bytes(ground_sample(column * METRES_PER_SAMPLE, z) for column in range(PAGE_SIZE))
-
-
-def ramp(distance, edge):
-    """255 inside a shape, falling to 0 over `edge` world units outside it."""
-    if distance <= 0.0:
-        return 255
-    if distance >= edge:
-        return 0
-    return int(round(255 * (1.0 - distance / edge)))
 
 
 def texel_world(t):

@@ -12,7 +12,7 @@ import math
 import os
 import sys
 
-from png_grey import png_grey
+from png_grey import png_grey, ramp
 
 # The map's terrain.cfg: samples per side, world size and the height of a
 # sample of 255.
@@ -39,15 +39,6 @@ def heightmap_rows():
             d = math.hypot(c - centre, r - centre) * metres_per_sample
             row[c] = int(round(BASE_LEVEL + HILL_RISE * math.exp(-(d / HILL_RADIUS) ** 2)))
         yield bytes(row)
-
-
-def ramp(distance, edge):
-    """255 inside a shape, falling to 0 over `edge` texels outside it."""
-    if distance <= 0.0:
-        return 255
-    if distance >= edge:
-        return 0
-    return int(round(255 * (1.0 - distance / edge)))
 
 
 def shape_rows(distance_of):

@@ -1,4 +1,4 @@
-"""The 8-bit greyscale PNG writer of the content generators (standard library only)."""
+"""The greyscale PNG writer and alpha ramp of the content generators (standard library only)."""
 
 import struct
 import zlib
@@ -25,3 +25,12 @@ def png_grey(path, width, height, rows):
         out.write(chunk(b"IHDR", header))
         out.write(chunk(b"IDAT", b"".join(packed)))
         out.write(chunk(b"IEND", b""))
+
+
+def ramp(distance, edge):
+    """255 inside a shape, falling to 0 over `edge` (same unit as distance) outside it."""
+    if distance <= 0.0:
+        return 255
+    if distance >= edge:
+        return 0
+    return int(round(255 * (1.0 - distance / edge)))

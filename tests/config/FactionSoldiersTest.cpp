@@ -134,7 +134,8 @@ TEST_F(FactionSoldiers, ResourcesFileWithoutResourcesStops) {
 }
 
 TEST_F(FactionSoldiers, SettingsOfASoldierElement) {
-    readSoldiers("<faction><soldier name=\"a\" spawn_score=\"-1\" squad_member_xp_cost=\"0.2\" max_xp=\"4\">"
+    readSoldiers("<faction><soldier name=\"a\" spawn_score=\"-1\" squad_member_xp_cost=\"0.2\" max_xp=\"4\""
+                 " max_rp=\"1e39\">"
                  "<model file=\"soldier.xml\" />"
                  "<item_class_existence_config>"
                  "<item_class_existence class=\"carry_item\" probability=\"0.5\" />"
@@ -148,6 +149,7 @@ TEST_F(FactionSoldiers, SettingsOfASoldierElement) {
     EXPECT_EQ(a->getSpawnScore(), 1.0f);
     EXPECT_FLOAT_EQ(a->getSquadMemberXpCost(), 0.2f);
     EXPECT_EQ(a->getMaxXp(), 4.0f);
+    // Beyond a float's range counts as absent.
     EXPECT_EQ(a->getMaxRp(), -1.0f);
     EXPECT_EQ(a->getBackpackItemProbability(), 0.5f);
     EXPECT_EQ(a->getItemClassExistence().at(4), 0.25f);
