@@ -17,6 +17,7 @@
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
+#include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/OwnedPointers.h"
 #include "items/CarryItem.h"
@@ -77,6 +78,7 @@ Game::~Game() {
     destroyServerListClient();
     // Content read by a game that was never initialised (or whose
     // initialisation stopped) is still the game's.
+    deleteAll(factions);
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);
     deleteAll(weaponSpecs);

@@ -410,10 +410,7 @@ void Game::uninit() {
     deleteAndClear(interaction);
     deleteAndClear(gameInput);
     deleteAndClear(aiSystem);
-    for (auto& entry : factions) {
-        delete entry.second;
-    }
-    factions.clear();
+    deleteAll(factions);
 
     Ogre::ResourceGroupManager* resources = Ogre::ResourceGroupManager::getSingletonPtr();
     if (resources && resources->resourceGroupExists(getSessionResourceGroup())) {

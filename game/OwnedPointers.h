@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <vector>
 
 // The game's teardown deletes what it owns through raw pointers; both leave
@@ -10,6 +11,14 @@ void deleteAll(std::vector<Object*>& list) {
         delete object;
     }
     list.clear();
+}
+
+template <typename Key, typename Object>
+void deleteAll(std::map<Key, Object*>& table) {
+    for (auto& entry : table) {
+        delete entry.second;
+    }
+    table.clear();
 }
 
 template <typename Object>

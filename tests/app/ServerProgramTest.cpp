@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -208,6 +209,27 @@ TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
         size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << log;
         at = found + 1;
+    }
+    // The content passes, in order, inside the initialisation.
+    const size_t initStart = log.find("\ngame init start\n");
+    const size_t initDone = log.find("\ngame init done\n");
+    at = initStart;
+    for (const char* line : {"\nmap config factions loaded\n", "\nloading resources in map config\n",
+                             "\nenabling all resources for all factions\n", "\nsetting up initial faction resources\n",
+                             "\nmap config weapons loaded\n", "\nloading soldiers in map config\n",
+                             "\nmap config soldiers loaded\n", "\nsoldiers loaded\n"}) {
+        size_t found = log.find(line, at);
+        ASSERT_LT(found, initDone) << line << "\n" << log;
+        at = found + 1;
+    }
+    // The lobby's content is read without a complaint.
+    std::istringstream lines(log);
+    size_t offset = 0;
+    for (std::string line; std::getline(lines, line); offset += line.size() + 1) {
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+        if (offset > initStart && offset < initDone)
+            EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
     }
 }
 

@@ -192,7 +192,7 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
                 ++halted;
             }
         }
-        // The game's uninit, which is not run here, would delete them.
+        // Every run starts without factions.
         for (auto& entry : GameTestAccess::factions(game))
             delete entry.second;
         GameTestAccess::factions(game).clear();

@@ -65,11 +65,12 @@ struct Harness {
         Game game(nullptr);
         TestSupport::addWeapons(game, {"w", "v"});
         TestSupport::addGrenade(game, "g");
-        Faction faction;
-        faction.addSoldierGroup(0, "default");
-        game.addFaction(&faction);
+        // The game owns its factions.
+        Faction* faction = new Faction();
+        faction->addSoldierGroup(0, "default");
+        game.addFaction(faction);
         try {
-            read(game, faction, document);
+            read(game, *faction, document);
         } catch (const TextException&) {
         }
         capture.clear();

@@ -45,11 +45,11 @@ struct FactionSoldiers : ::testing::Test {
     FactionSoldiers() {
         TestSupport::addWeapons(game, {"w", "other", "third"});
         TestSupport::addGrenade(game, "g");
-        faction.reset(new Faction());
+        faction = new Faction();
         faction->addSoldierGroup(0, "default");
         faction->getSoldierGroup(0)->setWeapons(GameTestAccess::weaponSpecs(game));
         faction->getSoldierGroup(0)->setProjectiles(GameTestAccess::grenadeSpecs(game));
-        game.addFaction(faction.get());
+        game.addFaction(faction);
         loader.setGame(&game);
     }
 
@@ -92,7 +92,8 @@ struct FactionSoldiers : ::testing::Test {
     TempFolder folder;
     std::unique_ptr<ResourceGroup> resources;
     Game game{nullptr};
-    std::unique_ptr<Faction> faction;
+    // Owned by the game.
+    Faction* faction = nullptr;
     FactionConfigLoader loader;
     int32_t modelCounter = 0;
     std::vector<std::unique_ptr<TiXmlDocument>> documents;
@@ -345,16 +346,17 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
 
     TiXmlDocument document;
     ASSERT_TRUE(document.LoadFile((PACKAGE + "/maps/lobby/map_config.xml").c_str()));
-    std::vector<std::unique_ptr<Faction>> factions;
+    // Owned by the game.
+    std::vector<Faction*> factions;
     std::vector<const TiXmlElement*> elements;
     for (const TiXmlElement* element = document.RootElement()->FirstChildElement("faction"); element;
          element = element->NextSiblingElement("faction")) {
-        factions.emplace_back(new Faction());
+        factions.push_back(new Faction());
         factions.back()->setIndex(int32_t(elements.size()));
         SoldierGroup* base = factions.back()->addSoldierGroup(0, "default");
         base->setWeapons(GameTestAccess::weaponSpecs(game));
         base->setProjectiles(GameTestAccess::grenadeSpecs(game));
-        game.addFaction(factions.back().get());
+        game.addFaction(factions.back());
         elements.push_back(element);
     }
     ASSERT_EQ(elements.size(), 2u);

@@ -4,8 +4,10 @@
 #include "app/ChatLog.h"
 #include "app/Packages.h"
 #include "config/ModelBlueprint.h"
+#include "config/SoldierGroup.h"
 #include "config/StaticObjectSpec.h"
 #include "definitions/BulletSpec.h"
+#include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "definitions/VehicleSpec.h"
@@ -13,6 +15,8 @@
 #include "core/XmlUtil.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
+#include "factions/Faction.h"
+#include "items/CallSpec.h"
 #include "items/FreeItem.h"
 #include "network/Host.h"
 #include "progression/Journal.h"
@@ -38,7 +42,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +142,45 @@ struct LobbyGame : ::testing::Test {
     Game game{&app};
     RecordingListener listener;
 };
+
+// What the game's initialisation built from its content, one line per tag,
+// definition, faction and soldier group.
+std::string contentListing(const Game& game) {
+    std::ostringstream out;
+    std::vector<std::pair<int32_t, std::string>> tags;
+    for (const auto& entry : game.getTagTable())
+        tags.emplace_back(entry.second, entry.first);
+    std::sort(tags.begin(), tags.end());
+    for (const auto& tag : tags)
+        out << "tag " << tag.first << " \"" << tag.second << "\"\n";
+    auto list = [&](const char* kind, const auto& specs) {
+        for (const auto* spec : specs)
+            out << kind << " " << spec->getIndex() << " " << spec->key << "\n";
+    };
+    list("weapon", game.getWeaponSpecs());
+    list("projectile", game.getProjectileSpecs());
+    list("carry_item", game.getCarryItemSpecs());
+    list("vehicle", game.getVehicleSpecs());
+    list("call", game.getCallSpecs());
+    for (const StaticObjectSpec* spec : game.getStaticObjectSpecs())
+        out << "static_object " << spec->getId() << " " << spec->key << "\n";
+    for (const auto& entry : game.getFactions()) {
+        out << "faction " << entry.first << " " << entry.second->getName() << "\n";
+        for (const auto& group : entry.second->getSoldierGroups()) {
+            out << "  group " << group.first << " " << group.second->getName() << " spawn_score_sum "
+                << group.second->getSpawnScoreSum() << " models";
+            for (const SoldierModel& model : group.second->getModels()) {
+                out << " " << model.name;
+                // Only the slots the model asks for, as slot=index.
+                for (size_t slot = 0; slot < model.slotRequirements.size(); ++slot)
+                    if (model.slotRequirements[slot] >= 0)
+                        out << ":" << slot << "=" << model.slotRequirements[slot];
+            }
+            out << "\n";
+        }
+    }
+    return out.str();
+}
 
 }  // namespace
 
@@ -247,14 +293,14 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         {"load map config xml", 0.15f}, {"weapons", 0.15f}, {"weapon, rifle.weapon", 0.15f},
         {"projectiles", 0.15f}, {"grenade, hand_grenade.projectile", 0.15f},
         {"carry_items", 0.15f}, {"vehicles", 0.15f}, {"vehicle, pickup", 0.15f}, {"calls", 0.15f},
-        {"include_layer", 0.15f}, {"squad configs", 0.15f},
+        {"include_layer", 0.15f}, {"squad configs", 0.15f}, {"faction resources", 0.15f},
         {"items", 0.15f},
         // The item meshes.
         {"parse weapon mesh, rifle.xml", 0.15f}, {"parse grenade mesh, hand_grenade.xml", 0.15f},
         {"load weapon mesh, rifle.xml", 0.15f}, {"load grenade mesh, hand_grenade.xml", 0.15f},
         {"knife", 0.15f}, {"backpack", 0.15f},
         {"meshes", 0.2f},         {"world objects", 0.25f},
-        {"bases", 0.75f},         {"soldiers", 0.75f},
+        {"bases", 0.75f},         {"soldiers", 0.75f}, {"soldiers, redfield.xml", 0.75f},
         {"vehicle slot animation binding", 0.75f}, {"weapon animation binding", 0.75f},
         {"soldiers", 0.75f},      {"calls", 0.75f},
         {"settings", 0.95f},      {"done", 1.0f},
@@ -708,4 +754,21 @@ TEST_F(LobbyGame, CreatedSoldiersStandOnTheGroundWithTheirModel) {
         EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
     }
+}
+
+// A change in what the lobby's content builds shows here line by line.
+// ZKT_UPDATE_GOLDEN=1 rewrites the listing after a deliberate change.
+TEST_F(LobbyGame, InitBuildsTheGoldenContentListing) {
+    start();
+    ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
+    const std::string golden = "tests/game/lobby_content.golden";
+    const std::string listing = contentListing(game);
+    if (std::getenv("ZKT_UPDATE_GOLDEN")) {
+        std::ofstream(golden) << listing;
+    }
+    std::ifstream in(golden);
+    ASSERT_TRUE(in.good()) << golden;
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(listing, expected.str());
 }

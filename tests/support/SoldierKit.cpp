@@ -161,8 +161,8 @@ void SoldierKit::setSquadConfigCount(int32_t count) {
 }
 
 Faction* SoldierKit::addFaction(int32_t index) {
-    factions.emplace_back(new Faction());
-    Faction* faction = factions.back().get();
+    // The game owns its factions.
+    Faction* faction = new Faction();
     faction->setIndex(index);
     faction->addSoldierGroup(0, "default");
     game.addFaction(faction);

@@ -196,7 +196,6 @@ public:
     std::unique_ptr<RecordingInteraction> interaction;
 
 private:
-    std::vector<std::unique_ptr<Faction>> factions;
     std::vector<std::unique_ptr<WeaponSpec>> weapons;
     std::vector<std::unique_ptr<GrenadeSpec>> grenades;
     std::vector<std::unique_ptr<CarryItemSpec>> carryItems;

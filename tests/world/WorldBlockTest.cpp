@@ -29,9 +29,9 @@ class WorldBlockTest : public ::testing::Test {
 protected:
     WorldBlockTest() {
         for (int32_t index = 0; index < 3; ++index) {
-            factions.push_back(std::make_unique<Faction>());
+            factions.push_back(new Faction());
             factions.back()->setIndex(index);
-            game.addFaction(factions.back().get());
+            game.addFaction(factions.back());
         }
         factions[2]->setActive(false);
         block.setGame(&game);
@@ -64,7 +64,8 @@ protected:
     }
 
     LogCapture capture;
-    std::vector<std::unique_ptr<Faction>> factions;
+    // Owned by the game.
+    std::vector<Faction*> factions;
     std::vector<std::unique_ptr<Person>> persons;
     std::vector<std::unique_ptr<Character>> characters;
     Game game{nullptr};
