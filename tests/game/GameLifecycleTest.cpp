@@ -305,11 +305,22 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         {"soldiers", 0.75f},      {"calls", 0.75f},
         {"settings", 0.95f},      {"done", 1.0f},
         {"profile", 1.0f}};
+    // Steps per definition, mesh, faction file or soldier group follow the
+    // content; which of them the time gate lets through depends on the
+    // machine's speed, so they are only held to the running fraction.
+    const std::vector<std::string> perItemSteps = {"weapon, ", "grenade, ", "vehicle, ", "visual item, ",
+                                                   "parse ",   "load ",    "soldiers, ", "faction, "};
+    const auto isPerItemStep = [&](const std::string& text) {
+        return std::any_of(perItemSteps.begin(), perItemSteps.end(),
+                           [&](const std::string& prefix) { return text.rfind(prefix, 0) == 0; });
+    };
     ASSERT_FALSE(listener.reports.empty());
     size_t at = 0;
+    float fraction = 0.0f;
     for (const auto& report : listener.reports) {
-        // The soldier groups' own steps repeat for every group and model.
-        if (report.first.rfind("faction, ", 0) == 0)
+        EXPECT_GE(report.second, fraction) << report.first;
+        fraction = report.second;
+        if (std::find(phases.begin() + long(at), phases.end(), report) == phases.end() && isPerItemStep(report.first))
             continue;
         while (at < phases.size() && phases[at] != report) {
             ++at;
