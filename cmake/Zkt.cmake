@@ -32,7 +32,7 @@ function(zkt_library name folder)
 endfunction()
 
 # zkt_tests(<folder> [DEPS libs...]): one GoogleTest executable for the
-# tests below tests/<folder>, registered test by test with CTest.
+# tests below tests/<folder>, registered with CTest a few suites per entry.
 function(zkt_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
@@ -43,10 +43,29 @@ function(zkt_tests folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM zkt_test_pch)
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 120)
+  zkt_test_entries(${target})
+endfunction()
+
+# Registers a test executable's tests with CTest once it is linked, a few whole
+# suites per entry (see ZktTestGroups.cmake): each process pays the sanitizers'
+# start-up and exit checks for many tests.
+set(ZKT_TESTS_PER_ENTRY 40 CACHE STRING "Most tests run by one CTest entry (whole suites are kept together)")
+function(zkt_test_entries target)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_entries.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "TEST_TARGET=${target}"
+            -D "CTEST_FILE=${ctest_file}" -D "WORKING_DIR=${PROJECT_SOURCE_DIR}"
+            -D "TESTS_PER_ENTRY=${ZKT_TESTS_PER_ENTRY}" -D TIMEOUT=600
+            -P "${PROJECT_SOURCE_DIR}/cmake/ZktTestGroups.cmake"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # The test executables' own precompiled header: the library one plus GoogleTest.

@@ -13,7 +13,7 @@
 namespace {
 
 #define PARAMETER(name) TuningParameter<CharacterAiSpec>(#name, &CharacterAiSpec::name)
-const TuningParameter<CharacterAiSpec> PARAMETERS[] = {
+const TuningParameter<CharacterAiSpec> AI_PARAMETERS[] = {
     PARAMETER(VEHICLE_STUCK_SHORT_TIME),
     PARAMETER(IN_TRENCHES_FADE_OFF_TIMER),
     PARAMETER(ACCURACY_PENALTY_WEAR_OFF_RATE),
@@ -180,6 +180,6 @@ void CharacterAiSpec::readParameters(CharacterAiConfigLoader& loader, const TiXm
         loader.setTarget(new CharacterAiSpec());
     for (const TiXmlElement* parameter = element->FirstChildElement("parameter"); parameter;
          parameter = parameter->NextSiblingElement("parameter")) {
-        applyTuningParameter(*loader.getTarget(), PARAMETERS, ParameterReading(parameter));
+        applyTuningParameter(*loader.getTarget(), AI_PARAMETERS, ParameterReading(parameter));
     }
 }

@@ -25,7 +25,7 @@ CharacterSpec* getDefaultCharacterSpec() {
 namespace {
 
 #define PARAMETER(name) TuningParameter<CharacterSpec>(#name, &CharacterSpec::name)
-const TuningParameter<CharacterSpec> PARAMETERS[] = {
+const TuningParameter<CharacterSpec> CHARACTER_PARAMETERS[] = {
     PARAMETER(MOVING_INPUTSTEER_THRESHOLD),
     PARAMETER(STOPPING_VELOCITY_THRESHOLD),
     PARAMETER(WALKING_STEER_AMOUNT),
@@ -237,7 +237,7 @@ void CharacterSpec::readParameters(CharacterSpecLoader& loader, const TiXmlEleme
     CharacterSpec& spec = *loader.getSpec();
     for (const TiXmlElement* parameter = element->FirstChildElement("parameter"); parameter;
          parameter = parameter->NextSiblingElement("parameter")) {
-        applyTuningParameter(spec, PARAMETERS, ParameterReading(parameter));
+        applyTuningParameter(spec, CHARACTER_PARAMETERS, ParameterReading(parameter));
     }
     readTextTable(element, "comment", spec.texts);
     readTextKey(element, "dialogue", spec.texts);

@@ -23,8 +23,6 @@
 #include <OgreVector.h>
 #include <tinyxml.h>
 
-#include <sstream>
-
 namespace {
 
 const char* const RESOURCES_NOT_FOUND = "CHECK: resources element not found";
@@ -48,12 +46,6 @@ void addDefaultAttributes(SoldierGroup* group) {
     group->getRpDistribution().add(0.3f, 80.0f, 300.0f);
     group->getRpDistribution().add(0.7f, 0.0f, 0.0f);
     group->getXpDistribution().add(1.0f, 0.0f, 0.5f);
-}
-
-std::string formatNumber(float value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
 }
 
 void requireLoaded(bool loaded, const std::string& checkLine) {
@@ -134,8 +126,8 @@ void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, 
                 readFloatAttribute(attribute, "weight", weight);
                 readFloatAttribute(attribute, "min", min);
                 readFloatAttribute(attribute, "max", max);
-                logVerbose("weight=" + formatNumber(weight) + " min=" + formatNumber(min) + " max=" +
-                           formatNumber(max));
+                logVerbose("weight=" + floatText(weight) + " min=" + floatText(min) + " max=" +
+                           floatText(max));
                 target.add(weight, min, max);
             }
         }
@@ -352,7 +344,7 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
         const SoldierGroup& group = *entry.second;
         if (group.getSpawnScore() > 0.0f && group.getModels().empty()) {
             log("WARNING, soldier group " + group.getName() + " of faction " + std::to_string(index) +
-                " has spawn score " + formatNumber(group.getSpawnScore()) + " but no model");
+                " has spawn score " + floatText(group.getSpawnScore()) + " but no model");
         }
     }
 }

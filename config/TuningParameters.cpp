@@ -1,23 +1,11 @@
 #include "config/TuningParameters.h"
 
 #include "core/Log.h"
+#include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 
 #include <OgreString.h>
-
-#include <sstream>
-
-namespace {
-
-// Numbers in the stream's default form, as the content authors see them.
-std::string formatNumber(float value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
-
-}  // namespace
 
 ParameterReading::ParameterReading(const TiXmlElement* element)
     : name(getAttribute(element, "class")),
@@ -32,10 +20,10 @@ void logParameterFound(const ParameterReading& reading, bool range) {
     if (!isVerbose())
         return;
     if (range) {
-        logVerbose("range parameter " + reading.name + " found, low=" + formatNumber(reading.low) +
-                   ", high=" + formatNumber(reading.high));
+        logVerbose("range parameter " + reading.name + " found, low=" + floatText(reading.low) +
+                   ", high=" + floatText(reading.high));
     } else {
-        logVerbose("parameter " + reading.name + " found, =" + formatNumber(reading.value));
+        logVerbose("parameter " + reading.name + " found, =" + floatText(reading.value));
     }
 }
 

@@ -97,6 +97,12 @@ std::string vector3Text(const Ogre::Vector3& v) {
     return text.str();
 }
 
+std::string floatText(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 bool containsAny(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     return std::any_of(a.begin(), a.end(),
                        [&](int32_t value) { return std::find(b.begin(), b.end(), value) != b.end(); });

@@ -35,4 +35,7 @@ std::string stripFileNameCharacters(const std::string& text, const std::string& 
 std::string vector3ToIntText(const Ogre::Vector3& v);
 // "Vector3(x, y, z)" with 8 significant digits, as log lines name positions.
 std::string vector3Text(const Ogre::Vector3& v);
+// A float in the stream's default form (six significant digits), as content
+// authors read numbers in log lines.
+std::string floatText(float value);
 bool containsAny(const std::vector<int32_t>& a, const std::vector<int32_t>& b);

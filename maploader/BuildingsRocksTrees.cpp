@@ -32,7 +32,6 @@ const float STONE_SIZE_CAP = 0.3f;
 const float MIN_STONE_REACH = 1.0f;
 const float MAX_STONE_REACH = 1.4f;
 
-const char* const DEFAULT_TREE_CONFIG = "TreeDefault";
 const char* const FALLEN_TREE_MODE = "fallen";
 const float MIN_TREE_HEIGHT = 4.0f;
 const float MAX_TREE_HEIGHT = 10.0f;

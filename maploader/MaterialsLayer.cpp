@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
+#include "core/XmlUtil.h"
 #include "game/Game.h"
 
 #include <OgreString.h>
@@ -29,11 +30,6 @@ bool readDescItems(const TiXmlElement* element, std::vector<std::string>& items)
     return true;
 }
 
-std::string attributeText(const TiXmlElement* element, const char* name) {
-    const char* text = element->Attribute(name);
-    return text ? text : "";
-}
-
 }  // namespace
 
 const MeshTemplate* WorldLoader::MeshConfigProvider::getMeshConfig() {
@@ -45,8 +41,8 @@ void WorldLoader::loadMaterials(const TiXmlElement* group) {
         return;
     reportProgress("world loader, materials", -1.0f);
     for (const TiXmlElement* rect = group->FirstChildElement("rect"); rect; rect = rect->NextSiblingElement("rect")) {
-        const std::string id = attributeText(rect, "id");
-        const std::string label = attributeText(rect, "inkscape:label");
+        const std::string id = getAttribute(rect, "id");
+        const std::string label = getAttribute(rect, "inkscape:label");
         reportProgress("world loader, materials, " + label, -1.0f);
         seedRandomFromId(id);
         if (nameContainsKind("material", id, label)) {

@@ -2,6 +2,7 @@
 
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/Log.h"
+#include "core/XmlUtil.h"
 #include "game/Game.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -9,11 +10,6 @@
 #include <tinyxml.h>
 
 namespace {
-
-std::string attributeText(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? value : "";
-}
 
 const char* const SIGN_STANDS = "stand";
 
@@ -35,8 +31,8 @@ void WorldLoader::loadObjectRect(const TiXmlElement* rect, const std::string& la
     readRect(rect, context.position, context.size, context.orientation);
     context.position += mSubLayerOffset;
     const bool outside = !isInPartialLoadRegion(context.position);
-    context.id = attributeText(rect, "id");
-    context.label = attributeText(rect, "inkscape:label");
+    context.id = getAttribute(rect, "id");
+    context.label = getAttribute(rect, "inkscape:label");
     reportProgress("world loader, object " + context.id, -1.0f);
     // Every draw of the element's decoration follows from its id, so the
     // clients, reading the same file, decorate it the same way.
@@ -89,8 +85,8 @@ void WorldLoader::loadObjectRect(const TiXmlElement* rect, const std::string& la
 }
 
 void WorldLoader::loadObjectPath(const TiXmlElement* path, const std::string& layerName) {
-    const std::string id = attributeText(path, "id");
-    const std::string label = attributeText(path, "inkscape:label");
+    const std::string id = getAttribute(path, "id");
+    const std::string label = getAttribute(path, "inkscape:label");
     reportProgress("world loader, path " + id, -1.0f);
     PolylineList polylines;
     readMapPath(path, polylines, -1.0f);

@@ -14,7 +14,7 @@
 namespace {
 
 // The desc items of a rect; false when it has no desc or no text.
-bool readDescItems(const TiXmlElement* rect, std::vector<std::string>& items) {
+bool readNonEmptyDescItems(const TiXmlElement* rect, std::vector<std::string>& items) {
     std::string text;
     if (!readDescText(rect, text) || text.empty())
         return false;
@@ -103,7 +103,7 @@ bool WorldLoader::readTerrainAlphaTextures(const std::string& path, std::vector<
 
 void WorldLoader::readTerrainLayer(const TiXmlElement* rect) {
     std::vector<std::string> items;
-    if (!readDescItems(rect, items))
+    if (!readNonEmptyDescItems(rect, items))
         return;
     TerrainLayer layer;
     int32_t index = 0;
@@ -133,7 +133,7 @@ void WorldLoader::readTerrainLayer(const TiXmlElement* rect) {
 
 void WorldLoader::readSurfaceConfig(const TiXmlElement* rect) {
     std::vector<std::string> items;
-    if (!readDescItems(rect, items))
+    if (!readNonEmptyDescItems(rect, items))
         return;
     int32_t index = 0;
     Ogre::ColourValue dustColour(0.0f, 0.0f, 0.0f, 0.0f);

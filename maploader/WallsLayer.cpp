@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
+#include "core/XmlUtil.h"
 #include "game/Game.h"
 #include "maploader/MapTemplates.h"
 #include "maploader/WorldLoader.h"
@@ -30,11 +31,6 @@ const float AVOID_REGION_HEIGHT = 10.0f;
 const float BRIDGE_SAMPLE_SPACING = 8.0f;
 // More samples than this on a bridge side come only from broken geometry.
 const float MAX_BRIDGE_SAMPLES = float(1 << 20);
-
-std::string attributeText(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? value : "";
-}
 
 std::string doubleText(double value) {
     std::ostringstream out;
@@ -223,8 +219,8 @@ void WorldLoader::loadWallsAndPlatforms(const TiXmlElement* subLayer) {
 }
 
 void WorldLoader::readWallPath(const TiXmlElement* path) {
-    const std::string label = attributeText(path, "inkscape:label");
-    const std::string id = attributeText(path, "id");
+    const std::string label = getAttribute(path, "inkscape:label");
+    const std::string id = getAttribute(path, "id");
     reportProgress("world loader, path " + id, -1.0f);
 
     PolylineList polylines;
@@ -390,7 +386,7 @@ void WorldLoader::mergeWalls() {
 }
 
 void WorldLoader::loadPlatformGroup(const TiXmlElement* group) {
-    const std::string id = attributeText(group, "id");
+    const std::string id = getAttribute(group, "id");
     Ogre::Matrix3 rotation = Ogre::Matrix3::IDENTITY;
     Ogre::Vector3 translation = Ogre::Vector3::ZERO;
     readTransform(group, &rotation, &translation, nullptr);
@@ -406,8 +402,8 @@ void WorldLoader::loadPlatformGroup(const TiXmlElement* group) {
         fatalError();
     }
     for (const TiXmlElement* path = group->FirstChildElement("path"); path; path = path->NextSiblingElement("path")) {
-        const std::string label = attributeText(path, "inkscape:label");
-        const std::string pathId = attributeText(path, "id");
+        const std::string label = getAttribute(path, "inkscape:label");
+        const std::string pathId = getAttribute(path, "id");
         if (label.find("platform") == std::string::npos && pathId.find("platform") == std::string::npos)
             continue;
         settings.type.clear();

@@ -19,7 +19,6 @@
 namespace {
 
 const char* const GENERIC_MESH_PREFIX = "GenericMesh";
-const char* const DEFAULT_TREE_CONFIG = "TreeDefault";
 const char* const DEFAULT_TREE_ATLAS_CELL = "9 9 16 16 0.00390625";
 const float RELOAD_RETRY_SECONDS = 2.0f;
 
@@ -31,6 +30,7 @@ std::string labelOf(const TiXmlElement* element) {
 }  // namespace
 
 const char* const WorldLoader::ATLAS_TEXTURE = "world_atlas1.png";
+const char* const WorldLoader::DEFAULT_TREE_CONFIG = "TreeDefault";
 
 WorldLoader::WorldLoader()
     : mPartialLoadRegion(Ogre::Vector3(400.0f, -400.0f, 400.0f), Ogre::Vector3(600.0f, 600.0f, 600.0f)) {}

@@ -55,6 +55,8 @@ class WorldLoader : public Loader {
 public:
     // The texture atlas of the generic mesh and the built-in rocks.
     static const char* const ATLAS_TEXTURE;
+    // The tree configuration the loader registers first; trees without one use it.
+    static const char* const DEFAULT_TREE_CONFIG;
 
     // What the objects walk reads of one rect before its kind's handler
     // runs; world units, the sub-layer's offset included.

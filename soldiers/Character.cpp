@@ -40,9 +40,6 @@ int32_t squadConfigCount(const Game* game) {
     return game ? int32_t(game->getSquadConfigs().size()) : 0;
 }
 
-// Set while the soldier climbs into a vehicle.
-const int32_t ENTERING_VEHICLE_FLAG = 13;
-
 // Played when a living soldier goes into deep water.
 const int32_t SPLASH_SOUND = 62;
 

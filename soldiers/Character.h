@@ -57,6 +57,10 @@ public:
     static const int32_t BUTTON_COUNT = 13;
     static const int32_t SQUAD_CHANNEL_COUNT = 2;
     static const int32_t STATE_FLAG_COUNT = 21;
+    // Set while the soldier climbs into a vehicle.
+    static const int32_t ENTERING_VEHICLE_FLAG = 13;
+    // The animation id of the base (standing) pose.
+    static const int32_t BASE_POSE_ANIMATION = 1;
 
     Character();
     virtual ~Character();

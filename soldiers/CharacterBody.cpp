@@ -21,9 +21,6 @@ namespace {
 // A push too small to move a particle still wakes it.
 const Ogre::Vector3 NUDGE(0.0f, 0.001f, 0.0f);
 
-// The animation id of the base (standing) pose.
-const int32_t BASE_POSE_ANIMATION = 1;
-
 const float STEP = 1.0f / 60.0f;
 
 }  // namespace

@@ -31,7 +31,6 @@ const float SEAT_REACH_OFFSET = 0.2f;
 const float SEAT_MAX_HEIGHT_DIFFERENCE = 4.0f;
 // 1.6 squared, as the seat reach has always been compared.
 const float SEAT_REACH_SQUARED = 2.5599997f;
-const int32_t ENTERING_VEHICLE_FLAG = 13;
 const int32_t LEAVING_VEHICLE_FLAG = 14;
 
 float horizontalDistance(const Ogre::Vector3& a, const Ogre::Vector3& b) {

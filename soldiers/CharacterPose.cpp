@@ -21,7 +21,6 @@
 namespace {
 
 // The animation id of the base (standing) pose.
-const int32_t BASE_POSE_ANIMATION = 1;
 
 // Bones of this kind follow the aim and the upper body layer.
 const int32_t UPPER_BODY_BONE = 2;

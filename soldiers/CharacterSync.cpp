@@ -28,7 +28,7 @@ const int32_t WEAPON_NONE = -1;
 // jump that the prediction keeps.
 const float CORRECTION_LIMIT = 2.5f;
 
-bool finite(const Ogre::Vector3& value) {
+bool isFinitePosition(const Ogre::Vector3& value) {
     return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
 }
 
@@ -283,7 +283,7 @@ void Character::placeBody(const Ogre::Vector3& position, const Ogre::Vector3& pr
 
 void Character::applyClientPosition(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition) {
     // A client's numbers never put a body out of the world.
-    if (!finite(position) || !finite(previousPosition))
+    if (!isFinitePosition(position) || !isFinitePosition(previousPosition))
         return;
     const int32_t lagMode = game ? game->getLagMode() : 0;
     if (lagMode == 1) {

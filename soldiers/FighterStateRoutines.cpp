@@ -18,6 +18,10 @@ const int32_t EMPTY_MAGAZINE_SOUND = 10;
 
 }  // namespace
 
+bool isShooting(const Character& character) {
+    return character.isTriggerOrFirePressed();
+}
+
 const CharacterSpec& characterSpecOf(const Character& character) {
     const CharacterSpec* spec = character.getCharacterSpec();
     return spec ? *spec : *getDefaultCharacterSpec();

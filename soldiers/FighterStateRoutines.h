@@ -24,6 +24,13 @@ enum AnimationEventKind : int32_t {
     EVENT_STOP = 12,
 };
 
+// Weaponless animations that several states play.
+const int32_t WEAPONLESS_HOLD_ANIMATION = 43;
+const int32_t WEAPONLESS_CROUCHING_ANIMATION = 62;
+
+// The trigger or the fire button is held.
+bool isShooting(const Character& character);
+
 // The character's specification, or the defaults without one.
 const CharacterSpec& characterSpecOf(const Character& character);
 // The weapon in hand's animation of the state key for the character's

@@ -23,7 +23,6 @@ namespace FighterStates {
 
 namespace {
 
-const int32_t WEAPONLESS_HOLD_ANIMATION = 43;
 const int32_t WEAPONLESS_CHANGE_OUT_ANIMATION = 41;
 const int32_t WEAPONLESS_CHANGE_IN_ANIMATION = 56;
 const float CELEBRATION_SHOT_DISTANCE = 20.0f;

@@ -27,7 +27,6 @@ namespace {
 
 const int32_t THROW_ANIMATION = 10;
 const int32_t KNIFE_SWING_ANIMATION = 16;
-const int32_t WEAPONLESS_CROUCHING_ANIMATION = 62;
 const int32_t WOUNDED_CALL_ANIMATION = 66;
 // Melee and use points lie this far along the aim.
 const float REACH_AHEAD = 0.8f;

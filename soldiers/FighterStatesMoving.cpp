@@ -60,10 +60,6 @@ Ogre::Vector3 unitXZ(const Ogre::Vector3& v) {
     return unitOrAsIs(Ogre::Vector3(v.x, 0.0f, v.z));
 }
 
-bool isShooting(const Character& character) {
-    return character.isTriggerOrFirePressed();
-}
-
 // Forwards while the intended facing lies ahead of the input, with a dead
 // zone around sideways that keeps the current choice.
 bool keepsForwards(const Character& character, bool forwardsNow) {

@@ -16,8 +16,6 @@ namespace FighterStates {
 
 namespace {
 
-const int32_t WEAPONLESS_HOLD_ANIMATION = 43;
-const int32_t WEAPONLESS_CROUCHING_ANIMATION = 62;
 const int32_t VAULT_ANIMATION = 5;
 // Below this dot of facing and aim the body turns to the aim at once.
 const float TURN_BODY_DOT = 0.5f;
@@ -29,8 +27,6 @@ const float LOW_WALL_AIM_COSINE = 0.2f;
 const float CROUCH_OVER_WALL_HEIGHT = 0.8f;
 const float OVER_WALL_LEAVE_INPUT = 0.1f;
 const float VAULT_GROUND_CATCH_UP = 0.4f;
-
-bool isShooting(const Character& character) { return character.isTriggerOrFirePressed(); }
 
 // The body keeps its facing unless the aim leaves it by more than 60
 // degrees.

@@ -10,7 +10,7 @@ using Ogre::Vector3;
 
 namespace {
 
-Ogre::Matrix4 worldToLocal(const Vector3& position, const Ogre::Quaternion& orientation) {
+Ogre::Matrix4 boxWorldToLocal(const Vector3& position, const Ogre::Quaternion& orientation) {
     Ogre::Matrix4 m;
     m.makeInverseTransform(position, Vector3::UNIT_SCALE, orientation);
     return m;
@@ -112,7 +112,7 @@ TEST(CircleAgainstOrientedBox, SquareNearFacesTrueCircleNearCorners) {
     const Ogre::Quaternion q(Ogre::Degree(90), Vector3::UNIT_Y);
     Vector3 normal;
     float depth = -99;
-    ASSERT_TRUE(circleHitsOrientedBoxXZ(1, Vector3(10, 0, -1.5f), box, q, worldToLocal({10, 0, 0}, q),
+    ASSERT_TRUE(circleHitsOrientedBoxXZ(1, Vector3(10, 0, -1.5f), box, q, boxWorldToLocal({10, 0, 0}, q),
                                         normal, depth));
     EXPECT_TRUE(normal.positionEquals({0, 0, -1}, 1e-5f)) << normal;
     EXPECT_NEAR(0.5f, depth, 1e-5f);
@@ -165,7 +165,7 @@ TEST(SphereAgainstBoxes, StepRuleAndTieOrder) {
     Vector3 normal;
     float depth;
     int axis;
-    ASSERT_TRUE(sphereHitsGroundedBox(0.5f, Vector3(5, 1, -1.3f), box, q, worldToLocal({5, 0, 0}, q), -1,
+    ASSERT_TRUE(sphereHitsGroundedBox(0.5f, Vector3(5, 1, -1.3f), box, q, boxWorldToLocal({5, 0, 0}, q), -1,
                                       normal, depth, axis));
     EXPECT_EQ(0, axis);
     EXPECT_TRUE(normal.positionEquals({0, 0, -1}, 1e-5f)) << normal;

@@ -9,9 +9,9 @@ using Verlet::ParticleSystem;
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+const float PARTICLE_STEP = 1.0f / 60.0f;
 
-void expectVector(const Vector3& expected, const Vector3& actual) {
+void expectSameVector(const Vector3& expected, const Vector3& actual) {
     EXPECT_FLOAT_EQ(expected.x, actual.x);
     EXPECT_FLOAT_EQ(expected.y, actual.y);
     EXPECT_FLOAT_EQ(expected.z, actual.z);
@@ -30,11 +30,11 @@ TEST(ParticleSystem, IntegratesWithBothDampingsAndAcceleration) {
     frozen->setActive(false);
 
     system.update(0.5f);
-    expectVector(Vector3(1.25f, 0.5f, 3), moving->position());
-    expectVector(Vector3(1, 2, 3), moving->oldPosition());
-    expectVector(Vector3(0.25f, -1.5f, 0), moving->velocity());
-    expectVector(Vector3(5, 5, 5), frozen->position());
-    expectVector(Vector3(4, 5, 5), frozen->oldPosition());
+    expectSameVector(Vector3(1.25f, 0.5f, 3), moving->position());
+    expectSameVector(Vector3(1, 2, 3), moving->oldPosition());
+    expectSameVector(Vector3(0.25f, -1.5f, 0), moving->velocity());
+    expectSameVector(Vector3(5, 5, 5), frozen->position());
+    expectSameVector(Vector3(4, 5, 5), frozen->oldPosition());
 }
 
 TEST(ParticleSystem, StickIsRestoredInOneRoundAndAnchorsDoNotMove) {
@@ -63,8 +63,8 @@ TEST(ParticleSystem, StickIsRestoredInOneRoundAndAnchorsDoNotMove) {
         Particle* b = system.addParticle(c.b, 1.0f);
         system.addStick(a, b, 1.0f)->stiffness = c.stiffness;
         system.relaxConstraints();
-        expectVector(c.expectedA, a->position());
-        expectVector(c.expectedB, b->position());
+        expectSameVector(c.expectedA, a->position());
+        expectSameVector(c.expectedB, b->position());
     }
 }
 
@@ -91,13 +91,13 @@ TEST(ParticleSystem, FloorLiftsWithFrictionAndCeilingHolds) {
     Particle* rising = system.addParticle(Vector3(0, 10.5f, 0), 1.0f);
     rising->setOldPosition(Vector3(-0.2f, 10.0f, 0));
 
-    system.update(STEP);
+    system.update(PARTICLE_STEP);
     // Integrated to (0.1, -0.15, 0), lifted to the floor, then 9% of the
     // step's motion taken back on every axis.
-    expectVector(Vector3(0.1f - 0.1f * 0.09f, -0.1f + 0.05f * 0.09f, 0), falling->position());
-    expectVector(Vector3(0, -1, 0), anchor->position());
-    expectVector(Vector3(0.2f, -0.1f, 0), onFloor->position());
-    expectVector(Vector3(0.2f, 10.0f, 0), rising->position());
+    expectSameVector(Vector3(0.1f - 0.1f * 0.09f, -0.1f + 0.05f * 0.09f, 0), falling->position());
+    expectSameVector(Vector3(0, -1, 0), anchor->position());
+    expectSameVector(Vector3(0.2f, -0.1f, 0), onFloor->position());
+    expectSameVector(Vector3(0.2f, 10.0f, 0), rising->position());
 
     // A particle lifted to the floor is not held under the ceiling as well.
     ParticleSystem inverted(1, 1.0f);
@@ -105,7 +105,7 @@ TEST(ParticleSystem, FloorLiftsWithFrictionAndCeilingHolds) {
     inverted.setCeilingHeight(0.0f);
     Particle* low = inverted.addParticle(Vector3(0, 0.5f, 0), 1.0f);
     Particle* high = inverted.addParticle(Vector3(0, 2.0f, 0), 1.0f);
-    inverted.update(STEP);
+    inverted.update(PARTICLE_STEP);
     EXPECT_FLOAT_EQ(1.0f - 0.5f * 0.09f, low->position().y);
     EXPECT_FLOAT_EQ(0.0f, high->position().y);
 }
@@ -117,29 +117,29 @@ TEST(ParticleSystem, FallsAsleepAfterAStillStepAndStaysFrozenUntilWoken) {
     Particle* particle = system.addParticle(Vector3(0, 5, 0), 1.0f);
     particle->setOldPosition(Vector3(0.002f, 5, 0));
 
-    system.update(STEP);
+    system.update(PARTICLE_STEP);
     EXPECT_FALSE(system.isAtRest());
     // Without time passing there is no rest test.
     particle->setOldPosition(particle->position());
     system.update(0.0f);
     EXPECT_FALSE(system.isAtRest());
-    system.update(STEP);
+    system.update(PARTICLE_STEP);
     EXPECT_TRUE(system.isAtRest());
 
     system.setAcceleration(Vector3(0, -9.81f, 0));
     const Vector3 still = particle->position();
     for (int i = 0; i < 10; ++i)
-        system.update(STEP);
-    expectVector(still, particle->position());
+        system.update(PARTICLE_STEP);
+    expectSameVector(still, particle->position());
 
     system.setAtRest(false);
-    system.update(STEP);
+    system.update(PARTICLE_STEP);
     EXPECT_LT(particle->position().y, still.y);
     EXPECT_FALSE(system.isAtRest());
 
     ParticleSystem empty(1, 1.0f);
     empty.setRestDetection(true);
-    empty.update(STEP);
+    empty.update(PARTICLE_STEP);
     EXPECT_TRUE(empty.isAtRest());
 }
 
@@ -172,9 +172,9 @@ TEST(ParticleSystem, CopyResetsStiffnessAndDampingAndLeavesPinsAndVirtualParticl
         const Particle& original = *source.particles()[i];
         const Particle& copied = *copy.particles()[i];
         EXPECT_NE(&original, &copied);
-        expectVector(original.position(), copied.position());
-        expectVector(original.oldPosition(), copied.oldPosition());
-        expectVector(original.acceleration(), copied.acceleration());
+        expectSameVector(original.position(), copied.position());
+        expectSameVector(original.oldPosition(), copied.oldPosition());
+        expectSameVector(original.acceleration(), copied.acceleration());
         EXPECT_EQ(original.inverseMass(), copied.inverseMass());
         EXPECT_EQ(original.isActive(), copied.isActive());
         EXPECT_EQ(original.isMovable(), copied.isMovable());
@@ -215,12 +215,12 @@ TEST(ParticleSystem, VirtualParticleAveragesAndSharesPushesAmongMovableMembers) 
     fixed->setOldPosition(Vector3(2, -1, 0));
     fixed->setMovable(false);
     Verlet::VirtualParticle* both = system.addVirtualParticle({movable, fixed});
-    expectVector(Vector3(1, 0, 0), both->position());
-    expectVector(Vector3(0, 0.5f, 0), both->velocity());
+    expectSameVector(Vector3(1, 0, 0), both->position());
+    expectSameVector(Vector3(0, 0.5f, 0), both->velocity());
 
     both->displace(Vector3(0, 4, 0));
-    expectVector(Vector3(0, 2, 0), movable->position());
-    expectVector(Vector3(2, 0, 0), fixed->position());
+    expectSameVector(Vector3(0, 2, 0), movable->position());
+    expectSameVector(Vector3(2, 0, 0), fixed->position());
 }
 
 TEST(ParticleSystem, ClearAndRemoveDeleteWhatTheyHold) {
@@ -243,7 +243,7 @@ TEST(ParticleSystem, ClearAndRemoveDeleteWhatTheyHold) {
     EXPECT_TRUE(system.pins().empty());
     EXPECT_TRUE(system.virtualParticles().empty());
     // Stepping after a clear must not touch the deleted particle.
-    system.update(STEP);
+    system.update(PARTICLE_STEP);
 }
 
 TEST(ParticleSystem, ModelPieceNames) {
