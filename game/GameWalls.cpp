@@ -29,7 +29,7 @@ const char* const DESTRUCTIBLE_VISUAL_PREFIX = "DestructibleStaticObject";
 // all games of the run.
 int32_t destructiblePieceCount = 0;
 
-Ogre::Matrix4 placement(const Ogre::Vector3& position, const Ogre::Quaternion& orientation) {
+Ogre::Matrix4 wallPlacement(const Ogre::Vector3& position, const Ogre::Quaternion& orientation) {
     Ogre::Matrix4 transform;
     transform.makeTransform(position, Ogre::Vector3::UNIT_SCALE, orientation);
     return transform;
@@ -191,7 +191,7 @@ StaticObject* Game::createFenceSegment(float length, float height, const Ogre::V
         Ogre::AxisAlignedBox(-half, low - centre.y, -FENCE_HALF_DEPTH, half, height, FENCE_HALF_DEPTH));
     if (standsOnObject)
         object->setCoverHeight(low - centre.y);
-    object->setTransform(placement(centre, orientation), true);
+    object->setTransform(wallPlacement(centre, orientation), true);
     object->setHeight(height);
     object->setTrenchLine(line);
     object->setSeeThrough(config.seeThrough);
@@ -225,7 +225,7 @@ StaticObject* Game::createWallSegment(float length, float height, float depth, c
                                             : world->getHeight(point));
     }
     object->setLocalBox(Ogre::AxisAlignedBox(-hx, low - centre.y, -hz, hx, height, hz));
-    object->setTransform(placement(centre, orientation), true);
+    object->setTransform(wallPlacement(centre, orientation), true);
     object->setHeight(height);
     object->setTrenchLine(line);
     object->setTransparency(config.penetrability);
