@@ -261,15 +261,10 @@ void Server::handlePacket(Packet& packet, int32_t peerIndex) {
             handleAuthentication(packet, peerIndex);
         break;
     case MESSAGE_GAME_INPUT_STREAM:
+        handleGameInput(packet, peerIndex);
+        break;
     case MESSAGE_CONTROLS:
-        // Real clients send these only after their resource setup; before
-        // it a peer has not shown any credentials.
-        if (!isAccepted(peerIndex))
-            refuseOutOfTurn(peerIndex, type);
-        else if (type == MESSAGE_GAME_INPUT_STREAM)
-            handleGameInput(packet, peerIndex);
-        else
-            handleControls(packet, peerIndex);
+        handleControls(packet, peerIndex);
         break;
     default:
         break;
@@ -353,6 +348,12 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
 }
 
 void Server::handleGameInput(Packet& packet, int32_t sender) {
+    // Real clients send game input only after their resource setup; before
+    // it a peer has not shown any credentials.
+    if (!isAccepted(sender)) {
+        refuseOutOfTurn(sender, MESSAGE_GAME_INPUT_STREAM);
+        return;
+    }
     std::string input;
     readString(packet.stream, input, false);
     if (input.empty() || !game || !game->getGameInput())
@@ -371,6 +372,11 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
 }
 
 void Server::handleControls(Packet& packet, int32_t sender) {
+    // Likewise controls: before the resource setup the peer has no soldier.
+    if (!isAccepted(sender)) {
+        refuseOutOfTurn(sender, MESSAGE_CONTROLS);
+        return;
+    }
     if (!game)
         return;
     std::istream& in = packet.stream;

@@ -215,16 +215,16 @@ TEST_F(PipeLink, KeepAlivesPauseEventsCommandsAndConsoleText) {
     pollAndServe();
     EXPECT_TRUE(printed("* max_soldiers=137"));
 
-    // One text, two console lines carried out on two successive polls.
+    // One text, two console lines carried out in order in one turn.
     console->lines.clear();
     ASSERT_TRUE(peer.writeFrame("status;quit"));
     pipes.poll();
     pipes.processQueued();
-    EXPECT_TRUE(printed("* max_soldiers=137"));
-    EXPECT_FALSE(printed("Exit requested"));
-    pipes.poll();
-    pipes.processQueued();
-    EXPECT_TRUE(printed("Exit requested"));
+    const auto status = std::find(console->lines.begin(), console->lines.end(), "* max_soldiers=137");
+    const auto exit = std::find(console->lines.begin(), console->lines.end(), "Exit requested");
+    EXPECT_NE(status, console->lines.end());
+    EXPECT_NE(exit, console->lines.end());
+    EXPECT_LT(status, exit);
 
     // A forwarded console line is checked like a typed one.
     console->lines.clear();

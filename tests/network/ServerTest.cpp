@@ -64,8 +64,10 @@ struct ServerLoopback : ::testing::Test {
         server->init(&game);
     }
 
+    // The probes pump about once a millisecond: each pump stands for that
+    // much of the server's time, so that its waits pass as they would.
     NetProbe::Pump pump() {
-        return [this] { server->update(1.0f / 30.0f); };
+        return [this] { server->update(0.001f); };
     }
 
     // Connected and welcomed; the welcome's peer index.
@@ -358,7 +360,7 @@ TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     ENetEvent event;
     while (welcomed + full < attempts && std::chrono::steady_clock::now() < deadline) {
-        server->update(1.0f / 30.0f);
+        server->update(0.001f);
         while (enet_host_service(client, &event, 1) > 0) {
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 ++welcomed;
@@ -377,7 +379,7 @@ TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
         enet_peer_disconnect_now(&client->peers[i], 0);
     enet_host_destroy(client);
     for (int i = 0; i < 200 && server->countConnectedPeers() > 0; ++i) {
-        server->update(1.0f / 30.0f);
+        server->update(0.001f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
