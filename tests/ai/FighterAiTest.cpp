@@ -120,8 +120,9 @@ TEST(FighterAiTimers, StuckReportsAreForgottenOneByOne) {
         ai->update(STEP);
     EXPECT_EQ(ai->getStuckCount(), 2);
     ai->reportVehicleStuck();
-    ai->reportVehicleStuck();
     EXPECT_TRUE(ai->mayUseVehicles());
+    ai->reportVehicleStuck();
+    EXPECT_FALSE(ai->mayUseVehicles());
 }
 
 TEST(FighterAiVehicles, OrderClassThreeMayUseVehiclesWhileBanned) {
@@ -164,7 +165,9 @@ TEST(FighterAiAccuracy, OffsetsAddUpToAtMostOne) {
 TEST(FighterAiControls, RunIsPressedOnlyWhenTheWishDiffers) {
     AiKit kit;
     FighterAi* ai = kit.makeAiSoldier();
-    const Character* soldier = ai->getCharacter();
+    Character* soldier = ai->getCharacter();
+    // Soldiers start with the run button held.
+    soldier->setRun(false);
     ASSERT_FALSE(soldier->isRunPressed());
     ai->setRun(false);
     EXPECT_TRUE(kit.requests(soldier).empty());

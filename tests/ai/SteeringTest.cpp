@@ -117,7 +117,7 @@ TEST_F(SeparationTest, NeighboursPushByHowCloseTheyAre) {
         // Just beyond twice the radius (Manhattan), even coming closer.
         {{2.01f, 0.0f, 2.0f}, {-2.0f, 0.0f, -2.0f}, 1.0f, Ogre::Vector3::ZERO},
         // Within it, where it will be counts: half a physics step on.
-        {{2.5f, 0.0f, 0.0f}, {-2.0f, 0.0f, 0.0f}, 1.0f, {-2 * STEP, 0.0f, 0.0f}},
+        {{2.5f, 0.0f, 0.0f}, {-4.0f, 0.0f, 0.0f}, 1.0f, {-2 * STEP, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         Mover neighbour(c.position);
@@ -184,14 +184,15 @@ TEST_F(AvoidanceTest, CircleIntrudingFromThePlusSideIsPassedOnTheOther) {
     avoidance.prepareProbe(Ogre::Vector3(0.0f, 0.0f, 3.0f));
     avoidance.setRotateToHeading(false);
     ASSERT_TRUE(avoidance.testCylinder(Ogre::Vector3(0.7f, 0.0f, 1.0f), 0.5f));
-    expectNear(avoidance.getAvoidance(), Ogre::Vector3(-0.1f, 0.0f, 1.0f));
+    // The circle reaches 1.5 into the probe from its near end.
+    expectNear(avoidance.getAvoidance(), Ogre::Vector3(-0.1f, 0.0f, 1.5f));
 
     // Heading +x: the probe's +x side is the world's -z side.
     avoidance.setRotateToHeading(true);
     avoidance.prepareProbe(Ogre::Vector3(3.0f, 0.0f, 0.0f));
     EXPECT_EQ(avoidance.getAvoidance(), Ogre::Vector3::ZERO);
     ASSERT_TRUE(avoidance.testCylinder(Ogre::Vector3(1.0f, 0.0f, -0.7f), 0.5f));
-    expectNear(avoidance.getAvoidance(), Ogre::Vector3(1.0f, 0.0f, 0.1f));
+    expectNear(avoidance.getAvoidance(), Ogre::Vector3(1.5f, 0.0f, 0.1f));
 }
 
 TEST_F(AvoidanceTest, ObstaclesJustOutsideTheProbeMiss) {
@@ -211,8 +212,9 @@ TEST_F(AvoidanceTest, BoxesReportFourFifthsOfTheirDepthAndCirclesAllOfIt) {
     avoidance.prepareProbe(Ogre::Vector3(0.0f, 0.0f, 3.0f));
     ASSERT_TRUE(avoidance.testQuad({-1, 0, 1.5f}, {1, 0, 1.5f}, {-1, 0, 2}, {1, 0, 2}));
     expectNear(avoidance.getAvoidance(), Ogre::Vector3(1.3f, 0.0f, 1.2f));
-    ASSERT_TRUE(avoidance.testCylinder(Ogre::Vector3(0.0f, 0.0f, 2.0f), 0.5f));
-    EXPECT_NEAR(avoidance.getAvoidance().z, 1.0f, 1e-5f);
+    // A circle reaching as far into the probe.
+    ASSERT_TRUE(avoidance.testCylinder(Ogre::Vector3(0.0f, 0.0f, 1.0f), 0.5f));
+    EXPECT_NEAR(avoidance.getAvoidance().z, 1.5f, 1e-5f);
 }
 
 TEST_F(AvoidanceTest, OtherMoversButNotTheOwnerHit) {
@@ -226,8 +228,8 @@ TEST_F(AvoidanceTest, BothSidesTestsGiveTheOtherShiftAsSecondAvoidance) {
     avoidance.prepareProbe(Ogre::Vector3(0.0f, 0.0f, 3.0f));
     avoidance.setRotateToHeading(false);
     ASSERT_TRUE(avoidance.testSweptCircleBothSides(Ogre::Vector3(0.7f, 0.0f, 1.0f), 0.5f));
-    expectNear(avoidance.getAvoidance(), Ogre::Vector3(-0.1f, 0.0f, 1.0f));
-    expectNear(avoidance.getSecondAvoidance(), Ogre::Vector3(1.5f, 0.0f, 1.0f));
+    expectNear(avoidance.getAvoidance(), Ogre::Vector3(-0.1f, 0.0f, 1.5f));
+    expectNear(avoidance.getSecondAvoidance(), Ogre::Vector3(1.5f, 0.0f, 1.5f));
 
     // The probe widened by 1.2: 0.36 to each side.
     ASSERT_TRUE(avoidance.testQuadBothSides({-1, 0, 1.5f}, {1, 0, 1.5f}, {-1, 0, 2}, {1, 0, 2}, 1.2f));
@@ -246,7 +248,8 @@ TEST_F(AvoidanceTest, MovingBoxesMeetTheGrownProbeAndProjectOnTheDirection) {
     const Ogre::Vector3 right = Ogre::Vector3::UNIT_X;
     ASSERT_TRUE(avoidance.testMovingQuad({0.9f, 0, 1}, {2.9f, 0, 1}, {0.9f, 0, 2}, {2.9f, 0, 2}, 1.0f, &right));
     EXPECT_NEAR(avoidance.getAvoidance().z, 0.0f, 1e-6f);
-    EXPECT_NEAR(avoidance.getAvoidance().x, 0.4f, 1e-5f);
+    // Away from the box on the +x side.
+    EXPECT_NEAR(avoidance.getAvoidance().x, -0.4f, 1e-5f);
 }
 
 }  // namespace
