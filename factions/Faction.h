@@ -43,6 +43,10 @@ public:
     // The faction hears and sends on the radio; comms are not switched yet.
     bool isCommsEnabled() const { return true; }
     void setActive(bool active) { mActive = active; }
+    // The base accuracy of the faction's AI soldiers; the match start copies
+    // the match setting in.
+    float getAiAccuracy() const { return mAiAccuracy; }
+    void setAiAccuracy(float accuracy) { mAiAccuracy = accuracy; }
     // The commander AI or the player that steers the faction.
     FactionController* getController() const { return mController.get(); }
     // Sizes the faction's per-block values for a grid of that many blocks.
@@ -101,6 +105,7 @@ private:
     Game* mGame = nullptr;
     int32_t mIndex = 0;
     bool mActive = true;
+    float mAiAccuracy = 0.94f;
     std::unique_ptr<FactionController> mController;
     std::string mName = "untitled";
     std::string mSecondName = "untitled";

@@ -14,3 +14,9 @@ void TeamInfo::join(Character* character) {
     if (character && findMemberIndex(character) < 0)
         mMembers.push_back(character);
 }
+
+void TeamInfo::removeMember(Character* character) {
+    auto found = std::find(mMembers.begin(), mMembers.end(), character);
+    if (found != mMembers.end())
+        mMembers.erase(found);
+}

@@ -377,6 +377,8 @@ public:
     void activateBlocksAround(WorldBlock* block, Person* person);
     void changeVirtualCharacterBlock(VirtualCharacter* leader);
     TeamInfo* getOrCreateTeamInfo(Character* leader);
+    // Detaches the squad from every soldier AI, then destroys it.
+    void deleteTeamInfo(TeamInfo* team);
 
     // A user's new person and character; a requested position with x below
     // 0 means none.

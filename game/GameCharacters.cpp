@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include "ai/AiSystem.h"
+#include "ai/FighterAi.h"
 #include "app/headless/VisualManagerInterface.h"
 #include "config/ModelBlueprint.h"
 #include "core/Log.h"
@@ -127,11 +129,31 @@ TeamInfo* Game::getOrCreateTeamInfo(Character* leader) {
         log("CHECK: AI teaminfo leader");
         fatalError();
     }
-    TeamInfo*& team = teamInfos[leader];
-    if (!team) {
-        team = new TeamInfo();
-    }
+    auto found = teamInfos.find(leader);
+    if (found != teamInfos.end())
+        return found->second;
+    if (!leader->getPerson())
+        log("WARNING, creating invalid team data");
+    TeamInfo* team = new TeamInfo();
+    team->setGame(this);
+    team->setLeader(leader);
+    teamInfos[leader] = team;
     return team;
+}
+
+void Game::deleteTeamInfo(TeamInfo* team) {
+    if (!team)
+        return;
+    if (aiSystem) {
+        for (FighterAi* ai : aiSystem->getFighterAis()) {
+            if (ai->getTeamInfo() == team)
+                ai->setTeamInfo(nullptr);
+        }
+    }
+    auto entry = teamInfos.find(team->getLeader());
+    if (entry != teamInfos.end() && entry->second == team)
+        teamInfos.erase(entry);
+    delete team;
 }
 
 // Spawning users comes with the soldiers' spawning rules; until then a user

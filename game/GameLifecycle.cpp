@@ -367,6 +367,9 @@ void Game::uninit() {
     staticSpawnPoints.clear();
     mobileSpawnPoints.clear();
     deleteAndClear(hud);
+    // The soldiers' AIs end their behaviour trees while the soldiers exist.
+    if (aiSystem)
+        aiSystem->deleteFighterAis();
     deleteAll(characters);
     for (auto& entry : removedCharacters) {
         deleteAll(entry.second);

@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "ai/AiSystem.h"
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "network/Server.h"
@@ -73,6 +74,9 @@ void Game::stopOnline(bool) {
         destroyServerListClient();
         profileManager->waitForProfileServerTasks();
         profileManager->destroyProfileServer();
+        // Back to a local battle: the server's own AI drives its soldiers.
+        if (aiSystem)
+            aiSystem->setEnabled(true);
     } else {
         clientReconnectDelay = 2.0f;
     }

@@ -1,4 +1,5 @@
 #include "app/commands/GameBinding.h"
+#include "ai/AiSystem.h"
 
 #include "app/ChatLog.h"
 #include "app/Settings.h"
@@ -167,6 +168,8 @@ GameStatus GameBinding::getStatus() const {
     status.hasMapTime = !factionStats.empty();
     status.mapTime = status.hasMapTime ? factionStats.front().time_played : 0.0f;
     status.teamInfos = static_cast<int32_t>(game.getTeamInfos().size());
+    if (const AiSystem* ai = game.getAiSystem())
+        status.aiControllers = static_cast<int32_t>(ai->getFighterAis().size());
     status.locatorParticles = count(game.getBodyParticleSystem());
     status.projectileParticles = count(game.getItemParticleSystem());
     status.grenades = static_cast<int32_t>(game.getGrenades().size());

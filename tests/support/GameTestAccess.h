@@ -56,6 +56,8 @@ struct GameTestAccess {
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
     static std::vector<Grenade*>& grenades(Game& game) { return game.grenades; }
     static std::map<Character*, TeamInfo*>& teamInfos(Game& game) { return game.teamInfos; }
+    // Not owned by the game until its uninit: a test that sets one clears it.
+    static AiSystem*& aiSystem(Game& game) { return game.aiSystem; }
     static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }
     static std::map<int32_t, Faction*>& factions(Game& game) { return game.factions; }
     static std::vector<StaticObject*>& staticObjects(Game& game) { return game.staticObjects; }

@@ -86,8 +86,12 @@ void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float ti
     table[id].addControl(time, control);
 }
 
-SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
-    GameTestAccess::buildGrid(game);
+SoldierKit::SoldierKit(float flatWorldSize)
+    : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
+    if (flatWorldSize > 0.0f)
+        GameTestAccess::buildFlatGrid(game, flatWorldSize, 0.0f);
+    else
+        GameTestAccess::buildGrid(game);
     GameTestAccess::hud(game) = &hud;
     GameTestAccess::auralManager(game) = &sounds;
     GameTestAccess::effectSystem(game) = &effects;

@@ -161,7 +161,8 @@ void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float ti
 // made here are deleted with the kit.
 class SoldierKit {
 public:
-    SoldierKit();
+    // With a world size the grid lies over flat ground at height 0.
+    explicit SoldierKit(float flatWorldSize = 0.0f);
     ~SoldierKit();
     SoldierKit(const SoldierKit&) = delete;
     SoldierKit& operator=(const SoldierKit&) = delete;

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <string>
+
+class AiSystem;
+class Character;
+class CharacterAiSpec;
+class CharacterControl;
+class Game;
+class StaticObject;
+class TeamInfo;
+class VehicleController;
+class WorldBlock;
+
+namespace FighterAiStates {
+class Root;
+}
+
+namespace SteeringBehaviours {
+class CollisionAvoidance;
+class MoveTarget;
+class NetworkSteering;
+class Separation;
+class TrenchLineSteering;
+}  // namespace SteeringBehaviours
+
+// The brain of one AI soldier: owns its behaviour tree and steering
+// behaviours and keeps the facts its states share. It drives the soldier
+// only through the soldier's control, as a player's input does.
+class FighterAi {
+public:
+    // The decision log keeps this many entries, newest first.
+    static const size_t DECISION_LOG_SIZE = 10;
+
+    FighterAi() = default;
+    virtual ~FighterAi();
+    FighterAi(const FighterAi&) = delete;
+    FighterAi& operator=(const FighterAi&) = delete;
+
+    // Creates the behaviours with the soldier's settings.
+    void setup(Game* game, AiSystem* aiSystem);
+    void setControl(CharacterControl* value) { control = value; }
+    // Points the behaviours at the soldier, takes its group's AI parameters
+    // and enters the behaviour tree.
+    void attachCharacter(Character* value);
+
+    // One AI step.
+    void update(float dt);
+
+    Game* getGame() const { return game; }
+    AiSystem* getAiSystem() const { return aiSystem; }
+    Character* getCharacter() const { return character; }
+    CharacterControl* getControl() const { return control; }
+    FighterAiStates::Root* getRoot() const { return root; }
+    SteeringBehaviours::MoveTarget* getMoveTarget() const { return moveTarget; }
+    SteeringBehaviours::Separation* getSeparation() const { return separation; }
+    SteeringBehaviours::CollisionAvoidance* getCollisionAvoidance() const { return collisionAvoidance; }
+    SteeringBehaviours::TrenchLineSteering* getTrenchLineSteering() const { return trenchLineSteering; }
+    SteeringBehaviours::TrenchLineSteering* getContourLineSteering() const { return contourLineSteering; }
+    SteeringBehaviours::NetworkSteering* getNetworkSteering() const { return networkSteering; }
+    // The group's parameters themselves, so that a change applies at once.
+    const CharacterAiSpec* getAiSpec() const { return aiSpec; }
+    TeamInfo* getTeamInfo() const { return teamInfo; }
+    void setTeamInfo(TeamInfo* value) { teamInfo = value; }
+    StaticObject* getCoverObject() const { return coverObject; }
+    void setCoverObject(StaticObject* value) { coverObject = value; }
+    bool isFirstStep() const { return firstStep; }
+    const std::deque<std::string>& getDecisionLog() const { return decisionLog; }
+
+    void setWantsCrouch(bool on) { wantsCrouch = on; }
+    bool getWantsCrouch() const { return wantsCrouch; }
+    void setWantsProne(bool on) { wantsProne = on; }
+    bool getWantsProne() const { return wantsProne; }
+    void setWantsJump(bool on) { wantsJump = on; }
+    bool getWantsJump() const { return wantsJump; }
+    void setAvoidSupplyCrates(bool on) { avoidSupplyCrates = on; }
+    bool getAvoidSupplyCrates() const { return avoidSupplyCrates; }
+    void setAvoidVehicles(bool on) { avoidVehicles = on; }
+    bool getAvoidVehicles() const { return avoidVehicles; }
+    void setDeployBlocked(bool on) { deployBlocked = on; }
+    bool isDeployBlocked() const { return deployBlocked; }
+
+    // Null on foot.
+    VehicleController* getVehicleController() const;
+    bool isSquadLeader() const;
+    bool isInTrenches() const { return inTrenchesTimer > 0.0f; }
+    float getInTrenchesTimer() const { return inTrenchesTimer; }
+
+    void setAlarmPosition(const Ogre::Vector3& position);
+    bool hasAlarmPosition() const { return alarmPositionKnown; }
+    const Ogre::Vector3& getAlarmPosition() const { return alarmPosition; }
+    void clearAlarmPosition() { alarmPositionKnown = false; }
+
+    // Presses or releases the run button only when the wish differs from it.
+    void setRun(bool wish);
+
+    // The penalty stays within 0 to 1 and wears off with the steps.
+    void addAccuracyPenalty(float amount);
+    float getAccuracyPenalty() const { return accuracyPenalty; }
+    // The faction's AI accuracy with the group's offsets, at most 1.
+    float getAccuracy() const;
+
+    bool mayUseVehicles() const;
+    void banVehicles();
+    float getVehicleBanTimer() const { return vehicleBanTimer; }
+    // More than three reports, each within the short stuck time of the
+    // last, ban vehicles.
+    void reportVehicleStuck();
+    int32_t getStuckCount() const { return stuckCount; }
+
+    // Entries are stamped with the local time of day.
+    void addLogEntry(const std::string& text);
+    void addLogEntryAt(const std::tm& localTime, const std::string& text);
+    void log(const std::string& text) { addLogEntry(text); }
+
+private:
+    Game* game = nullptr;
+    AiSystem* aiSystem = nullptr;
+    Character* character = nullptr;
+    CharacterControl* control = nullptr;
+    FighterAiStates::Root* root = nullptr;
+    SteeringBehaviours::MoveTarget* moveTarget = nullptr;
+    SteeringBehaviours::Separation* separation = nullptr;
+    SteeringBehaviours::CollisionAvoidance* collisionAvoidance = nullptr;
+    SteeringBehaviours::TrenchLineSteering* trenchLineSteering = nullptr;
+    SteeringBehaviours::TrenchLineSteering* contourLineSteering = nullptr;
+    SteeringBehaviours::NetworkSteering* networkSteering = nullptr;
+    Ogre::Vector3 desiredDirection = Ogre::Vector3::ZERO;
+    TeamInfo* teamInfo = nullptr;
+    bool avoidSupplyCrates = true;
+    bool avoidVehicles = true;
+    bool wantsCrouch = false;
+    bool wantsProne = false;
+    bool wantsJump = false;
+    bool trenchSteered = false;
+    float inTrenchesTimer = 0.0f;
+    bool alarmPositionKnown = false;
+    Ogre::Vector3 alarmPosition = Ogre::Vector3::ZERO;
+    float accuracyPenalty = 0.0f;
+    WorldBlock* lastBlock = nullptr;
+    float vehicleBanTimer = -1.0f;
+    int32_t stuckCount = 0;
+    float stuckTimer = 0.0f;
+    bool deployBlocked = false;
+    StaticObject* coverObject = nullptr;
+    const CharacterAiSpec* aiSpec = nullptr;
+    bool firstStep = true;
+    std::deque<std::string> decisionLog;
+};

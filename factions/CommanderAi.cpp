@@ -1,0 +1,11 @@
+#include "factions/CommanderAi.h"
+
+void CommanderAi::init(Game* newGame, AiSystem* newAiSystem) {
+    game = newGame;
+    aiSystem = newAiSystem;
+}
+
+// The commander's decisions come with factions and command.
+void CommanderAi::update(float) {
+    ++updateCount;
+}

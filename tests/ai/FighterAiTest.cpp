@@ -1,0 +1,222 @@
+#include "ai/FighterAi.h"
+#include "ai/states/Root.h"
+#include "ai/steering/CollisionAvoidance.h"
+#include "ai/steering/MoveTarget.h"
+#include "ai/steering/NetworkSteering.h"
+#include "ai/steering/Separation.h"
+#include "ai/steering/TrenchLineSteering.h"
+#include "config/CharacterAiSpec.h"
+#include "core/TextException.h"
+#include "factions/Faction.h"
+#include "factions/TeamInfo.h"
+#include "soldiers/Fighter.h"
+#include "soldiers/Person.h"
+#include "tests/support/AiKit.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using TestSupport::AiKit;
+
+namespace {
+
+const float STEP = 0.09f;
+
+TEST(FighterAiSetup, BehavioursStartWithTheSoldiersSettings) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    Character* soldier = ai->getCharacter();
+    EXPECT_EQ(ai->getGame(), &kit.game);
+    EXPECT_EQ(ai->getAiSystem(), &kit.aiSystem);
+    EXPECT_EQ(ai->getControl(), soldier->getController());
+    EXPECT_EQ(ai->getAiSpec(), &kit.aiSpec(0));
+
+    const SteeringBehaviours::MoveTarget* move = ai->getMoveTarget();
+    EXPECT_FLOAT_EQ(move->getArrivalDistance(), 2.0f);
+    EXPECT_FLOAT_EQ(move->getSlowingDistance(), 3.0f);
+    EXPECT_FALSE(move->isActive());
+    EXPECT_FLOAT_EQ(ai->getSeparation()->getRadius(), 10.0f);
+    EXPECT_FALSE(ai->getSeparation()->isActive());
+    EXPECT_FLOAT_EQ(ai->getCollisionAvoidance()->getLookAheadTime(), 0.5f);
+    EXPECT_FLOAT_EQ(ai->getCollisionAvoidance()->getMargin(), 0.7f);
+    EXPECT_TRUE(ai->getCollisionAvoidance()->isActive());
+    EXPECT_TRUE(ai->getTrenchLineSteering()->isActive());
+    EXPECT_FALSE(ai->getTrenchLineSteering()->isContourMode());
+    EXPECT_TRUE(ai->getContourLineSteering()->isActive());
+    EXPECT_TRUE(ai->getContourLineSteering()->isContourMode());
+    EXPECT_TRUE(ai->getNetworkSteering()->isActive());
+    EXPECT_EQ(ai->getNetworkSteering()->getRoadNetwork(), kit.groundNetwork);
+    EXPECT_EQ(ai->getNetworkSteering()->getGame(), &kit.game);
+    for (const SteeringBehaviours::BaseSteering* behaviour :
+         {static_cast<const SteeringBehaviours::BaseSteering*>(move),
+          static_cast<const SteeringBehaviours::BaseSteering*>(ai->getSeparation()),
+          static_cast<const SteeringBehaviours::BaseSteering*>(ai->getCollisionAvoidance()),
+          static_cast<const SteeringBehaviours::BaseSteering*>(ai->getTrenchLineSteering()),
+          static_cast<const SteeringBehaviours::BaseSteering*>(ai->getContourLineSteering()),
+          static_cast<const SteeringBehaviours::BaseSteering*>(ai->getNetworkSteering())})
+        EXPECT_EQ(behaviour->getOwner(), static_cast<SteerStatus*>(soldier));
+    EXPECT_EQ(ai->getRoot()->status(), State::RUNNING);
+    EXPECT_TRUE(ai->isFirstStep());
+    EXPECT_FLOAT_EQ(ai->getVehicleBanTimer(), -1.0f);
+    EXPECT_TRUE(ai->getAvoidSupplyCrates());
+    EXPECT_TRUE(ai->getAvoidVehicles());
+}
+
+// Notes its exit in a flag that outlives it.
+struct ExitRecorder : public State {
+    ExitRecorder(Game* game, bool* exited) : State(game), exited(exited) {}
+    void onExit() override { *exited = true; }
+    bool* exited;
+};
+
+TEST(FighterAiSetup, RemovalExitsTheBehaviourTree) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    bool exited = false;
+    State* child = ai->getRoot()->addSubState(std::make_unique<ExitRecorder>(&kit.game, &exited));
+    ai->getRoot()->changeSubState(child, 0.0f, false);
+    kit.aiSystem.removeFighterAi(ai->getCharacter());
+    EXPECT_TRUE(exited);
+}
+
+TEST(FighterAiTimers, PenaltyIsCappedAndWearsOffWithTheSteps) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    ai->addAccuracyPenalty(0.4f);
+    ai->addAccuracyPenalty(1.0f);
+    EXPECT_FLOAT_EQ(ai->getAccuracyPenalty(), 1.0f);
+    for (int i = 0; i < 11; ++i)
+        ai->update(STEP);
+    EXPECT_NEAR(ai->getAccuracyPenalty(), 1.0f - 11 * STEP / 3.0f, 1e-5f);
+    EXPECT_FALSE(ai->isFirstStep());
+}
+
+TEST(FighterAiTimers, FourQuickStuckReportsBanVehiclesForAMinute) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    ai->update(STEP);
+    for (int i = 0; i < 3; ++i) {
+        ai->reportVehicleStuck();
+        ai->update(STEP);
+    }
+    EXPECT_TRUE(ai->mayUseVehicles());
+    EXPECT_LE(ai->getVehicleBanTimer(), 0.0f);
+    ai->reportVehicleStuck();
+    EXPECT_FLOAT_EQ(ai->getVehicleBanTimer(), 60.0f);
+    EXPECT_FALSE(ai->mayUseVehicles());
+}
+
+TEST(FighterAiTimers, StuckReportsAreForgottenOneByOne) {
+    AiKit kit;
+    kit.aiSpec(0).VEHICLE_STUCK_SHORT_TIME = 0.5f;
+    FighterAi* ai = kit.makeAiSoldier();
+    for (int i = 0; i < 3; ++i)
+        ai->reportVehicleStuck();
+    // 0.5 s runs out in the sixth step of 0.09.
+    for (int i = 0; i < 6; ++i)
+        ai->update(STEP);
+    EXPECT_EQ(ai->getStuckCount(), 2);
+    ai->reportVehicleStuck();
+    EXPECT_TRUE(ai->mayUseVehicles());
+    ai->reportVehicleStuck();
+    EXPECT_FALSE(ai->mayUseVehicles());
+}
+
+TEST(FighterAiVehicles, OrderClassThreeMayUseVehiclesWhileBanned) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    ai->banVehicles();
+    EXPECT_FALSE(ai->mayUseVehicles());
+    ai->getCharacter()->getPerson()->orderMove(Ogre::Vector3(10.0f, 0.0f, 10.0f), 3);
+    EXPECT_TRUE(ai->mayUseVehicles());
+    kit.aiSpec(0).USES_VEHICLES = false;
+    EXPECT_FALSE(ai->mayUseVehicles());
+}
+
+TEST(FighterAiAccuracy, OffsetsAddUpToAtMostOne) {
+    AiKit kit;
+    kit.aiSpec(0).ACCURACY_OFFSET = 0.2f;
+    FighterAi* ai = kit.makeAiSoldier();
+    EXPECT_FLOAT_EQ(kit.game.getFaction(0)->getAiAccuracy(), 0.94f);
+    EXPECT_FLOAT_EQ(ai->getAccuracy(), 1.0f);
+
+    kit.aiSpec(0).ACCURACY_OFFSET = -0.3f;
+    kit.aiSpec(0).ACCURACY_OFFSET_IN_PLAYER_SQUAD = 0.1f;
+    EXPECT_NEAR(ai->getAccuracy(), 0.64f, 1e-5f);
+
+    // Only a user's soldier as leader brings the player squad offset.
+    Fighter* leader = kit.makeSoldier();
+    TeamInfo* team = kit.game.getOrCreateTeamInfo(leader);
+    ai->setTeamInfo(team);
+    EXPECT_NEAR(ai->getAccuracy(), 0.64f, 1e-5f);
+    leader->setPlayerId(0);
+    EXPECT_NEAR(ai->getAccuracy(), 0.74f, 1e-5f);
+
+    TeamInfo* own = kit.game.getOrCreateTeamInfo(ai->getCharacter());
+    ai->setTeamInfo(own);
+    ai->getCharacter()->setPlayerId(1);
+    EXPECT_NEAR(ai->getAccuracy(), 0.64f, 1e-5f);
+    EXPECT_TRUE(ai->isSquadLeader());
+}
+
+TEST(FighterAiControls, RunIsPressedOnlyWhenTheWishDiffers) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    Character* soldier = ai->getCharacter();
+    // Soldiers start with the run button held.
+    soldier->setRun(false);
+    ASSERT_FALSE(soldier->isRunPressed());
+    ai->setRun(false);
+    EXPECT_TRUE(kit.requests(soldier).empty());
+    ai->setRun(true);
+    ai->setRun(true);
+    EXPECT_EQ(kit.requests(soldier), std::vector<std::string>{"setRun 1"});
+    EXPECT_TRUE(soldier->isRunPressed());
+}
+
+TEST(FighterAiLog, EntriesAreStampedAndTheNewestTenKept) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    std::tm time{};
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    ai->addLogEntryAt(time, "moving to cover");
+    EXPECT_EQ(ai->getDecisionLog().front(), "14:05:09: moving to cover");
+    for (int i = 1; i <= 10; ++i)
+        ai->addLogEntryAt(time, "entry " + std::to_string(i));
+    ASSERT_EQ(ai->getDecisionLog().size(), 10u);
+    EXPECT_EQ(ai->getDecisionLog().front(), "14:05:09: entry 10");
+    EXPECT_EQ(ai->getDecisionLog().back(), "14:05:09: entry 1");
+    ai->log("waiting");
+    EXPECT_EQ(ai->getDecisionLog().front().substr(8), ": waiting");
+}
+
+TEST(FighterAiStep, DeadSoldierHaltsTheProgram) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    ai->getCharacter()->getPerson()->setDead(true);
+    TestSupport::LogCapture capture;
+    EXPECT_THROW(ai->update(STEP), TextException);
+    EXPECT_TRUE(capture.contains("CHECK: AI controller update, character dead"));
+    ai->getCharacter()->getPerson()->setDead(false);
+}
+
+TEST(FighterAiStep, SoldierOfAnInactiveFactionChangesNothing) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier(1);
+    ai->addAccuracyPenalty(0.5f);
+    ai->banVehicles();
+    kit.game.getFaction(1)->setActive(false);
+    for (int i = 0; i < 5; ++i)
+        ai->update(STEP);
+    EXPECT_FLOAT_EQ(ai->getAccuracyPenalty(), 0.5f);
+    EXPECT_FLOAT_EQ(ai->getVehicleBanTimer(), 60.0f);
+    EXPECT_TRUE(ai->isFirstStep());
+    EXPECT_TRUE(kit.requests(ai->getCharacter()).empty());
+}
+
+}  // namespace
