@@ -1,6 +1,9 @@
 #include "items/Item.h"
 
 #include "app/headless/VisualObject.h"
+#include "game/Game.h"
+#include "soldiers/Character.h"
+#include "world/WorldBlock.h"
 
 Item::Item() = default;
 
@@ -20,4 +23,19 @@ bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB) {
         return true;
     }
     return factionA == factionB ? mode == SAME_FACTION : mode == OTHER_FACTION;
+}
+
+bool areHostileFactions(int32_t factionA, int32_t factionB) {
+    return factionA >= 0 && factionB >= 0 && factionA != factionB;
+}
+
+bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const Game* game) {
+    const WorldBlock* block = game ? game->getBlockByIndex(blockIndex) : nullptr;
+    if (!block)
+        return false;
+    for (const Character* character : block->getCharacters()) {
+        if (character && !character->isDead() && !character->isInVehicle() && character->getFactionId() != faction)
+            return true;
+    }
+    return false;
 }

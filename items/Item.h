@@ -14,6 +14,11 @@ class Object;
 enum FactionRelation : int32_t { SAME_FACTION = 0, OTHER_FACTION = 1, ANY_FACTION = 2 };
 
 bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB);
+// Two real factions (0 or more) that differ.
+bool areHostileFactions(int32_t factionA, int32_t factionB);
+// Whether the world block of that grid index holds a living soldier of
+// another faction than the given one; soldiers in vehicles do not count.
+bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const Game* game);
 
 // Anything a soldier can hold or that lies in the world as an object.
 class Item {

@@ -234,7 +234,7 @@ TEST(CharacterWeaponsTest, UsedUpSecondaryIsThrownAwayOnSwapping) {
 TEST(CharacterWeaponsTest, HalfOfThreeGrenadesIsOneOrTwo) {
     SoldierKit kit;
     GrenadeSpec* grenade = kit.addGrenade("grenade.projectile");
-    grenade->drop.drop_count_factor_on_death = 0.5f;
+    grenade->dropParameters.drop_count_factor_on_death = 0.5f;
     Fighter* soldier = kit.makeSoldier();
     Person* person = soldier->getPerson();
     ItemSlot slot;
@@ -283,7 +283,7 @@ TEST(CharacterWeaponsTest, SecondaryRoundsLeaveButTheOneSpentInHand) {
 TEST(CharacterWeaponsTest, DeadSoldiersEquipmentLeaves) {
     SoldierKit kit;
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
-    rifle->drop.drop_count_factor_on_death = 0.0f;
+    rifle->dropParameters.drop_count_factor_on_death = 0.0f;
     Fighter* soldier = kit.makeSoldier();
     Person* person = soldier->getPerson();
     person->setPrimaryWeapon(rifle->getIndex());
