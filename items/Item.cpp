@@ -7,7 +7,10 @@
 
 Item::Item() = default;
 
-Item::~Item() = default;
+Item::~Item() {
+    if (mVisualObject)
+        mVisualObject->leaveWorld();
+}
 
 void Item::setup(const std::string& name, Game* game) {
     mName = name;
@@ -16,6 +19,31 @@ void Item::setup(const std::string& name, Game* game) {
 
 void Item::setVisualObject(Visual::Object* object) {
     mVisualObject.reset(object);
+}
+
+void Item::addToWorld() {
+    if (mVisualObject)
+        mVisualObject->enterWorld();
+}
+
+void Item::removeFromWorld() {
+    if (mVisualObject)
+        mVisualObject->leaveWorld();
+}
+
+void Item::updateVisual() {
+    if (mVisualObject)
+        mVisualObject->update();
+}
+
+void Item::setVisible(bool visible) {
+    if (visible != mVisible && mVisualObject)
+        mVisualObject->setVisible(visible);
+    mVisible = visible;
+}
+
+bool Item::isInView() const {
+    return mVisualObject && mVisualObject->isInView();
 }
 
 bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB) {

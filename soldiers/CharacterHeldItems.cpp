@@ -206,7 +206,7 @@ void Character::setCurrentWeapon(Weapon* weapon) {
     currentWeapon = weapon;
     if (!weapon)
         return;
-    weapon->setLifetime(-1.0f);
+    weapon->setLifetime(false, -1.0f);
     if (!person) {
         log("CHECK, setting weapon, person doesn't exist");
         fatalError();

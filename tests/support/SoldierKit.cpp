@@ -9,6 +9,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
+#include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
@@ -86,7 +87,7 @@ void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float ti
     table[id].addControl(time, control);
 }
 
-SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
+SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)), items(new Verlet::ParticleSystem(1, 1.0f)) {
     GameTestAccess::buildGrid(game);
     GameTestAccess::hud(game) = &hud;
     GameTestAccess::auralManager(game) = &sounds;
@@ -94,6 +95,7 @@ SoldierKit::SoldierKit() : interaction(new RecordingInteraction(&game)), bodies(
     GameTestAccess::inputHandler(game) = &input;
     GameTestAccess::interaction(game) = interaction.get();
     GameTestAccess::bodyParticles(game) = bodies.get();
+    GameTestAccess::itemParticles(game) = items.get();
     spec = new CharacterSpec();
     spec->name = "test soldier";
     spec->ENCUMBRANCE = {10.0f, 20.0f};
@@ -120,6 +122,7 @@ SoldierKit::~SoldierKit() {
     GameTestAccess::inputHandler(game) = nullptr;
     GameTestAccess::interaction(game) = nullptr;
     GameTestAccess::bodyParticles(game) = nullptr;
+    GameTestAccess::itemParticles(game) = nullptr;
     GameTestAccess::weaponSpecs(game).clear();
     GameTestAccess::grenadeSpecs(game).clear();
     GameTestAccess::carryItemSpecs(game).clear();
@@ -198,6 +201,14 @@ Fighter* SoldierKit::makeSoldier(Person* person) {
     Fighter* soldier = makeUnboundSoldier();
     soldier->setPerson(person ? person : makePerson());
     return soldier;
+}
+
+Weapon* SoldierKit::makeWeapon(WeaponSpec* spec) {
+    Weapon* weapon = new Weapon();
+    weapon->setSpec(spec);
+    weapon->setup("weapon", &game);
+    weapon->addToWorld();
+    return weapon;
 }
 
 }  // namespace TestSupport
