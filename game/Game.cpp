@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include "items/CallSpec.h"
+
 #include "app/Application.h"
 #include "app/AppData.h"
 #include "app/Call.h"
@@ -20,6 +22,7 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/OwnedPointers.h"
+#include "items/CallSpec.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
@@ -84,6 +87,7 @@ Game::~Game() {
     deleteAll(weaponSpecs);
     deleteAll(bulletSpecs);
     deleteAll(grenadeSpecs);
+    deleteAll(callSpecs);
     deleteAll(visualItemSpecs);
     deleteAll(vehicleSpecs);
     deleteAll(staticObjectSpecs);

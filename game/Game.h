@@ -500,6 +500,7 @@ public:
     // position.
     std::vector<WeaponSpec*>& getWeaponSpecs() { return weaponSpecs; }
     std::vector<GrenadeSpec*>& getProjectileSpecs() { return grenadeSpecs; }
+    std::vector<CallSpec*>& getCallSpecs() { return callSpecs; }
     std::vector<BulletSpec*>& getBulletSpecs() { return bulletSpecs; }
     std::vector<VisualItemSpec*>& getVisualItems() { return visualItemSpecs; }
     const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const { return statsCounterConfigs; }
@@ -725,6 +726,9 @@ public:
     bool getMachineIdOfPerson(const Person* person, int32_t* machineId = nullptr) const;
     bool isLocalUserCharacter(const Character* character) const;
     int32_t getLocalMachineId() const;
+    // The name in the local machine's player record when it is a player's
+    // (its player id is not 0); empty on a machine without a local player.
+    std::string getLocalPlayerName() const;
     Character* getPlayerCharacter() const;
     int32_t getPlayerFactionId() const;
     void setUserCharacter(int32_t machineId, Character* character);

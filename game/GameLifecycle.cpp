@@ -21,6 +21,7 @@
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/BulletSpec.h"
+#include "items/CallSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -389,6 +390,7 @@ void Game::uninit() {
     deleteAll(weaponSpecs);
     deleteAll(bulletSpecs);
     deleteAll(grenadeSpecs);
+    deleteAll(callSpecs);
     deleteAll(visualItemSpecs);
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);

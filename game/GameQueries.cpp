@@ -391,6 +391,14 @@ int32_t Game::getLocalMachineId() const {
     return networkHost ? networkHost->getMachineId() : 0;
 }
 
+std::string Game::getLocalPlayerName() const {
+    const int32_t machineId = getLocalMachineId();
+    if (machineId < 0 || size_t(machineId) >= userInitData.size())
+        return std::string();
+    const UserInitData& record = userInitData[size_t(machineId)];
+    return record.platform_id != 0 ? record.name : std::string();
+}
+
 Character* Game::getPlayerCharacter() const {
     return inputHandler ? inputHandler->controlled() : nullptr;
 }

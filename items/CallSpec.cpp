@@ -1,5 +1,7 @@
 #include "items/CallSpec.h"
 
+#include "definitions/DefinitionWords.h"
+
 #include <cmath>
 
 namespace {
@@ -12,6 +14,9 @@ int64_t wholePart(float value) {
     return static_cast<int64_t>(std::fmax(-limit - 1.0, std::fmin(limit, std::trunc(double(value)))));
 }
 
+// No class word names it, yet a round of this class is a projectile round.
+const int32_t UNNAMED_PROJECTILE_CLASS = 2;
+
 }  // namespace
 
 std::string CallSpec::formatInitiationComment(const Ogre::Vector3& target) const {
@@ -23,4 +28,22 @@ std::string CallSpec::formatInitiationComment(const Ogre::Vector3& target) const
     for (size_t at = text.find(MARKER); at != std::string::npos; at = text.find(MARKER, at + position.size()))
         text.replace(at, MARKER.size(), position);
     return text;
+}
+
+bool CallSpec::bringsSoldiers() const {
+    if (reinforcements)
+        return true;
+    for (const CallRound& round : rounds) {
+        if (round.instanceClass == INSTANCE_SOLDIER)
+            return true;
+    }
+    return false;
+}
+
+bool CallSpec::hasProjectileRound() const {
+    for (const CallRound& round : rounds) {
+        if (round.instanceClass == INSTANCE_PROJECTILE || round.instanceClass == UNNAMED_PROJECTILE_CLASS)
+            return true;
+    }
+    return false;
 }

@@ -57,6 +57,10 @@ int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game) {
     return i < faction ? i : i + 1;
 }
 
+bool matchesReservation(const std::string& playerName, const std::string& reservationName) {
+    return reservationName.empty() || playerName.empty() || playerName == reservationName;
+}
+
 bool isWithinReach(const Ogre::Vector3& from, const Ogre::Vector3& to, float range, float height) {
     const Ogre::Vector3 d = from - to;
     if (!(std::fabs(d.x) + std::fabs(d.z) < range))

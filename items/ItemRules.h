@@ -18,6 +18,10 @@ int32_t countOtherFactions(const Game* game);
 // other faction.
 int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game);
 
+// Whether an item reserved under the reservation name is the player's: true
+// when either name is empty, else when both are equal.
+bool matchesReservation(const std::string& playerName, const std::string& reservationName);
+
 // Adds the enabled value modifier of the kind of the character's carried
 // item (its carry slot holds one of a listed definition) and then of the
 // weapon in hand to the value. Items without a definition add nothing.

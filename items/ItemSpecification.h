@@ -5,12 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// How many of a dead soldier's items of this kind reach the ground.
-struct DropRecord {
-    float drop_count_factor_on_death = 1.0f;
-    float drop_count_factor_on_player_death = 1.0f;
-};
-
 // The part every holdable item's definition shares: what the inventory, the
 // shops and the display need.
 class ItemSpecification {
@@ -34,5 +28,4 @@ public:
     std::string key = "unset key";
     bool draggable = true;
     int32_t slot = 0;
-    DropRecord drop;
 };

@@ -17,7 +17,10 @@ struct ThrowParameters {
     float tweak_factor = 1.0f;
 };
 
-// The per-step velocity that carries a throw from the start to the target.
-// The arc is not solved yet: no velocity.
+// The per-step velocity that carries a throw from the start to the target:
+// the flat arc for near targets, the steep one (or, with a curve height, one
+// over a point above the middle of the way) for far ones; capped at the
+// maximum speed, then shaken by the randomness (three draws of the global
+// generator).
 Ogre::Vector3 computeLaunchVelocity(const ThrowParameters& parameters, const Ogre::Vector3& start,
                                     const Ogre::Vector3& target);

@@ -47,8 +47,8 @@ public:
     // The definition's stance limits; true without a definition.
     bool canShootStanding() const;
     bool canShootCrouching() const;
-    // One step of the weapon in hand; its timers come with firing.
-    void update(float) {}
+    // One step of the weapon; its own timers come with firing.
+    void update(float dt) override { FreeItem::update(dt); }
 
     // The item key index of the weapon's definition; -1 without one.
     int32_t getSpecIndex() const;

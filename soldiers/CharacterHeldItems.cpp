@@ -206,7 +206,7 @@ void Character::setCurrentWeapon(Weapon* weapon) {
     currentWeapon = weapon;
     if (!weapon)
         return;
-    weapon->setLifetime(-1.0f);
+    weapon->setLifetime(false, -1.0f);
     if (!person) {
         log("CHECK, setting weapon, person doesn't exist");
         fatalError();
@@ -287,7 +287,7 @@ void Character::dropItems() {
         primary->setVelocity(aimDirection * 0.025f * randomRange(0.8f, 1.2f));
         primary->setReservedFor(owner);
         const WeaponSpec* spec = primary->getSpec();
-        if (dropCount(1, player, spec ? spec->drop : DropRecord()) < 1)
+        if (dropCount(1, player, spec ? &spec->dropParameters : nullptr) < 1)
             primary->expireNow();
     }
 
@@ -303,7 +303,7 @@ void Character::dropItems() {
     const int32_t grenades = person->getGrenadeAmount();
     if (grenades > 0) {
         if (const GrenadeSpec* spec = game->getProjectileSpec(person->getGrenadeSlot().lastIndex)) {
-            const int32_t count = dropCount(grenades, player, spec->drop);
+            const int32_t count = dropCount(grenades, player, &spec->dropParameters);
             for (int32_t i = 0; i < count && interaction; ++i)
                 interaction->spawnGrenade(spec->getIndex(), scatter(), Ogre::Vector3::ZERO, false, nullptr, -1, owner,
                                           false);
@@ -317,7 +317,7 @@ void Character::dropItems() {
         if (secondaryWasInHand && secondaryWeapon->isUsedUp())
             --left;
         if (const WeaponSpec* spec = game->getWeaponSpec(person->getSecondaryWeaponIndex())) {
-            const int32_t count = dropCount(left, player, spec->drop);
+            const int32_t count = dropCount(left, player, &spec->dropParameters);
             for (int32_t i = 0; i < count && interaction; ++i)
                 interaction->spawnWeapon(secondaryWeapon->getSpecIndex(), scatter(), Ogre::Vector3::ZERO, -1, true,
                                          owner, false);
@@ -327,7 +327,7 @@ void Character::dropItems() {
     const ItemSlot& carried = person->getCarryItemSlot();
     if (carried.amount > 0) {
         if (const CarryItemSpec* spec = game->getCarryItemSpec(carried.index)) {
-            const int32_t count = dropCount(carried.amount, player, spec->drop);
+            const int32_t count = dropCount(carried.amount, player, &spec->dropParameters);
             for (int32_t i = 0; i < count && interaction; ++i)
                 interaction->spawnCarryItem(spec->getIndex(), scatter(), Ogre::Vector3::ZERO, std::string(), -1, false);
         }

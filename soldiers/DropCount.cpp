@@ -1,7 +1,7 @@
 #include "soldiers/DropCount.h"
 
 #include "core/RandomGenerator.h"
-#include "items/ItemSpecification.h"
+#include "items/ItemDropParameters.h"
 
 #include <cmath>
 
@@ -11,7 +11,9 @@ int32_t randomRound(float x) {
     return int32_t(whole) + (globalRandomGenerator().real() < double(fraction) ? 1 : 0);
 }
 
-int32_t dropCount(int32_t n, bool player, const DropRecord& record) {
-    const float factor = player ? record.drop_count_factor_on_player_death : record.drop_count_factor_on_death;
+int32_t dropCount(int32_t n, bool player, const ItemDropParameters* parameters) {
+    float factor = 1.0f;
+    if (parameters)
+        factor = player ? parameters->drop_count_factor_on_player_death : parameters->drop_count_factor_on_death;
     return randomRound(float(n) * factor);
 }

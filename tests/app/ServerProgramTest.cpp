@@ -194,6 +194,15 @@ TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
     EXPECT_NE(log.find("\nrun simulation\n"), std::string::npos) << log;
 }
 
+// Whether the log line after the line break at the position names the
+// package's calls file at its end.
+static bool endsWithCallsFile(const std::string& log, size_t lineBreak) {
+    const size_t end = log.find('\n', lineBreak + 1);
+    const std::string line = log.substr(lineBreak + 1, end == std::string::npos ? end : end - lineBreak - 1);
+    const std::string file = "calls/all_calls.xml";
+    return line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0;
+}
+
 TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
     TestSupport::TempFolder folder;
     linkContent(folder);
@@ -222,6 +231,11 @@ TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
         ASSERT_LT(found, initDone) << line << "\n" << log;
         at = found + 1;
     }
+    // Its radio calls come from the package's calls file.
+    const size_t calls = log.find("\nloading calls in ");
+    ASSERT_GT(calls, initStart);
+    ASSERT_LT(calls, initDone);
+    EXPECT_TRUE(endsWithCallsFile(log, calls)) << log;
     // The lobby's content is read without a complaint.
     std::istringstream lines(log);
     size_t offset = 0;
@@ -539,6 +553,7 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
                 start = found;
             at = found + 1;
         }
+        EXPECT_TRUE(endsWithCallsFile(log, log.find("\nloading calls in "))) << log;
         const std::string loading = log.substr(start, at - start);
         for (const char* prefix : {"CHECK", "ERROR", "WARNING"})
             EXPECT_EQ(linesStartingWith(loading, prefix), std::vector<std::string>()) << prefix;

@@ -26,7 +26,7 @@ protected:
         fill(GameTestAccess::carryItemSpecs(game), carryItems, "carry");
         fill(GameTestAccess::vehicleSpecs(game), vehicles, "vehicle");
         fill(GameTestAccess::visualItemSpecs(game), visualItems, "visual");
-        fill(GameTestAccess::callSpecs(game), calls, "call");
+        fill(GameTestAccess::callSpecs(game), calls, "call", [](CallSpec& spec, int32_t index) { spec.slot = index; });
     }
     ~InstanceReference() override {
         GameTestAccess::grenadeSpecs(game).clear();

@@ -309,7 +309,7 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
     // content; which of them the time gate lets through depends on the
     // machine's speed, so they are only held to the running fraction.
     const std::vector<std::string> perItemSteps = {"weapon, ", "grenade, ", "vehicle, ", "visual item, ",
-                                                   "parse ",   "load ",    "soldiers, ", "faction, "};
+                                                   "parse ",   "load ",    "soldiers, ", "faction, ", "call, "};
     const auto isPerItemStep = [&](const std::string& text) {
         return std::any_of(perItemSteps.begin(), perItemSteps.end(),
                            [&](const std::string& prefix) { return text.rfind(prefix, 0) == 0; });

@@ -3,6 +3,7 @@
 #include "app/MatchSettings.h"
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
+#include "core/physics/ParticleSystem.h"
 #include "factions/GovernArea.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -206,7 +207,10 @@ TEST_F(GameQueriesTest, ShieldsOfLivingCharactersWithWeaponsInTheWorld) {
     character.setPerson(&person);
     person.setWorldBlock(block);
     block->addCharacter(&character);
+    Verlet::ParticleSystem items(1, 1.0f);
+    GameTestAccess::itemParticles(game) = &items;
     Weapon weapon;
+    weapon.setup("weapon", &game);
     StaticObject shield(&game);
     weapon.addShieldObject(&shield);
     character.setCurrentWeapon(&weapon);
@@ -214,7 +218,7 @@ TEST_F(GameQueriesTest, ShieldsOfLivingCharactersWithWeaponsInTheWorld) {
     std::vector<StaticObject*> near;
     game.getStaticObjectsNearBlock(block, near, false, true, true, false);
     EXPECT_TRUE(near.empty());
-    weapon.setInWorld(true);
+    weapon.addToWorld();
     game.getStaticObjectsNearBlock(block, near, false, true, true, false);
     EXPECT_EQ(near, (std::vector<StaticObject*>{&shield}));
     game.getStaticObjectsNearBlock(block, near, false, false, true, false);
@@ -223,6 +227,7 @@ TEST_F(GameQueriesTest, ShieldsOfLivingCharactersWithWeaponsInTheWorld) {
     game.getStaticObjectsNearBlock(block, near, false, true, true, false);
     EXPECT_TRUE(near.empty());
     block->removeCharacter(&character);
+    GameTestAccess::itemParticles(game) = nullptr;
 }
 
 TEST_F(GameQueriesTest, UserCharactersAndMachineIds) {

@@ -33,7 +33,7 @@ struct ResourceChanges : ::testing::Test {
         vehicle->key = "v";
         GameTestAccess::vehicleSpecs(game).push_back(vehicle);
         call.key = "r";
-        call.index = 0;
+        call.slot = 0;
         GameTestAccess::callSpecs(game).push_back(&call);
         group.setWeapons({weapon(0), weapon(1)});
         group.setProjectiles(GameTestAccess::grenadeSpecs(game));

@@ -26,20 +26,14 @@ using TestSupport::expectNear;
 
 namespace {
 
-Weapon* makeWeapon(WeaponSpec* spec) {
-    Weapon* weapon = new Weapon();
-    weapon->setSpec(spec);
-    return weapon;
-}
-
 TEST(CharacterHeldItemsTest, HoldModeFollowsTheWeaponInHand) {
     SoldierKit kit;
     WeaponSpec* pistol = kit.addWeapon("pistol.weapon");
     pistol->carry_in_two_hands = false;
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
     Fighter* soldier = kit.makeSoldier();
-    soldier->setPrimaryWeapon(makeWeapon(rifle));
-    soldier->setSecondaryWeapon(makeWeapon(pistol));
+    soldier->setPrimaryWeapon(kit.makeWeapon(rifle));
+    soldier->setSecondaryWeapon(kit.makeWeapon(pistol));
 
     soldier->setCurrentWeapon(soldier->getSecondaryWeapon());
     soldier->updateWeaponHoldMode();
@@ -60,7 +54,7 @@ TEST(CharacterHeldItemsTest, WeaponSitsInTheRightHand) {
     SoldierKit kit;
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
     Fighter* soldier = kit.makeSoldier();
-    soldier->setPrimaryWeapon(makeWeapon(rifle));
+    soldier->setPrimaryWeapon(kit.makeWeapon(rifle));
     soldier->setCurrentWeapon(soldier->getPrimaryWeapon());
     soldier->setPosition(Ogre::Vector3(1.0f, 0.0f, 1.0f));
     soldier->placeWeaponInHand();
@@ -217,8 +211,8 @@ TEST(CharacterWeaponsTest, UsedUpSecondaryIsThrownAwayOnSwapping) {
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
     WeaponSpec* launcher = kit.addWeapon("launcher.weapon");
     Fighter* soldier = kit.makeSoldier();
-    soldier->setPrimaryWeapon(makeWeapon(rifle));
-    soldier->setSecondaryWeapon(makeWeapon(launcher));
+    soldier->setPrimaryWeapon(kit.makeWeapon(rifle));
+    soldier->setSecondaryWeapon(kit.makeWeapon(launcher));
     ZKT::Handle<Weapon> secondary = soldier->getSecondaryWeapon()->acquireHandle();
     soldier->getPerson()->setSecondaryWeaponAmount(0);
     soldier->setCurrentWeapon(soldier->getSecondaryWeapon());
@@ -228,13 +222,13 @@ TEST(CharacterWeaponsTest, UsedUpSecondaryIsThrownAwayOnSwapping) {
     EXPECT_EQ(soldier->getSecondaryWeapon(), nullptr);
     EXPECT_EQ(soldier->getCurrentWeapon(), soldier->getPrimaryWeapon());
     EXPECT_TRUE(soldier->isPrimarySelected());
-    EXPECT_TRUE(soldier->getCurrentWeapon()->isShownInWorld());
+    EXPECT_TRUE(soldier->getCurrentWeapon()->isInWorld());
 }
 
 TEST(CharacterWeaponsTest, HalfOfThreeGrenadesIsOneOrTwo) {
     SoldierKit kit;
     GrenadeSpec* grenade = kit.addGrenade("grenade.projectile");
-    grenade->drop.drop_count_factor_on_death = 0.5f;
+    grenade->dropParameters.drop_count_factor_on_death = 0.5f;
     Fighter* soldier = kit.makeSoldier();
     Person* person = soldier->getPerson();
     ItemSlot slot;
@@ -262,11 +256,12 @@ TEST(CharacterWeaponsTest, SecondaryRoundsLeaveButTheOneSpentInHand) {
         WeaponSpec* launcher = kit.addWeapon("launcher.weapon");
         launcher->weaponClass = 3;
         launcher->magazine_size = 1;
+        launcher->dropParameters.drop_count_factor_on_death = 1.0f;
         Fighter* soldier = kit.makeSoldier();
         Person* person = soldier->getPerson();
         person->setSecondaryWeapon(launcher->getIndex());
         person->setSecondaryWeaponAmount(3);
-        soldier->setSecondaryWeapon(makeWeapon(launcher));
+        soldier->setSecondaryWeapon(kit.makeWeapon(launcher));
         if (c.inHand)
             soldier->setCurrentWeapon(soldier->getSecondaryWeapon());
 
@@ -283,13 +278,13 @@ TEST(CharacterWeaponsTest, SecondaryRoundsLeaveButTheOneSpentInHand) {
 TEST(CharacterWeaponsTest, DeadSoldiersEquipmentLeaves) {
     SoldierKit kit;
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
-    rifle->drop.drop_count_factor_on_death = 0.0f;
+    rifle->dropParameters.drop_count_factor_on_death = 0.0f;
     Fighter* soldier = kit.makeSoldier();
     Person* person = soldier->getPerson();
     person->setPrimaryWeapon(rifle->getIndex());
     person->getBackpack().add(ItemKey(0, rifle->getIndex()));
     person->getBackpack().add(ItemKey(1, 0));
-    soldier->setPrimaryWeapon(makeWeapon(rifle));
+    soldier->setPrimaryWeapon(kit.makeWeapon(rifle));
     Weapon* primary = soldier->getPrimaryWeapon();
     soldier->setCurrentWeapon(primary);
 
@@ -299,7 +294,7 @@ TEST(CharacterWeaponsTest, DeadSoldiersEquipmentLeaves) {
     EXPECT_EQ(person->getPrimaryWeaponIndex(), -1);
     ASSERT_EQ(kit.game.getFreeWeapons().size(), 1u);
     EXPECT_EQ(kit.game.getFreeWeapons()[0], primary);
-    EXPECT_TRUE(primary->isExpiring());
+    EXPECT_TRUE(primary->isExpired());
     EXPECT_EQ(primary->getLifetime(), -1.0f);
     ASSERT_EQ(kit.interaction->transfers.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -313,7 +308,7 @@ TEST(CharacterWeaponsTest, TakingAWeaponIntoHand) {
     SoldierKit kit;
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
     Fighter* soldier = kit.makeSoldier();
-    soldier->setPrimaryWeapon(makeWeapon(rifle));
+    soldier->setPrimaryWeapon(kit.makeWeapon(rifle));
     Weapon* weapon = soldier->getPrimaryWeapon();
     soldier->setCurrentWeapon(weapon);
     EXPECT_EQ(weapon->getLifetime(), -1.0f);

@@ -91,8 +91,7 @@ TEST(CharacterMovementTest, CameraRange) {
     Fighter* soldier = kit.makeSoldier();
     EXPECT_FLOAT_EQ(soldier->getCameraRange(), 0.75f);
 
-    Weapon* weapon = new Weapon();
-    weapon->setSpec(rifle);
+    Weapon* weapon = kit.makeWeapon(rifle);
     soldier->setPrimaryWeapon(weapon);
     soldier->setCurrentWeapon(weapon);
     EXPECT_FLOAT_EQ(soldier->getCameraRange(), 1.5f);

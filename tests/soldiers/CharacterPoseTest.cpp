@@ -200,8 +200,7 @@ TEST_F(CharacterPoseTest, EffectEventsNeedAWeapon) {
 
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
     rifle->sounds.add(SoundEntry{WeaponSpec::SOUND_EFFECT, 77, -1.0f, 1.0f});
-    Weapon* weapon = new Weapon();
-    weapon->setSpec(rifle);
+    Weapon* weapon = kit.makeWeapon(rifle);
     soldier->setPrimaryWeapon(weapon);
     soldier->setCurrentWeapon(weapon);
     EXPECT_TRUE(soldier->handleAnimationEvent(effect, base, 0.0f, 0.1f));

@@ -125,7 +125,7 @@ TEST(CharacterSync, ReadSlidesTheDrawnBody) {
 TEST(CharacterSync, WeaponInHandAndAnimationsMustExist) {
     SoldierKit kit;
     Fighter* copy = kit.makeSoldier();
-    copy->setPrimaryWeapon(new Weapon());
+    copy->setPrimaryWeapon(kit.makeWeapon());
     copy->setCurrentWeapon(copy->getPrimaryWeapon());
     const std::string fresh = stateOf(kit.makeSoldier());
     readInto(copy, withInt32At(fresh, WEAPON_IN_HAND_AT, 1));

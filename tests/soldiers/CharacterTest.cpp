@@ -82,7 +82,7 @@ TEST(CharacterTest, ResetAfterDeathLosesTheItems) {
     person->setGrenadeAmount(3);
     person->getBackpack().add(ItemKey(0, 0));
     Fighter* soldier = kit.makeSoldier(person);
-    Weapon* weapon = new Weapon();
+    Weapon* weapon = kit.makeWeapon();
     ZKT::Handle<Weapon> weaponHandle = weapon->acquireHandle();
     soldier->setPrimaryWeapon(weapon);
     soldier->setCurrentWeapon(weapon);
@@ -386,8 +386,8 @@ TEST(CharacterTest, OnlyALivingSoldierOnFootSplashesIntoDeepWater) {
 TEST(CharacterTest, VisibilityReachesTheWeaponsWhileShown) {
     SoldierKit kit;
     Fighter* soldier = kit.makeSoldier();
-    Weapon* primary = new Weapon();
-    Weapon* secondary = new Weapon();
+    Weapon* primary = kit.makeWeapon();
+    Weapon* secondary = kit.makeWeapon();
     primary->setVisible(false);
     secondary->setVisible(false);
     soldier->setPrimaryWeapon(primary);
@@ -409,10 +409,10 @@ TEST(CharacterTest, VisibilityReachesTheWeaponsWhileShown) {
 
     soldier->setWaterState(1);
     soldier->hideForSeat();
-    EXPECT_FALSE(primary->isShownInWorld());
+    EXPECT_FALSE(primary->isInWorld());
     EXPECT_EQ(soldier->getWaterState(), 0);
     soldier->makeVisible();
-    EXPECT_TRUE(primary->isShownInWorld());
+    EXPECT_TRUE(primary->isInWorld());
 
     soldier->setShown(false);
     EXPECT_FALSE(secondary->isVisible());

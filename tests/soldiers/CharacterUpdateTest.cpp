@@ -125,8 +125,7 @@ TEST_F(CharacterUpdateTest, AccuracyDropsAtOnceAndRecoversAtItsRate) {
     WeaponSpec* rifle = kit.addWeapon("rifle.weapon");
     rifle->stanceAccuracies = {{0, 0.5f}, {3, 0.9f}};
     rifle->sustained_fire_diminish_rate = 0.3f;
-    Weapon* weapon = new Weapon();
-    weapon->setSpec(rifle);
+    Weapon* weapon = kit.makeWeapon(rifle);
     soldier->setPrimaryWeapon(weapon);
     soldier->setCurrentWeapon(weapon);
 

@@ -501,13 +501,13 @@ TEST_F(FighterActionStates, AStabEnabledWeaponStabsItselfOthersBringOutTheKnife)
         stepActions(actions);
         EXPECT_TRUE(soldier->isStabbing());
         EXPECT_EQ(soldier->getAnimationPlayer(1).animation(), stabEnabled ? WEAPON_STAB : KNIFE_SWING);
-        EXPECT_EQ(weapon->isShownInWorld(), stabEnabled);
-        EXPECT_EQ(knife->isShownInWorld(), !stabEnabled);
+        EXPECT_EQ(weapon->isInWorld(), stabEnabled);
+        EXPECT_EQ(knife->isInWorld(), !stabEnabled);
         for (int32_t i = 0; i < 12 && actions->activeSubState() == actions->stabbing; ++i)
             stepActions(actions);
         EXPECT_FALSE(soldier->isStabbing());
-        EXPECT_TRUE(weapon->isShownInWorld());
-        EXPECT_FALSE(knife->isShownInWorld());
+        EXPECT_TRUE(weapon->isInWorld());
+        EXPECT_FALSE(knife->isInWorld());
         EXPECT_FALSE(soldier->isStabPressed());
         if (!stabEnabled) {
             ASSERT_EQ(hands.melee.size(), 1u);

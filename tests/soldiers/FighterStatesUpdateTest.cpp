@@ -102,8 +102,7 @@ protected:
         spec->can_shoot_standing = standing;
         spec->can_shoot_crouching = crouching;
         spec->can_shoot_prone = prone;
-        Weapon* weapon = new Weapon();
-        weapon->setSpec(spec);
+        Weapon* weapon = kit.makeWeapon(spec);
         soldier->setCurrentWeapon(nullptr);
         soldier->setPrimaryWeapon(weapon);
         soldier->setCurrentWeapon(weapon);
@@ -148,7 +147,8 @@ protected:
         grenade->setSpec(spec);
         grenade->setThrower(thrower);
         grenade->setArmed(true);
-        grenade->setInWorld(true);
+        grenade->setup("grenade", &kit.game);
+        grenade->addToWorld();
         grenade->setPosition(centre + offset);
         grenade->setVelocity(velocity);
         GameTestAccess::grenades(kit.game).push_back(grenade);

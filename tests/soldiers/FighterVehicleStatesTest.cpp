@@ -96,8 +96,7 @@ protected:
     Weapon* arm() {
         WeaponSpec* spec = kit.addWeapon("rifle" + std::to_string(kit.game.getWeaponSpecs().size()));
         spec->magazine_size = 10;
-        Weapon* weapon = new Weapon();
-        weapon->setSpec(spec);
+        Weapon* weapon = kit.makeWeapon(spec);
         weapon->setMagazineCount(10);
         soldier->setCurrentWeapon(nullptr);
         soldier->setPrimaryWeapon(weapon);
@@ -216,10 +215,10 @@ TEST_F(FighterVehicleStates, PassengerHidesHisWeaponUnlessTheSeatAllowsIt) {
     TravellingInVehicle* travelling = root->inVehicle->travellingInVehicle;
     EXPECT_EQ(travelling->noActionHiddenWeapon->status(), State::RUNNING);
     EXPECT_NE(travelling->passengerActions->status(), State::RUNNING);
-    EXPECT_FALSE(rifle->isShownInWorld());
+    EXPECT_FALSE(rifle->isInWorld());
     soldier->setJump(true);
     soldier->update(STEP);
-    EXPECT_TRUE(rifle->isShownInWorld());
+    EXPECT_TRUE(rifle->isInWorld());
 }
 
 TEST_F(FighterVehicleStates, PassengerWithAWeaponShootsButNeverStabs) {

@@ -80,8 +80,7 @@ protected:
 
     Weapon* arm() {
         WeaponSpec* spec = kit.addWeapon("rifle" + std::to_string(kit.game.getWeaponSpecs().size()));
-        Weapon* weapon = new Weapon();
-        weapon->setSpec(spec);
+        Weapon* weapon = kit.makeWeapon(spec);
         soldier->setPrimaryWeapon(weapon, true);
         soldier->setCurrentWeapon(weapon);
         return weapon;
@@ -188,7 +187,7 @@ TEST_F(FighterWoundedSwimming, HealedDuringAStrikeRequestHeFinishesItThenGetsUp)
     kit.spec->leavingWoundedAnimationId = LEAVING_WOUNDED_ANIMATION;
     Weapon* weapon = arm();
     wound();
-    EXPECT_FALSE(weapon->isShownInWorld());
+    EXPECT_FALSE(weapon->isInWorld());
     soldier->requestCall(true, -1, centre);
     run(0.25f);
     EXPECT_EQ(activePath(), "root/7/2");
@@ -206,7 +205,7 @@ TEST_F(FighterWoundedSwimming, HealedDuringAStrikeRequestHeFinishesItThenGetsUp)
         run(0.25f);
     EXPECT_EQ(speechCount("good"), 1u);
     EXPECT_EQ(rootChild(), "none");
-    EXPECT_TRUE(weapon->isShownInWorld());
+    EXPECT_TRUE(weapon->isInWorld());
 }
 
 TEST_F(FighterWoundedSwimming, DraggingHimselfHeMovesOnlyAgainstHisFacing) {
@@ -259,7 +258,7 @@ TEST_F(FighterWoundedSwimming, ALostFactionSurrendersOnTheGround) {
     EXPECT_EQ(rootChild(), "root/8");
     EXPECT_EQ(speechCount("surrender"), 1u);
     EXPECT_TRUE(soldier->isStateFlagSet(11));
-    EXPECT_FALSE(weapon->isShownInWorld());
+    EXPECT_FALSE(weapon->isInWorld());
     EXPECT_NEAR(soldier->getPosition().y, centre.y, 1e-5f);
 }
 
@@ -281,8 +280,7 @@ TEST_F(FighterWoundedSwimming, TheDeadLeaveTheSeatAndTheirItemsAsTheDeathSays) {
         body->setPosition(place);
         body->setGroundContact(true, place, Ogre::Vector3::UNIT_Y, nullptr);
         WeaponSpec* spec = other.addWeapon("rifle");
-        Weapon* weapon = new Weapon();
-        weapon->setSpec(spec);
+        Weapon* weapon = other.makeWeapon(spec);
         body->setPrimaryWeapon(weapon, true);
         body->setCurrentWeapon(weapon);
         body->setKeepsItemsOnDeath(c.keepsItems);
@@ -314,7 +312,7 @@ TEST_F(FighterWoundedSwimming, EnteringTheWaterStowsTheWeaponAndLeavingBringsItB
     run(0.1f);
     EXPECT_EQ(activePath(), "root/1/1");
     EXPECT_EQ(root->swimming->actions->activeSubState(), root->swimming->actions->noAction);
-    EXPECT_FALSE(weapon->isShownInWorld());
+    EXPECT_FALSE(weapon->isInWorld());
     EXPECT_FALSE(soldier->isCrouching());
     EXPECT_FALSE(soldier->isProne());
 
@@ -322,7 +320,7 @@ TEST_F(FighterWoundedSwimming, EnteringTheWaterStowsTheWeaponAndLeavingBringsItB
     soldier->setWaterState(0);
     run(0.1f);
     EXPECT_EQ(rootChild(), "root/0");
-    EXPECT_TRUE(weapon->isShownInWorld());
+    EXPECT_TRUE(weapon->isInWorld());
 }
 
 TEST_F(FighterWoundedSwimming, GroundAboveTheSwimmingHeightHoldsHimThere) {

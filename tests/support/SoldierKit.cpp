@@ -9,6 +9,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
+#include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
@@ -87,7 +88,8 @@ void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float ti
 }
 
 SoldierKit::SoldierKit(float flatWorldSize)
-    : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)) {
+    : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)),
+      items(new Verlet::ParticleSystem(1, 1.0f)) {
     if (flatWorldSize > 0.0f)
         GameTestAccess::buildFlatGrid(game, flatWorldSize, 0.0f);
     else
@@ -98,6 +100,7 @@ SoldierKit::SoldierKit(float flatWorldSize)
     GameTestAccess::inputHandler(game) = &input;
     GameTestAccess::interaction(game) = interaction.get();
     GameTestAccess::bodyParticles(game) = bodies.get();
+    GameTestAccess::itemParticles(game) = items.get();
     spec = new CharacterSpec();
     spec->name = "test soldier";
     spec->ENCUMBRANCE = {10.0f, 20.0f};
@@ -124,6 +127,7 @@ SoldierKit::~SoldierKit() {
     GameTestAccess::inputHandler(game) = nullptr;
     GameTestAccess::interaction(game) = nullptr;
     GameTestAccess::bodyParticles(game) = nullptr;
+    GameTestAccess::itemParticles(game) = nullptr;
     GameTestAccess::weaponSpecs(game).clear();
     GameTestAccess::grenadeSpecs(game).clear();
     GameTestAccess::carryItemSpecs(game).clear();
@@ -202,6 +206,14 @@ Fighter* SoldierKit::makeSoldier(Person* person) {
     Fighter* soldier = makeUnboundSoldier();
     soldier->setPerson(person ? person : makePerson());
     return soldier;
+}
+
+Weapon* SoldierKit::makeWeapon(WeaponSpec* spec) {
+    Weapon* weapon = new Weapon();
+    weapon->setSpec(spec);
+    weapon->setup("weapon", &game);
+    weapon->addToWorld();
+    return weapon;
 }
 
 }  // namespace TestSupport

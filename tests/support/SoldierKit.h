@@ -24,6 +24,7 @@ class Fighter;
 class GrenadeSpec;
 class Person;
 class SquadConfig;
+class Weapon;
 class WeaponSpec;
 
 namespace TestSupport {
@@ -186,6 +187,9 @@ public:
     // A soldier not yet bound to anyone, with the model's skeleton and
     // animations.
     Fighter* makeUnboundSoldier();
+    // A weapon of the game in the world, as the game makes them; the caller
+    // (or the soldier it is given to) owns it.
+    Weapon* makeWeapon(WeaponSpec* spec = nullptr);
 
     Game game{nullptr};
     // The specification of faction 0's group "default".
@@ -202,6 +206,7 @@ private:
     std::vector<std::unique_ptr<CarryItemSpec>> carryItems;
     std::vector<std::unique_ptr<Fighter>> soldiers;
     std::unique_ptr<Verlet::ParticleSystem> bodies;
+    std::unique_ptr<Verlet::ParticleSystem> items;
 };
 
 }  // namespace TestSupport
