@@ -274,6 +274,14 @@ void Game::init(const std::vector<std::string>& arguments) {
     log("game init done");
 }
 
+Call* Game::discardFailedLoad() {
+    loadDiscarded = true;
+    Call* call = pendingCall;
+    pendingCall = nullptr;
+    uninit();
+    return call;
+}
+
 void Game::setLagMode(int32_t mode) {
     log("* lag mode=" + std::to_string(mode));
     lagMode = mode;
@@ -349,8 +357,10 @@ void Game::uninit() {
     if (!slaveMode && visualManager) {
         visualManager->resetView();
     }
-    writeSummaryProfile();
-    settings->write();
+    if (!loadDiscarded) {
+        writeSummaryProfile();
+        settings->write();
+    }
     clearSurfaceRegistry();
     deleteAndClear(chatLog);
     if (networkHost) {
