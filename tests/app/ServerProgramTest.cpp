@@ -628,20 +628,22 @@ TEST(ServerProgram, ReturnsToItsMapWhenAMapChangeStops) {
     EXPECT_EQ(run.status, 0) << run.output;
 
     const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    // The console prints its refusals, the metagame logs them.
+    std::vector<std::string> lines = linesStartingWith(log, "");
+    for (const std::string& line : linesStartingWith(run.output, "   "))
+        lines.push_back(line.substr(3));
     for (const BrokenMap& broken : brokenMaps()) {
         SCOPED_TRACE(broken.name);
         // Through both ways in: refused before the change, or undone after it.
-        const std::string cancelled = std::string("change_map cancelled, map ");
-        const std::string returning = std::string(", returning to ") + CROSSING + "\n";
+        const std::string refused = std::string("change_map cancelled, map media/packages/vanilla/maps/") + broken.name;
+        const std::string undone = std::string(", returning to ") + CROSSING;
         size_t refusals = 0;
         size_t returns = 0;
-        for (const std::string& line : linesStartingWith(log, "")) {
-            if (line.find(broken.name) == std::string::npos && line.find(broken.stop) == std::string::npos)
-                continue;
-            if (line.rfind(cancelled, 0) == 0 && line.find(broken.name) != std::string::npos)
+        for (const std::string& line : lines) {
+            if (line.rfind(refused + " unusable: ", 0) == 0)
                 ++refusals;
             if (line.rfind("ERROR, map change failed, ", 0) == 0 && line.find(broken.stop) != std::string::npos &&
-                line.find(returning.substr(0, returning.size() - 1)) != std::string::npos)
+                line.size() > undone.size() && line.compare(line.size() - undone.size(), undone.size(), undone) == 0)
                 ++returns;
         }
         EXPECT_EQ(refusals + returns, 2u) << log;
