@@ -270,7 +270,9 @@ bool Application::prepareGame(PrepareListener* listener) {
         mPreparing = false;
         if (mLoadedMap.mapLocation.empty())
             throw;
-        returnToLoadedMap(isHalted() ? haltReason() : std::string(exception.what()));
+        // A content stop names its reason in the line before the halt.
+        const bool halted = dynamic_cast<const TextException*>(&exception) && isHalted();
+        returnToLoadedMap(halted ? haltReason() : std::string(exception.what()));
         return false;
     }
     mReturning = false;
