@@ -1,5 +1,6 @@
 #include "maploader/WorldLoader.h"
 
+#include "app/Packages.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
@@ -59,6 +60,14 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
     for (const TiXmlElement* group = svg->FirstChildElement("g"); group; group = group->NextSiblingElement("g")) {
         if (getAttribute(group, "inkscape:label") == "materials")
             loadTerrainMaterials(group);
+    }
+    // The server draws nothing, but a texture the clients will not find
+    // either is worth a word.
+    for (const auto& entry : mTerrainLayers) {
+        const std::string& texture = entry.second.texture;
+        if (!texture.empty() && findResourcePath(texture, Game::getSessionResourceGroup()).empty() &&
+            findResourcePath(texture, World::ALPHA_TEXTURE_GROUP).empty())
+            log("WARNING, terrain texture not found, " + texture);
     }
 
     std::vector<TerrainLayer> layers;
