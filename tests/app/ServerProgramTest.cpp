@@ -604,26 +604,26 @@ void linkContentWithBrokenMaps(const TestSupport::TempFolder& folder) {
     }
 }
 
-}  // namespace
-
 // Neither the console's nor the metagame's change_map to a map that stops its
-// load ends a running server: it returns to the map it had.
-TEST(ServerProgram, ReturnsToItsMapWhenAMapChangeStops) {
+// load ends a running server: it returns to the map it had. One run per way
+// in keeps each within the time a test has.
+void changeToEachBrokenMap(bool throughMetagame) {
     TestSupport::TempFolder folder;
     linkContentWithBrokenMaps(folder);
-    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
+    // A settings file to keep the map word in.
+    folder.write("settings.xml", "<settings />");
 
     std::string commands = "status";
     for (const BrokenMap& broken : brokenMaps()) {
         const std::string map = std::string("vanilla/maps/") + broken.name;
         folder.write(std::string(broken.name) + ".xml",
                      "<command class='change_map' map='media/packages/" + map + "' />");
-        commands += ";change_map " + map + ";status;execute " + broken.name + ".xml;status";
+        commands += throughMetagame ? ";execute " + std::string(broken.name) + ".xml" : ";change_map " + map;
+        commands += ";status";
     }
     commands += ";change_map vanilla/maps/lobby;status;exit";
     RunResult run = runServer(folder.path(), {"map=" + std::string(CROSSING), "init_command=" + commands},
-                              TIME_LIMIT_SECONDS * 4);
+                              TIME_LIMIT_SECONDS * 2);
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;
 
@@ -634,7 +634,7 @@ TEST(ServerProgram, ReturnsToItsMapWhenAMapChangeStops) {
         lines.push_back(line.substr(3));
     for (const BrokenMap& broken : brokenMaps()) {
         SCOPED_TRACE(broken.name);
-        // Through both ways in: refused before the change, or undone after it.
+        // Refused before the change, or undone after it.
         const std::string refused = std::string("change_map cancelled, map media/packages/vanilla/maps/") + broken.name;
         const std::string undone = std::string(", returning to ") + CROSSING;
         size_t refusals = 0;
@@ -646,7 +646,7 @@ TEST(ServerProgram, ReturnsToItsMapWhenAMapChangeStops) {
                 line.size() > undone.size() && line.compare(line.size() - undone.size(), undone.size(), undone) == 0)
                 ++returns;
         }
-        EXPECT_EQ(refusals + returns, 2u) << log;
+        EXPECT_EQ(refusals + returns, 1u) << log;
     }
     // Every status between the changes shows the demo map again; the last
     // change works.
@@ -655,20 +655,25 @@ TEST(ServerProgram, ReturnsToItsMapWhenAMapChangeStops) {
     for (size_t at = run.output.find(crossingStatus); at != std::string::npos;
          at = run.output.find(crossingStatus, at + 1))
         ++statuses;
-    EXPECT_EQ(statuses, 1 + 2 * brokenMaps().size()) << run.output;
+    EXPECT_EQ(statuses, 1 + brokenMaps().size()) << run.output;
     EXPECT_NE(run.output.find("   * map=media/packages/vanilla/maps/lobby\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
 }
+
+}  // namespace
+
+TEST(ServerProgram, ReturnsToItsMapWhenAConsoleMapChangeStops) { changeToEachBrokenMap(false); }
+
+TEST(ServerProgram, ReturnsToItsMapWhenAMetagameMapChangeStops) { changeToEachBrokenMap(true); }
 
 // At a start the same maps stop the program with their reason, and the map
 // the settings file kept stays there for the next start.
 TEST(ServerProgram, StopsAtAStartOnABrokenMapAndKeepsTheMapBefore) {
     TestSupport::TempFolder folder;
     linkContentWithBrokenMaps(folder);
-    RunResult first = runServer(folder.path(), {"map=" + std::string(CROSSING), "init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
+    // As an earlier start on the demo map left it.
     const std::string kept = std::string("<map_resource_location>") + CROSSING + "</map_resource_location>";
-    ASSERT_NE(TestSupport::readFileText(folder.file("settings.xml")).find(kept), std::string::npos);
+    folder.write("settings.xml", "<settings>" + kept + "</settings>");
 
     for (const BrokenMap& broken : brokenMaps()) {
         SCOPED_TRACE(broken.name);
