@@ -1,7 +1,6 @@
 #include "config/CharacterSpec.h"
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
-#include "core/Digest.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -223,8 +222,7 @@ TEST(Host, ContentHashListsTheLoadedContentInOrder) {
         "0.10.010.310.630.260.1560.0530.450.30.0700.070.05300.030.030.150.30.30.2-0.8-1.30.020.40.030.050.05"
         "1.450.010.051.30.5405-0.50.0530.1215155150.60.60.720.80.8811-40-1080501.71001.91.1253101-1-110.51";
     EXPECT_EQ(listing, character + "0.51.2truefalse10-0.10" + "2.5" + "2501e-05");
-    EXPECT_EQ(server.getContentHash(), crc32Hex(listing));
-    EXPECT_EQ(server.getContentHash(), "00000000") << "pinned below once computed";
+    EXPECT_EQ(server.getContentHash(), "4E938A3F");
 
     // The same content gives the same hash on another server; a changed
     // weapon value changes it.
