@@ -7,12 +7,16 @@
 #include "app/headless/PlatformService.h"
 #include "app/headless/Updater.h"
 #include "core/Log.h"
+#include "core/TextException.h"
+#include "core/XmlUtil.h"
 #include "game/Game.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Networking.h"
 #include "progression/VersionCheck.h"
 
 #include <OgreTimer.h>
+
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <cmath>
@@ -256,6 +260,74 @@ void Application::applyModeChange() {
     if (mMetaGameInterface)
         mMetaGameInterface->setGame(mGame.get());
     pending.state = PendingModeChange::APPLIED;
+}
+
+bool Application::prepareGame(PrepareListener* listener) {
+    try {
+        prepareModeChange(mGame.get(), listener);
+    } catch (const std::exception& exception) {
+        mPrepareListener = nullptr;
+        mPreparing = false;
+        if (mLoadedMap.mapLocation.empty())
+            throw;
+        // A content stop names its reason in the line before the halt.
+        const bool halted = dynamic_cast<const TextException*>(&exception) && isHalted();
+        returnToLoadedMap(halted ? haltReason() : std::string(exception.what()));
+        return false;
+    }
+    mReturning = false;
+    mLoadedMap.mapLocation = mGame->getMapResourceLocation();
+    mLoadedMap.packages = mGame->getPackages();
+    mLoadedMap.workshopItems = mGame->getWorkshopItems();
+    mLoadedMap.customMapConfig = mGame->getCustomMapConfig();
+    mLoadedMap.gameKind = mGameKind;
+    keepMapInSettings(mLoadedMap.mapLocation);
+    return true;
+}
+
+void Application::returnToLoadedMap(const std::string& reason) {
+    const std::string failed = mGame ? mGame->getMapResourceLocation() : std::string();
+    if (mReturning) {
+        // The map returned to stopped as well: the default map is the last
+        // one to try, and when even that stops nothing is left to run.
+        if (failed == Game::DEFAULT_MAP_FOLDER)
+            throw TextException("map change failed, " + reason + ", and the default map stops loading");
+        mLoadedMap = LoadedMap();
+        mLoadedMap.mapLocation = Game::DEFAULT_MAP_FOLDER;
+        mLoadedMap.gameKind = mGameKind;
+    }
+    log("ERROR, map change failed, " + reason + ", returning to " + mLoadedMap.mapLocation);
+    if (mConsole)
+        mConsole->print("Map change failed, returning to " + mLoadedMap.mapLocation);
+    Call* restart = mGame ? mGame->discardFailedLoad() : nullptr;
+    if (mMetaGameInterface)
+        mMetaGameInterface->setGame(nullptr);
+    mGame.reset();
+    clearHalt();
+    mReturning = true;
+    // The change was requested of a running game: a server that was online
+    // comes back online on the map returned to.
+    requestModeChange(mLoadedMap.mapLocation, mLoadedMap.packages, mLoadedMap.workshopItems,
+                      mLoadedMap.customMapConfig, mLoadedMap.gameKind, restart);
+    applyModeChange();
+}
+
+// The map is kept only once it has loaded, so that a map which stops the
+// start never becomes the one every later start tries.
+void Application::keepMapInSettings(const std::string& mapLocation) {
+    if (!mAppData)
+        return;
+    const std::string path = mAppData->settingsPath();
+    TiXmlDocument settings;
+    TiXmlElement* root = loadDocument(settings, path) ? settings.FirstChildElement("settings") : nullptr;
+    if (!root)
+        return;
+    std::string kept;
+    readChildText(root, "map_resource_location", kept);
+    if (kept == mapLocation)
+        return;
+    setChildText(root, "map_resource_location", mapLocation, false, true);
+    saveDocumentReplacing(settings, path);
 }
 
 void Application::executeCommand(const std::string& line) {

@@ -52,6 +52,16 @@ struct PendingModeChange {
     std::vector<uint64_t> workshopItems;
 };
 
+// The map of the last game that finished loading, with what it was loaded
+// with: a running server whose next map stops loading goes back to it.
+struct LoadedMap {
+    std::string mapLocation;
+    std::vector<std::string> packages;
+    std::vector<uint64_t> workshopItems;
+    std::string customMapConfig;
+    int gameKind = 0;
+};
+
 // Owns the server's shell: arguments, user data folders, console, updater,
 // metagame link, the game and the intro. Turns the real time the updater
 // measures into fixed steps of 1/60 s with a 1/30 s tick every second step.
@@ -103,6 +113,12 @@ public:
                            const std::vector<uint64_t>& workshopItems, const std::string& customMapConfig,
                            int gameKind, Call* completionCall);
     void applyModeChange();
+    // Prepares the game the intro hands over to. At start-up a stop of the
+    // load ends the program; on a running server the stopped game is torn
+    // down, the map it replaced loads again and the answer is false.
+    bool prepareGame(PrepareListener* listener);
+    // Empty until a game has finished loading.
+    const LoadedMap& loadedMap() const { return mLoadedMap; }
     void executeCommand(const std::string& line);
     void quit();
     bool isQuitting() const { return mRunState == QUIT_REQUESTED; }
@@ -199,4 +215,10 @@ private:
 
     friend class ApplicationMode;
     void* platformObject(int slot) const { return mPlatformObjects[slot]; }
+    void returnToLoadedMap(const std::string& reason);
+    void keepMapInSettings(const std::string& mapLocation);
+
+    LoadedMap mLoadedMap;
+    // Set while the map being loaded is the one returned to after a stop.
+    bool mReturning = false;
 };

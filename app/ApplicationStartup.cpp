@@ -161,31 +161,26 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
 
     mGame = std::make_unique<Game>(this);
 
-    std::string mapValue;
-    if (findArgumentValue(mArguments, "map=", mapValue)) {
-        mapValue = forwardSlashes(mapValue);
+    std::string mapLocation;
+    {
         TiXmlDocument settings;
-        std::string path = mAppData->settingsPath();
-        TiXmlElement* root = loadDocument(settings, path) ? settings.FirstChildElement("settings") : nullptr;
-        if (root) {
-            setChildText(root, "map_resource_location", mapValue, false, true);
-            saveDocumentReplacing(settings, path);
-        } else {
-            // The map is read back from the settings file only, so without one
-            // the default map starts: say why.
-            log("WARNING, no settings file to keep the map in, map=" + mapValue + " dropped");
+        const TiXmlElement* root =
+            loadDocument(settings, mAppData->settingsPath()) ? settings.FirstChildElement("settings") : nullptr;
+        readChildText(root, "map_resource_location", mapLocation);
+        std::string mapValue;
+        if (findArgumentValue(mArguments, "map=", mapValue)) {
+            mapValue = forwardSlashes(mapValue);
+            // The settings file keeps the map once it has loaded; without the
+            // file the word could not be kept, so the default map starts: say why.
+            if (root)
+                mapLocation = mapValue;
+            else
+                log("WARNING, no settings file to keep the map in, map=" + mapValue + " dropped");
         }
     }
 
     appendConnectWords(mArguments);
     checkServerAddressWords(mArguments);
-
-    std::string mapLocation;
-    {
-        TiXmlDocument settings;
-        if (loadDocument(settings, mAppData->settingsPath()))
-            readChildText(settings.FirstChildElement("settings"), "map_resource_location", mapLocation);
-    }
     mGameKind = GAME_KIND_QUICK_MATCH;
     mGame->setMapResourceLocation(mapLocation);
 

@@ -14,13 +14,13 @@ void HeadlessIntro::uninit() { ApplicationMode::uninit(); }
 
 void HeadlessIntro::update(float dt) {
     ApplicationMode::update(dt);
-    prepareGame();
-    application()->setActiveMode(application()->game());
+    if (prepareGame())
+        application()->setActiveMode(application()->game());
 }
 
-void HeadlessIntro::prepareGame() {
+bool HeadlessIntro::prepareGame() {
     logVerbose("intro: prepare game");
-    application()->prepareModeChange(application()->game(), this);
+    return application()->prepareGame(this);
 }
 
 void HeadlessIntro::progress(float, const std::string&, float) {

@@ -15,7 +15,8 @@ public:
     void update(float dt) override;
     void progress(float value, const std::string& text, float fraction) override;
 
-    void prepareGame();
+    // False when the game's load stopped and another map is loading instead.
+    bool prepareGame();
 
 private:
     static const int DOT_CYCLE = 5;

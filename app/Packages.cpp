@@ -1,6 +1,7 @@
 #include "app/Packages.h"
 
 #include "app/ScriptSkipper.h"
+#include "app/commands/Command.h"
 #include "app/headless/PlatformService.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
@@ -58,6 +59,11 @@ std::string findResourcePath(const std::string& name, const std::string& group) 
     // nothing instead of raising the engine's exception.
     if (!manager || !manager->resourceGroupExists(group))
         return std::string();
+    // The engine would search a folder the name climbs to.
+    if (!isContainedPath(name)) {
+        log("WARNING, file reference outside the content folders skipped, " + name);
+        return std::string();
+    }
     Ogre::FileInfoListPtr matches = manager->findResourceFileInfo(group, name, false);
     std::string result;
     for (const Ogre::FileInfo& match : *matches) {

@@ -14,7 +14,8 @@ extern const char* const BASE_PACKAGE_FOLDER;
 extern const char* const WORKSHOP_ITEMS_FILE;
 
 // The full path of the last match of the name (or pattern) in the group's
-// locations; empty when nothing matches or the group does not exist.
+// locations; empty when nothing matches or the group does not exist, and
+// (with a warning) for a name that climbs out of the locations.
 std::string findResourcePath(const std::string& name, const std::string& group);
 // A readable file or an openable folder.
 bool pathExists(const std::string& path);

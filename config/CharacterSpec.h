@@ -156,6 +156,10 @@ public:
     // special animations, on the loader's specification (made when missing).
     static void readParameters(CharacterSpecLoader& loader, const TiXmlElement* element);
 
+    // The movement and sight parameters clients must share with the server,
+    // for the content hash.
+    void appendContentText(std::string& listing) const;
+
 private:
     mutable bool mInvalidAnimationReported = false;
 };

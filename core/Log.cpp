@@ -15,6 +15,9 @@ namespace {
 bool verboseFlag = false;
 std::atomic<bool> haltedFlag{false};
 std::mutex logMutex;
+// Guarded by logMutex.
+std::string lastLine;
+std::string haltLine;
 std::string& fatalErrorLogPath() {
     static std::string path = "zkt_server.log";
     return path;
@@ -32,6 +35,7 @@ void log(const std::string& text) {
     // Worker threads log too; OGRE 1.12's log takes no lock of its own.
     std::lock_guard<std::mutex> lock(logMutex);
     Ogre::LogManager* manager = Ogre::LogManager::getSingletonPtr();
+    lastLine = text;
     if (!manager)
         return;
     manager->logMessage(text, Ogre::LML_NORMAL, false);
@@ -49,11 +53,26 @@ void setFatalErrorLogPath(const std::string& path) { fatalErrorLogPath() = path;
 
 void fatalError() {
     haltedFlag = true;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        haltLine = lastLine;
+    }
     log("!!!EXECUTION HALTED!!!");
     throw TextException("Unrecoverable error occurred, see " + fatalErrorLogPath());
 }
 
 bool isHalted() { return haltedFlag; }
+
+std::string haltReason() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    return haltLine;
+}
+
+void clearHalt() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    haltLine.clear();
+    haltedFlag = false;
+}
 
 float truncateDecimals(float value, int32_t wholePart, float factor) {
     float whole = static_cast<float>(wholePart);

@@ -13,6 +13,10 @@ bool isVerbose();
 // Logs "!!!EXECUTION HALTED!!!" and throws a TextException naming the log.
 [[noreturn]] void fatalError();
 bool isHalted();
+// The line logged just before the last halt: the reason a load stopped.
+std::string haltReason();
+// A running server that undid the load which halted goes on: the halt is over.
+void clearHalt();
 // The log file that fatalError's text names; the platform sets it when it
 // creates the log in the user data folder.
 void setFatalErrorLogPath(const std::string& path);

@@ -20,6 +20,14 @@ std::string trimBlanks(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+void appendListingNumber(std::string& text, float value) {
+    std::ostringstream stream;
+    stream << value;
+    text += stream.str();
+}
+
+void appendListingFlag(std::string& text, bool value) { text += value ? "true" : "false"; }
+
 bool startsWith(const std::string& text, const std::string& prefix) {
     if (prefix.empty() || text.size() < prefix.size())
         return false;

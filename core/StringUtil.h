@@ -8,6 +8,12 @@
 
 // True when the prefix is not empty and the text, lower-cased, begins with
 // it. The prefix is compared as given, so callers write it in lower case.
+// The content listing's forms, which server and clients must write alike: a
+// number as the standard stream writes it by default (6 significant digits,
+// shortest general notation: 0.1, 25, 1e-05), a flag as "true" or "false".
+void appendListingNumber(std::string& text, float value);
+void appendListingFlag(std::string& text, bool value);
+
 bool startsWith(const std::string& text, const std::string& prefix);
 // The text after the first occurrence of the separator (the whole text when
 // it has none), trimmed of blanks, tabs and carriage returns at both ends.

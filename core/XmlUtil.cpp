@@ -98,6 +98,39 @@ bool wholeReal(const std::string& text, bool single, double& out) {
     return true;
 }
 
+// A text that reads as a number, but one that is not finite (NaN, an
+// infinity, or beyond the range of the type) is a fault of the content worth
+// naming: the caller keeps its default.
+bool nonFiniteNumber(const std::string& text, bool single) {
+    const std::string number = trimmed(text);
+    if (number.empty())
+        return false;
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size())
+        return false;
+    return !std::isfinite(value) || (single && std::fabs(value) > FLT_MAX);
+}
+
+void warnNonFinite(const TiXmlElement* element, const std::string& name) {
+    const TiXmlDocument* document = element->GetDocument();
+    log(std::string("WARNING, ") + (document ? document->Value() : "") + ", " + element->Value() + " " + name +
+        " not a finite number");
+}
+
+// Whether every blank-separated part of the attribute that reads as a number
+// is finite; warns when one is not.
+bool finiteComponents(const TiXmlElement* element, const std::string& name, const std::string& text) {
+    std::vector<Ogre::String> parts = Ogre::StringUtil::split(text);
+    for (const Ogre::String& part : parts) {
+        if (nonFiniteNumber(part, true)) {
+            warnNonFinite(element, name);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool readIntAttribute(const TiXmlElement* element, const std::string& name, int32_t& out) {
@@ -109,6 +142,20 @@ bool readIntAttribute(const TiXmlElement* element, const std::string& name, int3
     if (!negative && magnitude > uint64_t(INT32_MAX))
         return false;
     out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+    return true;
+}
+
+bool readCountAttribute(const TiXmlElement* element, const std::string& name, int32_t& out) {
+    int32_t value = 0;
+    if (!readIntAttribute(element, name, value))
+        return false;
+    if (value < 0) {
+        const TiXmlDocument* document = element->GetDocument();
+        log(std::string("WARNING, ") + (document ? document->Value() : "") + ", " + element->Value() + " " + name +
+            " below 0, read as 0");
+        value = 0;
+    }
+    out = value;
     return true;
 }
 
@@ -125,6 +172,8 @@ bool readUInt64Attribute(const TiXmlElement* element, const std::string& name, u
 bool readFloatAttribute(const TiXmlElement* element, const std::string& name, float& out) {
     const std::string* text = findAttribute(element, name);
     double value;
+    if (text && nonFiniteNumber(*text, true))
+        warnNonFinite(element, name);
     if (!text || !wholeReal(*text, true, value))
         return false;
     out = static_cast<float>(value);
@@ -134,6 +183,8 @@ bool readFloatAttribute(const TiXmlElement* element, const std::string& name, fl
 bool readDoubleAttribute(const TiXmlElement* element, const std::string& name, double& out) {
     const std::string* text = findAttribute(element, name);
     double value;
+    if (text && nonFiniteNumber(*text, false))
+        warnNonFinite(element, name);
     if (!text || !wholeReal(*text, false, value))
         return false;
     out = value;
@@ -163,13 +214,13 @@ bool queryBoolAttribute(const TiXmlElement* element, const std::string& name, bo
 
 void readVector2Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector2& out) {
     std::string text = getAttribute(element, name);
-    if (!text.empty())
+    if (!text.empty() && finiteComponents(element, name, text))
         out = TextConverter::parseVector2(text);
 }
 
 bool readVector3Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector3& out) {
     std::string text = getAttribute(element, name);
-    if (text.empty())
+    if (text.empty() || !finiteComponents(element, name, text))
         return false;
     out = TextConverter::parseVector3(text);
     return true;
@@ -177,7 +228,7 @@ bool readVector3Attribute(const TiXmlElement* element, const std::string& name, 
 
 void readVector4Attribute(const TiXmlElement* element, const std::string& name, Ogre::Vector4& out) {
     std::string text = getAttribute(element, name);
-    if (!text.empty())
+    if (!text.empty() && finiteComponents(element, name, text))
         out = TextConverter::parseVector4(text);
 }
 
@@ -186,7 +237,9 @@ void readXYZAttributes(const TiXmlElement* element, Ogre::Vector3& out) {
     for (size_t i = 0; i < 3; ++i) {
         const std::string* text = findAttribute(element, names[i]);
         float value;
-        if (text && TextConverter::tryParseReal(*text, value))
+        if (text && nonFiniteNumber(*text, true))
+            warnNonFinite(element, names[i]);
+        else if (text && TextConverter::tryParseReal(*text, value))
             out[i] = value;
     }
 }
@@ -304,7 +357,9 @@ void readChildFloat(const TiXmlNode* node, const std::string& name, float& out) 
     const TiXmlElement* child = findChild(node, name);
     const std::string* text = findAttribute(child, "value");
     float value;
-    if (text && TextConverter::tryParseReal(*text, value))
+    if (text && nonFiniteNumber(*text, true))
+        warnNonFinite(child, "value");
+    else if (text && TextConverter::tryParseReal(*text, value))
         out = value;
 }
 

@@ -27,6 +27,9 @@ bool queryBoolAttribute(const TiXmlElement* element, const std::string& name, bo
 // words, values that would wrap or saturate, NaN and infinities keep the
 // value out already has. True when out was set.
 bool readIntAttribute(const TiXmlElement* element, const std::string& name, int32_t& out);
+// A count that cannot be negative (a magazine, capacity, gears): read as
+// readIntAttribute reads, a value below 0 is read as 0 with a warning.
+bool readCountAttribute(const TiXmlElement* element, const std::string& name, int32_t& out);
 bool readUInt64Attribute(const TiXmlElement* element, const std::string& name, uint64_t& out);
 bool readFloatAttribute(const TiXmlElement* element, const std::string& name, float& out);
 bool readDoubleAttribute(const TiXmlElement* element, const std::string& name, double& out);

@@ -38,4 +38,7 @@ public:
     std::string transform_on_consume;
     int32_t transformTargetIndex = -1;
     int32_t transformedFromIndex = -1;
+
+    // The values clients must share with the server, for the content hash.
+    void appendContentText(std::string& listing) const;
 };

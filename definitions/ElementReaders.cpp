@@ -3,6 +3,7 @@
 #include "app/Packages.h"
 #include "app/RenderFlags.h"
 #include "app/SplatParameters.h"
+#include "app/commands/Command.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/Log.h"
@@ -59,6 +60,9 @@ void readKeyAttribute(const TiXmlElement* element, std::string& key) {
 bool requireResourceFile(const std::string& name, const std::string& group) {
     if (name.empty() || !findResourcePath(name, group).empty())
         return true;
+    // A name out of the content folders was refused with a warning: skipped.
+    if (!isContainedPath(name))
+        return false;
     log("CHECK, " + name + " not found");
     fatalError();
 }

@@ -30,4 +30,7 @@ public:
     ProjectileSpec projectile;
     bool can_be_detected_by_driver = true;
     bool can_be_detected_by_footmen = true;
+
+    // The values clients must share with the server, for the content hash.
+    void appendContentText(std::string& listing) const;
 };

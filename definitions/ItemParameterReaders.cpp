@@ -56,7 +56,7 @@ void readItemDropParameters(Game* game, const TiXmlElement* element, ItemDropPar
 }
 
 void readCapacity(const TiXmlElement* element, Capacity& capacity) {
-    readIntAttribute(element, "value", capacity.value);
+    readCountAttribute(element, "value", capacity.value);
     readFloatAttribute(element, "source_value", capacity.source_value);
     logVerbose("  capacity value=" + std::to_string(capacity.value) + " source_value=" +
                printed(capacity.source_value));

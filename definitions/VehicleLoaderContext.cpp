@@ -120,7 +120,7 @@ void readControl(const TiXmlElement* control, VehicleSpec& spec) {
     queryBoolAttribute(control, "tracked", spec.tracked);
     queryBoolAttribute(control, "can_steer_in_water", spec.can_steer_in_water);
     queryBoolAttribute(control, "can_steer_on_ground", spec.can_steer_on_ground);
-    readIntAttribute(control, "gears", spec.gears);
+    readCountAttribute(control, "gears", spec.gears);
     logValue("max_speed", printed(spec.max_speed));
     logValue("acceleration", printed(spec.acceleration));
     logValue("max_reverse_speed", printed(spec.max_reverse_speed));

@@ -116,8 +116,8 @@ void readSpecification(Game* game, const TiXmlElement* element, WeaponSpec& weap
     readFloatAttribute(element, "spread_range", weapon.spread_range);
     readFloatAttribute(element, "sustained_fire_grow_step", weapon.sustained_fire_grow_step);
     readFloatAttribute(element, "sustained_fire_diminish_rate", weapon.sustained_fire_diminish_rate);
-    readIntAttribute(element, "magazine_size", weapon.magazine_size);
-    readIntAttribute(element, "projectiles_per_shot", weapon.projectiles_per_shot);
+    readCountAttribute(element, "magazine_size", weapon.magazine_size);
+    readCountAttribute(element, "projectiles_per_shot", weapon.projectiles_per_shot);
 
     float killProbability = -1.0f;
     builtInBullet = readFloatAttribute(element, "kill_probability", killProbability) && killProbability >= 0.0f;
@@ -145,14 +145,14 @@ void readSpecification(Game* game, const TiXmlElement* element, WeaponSpec& weap
     readFloatAttribute(element, "ai_sight_range_modifier", weapon.ai_sight_range_modifier);
     readFloatAttribute(element, "projectile_speed", weapon.projectile_speed);
     readIntAttribute(element, "slot", weapon.slot);
-    readIntAttribute(element, "burst_shots", weapon.burst_shots);
+    readCountAttribute(element, "burst_shots", weapon.burst_shots);
     queryBoolAttribute(element, "use_basic_muzzle_smoke_effect", weapon.use_basic_muzzle_smoke_effect);
     readFloatAttribute(element, "barrel_offset", weapon.barrel_offset.z);
     readVector3Attribute(element, "barrel_offset_3d", weapon.barrel_offset);
     readCharacterState(element, "character_state", weapon.characterState);
     readInstanceClass(element, "spawn_instance_class", "spawn_instance_key", weapon.spawnInstanceClass,
                       weapon.spawnInstanceKey);
-    readIntAttribute(element, "untransform_count", weapon.untransform_count);
+    readCountAttribute(element, "untransform_count", weapon.untransform_count);
     queryBoolAttribute(element, "consume", weapon.consume);
     readFloatAttribute(element, "range", weapon.range);
     readFloatAttribute(element, "success_probability", weapon.success_probability);

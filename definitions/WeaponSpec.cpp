@@ -1,6 +1,7 @@
 #include "definitions/WeaponSpec.h"
 
 #include "core/RandomGenerator.h"
+#include "core/StringUtil.h"
 #include "definitions/BulletSpec.h"
 #include "definitions/GrenadeSpec.h"
 
@@ -61,4 +62,14 @@ ProjectileSpec* WeaponSpec::getProjectileSpec() const {
     if (grenade)
         return &grenade->projectile;
     return nullptr;
+}
+
+void WeaponSpec::appendContentText(std::string& listing) const {
+    appendListingNumber(listing, sight_height_offset);
+    appendListingNumber(listing, sight_range_modifier);
+    appendListingFlag(listing, can_shoot_standing);
+    appendListingFlag(listing, can_shoot_crouching);
+    appendListingNumber(listing, getEncumbrance());
+    appendListingNumber(listing, modifiers.speed.getValue());
+    appendListingNumber(listing, modifiers.backpack_weight_capacity.getValue());
 }

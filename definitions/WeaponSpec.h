@@ -181,4 +181,7 @@ public:
     int32_t transformedFromIndex = -1;
     bool stab_enabled = false;
     float stab_range = 1.8f;
+
+    // The values clients must share with the server, for the content hash.
+    void appendContentText(std::string& listing) const;
 };

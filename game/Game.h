@@ -145,6 +145,10 @@ public:
     void activate() override;
     void beforeExit() override;
     void uninit() override;
+    // Tears down a game whose init stopped part way: nothing it half read
+    // is kept (no settings or profile written), and its pending call is
+    // handed back, not run.
+    Call* discardFailedLoad();
     void deleteModels();
     void preTick() override;
     void tick(float dt) override;
@@ -973,6 +977,7 @@ private:
     WorldSituation* worldSituation = nullptr;
     Settings* settings = nullptr;
     Call* pendingCall = nullptr;
+    bool loadDiscarded = false;
     float stayingAliveTimer = 0.0f;
     std::map<std::string, int32_t> tags;
     int32_t deniedInPenaltyTagId = -1;

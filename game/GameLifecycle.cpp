@@ -275,6 +275,14 @@ void Game::init(const std::vector<std::string>& arguments) {
     log("game init done");
 }
 
+Call* Game::discardFailedLoad() {
+    loadDiscarded = true;
+    Call* call = pendingCall;
+    pendingCall = nullptr;
+    uninit();
+    return call;
+}
+
 void Game::setLagMode(int32_t mode) {
     log("* lag mode=" + std::to_string(mode));
     lagMode = mode;
@@ -350,8 +358,10 @@ void Game::uninit() {
     if (!slaveMode && visualManager) {
         visualManager->resetView();
     }
-    writeSummaryProfile();
-    settings->write();
+    if (!loadDiscarded) {
+        writeSummaryProfile();
+        settings->write();
+    }
     clearSurfaceRegistry();
     deleteAndClear(chatLog);
     if (networkHost) {

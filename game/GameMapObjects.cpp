@@ -87,7 +87,7 @@ Ogre::AxisAlignedBox finiteBox(const Ogre::AxisAlignedBox& box) {
 WorldBlock* findTreeBlock(const Game& game, const Ogre::Vector3& position) {
     WorldBlock* block = game.getBlockAt(position);
     if (!block)
-        log("WARNING: creating tree, position " + vector3Text(position) + " out of bounds");
+        log("WARNING, creating tree, position " + vector3Text(position) + " out of bounds");
     return block;
 }
 
@@ -137,7 +137,7 @@ float Game::worldObjectsProgress(double share) {
 void Game::reloadMap(int32_t mode) {
     const Character* player = getPlayerCharacter();
     if (mode == RELOAD_AROUND_PLAYER && !player) {
-        log("WARNING: map reload around the player without a player character, nothing reloaded");
+        log("WARNING, map reload around the player without a player character, nothing reloaded");
         return;
     }
     deleteStaticWorld();

@@ -1,11 +1,14 @@
 #include "maploader/WorldLoader.h"
 
+#include "app/Packages.h"
+#include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
 #include "world/SurfaceRegistry.h"
+#include "world/World.h"
 
 #include <tinyxml.h>
 
@@ -49,7 +52,7 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
     reportProgress("load terrain config", -1.0f);
     const TiXmlElement* svg = parsed ? document.FirstChildElement("svg") : nullptr;
     if (!svg) {
-        log("CHECK: " + path + " not found");
+        logMissingMapFile(path);
         fatalError();
     }
 
@@ -57,6 +60,14 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
     for (const TiXmlElement* group = svg->FirstChildElement("g"); group; group = group->NextSiblingElement("g")) {
         if (getAttribute(group, "inkscape:label") == "materials")
             loadTerrainMaterials(group);
+    }
+    // The server draws nothing, but a texture the clients will not find
+    // either is worth a word.
+    for (const auto& entry : mTerrainLayers) {
+        const std::string& texture = entry.second.texture;
+        if (!texture.empty() && findResourcePath(texture, Game::getSessionResourceGroup()).empty() &&
+            findResourcePath(texture, World::ALPHA_TEXTURE_GROUP).empty())
+            log("WARNING, terrain texture not found, " + texture);
     }
 
     std::vector<TerrainLayer> layers;
@@ -99,6 +110,20 @@ bool WorldLoader::readTerrainAlphaTextures(const std::string& path, std::vector<
             names.push_back(entry->second.alphaTexture);
     }
     return true;
+}
+
+void WorldLoader::logMissingMapFile(const std::string& path) {
+    if (fileExists(path))
+        log("ERROR, objects.svg unreadable, " + path);
+    else
+        log("CHECK: " + path + " not found");
+}
+
+std::string WorldLoader::mapFault(const std::string& path) {
+    std::vector<std::string> alphaTextures;
+    if (!readTerrainAlphaTextures(path, alphaTextures))
+        return "objects.svg: no svg element";
+    return World::mapTerrainFault(path.substr(0, path.rfind('/')), alphaTextures);
 }
 
 void WorldLoader::readTerrainLayer(const TiXmlElement* rect) {

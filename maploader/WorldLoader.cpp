@@ -106,7 +106,7 @@ void WorldLoader::load(const std::string& path, bool reload) {
         svg = parsed ? document.FirstChildElement("svg") : nullptr;
     }
     if (!svg) {
-        log("CHECK: " + path + " not found");
+        logMissingMapFile(path);
         fatalError();
     }
 

@@ -123,6 +123,12 @@ public:
     // layer's, in layer order; false when the file has no svg element. Reads
     // as a load would, touching neither a game nor the surfaces.
     static bool readTerrainAlphaTextures(const std::string& path, std::vector<std::string>& names);
+    // Why the map file and the terrain beside it would stop a load (the
+    // file's parse, terrain.cfg, the height map, the alpha textures); empty
+    // when they pass. Every map change asks before the running game goes.
+    static std::string mapFault(const std::string& path);
+    // Before the stop: a map file that is missing, or there but unreadable.
+    static void logMissingMapFile(const std::string& path);
     // A later layer of the same index replaces the earlier one whole.
     void readTerrainLayer(const TiXmlElement* rect);
     // Acts on the surface registry at once, for the index current at each item.

@@ -15,7 +15,7 @@
 #include "game/Game.h"
 #include "network/Interaction.h"
 #include "network/Networking.h"
-#include "world/World.h"
+#include "maploader/WorldLoader.h"
 
 #include <OgreStringConverter.h>
 
@@ -149,7 +149,7 @@ void MetaGameCommandHandler::handleChangeMap(const TiXmlElement& command) {
         return;
     }
     // A map that would stop the load is refused while the game still runs.
-    const std::string fault = World::mapTerrainFault(objects.substr(0, objects.rfind('/')), {});
+    const std::string fault = WorldLoader::mapFault(objects);
     if (!fault.empty()) {
         log("change_map cancelled, map " + map + " unusable: " + fault);
         return;

@@ -2,7 +2,13 @@
 
 #include "core/BinaryStream.h"
 #include "core/Digest.h"
+#include "config/CharacterSpec.h"
+#include "config/SoldierGroup.h"
 #include "core/Log.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/GrenadeSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
 #include "game/Game.h"
 #include "network/Networking.h"
 #include "network/Packet.h"
@@ -288,9 +294,23 @@ void Host::sendResourceSetup(int32_t peerIndex) {
 }
 
 std::string Host::buildContentListing() const {
-    // The soldier groups' character parameters, the weapons', projectiles'
-    // and carry items' values join the listing as their definitions load.
-    return std::string();
+    std::string listing;
+    if (!game)
+        return listing;
+    for (const auto& faction : game->getFactions()) {
+        for (const auto& group : faction.second->getSoldierGroups()) {
+            if (group.second->hasCharacterSpec())
+                group.second->getCharacterSpec()->appendContentText(listing);
+        }
+    }
+    const Game& content = *game;
+    for (const WeaponSpec* weapon : content.getWeaponSpecs())
+        weapon->appendContentText(listing);
+    for (const GrenadeSpec* projectile : content.getProjectileSpecs())
+        projectile->appendContentText(listing);
+    for (const CarryItemSpec* item : content.getCarryItemSpecs())
+        item->appendContentText(listing);
+    return listing;
 }
 
 int32_t Host::statusPing(uint32_t roundTripMilliseconds) {

@@ -5,8 +5,8 @@ bridge between them.
     python3 tools/make_crossing_map.py [repository folder]
 
 Writes terrain.cfg, terrain5_heightmap.png and objects.svg into
-media/packages/vanilla/maps/crossing/ and the alpha textures of the map's
-terrain layers into media/. Everything is drawn here from simple shapes and
+media/packages/vanilla/maps/crossing/ and the alpha textures and plain
+textures of the map's terrain layers into media/. Everything is drawn here from simple shapes and
 written in a fixed order, so a rerun remakes the files byte for byte; only
 the Python standard library is needed. map_config.xml, misc_text.xml and
 all_static_objects.xml beside them are written by hand.
@@ -22,6 +22,10 @@ import sys
 from png_grey import png_grey, ramp
 
 MAP_NAME = "crossing"
+
+# The terrain layers' textures and their grey.
+TERRAIN_TEXTURES = (("dirt.png", 0x6B), ("grass.png", 0x5A), ("sand.png", 0xB4), ("road.png", 0x40))
+TEXTURE_SIZE = 16
 
 # terrain.cfg: samples per side, world size and the height of a sample of 255.
 PAGE_SIZE = 513
@@ -460,6 +464,11 @@ def main():
              band_rows(lambda z: -river_distance(z) - 6.0))
     png_grey(os.path.join(media, MAP_NAME + "_alpha_sand.png"), ALPHA_SIZE, ALPHA_SIZE, band_rows(river_distance))
     png_grey(os.path.join(media, MAP_NAME + "_alpha_road.png"), ALPHA_SIZE, ALPHA_SIZE, road_rows())
+    # The layers' own textures: one flat grey each, enough for a server that
+    # only checks that they are there.
+    for name, grey in TERRAIN_TEXTURES:
+        png_grey(os.path.join(media, name), TEXTURE_SIZE, TEXTURE_SIZE,
+                 (bytes([grey]) * TEXTURE_SIZE for _ in range(TEXTURE_SIZE)))
 
 
 if __name__ == "__main__":

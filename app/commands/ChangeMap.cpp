@@ -10,7 +10,6 @@
 #include "core/Log.h"
 #include "game/Game.h"
 #include "maploader/WorldLoader.h"
-#include "world/World.h"
 
 namespace Commands {
 
@@ -33,10 +32,7 @@ void ChangeMap::execute(const std::vector<std::string>& tokens) {
         return;
     }
     // A map that would stop the load is refused while the game still runs.
-    std::vector<std::string> alphaTextures;
-    std::string fault = "objects.svg: no svg element";
-    if (WorldLoader::readTerrainAlphaTextures(svgPath, alphaTextures))
-        fault = World::mapTerrainFault(svgPath.substr(0, svgPath.rfind('/')), alphaTextures);
+    const std::string fault = WorldLoader::mapFault(svgPath);
     if (!fault.empty()) {
         print(name + " cancelled, map " + mapPath + " unusable: " + fault);
         return;

@@ -7,9 +7,11 @@
 #include "core/physics/ParticleSystem.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
+#include "items/Vehicle.h"
 #include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
+#include "progression/UserStats.h"
 #include "soldiers/Character.h"
 #include "world/WorldBlock.h"
 
@@ -90,9 +92,9 @@ void GameBinding::showMessage(const std::string& text) {
         interaction->showMessage(false, text, -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), 1.0f, {}, nullptr, false);
 }
 
-int32_t GameBinding::getWeaponSpecCount() const { return 0; }
+int32_t GameBinding::getWeaponSpecCount() const { return static_cast<int32_t>(game.getWeaponSpecs().size()); }
 
-int32_t GameBinding::getGrenadeSpecCount() const { return 0; }
+int32_t GameBinding::getGrenadeSpecCount() const { return static_cast<int32_t>(game.getProjectileSpecs().size()); }
 
 void GameBinding::spawnWeapon(int32_t specIndex, const Ogre::Vector3& position) {
     if (Interaction* interaction = game.getInteraction())
@@ -106,7 +108,10 @@ void GameBinding::spawnGrenade(int32_t specIndex, const Ogre::Vector3& position)
 
 bool GameBinding::hasVehicle(int32_t id) const { return game.findVehicle(id) != nullptr; }
 
-void GameBinding::setVehicleHolder(int32_t, int32_t) {}
+void GameBinding::setVehicleHolder(int32_t vehicleId, int32_t factionId) {
+    if (Vehicle* vehicle = game.findVehicle(vehicleId))
+        vehicle->setHolderId(factionId);
+}
 
 std::vector<int32_t> GameBinding::getUserCharacterMachines() const {
     std::vector<int32_t> machines;
@@ -186,7 +191,23 @@ GameStatus GameBinding::getStatus() const {
     return status;
 }
 
-std::vector<PlayerRecord> GameBinding::getPlayers() const { return {}; }
+std::vector<PlayerRecord> GameBinding::getPlayers() const {
+    std::vector<PlayerRecord> players;
+    const std::vector<UserInitData>& users = game.getUserInitData();
+    for (const UserStats& stats : game.getUserStats()) {
+        const int32_t machineId = stats.getOwnerId();
+        // Machine 0 is the server's own, not a player.
+        if (machineId <= 0 || static_cast<size_t>(machineId) >= users.size())
+            continue;
+        PlayerRecord player;
+        player.machineId = machineId;
+        player.kills = stats.kills;
+        player.deaths = stats.deaths;
+        player.user = users[static_cast<size_t>(machineId)];
+        players.push_back(player);
+    }
+    return players;
+}
 
 std::vector<ChatLogEntry> GameBinding::getChatLog() const {
     std::vector<ChatLogEntry> entries;

@@ -566,3 +566,143 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
             EXPECT_EQ(random, randomLines);
     }
 }
+
+namespace {
+
+const char* const CROSSING = "media/packages/vanilla/maps/crossing";
+
+// A map that passes or fails the check before a change, then stops its load.
+struct BrokenMap {
+    const char* name;
+    const char* file;
+    std::string content;
+    // What the log says about the stop, at a change and at a start alike.
+    const char* stop;
+};
+
+std::vector<BrokenMap> brokenMaps() {
+    const std::string crossing = std::string(ZKT_SOURCE_DIR) + "/" + CROSSING;
+    const std::string heightmap = TestSupport::readFileText(crossing + "/terrain5_heightmap.png");
+    std::string svg = TestSupport::readFileText(crossing + "/objects.svg");
+    const std::string baseX = "x=\"904\"\n       y=\"500\"";
+    std::string farBase = svg;
+    if (farBase.find(baseX) != std::string::npos)
+        farBase.replace(farBase.find(baseX), baseX.size(), "x=\"1e300\"\n       y=\"500\"");
+    return {
+        // The header (with the image's size) is whole; the pixels are cut.
+        {"cut_heightmap", "terrain5_heightmap.png", heightmap.substr(0, 120), "terrain5_heightmap.png"},
+        {"far_base", "objects.svg", farBase, "ERROR, base = North"},
+        {"broken_static_objects", "all_static_objects.xml", "<nothing />",
+         "CHECK: static_objects or static_object element not found"},
+        {"unparsed_svg", "objects.svg", svg.substr(0, svg.size() / 2), "objects.svg"},
+    };
+}
+
+// The project's content with the broken maps beside the demo maps, each a
+// copy of the demo map with one file replaced.
+void linkContentWithBrokenMaps(const TestSupport::TempFolder& folder) {
+    const fs::path source = fs::path(ZKT_SOURCE_DIR) / "media";
+    const fs::path media = folder.file("media");
+    const fs::path vanilla = media / "packages/vanilla";
+    fs::create_directories(vanilla / "maps");
+    for (const fs::directory_entry& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "packages")
+            fs::create_directory_symlink(entry.path(), media / entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(source / "packages/vanilla"))
+        if (entry.path().filename() != "maps")
+            fs::create_directory_symlink(entry.path(), vanilla / entry.path().filename());
+    for (const char* map : {"lobby", "crossing"})
+        fs::create_directory_symlink(source / "packages/vanilla/maps" / map, vanilla / "maps" / map);
+    for (const BrokenMap& broken : brokenMaps()) {
+        fs::copy(source / "packages/vanilla/maps/crossing", vanilla / "maps" / broken.name);
+        folder.write(std::string("media/packages/vanilla/maps/") + broken.name + "/" + broken.file, broken.content);
+    }
+}
+
+// Neither the console's nor the metagame's change_map to a map that stops its
+// load ends a running server: it returns to the map it had. One run per way
+// in keeps each within the time a test has.
+void changeToEachBrokenMap(bool throughMetagame) {
+    TestSupport::TempFolder folder;
+    linkContentWithBrokenMaps(folder);
+    // A settings file to keep the map word in.
+    folder.write("settings.xml", "<settings />");
+
+    std::string commands = "status";
+    for (const BrokenMap& broken : brokenMaps()) {
+        const std::string map = std::string("vanilla/maps/") + broken.name;
+        folder.write(std::string(broken.name) + ".xml",
+                     "<command class='change_map' map='media/packages/" + map + "' />");
+        commands += throughMetagame ? ";execute " + std::string(broken.name) + ".xml" : ";change_map " + map;
+        commands += ";status";
+    }
+    commands += ";change_map vanilla/maps/lobby;status;exit";
+    RunResult run = runServer(folder.path(), {"map=" + std::string(CROSSING), "init_command=" + commands},
+                              TIME_LIMIT_SECONDS * 2);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    // The console prints its refusals, the metagame logs them.
+    std::vector<std::string> lines = linesStartingWith(log, "");
+    for (const std::string& line : linesStartingWith(run.output, "   "))
+        lines.push_back(line.substr(3));
+    for (const BrokenMap& broken : brokenMaps()) {
+        SCOPED_TRACE(broken.name);
+        // Refused before the change, or undone after it.
+        const std::string refused = std::string("change_map cancelled, map media/packages/vanilla/maps/") + broken.name;
+        const std::string undone = std::string(", returning to ") + CROSSING;
+        size_t refusals = 0;
+        size_t returns = 0;
+        for (const std::string& line : lines) {
+            if (line.rfind(refused + " unusable: ", 0) == 0)
+                ++refusals;
+            if (line.rfind("ERROR, map change failed, ", 0) == 0 && line.find(broken.stop) != std::string::npos &&
+                line.size() > undone.size() && line.compare(line.size() - undone.size(), undone.size(), undone) == 0)
+                ++returns;
+        }
+        EXPECT_EQ(refusals + returns, 1u) << log;
+    }
+    // Every status between the changes shows the demo map again; the last
+    // change works.
+    const std::string crossingStatus = std::string("   * map=") + CROSSING + "\n";
+    size_t statuses = 0;
+    for (size_t at = run.output.find(crossingStatus); at != std::string::npos;
+         at = run.output.find(crossingStatus, at + 1))
+        ++statuses;
+    EXPECT_EQ(statuses, 1 + brokenMaps().size()) << run.output;
+    EXPECT_NE(run.output.find("   * map=media/packages/vanilla/maps/lobby\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+TEST(ServerProgram, ReturnsToItsMapWhenAConsoleMapChangeStops) { changeToEachBrokenMap(false); }
+
+TEST(ServerProgram, ReturnsToItsMapWhenAMetagameMapChangeStops) { changeToEachBrokenMap(true); }
+
+// At a start the same maps stop the program with their reason, and the map
+// the settings file kept stays there for the next start.
+TEST(ServerProgram, StopsAtAStartOnABrokenMapAndKeepsTheMapBefore) {
+    TestSupport::TempFolder folder;
+    linkContentWithBrokenMaps(folder);
+    // As an earlier start on the demo map left it.
+    const std::string kept = std::string("<map_resource_location>") + CROSSING + "</map_resource_location>";
+    folder.write("settings.xml", "<settings>" + kept + "</settings>");
+
+    for (const BrokenMap& broken : brokenMaps()) {
+        SCOPED_TRACE(broken.name);
+        fs::remove(folder.file("zkt_server.log"));
+        RunResult run = runServer(
+            folder.path(), {std::string("map=media/packages/vanilla/maps/") + broken.name, "init_command=exit"},
+            TIME_LIMIT_SECONDS);
+        ASSERT_TRUE(run.finished) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+        const size_t halted = log.find("\n!!!EXECUTION HALTED!!!\n");
+        ASSERT_NE(halted, std::string::npos) << log;
+        const size_t reason = log.rfind('\n', halted - 1);
+        EXPECT_NE(log.substr(reason, halted - reason).find(broken.stop), std::string::npos) << log;
+        EXPECT_NE(TestSupport::readFileText(folder.file("settings.xml")).find(kept), std::string::npos);
+    }
+}

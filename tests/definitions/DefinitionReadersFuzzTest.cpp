@@ -70,7 +70,9 @@ TEST(DefinitionReadersFuzzTest, MutatedElementsNeverCrashTheReaders) {
     };
 
     int halted = 0;
+    int runs = 0;
     TestSupport::fuzzBytes(seeds, 20261214u, 400, [&](const std::string& text) {
+        ++runs;
         TiXmlDocument document;
         if (!parseDocument(document, text, "fuzz"))
             return;
@@ -122,6 +124,7 @@ TEST(DefinitionReadersFuzzTest, MutatedElementsNeverCrashTheReaders) {
     });
     GameTestAccess::auralManager(game) = nullptr;
     clearSurfaceRegistry();
-    // The seeds themselves read through; most mutations do too.
-    EXPECT_LT(halted, 400);
+    // The seeds themselves read through; most mutations do too, however
+    // long the run.
+    EXPECT_LT(halted * 2, runs);
 }

@@ -1,5 +1,7 @@
 #include "definitions/Results.h"
 
+#include "core/RandomGenerator.h"
+
 #include "definitions/DefinitionWords.h"
 #include "definitions/ProjectileSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -213,4 +215,46 @@ TEST_F(ResultFixture, FactionResourcesReachTheChosenFactions) {
     FactionResourceResult(true, "<result soldier_group_name=\"nobody\"/>").apply(context);
     FactionResourceResult(true, "<result soldier_group_name=\"default\"/>").apply(context);
     EXPECT_EQ(interaction.calls, (std::vector<std::string>{"resources 1 0 -1"}));
+}
+
+// In combat a hit tells the interaction so, and a probability below 1 needs
+// the draw to fall below it; away from combat anything above 0.25 lands.
+TEST_F(ResultFixture, InCombatAHitNeedsItsDraw) {
+    projectile.characterState = HIT_STATE_DEATH;
+    projectile.kill_probability = 1.0f;
+    kit.game.addCombatEvent(target->getPosition(), nullptr, 0, 1);
+    ASSERT_TRUE(kit.game.findCombatEventNear(target->getPosition()));
+    HitResult(&projectile).applyToCharacter(context, target, -1);
+    EXPECT_EQ(interaction.calls, (std::vector<std::string>{"shoot 8 -1 combat"}));
+
+    projectile.characterState = HIT_STATE_STUN;
+    projectile.kill_probability = 0.3f;
+    const int HITS = 40;
+    interaction.calls.clear();
+    seedRandom(5);
+    for (int i = 0; i < HITS; ++i)
+        HitResult(&projectile).applyToCharacter(context, target, -1);
+    const size_t inCombat = interaction.calls.size();
+    EXPECT_GT(inCombat, 0u);
+    EXPECT_LT(inCombat, size_t(HITS));
+}
+
+// The results that act as the server does nothing on a client mirroring one.
+TEST_F(ResultFixture, CommandResultsRunOnlyWhereTheGameIsNotAMirror) {
+    kit.addFaction(2);
+    context.factionId = 1;
+    for (bool mirror : {true, false}) {
+        SCOPED_TRACE(mirror);
+        GameTestAccess::slaveMode(kit.game) = mirror;
+        kit.game.setMaxSoldiers(10);
+        XmlCommandResult("<command class=\"change_game_settings\" max_soldiers=\"37\" />").apply(context);
+        FactionResourceResult(true, "<result />").apply(context);
+        EXPECT_EQ(kit.game.getMatchSettings().max_soldiers, mirror ? 10 : 37);
+        EXPECT_EQ(interaction.calls, mirror ? std::vector<std::string>() : std::vector<std::string>{"resources 1 0 -1"});
+        interaction.calls.clear();
+    }
+    GameTestAccess::slaveMode(kit.game) = false;
+    // A text without an element runs nothing.
+    XmlCommandResult("not xml").apply(context);
+    EXPECT_EQ(kit.game.getMatchSettings().max_soldiers, 37);
 }

@@ -8,6 +8,7 @@
 #include "definitions/Result.h"
 #include "definitions/Results.h"
 #include "definitions/Trigger.h"
+#include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
 #include "soldiers/Person.h"
@@ -300,4 +301,65 @@ TEST_F(WeaponLoading, BallisticsFallWithTheirProjectile) {
     EXPECT_EQ(weapon.getProjectileSpec(), &weapon.grenade->projectile);
     EXPECT_TRUE(capture.contains("  pulldown_in_air: 4"));
     EXPECT_TRUE(capture.contains("loading grenade projectile, associated with weapon: "));
+}
+
+// Numbers that are not finite keep the defaults, counts below 0 read as 0;
+// each is named in a warning with its file, element and attribute.
+TEST_F(WeaponLoading, NonFiniteNumbersKeepTheirDefaultsWithAWarning) {
+    write("w.weapon", R"(<weapon key="w"><specification retrigger_time="nan" sight_range_modifier="inf"
+        magazine_size="-30" /><inventory encumbrance="-inf" /></weapon>)");
+    write("p.projectile", R"(<projectile class="grenade" key="p" radius="NaN">
+        <trigger class="time" time_to_live="-INF" /><capacity value="-30" /></projectile>)");
+    write("v.vehicle", R"(<vehicle key="v"><control max_speed="nan" gears="-30" />
+        <physics mass="inf" extent="1 nan 2" /></vehicle>)");
+    game.setCustomMapConfig(R"(<map_config><weapon file="w.weapon" /><projectile file="p.projectile" />
+        <vehicle file="v.vehicle" /></map_config>)");
+    game.loadMapConfigResources();
+
+    ASSERT_EQ(weapons().size(), 1u);
+    const WeaponSpec defaultWeapon;
+    const WeaponSpec& weapon = *weapons()[0];
+    EXPECT_EQ(weapon.retrigger_time, defaultWeapon.retrigger_time);
+    EXPECT_EQ(weapon.sight_range_modifier, defaultWeapon.sight_range_modifier);
+    EXPECT_EQ(weapon.getEncumbrance(), defaultWeapon.getEncumbrance());
+    EXPECT_EQ(weapon.magazine_size, 0);
+
+    ASSERT_EQ(game.getProjectileSpecs().size(), 1u);
+    const GrenadeSpec defaultGrenade;
+    const GrenadeSpec& grenade = *game.getProjectileSpecs()[0];
+    EXPECT_EQ(grenade.getRadius(), defaultGrenade.getRadius());
+    EXPECT_EQ(grenade.projectile.time_to_live, defaultGrenade.projectile.time_to_live);
+
+    ASSERT_EQ(game.getVehicleSpecs().size(), 1u);
+    const VehicleSpec defaultVehicle;
+    const VehicleSpec& vehicle = *game.getVehicleSpecs()[0];
+    EXPECT_EQ(vehicle.max_speed, defaultVehicle.max_speed);
+    EXPECT_EQ(vehicle.mass, defaultVehicle.mass);
+    EXPECT_EQ(vehicle.extent, defaultVehicle.extent);
+    EXPECT_EQ(vehicle.gears, 0);
+
+    struct Case {
+        const char* file;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"w.weapon", "specification retrigger_time not a finite number"},
+        {"w.weapon", "specification sight_range_modifier not a finite number"},
+        {"w.weapon", "inventory encumbrance not a finite number"},
+        {"w.weapon", "specification magazine_size below 0, read as 0"},
+        {"p.projectile", "projectile radius not a finite number"},
+        {"p.projectile", "trigger time_to_live not a finite number"},
+        {"p.projectile", "capacity value below 0, read as 0"},
+        {"v.vehicle", "control max_speed not a finite number"},
+        {"v.vehicle", "control gears below 0, read as 0"},
+        {"v.vehicle", "physics mass not a finite number"},
+        {"v.vehicle", "physics extent not a finite number"},
+    };
+    for (const Case& c : cases) {
+        bool found = false;
+        for (const std::string& line : capture.lines())
+            found = found || (line.rfind("WARNING, ", 0) == 0 && line.find(std::string(c.file) + ", ") != std::string::npos &&
+                              line.find(c.what) == line.size() - std::string(c.what).size());
+        EXPECT_TRUE(found) << c.file << ": " << c.what;
+    }
 }

@@ -241,7 +241,7 @@ TEST_F(GameBuildingsTest, BlocksAlongALineShareEdgesAndStayInTheWorld) {
                           std::abs(indices[i].second - indices[i - 1].second),
                       1);
     }
-    EXPECT_FALSE(capture.contains("WARNING: invalid block"));
+    EXPECT_FALSE(capture.contains("WARNING, invalid block"));
 }
 
 TEST_F(GameBuildingsTest, RegistriesTakeUnchangedCopies) {
@@ -344,7 +344,7 @@ TEST_F(GameBuildingsTest, ReloadEmptiesTheStaticWorldAndKeepsTheNetworks) {
 
     // Around the player, without one: nothing happens.
     game.reloadMap(1);
-    EXPECT_TRUE(capture.containsText("WARNING: map reload around the player"));
+    EXPECT_TRUE(capture.containsText("WARNING, map reload around the player"));
     EXPECT_EQ(game.getStaticObjects().size(), 2u);
     EXPECT_TRUE(calls.empty());
 

@@ -100,16 +100,33 @@ TEST(CrossingMap, MapInfoNamesAndDescribesTheMap) {
     EXPECT_TRUE(info.visibleInMenu);
 }
 
-// A drawing program that can render the file shows it is well formed beyond
-// what the loader reads; the program is not a build dependency.
-TEST(CrossingMap, DrawingProgramExportsTheFile) {
-    if (std::system("command -v inkscape > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "inkscape is not installed: the export check is skipped";
+// Drawing programs that can render the file show it is well formed beyond
+// what the loader reads: the renderer that make deps installs, and the
+// desktop editor where it is installed.
+TEST(CrossingMap, DrawingProgramsRenderTheFile) {
+    struct Renderer {
+        const char* program;
+        std::string arguments;
+    };
     TestSupport::TempFolder folder;
     const std::string image = folder.file("crossing.png");
-    const std::string command = "HOME='" + folder.path() + "' inkscape --export-type=png --export-filename='" + image +
-                                "' '" + OBJECTS_PATH + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_TRUE(std::filesystem::exists(image));
-    EXPECT_GT(std::filesystem::file_size(image), 0u);
+    const Renderer renderers[] = {
+        {"rsvg-convert", "--output='" + image + "' '" + OBJECTS_PATH + "'"},
+        {"inkscape", "--export-type=png --export-filename='" + image + "' '" + OBJECTS_PATH + "'"},
+    };
+    int rendered = 0;
+    for (const Renderer& renderer : renderers) {
+        SCOPED_TRACE(renderer.program);
+        if (std::system(("command -v " + std::string(renderer.program) + " > /dev/null 2>&1").c_str()) != 0)
+            continue;
+        std::filesystem::remove(image);
+        const std::string command = "HOME='" + folder.path() + "' " + renderer.program + " " + renderer.arguments +
+                                    " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(std::filesystem::exists(image));
+        EXPECT_GT(std::filesystem::file_size(image), 0u);
+        ++rendered;
+    }
+    if (rendered == 0)
+        GTEST_SKIP() << "no drawing program is installed (make deps installs rsvg-convert): the check is skipped";
 }

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,22 +206,30 @@ TEST(SvgFuzz, ElementReadersSurviveRandomInput) {
     }
 }
 
+// Map files loaded into one game before a fresh one takes over.
+const uint32_t GAME_REUSE_FILES = 200;
+
 TEST(SvgFuzz, MutatedMapFilesLoadOrStopCleanly) {
     LogCapture capture;
     TempFolder folder;
     Fuzzer fuzzer;
-    Game game(nullptr);
-    // Walls and platforms stand on terrain.
-    GameTestAccess::buildFlatGrid(game, 1024.0f, 0.0f);
+    std::unique_ptr<Game> game;
     const uint32_t iterations = environmentNumber("ZKT_FUZZ_ITERATIONS", 3000u) / 10;
     const std::string path = folder.file("objects.svg");
     for (uint32_t i = 0; i < iterations; ++i) {
+        // What the loads add up in one game would make a long run's time
+        // grow faster than its count.
+        if (i % GAME_REUSE_FILES == 0) {
+            game = std::make_unique<Game>(nullptr);
+            // Walls and platforms stand on terrain.
+            GameTestAccess::buildFlatGrid(*game, 1024.0f, 0.0f);
+        }
         folder.write("objects.svg", fuzzer.mutate(SEED_MAP));
         WorldLoader::loadMapInfo(path);
         WorldLoader loader;
-        loader.attach(&game);
+        loader.attach(game.get());
         RoadNetwork network;
-        GameTestAccess::roadNetwork(game) = &network;
+        GameTestAccess::roadNetwork(*game) = &network;
         try {
             loader.loadTerrainLayers(path);
             loader.load(path, false);
@@ -228,7 +237,7 @@ TEST(SvgFuzz, MutatedMapFilesLoadOrStopCleanly) {
             // A file without its svg element, a broken template or a base
             // outside the world stops the load on purpose.
         }
-        GameTestAccess::roadNetwork(game) = nullptr;
+        GameTestAccess::roadNetwork(*game) = nullptr;
     }
     clearSurfaceRegistry();
 }

@@ -1,9 +1,16 @@
+#include "config/CharacterSpec.h"
+#include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/GrenadeSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
 #include "game/Game.h"
 #include "network/ConnectionState.h"
 #include "network/Packet.h"
 #include "network/Server.h"
 #include "tests/support/NetworkTestAids.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 
 #include <enet/enet.h>
@@ -161,4 +168,70 @@ TEST(ConnectionStates, ServerWithoutAnsweringHelperGoesOnAfterSuccess) {
 
     server.update(1.0f / 30.0f);
     EXPECT_EQ(server.getState(), nullptr);
+}
+
+namespace {
+
+// A small content: faction 0's group with a character specification of the
+// built-in values, faction 1's without one, and one weapon, projectile and
+// carry item each.
+struct ListingContent {
+    ListingContent() {
+        for (int32_t index : {0, 1}) {
+            Faction* faction = new Faction();
+            faction->setIndex(index);
+            faction->addSoldierGroup(0, "default");
+            game.addFaction(faction);
+        }
+        game.getFactions().at(0)->getSoldierGroup(0)->setCharacterSpec(new CharacterSpec());
+        weapon.sight_height_offset = 0.5f;
+        weapon.sight_range_modifier = 1.2f;
+        weapon.can_shoot_crouching = false;
+        weapon.encumbrance = 10.0f;
+        weapon.modifiers.speed.set(-0.1f);
+        grenade.projectile.time_to_live = 2.5f;
+        carryItem.encumbrance = 25.0f;
+        carryItem.modifiers.backpack_weight_capacity.set(1e-05f);
+        GameTestAccess::weaponSpecs(game).push_back(&weapon);
+        GameTestAccess::grenadeSpecs(game).push_back(&grenade);
+        GameTestAccess::carryItemSpecs(game).push_back(&carryItem);
+    }
+    ~ListingContent() {
+        GameTestAccess::weaponSpecs(game).clear();
+        GameTestAccess::grenadeSpecs(game).clear();
+        GameTestAccess::carryItemSpecs(game).clear();
+    }
+
+    Game game{nullptr};
+    WeaponSpec weapon;
+    GrenadeSpec grenade;
+    CarryItemSpec carryItem;
+};
+
+}  // namespace
+
+TEST(Host, ContentHashListsTheLoadedContentInOrder) {
+    LogCapture capture;
+    ListingContent content;
+    TestServer server;
+    server.Network::Host::init(&content.game);
+    const std::string listing = server.buildContentListing();
+    // The character parameters, then the weapon's seven values, the
+    // projectile's one and the carry item's three.
+    const std::string character =
+        "0.10.010.310.630.260.1560.0530.450.30.0700.070.05300.030.030.150.30.30.2-0.8-1.30.020.40.030.050.05"
+        "1.450.010.051.30.5405-0.50.0530.1215155150.60.60.720.80.8811-40-1080501.71001.91.1253101-1-110.51";
+    EXPECT_EQ(listing, character + "0.51.2truefalse10-0.10" + "2.5" + "2501e-05");
+    EXPECT_EQ(server.getContentHash(), "4E938A3F");
+
+    // The same content gives the same hash on another server; a changed
+    // weapon value changes it.
+    TestServer other;
+    other.Network::Host::init(&content.game);
+    EXPECT_EQ(other.getContentHash(), server.getContentHash());
+    content.weapon.encumbrance = 11.0f;
+    other.Network::Host::init(&content.game);
+    EXPECT_NE(other.getContentHash(), server.getContentHash());
+    server.releaseAll();
+    other.releaseAll();
 }

@@ -113,6 +113,13 @@ TEST_F(CharacterCollisionTest, WalkableTopsCarryPlainBoxesPush) {
     staticList.back()->setIntact(false);
     collide(ghost, nullptr, 0);
     EXPECT_EQ(ghost->getPosition(), start);
+    staticList.back()->setIntact(true);
+    staticList.back()->setCollides(false);
+    Fighter* passer = soldierAt(start);
+    collide(passer, nullptr, 0);
+    EXPECT_EQ(passer->getPosition(), start);
+    EXPECT_EQ(passer->getCoverObject(), nullptr);
+    staticList.back()->setCollides(true);
 
     // A dead soldier is still pushed out himself.
     staticList.back()->setIntact(true);
