@@ -15,9 +15,13 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
+    // Off while the game mirrors a server.
+    void setEnabled(bool enabled) { mEnabled = enabled; }
+    bool isEnabled() const { return mEnabled; }
     void addCommanderAi(FactionController* controller, Faction* faction);
     void update(float dt);
 
 private:
     Game* mGame = nullptr;
+    bool mEnabled = true;
 };
