@@ -8,10 +8,17 @@ class FactionController {
 public:
     virtual ~FactionController() = default;
 
+    void setApplying(bool on) { mApplying = on; }
+    bool isApplying() const { return mApplying; }
+    void setRecording(bool on) { mRecording = on; }
+    bool isRecording() const { return mRecording; }
+
     // The orders recorded since the last clear.
     std::ostringstream& getStream() { return mStream; }
     void clearStream() { mStream.str(std::string()); }
 
 private:
+    bool mApplying = true;
+    bool mRecording = false;
     std::ostringstream mStream;
 };

@@ -388,10 +388,54 @@ public:
     // 0 means none.
     void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad);
 
-    // Player records and the online session.
+    // Player records and the online session. Machine ids run from 0 (this
+    // program) to 254; the per-machine lists (records, user characters, both
+    // statistics lists) always have the same length.
+    // Joins (an active record) or leaves (an inactive one) the machine.
     void setUserInitData(int32_t machineId, const UserInitData& data);
+    // An id outside the list logs a CHECK line and answers an inactive
+    // record.
+    const UserInitData& getUserInitData(int32_t machineId) const;
+    // The leave of an active user on a server.
+    void onUserDisconnected(int32_t machineId);
+    // Takes the faction id, colour, squad tag and penalty of the record.
+    void updateUserData(int32_t machineId, const UserInitData& data);
+    // Clears the squad tag and the chosen colour.
+    void resetUserData(int32_t machineId);
+    // Without apply the record is stored unchanged and nobody is told.
+    void setSquadTag(int32_t machineId, const std::string& tag, bool apply);
+    bool isFriendUser(int32_t machineId) const;
+    // A squad tag no active user has; empty when all 256 are taken.
+    std::string makeFreeSquadTag() const;
+    // Two letters for 0..255: aa to kf.
+    static std::string squadTagCode(int32_t number);
+    // The k-th lower-case letter; empty outside 0..25.
+    static std::string squadTagLetter(int32_t k);
+    // The users section of the snapshot and of event 58; faction -1 gives
+    // every position.
+    void writeUsers(std::ostream& out, int32_t factionFilter);
+    // The user's stored profile, on a server.
+    void loadUserProfile(int32_t machineId);
     bool isServer() const;
     bool isClient() const;
+    void setServerSettings(const ServerSettings& settings) { serverSettings = settings; }
+    const ClientSettings& getClientSettings() const { return clientSettings; }
+    // The modes of every event-sourced part for a server (true) or offline.
+    void switchOnlineModes(bool server);
+    // Every controller of the kind, and those made later, take the modes.
+    void setCharacterControllerModes(bool applying, bool recording);
+    bool isApplyingCharacterControls() const { return applyCharacterControls; }
+    bool isRecordingCharacterControls() const { return recordCharacterControls; }
+    void setVehicleControllerModes(bool applying, bool recording);
+    bool isApplyingVehicleControls() const { return applyVehicleControls; }
+    bool isRecordingVehicleControls() const { return recordVehicleControls; }
+    void setFactionControllerModes(bool applying, bool recording);
+    float getPing() const;
+    float getPeerPing(int32_t machineId) const;
+    uint32_t getLastDisconnectReason() const;
+    std::string getHostStatusText(int32_t machineId) const;
+    void getPeerAddress(int32_t machineId, std::string& address, int32_t& port) const;
+    const TextTable& getTextTable() const { return texts; }
 
     // The server list entry of a running server: registered when the server
     // is ready (if its settings ask for it), reported on changes and every
@@ -829,6 +873,8 @@ public:
     std::string findSessionResource(const std::string& name) const;
     int32_t getNextWeaponSyncUid() const;
     int32_t getNextVehicleSyncUid() const;
+    int32_t getNextGrenadeSyncUid() const;
+    int32_t getNextCarryItemSyncUid() const;
 
     // The heights of one cross-section of a platform being built: on the
     // ground (0.1 above it) when following the ground, at both ends or only
@@ -937,6 +983,8 @@ private:
     MatchSettings matchSettings;
     std::vector<Character*> userCharacters;
     std::vector<UserInitData> userInitData;
+    // The platform friends' user names, for a client's user interface.
+    std::set<std::string> friendNames;
     std::vector<UserStats> userStats;
     std::vector<UserStats> userMatchStats;
     std::vector<UserStats> factionStats;

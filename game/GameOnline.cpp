@@ -1,10 +1,21 @@
 #include "game/Game.h"
 
 #include "ai/AiSystem.h"
+#include "app/AppData.h"
+#include "app/Application.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "factions/Faction.h"
+#include "factions/FactionController.h"
+#include "items/Vehicle.h"
+#include "network/GameInput.h"
+#include "network/Interaction.h"
 #include "network/Server.h"
+#include "progression/OnlineServices.h"
 #include "progression/ProfileManager.h"
+#include "soldiers/Character.h"
+#include "soldiers/CharacterController.h"
+#include "world/WorldBlock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +48,13 @@ void Game::startServer(const ServerSettings& settings, bool wait, bool skipNatSe
     // whether this game is a server: the host is stored first.
     networkHost = server;
     server->init(this);
+    if (serverSettings.hasRealm()) {
+        OnlineServiceAddresses addresses;
+        if (application() && application()->appData())
+            addresses = readOnlineServiceAddresses(application()->appData()->path("config.xml"));
+        profileManager->startProfileServer(addresses.defaultProfileServerUrl);
+    }
+    switchOnlineModes(true);
     if (serverSettings.persistency == 0) {
         clearUserProfiles();
     }
@@ -52,6 +70,64 @@ void Game::startServer(const ServerSettings& settings, bool wait, bool skipNatSe
         }
     }
     stopOnline(false);
+}
+
+void Game::switchOnlineModes(bool server) {
+    setCharacterControllerModes(true, server);
+    setVehicleControllerModes(true, server);
+    setFactionControllerModes(true, server);
+    if (interaction) {
+        interaction->setApplying(true);
+        interaction->setRecording(server);
+    }
+    if (gameInput) {
+        gameInput->setApplying(true);
+        gameInput->setRecording(false);
+    }
+    // A server leaves the AI as it is; going offline switches it back on.
+    if (!server && aiSystem)
+        aiSystem->setEnabled(true);
+    slaveMode = false;
+}
+
+void Game::setCharacterControllerModes(bool applying, bool recording) {
+    applyCharacterControls = applying;
+    recordCharacterControls = recording;
+    auto set = [applying, recording](Character* character) {
+        if (character && character->getController()) {
+            character->getController()->setApplying(applying);
+            character->getController()->setRecording(recording);
+        }
+    };
+    for (Character* character : characters)
+        set(character);
+    for (const auto& pool : removedCharacters) {
+        for (Character* character : pool.second)
+            set(character);
+    }
+    for (WorldBlock* block : worldBlocks) {
+        for (Character* character : block->getCharacters())
+            set(character);
+    }
+}
+
+void Game::setVehicleControllerModes(bool applying, bool recording) {
+    applyVehicleControls = applying;
+    recordVehicleControls = recording;
+    for (Vehicle* vehicle : vehicles) {
+        vehicle->getController()->setApplying(applying);
+        vehicle->getController()->setRecording(recording);
+    }
+}
+
+void Game::setFactionControllerModes(bool applying, bool recording) {
+    for (const auto& entry : factions) {
+        FactionController* controller = entry.second ? entry.second->getController() : nullptr;
+        if (controller) {
+            controller->setApplying(applying);
+            controller->setRecording(recording);
+        }
+    }
 }
 
 void Game::onServerCreated() {
@@ -70,8 +146,6 @@ void Game::stopOnline(bool) {
     networkHost = nullptr;
     if (wasServer) {
         log("stopping server");
-        // Withdraws the server list entry; its worker ends with it.
-        destroyServerListClient();
         profileManager->waitForProfileServerTasks();
         profileManager->destroyProfileServer();
         // Back to a local battle: the server's own AI drives its soldiers.
@@ -82,9 +156,28 @@ void Game::stopOnline(bool) {
     }
     showHudMessage("Online terminated");
     slaveMode = false;
-    if (wasServer && serverSettings.persistency == 0) {
-        clearUserProfiles();
+    if (wasServer) {
+        switchOnlineModes(false);
+        if (serverSettings.persistency == 0) {
+            clearUserProfiles();
+        }
+        for (size_t id = 1; id < userCharacters.size(); ++id)
+            setUserCharacter(int32_t(id), nullptr);
+        if (userInitData.empty())
+            userInitData.emplace_back(false);
+        userCharacters.resize(1, nullptr);
+        userInitData.resize(1);
+        if (userStats.empty())
+            userStats.emplace_back(0, true, this);
+        if (userMatchStats.empty())
+            userMatchStats.emplace_back(0, false, this);
+        userStats.erase(userStats.begin() + 1, userStats.end());
+        userMatchStats.erase(userMatchStats.begin() + 1, userMatchStats.end());
     }
+    // Withdraws the server list entry; its worker ends with it.
+    destroyServerListClient();
+    if (application() && application()->gameKind() == 3)
+        paused = true;
 }
 
 bool Game::isServer() const { return dynamic_cast<Network::Server*>(networkHost) != nullptr; }
@@ -95,6 +188,23 @@ void Game::startClient(const ClientSettings& settings, bool wait, bool delay) {
     (void)wait;
     (void)delay;
     clientSettings = settings;
+}
+
+float Game::getPing() const { return networkHost ? networkHost->getPing() : 0.0f; }
+
+float Game::getPeerPing(int32_t machineId) const { return networkHost ? networkHost->getPeerPing(machineId) : -1.0f; }
+
+uint32_t Game::getLastDisconnectReason() const {
+    return networkHost ? networkHost->getLastDisconnectReason() : 0;
+}
+
+std::string Game::getHostStatusText(int32_t machineId) const {
+    return networkHost ? networkHost->getStatusText(machineId) : std::string();
+}
+
+void Game::getPeerAddress(int32_t machineId, std::string& address, int32_t& port) const {
+    if (networkHost)
+        networkHost->getPeerAddress(machineId, address, port);
 }
 
 void Game::kickClient(int32_t machineId, const std::string& message) {

@@ -762,3 +762,11 @@ int32_t Game::getNextWeaponSyncUid() const {
 int32_t Game::getNextVehicleSyncUid() const {
     return getVehicleIdCounter();
 }
+
+int32_t Game::getNextGrenadeSyncUid() const {
+    return peekGrenadeId();
+}
+
+int32_t Game::getNextCarryItemSyncUid() const {
+    return getCarryItemIdCounter();
+}

@@ -12,11 +12,17 @@ public:
     VehicleController(const VehicleController&) = delete;
     VehicleController& operator=(const VehicleController&) = delete;
 
+    void setApplying(bool on) { applying = on; }
+    bool isApplying() const { return applying; }
+    void setRecording(bool on) { recording = on; }
+    bool isRecording() const { return recording; }
     std::ostringstream& getRecordStream() { return requestStream; }
     void clearRecordStream() { requestStream.str(std::string()); }
     // Replays a request stream into the vehicle.
     void decode(std::istream& in);
 
 private:
+    bool applying = true;
+    bool recording = false;
     std::ostringstream requestStream;
 };

@@ -11,6 +11,7 @@
 #include "metagame/MetaGameInterfaceAngelScript.h"
 #include "metagame/MetaGameInterfaceLinux.h"
 #include "metagame/MetaGameLauncher.h"
+#include "metagame/PlayerElement.h"
 
 #include <OgreString.h>
 
@@ -221,6 +222,32 @@ void MetaGameInterface::sendEmptyElement(const char* name) {
     TiXmlDocument document;
     document.InsertEndChild(TiXmlElement(name));
     send(document);
+}
+
+void MetaGameInterface::sendPlayerEvent(const char* name, int32_t machineId) {
+    Game* game = getGame();
+    if (!game)
+        return;
+    TiXmlDocument document;
+    TiXmlElement event(name);
+    const std::vector<UserInitData>& users = game->getUserInitData();
+    if (machineId >= 0 && size_t(machineId) < users.size()) {
+        TiXmlElement player("player");
+        writePlayerElement(player, *game, users[size_t(machineId)], machineId);
+        event.InsertEndChild(player);
+    }
+    document.InsertEndChild(event);
+    send(document);
+}
+
+void MetaGameInterface::sendPlayerConnectEvent(int32_t machineId) {
+    if (isEventEnabled(META_EVENT_PLAYER_CONNECT))
+        sendPlayerEvent("player_connect_event", machineId);
+}
+
+void MetaGameInterface::sendPlayerDisconnectEvent(int32_t machineId) {
+    if (isEventEnabled(META_EVENT_PLAYER_DISCONNECT))
+        sendPlayerEvent("player_disconnect_event", machineId);
 }
 
 // The chat event and the operator's chat commands come with the other

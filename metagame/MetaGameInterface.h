@@ -85,6 +85,10 @@ public:
     void sendPauseEvent();
     // Channel 0 global, 1 faction, 2 squad; player 0 is the server's own.
     void sendChatEvent(const std::string& text, int playerId, int channel);
+    // A user joined or left; the player child only for a machine with a
+    // slot.
+    void sendPlayerConnectEvent(int32_t machineId);
+    void sendPlayerDisconnectEvent(int32_t machineId);
 
 protected:
     // Hands one text received from an external metagame on: a document to
@@ -98,6 +102,7 @@ protected:
     void deleteLauncher();
     // Sends a document holding one empty element of the name.
     void sendEmptyElement(const char* name);
+    void sendPlayerEvent(const char* name, int32_t machineId);
 
 private:
     std::unique_ptr<MetaGameLauncher> mLauncher;

@@ -1,9 +1,309 @@
 #include "network/GameInput.h"
 
-// The game input events and their effects arrive with the join and
-// respawn handling; until then a client's input changes nothing.
-void GameInput::replay(std::istream& in, int32_t machineId, std::map<int32_t, int32_t>& dropList) {
-    (void)in;
-    (void)machineId;
-    (void)dropList;
+#include "app/UserInitData.h"
+#include "core/BinaryStream.h"
+#include "core/Log.h"
+#include "game/Game.h"
+#include "metagame/MetaGameInterface.h"
+#include "network/Host.h"
+#include "network/Interaction.h"
+#include "network/ObjectReferences.h"
+#include "network/Server.h"
+#include "progression/ProfileManager.h"
+#include "soldiers/Character.h"
+
+namespace {
+
+const Ogre::Vector3 NO_POSITION(-1.0f, -1.0f, -1.0f);
+
+void writeCode(std::ostream& out, GameInput::Code code) { writeUInt8(out, int32_t(code)); }
+
+// Machine ids travel unsigned and are read back signed.
+void writeMachineId(std::ostream& out, int32_t machineId) { writeUnsigned(out, uint32_t(machineId)); }
+
+// The event's fields were all there.
+bool complete(std::istream& in) { return !in.fail(); }
+
+}  // namespace
+
+void GameInput::join(int32_t machineId, const UserInitData& user, int32_t version, bool replaying) {
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, JOIN);
+        writeMachineId(*out, machineId);
+        writeUInt8(*out, user.faction_id);
+        writeString(*out, user.name, true);
+        writeString(*out, user.digest, true);
+        writeInt32(*out, version);
+        writeColour(*out, user.color);
+        writeUInt64(*out, user.platform_id);
+        writeString(*out, user.platform_text, true);
+        writeString(*out, user.rid, true);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->setUserInitData(machineId, user);
+}
+
+void GameInput::respawn(int32_t machineId, bool replaying) {
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, RESPAWN);
+        writeMachineId(*out, machineId);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->respawnUserCharacter(machineId, NO_POSITION, true);
+}
+
+void GameInput::chat(int32_t machineId, Character* speaker, const std::string& text, int32_t channel,
+                     bool replaying) {
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, CHAT);
+        writeMachineId(*out, machineId);
+        writeInt32(*out, speaker ? speaker->getPersonId() : -1);
+        writeString(*out, text, true);
+        writeInt32(*out, channel);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (!text.empty() && text[0] == '/') {
+        // Commands for the metagame are not shown as chat.
+        if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
+            metaGame->sendChatEvent(text, machineId, channel);
+        return;
+    }
+    if (Interaction* interaction = mGame->getInteraction())
+        interaction->chat(machineId, speaker, text, channel, false);
+}
+
+void GameInput::respawnAt(int32_t machineId, const Ogre::Vector3& position, bool replaying) {
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, RESPAWN_AT);
+        writeMachineId(*out, machineId);
+        writeVector3(*out, position);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->respawnUserCharacter(machineId, position, true);
+}
+
+void GameInput::updateUserData(int32_t machineId, const UserInitData& user, bool replaying) {
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, UPDATE_USER_DATA);
+        writeMachineId(*out, machineId);
+        writeUInt8(*out, user.faction_id);
+        writeColour(*out, user.color);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->updateUserData(machineId, user);
+}
+
+void GameInput::requestServerSettings(int32_t machineId, bool replaying) {
+    if (machineId == 0)
+        return;
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, REQUEST_SERVER_SETTINGS);
+        writeMachineId(*out, machineId);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (Interaction* interaction = mGame->getInteraction())
+        interaction->sendServerSettings(machineId, mGame->getServerSettings(), false);
+}
+
+void GameInput::requestUserStats(int32_t machineId, bool flag, bool replaying) {
+    if (machineId == 0)
+        return;
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, REQUEST_USER_STATS);
+        writeMachineId(*out, machineId);
+        writeBool(*out, flag);
+    }
+    if (skipsApply(replaying) || !mGame || machineId < 0)
+        return;
+    const std::vector<UserStats>& stats = mGame->getUserStats();
+    const std::vector<UserStats>& matchStats = mGame->getUserMatchStats();
+    if (size_t(machineId) >= stats.size() || size_t(machineId) >= matchStats.size())
+        return;
+    if (Interaction* interaction = mGame->getInteraction())
+        interaction->sendUserStats(machineId, stats[size_t(machineId)], matchStats[size_t(machineId)], flag, false);
+}
+
+void GameInput::setSquadTag(int32_t machineId, const std::string& tag, bool replaying) {
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, SET_SQUAD_TAG);
+        writeMachineId(*out, machineId);
+        writeString(*out, tag, true);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->setSquadTag(machineId, tag, true);
+}
+
+void GameInput::resetUserData(int32_t machineId, bool replaying) {
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, RESET_USER_DATA);
+        writeMachineId(*out, machineId);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->resetUserData(machineId);
+}
+
+void GameInput::requestObjectUpdate(int32_t machineId, bool replaying) {
+    if (machineId == 0)
+        return;
+    if (std::ostream* out = recordInto(replaying)) {
+        writeCode(*out, REQUEST_OBJECT_UPDATE);
+        writeMachineId(*out, machineId);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (Network::Server* server = dynamic_cast<Network::Server*>(mGame->getNetworkHost()))
+        server->sendObjectUpdate(machineId, 0, true);
+}
+
+bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList) {
+    int32_t machineId = 0;
+    UserInitData user(true);
+    int32_t version = 0;
+    readInt32(in, machineId, false);
+    readInt8(in, user.faction_id, false);
+    readString(in, user.name, false);
+    readString(in, user.digest, false);
+    readInt32(in, version, false);
+    if (!complete(in))
+        return false;
+    const bool own = machineId == sender;
+    if (own && version != Game::getGameVersion()) {
+        log("Client not accepted, version mismatch, " + std::to_string(version));
+        dropList[machineId] = int32_t(Network::DISCONNECT_VERSION_MISMATCH);
+        return false;
+    }
+    readColour(in, user.color, false);
+    readUInt64(in, user.platform_id, false);
+    readString(in, user.platform_text, false);
+    readString(in, user.rid, false);
+    if (!complete(in))
+        return false;
+    if (!own || !mGame)
+        return true;
+    user.cleanName();
+    // A peer joins only as the user it authenticated as: else it could pass
+    // a realm's profile check under one name and play under another.
+    const Network::Server* server = dynamic_cast<const Network::Server*>(mGame->getNetworkHost());
+    if (server && !server->isPendingUser(machineId - 1, user.name)) {
+        log("Client not accepted, join name differs from authentication");
+        dropList[machineId] = int32_t(Network::DISCONNECT_WRONG_DIGEST);
+        return true;
+    }
+    const int32_t result = mGame->getProfileManager()->checkCredentials(user.name, user.digest, user.rid);
+    if (result < 1) {
+        log("Client not accepted, authentication error " + std::to_string(result));
+        dropList[machineId] = int32_t(Network::authResultToDisconnectReason(result, user.digest.empty()));
+        return true;
+    }
+    log("Client accepted");
+    join(machineId, user, version, true);
+    return true;
+}
+
+void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList) {
+    while (true) {
+        int32_t code = 0;
+        readInt8(in, code, false);
+        if (!complete(in))
+            return;
+        if (code == -1)
+            continue;
+        if (code == JOIN) {
+            if (!replayJoin(in, sender, dropList))
+                return;
+            continue;
+        }
+        if (code < 0 || code > REQUEST_OBJECT_UPDATE) {
+            log("CHECK, invalid game input");
+            return;
+        }
+        int32_t machineId = 0;
+        readInt32(in, machineId, false);
+        int32_t faction = 0;
+        int32_t number = 0;
+        bool flag = false;
+        std::string text;
+        Ogre::Vector3 position = Ogre::Vector3::ZERO;
+        Ogre::ColourValue colour;
+        switch (code) {
+        case CHAT:
+            readInt32(in, number, false);
+            readString(in, text, false);
+            readInt32(in, faction, false);
+            break;
+        case RESPAWN_AT:
+            readVector3(in, position, false);
+            break;
+        case UPDATE_USER_DATA:
+            readInt8(in, faction, false);
+            readColour(in, colour, false);
+            break;
+        case REQUEST_USER_STATS:
+            readBool(in, flag, false);
+            break;
+        case SET_SQUAD_TAG:
+            readString(in, text, false);
+            break;
+        default:
+            break;
+        }
+        if (!complete(in))
+            return;
+        if (machineId != sender || !mGame)
+            continue;
+        switch (code) {
+        case RESPAWN:
+            respawn(machineId, true);
+            break;
+        case CHAT: {
+            Character* speaker = number < 0 ? nullptr : mGame->findCharacterByPersonId(number);
+            chat(machineId, speaker, text, faction, true);
+            break;
+        }
+        case RESPAWN_AT:
+            respawnAt(machineId, position, true);
+            break;
+        case UPDATE_USER_DATA: {
+            UserInitData user(false);
+            if (machineId >= 0 && size_t(machineId) < mGame->getUserInitData().size())
+                user = mGame->getUserInitData(machineId);
+            user.faction_id = faction;
+            user.color = colour;
+            if (user.isActive())
+                updateUserData(machineId, user, true);
+            break;
+        }
+        case REQUEST_SERVER_SETTINGS:
+            requestServerSettings(machineId, true);
+            break;
+        case REQUEST_USER_STATS:
+            requestUserStats(machineId, flag, true);
+            break;
+        case SET_SQUAD_TAG: {
+            // A tag that is not one to three letters is ignored.
+            UserInitData check(false);
+            check.squad_tag = text;
+            check.validateSquadTag();
+            if (!check.squad_tag.empty() && check.squad_tag == text)
+                setSquadTag(machineId, text, true);
+            break;
+        }
+        case RESET_USER_DATA:
+            resetUserData(machineId, true);
+            break;
+        case REQUEST_OBJECT_UPDATE:
+            requestObjectUpdate(machineId, true);
+            break;
+        default:
+            break;
+        }
+    }
 }

@@ -1,14 +1,38 @@
 #pragma once
 
+#include <OgreVector.h>
+
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <sstream>
+#include <string>
 
+class Character;
 class Game;
+struct UserInitData;
 
-// Replays the players' recorded game input into the game.
+// A player's session input: joining, respawning, chat, the player record
+// and requests for data. Each operation records its event (a one-byte code,
+// then its fields) while recording is on and applies it to the game while
+// applying is on; a replayed event always applies and never records. A
+// client records and sends its stream; the server replays it.
 class GameInput {
 public:
+    // The event codes on the wire.
+    enum Code : int8_t {
+        JOIN = 0,
+        RESPAWN,
+        CHAT,
+        RESPAWN_AT,
+        UPDATE_USER_DATA,
+        REQUEST_SERVER_SETTINGS,
+        REQUEST_USER_STATS,
+        SET_SQUAD_TAG,
+        RESET_USER_DATA,
+        REQUEST_OBJECT_UPDATE,
+    };
+
     GameInput() = default;
     virtual ~GameInput() = default;
     GameInput(const GameInput&) = delete;
@@ -16,10 +40,44 @@ public:
 
     void setGame(Game* game) { mGame = game; }
     Game* getGame() const { return mGame; }
-    // Applies a client's recorded game input (message 4) as its machine's;
-    // machines to disconnect go into the drop list with their reason.
-    void replay(std::istream& in, int32_t machineId, std::map<int32_t, int32_t>& dropList);
+    void setApplying(bool on) { mApplying = on; }
+    void setRecording(bool on) { mRecording = on; }
+    bool isApplying() const { return mApplying; }
+    bool isRecording() const { return mRecording; }
+    // The events recorded since the stream was last emptied.
+    std::ostringstream& getStream() { return mStream; }
+    void clearStream() { mStream.str(std::string()); }
+
+    void join(int32_t machineId, const UserInitData& user, int32_t version, bool replaying);
+    void respawn(int32_t machineId, bool replaying);
+    // A text that begins with "/" goes only to the metagame.
+    void chat(int32_t machineId, Character* speaker, const std::string& text, int32_t channel, bool replaying);
+    void respawnAt(int32_t machineId, const Ogre::Vector3& position, bool replaying);
+    // Only the faction id and the colour travel.
+    void updateUserData(int32_t machineId, const UserInitData& user, bool replaying);
+    // The requests below do nothing at all for machine 0.
+    void requestServerSettings(int32_t machineId, bool replaying);
+    void requestUserStats(int32_t machineId, bool flag, bool replaying);
+    void setSquadTag(int32_t machineId, const std::string& tag, bool replaying);
+    void resetUserData(int32_t machineId, bool replaying);
+    void requestObjectUpdate(int32_t machineId, bool replaying);
+
+    // Applies a client's recorded game input (message 4) as the sender
+    // machine's: events of another machine are read and skipped, an unknown
+    // code or a cut-short event ends the stream. Machines to disconnect go
+    // into the drop list with their reason.
+    void replay(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList);
 
 private:
+    // The stream to record into, or null when the call records nothing.
+    std::ostream* recordInto(bool replaying) { return !replaying && mRecording ? &mStream : nullptr; }
+    bool skipsApply(bool replaying) const { return !replaying && !mApplying; }
+    // The server's checks of a join read from the stream; false when the
+    // rest of the stream must not be read.
+    bool replayJoin(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList);
+
+    bool mApplying = true;
+    bool mRecording = false;
     Game* mGame = nullptr;
+    std::ostringstream mStream;
 };

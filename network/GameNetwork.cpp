@@ -2,17 +2,7 @@
 
 #include "network/Host.h"
 
-// The game's side of the network session: the player records per machine.
-
-void Game::setUserInitData(int32_t machineId, const UserInitData& data) {
-    if (machineId < 0) {
-        return;
-    }
-    if (size_t(machineId) >= userInitData.size()) {
-        userInitData.resize(size_t(machineId) + 1);
-    }
-    userInitData[size_t(machineId)] = data;
-}
+// The game's side of the network session.
 
 void Game::setNetworkHost(Network::Host* host) {
     if (host != networkHost) {

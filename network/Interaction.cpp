@@ -1,74 +1,69 @@
 #include "network/Interaction.h"
 
+#include "app/ServerSettings.h"
+#include "app/UserInitData.h"
+#include "config/RewardConfig.h"
+#include "config/SoldierGroup.h"
+#include "core/BinaryStream.h"
+#include "definitions/CarryItemSpec.h"
+#include "definitions/GrenadeSpec.h"
+#include "definitions/VehicleSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
+#include "factions/WorldSituation.h"
 #include "game/Game.h"
+#include "items/CallSpec.h"
+#include "items/Grenade.h"
+#include "items/PickupId.h"
+#include "items/Vehicle.h"
+#include "metagame/MetaGameInterface.h"
+#include "network/ObjectReferences.h"
+#include "progression/UserStats.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+#include "world/StaticObject.h"
+#include "world/WorldBlock.h"
 
-// The event codes, their recording and their effects on the game arrive with
-// the replication layer; the game creates no interaction before then.
+#include <algorithm>
+#include <cmath>
 
-void Interaction::changeMap(const std::string&, const std::vector<std::string>&, const std::string&,
-                            const std::vector<uint64_t>&, bool) {}
+// Each operation records first (its code, then its fields in wire order)
+// and applies after, so that an event is in its stream before any event its
+// apply causes. The applies that the replication of the battle brings are
+// added to the operations as the battle's systems arrive; until then an
+// operation changes only what is noted at it.
 
-void Interaction::factionLost(int32_t, int32_t, bool) {}
+namespace {
 
-void Interaction::factionWon(int32_t, int32_t, bool) {}
+// Awards this close to zero are neither recorded nor paid.
+const float AWARD_EPSILON = 1e-6f;
 
-// Recorded for the clients once the event streams carry them.
-void Interaction::setCampaignStatus(const std::string& key, bool showStats, bool) {
-    if (mGame)
-        mGame->completeCampaign(key, showStats);
+void writeCode(std::ostream& out, Interaction::Code code) { writeUInt8(out, int32_t(code)); }
+
+// The pairs go out in ascending key order, as the receiving side's map
+// holds them.
+void writeReplacements(std::ostream& out, const Interaction::Replacements& replacements) {
+    std::vector<const std::pair<std::string, std::string>*> sorted;
+    sorted.reserve(replacements.size());
+    for (const auto& pair : replacements)
+        sorted.push_back(&pair);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto* a, const auto* b) { return a->first < b->first; });
+    writeInt32(out, int32_t(sorted.size()));
+    for (const auto* pair : sorted) {
+        writeString(out, pair->first, true);
+        writeString(out, pair->second, true);
+    }
 }
 
-void Interaction::setGameTimer(float seconds, int32_t factionId, bool paused, bool) {
-    if (mGame)
-        mGame->setGameTimer(seconds, factionId, paused);
+template <typename Spec>
+void writeIndexList(std::ostream& out, const std::vector<Spec*>& specs) {
+    writeInt32(out, int32_t(specs.size()));
+    for (const Spec* spec : specs)
+        writeInt32(out, spec ? spec->getIndex() : -1);
 }
 
-void Interaction::showMessage(bool, const std::string&, int32_t, const Ogre::Vector3&, float,
-                              const std::vector<std::pair<std::string, std::string>>&, Character*, bool) {}
-
-void Interaction::spawnWeapon(int32_t, const Ogre::Vector3&, const Ogre::Vector3&, int32_t, bool, const std::string&,
-                              bool) {}
-
-void Interaction::spawnGrenade(int32_t, const Ogre::Vector3&, const Ogre::Vector3&, bool, Character*, int32_t,
-                               const std::string&, bool) {}
-
-void Interaction::spawnCarryItem(int32_t, const Ogre::Vector3&, const Ogre::Vector3&, const std::string&, int32_t,
-                                 bool) {}
-
-void Interaction::transferItems(Character*, const PickupId&, int32_t, int32_t, bool) {}
-
-void Interaction::setSoundtrack(const std::string&, bool, bool) {}
-
-void Interaction::giveReward(Character*, const RewardPair&, bool) {}
-
-void Interaction::spotVehicle(Vehicle*, Character*, int32_t, bool) {}
-
-void Interaction::detonateGrenade(Grenade*, bool) {}
-
-void Interaction::runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, bool) {}
-
-void Interaction::resupplyCharacter(Character*, bool) {}
-
-int32_t Interaction::performMelee(Character*, const Ogre::Vector3&, int32_t, bool) {
-    return 0;
-}
-
-void Interaction::throwGrenade(Grenade*, Character*, const Ogre::Vector3&, const Ogre::Vector3&, bool) {}
-
-void Interaction::equipItem(Character*, const PickupId&, int32_t, int32_t, bool) {}
-
-void Interaction::pickUpToBackpack(Character*, const PickupId&, bool) {}
-
-void Interaction::requestCall(const Ogre::Vector3&, int32_t, Character*, bool) {}
-
-void Interaction::useItem(Character*, const Ogre::Vector3&, int32_t, bool) {}
-
-bool Interaction::checkItemPlacement(Character*, const WeaponSpec*, Ogre::Vector3& position, Ogre::Quaternion&,
-                                     Ogre::Vector3& pushOut) {
-    position = Ogre::Vector3::ZERO;
-    pushOut = Ogre::Vector3::ZERO;
-    return true;
-}
+}  // namespace
 
 Interaction::Interaction(Game* game) : mGame(game) {
     size_t blocks = game ? game->getWorldBlocks().size() : 0;
@@ -97,4 +92,880 @@ void Interaction::clearStreams() {
     for (auto& entry : mPeerStreams)
         entry.second->str(std::string());
     mFallbackStream.str(std::string());
+}
+
+std::ostream& Interaction::characterBlockStream(const Character* character) {
+    const WorldBlock* block = character ? character->getWorldBlock() : nullptr;
+    return getBlockStream(block && mGame ? mGame->getBlockIndex(block) : -1);
+}
+
+std::ostream& Interaction::characterPositionStream(const Character* character) {
+    return getBlockStream(character && mGame ? mGame->getBlockIndexAt(character->getPosition()) : -1);
+}
+
+std::ostream& Interaction::positionStream(const Ogre::Vector3& position) {
+    return getBlockStream(mGame ? mGame->getBlockIndexAt(position) : -1);
+}
+
+std::ostream& Interaction::globalOrPeerStream(int32_t machineId) {
+    if (machineId == -1)
+        return mGlobalStream;
+    return getPeerStream(machineId);
+}
+
+// Combat and characters.
+
+void Interaction::fireBullet(const Ogre::Vector3& position, const Ogre::Vector3& direction, Character* shooter,
+                             int32_t weaponIndex, bool replaying) {
+    // A client shows its own player's shots without waiting for the server;
+    // the bullets come with the weapons' firing.
+    if (!replaying && mGame && mGame->isSlaveMode() && shooter && shooter == mGame->getPlayerCharacter())
+        return;
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, FIRE_BULLET);
+        writeVector3(*out, position);
+        writeVector3(*out, direction);
+        writeCharacterRef(*out, shooter);
+        writeIndexByte(*out, weaponIndex);
+    }
+}
+
+void Interaction::launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
+                                   int32_t weaponIndex, int32_t grenadeSyncId, bool replaying) {
+    if (grenadeSyncId < 0 && mGame)
+        grenadeSyncId = mGame->getNextGrenadeSyncUid();
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, LAUNCH_PROJECTILE);
+        writeVector3(*out, position);
+        writeVector3(*out, velocity);
+        writeCharacterRef(*out, shooter);
+        writeIndexByte(*out, weaponIndex);
+        writeInt32(*out, grenadeSyncId);
+    }
+}
+
+void Interaction::throwGrenade(Grenade* grenade, Character* thrower, const Ogre::Vector3& position,
+                               const Ogre::Vector3& velocity, bool replaying) {
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, THROW_GRENADE);
+        writeGrenadeRef(*out, grenade);
+        writeCharacterRef(*out, thrower);
+        writeVector3(*out, position);
+        writeVector3(*out, velocity);
+    }
+}
+
+void Interaction::stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                                Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(victim), replaying)) {
+        writeCode(*out, STAB_CHARACTER);
+        writeCharacterRef(*out, victim);
+        writeVector3(*out, position);
+        writeVector3(*out, direction);
+        writeCharacterRef(*out, attacker);
+        writeInt32(*out, weaponIndex);
+        writeBool(*out, inCombat);
+    }
+}
+
+void Interaction::shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction,
+                                 Person* shooter, int32_t weaponIndex, bool inCombat, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, SHOOT_CHARACTER);
+        writeCharacterRef(*out, character);
+        writeInt8(*out, bodyPart);
+        writeVector3(*out, direction);
+        writePersonRef(*out, shooter);
+        writeInt32(*out, weaponIndex);
+        writeBool(*out, inCombat);
+    }
+}
+
+void Interaction::blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
+                                 Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, BLAST_CHARACTER);
+        writeCharacterRef(*out, character);
+        writeVector3(*out, direction);
+        writeFloat(*out, distance);
+        writeFloat(*out, radius);
+        writePersonRef(*out, cause);
+        writeInt8(*out, sourceKind);
+        writeIndexByte(*out, specIndex);
+    }
+}
+
+void Interaction::runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle,
+                                   bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, RUN_OVER_CHARACTER);
+        writeCharacterRef(*out, character);
+        writeVector3(*out, push);
+        writeVehicleRef(*out, vehicle);
+    }
+}
+
+void Interaction::destroyStaticObject(StaticObject* object, float distance, float radius,
+                                      const Ogre::Vector3& direction, bool replaying) {
+    std::ostream& stream = object ? positionStream(object->getPosition()) : getBlockStream(-1);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, DESTROY_STATIC_OBJECT);
+        writeInt32(*out, object ? object->getId() : -1);
+        writeFloat(*out, distance);
+        writeFloat(*out, radius);
+        writeVector3(*out, direction);
+    }
+}
+
+void Interaction::vehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position, float range, float distance,
+                                float damage, float impulse, Person* cause, bool flag, bool replaying) {
+    std::ostream& stream = vehicle ? positionStream(vehicle->getPosition()) : getBlockStream(-1);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, VEHICLE_IMPACT);
+        writeVehicleRef(*out, vehicle);
+        writeVector3(*out, position);
+        writeFloat(*out, range);
+        writeFloat(*out, distance);
+        writeFloat(*out, damage);
+        writeFloat(*out, impulse);
+        writePersonRef(*out, cause);
+        writeBool(*out, flag);
+    }
+}
+
+void Interaction::resupplyCharacter(Character* character, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, REFILL_GRENADES);
+        writeCharacterRef(*out, character);
+    }
+}
+
+void Interaction::removeCharacter(Character* character, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, REMOVE_CHARACTER);
+        writeCharacterRef(*out, character);
+    }
+    // Applied whatever the switches say: a client drops the soldier too.
+    if (character && mGame)
+        mGame->removeCharacter(character);
+}
+
+void Interaction::createPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position,
+                               int32_t weaponSyncId, bool replaying) {
+    if (weaponSyncId < 0 && mGame)
+        weaponSyncId = mGame->getNextWeaponSyncUid();
+    int32_t column = -1;
+    int32_t row = -1;
+    if (block)
+        block->getGridIndex(column, row);
+    std::ostream& stream = getBlockStream(block && mGame ? mGame->getBlockIndex(block) : -1);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, CREATE_PERSON);
+        writePersonRef(*out, person);
+        if (person)
+            person->serialize(*out);
+        writeInt32(*out, column);
+        writeInt32(*out, row);
+        writeVector3(*out, position);
+        writeInt32(*out, weaponSyncId);
+    }
+}
+
+void Interaction::placeCharacter(Character* character, WorldBlock* block, const Ogre::Vector3& position,
+                                 Vehicle* boundVehicle, bool replaying) {
+    int32_t column = -1;
+    int32_t row = -1;
+    if (block)
+        block->getGridIndex(column, row);
+    std::ostream& stream = getBlockStream(block && mGame ? mGame->getBlockIndex(block) : -1);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, PLACE_CHARACTER);
+        writeCharacterRef(*out, character);
+        writeInt32(*out, column);
+        writeInt32(*out, row);
+        writeVector3(*out, position);
+        writeVehicleRef(*out, boundVehicle);
+    }
+}
+
+void Interaction::replacePrimaryWeapon(Character* character, int32_t weaponIndex, int32_t weaponSyncId,
+                                       bool replaying) {
+    if (weaponSyncId < 0 && mGame)
+        weaponSyncId = mGame->getNextWeaponSyncUid();
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, REPLACE_PRIMARY_WEAPON);
+        writeCharacterRef(*out, character);
+        writeInt8(*out, weaponIndex);
+        writeInt32(*out, weaponSyncId);
+    }
+}
+
+void Interaction::awardXp(Character* character, float amount, bool replaying) {
+    if (!character || std::fabs(amount) < AWARD_EPSILON)
+        return;
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, AWARD_XP);
+        writeCharacterRef(*out, character);
+        writeFloat(*out, amount);
+    }
+}
+
+void Interaction::awardRp(Character* character, float amount, bool replaying) {
+    if (!character || std::fabs(amount) < AWARD_EPSILON)
+        return;
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, AWARD_RP);
+        writeCharacterRef(*out, character);
+        writeFloat(*out, amount);
+    }
+}
+
+void Interaction::stunCharacter(Character* character, const Ogre::Vector3& direction, Person* cause,
+                                bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, STUN_CHARACTER);
+        writeCharacterRef(*out, character);
+        writeVector3(*out, direction);
+        writePersonRef(*out, cause);
+    }
+}
+
+void Interaction::spendWeaponShield(Character* character, int32_t shieldIndex, bool replaying) {
+    if (std::ostream* out = recordInto(characterPositionStream(character), replaying)) {
+        writeCode(*out, SPEND_WEAPON_SHIELD);
+        writeCharacterRef(*out, character);
+        writeInt8(*out, shieldIndex);
+    }
+}
+
+void Interaction::woundCharacter(Character* character, const Ogre::Vector3& direction, Person* cause,
+                                 bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, WOUND_CHARACTER);
+        writeCharacterRef(*out, character);
+        writeVector3(*out, direction);
+        writePersonRef(*out, cause);
+    }
+}
+
+void Interaction::unwoundCharacter(Character* character, Person* healer, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, UNWOUND_CHARACTER);
+        writeCharacterRef(*out, character);
+        writePersonRef(*out, healer);
+    }
+}
+
+void Interaction::killCharacter(Character* character, bool forced, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, KILL_CHARACTER);
+        writeCharacterRef(*out, character);
+        writeBool(*out, forced);
+    }
+    if (skipsApply(replaying) || !character)
+        return;
+    // The death's sound and metagame report come with the soldiers' deaths.
+    if (!character->isDead())
+        character->die(forced);
+}
+
+void Interaction::addCustomStat(Character* character, const std::string& tag, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, ADD_CUSTOM_STAT);
+        writeCharacterRef(*out, character);
+        writeString(*out, tag, true);
+    }
+}
+
+void Interaction::giveReward(Character* character, const RewardPair& reward, bool) {
+    // The results scale the pair before they hand it over.
+    const float factor = 1.0f;
+    if (reward.xp.isEnabled())
+        awardXp(character, reward.xp.getValue(factor), false);
+    if (reward.rp.isEnabled()) {
+        float rp = reward.rp.getValue(factor);
+        if (mGame && mGame->getMatchSettings().rp_multiplier > 0.0f)
+            rp *= mGame->getMatchSettings().rp_multiplier;
+        awardRp(character, rp, false);
+    }
+}
+
+int32_t Interaction::performMelee(Character*, const Ogre::Vector3&, int32_t, bool) {
+    // Melee strikes come with the soldiers' combat.
+    return 0;
+}
+
+Character* Interaction::spawnSoldier(int32_t, Person*, const Ogre::Vector3&, int32_t, bool) {
+    // Spawning comes with the soldiers' spawning rules.
+    return nullptr;
+}
+
+// Items and vehicles.
+
+void Interaction::spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                              int32_t weaponSyncId, bool loaded, const std::string& reservedFor, bool replaying) {
+    if (weaponIndex == -1)
+        return;
+    if (weaponSyncId < 0 && mGame)
+        weaponSyncId = mGame->getNextWeaponSyncUid();
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, SPAWN_WEAPON);
+        writeIndexByte(*out, weaponIndex);
+        writeVector3(*out, position);
+        writeVector3(*out, velocity);
+        writeInt32(*out, weaponSyncId);
+        writeBool(*out, loaded);
+        writeString(*out, reservedFor, true);
+    }
+}
+
+void Interaction::spawnVehicle(int32_t vehicleIndex, const Ogre::Vector3& position,
+                               const Ogre::Quaternion& orientation, int32_t spawnPointIndex, int32_t ownerFactionId,
+                               int32_t vehicleSyncId, int32_t weaponSyncId, bool replaying) {
+    if (vehicleSyncId < 0 && mGame)
+        vehicleSyncId = mGame->getNextVehicleSyncUid();
+    if (weaponSyncId < 0 && mGame)
+        weaponSyncId = mGame->getNextWeaponSyncUid();
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, SPAWN_VEHICLE);
+        writeIndexByte(*out, vehicleIndex);
+        writeVector3(*out, position);
+        writeQuaternion(*out, orientation);
+        writeInt32(*out, spawnPointIndex);
+        writeInt32(*out, ownerFactionId);
+        writeInt32(*out, vehicleSyncId);
+        writeInt32(*out, weaponSyncId);
+    }
+}
+
+void Interaction::spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                               bool armed, Character* holder, int32_t grenadeSyncId, const std::string& reservedFor,
+                               bool replaying) {
+    if (grenadeSyncId < 0 && mGame)
+        grenadeSyncId = mGame->getNextGrenadeSyncUid();
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, SPAWN_GRENADE);
+        writeIndexByte(*out, projectileIndex);
+        writeVector3(*out, position);
+        writeVector3(*out, velocity);
+        writeBool(*out, armed);
+        writeCharacterRef(*out, holder);
+        writeInt32(*out, grenadeSyncId);
+        writeString(*out, reservedFor, true);
+    }
+}
+
+void Interaction::spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                                 const std::string& reservedFor, int32_t carryItemSyncId, bool replaying) {
+    if (carryItemSyncId < 0 && mGame)
+        carryItemSyncId = mGame->getNextCarryItemSyncUid();
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, SPAWN_CARRY_ITEM);
+        writeIndexByte(*out, carryItemIndex);
+        writeVector3(*out, position);
+        writeVector3(*out, velocity);
+        writeInt32(*out, carryItemSyncId);
+        writeString(*out, reservedFor, true);
+    }
+}
+
+void Interaction::spawnProjectile(int32_t projectileIndex, const Ogre::Vector3& position,
+                                  const Ogre::Vector3& velocity, Person* thrower, int32_t grenadeSyncId,
+                                  bool replaying) {
+    if (grenadeSyncId < 0 && mGame)
+        grenadeSyncId = mGame->getNextGrenadeSyncUid();
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, SPAWN_PROJECTILE);
+        writeIndexByte(*out, projectileIndex);
+        writeVector3(*out, position);
+        writeVector3(*out, velocity);
+        writePersonRef(*out, thrower);
+        writeInt32(*out, grenadeSyncId);
+    }
+}
+
+void Interaction::createVehicle(int32_t vehicleIndex, const Ogre::Vector3& position,
+                                const Ogre::Quaternion& orientation, int32_t ownerFactionId, int32_t vehicleSyncId,
+                                int32_t weaponSyncId, bool preventAiPick, bool replaying) {
+    if (vehicleSyncId < 0 && mGame)
+        vehicleSyncId = mGame->getNextVehicleSyncUid();
+    if (weaponSyncId < 0 && mGame)
+        weaponSyncId = mGame->getNextWeaponSyncUid();
+    if (std::ostream* out = recordInto(positionStream(position), replaying)) {
+        writeCode(*out, CREATE_VEHICLE);
+        writeIndexByte(*out, vehicleIndex);
+        writeVector3(*out, position);
+        writeQuaternion(*out, orientation);
+        writeInt32(*out, ownerFactionId);
+        writeInt32(*out, vehicleSyncId);
+        writeInt32(*out, weaponSyncId);
+        writeBool(*out, preventAiPick);
+    }
+}
+
+void Interaction::pickUpToBackpack(Character* character, const PickupId& item, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, PICK_UP_TO_BACKPACK);
+        writeCharacterRef(*out, character);
+        item.serialize(*out);
+    }
+}
+
+void Interaction::transferItems(Character* character, const PickupId& item, int32_t targetContainer, int32_t flag,
+                                bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, TRANSFER_ITEMS);
+        writeCharacterRef(*out, character);
+        item.serialize(*out);
+        writeInt8(*out, targetContainer);
+        writeBool(*out, flag != 0);
+    }
+}
+
+void Interaction::equipItem(Character* character, const PickupId& item, int32_t slot, int32_t weaponSyncId,
+                            bool replaying) {
+    if (weaponSyncId < 0 && mGame)
+        weaponSyncId = mGame->getNextWeaponSyncUid();
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, EQUIP_ITEM);
+        writeCharacterRef(*out, character);
+        item.serialize(*out);
+        writeInt8(*out, slot);
+        writeInt32(*out, weaponSyncId);
+    }
+}
+
+void Interaction::consumeItems(Character* character, const PickupId& item, bool replaying) {
+    if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
+        writeCode(*out, CONSUME_ITEMS);
+        writeCharacterRef(*out, character);
+        item.serialize(*out);
+    }
+}
+
+void Interaction::removeVehicle(Vehicle* vehicle, bool replaying) {
+    std::ostream& stream = vehicle ? positionStream(vehicle->getPosition()) : getBlockStream(-1);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, REMOVE_VEHICLE);
+        writeVehicleRef(*out, vehicle);
+    }
+}
+
+void Interaction::setVehicleLocked(Vehicle* vehicle, bool locked, bool replaying) {
+    std::ostream& stream = vehicle ? positionStream(vehicle->getPosition()) : getBlockStream(-1);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, SET_VEHICLE_LOCKED);
+        writeVehicleRef(*out, vehicle);
+        writeBool(*out, locked);
+    }
+}
+
+void Interaction::setVehicleHealth(Vehicle* vehicle, float health, bool replaying) {
+    std::ostream& stream = vehicle ? positionStream(vehicle->getPosition()) : getBlockStream(-1);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, SET_VEHICLE_HEALTH);
+        writeVehicleRef(*out, vehicle);
+        writeFloat(*out, health);
+    }
+}
+
+void Interaction::spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SPOT_VEHICLE);
+        writeVehicleRef(*out, vehicle);
+        writeCharacterRef(*out, spotter);
+        writeInt32(*out, factionId);
+    }
+}
+
+void Interaction::detonateGrenade(Grenade* grenade, bool replaying) {
+    if (!grenade)
+        return;
+    if (std::ostream* out = recordInto(positionStream(grenade->getPosition()), replaying)) {
+        writeCode(*out, DETONATE_GRENADE);
+        writeGrenadeRef(*out, grenade);
+    }
+}
+
+void Interaction::defuseGrenade(Grenade* grenade, Character* defuser, bool replaying) {
+    if (!grenade)
+        return;
+    if (std::ostream* out = recordInto(positionStream(grenade->getPosition()), replaying)) {
+        writeCode(*out, DEFUSE_GRENADE);
+        writeGrenadeRef(*out, grenade);
+        writeCharacterRef(*out, defuser);
+    }
+}
+
+void Interaction::takeOverVehicle(Character* occupant, Character* taker, bool friendly, bool replaying) {
+    if (std::ostream* out = recordInto(characterPositionStream(occupant), replaying)) {
+        writeCode(*out, TAKE_OVER_VEHICLE);
+        writeCharacterRef(*out, occupant);
+        writeCharacterRef(*out, taker);
+        writeBool(*out, friendly);
+    }
+}
+
+void Interaction::useItem(Character*, const Ogre::Vector3&, int32_t, bool) {}
+
+bool Interaction::checkItemPlacement(Character*, const WeaponSpec*, Ogre::Vector3& position, Ogre::Quaternion&,
+                                     Ogre::Vector3& pushOut) {
+    position = Ogre::Vector3::ZERO;
+    pushOut = Ogre::Vector3::ZERO;
+    return true;
+}
+
+// Bases, factions and the match.
+
+void Interaction::requestCall(const Ogre::Vector3& target, int32_t callIndex, Character* caller, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, REQUEST_CALL);
+        writeVector3(*out, target);
+        writeInt32(*out, callIndex);
+        writeCharacterRef(*out, caller);
+    }
+}
+
+void Interaction::createCall(const Ogre::Vector3& target, int32_t callIndex, int32_t factionId, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, CREATE_CALL);
+        writeVector3(*out, target);
+        writeInt32(*out, callIndex);
+        writeInt32(*out, factionId);
+    }
+}
+
+void Interaction::setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_BASE_OWNER);
+        writeBaseRef(*out, base);
+        writeInt8(*out, ownerFactionId);
+    }
+}
+
+void Interaction::setBaseCountdown(GovernArea* base, float countdown, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_BASE_COUNTDOWN);
+        writeBaseRef(*out, base);
+        writeFloat(*out, countdown);
+    }
+}
+
+void Interaction::notifyBaseCombat(WorldBlock* block, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, NOTIFY_BASE_COMBAT);
+        writeInt32(*out, block && mGame ? mGame->getBlockIndex(block) : -1);
+    }
+}
+
+void Interaction::setComms(int32_t factionId, bool enabled, bool report, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_COMMS);
+        writeInt8(*out, factionId);
+        writeBool(*out, enabled);
+        writeBool(*out, report);
+    }
+}
+
+void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, FACTION_LOST);
+        writeInt32(*out, factionId);
+        writeInt32(*out, lossType);
+    }
+}
+
+void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, FACTION_WON);
+        writeInt32(*out, factionId);
+        writeInt32(*out, winType);
+    }
+}
+
+void Interaction::setGameTimer(float seconds, int32_t factionId, bool paused, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_GAME_TIMER);
+        writeFloat(*out, seconds);
+        writeInt32(*out, factionId);
+        writeBool(*out, paused);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->setGameTimer(seconds, factionId, paused);
+}
+
+void Interaction::setCampaignStatus(const std::string& key, bool showStats, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_CAMPAIGN_STATUS);
+        writeString(*out, key, true);
+        writeBool(*out, showStats);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->completeCampaign(key, showStats);
+}
+
+// Messages, sound and display.
+
+void Interaction::announce(const std::string& text, bool replaying) {
+    if (text.empty())
+        return;
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, ANNOUNCE);
+        writeString(*out, text, true);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->showHudMessage(text);
+}
+
+void Interaction::chat(int32_t machineId, Character* sender, const std::string& text, int32_t chatKind,
+                       bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, CHAT);
+        writeInt32(*out, machineId);
+        writeCharacterRef(*out, sender);
+        writeString(*out, text, true);
+        writeInt32(*out, chatKind);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
+        metaGame->sendChatEvent(text, machineId, chatKind);
+    if (machineId != mGame->getLocalMachineId())
+        mGame->addChatLine(machineId, text, chatKind);
+}
+
+void Interaction::showMessage(bool translate, const std::string& textKey, int32_t factionId,
+                              const Ogre::Vector3& position, float priority, const Replacements& replacements,
+                              Character* speaker, bool replaying) {
+    if (textKey.empty())
+        return;
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SHOW_MESSAGE);
+        writeBool(*out, translate);
+        writeString(*out, textKey, true);
+        writeInt32(*out, factionId);
+        const bool hasPosition = position.x >= 0.0f;
+        writeBool(*out, hasPosition);
+        if (hasPosition)
+            writeVector3(*out, position);
+        writeFloat(*out, priority);
+        writeReplacements(*out, replacements);
+        writeCharacterRef(*out, speaker);
+    }
+}
+
+void Interaction::showMessageToPlayer(bool translate, const std::string& textKey, int32_t machineId,
+                                      const Ogre::Vector3& position, const Replacements& replacements,
+                                      bool replaying) {
+    if (textKey.empty())
+        return;
+    if (std::ostream* out = recordInto(getPeerStream(machineId), replaying)) {
+        writeCode(*out, SHOW_MESSAGE);
+        writeBool(*out, translate);
+        writeString(*out, textKey, true);
+        writeInt32(*out, -1);
+        const bool hasPosition = position.x >= 0.0f;
+        writeBool(*out, hasPosition);
+        if (hasPosition)
+            writeVector3(*out, position);
+        writeFloat(*out, 1.0f);
+        writeReplacements(*out, replacements);
+        writeCharacterRef(*out, nullptr);
+    }
+}
+
+void Interaction::notify(bool translate, const std::string& textKey, const Replacements& replacements,
+                         const std::string& category, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, NOTIFY);
+        writeBool(*out, translate);
+        writeString(*out, textKey, true);
+        writeReplacements(*out, replacements);
+        writeString(*out, category, true);
+    }
+}
+
+void Interaction::setMapViewOverlay(const std::string& texture, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_MAP_VIEW_OVERLAY);
+        writeString(*out, texture, true);
+    }
+}
+
+void Interaction::setScoreEntry(int32_t lineId, const std::pair<std::string, Ogre::ColourValue>& entry,
+                                bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_SCORE_ENTRY);
+        writeInt32(*out, lineId);
+        writeString(*out, entry.first, true);
+        writeColour(*out, entry.second);
+    }
+}
+
+void Interaction::setScoreMaxText(const std::string& text, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_SCORE_MAX_TEXT);
+        writeString(*out, text, true);
+    }
+}
+
+void Interaction::characterSayPlain(Character* character, const std::string& text, bool replaying) {
+    if (std::ostream* out = recordInto(characterPositionStream(character), replaying)) {
+        writeCode(*out, CHARACTER_SAY_PLAIN);
+        writeCharacterRef(*out, character);
+        writeString(*out, text, true);
+    }
+}
+
+void Interaction::characterSay(Character* character, const std::string& key, const Replacements& replacements,
+                               bool replaying) {
+    if (std::ostream* out = recordInto(characterPositionStream(character), replaying)) {
+        writeCode(*out, CHARACTER_SAY);
+        writeCharacterRef(*out, character);
+        writeString(*out, key, true);
+        writeReplacements(*out, replacements);
+    }
+}
+
+void Interaction::setSoundtrack(const std::string& fileName, bool enabled, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_SOUNDTRACK);
+        writeString(*out, fileName, true);
+        writeBool(*out, enabled);
+    }
+}
+
+void Interaction::playSound(const std::string& fileName, int32_t machineId, int32_t factionId, bool replaying) {
+    std::ostream& stream = machineId < 0 ? static_cast<std::ostream&>(mGlobalStream) : getPeerStream(machineId);
+    if (std::ostream* out = recordInto(stream, replaying)) {
+        writeCode(*out, PLAY_SOUND);
+        writeString(*out, fileName, true);
+        writeInt32(*out, machineId);
+        writeInt32(*out, factionId);
+    }
+}
+
+// Players, statistics, settings and the map.
+
+void Interaction::setUserCharacter(int32_t machineId, Character* character, bool firstSpawn, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, SET_USER_CHARACTER);
+        writeInt32(*out, machineId);
+        writeCharacterRef(*out, character);
+        writeBool(*out, firstSpawn);
+    }
+}
+
+void Interaction::changeMap(const std::string& mapId, const std::vector<std::string>& overlays,
+                            const std::string& contentId, const std::vector<uint64_t>& contentItemIds,
+                            bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, CHANGE_MAP);
+        writeString(*out, mapId, true);
+        writeInt32(*out, int32_t(overlays.size()));
+        for (const std::string& overlay : overlays)
+            writeString(*out, overlay, true);
+        writeString(*out, contentId, true);
+        writeInt32(*out, int32_t(contentItemIds.size()));
+        for (uint64_t id : contentItemIds)
+            writeUInt64(*out, id);
+    }
+}
+
+void Interaction::updatePlayerData(int32_t machineId, const UserInitData& data, bool replaying) {
+    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
+        writeCode(*out, UPDATE_PLAYER_DATA);
+        writeInt32(*out, machineId);
+        writeInt32(*out, data.faction_id);
+        writeColour(*out, data.color);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->updateUserData(machineId, data);
+}
+
+void Interaction::sendServerSettings(int32_t machineId, const ServerSettings& settings, bool replaying) {
+    if (std::ostream* out = recordInto(getPeerStream(machineId), replaying)) {
+        writeCode(*out, SEND_SERVER_SETTINGS);
+        settings.write(*out);
+    }
+    if (skipsApply(replaying) || !mGame || !mGame->isClient())
+        return;
+    mGame->setServerSettings(settings);
+}
+
+void Interaction::sendUserStats(int32_t machineId, const UserStats& stats, const UserStats& matchStats, bool flag,
+                                bool replaying) {
+    if (std::ostream* out = recordInto(getPeerStream(machineId), replaying)) {
+        writeCode(*out, SEND_USER_STATS);
+        stats.writeStream(*out);
+        matchStats.writeStream(*out);
+        writeBool(*out, flag);
+    }
+}
+
+void Interaction::writeFactionResources(std::ostream& out, int32_t factionIndex, int32_t soldierGroupId) {
+    writeCode(out, SEND_FACTION_RESOURCES);
+    writeInt32(out, factionIndex);
+    writeInt32(out, soldierGroupId);
+    const Faction* faction = mGame ? mGame->getFaction(factionIndex) : nullptr;
+    const SoldierGroup* group = faction ? faction->getSoldierGroup(soldierGroupId) : nullptr;
+    if (!group) {
+        // An unknown group travels with empty lists.
+        for (int32_t list = 0; list < 5; ++list)
+            writeInt32(out, 0);
+        return;
+    }
+    writeIndexList(out, group->getWeapons());
+    writeIndexList(out, group->getProjectiles());
+    writeIndexList(out, group->getCarryItems());
+    writeIndexList(out, group->getCalls());
+    writeIndexList(out, group->getVehicles());
+}
+
+void Interaction::sendFactionResources(int32_t factionIndex, int32_t soldierGroupId, int32_t machineId,
+                                       bool replaying) {
+    if (replaying || !mRecording)
+        return;
+    if (machineId >= 0) {
+        writeFactionResources(getPeerStream(machineId), factionIndex, soldierGroupId);
+        return;
+    }
+    if (!mGame)
+        return;
+    const std::vector<UserInitData>& users = mGame->getUserInitData();
+    for (size_t id = 0; id < users.size(); ++id) {
+        if (users[id].isActive())
+            writeFactionResources(getPeerStream(int32_t(id)), factionIndex, soldierGroupId);
+    }
+}
+
+void Interaction::sendMapMarkers(int32_t factionId, int32_t machineId, bool replaying) {
+    if (std::ostream* out = recordInto(globalOrPeerStream(machineId), replaying)) {
+        writeCode(*out, SEND_MAP_MARKERS);
+        writeInt32(*out, factionId);
+        // The faction's markers come with the faction orders; until then a
+        // faction has none.
+        writeInt32(*out, 0);
+    }
+}
+
+void Interaction::sendWorldSituation(int32_t machineId, bool replaying) {
+    if (std::ostream* out = recordInto(globalOrPeerStream(machineId), replaying)) {
+        writeCode(*out, SEND_WORLD_SITUATION);
+        if (mGame && mGame->getWorldSituation())
+            mGame->getWorldSituation()->write(*out);
+    }
+}
+
+void Interaction::sendUsers(int32_t machineId, bool replaying) {
+    if (!mGame || machineId < 0 || size_t(machineId) >= mGame->getUserInitData().size())
+        return;
+    if (std::ostream* out = recordInto(getPeerStream(machineId), replaying)) {
+        writeCode(*out, SEND_USERS);
+        mGame->writeUsers(*out, mGame->getUserInitData()[size_t(machineId)].faction_id);
+    }
 }

@@ -485,21 +485,26 @@ void Server::sendInteractionStreams() {
     Interaction* interaction = game ? game->getInteraction() : nullptr;
     if (!interaction)
         return;
+    const std::vector<UserInitData>& users = game->getUserInitData();
     const std::vector<Character*>& userCharacters = game->getUserCharacters();
     for (size_t k = 0; k < peers.size(); ++k) {
         const size_t machine = k + 1;
-        Character* user = peers[k] && machine < userCharacters.size() ? userCharacters[machine] : nullptr;
-        WorldBlock* block = user ? user->getWorldBlock() : nullptr;
-        if (!block)
+        // Every joined machine gets the global events and its own, also
+        // before its soldier spawns; the block streams need a soldier.
+        if (!peers[k] || machine >= users.size() || !users[machine].isActive())
             continue;
-        int32_t column = 0;
-        int32_t row = 0;
-        block->getGridIndex(column, row);
+        Character* user = machine < userCharacters.size() ? userCharacters[machine] : nullptr;
+        WorldBlock* block = user ? user->getWorldBlock() : nullptr;
         int32_t firstColumn = 0;
         int32_t firstRow = 0;
         int32_t lastColumn = -1;
         int32_t lastRow = -1;
-        game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        if (block) {
+            int32_t column = 0;
+            int32_t row = 0;
+            block->getGridIndex(column, row);
+            game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        }
         Packet packet;
         std::ostream& out = packet.stream;
         writeInt32(out, MESSAGE_INTERACTION_STREAMS);

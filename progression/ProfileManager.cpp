@@ -1,12 +1,44 @@
 #include "progression/ProfileManager.h"
 
 #include "app/UserInitData.h"
+#include "core/Log.h"
 #include "game/Game.h"
+#include "progression/ProfileServer.h"
+
+#include <chrono>
+#include <thread>
+
+ProfileManager::ProfileManager() = default;
+
+ProfileManager::~ProfileManager() = default;
 
 // Local and remote profile storage come with player progression.
 void ProfileManager::saveProfile(const ProfileKey&, Person*) {}
-void ProfileManager::waitForProfileServerTasks() {}
-void ProfileManager::destroyProfileServer() {}
+
+void ProfileManager::startProfileServer(const std::string& defaultUrl) {
+    if (mProfileServer) {
+        log("WARNING, profile server already exists");
+        destroyProfileServer();
+    }
+    mProfileServer = std::make_unique<ProfileServer::Client>(defaultUrl);
+    mProfileServer->start();
+    if (mGame) {
+        const ServerSettings& settings = mGame->getServerSettings();
+        mProfileServer->setUrl(settings.profile_server_url);
+        mProfileServer->setRealm(settings.realm, settings.realm_password_digest);
+    }
+}
+
+void ProfileManager::waitForProfileServerTasks() {
+    if (!mProfileServer)
+        return;
+    while (mProfileServer->queuedTaskCount() > 0) {
+        mProfileServer->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+void ProfileManager::destroyProfileServer() { mProfileServer.reset(); }
 
 // The local profile files come with player progression: every free name
 // counts as one without a profile file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class Game;
@@ -21,8 +22,8 @@ struct ProfileKey {
 // Stores the players' profiles locally and on the profile service.
 class ProfileManager {
 public:
-    ProfileManager() = default;
-    virtual ~ProfileManager() = default;
+    ProfileManager();
+    virtual ~ProfileManager();
     ProfileManager(const ProfileManager&) = delete;
     ProfileManager& operator=(const ProfileManager&) = delete;
 
@@ -33,16 +34,21 @@ public:
     // from the local profile file: 3 without one, 2 or -2 for a stored rid
     // equal to or different from the given one, 1 or -1 for an equal or
     // different digest where no rid is stored. 1 or more accepts.
-    int32_t checkCredentials(const std::string& name, const std::string& digest, const std::string& rid) const;
+    virtual int32_t checkCredentials(const std::string& name, const std::string& digest,
+                                     const std::string& rid) const;
     // Saves one player's profile and person files.
     void saveProfile(const ProfileKey& key, Person* person);
     void onProfilesSaved() {}
+    // For a server whose settings name a realm: a new profile service client
+    // with the settings' address (empty: the default one) and realm.
+    void startProfileServer(const std::string& defaultUrl);
     // Null while no profile service is used.
-    ProfileServer::Client* getProfileServer() const { return nullptr; }
+    ProfileServer::Client* getProfileServer() const { return mProfileServer.get(); }
     // Runs the profile server until its queue is empty.
     void waitForProfileServerTasks();
     void destroyProfileServer();
 
 private:
     Game* mGame = nullptr;
+    std::unique_ptr<ProfileServer::Client> mProfileServer;
 };

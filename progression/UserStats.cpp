@@ -33,3 +33,7 @@ void UserStats::readXml(const TiXmlElement* element, int32_t) {
     readIntAttribute(element, "player_kills", player_kills);
     readIntAttribute(element, "teamkills", teamkills);
 }
+
+// The binary form comes with the full statistics record and its monitors;
+// until then a record writes nothing.
+void UserStats::writeStream(std::ostream&) const {}

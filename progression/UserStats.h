@@ -3,6 +3,7 @@
 #include "progression/UserStatsTriggerInterface.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 class Game;
@@ -27,6 +28,8 @@ public:
     // attribute leaves its counter as it is.
     void writeXml(TiXmlElement* element) const;
     void readXml(const TiXmlElement* element, int32_t fileVersion);
+    // The full binary form clients receive.
+    void writeStream(std::ostream& out) const;
     // A statistic the metagame names by a tag.
     virtual void onCustomStat(const std::string& tag) { (void)tag; }
 

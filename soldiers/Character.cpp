@@ -88,8 +88,9 @@ void Character::init(const std::string& newName, Game* newGame, int32_t newModel
     createSkeleton();
     controller.reset(new CharacterController());
     controller->attach(game, this);
-    controller->setApplying(true);
-    controller->setRecording(false);
+    // A new soldier's controller works as the session's others do.
+    controller->setApplying(game ? game->isApplyingCharacterControls() : true);
+    controller->setRecording(game ? game->isRecordingCharacterControls() : false);
 }
 
 void Character::setStateTree(State* tree) {

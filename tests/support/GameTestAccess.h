@@ -47,6 +47,7 @@ struct GameTestAccess {
     static std::vector<Character*>& characters(Game& game) { return game.characters; }
     // Not owned by the game until its uninit: a test that sets one clears it.
     static Interaction*& interaction(Game& game) { return game.interaction; }
+    static GameInput*& gameInput(Game& game) { return game.gameInput; }
     // 0 or more while the match-end countdown runs.
     static float& matchEndCountdown(Game& game) { return game.matchEndCountdown; }
     // A mirroring client.
@@ -93,6 +94,10 @@ struct GameTestAccess {
     static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
     static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) { return game.staticObjectSpecs; }
     static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
+    // Owned by the game: a test that replaces it deletes the old one.
+    static ProfileManager*& profileManager(Game& game) { return game.profileManager; }
+    static std::vector<UserStats>& userStats(Game& game) { return game.userStats; }
+    static std::set<std::string>& friendNames(Game& game) { return game.friendNames; }
     static RoadNetwork*& waterNetwork(Game& game) { return game.waterNetwork; }
     static RoadNetwork*& groundNetwork(Game& game) { return game.groundNetwork; }
     // Block activation around the users is not there yet: a test that puts
@@ -100,3 +105,14 @@ struct GameTestAccess {
     static void activateBlock(WorldBlock& block) { block.mActive = true; }
     static float worldObjectsProgress(double share) { return Game::worldObjectsProgress(share); }
 };
+
+namespace TestSupport {
+
+// A game without an application on the 30 by 30 grid, made before the
+// members that size themselves by the grid (an interaction's block streams).
+struct GridGame {
+    GridGame() { GameTestAccess::buildGrid(game); }
+    Game game{nullptr};
+};
+
+}  // namespace TestSupport

@@ -53,6 +53,14 @@ bool NetProbe::connect(uint16_t port, const Pump& pump, int timeoutMs) {
     return false;
 }
 
+void NetProbe::disconnect() {
+    if (peer && connected) {
+        enet_peer_disconnect_now(peer, 0);
+        enet_host_flush(host);
+    }
+    connected = false;
+}
+
 void NetProbe::sendEnvelope(const std::string& bytes) {
     if (!peer)
         return;

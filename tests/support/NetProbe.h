@@ -39,6 +39,8 @@ public:
     // The next packet or disconnect, or NONE when the time ran out.
     Event next(const Pump& pump, int timeoutMs = 3000);
     bool isConnected() const { return connected; }
+    // Leaves at once, as a client that quits does.
+    void disconnect();
     // Bytes of datagrams the probe received, ENet's own count.
     uint32_t receivedDatagramBytes() const;
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+class Game;
+class TiXmlElement;
+struct UserInitData;
+
+// The player view of the metagame documents: the user's name, ids, faction
+// and chat colour, on a server the peer's address, and the soldier when the
+// machine has one.
+void writePlayerElement(TiXmlElement& element, Game& game, const UserInitData& user, int32_t machineId);

@@ -1,0 +1,113 @@
+#include "game/Game.h"
+
+#include "app/AppData.h"
+#include "app/Application.h"
+#include "core/FileUtil.h"
+#include "network/GameInput.h"
+#include "network/Interaction.h"
+#include "progression/ProfileManager.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A game of an application whose user data folder is a fresh working
+// folder, with its own interaction and game input.
+struct GameOnlineTest : ::testing::Test {
+    GameOnlineTest() {
+        GameTestAccess::addMachines(game, 1);
+        GameTestAccess::interaction(game) = &interaction;
+        GameTestAccess::gameInput(game) = &input;
+        input.setGame(&game);
+        settings.server_port = 0;
+        settings.register_in_serverlist = false;
+    }
+    ~GameOnlineTest() override {
+        game.stopOnline(false);
+        GameTestAccess::interaction(game) = nullptr;
+        GameTestAccess::gameInput(game) = nullptr;
+    }
+    std::string profile() { return application.appData()->profilesFolder() + "a.profile"; }
+    void expectModes(bool server) {
+        EXPECT_TRUE(interaction.isApplying());
+        EXPECT_EQ(interaction.isRecording(), server);
+        EXPECT_TRUE(input.isApplying());
+        EXPECT_FALSE(input.isRecording());
+        EXPECT_TRUE(game.isApplyingCharacterControls());
+        EXPECT_EQ(game.isRecordingCharacterControls(), server);
+        EXPECT_TRUE(game.isApplyingVehicleControls());
+        EXPECT_EQ(game.isRecordingVehicleControls(), server);
+        EXPECT_FALSE(game.isSlaveMode());
+    }
+
+    TestSupport::LogCapture capture;
+    TestSupport::TempFolder folder{true};
+    Application application;
+    Game game{&application};
+    // The tests' events go to the fallback stream: no grid is needed.
+    Interaction interaction{&game};
+    GameInput input;
+    ServerSettings settings;
+};
+
+}  // namespace
+
+TEST_F(GameOnlineTest, AServerRecordsUntilItStopsAndKeepsOneSlot) {
+    expectModes(false);
+    game.startServer(settings, true, true);
+    ASSERT_TRUE(game.isServer());
+    EXPECT_TRUE(capture.contains("start server"));
+    EXPECT_TRUE(capture.contains("server ready"));
+    expectModes(true);
+    EXPECT_EQ(game.getProfileManager()->getProfileServer(), nullptr);
+    EXPECT_EQ(game.getPeerPing(1), -1.0f);
+    EXPECT_EQ(game.getHostStatusText(1), "");
+
+    UserInitData user(true);
+    user.name = "A";
+    game.setUserInitData(3, user);
+    ASSERT_EQ(game.getUserInitData().size(), 4u);
+
+    game.stopOnline(false);
+    EXPECT_FALSE(game.isOnline());
+    EXPECT_TRUE(capture.contains("stopping server"));
+    expectModes(false);
+    EXPECT_EQ(game.getUserInitData().size(), 1u);
+    EXPECT_EQ(game.getUserCharacters().size(), 1u);
+    EXPECT_EQ(game.getUserStats().size(), 1u);
+    EXPECT_EQ(game.getUserMatchStats().size(), 1u);
+    // Offline the accessors answer their defaults.
+    EXPECT_EQ(game.getPing(), 0.0f);
+    EXPECT_EQ(game.getPeerPing(1), -1.0f);
+    EXPECT_EQ(game.getLastDisconnectReason(), 0u);
+}
+
+TEST_F(GameOnlineTest, MatchPersistencyDeletesTheProfilesAtStartAndStop) {
+    struct Case {
+        int32_t persistency;
+        bool deleted;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
+        settings.persistency = c.persistency;
+        folder.write(profile(), "x");
+        game.startServer(settings, true, true);
+        EXPECT_EQ(!fileExists(profile()), c.deleted) << c.persistency;
+        folder.write(profile(), "x");
+        game.stopOnline(false);
+        EXPECT_EQ(!fileExists(profile()), c.deleted) << c.persistency;
+    }
+}
+
+TEST_F(GameOnlineTest, ARealmStartsTheProfileServiceClient) {
+    settings.realm = "REALM";
+    settings.profile_server_url = "http://127.0.0.1:9/";
+    game.startServer(settings, true, true);
+    ASSERT_NE(game.getProfileManager()->getProfileServer(), nullptr);
+    game.stopOnline(false);
+    EXPECT_EQ(game.getProfileManager()->getProfileServer(), nullptr);
+}

@@ -1,0 +1,214 @@
+#include "network/GameInput.h"
+
+#include "app/UserInitData.h"
+#include "core/BinaryStream.h"
+#include "game/Game.h"
+#include "network/Interaction.h"
+#include "progression/ProfileManager.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int value : values)
+        out.push_back(char(value));
+    return out;
+}
+
+// Answers every credential check with one result.
+class FixedCredentials : public ProfileManager {
+public:
+    int32_t checkCredentials(const std::string&, const std::string&, const std::string&) const override {
+        return result;
+    }
+    int32_t result = 3;
+};
+
+// An offline game on the grid with a recording interaction and machines 0
+// to 2, machine 2 in use; a client's input recorder beside it.
+struct GameInputTest : ::testing::Test {
+    GameInputTest() {
+        GameTestAccess::addMachines(game, 3);
+        GameTestAccess::userInitData(game)[2].setActive(true);
+        GameTestAccess::userInitData(game)[2].name = "TWO";
+        GameTestAccess::interaction(game) = &interaction;
+        interaction.setRecording(true);
+        delete GameTestAccess::profileManager(game);
+        GameTestAccess::profileManager(game) = credentials;
+        credentials->setGame(&game);
+        client.setApplying(false);
+        client.setRecording(true);
+    }
+    ~GameInputTest() override { GameTestAccess::interaction(game) = nullptr; }
+
+    // Replays what the client recorded as machine sender's input.
+    std::map<int32_t, int32_t> replay(int32_t sender) {
+        std::istringstream in(client.getStream().str());
+        client.clearStream();
+        std::map<int32_t, int32_t> drops;
+        server.setGame(&game);
+        server.replay(in, sender, drops);
+        return drops;
+    }
+    std::string global() { return interaction.getGlobalStream().str(); }
+    static UserInitData eagle() {
+        UserInitData user(true);
+        user.name = "EAGLE";
+        return user;
+    }
+
+    TestSupport::LogCapture capture;
+    TestSupport::GridGame grid;
+    Game& game = grid.game;
+    Interaction interaction{&game};
+    FixedCredentials* credentials = new FixedCredentials();
+    GameInput client;
+    GameInput server;
+};
+
+}  // namespace
+
+TEST_F(GameInputTest, JoinRecordsItsFieldsInOrder) {
+    client.join(1, eagle(), 118, false);
+    const std::string event = client.getStream().str();
+    ASSERT_EQ(event.size(), 55u);
+    EXPECT_EQ(event.substr(0, 23), bytes({0, 1, 0, 0, 0, 0, 5, 0, 0, 0, 'E', 'A', 'G', 'L', 'E', 0, 0, 0, 0, 0x76,
+                                          0, 0, 0}));
+    // A client only records: nothing was applied.
+    EXPECT_EQ(game.getUserInitData().size(), 3u);
+}
+
+TEST_F(GameInputTest, JoinAcceptedOrRefusedByVersionAndCredentials) {
+    struct Case {
+        int32_t result;
+        std::string digest;
+        int32_t reason;
+    };
+    const Case cases[] = {{0, "d", 6}, {-1, "", 11}, {-2, "d", 12}, {-1, "d", 5}};
+    for (const Case& c : cases) {
+        capture.clear();
+        credentials->result = c.result;
+        UserInitData user = eagle();
+        user.digest = c.digest;
+        client.join(1, user, 118, false);
+        client.chat(1, nullptr, "after", 0, false);
+        interaction.clearStreams();
+        EXPECT_EQ(replay(1), (std::map<int32_t, int32_t>{{1, c.reason}})) << c.result;
+        EXPECT_TRUE(capture.contains("Client not accepted, authentication error " + std::to_string(c.result)));
+        // The replay went on with the chat.
+        EXPECT_EQ(global().substr(0, 1), bytes({22})) << c.result;
+        EXPECT_FALSE(game.getUserInitData()[1].isActive());
+    }
+
+    // A version mismatch drops the machine and reads no further.
+    capture.clear();
+    client.join(1, eagle(), 117, false);
+    client.chat(1, nullptr, "after", 0, false);
+    interaction.clearStreams();
+    EXPECT_EQ(replay(1), (std::map<int32_t, int32_t>{{1, 1}}));
+    EXPECT_TRUE(capture.contains("Client not accepted, version mismatch, 117"));
+    EXPECT_EQ(global(), "");
+
+    credentials->result = 3;
+    UserInitData user = eagle();
+    user.name = "EA\nGLE";
+    client.join(1, user, 118, false);
+    EXPECT_TRUE(replay(1).empty());
+    EXPECT_TRUE(capture.contains("Client accepted"));
+    ASSERT_TRUE(game.getUserInitData()[1].isActive());
+    // Stored as one line.
+    EXPECT_EQ(game.getUserInitData()[1].name, "EA GLE");
+}
+
+TEST_F(GameInputTest, OnlyTheSendersEventsOfKnownCodesApply) {
+    client.chat(1, nullptr, "not mine", 0, false);
+    client.chat(2, nullptr, "mine", 0, false);
+    client.getStream() << char(0xFF);
+    client.chat(2, nullptr, "again", 0, false);
+    client.getStream() << char(10);
+    client.chat(2, nullptr, "never", 0, false);
+    EXPECT_TRUE(replay(2).empty());
+    EXPECT_TRUE(capture.contains("CHECK, invalid game input"));
+    std::istringstream in(global());
+    std::string texts;
+    for (int i = 0; i < 2; ++i) {
+        int32_t code = 0;
+        int32_t id = 0;
+        std::string text;
+        readUInt8(in, code, false);
+        readInt32(in, id, false);
+        readInt32(in, id, false);
+        readString(in, text, false);
+        readInt32(in, id, false);
+        texts += text + ";";
+    }
+    EXPECT_EQ(texts, "mine;again;");
+    EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+}
+
+TEST_F(GameInputTest, SlashChatGoesOnlyToTheMetagameAndACutEventIsNotApplied) {
+    client.chat(2, nullptr, "/kick", 0, false);
+    client.chat(2, nullptr, "", 1, false);
+    replay(2);
+    // Only the empty text became chat.
+    EXPECT_EQ(global(), bytes({22, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0}));
+
+    interaction.clearStreams();
+    client.chat(2, nullptr, "cut", 0, false);
+    std::string cut = client.getStream().str();
+    client.clearStream();
+    client.getStream() << cut.substr(0, cut.size() - 1);
+    replay(2);
+    EXPECT_EQ(global(), "");
+}
+
+TEST_F(GameInputTest, RequestsAnswerOnTheMachinesStreamAndNothingForMachineZero) {
+    for (int32_t machine : {0, 2}) {
+        client.requestServerSettings(machine, false);
+        client.requestUserStats(machine, true, false);
+        client.requestObjectUpdate(machine, false);
+        replay(machine);
+    }
+    EXPECT_EQ(interaction.getPeerStream(0).str(), "");
+    const std::string answers = interaction.getPeerStream(2).str();
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers[0], char(44));
+    // Settings, then the statistics with the flag last.
+    EXPECT_EQ(answers[answers.size() - 2], char(45));
+    EXPECT_EQ(answers.back(), char(1));
+
+    // The machine 0 requests left the stream untouched.
+    client.requestServerSettings(0, false);
+    client.requestUserStats(0, false, false);
+    client.requestObjectUpdate(0, false);
+    EXPECT_EQ(client.getStream().str(), "");
+}
+
+TEST_F(GameInputTest, PlayerDataOfAnUnknownMachineChangesNothing) {
+    UserInitData user(true);
+    user.faction_id = 1;
+    user.color = Ogre::ColourValue(0.5f, 0.5f, 0.5f, 1.0f);
+    client.updateUserData(7, user, false);
+    replay(7);
+    client.updateUserData(2, user, false);
+    replay(2);
+    EXPECT_EQ(game.getUserInitData()[2].color, user.color);
+    EXPECT_EQ(game.getUserInitData().size(), 3u);
+
+    // A tag that is not one to three letters is ignored; the match setting
+    // of team kills keeps tags away as well.
+    client.setSquadTag(2, "abcd", false);
+    replay(2);
+    EXPECT_EQ(game.getUserInitData()[2].squad_tag, "");
+    client.setSquadTag(2, "abc", false);
+    replay(2);
+    EXPECT_EQ(game.getUserInitData()[2].squad_tag, "abc");
+}
