@@ -8,8 +8,12 @@
 #include <vector>
 
 class Application;
+class Faction;
 class Game;
+class GovernArea;
 class MetaGameLauncher;
+class Person;
+class Vehicle;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -82,6 +86,15 @@ public:
     void sendPauseEvent();
     // Channel 0 global, 1 faction, 2 squad; player 0 is the server's own.
     void sendChatEvent(const std::string& text, int playerId, int channel);
+    // The faction's events; each goes out only while its switch is on.
+    // The faction's radio net went down or came back.
+    virtual void sendCommsChangeEvent(const Faction* faction);
+    // The faction's attack target is now the base (none: no target).
+    virtual void sendAttackChangeEvent(const Faction* faction, const GovernArea* base);
+    // The base has its new owner.
+    virtual void sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId);
+    // The faction spotted the vehicle; without a spotter, for the faction.
+    virtual void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId);
 
 protected:
     // Hands one text received from an external metagame on: a document to

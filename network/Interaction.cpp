@@ -1,5 +1,6 @@
 #include "network/Interaction.h"
 
+#include "factions/GovernArea.h"
 #include "game/Game.h"
 
 // The event codes, their recording and their effects on the game arrive with
@@ -40,6 +41,17 @@ void Interaction::transferItems(Character*, const PickupId&, int32_t, int32_t, b
 void Interaction::setSoundtrack(const std::string&, bool, bool) {}
 
 void Interaction::giveReward(Character*, const RewardPair&, bool) {}
+
+// Recorded for the clients once the event streams carry them.
+void Interaction::setBaseOwner(GovernArea* base, int32_t factionId, bool) {
+    if (base)
+        base->changeOwner(factionId);
+}
+
+void Interaction::setBaseCountdown(GovernArea* base, float seconds, bool) {
+    if (base)
+        base->setCountdown(seconds);
+}
 
 void Interaction::spotVehicle(Vehicle*, Character*, int32_t, bool) {}
 

@@ -13,6 +13,7 @@
 
 class Character;
 class Game;
+class GovernArea;
 class Grenade;
 class PickupId;
 class Person;
@@ -60,9 +61,10 @@ public:
     // The timer runs unless paused.
     void setGameTimer(float seconds, int32_t factionId, bool paused, bool replaying);
     // Faction -1 shows the text to everyone; a negative x means no position.
-    void showMessage(bool translate, const std::string& textKey, int32_t factionId, const Ogre::Vector3& position,
-                     float priority, const std::vector<std::pair<std::string, std::string>>& replacements,
-                     Character* speaker, bool replaying);
+    virtual void showMessage(bool translate, const std::string& textKey, int32_t factionId,
+                             const Ogre::Vector3& position, float priority,
+                             const std::vector<std::pair<std::string, std::string>>& replacements,
+                             Character* speaker, bool replaying);
     // A negative sync id takes the next free id; an empty name reserves the
     // item for nobody.
     virtual void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
@@ -90,6 +92,11 @@ public:
     virtual void stunCharacter(Character*, const Ogre::Vector3& /*direction*/, Person*, bool /*replaying*/) {}
     virtual void woundCharacter(Character*, const Ogre::Vector3& /*direction*/, Person*, bool /*replaying*/) {}
     virtual void unwoundCharacter(Character*, Person* /*helper*/, bool /*replaying*/) {}
+    // The base goes to the faction (-1: nobody), with its messages and
+    // rewards.
+    virtual void setBaseOwner(GovernArea* base, int32_t factionId, bool replaying);
+    // Starts (seconds), shortens (0) or cancels (-1) the base's capture.
+    virtual void setBaseCountdown(GovernArea* base, float seconds, bool replaying);
     // Switches the faction's map and comms.
     virtual void setComms(int32_t /*factionId*/, bool /*enabled*/, bool /*report*/, bool /*replaying*/) {}
     // The group's resource lists to one machine; a negative id: every machine.
