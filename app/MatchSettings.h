@@ -7,6 +7,14 @@
 class Game;
 class TiXmlElement;
 
+// The values of base_capture_system: which bases a faction may capture.
+enum BaseCaptureSystem : int32_t {
+    BASE_CAPTURE_ANY = 0,
+    BASE_CAPTURE_SINGLE = 1,
+    BASE_CAPTURE_NONE = 2,
+    BASE_CAPTURE_ANY_CLOSEST = 3
+};
+
 // The match rules of one faction.
 struct FactionMatchSettings {
     int32_t initial_over_capacity = 0;

@@ -70,6 +70,13 @@ bool isVectorText(const std::string& text) {
            v4 != unset;
 }
 
+void replaceAll(std::string& text, const std::string& marker, const std::string& replacement) {
+    if (marker.empty())
+        return;
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + replacement.size()))
+        text.replace(at, marker.size(), replacement);
+}
+
 std::string latin1ToUtf8(const std::string& text) {
     std::string result;
     result.reserve(text.size());

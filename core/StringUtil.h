@@ -34,6 +34,9 @@ bool parseRealStrict(const std::string& text, float& out);
 bool isVectorText(const std::string& text);
 
 std::string latin1ToUtf8(const std::string& text);
+// Every occurrence of the marker, left to right; a replacement that holds
+// the marker is not expanded again. An empty marker changes nothing.
+void replaceAll(std::string& text, const std::string& marker, const std::string& replacement);
 // The trimmed text without the characters * ? | \ / " : < > and the full
 // stop; the fallback when nothing is left.
 std::string stripFileNameCharacters(const std::string& text, const std::string& fallback);

@@ -2,6 +2,7 @@
 
 #include "config/TextTable.h"
 #include "core/Log.h"
+#include "core/StringUtil.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
 
@@ -9,11 +10,6 @@
 
 namespace {
 const char* const MISSING_TEXT = "_missing";
-
-void replaceAll(std::string& text, const std::string& marker, const std::string& replacement) {
-    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + replacement.size()))
-        text.replace(at, marker.size(), replacement);
-}
 
 // Each child called name that has a key, in document order; the others are
 // skipped.

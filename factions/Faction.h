@@ -1,15 +1,47 @@
 #pragma once
 
+#include "factions/CommanderSettings.h"
+#include "factions/FactionControl.h"
+
 #include <OgreColourValue.h>
+#include <OgreVector.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+class Character;
 class FactionController;
 class Game;
+class GovernArea;
 class SoldierGroup;
+class TiXmlElement;
+class TiXmlNode;
+class Vehicle;
+class WorldBlock;
+
+// A static spawn point the faction may use, by its index in the game's list.
+struct SpawnPointEntry {
+    bool flag = true;
+    int32_t index = -1;
+};
+
+// A spawn point riding on a vehicle (-1 when none).
+struct MobileSpawnPointEntry {
+    bool flag = true;
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    int32_t vehicleId = -1;
+};
+
+// Where the faction saw a vehicle.
+struct VehicleSighting {
+    Ogre::Vector3 position = Ogre::Vector3::ZERO;
+    int32_t vehicleId = -1;
+    int32_t specIndex = -1;
+};
+VehicleSighting makeVehicleSighting(const Vehicle& vehicle);
 
 // One entry of a faction's rank table: from its xp threshold on a soldier
 // holds the rank.
@@ -23,34 +55,100 @@ struct FactionRank {
     std::string hudIcon = "undefined";
 };
 
-// One side of the battle, known everywhere by its index.
-class Faction {
+// One side of the battle, known everywhere by its index: its soldier
+// groups and ranks, its orders, its switches and what its radio net knows.
+class Faction : public FactionControl {
 public:
     Faction();
-    virtual ~Faction();
+    ~Faction() override;
     Faction(const Faction&) = delete;
     Faction& operator=(const Faction&) = delete;
 
     // Binds the game, adds the group "default", creates the controller and
     // starts with an empty rank table.
     void init(Game* game);
+    // Back to the start of a match: no orders, knowledge or markers, every
+    // switch on. Groups, ranks, names and commander settings stay.
+    void reset();
     Game* getGame() const { return mGame; }
 
     int32_t getIndex() const { return mIndex; }
     void setIndex(int32_t index) { mIndex = index; }
     // Cleared when the faction has lost.
     bool isActive() const { return mActive; }
-    // The faction hears and sends on the radio; comms are not switched yet.
-    bool isCommsEnabled() const { return true; }
+    // The faction hears and sends on the radio.
+    bool isCommsEnabled() const { return mCommsEnabled; }
     void setActive(bool active) { mActive = active; }
-    // The base accuracy of the faction's AI soldiers; the match start copies
-    // the match setting in.
-    float getAiAccuracy() const { return mAiAccuracy; }
-    void setAiAccuracy(float accuracy) { mAiAccuracy = accuracy; }
     // The commander AI or the player that steers the faction.
     FactionController* getController() const { return mController.get(); }
-    // Sizes the faction's per-block values for a grid of that many blocks.
+    CommanderSettings& getCommanderSettings() { return *mCommanderSettings; }
+    const CommanderSettings& getCommanderSettings() const { return *mCommanderSettings; }
+    // Sizes the known soldier counts for a grid of that many blocks.
     void initBlockValues(int32_t blockCount);
+
+    // While off no spawn point serves the faction.
+    bool getSoldierSpawnability() const { return mSoldierSpawnability; }
+    void setSoldierSpawnability(bool on) { mSoldierSpawnability = on; }
+    // The base of a soldier's accuracy, from the match settings.
+    float getAiAccuracy() const { return mAiAccuracy; }
+    void setAiAccuracy(float accuracy) { mAiAccuracy = accuracy; }
+    // Added to the faction's count in a base's inner zone, from the match
+    // settings.
+    int32_t getDisableEnemySpawnpointsOffset() const { return mDisableEnemySpawnpointsOffset; }
+    void setDisableEnemySpawnpointsOffset(int32_t offset) { mDisableEnemySpawnpointsOffset = offset; }
+
+    // Orders. A new target while the attack start is set is announced to the
+    // local player of this faction; a changed target is told the metagame.
+    void setAttackTarget(WorldBlock* block) override;
+    void setAttackStart(WorldBlock* block) override { mAttackStartBlock = block; }
+    void setMarker(uint32_t id, const Marker& marker) override { mMarkers[int32_t(id)] = marker; }
+    void removeMarker(uint32_t id) override { mMarkers.erase(int32_t(id)); }
+    void clearMarkers() { mMarkers.clear(); }
+    const std::map<int32_t, Marker>& getMarkers() const { return mMarkers; }
+    WorldBlock* getAttackStartBlock() const { return mAttackStartBlock; }
+    WorldBlock* getAttackTargetBlock() const { return mAttackTargetBlock; }
+
+    // The save game's faction element: switches, orders (set silently),
+    // commander settings and the groups' resources. Missing attributes keep
+    // their values, except spawnability (on) and the orders (none).
+    void readSettings(const TiXmlElement* element);
+    // Appends a faction element to the parent.
+    void writeSettings(TiXmlNode* parent) const;
+
+    // The bases the faction may start to capture now, by the match's capture
+    // system; rebuilt once a second.
+    void updateCapturableBases();
+    const std::vector<GovernArea*>& getCapturableBases() const { return mCapturableBases; }
+    bool isCaptureTarget(const GovernArea* base) const;
+
+    // Switches the radio net; with report a change is announced to the
+    // local player. The metagame and the journal hear of every call.
+    void updateComms(bool enabled, bool report);
+    // The once-a-second refresh of what the radio net knows.
+    void updateKnowledge();
+    // A soldier (or nobody) spotted the vehicle: known from now on and,
+    // unless seen lately near there, announced.
+    void reportEnemyVehicle(Vehicle* vehicle, Character* spotter);
+    void updateVehicleKnowledge(Vehicle* vehicle);
+    void recordSpottedVehicle(Vehicle* vehicle);
+    bool isHostileVehicle(const Vehicle* vehicle) const;
+    bool isVehicleDetected(const Vehicle* vehicle, bool hostile, bool known) const;
+    // A living own soldier in the block or one of its eight neighbours.
+    bool hasSoldiersNear(const WorldBlock* block) const;
+    // 0 for an index outside the grid; setting one there is ignored.
+    int32_t getKnownSoldierCount(int32_t blockIndex) const;
+    void setKnownSoldierCount(int32_t blockIndex, int32_t count);
+    const std::vector<int32_t>& getKnownSoldierCounts() const { return mKnownSoldierCounts; }
+    int32_t getEnemyContactCount(int32_t blockIndex) const;
+    void setEnemyContactCount(int32_t blockIndex, int32_t count);
+    void clearEnemyContactCounts() { mEnemyContactCounts.clear(); }
+    const std::vector<SpawnPointEntry>& getUsableSpawnPoints() const { return mUsableSpawnPoints; }
+    const std::vector<MobileSpawnPointEntry>& getUsableMobileSpawnPoints() const { return mUsableMobileSpawnPoints; }
+    const std::map<int32_t, VehicleSighting>& getFriendlyVehicles() const { return mFriendlyVehicles; }
+    const std::map<int32_t, VehicleSighting>& getSpottedEnemyVehicles() const { return mSpottedEnemyVehicles; }
+    const std::map<int32_t, VehicleSighting>& getLostEnemyVehicles() const { return mLostEnemyVehicles; }
+    // Set while the faction holds a single base or fields its full capacity.
+    bool getCapacityFlag() const { return mCapacityFlag; }
     // The alpha of the stored colour carries the map view colour intensity;
     // the faction's colour itself is opaque.
     Ogre::ColourValue getColour() const { return Ogre::ColourValue(mColour.r, mColour.g, mColour.b, 1.0f); }
@@ -101,12 +199,25 @@ public:
     // A group drawn by spawn score; the lowest id when every score is 0.
     SoldierGroup* pickSoldierGroup() const;
 
+    // A random variant of the key from the dialogue texts of group
+    // "default", which hold the faction's spoken and commander texts; empty
+    // when unknown.
+    std::string getDialogueText(const std::string& key) const;
+
 private:
+
     Game* mGame = nullptr;
     int32_t mIndex = 0;
-    bool mActive = true;
-    float mAiAccuracy = 0.94f;
+    WorldBlock* mAttackStartBlock = nullptr;
+    WorldBlock* mAttackTargetBlock = nullptr;
+    std::vector<int32_t> mKnownSoldierCounts;
+    std::map<int32_t, int32_t> mEnemyContactCounts;
     std::unique_ptr<FactionController> mController;
+    std::vector<SpawnPointEntry> mUsableSpawnPoints;
+    std::vector<MobileSpawnPointEntry> mUsableMobileSpawnPoints;
+    std::map<int32_t, VehicleSighting> mFriendlyVehicles;
+    std::map<int32_t, VehicleSighting> mSpottedEnemyVehicles;
+    std::map<int32_t, VehicleSighting> mLostEnemyVehicles;
     std::string mName = "untitled";
     std::string mSecondName = "untitled";
     Ogre::ColourValue mColour = Ogre::ColourValue::White;
@@ -115,4 +226,13 @@ private:
     std::map<std::string, std::string> mStateIcons{{"default", "none.png"}};
     std::map<float, FactionRank> mRanks;
     std::map<int32_t, std::unique_ptr<SoldierGroup>> mSoldierGroups;
+    bool mCommsEnabled = true;
+    bool mSoldierSpawnability = true;
+    std::unique_ptr<CommanderSettings> mCommanderSettings;
+    bool mCapacityFlag = false;
+    bool mActive = true;
+    std::map<int32_t, Marker> mMarkers;
+    float mAiAccuracy = 0.94f;
+    int32_t mDisableEnemySpawnpointsOffset = 0;
+    std::vector<GovernArea*> mCapturableBases;
 };

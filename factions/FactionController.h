@@ -1,13 +1,43 @@
 #pragma once
 
+#include "factions/FactionControl.h"
+
+#include <cstdint>
+#include <iosfwd>
 #include <sstream>
 
-// Steers a faction: the commander AI or a player. On a server its orders
-// are also recorded into the order stream for the faction's players.
-class FactionController {
-public:
-    virtual ~FactionController() = default;
+class Faction;
+class Game;
 
+// Orders to one faction. Applying passes each order on to the faction;
+// recording writes it into the order stream, which the server sends to the
+// faction's players. A client replays the stream it receives.
+class FactionController : public FactionControl {
+public:
+    // The ids of the orders in the stream.
+    static const int32_t SET_ATTACK_TARGET = 0;
+    static const int32_t SET_ATTACK_START = 1;
+    static const int32_t SET_MARKER = 2;
+    static const int32_t REMOVE_MARKER = 3;
+
+    FactionController() = default;
+    FactionController(const FactionController&) = delete;
+    FactionController& operator=(const FactionController&) = delete;
+
+    void setAttackTarget(WorldBlock* block) override;
+    void setAttackStart(WorldBlock* block) override;
+    // Markers travel to clients with their own event for now: these only
+    // pass the order on.
+    void setMarker(uint32_t id, const Marker& marker) override;
+    void removeMarker(uint32_t id) override;
+    ~FactionController() override = default;
+
+    void bind(Game* game, Faction* faction) {
+        mGame = game;
+        mFaction = faction;
+    }
+    Game* getGame() const { return mGame; }
+    Faction* getFaction() const { return mFaction; }
     void setApplying(bool on) { mApplying = on; }
     bool isApplying() const { return mApplying; }
     void setRecording(bool on) { mRecording = on; }
@@ -16,9 +46,17 @@ public:
     // The orders recorded since the last clear.
     std::ostringstream& getStream() { return mStream; }
     void clearStream() { mStream.str(std::string()); }
+    // Applies every order of a stream the server sent, recording none. The
+    // bytes come from outside: an unknown order id is logged and ends the
+    // stream.
+    void replay(std::istream& in);
 
 private:
+    void recordBlock(int32_t orderId, const WorldBlock* block);
+
     bool mApplying = true;
     bool mRecording = false;
+    Faction* mFaction = nullptr;
+    Game* mGame = nullptr;
     std::ostringstream mStream;
 };

@@ -1,9 +1,17 @@
 #include "factions/GovernArea.h"
 
+#include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/RandomGenerator.h"
+#include "core/XmlUtil.h"
 #include "game/Game.h"
 #include "world/WorldBlock.h"
 
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
@@ -61,4 +69,114 @@ void GovernArea::setCaptureZone(const Ogre::Vector3& position, const Ogre::Vecto
         fatalError();
     }
     worldBlock->setGovernArea(this);
+}
+
+void GovernArea::addBlock(WorldBlock* block) {
+    if (!block || block == worldBlock || std::find(blocks.begin(), blocks.end(), block) != blocks.end())
+        return;
+    if (block->getGovernArea() && block->getGovernArea() != this) {
+        log("CHECK: adding block to area, area already set in block");
+        fatalError();
+    }
+    blocks.push_back(block);
+    block->setGovernArea(this);
+}
+
+bool GovernArea::isNear(const WorldBlock* block, int32_t steps) const {
+    return worldBlock && block && worldBlock->isNear(block, steps);
+}
+
+Ogre::Vector3 GovernArea::getRandomPointInZone() const {
+    const Ogre::Vector3& minimum = captureZone.getMinimum();
+    const Ogre::Vector3& maximum = captureZone.getMaximum();
+    return Ogre::Vector3(randomRange(minimum.x, maximum.x), 0.0f, randomRange(minimum.z, maximum.z));
+}
+
+float GovernArea::getShare(int32_t factionId) const {
+    auto found = shares.find(factionId);
+    return found == shares.end() ? 0.0f : found->second;
+}
+
+void GovernArea::reset() {
+    ownerId = -1;
+    underAttack = false;
+    ownerOutnumbered = false;
+    countdown = -1.0f;
+    shares.clear();
+    heldTime = 0.0f;
+}
+
+bool GovernArea::isValidOwner(int32_t value) const {
+    return value == -1 || (value >= 0 && game && size_t(value) < game->getFactions().size());
+}
+
+void GovernArea::writeState(std::ostream& out) const {
+    writeIndexByte(out, ownerId);
+    writeUnsigned(out, uint32_t(shares.size()));
+    for (const auto& share : shares) {
+        writeUnsigned(out, uint32_t(share.first));
+        writeFloat(out, share.second);
+    }
+    writeFloat(out, countdown);
+    writeUInt8(out, capturable ? 1 : 0);
+}
+
+void GovernArea::readState(std::istream& in) {
+    int32_t owner = -1;
+    readIndexByte(in, owner, false);
+    if (isValidOwner(owner))
+        ownerId = owner;
+    else
+        log("WARNING, base " + name + " state names no faction as owner, " + std::to_string(owner));
+    uint32_t count = 0;
+    readUnsigned(in, count, false);
+    // An entry takes eight bytes; a count beyond what is left is cut.
+    const std::streamsize ENTRY_SIZE = 8;
+    const uint64_t fitting = uint64_t(std::max<std::streamsize>(bytesLeft(in), 0) / ENTRY_SIZE);
+    shares.clear();
+    for (uint64_t i = 0; i < std::min<uint64_t>(count, fitting); ++i) {
+        uint32_t id = 0;
+        float share = 0.0f;
+        readUnsigned(in, id, false);
+        readFloat(in, share, false);
+        // Only factions of this game can lead a capture.
+        if (game && id < game->getFactions().size() && std::isfinite(share))
+            shares[int32_t(id)] = share;
+    }
+    float seconds = countdown;
+    readFloat(in, seconds, false);
+    if (std::isfinite(seconds))
+        countdown = seconds;
+    int32_t flag = capturable ? 1 : 0;
+    readUInt8(in, flag, false);
+    capturable = flag != 0;
+}
+
+void GovernArea::readXml(const TiXmlElement* element) {
+    if (!element)
+        return;
+    int owner = 0;
+    if (element->QueryIntAttribute("owner_id", &owner) == TIXML_SUCCESS) {
+        if (isValidOwner(owner))
+            ownerId = owner;
+        else
+            log("WARNING, base " + name + " saved with an owner that is no faction, " + std::to_string(owner));
+    }
+    double seconds = 0.0;
+    if (element->QueryDoubleAttribute("countdown_timer", &seconds) == TIXML_SUCCESS && std::isfinite(float(seconds)))
+        countdown = float(seconds);
+    queryBoolAttribute(element, "capturable", capturable);
+}
+
+void GovernArea::writeXml(TiXmlNode* parent) const {
+    if (!parent)
+        return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof(seconds), "%g", double(countdown));
+    TiXmlElement element("base");
+    element.SetAttribute("id", id);
+    element.SetAttribute("owner_id", ownerId);
+    element.SetAttribute("countdown_timer", seconds);
+    element.SetAttribute("capturable", capturable ? 1 : 0);
+    parent->InsertEndChild(element);
 }

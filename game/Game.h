@@ -70,6 +70,7 @@ class ProfileManager;
 class RoadNetwork;
 class ServerListClient;
 class Settings;
+class SpawnPoint;
 class SquadConfig;
 class StaticObject;
 class StaticObjectSpec;
@@ -361,6 +362,17 @@ public:
     void loadMapObjects(const std::string& path);
 
     // Match flow.
+    // Looks whether a faction has won or lost after bases changed hands.
+    void checkWinConditions();
+    // The soldiers the faction may field now; never negative.
+    int32_t getSoldierCapacity(int32_t factionIndex) const;
+    // The faction's persons that are alive.
+    int32_t countLivingSoldiers(int32_t factionIndex) const;
+    // Whether the point may spawn a soldier of the faction now.
+    bool isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool requireMapFaction) const;
+    // Appends where the faction's soldiers may appear.
+    void getSpawnPositions(int32_t factionId, std::vector<Ogre::Vector3>& out, bool preferMapFactionBases,
+                           bool includeDisabled) const;
     void startInitialMatch();
     void assignBlocksToBases();
     void updateReinforcements(float dt);
@@ -593,6 +605,19 @@ public:
     // A base of the map, with the next id; its zone spans size around centre.
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                            const std::string& key, int32_t mapFactionIndex, bool capturable);
+    // The bases whose owner is in the relation (0 same, 1 other, 2 any) to
+    // the faction, in list order; the owner -1 is of no faction.
+    std::vector<GovernArea*> getBasesByRelation(int32_t relationMode, int32_t factionId) const;
+    std::vector<GovernArea*> getBasesOwnedBy(int32_t factionId) const;
+    // Owned bases that the map gave to a faction.
+    std::vector<GovernArea*> getMapBasesOwnedBy(int32_t factionId) const;
+    // Nearest by block centres; the earlier base wins a tie. None when no
+    // base qualifies.
+    GovernArea* findNearestForeignBase(const WorldBlock* block, int32_t factionId) const;
+    // Owner -1 finds the unowned bases.
+    GovernArea* findNearestBaseOwnedBy(const WorldBlock* block, int32_t ownerId) const;
+    // The centre of the nearest foreign base's block.
+    bool findNearestForeignBasePosition(const WorldBlock* block, int32_t factionId, Ogre::Vector3& position) const;
     const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
 
     float getDayAngle() const { return dayAngle; }

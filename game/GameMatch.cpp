@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "core/XmlUtil.h"
+#include "soldiers/Person.h"
 
 #include <tinyxml.h>
 
@@ -30,6 +31,31 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
         startQuickMatch(commands);
     }
 }
+
+// Winning and losing come with the match flow.
+void Game::checkWinConditions() {}
+
+// The capacity model comes with the reinforcements; until then no faction
+// may field anyone.
+int32_t Game::getSoldierCapacity(int32_t) const {
+    return 0;
+}
+
+int32_t Game::countLivingSoldiers(int32_t factionIndex) const {
+    int32_t count = 0;
+    for (const Person* person : persons) {
+        if (person->getFactionId() == factionIndex && !person->isDead())
+            ++count;
+    }
+    return count;
+}
+
+// Spawning comes with the soldier spawning: no point serves anybody yet.
+bool Game::isSpawnPointUsable(const SpawnPoint&, int32_t, bool) const {
+    return false;
+}
+
+void Game::getSpawnPositions(int32_t, std::vector<Ogre::Vector3>&, bool, bool) const {}
 
 void Game::startInitialMatch() {}
 void Game::assignBlocksToBases() {}

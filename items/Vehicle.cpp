@@ -1,6 +1,7 @@
 #include "items/Vehicle.h"
 
 #include "definitions/VehicleSpec.h"
+#include "soldiers/Character.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -32,6 +33,14 @@ void Vehicle::setSlotCharacter(int32_t seat, Character* character) {
 
 Character* Vehicle::getSlotCharacter(int32_t seat) const {
     return seat >= 0 && seat < getSeatCount() ? mSlots[size_t(seat)].occupant : nullptr;
+}
+
+int32_t Vehicle::getOccupantFaction(int32_t defaultFaction) const {
+    for (const VehicleSlot& slot : mSlots) {
+        if (slot.hasPerson())
+            return slot.occupant->getFactionId();
+    }
+    return defaultFaction;
 }
 
 Character* Vehicle::getDriver() const {

@@ -121,6 +121,14 @@ public:
     // The engine starting as a driver takes his seat. Nothing yet: the
     // vehicle does not know its game's sounds.
     virtual void playIgnitionSound() {}
+    // The faction of the first seated character that has a person; the
+    // default when no seat has one.
+    int32_t getOccupantFaction(int32_t defaultFaction) const;
+    int32_t getOccupantFaction() const { return getOccupantFaction(getOwnerId()); }
+    // A faction spotted the vehicle (the spotter may be none). Nothing yet:
+    // the spotting statistics and the definition's spot events come with
+    // the vehicles' events.
+    virtual void onSpotted(Character* spotter) { (void)spotter; }
 
 private:
     int32_t mId;

@@ -8,8 +8,12 @@
 #include <vector>
 
 class Application;
+class Faction;
 class Game;
+class GovernArea;
 class MetaGameLauncher;
+class Person;
+class Vehicle;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -89,6 +93,15 @@ public:
     // slot.
     void sendPlayerConnectEvent(int32_t machineId);
     void sendPlayerDisconnectEvent(int32_t machineId);
+    // The faction's events; each goes out only while its switch is on.
+    // The faction's radio net went down or came back.
+    virtual void sendCommsChangeEvent(const Faction* faction);
+    // The faction's attack target is now the base (none: no target).
+    virtual void sendAttackChangeEvent(const Faction* faction, const GovernArea* base);
+    // The base has its new owner.
+    virtual void sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId);
+    // The faction spotted the vehicle; without a spotter, for the faction.
+    virtual void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId);
 
 protected:
     // Hands one text received from an external metagame on: a document to

@@ -11,6 +11,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/WorldSituation.h"
+#include "factions/GovernArea.h"
 #include "game/Game.h"
 #include "items/CallSpec.h"
 #include "items/Grenade.h"
@@ -641,6 +642,8 @@ void Interaction::setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool re
         writeBaseRef(*out, base);
         writeInt8(*out, ownerFactionId);
     }
+    if (base)
+        base->changeOwner(ownerFactionId);
 }
 
 void Interaction::setBaseCountdown(GovernArea* base, float countdown, bool replaying) {
@@ -649,6 +652,8 @@ void Interaction::setBaseCountdown(GovernArea* base, float countdown, bool repla
         writeBaseRef(*out, base);
         writeFloat(*out, countdown);
     }
+    if (base)
+        base->setCountdown(countdown);
 }
 
 void Interaction::notifyBaseCombat(WorldBlock* block, bool replaying) {

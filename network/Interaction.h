@@ -241,8 +241,8 @@ public:
     virtual void requestCall(const Ogre::Vector3& target, int32_t callIndex, Character* caller, bool replaying);
     void createCall(const Ogre::Vector3& target, int32_t callIndex, int32_t factionId, bool replaying);
     // Owner -1: nobody.
-    void setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool replaying);
-    void setBaseCountdown(GovernArea* base, float countdown, bool replaying);
+    virtual void setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool replaying);
+    virtual void setBaseCountdown(GovernArea* base, float countdown, bool replaying);
     void notifyBaseCombat(WorldBlock* block, bool replaying);
     // Switches the faction's map and comms.
     virtual void setComms(int32_t factionId, bool enabled, bool report, bool replaying);
@@ -262,8 +262,8 @@ public:
     void chat(int32_t machineId, Character* sender, const std::string& text, int32_t chatKind, bool replaying);
     // Faction -1 shows the text to everyone; a negative x means no position.
     // Nothing at all for an empty key.
-    void showMessage(bool translate, const std::string& textKey, int32_t factionId, const Ogre::Vector3& position,
-                     float priority, const Replacements& replacements, Character* speaker, bool replaying);
+    virtual void showMessage(bool translate, const std::string& textKey, int32_t factionId,
+                             const Ogre::Vector3& position, float priority, const Replacements& replacements, Character* speaker, bool replaying);
     // The same event on one machine's stream, for everyone's faction with
     // priority 1.0 and no speaker.
     void showMessageToPlayer(bool translate, const std::string& textKey, int32_t machineId,

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+class Faction;
 class Game;
+class GovernArea;
 class TiXmlElement;
 class Vehicle;
 
@@ -49,6 +51,11 @@ public:
     // The local player's soldier got into the vehicle. Nothing yet: the
     // vehicle's hostility to the player's faction is not known here.
     virtual void onInspectVehicle(Vehicle* vehicle) { (void)vehicle; }
+    // A base changed hands; a faction's comms changed. Nothing yet: the
+    // entries these complete (by the relation to the local player) come
+    // with the journal's event keys.
+    virtual void onBaseCapture(GovernArea* base) { (void)base; }
+    virtual void onCommsDisabled(Faction* faction) { (void)faction; }
     const std::vector<std::string>& getCompletedKeys() const { return mCompletedKeys; }
     // The summary profile's journal element: one completed_entry per key.
     void readCompleted(const TiXmlElement* element);

@@ -318,10 +318,12 @@ bool WorldBlock::hasCombatAround() const {
     return false;
 }
 
-int32_t WorldBlock::countSoldiers(int32_t relationMode, int32_t factionId, bool countWounded) const {
+int32_t WorldBlock::countSoldiers(int32_t relationMode, int32_t factionId, bool countWounded,
+                                  bool countInVehicles) const {
     int32_t count = 0;
     for (const Character* character : mCharacters) {
         if (!character->isDead() && (countWounded || !character->isWounded()) &&
+            (countInVehicles || !character->isInVehicle()) &&
             matchesFactionRelation(relationMode, character->getFactionId(), factionId)) {
             ++count;
         }

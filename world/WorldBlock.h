@@ -112,7 +112,10 @@ public:
     bool hasTwoFactionsPresent() const;
     bool hasCombat() const;
     bool hasCombatAround() const;
-    int32_t countSoldiers(int32_t relationMode, int32_t factionId, bool countWounded) const;
+    // Living soldiers in the relation to the faction; real soldiers in
+    // vehicles only with countInVehicles.
+    int32_t countSoldiers(int32_t relationMode, int32_t factionId, bool countWounded,
+                          bool countInVehicles = true) const;
     int32_t countSoldiersInBox(int32_t relationMode, int32_t factionId, const Ogre::AxisAlignedBox& box) const;
     void countInTwoBoxes(int32_t relationMode, int32_t factionId, const Ogre::AxisAlignedBox& boxA,
                          const Ogre::AxisAlignedBox& boxB, int32_t& countA, int32_t& countB) const;

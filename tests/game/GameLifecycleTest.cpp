@@ -783,3 +783,28 @@ TEST_F(LobbyGame, InitBuildsTheGoldenContentListing) {
     expected << in.rdbuf();
     EXPECT_EQ(listing, expected.str());
 }
+
+// Each side's command speaks every faction text, and the compass words the
+// attack orders name are translated.
+TEST_F(LobbyGame, FactionsSpeakTheirCommandTexts) {
+    start();
+    ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
+    const char* const KEYS[] = {"new attack orders",
+                                "comms have been restored",
+                                "enemy comms have been restored",
+                                "comms have been destroyed",
+                                "enemy comms have been destroyed, by us",
+                                "enemy vehicle spotted, near base",
+                                "enemy vehicle spotted, not near base",
+                                "we captured a base",
+                                "enemy captured a base",
+                                "neutral captured a base"};
+    ASSERT_EQ(game.getFactions().size(), 2u);
+    for (const auto& entry : game.getFactions()) {
+        for (const char* key : KEYS)
+            EXPECT_FALSE(entry.second->getDialogueText(key).empty()) << entry.first << " " << key;
+        EXPECT_EQ(entry.second->getSoldierGroup(0)->getSpawnScore(), 0.0f);
+    }
+    for (const char* word : {"east", "northeast", "north", "northwest", "west", "southwest", "south", "southeast"})
+        EXPECT_EQ(game.getTexts().count(word), 1) << word;
+}

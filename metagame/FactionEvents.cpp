@@ -1,0 +1,66 @@
+#include "metagame/MetaGameInterface.h"
+
+#include "definitions/VehicleSpec.h"
+#include "factions/Faction.h"
+#include "factions/GovernArea.h"
+#include "game/Game.h"
+#include "items/Vehicle.h"
+#include "soldiers/Person.h"
+
+#include <tinyxml.h>
+
+// What the factions and their bases tell the metagame.
+
+namespace {
+
+void sendElement(MetaGameInterface& link, const TiXmlElement& element) {
+    TiXmlDocument document;
+    document.InsertEndChild(element);
+    link.send(document);
+}
+
+}  // namespace
+
+void MetaGameInterface::sendCommsChangeEvent(const Faction* faction) {
+    if (!faction || !isEventEnabled(META_EVENT_COMMS_CHANGE))
+        return;
+    TiXmlElement event("comms_change_event");
+    event.SetAttribute("faction_id", faction->getIndex());
+    event.SetAttribute("state", faction->isCommsEnabled() ? 1 : 0);
+    sendElement(*this, event);
+}
+
+void MetaGameInterface::sendAttackChangeEvent(const Faction* faction, const GovernArea* base) {
+    if (!faction || !isEventEnabled(META_EVENT_ATTACK_CHANGE))
+        return;
+    TiXmlElement event("attack_change_event");
+    event.SetAttribute("faction_id", faction->getIndex());
+    event.SetAttribute("base_id", base ? base->getId() : -1);
+    sendElement(*this, event);
+}
+
+void MetaGameInterface::sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId) {
+    if (!base || !isEventEnabled(META_EVENT_BASE_OWNER_CHANGE))
+        return;
+    const Faction* owner = getGame()->getFaction(base->getOwnerId());
+    const bool wasAttackTarget = owner && base->getWorldBlock() &&
+                                 owner->getAttackTargetBlock() == base->getWorldBlock();
+    TiXmlElement event("base_owner_change_event");
+    event.SetAttribute("base_id", base->getId());
+    event.SetAttribute("owner_id", base->getOwnerId());
+    event.SetAttribute("previous_owner_id", previousOwnerId);
+    event.SetAttribute("was_attack_target", wasAttackTarget ? 1 : 0);
+    sendElement(*this, event);
+}
+
+void MetaGameInterface::sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId) {
+    if (!vehicle || !isEventEnabled(META_EVENT_VEHICLE_SPOT))
+        return;
+    TiXmlElement event("vehicle_spot_event");
+    event.SetAttribute("vehicle_id", vehicle->getId());
+    event.SetAttribute("vehicle_key", vehicle->getSpec() ? vehicle->getSpec()->key : std::string());
+    event.SetAttribute("owner_id", vehicle->getOwnerId());
+    event.SetAttribute("character_id", spotter ? spotter->getId() : -1);
+    event.SetAttribute("faction_id", spotter ? spotter->getFactionId() : factionId);
+    sendElement(*this, event);
+}
