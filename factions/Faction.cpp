@@ -3,6 +3,7 @@
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
 #include "factions/FactionController.h"
+#include "items/Vehicle.h"
 
 #include <iterator>
 
@@ -61,6 +62,10 @@ float Faction::getRankXp(int32_t position) const {
     if (size_t(position) >= mRanks.size())
         return mRanks.rbegin()->first;
     return std::next(mRanks.begin(), position - 1)->first;
+}
+
+bool Faction::isHostileVehicle(const Vehicle* vehicle) const {
+    return vehicle && vehicle->getOwnerId() != mIndex;
 }
 
 // The per-block values come with factions and command.

@@ -10,6 +10,7 @@
 class FactionController;
 class Game;
 class SoldierGroup;
+class Vehicle;
 
 // One entry of a faction's rank table: from its xp threshold on a soldier
 // holds the rank.
@@ -43,6 +44,9 @@ public:
     // The faction hears and sends on the radio; comms are not switched yet.
     bool isCommsEnabled() const { return true; }
     void setActive(bool active) { mActive = active; }
+    // The vehicle counts as the enemy's for this faction. By its owner for
+    // now: who sits in a vehicle comes with the faction's vehicle knowledge.
+    bool isHostileVehicle(const Vehicle* vehicle) const;
     // The commander AI or the player that steers the faction.
     FactionController* getController() const { return mController.get(); }
     // Sizes the faction's per-block values for a grid of that many blocks.
