@@ -12,6 +12,7 @@
 #include "items/Item.h"
 #include "metagame/MetaGameInterface.h"
 #include "world/WorldBlock.h"
+#include "items/Vehicle.h"
 
 #include <algorithm>
 #include <iterator>

@@ -11,6 +11,7 @@
 #include "soldiers/Person.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -59,6 +60,20 @@ int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game) {
 
 bool matchesReservation(const std::string& playerName, const std::string& reservationName) {
     return reservationName.empty() || playerName.empty() || playerName == reservationName;
+}
+
+bool areHostileFactions(int32_t a, int32_t b) { return a >= 0 && b >= 0 && a != b; }
+
+int32_t toXpKey(float xp) {
+    const float shown = xp * 10000.0f;
+    if (std::isnan(shown))
+        return 0;
+    // 2^31 is exact in a float; anything at or beyond it would not convert.
+    if (shown >= 2147483648.0f)
+        return INT32_MAX;
+    if (shown <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(shown);
 }
 
 bool isWithinReach(const Ogre::Vector3& from, const Ogre::Vector3& to, float range, float height) {

@@ -17,6 +17,13 @@ int32_t countOtherFactions(const Game* game);
 // The i-th faction index other than the given one; -1 when the game has no
 // other faction.
 int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game);
+// Both are factions (0 or more) and they differ.
+bool areHostileFactions(int32_t a, int32_t b);
+
+// An xp amount as players see it and as journal keys count it: the amount
+// times 10000 in single precision, truncated toward zero. Amounts read from
+// files may be anything: NaN gives 0 and the result is held to 32 bits.
+int32_t toXpKey(float xp);
 
 // Whether an item reserved under the reservation name is the player's: true
 // when either name is empty, else when both are equal.

@@ -171,7 +171,7 @@ GameStatus GameBinding::getStatus() const {
     status.vehicles = static_cast<int32_t>(game.getVehicles().size());
     const std::vector<UserStats>& factionStats = game.getFactionStats();
     status.hasMapTime = !factionStats.empty();
-    status.mapTime = status.hasMapTime ? factionStats.front().time_played : 0.0f;
+    status.mapTime = status.hasMapTime ? factionStats.front().getTimePlayed() : 0.0f;
     status.teamInfos = static_cast<int32_t>(game.getTeamInfos().size());
     if (const AiSystem* ai = game.getAiSystem())
         status.aiControllers = static_cast<int32_t>(ai->getFighterAis().size());

@@ -614,7 +614,7 @@ TEST_F(CommandsTest, CommandsDriveTheGame) {
     EXPECT_EQ(status[2], "* max_soldiers=12");
     EXPECT_EQ(status.back(), "Status - Players (0)");
     GameTestAccess::factionStats(game).emplace_back(0, false, &game);
-    GameTestAccess::factionStats(game).back().time_played = 754.0f;
+    GameTestAccess::factionStats(game).back().update(754.0f);
     EXPECT_EQ(runOnGame("status")[6], "* map time=" + formatDuration(754.0f));
 
     EXPECT_EQ(runOnGame("start_game 0 0.5 30").front(),

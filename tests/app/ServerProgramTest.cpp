@@ -3,6 +3,8 @@
 #include "tests/support/PipePeer.h"
 #include "tests/support/TempFolder.h"
 
+#include <tinyxml.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -864,4 +866,55 @@ TEST(ServerProgram, PlayersJoinChatAndLeaveOverTheLoopback) {
     EXPECT_NE(log.find("Client not accepted, join name differs from authentication"), std::string::npos);
     EXPECT_NE(log.find("Client not accepted, version mismatch, 117"), std::string::npos);
     EXPECT_NE(leaveStreams.find("HAWK disconnected"), std::string::npos) << log;
+}
+
+// The summary profile carries the statistics and the journal's completed keys
+// from one game to the next; an older one has its awards converted.
+TEST(ServerProgram, KeepsTheSummaryProfileAcrossGames) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
+    folder.write("summary_profile.xml",
+                 "<profile game_version='58'><stats kills='4'>"
+                 "<monitor><award name_hint='Kill combo 3x' count='2'/></monitor><monitor><award count='1'/></monitor>"
+                 "</stats><journal><completed_entry key='earlier_map'/></journal></profile>");
+    RunResult result = runServer(
+        folder.path(), {"map=media/packages/vanilla/maps/crossing", "complete_journal", "init_command=exit"},
+        TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(result.finished) << result.output;
+    EXPECT_EQ(result.status, 0);
+
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(folder.file("summary_profile.xml").c_str()));
+    const TiXmlElement* profile = document.RootElement();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_STREQ(profile->Attribute("game_version"), "118");
+    const TiXmlElement* stats = profile->FirstChildElement("stats");
+    ASSERT_NE(stats, nullptr);
+    EXPECT_STREQ(stats->Attribute("kills"), "4");
+    std::vector<const TiXmlElement*> monitors;
+    for (const TiXmlElement* monitor = stats->FirstChildElement("monitor"); monitor;
+         monitor = monitor->NextSiblingElement("monitor"))
+        monitors.push_back(monitor);
+    ASSERT_EQ(monitors.size(), 5u);
+    EXPECT_STREQ(monitors[0]->Attribute("name"), "kill combo");
+    const TiXmlElement* entry = monitors[0]->FirstChildElement("entry");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->Attribute("combo"), "3");
+    EXPECT_STREQ(entry->Attribute("count"), "2");
+    EXPECT_STREQ(monitors[1]->Attribute("longest_death_streak"), "5");
+
+    // Every entry of the map's journal, "start" first, then the earlier key.
+    std::vector<std::string> keys;
+    const TiXmlElement* journal = profile->FirstChildElement("journal");
+    ASSERT_NE(journal, nullptr);
+    for (const TiXmlElement* completed = journal->FirstChildElement("completed_entry"); completed;
+         completed = completed->NextSiblingElement("completed_entry"))
+        keys.push_back(completed->Attribute("key"));
+    EXPECT_EQ(keys, (std::vector<std::string>{"start", "base_capture/enemy", "base_capture/friendly",
+                                              "comms_disable/enemy", "destroy/pickup/enemy",
+                                              "destroy/pickup/friendly", "inspect/pickup/any", "match_end/enemy",
+                                              "match_end/friendly", "spawn/pickup/enemy", "spawn/pickup/friendly",
+                                              "earlier_map"}));
 }

@@ -557,12 +557,14 @@ TEST_F(LobbyGame, InactiveBlocksGetTheirCoarseUpdateEveryTwoSeconds) {
 
 TEST_F(LobbyGame, TimersFireOnTheFirstUpdate) {
     start();
+    // The summary goes on from the time an earlier game left in its profile.
+    const float summaryBefore = game.getSummaryStats()->getTimePlayed();
     game.update(STEP);
     EXPECT_FLOAT_EQ(game.getStatsTimer(), 1.0f);
     EXPECT_FLOAT_EQ(game.getStayingAliveTimer(), 60.0f);
     ASSERT_EQ(game.getUserStats().size(), 1u);
     EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
-    EXPECT_FLOAT_EQ(game.getSummaryStats()->getTimePlayed(), 1.0f);
+    EXPECT_FLOAT_EQ(game.getSummaryStats()->getTimePlayed(), summaryBefore + 1.0f);
     runUpdates(59);
     EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
     // Sixty steps of 1/60 s leave the timer a rounding above 0.

@@ -40,8 +40,9 @@ protected:
 }  // namespace
 
 TEST_F(GameProfileTest, WrittenProfileIsReadBackAtTheNextStart) {
-    summary.kills = 7;
-    summary.time_played = 12.5f;
+    for (int i = 0; i < 7; ++i)
+        summary.onKill(nullptr, false);
+    summary.update(12.5f);
     game.getJournal()->completeKey("first");
     game.getJournal()->completeKey("second");
     game.writeSummaryProfile();
@@ -64,8 +65,8 @@ TEST_F(GameProfileTest, WrittenProfileIsReadBackAtTheNextStart) {
     GameTestAccess::summaryStats(next) = &nextSummary;
     next.readSummaryProfile();
     GameTestAccess::summaryStats(next) = nullptr;
-    EXPECT_EQ(nextSummary.kills, 7);
-    EXPECT_FLOAT_EQ(nextSummary.time_played, 12.5f);
+    EXPECT_EQ(nextSummary.getKills(), 7);
+    EXPECT_FLOAT_EQ(nextSummary.getTimePlayed(), 12.5f);
     EXPECT_EQ(next.getJournal()->getCompletedKeys(), (std::vector<std::string>{"first", "second"}));
 }
 
@@ -74,7 +75,7 @@ TEST_F(GameProfileTest, ClearJournalWordSkipsTheJournalOnce) {
                                         "<journal><completed_entry key=\"k\"/></journal></profile>");
     application.arguments().push_back("clear_journal");
     game.readSummaryProfile();
-    EXPECT_EQ(summary.deaths, 4);
+    EXPECT_EQ(summary.getDeaths(), 4);
     EXPECT_TRUE(game.getJournal()->getCompletedKeys().empty());
     EXPECT_FALSE(application.hasArgument("clear_journal"));
     game.readSummaryProfile();
@@ -86,23 +87,25 @@ TEST_F(GameProfileTest, ClearJournalWordSkipsTheJournalOnce) {
 }
 
 TEST_F(GameProfileTest, NumbersThatDoNotReadWholeKeepTheirValues) {
-    summary.kills = 1;
-    summary.deaths = 2;
-    summary.time_played = 3.0f;
+    summary.onKill(nullptr, false);
+    summary.onDeath(false);
+    summary.onDeath(false);
+    summary.update(3.0f);
     folder.write("summary_profile.xml", "<profile game_version=\"118\"><stats kills=\"99999999999\" "
                                         "deaths=\"0x10\" time_played=\"nan\" teamkills=\"6\"/></profile>");
     game.readSummaryProfile();
-    EXPECT_EQ(summary.kills, 1);
-    EXPECT_EQ(summary.deaths, 2);
-    EXPECT_FLOAT_EQ(summary.time_played, 3.0f);
-    EXPECT_EQ(summary.teamkills, 6);
+    EXPECT_EQ(summary.getKills(), 1);
+    EXPECT_EQ(summary.getDeaths(), 2);
+    EXPECT_FLOAT_EQ(summary.getTimePlayed(), 3.0f);
+    EXPECT_EQ(summary.getTeamkills(), 6);
 }
 
 TEST_F(GameProfileTest, WriteNeverGoesThroughWhatStandsAtAFixedTemporaryName) {
     folder.write("summary_profile.xml", "<profile game_version=\"118\"><stats kills=\"3\"/></profile>");
     // A device that swallows the text only to fail when it is flushed.
     ASSERT_EQ(symlink("/dev/full", "summary_profile.xml.tmp"), 0);
-    summary.kills = 9;
+    for (int i = 0; i < 9; ++i)
+        summary.onKill(nullptr, false);
     game.writeSummaryProfile();
 
     struct stat status;
@@ -123,7 +126,7 @@ TEST_F(GameProfileTest, BrokenOrMissingProfileLeavesStatsEmpty) {
     ASSERT_EQ(std::remove("summary_profile.xml"), 0);
     ASSERT_EQ(mkdir("summary_profile.xml", 0700), 0);
     game.readSummaryProfile();
-    EXPECT_EQ(summary.kills, 0);
+    EXPECT_EQ(summary.getKills(), 0);
     EXPECT_TRUE(game.getJournal()->getCompletedKeys().empty());
 }
 

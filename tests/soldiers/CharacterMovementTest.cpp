@@ -36,8 +36,8 @@ TEST(CharacterMovementTest, WalkIsSlowedByTheSpeedFactorAndCounted) {
         EXPECT_FLOAT_EQ(distance, c.expectedDistance);
         expectNear(soldier->getPosition(), Ogre::Vector3(1.0f + 0.6f * c.expectedDistance, 0.0f,
                                                          1.0f + 0.8f * c.expectedDistance));
-        EXPECT_FLOAT_EQ(kit.game.getUserStats()[1].distanceMoved, c.expectedDistance * 7.0f);
-        EXPECT_FLOAT_EQ(kit.game.getUserStats()[0].distanceMoved, 0.0f);
+        EXPECT_FLOAT_EQ(kit.game.getUserStats()[1].getDistanceMoved(), c.expectedDistance * 7.0f);
+        EXPECT_FLOAT_EQ(kit.game.getUserStats()[0].getDistanceMoved(), 0.0f);
     }
 }
 

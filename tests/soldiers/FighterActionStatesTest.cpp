@@ -366,13 +366,13 @@ TEST_F(FighterActionStates, TheMatchEndCelebrationFiresAlongTheBarrelAndCountsNo
     EXPECT_EQ(root->onGround->actions->shooting->activeSubState(), root->onGround->actions->shooting->celebrateFiring);
     ASSERT_EQ(weapon->shots.size(), 1u);
     EXPECT_LT(weapon->shots[0].target.distance(Ogre::Vector3(21, 2, 3)), 1e-4f);
-    EXPECT_EQ(GameTestAccess::factionStats(kit.game)[0].shotsFired, 0);
+    EXPECT_EQ(GameTestAccess::factionStats(kit.game)[0].getShotsFired(), 0);
 
     GameTestAccess::matchEndCountdown(kit.game) = -1.0f;
     stepActions(root->onGround->actions);
     ASSERT_EQ(weapon->shots.size(), 2u);
     EXPECT_EQ(weapon->shots[1].target, soldier->getFireTarget());
-    EXPECT_EQ(GameTestAccess::factionStats(kit.game)[0].shotsFired, 1);
+    EXPECT_EQ(GameTestAccess::factionStats(kit.game)[0].getShotsFired(), 1);
 }
 
 TEST_F(FighterActionStates, AWeaponWithoutRecoilAnimationSaysSoOnceAndFires) {

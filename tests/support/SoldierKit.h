@@ -4,6 +4,7 @@
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualObject.h"
 #include "config/CharacterSpec.h"
+#include "config/RewardConfig.h"
 #include "core/physics/Animation.h"
 #include "game/Game.h"
 #include "items/PickupId.h"
@@ -40,8 +41,16 @@ public:
         messages.push_back(text + " " + std::to_string(duration) + " " + std::to_string(messageClass));
         return true;
     }
+    void showKillStreak(const std::string& image, const std::string& secondImage, float duration) override {
+        badges.push_back(image + " " + secondImage + " " + std::to_string(duration));
+    }
+    void journalEntryCompleted(int entryIndex) override { journalEntries.push_back(entryIndex); }
     std::vector<std::string> speech;
     std::vector<int> kinds;
+    // Badge image, second image and duration of each badge.
+    std::vector<std::string> badges;
+    // Positions of the journal entries completed, in order.
+    std::vector<int> journalEntries;
     // Text, duration and class of each message line.
     std::vector<std::string> messages;
 };
@@ -50,6 +59,15 @@ public:
 class RecordingInteraction : public Interaction {
 public:
     explicit RecordingInteraction(Game* game) : Interaction(game) {}
+    struct Reward {
+        Character* character;
+        RewardPair pair;
+        bool replaying;
+    };
+    void giveReward(Character* character, const RewardPair& pair, bool replaying) override {
+        rewards.push_back({character, pair, replaying});
+    }
+    std::vector<Reward> rewards;
     void spotVehicle(Vehicle*, Character* spotter, int32_t factionId, bool replaying) override {
         calls.push_back("spotVehicle " + std::to_string(factionId) + (replaying ? " replaying" : ""));
         (void)spotter;
