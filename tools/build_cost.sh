@@ -36,11 +36,13 @@ chmod +x "$work/launcher.sh"
 : > "$work/compile.log"
 : > "$work/link.log"
 
-# Children's user + system seconds so far, from the shell's own accounting.
-children_cpu() {
-  times | awk 'NR == 2 {
+# Children's user + system seconds so far, from the shell's own accounting,
+# into cpu_now: times must run in this shell, not in a $( ) subshell.
+read_children_cpu() {
+  times > "$work/times.txt"
+  cpu_now=$(awk 'NR == 2 {
     for (i = 1; i <= 2; i++) { t = $i; m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); s += m * 60 + t }
-    printf "%.2f", s }'
+    printf "%.2f", s }' "$work/times.txt")
 }
 now() { date +%s.%N; }
 
@@ -50,11 +52,13 @@ phase() {
   local log="$1"
   shift
   local cpu0 wall0 rc=0
-  cpu0=$(children_cpu)
+  read_children_cpu
+  cpu0=$cpu_now
   wall0=$(now)
   "$@" > "$log" 2>&1 || rc=$?
   phase_wall=$(awk -v a="$wall0" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
-  phase_cpu=$(awk -v a="$cpu0" -v b="$(children_cpu)" 'BEGIN { printf "%.1f", b - a }')
+  read_children_cpu
+  phase_cpu=$(awk -v a="$cpu0" -v b="$cpu_now" 'BEGIN { printf "%.1f", b - a }')
   return $rc
 }
 
