@@ -289,7 +289,7 @@ TEST_F(MapLayersTest, TerrainWithoutMaterials) {
 
     folder.write("broken.svg", "<notsvg/>");
     EXPECT_THROW(loader.loadTerrainLayers(folder.file("broken.svg")), std::exception);
-    EXPECT_TRUE(capture.contains("CHECK: " + folder.file("broken.svg") + " not found"));
+    EXPECT_TRUE(capture.contains("ERROR, objects.svg unreadable, " + folder.file("broken.svg")));
 }
 
 TEST_F(MapLayersTest, SurfaceConfigActsOnTheCurrentIndex) {

@@ -245,7 +245,7 @@ TEST_F(WorldLoaderTest, AFileWithoutSvgStopsTheProgram) {
         WorldLoader loader;
         loader.attach(&game);
         EXPECT_THROW(loader.load(folder.file("broken.svg"), c.reload), TextException);
-        EXPECT_TRUE(capture.contains("CHECK: " + folder.file("broken.svg") + " not found"));
+        EXPECT_TRUE(capture.contains("ERROR, objects.svg unreadable, " + folder.file("broken.svg")));
     }
 }
 
