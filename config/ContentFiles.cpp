@@ -43,7 +43,7 @@ bool loadContentDocument(TiXmlDocument& document, const std::string& path) {
     return checkParsed(document, loaded, path);
 }
 
-bool parseContentText(TiXmlDocument& document, const std::string& text, const std::string& name) {
+bool parseContentText(TiXmlDocument& document, std::string_view text, const std::string& name) {
     document.Clear();
     const bool parsed = parseDocument(document, text, name);
     return checkParsed(document, parsed, name);

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include <string>
+#include <string_view>
 
 #include <tinyxml.h>
 
@@ -30,7 +31,7 @@ private:
 // empty. False when the file is missing or broken.
 bool loadContentDocument(TiXmlDocument& document, const std::string& path);
 // The same for a text; the name says where the text came from in the log.
-bool parseContentText(TiXmlDocument& document, const std::string& text, const std::string& name);
+bool parseContentText(TiXmlDocument& document, std::string_view text, const std::string& name);
 
 // Content files hold either a list element of entries or one entry at the
 // top. Reads every entry of the first list, or else the top entry; false

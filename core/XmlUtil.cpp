@@ -402,12 +402,18 @@ bool withinXmlDepth(const char* text, size_t length) {
     return true;
 }
 
+void parseXmlText(TiXmlDocument& document, std::string_view text) {
+    std::string copy;
+    copy.reserve(text.size() + XML_PARSE_PADDING);
+    copy.assign(text.data(), text.size());
+    copy.append(XML_PARSE_PADDING, '\0');
+    document.Parse(copy.c_str());
+}
+
 bool loadDocument(TiXmlDocument& document, const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    // Read once and handed to the library from the same open file, so the
-    // text checked is the text parsed.
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -416,24 +422,39 @@ bool loadDocument(TiXmlDocument& document, const std::string& path) {
     size_t count;
     while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         text.append(buffer, count);
+    const bool readFailed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readFailed)
+        return false;
     if (!withinXmlDepth(text.data(), text.size())) {
-        std::fclose(file);
         log("ERROR, " + path + " is nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements");
         return false;
     }
-    std::rewind(file);
+    // CR LF and a lone CR become LF, as the library does when it reads a file
+    // itself; the text checked above is the text parsed.
+    size_t to = 0;
+    for (size_t from = 0; from < text.size(); ++from) {
+        if (text[from] == '\r') {
+            text[to++] = '\n';
+            if (from + 1 < text.size() && text[from + 1] == '\n')
+                ++from;
+        } else {
+            text[to++] = text[from];
+        }
+    }
+    text.resize(to);
+    document.Clear();
     document.SetValue(path);
-    const bool loaded = document.LoadFile(file);
-    std::fclose(file);
-    return loaded;
+    parseXmlText(document, text);
+    return !document.Error();
 }
 
-bool parseDocument(TiXmlDocument& document, const std::string& text, const std::string& what) {
+bool parseDocument(TiXmlDocument& document, std::string_view text, const std::string& what) {
     if (!withinXmlDepth(text.data(), text.size())) {
         log("ERROR, " + what + " is nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements");
         return false;
     }
-    document.Parse(text.c_str());
+    parseXmlText(document, text);
     return !document.Error();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TiXmlDocument;
@@ -84,14 +85,25 @@ const int32_t MAX_XML_DEPTH = 256;
 // CDATA, declarations and quoted attribute values are skipped over.
 bool withinXmlDepth(const char* text, size_t length);
 
-// Loads the file only when the path names a regular file: the XML library
-// sizes its buffer by a folder's reported length, and a pipe blocks until a
-// writer comes. False when it is none or does not parse; a file nested too
-// deeply is logged as an "ERROR, " line naming it.
+// The XML library is never told a text's length and steps over a multi-byte
+// character by the length its lead byte announces, past the terminator when
+// the text ends inside one. Every text it parses is a copy that ends in this
+// many zero bytes (more than the longest step) before the terminator.
+const size_t XML_PARSE_PADDING = 8;
+
+// Parses the text (up to its first zero byte, as the library reads it) from a
+// padded copy; the caller's bytes are read only within the view. No depth
+// check: the entries below make it.
+void parseXmlText(TiXmlDocument& document, std::string_view text);
+
+// Loads the file only when the path names a regular file: a folder reports
+// no sensible length, and a pipe blocks until a writer comes. Line ends are
+// read as the library reads them from a file. False when it is none or does
+// not parse; a file nested too deeply is logged as an "ERROR, " line naming it.
 bool loadDocument(TiXmlDocument& document, const std::string& path);
 // Parses XML text received from elsewhere under the same depth bound; what
 // names the source in the error line.
-bool parseDocument(TiXmlDocument& document, const std::string& text, const std::string& what);
+bool parseDocument(TiXmlDocument& document, std::string_view text, const std::string& what);
 
 // Saves to a new temporary file beside the path and renames it into place,
 // so a crash or a full disk never leaves half a file. False when a step fails;

@@ -42,6 +42,20 @@ const char* const CHILDREN_KEY = "Children";
 // A sleep longer than this runs a whole collection cycle, a shorter one a step.
 const float FULL_COLLECTION_SLEEP = 0.4f;
 
+// Roughly the memory a document holds: its texts and a share for each node
+// and attribute.
+size_t documentBytes(const TiXmlNode& node) {
+    const size_t NODE_SHARE = 64;
+    size_t bytes = NODE_SHARE + node.ValueStr().size();
+    if (const TiXmlElement* element = node.ToElement()) {
+        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
+            bytes += NODE_SHARE + attribute->NameTStr().size() + attribute->ValueStr().size();
+    }
+    for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+        bytes += documentBytes(*child);
+    return bytes;
+}
+
 // The API is fixed: a registration that fails is a fault of this file.
 void requireRegistered(int result, const char* what) {
     if (result >= 0)
@@ -353,17 +367,45 @@ void AngelScriptHost::notify(const std::string& text) {
 }
 
 void AngelScriptHost::commsWrite(const CScriptDictionary& dictionary) {
+    if (dropWhenFull())
+        return;
     auto document = std::make_unique<TiXmlDocument>();
     dictionaryToXml(dictionary, *document);
-    fromScript->append(std::move(document));
+    const size_t bytes = documentBytes(*document);
+    queueFromScript(std::move(document), bytes);
 }
 
 void AngelScriptHost::commsWriteString(const std::string& text) {
+    if (dropWhenFull())
+        return;
     auto document = std::make_unique<TiXmlDocument>();
     // The script's text is taken as it is; a text that does not parse
     // arrives as an empty document, which the main thread reports.
     parseDocument(*document, text, "a metagame script's message");
-    fromScript->append(std::move(document));
+    queueFromScript(std::move(document), text.size());
+}
+
+bool AngelScriptHost::dropWhenFull() {
+    if (!fromScript->isFull(MAX_QUEUED_FROM_SCRIPT, MAX_QUEUED_BYTES_FROM_SCRIPT))
+        return false;
+    reportDrop();
+    return true;
+}
+
+void AngelScriptHost::queueFromScript(std::unique_ptr<TiXmlDocument> document, size_t bytes) {
+    if (fromScript->offer(std::move(document), bytes, MAX_QUEUED_FROM_SCRIPT, MAX_QUEUED_BYTES_FROM_SCRIPT))
+        dropping = false;
+    else
+        reportDrop();
+}
+
+void AngelScriptHost::reportDrop() {
+    if (dropping)
+        return;
+    dropping = true;
+    log("WARNING, the metagame script writes faster than the server reads, documents beyond " +
+        std::to_string(MAX_QUEUED_FROM_SCRIPT) + " or " + std::to_string(MAX_QUEUED_BYTES_FROM_SCRIPT >> 20) +
+        " MiB queued are dropped");
 }
 
 void AngelScriptHost::commsRead(CScriptDictionary& dictionary) {

@@ -59,6 +59,11 @@ struct ScriptThreadRecord {
 class AngelScriptHost {
 public:
     static const char* const MODULE_NAME;
+    // What the script may have queued for the main thread; documents beyond
+    // either bound are dropped, so a script writing in a loop cannot take
+    // the server's memory.
+    static constexpr size_t MAX_QUEUED_FROM_SCRIPT = 10000;
+    static constexpr size_t MAX_QUEUED_BYTES_FROM_SCRIPT = 64u * 1024u * 1024u;
 
     // Builds the module; isScriptOk tells whether it can run. The stop
     // signal, when given, ends the script early.
@@ -105,6 +110,13 @@ private:
     void scriptMessageCallback(const AngelScript::asSMessageInfo* message);
     void lineCallback(AngelScript::asIScriptContext* context);
     void reportException();
+    // Queues the document for the main thread, or drops it when the channel
+    // is full: one warning for each run of drops.
+    void queueFromScript(std::unique_ptr<TiXmlDocument> document, size_t bytes);
+    // True, with the drop reported, when nothing more fits: the document is
+    // then not even built.
+    bool dropWhenFull();
+    void reportDrop();
     static int scriptIncludeCallback(const char* include, const char* from, AngelScript::CScriptBuilder* builder,
                                void* host);
 
@@ -118,6 +130,8 @@ private:
     int childrenTypeId = 0;
     TiXmlElement* parameters;
     ScriptStopSignal* stop;
+    // A run of dropped documents is going on; it ends when one fits again.
+    bool dropping = false;
     RandomGenerator generator;
     // The folders of the "path://" includes met so far, searched by the
     // plain includes after them; the last one holding a name wins.

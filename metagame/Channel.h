@@ -18,17 +18,29 @@ public:
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
-        void append(std::unique_ptr<Item> item) { channel.queue.push_back(std::move(item)); }
+        // bytes is what the item counts for against a bound on bytes.
+        void append(std::unique_ptr<Item> item, size_t bytes = 0) {
+            channel.queue.push_back(Entry{std::move(item), bytes});
+            channel.bytes += bytes;
+        }
         // The oldest item, or none when the queue is empty.
         std::unique_ptr<Item> take() {
             if (channel.queue.empty())
                 return nullptr;
-            std::unique_ptr<Item> item = std::move(channel.queue.front());
+            Entry entry = std::move(channel.queue.front());
             channel.queue.pop_front();
-            return item;
+            channel.bytes -= entry.bytes;
+            return std::move(entry.item);
         }
-        void clear() { channel.queue.clear(); }
+        void clear() {
+            channel.queue.clear();
+            channel.bytes = 0;
+        }
         size_t size() const { return channel.queue.size(); }
+        size_t byteCount() const { return channel.bytes; }
+        bool isFull(size_t maxItems, size_t maxBytes) const {
+            return channel.queue.size() >= maxItems || channel.bytes >= maxBytes;
+        }
 
     private:
         Channel& channel;
@@ -39,12 +51,28 @@ public:
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
-    void append(std::unique_ptr<Item> item) { Lock(*this).append(std::move(item)); }
+    void append(std::unique_ptr<Item> item, size_t bytes = 0) { Lock(*this).append(std::move(item), bytes); }
+    // Appends unless maxItems items or maxBytes bytes are queued already;
+    // false when the item was dropped.
+    bool offer(std::unique_ptr<Item> item, size_t bytes, size_t maxItems, size_t maxBytes) {
+        Lock lock(*this);
+        if (lock.isFull(maxItems, maxBytes))
+            return false;
+        lock.append(std::move(item), bytes);
+        return true;
+    }
+    bool isFull(size_t maxItems, size_t maxBytes) { return Lock(*this).isFull(maxItems, maxBytes); }
     std::unique_ptr<Item> take() { return Lock(*this).take(); }
     void clear() { Lock(*this).clear(); }
     size_t size() { return Lock(*this).size(); }
 
 private:
+    struct Entry {
+        std::unique_ptr<Item> item;
+        size_t bytes;
+    };
+
     std::mutex mutex;
-    std::deque<std::unique_ptr<Item>> queue;
+    std::deque<Entry> queue;
+    size_t bytes = 0;
 };

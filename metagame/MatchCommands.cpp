@@ -21,6 +21,8 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
+
 // The commands with which the metagame runs whole matches: starting them,
 // changing their settings and map, the server, the result, the timer and the
 // metagame's own data file.
@@ -32,6 +34,25 @@ const char* const DEFAULT_DATA_FILE = "metagame_invasion.xml";
 const float MAP_CHANGE_NOTICE_SECONDS = 1.0f;
 // set_match_status declares results of the metagame's own kind.
 const int32_t METAGAME_RESULT_TYPE = 2;
+
+// Files the server itself reads from the user data and save game folders:
+// a metagame's data never replaces one.
+const char* const SERVER_FILE_NAMES[] = {"settings.xml", "commands.xml", "metagame.xml",      "config.xml",
+                                         "geoinfo.xml",  "language.xml", "summary_profile.xml", "game.xml"};
+const char* const SERVER_FILE_SUFFIXES[] = {".profile", ".person"};
+
+bool isServerFileName(const std::string& name) {
+    for (const char* own : SERVER_FILE_NAMES) {
+        if (name == own)
+            return true;
+    }
+    for (const char* suffix : SERVER_FILE_SUFFIXES) {
+        const size_t length = std::strlen(suffix);
+        if (name.size() >= length && name.compare(name.size() - length, length, suffix) == 0)
+            return true;
+    }
+    return false;
+}
 
 int32_t readPersistency(const TiXmlElement& command) {
     const std::string text = getAttribute(&command, "persistency");
@@ -267,6 +288,10 @@ void MetaGameCommandHandler::handleSaveData(const TiXmlElement& command) {
     logCommand("command = save_data");
     const std::string fileName = getAttribute(&command, "filename");
     const std::string name = fileName.empty() ? DEFAULT_DATA_FILE : sanitizeFileName(fileName);
+    if (isServerFileName(name)) {
+        log("WARNING, save_data, refusing file name " + name);
+        return;
+    }
     const std::string path = appDataLocation(*game, getAttribute(&command, "location")) + name;
     logVerbose("saving data from script at " + path);
     TiXmlDocument document;

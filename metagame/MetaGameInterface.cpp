@@ -53,9 +53,9 @@ void MetaGameInterface::update(float dt) {
         return;
     mPollTimer -= dt;
     if (mPollTimer < 0.0f) {
-        const size_t queued = mCommands.size();
+        const size_t queued = mCommands.size() + mConsoleLines.size();
         poll();
-        mPollInterval *= mCommands.size() > queued ? 0.5f : 1.5f;
+        mPollInterval *= mCommands.size() + mConsoleLines.size() > queued ? 0.5f : 1.5f;
         mPollInterval = std::min(std::max(mPollInterval, MIN_POLL_INTERVAL), MAX_POLL_INTERVAL);
         mPollTimer = mPollInterval;
         processQueued();
@@ -125,9 +125,16 @@ void MetaGameInterface::processQueued() {
     if (!game)
         return;
     if (!mConsoleLines.empty()) {
-        const std::string line = mConsoleLines.front();
-        mConsoleLines.pop_front();
-        game->executeCommand(line);
+        // Many lines come in one message: a few each step, and the next step
+        // polls again, so a long list is through in a fraction of a second.
+        for (int32_t count = 0; count < CONSOLE_LINES_PER_STEP && !mConsoleLines.empty() && game; ++count) {
+            const std::string line = std::move(mConsoleLines.front());
+            mConsoleLines.pop_front();
+            game->executeCommand(line);
+            // A line may have ended the game it ran in.
+            game = getGame();
+        }
+        mPollTimer = 0.0f;
         return;
     }
     if (mCommands.empty())

@@ -20,6 +20,8 @@ class MetaGameInterface {
 public:
     static constexpr float MIN_POLL_INTERVAL = 0.017f;
     static constexpr float MAX_POLL_INTERVAL = 0.3f;
+    // Console lines carried out in one turn of the queue.
+    static constexpr int32_t CONSOLE_LINES_PER_STEP = 16;
 
     // "pipes" gives the named-pipe interface, any other kind the script one.
     static MetaGameInterface* create(const std::string& kind);
@@ -68,7 +70,8 @@ public:
     void sendQueryResult(const TiXmlDocument& document);
     // Queues a copy of the document's command element.
     void receive(const TiXmlDocument& document);
-    // Carries out one queued item: a console line before a command.
+    // Carries out the queued console lines, up to CONSOLE_LINES_PER_STEP,
+    // or else one queued command.
     void processQueued();
     bool checkConnected();
     // Starts the package's script (empty name: start_invasion.as); modes 0

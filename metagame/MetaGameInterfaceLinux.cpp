@@ -68,14 +68,57 @@ void reportFailedRead(const std::string& lengthField) {
     log("ERROR, failed to read from pipe, incoming message length was " + lengthField);
 }
 
-// Removes what stands at the path and makes a fifo there that only this user
-// can open; the other end's events carry players' addresses.
-bool makePipe(const std::string& path) {
-    ::unlink(path.c_str());
-    if (::mkfifo(path.c_str(), S_IRUSR | S_IWUSR) == 0)
+// A fifo that only this user can open (the other end's events carry players'
+// addresses), made where nothing stands; one that stands there already is
+// taken. Anything else at the path is someone's file and is left alone.
+// made tells whether this call made the fifo.
+bool makePipe(const std::string& path, bool& made) {
+    made = false;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (S_ISFIFO(status.st_mode))
+            return true;
+        log("ERROR, pipe path is not a fifo, " + path);
+        return false;
+    }
+    if (errno == ENOENT && ::mkfifo(path.c_str(), S_IRUSR | S_IWUSR) == 0) {
+        made = true;
         return true;
+    }
     log("ERROR, could not make the metagame pipe " + path + ": " + std::strerror(errno));
     return false;
+}
+
+// Opens the fifo without following a link; what was swapped in for it since
+// it was checked is closed again.
+int openPipe(const std::string& path, int mode) {
+    const int descriptor = ::open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return -1;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+        log("ERROR, pipe path is not a fifo, " + path);
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The field is the length in decimal, blank-padded on the left to its whole
+// size. Anything else means the frames are no longer where they are looked for.
+bool isLengthField(const char* field, int size, int expected) {
+    if (size != expected)
+        return false;
+    int at = 0;
+    while (at < size && field[at] == ' ')
+        ++at;
+    if (at == size)
+        return false;
+    for (; at < size; ++at) {
+        if (field[at] < '0' || field[at] > '9')
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -88,13 +131,22 @@ void MetaGameInterfaceLinux::createPipes(const std::string& writePath, const std
     pipesMade = false;
     if (writePath.empty() || readPath.empty())
         return;
-    if (!makePipe(writePath))
+    if (!makePipe(writePath, writePipeMade))
         return;
-    if (!makePipe(readPath)) {
-        ::unlink(writePath.c_str());
+    if (!makePipe(readPath, readPipeMade)) {
+        removeMadePipes();
         return;
     }
     pipesMade = true;
+}
+
+void MetaGameInterfaceLinux::removeMadePipes() {
+    if (writePipeMade)
+        ::unlink(writePath.c_str());
+    if (readPipeMade)
+        ::unlink(readPath.c_str());
+    writePipeMade = false;
+    readPipeMade = false;
 }
 
 void MetaGameInterfaceLinux::reopen() {
@@ -109,11 +161,8 @@ void MetaGameInterfaceLinux::close() {
         ::close(writeDescriptor);
     readDescriptor = -1;
     writeDescriptor = -1;
-    if (pipesMade) {
-        ::unlink(writePath.c_str());
-        ::unlink(readPath.c_str());
-        pipesMade = false;
-    }
+    removeMadePipes();
+    pipesMade = false;
 }
 
 void MetaGameInterfaceLinux::poll() {
@@ -121,7 +170,7 @@ void MetaGameInterfaceLinux::poll() {
     if (readDescriptor < 0) {
         // Opening for reading without blocking succeeds before any writer.
         if (pipesMade)
-            readDescriptor = ::open(readPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            readDescriptor = openPipe(readPath, O_RDONLY);
         if (readDescriptor < 0) {
             logVerbose("  failed");
             return;
@@ -150,6 +199,12 @@ void MetaGameInterfaceLinux::poll() {
         return;
     }
     const std::string lengthField(field, static_cast<size_t>(fieldRead));
+    if (!isLengthField(field, fieldRead, fieldSize)) {
+        // The bytes after it are no length field either: start afresh.
+        reportFailedRead(lengthField);
+        reopen();
+        return;
+    }
     const long length = std::strtol(field, nullptr, 10);
     logVerbose("  read length: " + std::to_string(length));
     if (length > MAX_MESSAGE_SIZE) {
@@ -206,7 +261,7 @@ void MetaGameInterfaceLinux::writeFramed(const std::string& text) {
     if (writeDescriptor < 0) {
         // Fails while no process has the pipe open for reading.
         if (pipesMade)
-            writeDescriptor = ::open(writePath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            writeDescriptor = openPipe(writePath, O_WRONLY);
         if (writeDescriptor < 0)
             return;
     }

@@ -20,11 +20,14 @@ public:
 
     MetaGameInterfaceLinux();
 
-    // Makes both pipes afresh (mode 0600); a name that cannot be made leaves
-    // the link idle. Empty paths make nothing.
+    // Makes both pipes (mode 0600) where nothing stands, or takes the fifos
+    // that stand there; anything else at a path, or a name that cannot be
+    // made, leaves the link idle and the path untouched. Empty paths make
+    // nothing.
     void createPipes(const std::string& writePath, const std::string& readPath) override;
     void reopen() override;
-    // Closes both ends and removes the pipes this link made.
+    // Closes both ends and removes the pipes this link made (not those it
+    // found).
     void close() override;
     void poll() override;
     void send(const TiXmlDocument& document) override;
@@ -44,8 +47,13 @@ private:
     std::string readPath;
     int writeDescriptor = -1;
     int readDescriptor = -1;
-    // Both pipes were made by this link: only then are they opened and removed.
+    void removeMadePipes();
+
+    // Both paths hold fifos: only then are they opened.
     bool pipesMade = false;
+    // Made by this link, so removed when it closes.
+    bool writePipeMade = false;
+    bool readPipeMade = false;
     // Sized once for the largest message and its terminating zero.
     std::vector<char> receiveBuffer;
 };

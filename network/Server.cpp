@@ -95,6 +95,7 @@ void Server::update(float dt) {
     if (state)
         updateState(dt);
     service();
+    dropSilentPeers(dt);
     kind0Delay -= dt;
     if (kind0Delay < 0.0f)
         sendNextObjectUpdate(kind0Cursor, 0, kind0Delay, KIND0_PERIOD);
@@ -142,16 +143,13 @@ bool Server::handleConnectEvent(ENetEvent& event) {
     case ENET_EVENT_TYPE_CONNECT: {
         ENetPeer* peer = event.peer;
         log("A new peer connected from " + peerAddressText(peer));
-        bool sameAddress = false;
-        for (ENetPeer* other : peers) {
-            if (other && other->address.host == peer->address.host && other->address.port == peer->address.port)
-                sameAddress = true;
-        }
-        if (!sameAddress && countConnectedPeers() >= maxPlayers) {
+        // Slots count peers: many peers can share one address and port.
+        if (countConnectedPeers() >= maxPlayers) {
             enet_peer_disconnect(peer, DISCONNECT_SERVER_FULL);
             break;
         }
         int32_t peerIndex = occupySlot(peer);
+        standingOf(peerIndex) = PeerStanding();
         log("  peer index=" + std::to_string(peerIndex));
         lastDisconnectReason = DISCONNECT_NORMAL;
         onConnected(peerIndex);
@@ -182,6 +180,8 @@ void Server::onConnected(int32_t peerIndex) {
 void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
     if (size_t(peerIndex) < acceptedPeers.size())
         acceptedPeers[size_t(peerIndex)] = false;
+    if (size_t(peerIndex) < standings.size())
+        standings[size_t(peerIndex)] = PeerStanding();
     if (game)
         game->setUserInitData(peerIndex + 1, UserInitData(false));
     if (reason == DISCONNECT_VERSION_MISMATCH) {
@@ -253,7 +253,12 @@ void Server::handlePacket(Packet& packet, int32_t peerIndex) {
     readInt32(packet.stream, type, false);
     switch (type) {
     case MESSAGE_AUTHENTICATION:
-        handleAuthentication(packet, peerIndex);
+        // Answered once: a peer repeating it would have every repeat checked
+        // and answered with the whole resource setup.
+        if (standingOf(peerIndex).authenticated)
+            refuseOutOfTurn(peerIndex, type);
+        else
+            handleAuthentication(packet, peerIndex);
         break;
     case MESSAGE_GAME_INPUT_STREAM:
         handleGameInput(packet, peerIndex);
@@ -263,6 +268,31 @@ void Server::handlePacket(Packet& packet, int32_t peerIndex) {
         break;
     default:
         break;
+    }
+}
+
+PeerStanding& Server::standingOf(int32_t peerIndex) {
+    if (standings.size() < peers.size())
+        standings.resize(peers.size());
+    return standings[size_t(peerIndex)];
+}
+
+void Server::refuseOutOfTurn(int32_t peerIndex, int32_t type) {
+    log("WARNING, message " + std::to_string(type) + " out of turn from peer index " + std::to_string(peerIndex) +
+        ", disconnecting");
+    failClient(peerIndex, DISCONNECT_WRONG_DIGEST);
+}
+
+void Server::dropSilentPeers(float dt) {
+    for (size_t i = 0; i < standings.size() && i < peers.size(); ++i) {
+        PeerStanding& standing = standings[i];
+        if (!peers[i] || standing.authenticated)
+            continue;
+        standing.waited += dt;
+        if (standing.waited < AUTHENTICATION_WAIT)
+            continue;
+        log("WARNING, no authentication from peer index " + std::to_string(i) + ", disconnecting");
+        failClient(int32_t(i), DISCONNECT_WRONG_DIGEST);
     }
 }
 
@@ -293,9 +323,15 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
     const int32_t index = int32_t(peerIndex);
     if (!peers[size_t(index)])
         return;
+    standingOf(index).authenticated = true;
     if (version != uint32_t(Game::getGameVersion())) {
         log("Client not accepted, version mismatch, " + std::to_string(version));
         failClient(index, DISCONNECT_VERSION_MISMATCH);
+        return;
+    }
+    if (name.size() > NAME_LIMIT) {
+        log("Client not accepted, username of " + std::to_string(name.size()) + " bytes");
+        failClient(index, DISCONNECT_NAME_UNACCEPTABLE);
         return;
     }
     const bool realm = game && game->getServerSettings().hasRealm();
@@ -315,7 +351,7 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
     // Real clients send game input only after their resource setup; before
     // it a peer has not shown any credentials.
     if (!isAccepted(sender)) {
-        failClient(sender, DISCONNECT_WRONG_DIGEST);
+        refuseOutOfTurn(sender, MESSAGE_GAME_INPUT_STREAM);
         return;
     }
     std::string input;
@@ -336,6 +372,11 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
 }
 
 void Server::handleControls(Packet& packet, int32_t sender) {
+    // Likewise controls: before the resource setup the peer has no soldier.
+    if (!isAccepted(sender)) {
+        refuseOutOfTurn(sender, MESSAGE_CONTROLS);
+        return;
+    }
     if (!game)
         return;
     std::istream& in = packet.stream;

@@ -22,6 +22,14 @@ struct PendingUser {
     std::string name;
 };
 
+// What the peer in a slot has shown since it connected.
+struct PeerStanding {
+    // Seconds of server updates since it connected, until it authenticates.
+    float waited = 0.0f;
+    // Its one Authentication was taken; a second is out of turn.
+    bool authenticated = false;
+};
+
 // The server's ENet end: admits peers up to the player limit, greets them,
 // checks their version and credentials, sends them the content to match,
 // takes their controls and game input and sends each its part of the world.
@@ -85,6 +93,11 @@ public:
     static constexpr float KIND1_PERIOD = 0.5f;
     // With a realm, user names are upper case and at most this long.
     static constexpr size_t REALM_NAME_LIMIT = 16;
+    // No user name is longer, realm or not.
+    static constexpr size_t NAME_LIMIT = 64;
+    // A peer that has not authenticated by then is disconnected, so that a
+    // half-open connection cannot hold a slot.
+    static constexpr float AUTHENTICATION_WAIT = 15.0f;
 
 protected:
     void onMalformedPacket(int32_t peerIndex) override;
@@ -94,6 +107,12 @@ private:
     void handleGameInput(Packet& packet, int32_t peerIndex);
     void handleControls(Packet& packet, int32_t peerIndex);
     void sendCompleteSyncToPeer(int32_t peerIndex);
+    // A message the peer may not send in its state: one warning, and the
+    // peer is disconnected (its later messages have no slot to reach).
+    void refuseOutOfTurn(int32_t peerIndex, int32_t type);
+    void dropSilentPeers(float dt);
+    // The standing of an occupied slot.
+    PeerStanding& standingOf(int32_t peerIndex);
 
     float kind0Delay = 0.0f;
     uint32_t kind0Cursor = 0;
@@ -101,6 +120,7 @@ private:
     uint32_t kind1Cursor = 0;
     std::map<int32_t, PendingUser> pendingUsers;
     std::vector<bool> acceptedPeers;
+    std::vector<PeerStanding> standings;
     int32_t port;
     int32_t maxPlayers;
     ConnectionReport report;

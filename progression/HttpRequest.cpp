@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/StringUtil.h"
+#include "core/XmlUtil.h"
 
 #include <curl/curl.h>
 #include <tinyxml.h>
@@ -32,7 +33,7 @@ bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)
 // The end of the tag that opens at start (one past its '>'), with quoted
 // attribute values skipped; npos when the text ends first. selfClosed tells
 // whether it ends in "/>".
-size_t tagEnd(const std::string& text, size_t start, bool& selfClosed) {
+size_t tagEnd(std::string_view text, size_t start, bool& selfClosed) {
     char previous = 0;
     for (size_t i = start + 1; i < text.size(); ++i) {
         char c = text[i];
@@ -55,7 +56,7 @@ size_t tagEnd(const std::string& text, size_t start, bool& selfClosed) {
 // True when no element of the text lies deeper than the limit. Counts every
 // opening tag that is not closed in itself; closing tags are not matched to
 // their names, so a malformed text can only count deeper, never shallower.
-bool nestingWithin(const std::string& text, int limit) {
+bool nestingWithin(std::string_view text, int limit) {
     int depth = 0;
     size_t i = text.find('<');
     while (i != std::string::npos && i + 1 < text.size()) {
@@ -213,11 +214,11 @@ std::string maskAttributeValues(const std::string& text, const std::vector<std::
     return masked;
 }
 
-bool parseReplyDocument(TiXmlDocument& document, const std::string& text) {
+bool parseReplyDocument(TiXmlDocument& document, std::string_view text) {
     if (!nestingWithin(text, MAX_REPLY_NESTING)) {
         log("ERROR, reply nested too deeply, ignored");
         return false;
     }
-    document.Parse(text.c_str());
+    parseXmlText(document, text);
     return !document.Error();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef void CURL;
@@ -46,4 +47,4 @@ class TiXmlDocument;
 // Parses a reply of an online service. A document nested deeper than the XML
 // library's recursion can take is refused before parsing. False when it is
 // refused or does not parse.
-bool parseReplyDocument(TiXmlDocument& document, const std::string& text);
+bool parseReplyDocument(TiXmlDocument& document, std::string_view text);

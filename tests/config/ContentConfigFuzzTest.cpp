@@ -7,6 +7,7 @@
 #include "config/JournalConfig.h"
 #include "config/RewardConfig.h"
 #include "config/SquadConfig.h"
+#include "config/ContentFiles.h"
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "factions/Faction.h"
@@ -14,6 +15,7 @@
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
+#include "tests/support/GuardedText.h"
 #include "tests/support/LogCapture.h"
 
 #include <tinyxml.h>
@@ -203,4 +205,13 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
     // missed the readers.
     EXPECT_GT(halted, 0);
     EXPECT_LT(halted, count * 9);
+}
+
+TEST(ContentConfigFuzzTest, ContentTextsEndingMidCharacterAreNeverReadPastTheirEnd) {
+    TestSupport::LogCapture capture;
+    for (const std::string& text : TestSupport::textsEndingMidCharacter()) {
+        const TestSupport::GuardedText guarded(text);
+        TiXmlDocument document;
+        parseContentText(document, guarded.view(), "text");
+    }
 }

@@ -1,4 +1,5 @@
 #include "core/XmlUtil.h"
+#include "tests/support/GuardedText.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -345,6 +346,49 @@ TEST(XmlUtil, DocumentsNestedTooDeeplyAreRefusedBeforeParsing) {
     EXPECT_TRUE(capture.contains("ERROR, reply is nested deeper than 256 elements"));
     EXPECT_TRUE(parseDocument(received, "<ok/>", "reply"));
     EXPECT_FALSE(parseDocument(received, "<broken", "reply"));
+}
+
+TEST(XmlUtil, TextsEndingMidCharacterAreNeverReadPastTheirEnd) {
+    TestSupport::LogCapture capture;
+    for (const std::string& text : TestSupport::textsEndingMidCharacter()) {
+        SCOPED_TRACE(text);
+        const TestSupport::GuardedText guarded(text);
+        TiXmlDocument parsed;
+        parseDocument(parsed, guarded.view(), "text");
+        TiXmlDocument direct;
+        parseXmlText(direct, guarded.view());
+        // The padded copy itself, placed at the edge: the library stops within it.
+        const TestSupport::GuardedText padded(text + std::string(XML_PARSE_PADDING + 1, '\0'));
+        TiXmlDocument library;
+        library.Parse(padded.data());
+    }
+}
+
+TEST(XmlUtil, FilesLoadAsTheLibraryLoadsThemItself) {
+    TestSupport::TempFolder folder;
+    const std::string texts[] = {
+        "<a>x\r\ny\rz\n</a>",
+        "<?xml version=\"1.0\"?>\r\n<a b='1\r2'><c/>\r</a>\r\n",
+        "<a><![CDATA[p\r\nq\r]]></a>",
+        "",
+        "<a>x</a>\0<b/>",
+        "<broken",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        folder.write("file.xml", text);
+        TiXmlDocument ours;
+        const bool loaded = loadDocument(ours, folder.file("file.xml"));
+        TiXmlDocument library(folder.file("file.xml"));
+        const bool libraryLoaded = library.LoadFile();
+        EXPECT_EQ(libraryLoaded, loaded);
+        EXPECT_EQ(library.ErrorId(), ours.ErrorId());
+        TiXmlPrinter ourText;
+        ours.Accept(&ourText);
+        TiXmlPrinter libraryText;
+        library.Accept(&libraryText);
+        EXPECT_EQ(std::string(libraryText.CStr()), std::string(ourText.CStr()));
+    }
 }
 
 TEST(XmlUtil, FuzzedTextNeverUpsetsTheDepthCheckOrTheParser) {

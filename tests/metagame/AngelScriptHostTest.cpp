@@ -400,3 +400,45 @@ TEST_F(ScriptRun, FailuresAreReportedAndTheMainThreadIsTold) {
     EXPECT_NE(output.find(section + " (1, "), std::string::npos) << output;
     EXPECT_NE(output.find(" : ERR  : "), std::string::npos) << output;
 }
+
+TEST_F(ScriptRun, DocumentsBeyondTheChannelsBoundsAreDroppedWithOneWarningPerRun) {
+    const std::string warning = "WARNING, the metagame script writes faster than the server reads, documents "
+                                "beyond 10000 or 64 MiB queued are dropped";
+    auto warnings = [&] { return std::count(capture.lines().begin(), capture.lines().end(), warning); };
+    run(R"(
+        void main() {
+            dictionary command = {{"TagName", "command"}, {"class", "x"}};
+            for (int i = 0; i < 12000; ++i)
+                commsWrite(command);
+            for (int i = 0; i < 10; ++i)
+                commsWriteString("<command class='y' />");
+        })");
+    EXPECT_EQ(fromScript.size(), AngelScriptHost::MAX_QUEUED_FROM_SCRIPT);
+    EXPECT_EQ(warnings(), 1);
+    fromScript.take();
+    capture.clear();
+    // Room for one: then a new run of drops, warned of again.
+    run(R"(
+        void main() {
+            commsWriteString("<command class='z' />");
+            commsWriteString("<command class='z' />");
+            commsWriteString("<command class='z' />");
+        })");
+    EXPECT_EQ(fromScript.size(), AngelScriptHost::MAX_QUEUED_FROM_SCRIPT);
+    EXPECT_EQ(warnings(), 1);
+    fromScript.clear();
+    capture.clear();
+
+    // Large documents meet the bound on bytes first.
+    run(R"(
+        void main() {
+            string big = "x";
+            while (big.length() < 4194304)
+                big += big;
+            for (int i = 0; i < 40; ++i)
+                commsWriteString("<command class='big' text='" + big + "' />");
+        })");
+    // 4 MiB and a little each: the sixteenth passes the 64 MiB.
+    EXPECT_EQ(fromScript.size(), 16u);
+    EXPECT_EQ(warnings(), 1);
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,4 +210,33 @@ TEST_F(MatchCommands, SaveDataKeepsTheFirstChildInASafeFile) {
         EXPECT_NE(data->FirstChildElement("y"), nullptr);
         EXPECT_EQ(data->NextSiblingElement(), nullptr);
     }
+}
+
+TEST_F(MatchCommands, SaveDataNeverReplacesAFileOfTheServer) {
+    TestSupport::TempFolder folder(true);
+    const std::string saveFolder = application.appData()->savegamesFolder() + game.getSaveGameName() + "/";
+    std::filesystem::create_directories(saveFolder);
+    const std::string names[] = {"settings.xml", "commands.xml", "metagame.xml",        "config.xml",
+                                 "geoinfo.xml",  "language.xml", "summary_profile.xml", "game.xml",
+                                 "1.profile",    "1.person"};
+    for (const std::string& name : names) {
+        for (const std::string& location : {std::string("app_data"), std::string()}) {
+            const std::string path =
+                (location.empty() ? saveFolder : application.appData()->baseFolder()) + name;
+            const std::string original = "<kept what='" + name + "' />\n";
+            {
+                std::ofstream out(path, std::ios::binary);
+                out << original;
+            }
+            capture.clear();
+            run("<command class='save_data' location='" + location + "' filename='" + name +
+                    "'><data x='1' /></command>",
+                false);
+            EXPECT_EQ(TestSupport::readFileText(path), original) << path;
+            EXPECT_TRUE(capture.contains("WARNING, save_data, refusing file name " + name)) << path;
+        }
+    }
+    // A name that only contains one of them is the metagame's own.
+    run("<command class='save_data' location='app_data' filename='my_settings.xml'><data /></command>", false);
+    EXPECT_EQ(TestSupport::readFileText(application.appData()->baseFolder() + "my_settings.xml"), "<data />\n");
 }

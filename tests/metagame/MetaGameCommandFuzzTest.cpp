@@ -40,6 +40,7 @@ TEST(MetaGameCommandFuzz, MutatedCommandsLeaveTheGameRunning) {
         "<command class='save_data' filename='d/../x.xml' location='app_data'><data a='1'><b /></data>"
         "</command>",
         "<command class='set_marker' faction_id='1' />",
+        "<command class='save_data' filename='settings.xml'><data /></command>",
     };
     TestSupport::fuzzBytes(seeds, 32, 1500, [&](const std::string& text) {
         TiXmlDocument document;

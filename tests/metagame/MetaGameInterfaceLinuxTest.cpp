@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -128,18 +129,74 @@ TEST_F(PipeLink, EmptyPathsLeaveTheLinkIdle) {
     EXPECT_FALSE(pipes.checkConnected());
 }
 
-TEST_F(PipeLink, ANameThatCannotBeMadeLeavesTheLinkIdle) {
+TEST_F(PipeLink, WhatIsNotAFifoAtAPipePathIsLeftAloneAndTheLinkIdle) {
     pipes.close();
-    // Something that cannot be removed stands at the read path.
-    folder.write("in/kept", "");
+    TestSupport::TempFolder elsewhere;
+    elsewhere.write("target", "someone's file");
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"regular file", [&] { folder.write("in", "someone's file"); }},
+        {"folder", [&] { folder.write("in/kept", ""); }},
+        {"link to a file", [&] { fs::create_symlink(elsewhere.file("target"), inPath); }},
+        {"link to a fifo",
+         [&] {
+             ASSERT_EQ(mkfifo(elsewhere.file("fifo").c_str(), 0600), 0);
+             fs::create_symlink(elsewhere.file("fifo"), inPath);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(inPath);
+        c.place();
+        const fs::file_status before = fs::symlink_status(inPath);
+        capture.clear();
+        pipes.createPipes(outPath, inPath);
+        EXPECT_EQ(capture.lines(), Lines{"ERROR, pipe path is not a fifo, " + inPath});
+        // The out pipe it had made is taken away again.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outPath)));
+        pipes.poll();
+        EXPECT_FALSE(pipes.isRunning());
+        pipes.close();
+        EXPECT_EQ(fs::symlink_status(inPath).type(), before.type());
+    }
+    EXPECT_EQ(TestSupport::readFileText(elsewhere.file("target")), "someone's file");
+    fs::remove_all(inPath);
+    folder.write("in", "someone's file");
+    pipes.createPipes(outPath, inPath);
+    pipes.close();
+    EXPECT_EQ(TestSupport::readFileText(inPath), "someone's file");
+}
+
+TEST_F(PipeLink, FifosFoundAtThePathsAreTakenAndLeftInPlace) {
+    pipes.close();
+    ASSERT_EQ(mkfifo(inPath.c_str(), 0600), 0);
     capture.clear();
     pipes.createPipes(outPath, inPath);
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].rfind("ERROR, could not make the metagame pipe " + inPath + ": ", 0), 0u);
-    EXPECT_TRUE(fs::exists(folder.file("in/kept")));
+    EXPECT_TRUE(capture.lines().empty());
+    connect();
+    ASSERT_TRUE(peer.writeFrame("status"));
+    pollAndServe();
+    EXPECT_TRUE(statusPrinted());
+    peer.closeReading();
+    peer.closeWriting();
+    pipes.close();
+    // Only the pipe it made goes.
+    EXPECT_TRUE(isPrivatePipe(inPath));
     EXPECT_FALSE(fs::exists(outPath));
-    pipes.poll();
-    EXPECT_FALSE(pipes.isRunning());
+}
+
+TEST_F(PipeLink, ManyConsoleLinesInOneMessageAreAllRunWithinASecondOfSteps) {
+    connect();
+    std::string text = "status";
+    for (int i = 0; i < 100; ++i)
+        text += ";status";
+    ASSERT_TRUE(peer.writeFrame(text));
+    for (int step = 0; step < 60; ++step)
+        pipes.update(Application::STEP_LENGTH);
+    EXPECT_EQ(std::count(console->lines.begin(), console->lines.end(), "Status - General"), 101);
 }
 
 TEST_F(PipeLink, KeepAlivesPauseEventsCommandsAndConsoleText) {
@@ -158,16 +215,16 @@ TEST_F(PipeLink, KeepAlivesPauseEventsCommandsAndConsoleText) {
     pollAndServe();
     EXPECT_TRUE(printed("* max_soldiers=137"));
 
-    // One text, two console lines carried out on two successive polls.
+    // One text, two console lines carried out in order in one turn.
     console->lines.clear();
     ASSERT_TRUE(peer.writeFrame("status;quit"));
     pipes.poll();
     pipes.processQueued();
-    EXPECT_TRUE(printed("* max_soldiers=137"));
-    EXPECT_FALSE(printed("Exit requested"));
-    pipes.poll();
-    pipes.processQueued();
-    EXPECT_TRUE(printed("Exit requested"));
+    const auto status = std::find(console->lines.begin(), console->lines.end(), "* max_soldiers=137");
+    const auto exit = std::find(console->lines.begin(), console->lines.end(), "Exit requested");
+    EXPECT_NE(status, console->lines.end());
+    EXPECT_NE(exit, console->lines.end());
+    EXPECT_LT(status, exit);
 
     // A forwarded console line is checked like a typed one.
     console->lines.clear();
@@ -199,9 +256,14 @@ TEST_F(PipeLink, BadLengthFieldsAreReportedAndTheLinkGoesOn) {
     const Case cases[] = {
         {"99999999", "ERROR, too large message in pipe, 99999999", true},
         {" 1000001", "ERROR, too large message in pipe, 1000001", true},
-        {"        ", "ERROR, failed to read from pipe, incoming message length was         ", false},
-        {"abc     ", "ERROR, failed to read from pipe, incoming message length was abc     ", false},
-        {"      -3", "ERROR, failed to read from pipe, incoming message length was       -3", false},
+        {"       0", "ERROR, failed to read from pipe, incoming message length was        0", false},
+        // Not a length: what follows is not read as one either.
+        {"        ", "ERROR, failed to read from pipe, incoming message length was         ", true},
+        {"abc     ", "ERROR, failed to read from pipe, incoming message length was abc     ", true},
+        {"      -3", "ERROR, failed to read from pipe, incoming message length was       -3", true},
+        {"12      ", "ERROR, failed to read from pipe, incoming message length was 12      ", true},
+        {"   1 2 3", "ERROR, failed to read from pipe, incoming message length was    1 2 3", true},
+        {"     +12", "ERROR, failed to read from pipe, incoming message length was      +12", true},
     };
     for (const Case& c : cases) {
         connect();

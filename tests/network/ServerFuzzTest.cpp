@@ -31,12 +31,17 @@ uint32_t setting(const char* name, uint32_t fallback) {
 
 std::vector<std::string> seedPayloads() {
     std::vector<std::string> seeds;
-    for (uint32_t version : {118u, 100u}) {
+    struct Authentication {
+        uint32_t version;
+        std::string name;
+    };
+    for (const Authentication& a : {Authentication{118u, "PLAYER"}, Authentication{100u, "PLAYER"},
+                                    Authentication{118u, std::string(Network::Server::NAME_LIMIT + 1, 'N')}}) {
         std::string authentication;
         appendInt32(authentication, Network::MESSAGE_AUTHENTICATION);
         appendInt32(authentication, 1);
-        appendInt32(authentication, int32_t(version));
-        appendString(authentication, "PLAYER");
+        appendInt32(authentication, int32_t(a.version));
+        appendString(authentication, a.name);
         appendString(authentication, "digest");
         appendUInt64(authentication, 42);
         authentication.push_back('\0');
@@ -140,11 +145,18 @@ TEST(ServerFuzz, MutatedEnvelopesAndPayloadsLeaveTheServerWorking) {
         if (mutator.below(4) == 0)
             mutator.mutate(envelope);
 
-        ENetEvent event{};
-        event.type = ENET_EVENT_TYPE_RECEIVE;
-        event.peer = fake[0];
-        event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
-        server.receive(event);
+        // Some arrive twice, as from a peer that repeats itself; some runs
+        // let the time a silent peer is given pass.
+        const int copies = mutator.below(8) == 0 ? 2 : 1;
+        for (int copy = 0; copy < copies; ++copy) {
+            ENetEvent event{};
+            event.type = ENET_EVENT_TYPE_RECEIVE;
+            event.peer = fake[0];
+            event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
+            server.receive(event);
+        }
+        if (mutator.below(16) == 0)
+            server.update(Network::Server::AUTHENTICATION_WAIT / 4.0f);
 
         std::istringstream list(payload);
         std::vector<WeaponSpec*> read;

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using TestSupport::appendInt32;
@@ -61,8 +64,10 @@ struct ServerLoopback : ::testing::Test {
         server->init(&game);
     }
 
+    // The probes pump about once a millisecond: each pump stands for that
+    // much of the server's time, so that its waits pass as they would.
     NetProbe::Pump pump() {
-        return [this] { server->update(1.0f / 30.0f); };
+        return [this] { server->update(0.001f); };
     }
 
     // Connected and welcomed; the welcome's peer index.
@@ -244,6 +249,8 @@ TEST_F(ServerLoopback, MisbehavingPeerIsDisconnectedAndTheNextWelcomed) {
         {"over the limit", declaring(Network::SERVER_PAYLOAD_LIMIT + 1), 2, false},
         {"inflates to another length", declaring(5), 2, false},
         {"game input before authentication", NetProbe::envelope(earlyInput), 5, true},
+        {"controls before authentication", NetProbe::envelope(payloadOf({Network::MESSAGE_CONTROLS, 0, 0})), 5,
+         true},
     };
     for (const Case& c : cases) {
         NetProbe probe;
@@ -257,6 +264,124 @@ TEST_F(ServerLoopback, MisbehavingPeerIsDisconnectedAndTheNextWelcomed) {
     }
     NetProbe next;
     EXPECT_EQ(join(next), 0);
+}
+
+TEST_F(ServerLoopback, RepeatedAuthenticationIsAnsweredOnceThenThePeerDisconnected) {
+    start();
+    NetProbe flooder;
+    ASSERT_EQ(join(flooder), 0);
+    capture.clear();
+    int setups = 0;
+    Event last;
+    for (int i = 0; i < 20 && flooder.isConnected(); ++i) {
+        flooder.sendPayload(authentication(1, 118, "Player"));
+        Event event = flooder.next(pump(), 5);
+        if (event.kind == Event::RECEIVED)
+            setups += event.payload.substr(0, 4) == payloadOf({Network::MESSAGE_RESOURCE_SETUP}) ? 1 : 0;
+        if (event.kind != Event::NONE)
+            last = event;
+    }
+    while (last.kind != Event::DISCONNECTED) {
+        Event event = flooder.next(pump());
+        ASSERT_NE(event.kind, Event::NONE);
+        setups += event.kind == Event::RECEIVED ? 1 : 0;
+        last = event;
+    }
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(last.data, 5u);
+    EXPECT_EQ(std::count_if(capture.lines().begin(), capture.lines().end(),
+                            [](const std::string& line) { return line.rfind("WARNING", 0) == 0; }),
+              1);
+    EXPECT_TRUE(capture.contains("WARNING, message 6 out of turn from peer index 0, disconnecting"));
+    EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(), "received client authentication packet"), 1);
+    // Another peer is served as before.
+    NetProbe next;
+    EXPECT_EQ(join(next), 0);
+}
+
+TEST_F(ServerLoopback, NamesLongerThanTheLimitAreRefusedWithReasonNine) {
+    start();
+    struct Case {
+        size_t length;
+        bool accepted;
+    };
+    for (const Case& c : {Case{64, true}, Case{65, false}, Case{500 * 1024, false}}) {
+        NetProbe probe;
+        const int32_t index = join(probe);
+        capture.clear();
+        probe.sendPayload(authentication(uint32_t(index + 1), 118, std::string(c.length, 'N')));
+        Event answer = probe.next(pump());
+        if (c.accepted) {
+            EXPECT_EQ(answer.kind, Event::RECEIVED) << c.length;
+        } else {
+            EXPECT_EQ(answer.kind, Event::DISCONNECTED) << c.length;
+            EXPECT_EQ(answer.data, 9u) << c.length;
+            EXPECT_TRUE(capture.contains("Client not accepted, username of " + std::to_string(c.length) + " bytes"));
+        }
+    }
+}
+
+TEST_F(ServerLoopback, APeerThatNeverAuthenticatesIsDisconnectedAfterItsWait) {
+    GameTestAccess::serverSettings(game).realm = "realm";
+    start();
+    NetProbe silent;
+    NetProbe pending;
+    ASSERT_EQ(join(silent), 0);
+    ASSERT_EQ(join(pending), 1);
+    // Authenticated, waiting for the profile service: not affected.
+    pending.sendPayload(authentication(2, 118, "PENDING"));
+    EXPECT_EQ(pending.next(pump(), 300).kind, Event::NONE);
+    server->update(Network::Server::AUTHENTICATION_WAIT - 1.0f);
+    EXPECT_EQ(silent.next(pump(), 100).kind, Event::NONE);
+    capture.clear();
+    server->update(1.0f);
+    Event answer = silent.next(pump());
+    EXPECT_EQ(answer.kind, Event::DISCONNECTED);
+    EXPECT_EQ(answer.data, 5u);
+    EXPECT_TRUE(capture.contains("WARNING, no authentication from peer index 0, disconnecting"));
+    EXPECT_EQ(pending.next(pump(), 100).kind, Event::NONE);
+    EXPECT_TRUE(server->isSlotOccupied(1));
+    EXPECT_FALSE(server->isSlotOccupied(0));
+}
+
+TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
+    const int32_t maxPlayers = 255;
+    const size_t attempts = 300;
+    start(maxPlayers);
+    ENetHost* client = enet_host_create(nullptr, attempts, 1, 0, 0);
+    ASSERT_NE(client, nullptr);
+    ENetAddress address{};
+    address.host = TestSupport::TestServer::loopback();
+    address.port = enet_uint16(server->getBoundPort());
+    for (size_t i = 0; i < attempts; ++i)
+        ASSERT_NE(enet_host_connect(client, &address, 1, 0), nullptr);
+    size_t welcomed = 0;
+    size_t full = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ENetEvent event;
+    while (welcomed + full < attempts && std::chrono::steady_clock::now() < deadline) {
+        server->update(0.001f);
+        while (enet_host_service(client, &event, 1) > 0) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                ++welcomed;
+                enet_packet_destroy(event.packet);
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                EXPECT_EQ(event.data, 10u);
+                ++full;
+            }
+        }
+    }
+    EXPECT_EQ(welcomed, size_t(maxPlayers));
+    EXPECT_EQ(full, attempts - size_t(maxPlayers));
+    EXPECT_EQ(server->countConnectedPeers(), maxPlayers);
+    // Leaving at once spares the server its wait for them when it goes.
+    for (size_t i = 0; i < client->peerCount; ++i)
+        enet_peer_disconnect_now(&client->peers[i], 0);
+    enet_host_destroy(client);
+    for (int i = 0; i < 200 && server->countConnectedPeers() > 0; ++i) {
+        server->update(0.001f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Machine 1's soldier stands in block (5, 5), a second soldier beside it.
@@ -308,6 +433,8 @@ TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
     start();
     NetProbe probe;
     ASSERT_EQ(join(probe), 0);
+    probe.sendPayload(authentication(1, 118, "Player"));
+    ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
     // Jump down, then run up: two whole requests.
     const std::string requests("\x00\x01\x01\x00", 4);
     probe.sendPayload(controls(otherPerson, 9, requests));

@@ -1,8 +1,11 @@
+#include "progression/HttpRequest.h"
 #include "progression/ProfileServer.h"
 #include "progression/ServerListClient.h"
+#include "tests/support/GuardedText.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstdlib>
 #include <random>
@@ -22,11 +25,13 @@ const char* const SEEDS[] = {
     "<?xml version=\"1.0\"?><result><!-- c --><server><![CDATA[x]]><comment>a &amp; b</comment></server></result>",
     "<data ok=\"1\" issue=\"rid\"><person name=\"p\"><stats kills=\"1\"/></person><profile level=\"2\"/></data>",
     "<data ok='0'/>",
+    // Once made the XML library read past the end of the text.
+    "<?xmle=\"p\"><stats kills=\"1\"/></person version=\"1.0\"?><result><!-- c -->\xD6",
 };
 
 const char* const FRAGMENTS[] = {"<", ">", "/>", "</", "<server>", "</server>", "<result>", "<data ok='1'>",
                                  "\"", "'", "&", "&#x41;", "&amp", "<!--", "-->", "<![CDATA[", "]]>", "<?",
-                                 "=", " last='1'", "<person>", "<profile/>", "\0", "\xff\xfe"};
+                                 "=", " last='1'", "<person>", "<profile/>", "\0", "\xff\xfe", "\xD6", "\xE2\x82", "\xF0"};
 
 size_t iterations() {
     const char* text = std::getenv("ZKT_FUZZ_ITERATIONS");
@@ -127,4 +132,13 @@ TEST(ReplyReaderFuzz, DeeplyNestedRepliesAreRefused) {
     task.readReply(nested);
     EXPECT_TRUE(task.isOk());
     EXPECT_FALSE(task.getPersonText().empty());
+}
+
+TEST(ReplyReaderFuzz, RepliesEndingMidCharacterAreNeverReadPastTheirEnd) {
+    TestSupport::LogCapture capture;
+    for (const std::string& text : TestSupport::textsEndingMidCharacter()) {
+        const TestSupport::GuardedText guarded(text);
+        TiXmlDocument document;
+        parseReplyDocument(document, guarded.view());
+    }
 }
