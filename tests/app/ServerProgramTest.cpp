@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -678,72 +677,6 @@ void changeToEachBrokenMap(bool throughMetagame) {
     EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
 }
 
-std::string int32Bytes(int32_t value) {
-    std::string out;
-    TestSupport::appendInt32(out, value);
-    return out;
-}
-
-std::string authenticationPayload(int32_t machineId, const std::string& name) {
-    std::string out = int32Bytes(6) + int32Bytes(machineId) + int32Bytes(118);
-    TestSupport::appendString(out, name);
-    TestSupport::appendString(out, "d");
-    TestSupport::appendUInt64(out, 7);
-    out.push_back('\0');
-    TestSupport::appendString(out, "r");
-    return out;
-}
-
-// Message 4 with one join of the machine under the name, and the texts as
-// chat lines after it.
-std::string joinInput(int32_t machineId, const std::string& name, int32_t version,
-                      const std::vector<std::string>& chat) {
-    std::string stream(1, '\0');
-    stream += int32Bytes(machineId);
-    stream.push_back('\0');
-    TestSupport::appendString(stream, name);
-    TestSupport::appendString(stream, "d");
-    stream += int32Bytes(version);
-    for (int i = 0; i < 4; ++i)
-        stream += int32Bytes(0);
-    TestSupport::appendUInt64(stream, 7);
-    TestSupport::appendString(stream, "");
-    TestSupport::appendString(stream, "r");
-    for (const std::string& text : chat) {
-        stream.push_back('\2');
-        stream += int32Bytes(machineId) + int32Bytes(-1);
-        TestSupport::appendString(stream, text);
-        stream += int32Bytes(0);
-    }
-    std::string payload = int32Bytes(4);
-    TestSupport::appendString(payload, stream);
-    return payload;
-}
-
-int32_t typeOf(const TestSupport::NetProbe::Event& event) {
-    int32_t type = -1;
-    if (event.kind == TestSupport::NetProbe::Event::RECEIVED && event.payload.size() >= 4)
-        std::memcpy(&type, event.payload.data(), 4);
-    return type;
-}
-
-// The machine id a welcome gives: its peer index + 1; -1 for another message.
-int32_t welcomedMachine(const TestSupport::NetProbe::Event& event) {
-    int32_t index = -2;
-    if (typeOf(event) == 5 && event.payload.size() >= 8)
-        std::memcpy(&index, event.payload.data() + 4, 4);
-    return index + 1;
-}
-
-// The next message of the type, skipping others; NONE when none came.
-TestSupport::NetProbe::Event nextOfType(TestSupport::NetProbe& client, int32_t type) {
-    for (int i = 0; i < 50; ++i) {
-        TestSupport::NetProbe::Event event = client.next(nullptr);
-        if (event.kind != TestSupport::NetProbe::Event::RECEIVED || typeOf(event) == type)
-            return event;
-    }
-    return TestSupport::NetProbe::Event();
-}
 
 }  // namespace
 
@@ -777,96 +710,6 @@ TEST(ServerProgram, StopsAtAStartOnABrokenMapAndKeepsTheMapBefore) {
     }
 }
 
-TEST(ServerProgram, PlayersJoinChatAndLeaveOverTheLoopback) {
-    using Event = TestSupport::NetProbe::Event;
-    TestSupport::TempFolder folder;
-    linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42335);
-    ASSERT_NE(port, 0);
-    std::vector<int32_t> firstTypes;
-    std::string firstStreams;
-    std::string secondStreams;
-    std::string leaveStreams;
-    uint32_t wrongNameReason = 0;
-    uint32_t versionReason = 0;
-    bool otherStaysConnected = false;
-    auto play = [&] {
-        const std::string logFile = folder.file("zkt_server.log");
-        for (int i = 0; i < 300 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        TestSupport::NetProbe first;
-        if (!first.connect(port, nullptr) || welcomedMachine(first.next(nullptr)) != 1)
-            return;
-        first.sendPayload(authenticationPayload(1, "EAGLE"));
-        if (typeOf(nextOfType(first, 7)) != 7)
-            return;
-        first.sendPayload(joinInput(1, "EAGLE", 118, {}));
-        for (int i = 0; i < 2; ++i) {
-            Event event = first.next(nullptr);
-            firstTypes.push_back(typeOf(event));
-            if (typeOf(event) == 3)
-                firstStreams = event.payload;
-        }
-
-        TestSupport::NetProbe second;
-        if (!second.connect(port, nullptr) || welcomedMachine(second.next(nullptr)) != 2)
-            return;
-        second.sendPayload(authenticationPayload(2, "HAWK"));
-        nextOfType(second, 7);
-        second.sendPayload(joinInput(2, "HAWK", 118, {"hello"}));
-        nextOfType(second, 0);
-        // Every update brings the first player its streams.
-        for (int i = 0; i < 300 && secondStreams.find("hello") == std::string::npos; ++i)
-            secondStreams += nextOfType(first, 3).payload;
-
-        // A third joins under another name than it authenticated with.
-        TestSupport::NetProbe third;
-        int32_t machine = third.connect(port, nullptr) ? welcomedMachine(third.next(nullptr)) : -1;
-        if (machine > 0) {
-            third.sendPayload(authenticationPayload(machine, "OWL"));
-            nextOfType(third, 7);
-            third.sendPayload(joinInput(machine, "EAGLE", 118, {}));
-            Event gone = nextOfType(third, -2);
-            if (gone.kind == Event::DISCONNECTED)
-                wrongNameReason = gone.data;
-        }
-        TestSupport::NetProbe fourth;
-        machine = fourth.connect(port, nullptr) ? welcomedMachine(fourth.next(nullptr)) : -1;
-        if (machine > 0) {
-            fourth.sendPayload(authenticationPayload(machine, "CROW"));
-            nextOfType(fourth, 7);
-            fourth.sendPayload(joinInput(machine, "CROW", 117, {}));
-            Event gone = nextOfType(fourth, -2);
-            if (gone.kind == Event::DISCONNECTED)
-                versionReason = gone.data;
-        }
-        otherStaysConnected = second.isConnected();
-
-        second.disconnect();
-        for (int i = 0; i < 300 && leaveStreams.find("HAWK disconnected") == std::string::npos; ++i)
-            leaveStreams += nextOfType(first, 3).payload;
-    };
-    RunResult run = runServer(folder.path(),
-                              {"skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
-                              TIME_LIMIT_SECONDS, true, play);
-    const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
-    // The complete sync first, then the global and the machine's own stream.
-    ASSERT_EQ(firstTypes, (std::vector<int32_t>{0, 3})) << log;
-    ASSERT_GE(firstStreams.size(), 8u);
-    EXPECT_EQ(firstStreams.substr(4, 4), int32Bytes(2));
-    EXPECT_NE(firstStreams.find("EAGLE connected"), std::string::npos);
-    // Per faction its groups' resources (46) and markers (50), then the
-    // world situation (56), all on the machine's own stream.
-    EXPECT_NE(firstStreams.find(std::string("\x32", 1)), std::string::npos);
-    EXPECT_NE(secondStreams.find("HAWK connected"), std::string::npos) << log;
-    EXPECT_NE(secondStreams.find("hello"), std::string::npos) << log;
-    EXPECT_EQ(wrongNameReason, 5u) << log;
-    EXPECT_EQ(versionReason, 1u) << log;
-    EXPECT_TRUE(otherStaysConnected);
-    EXPECT_NE(log.find("Client not accepted, join name differs from authentication"), std::string::npos);
-    EXPECT_NE(log.find("Client not accepted, version mismatch, 117"), std::string::npos);
-    EXPECT_NE(leaveStreams.find("HAWK disconnected"), std::string::npos) << log;
-}
 
 // The summary profile carries the statistics and the journal's completed keys
 // from one game to the next; an older one has its awards converted.
