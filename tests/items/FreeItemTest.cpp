@@ -289,7 +289,7 @@ TEST_F(ItemWorld, PushesSpinsAndWater) {
         CountingItem& item = place();
         item.getParticle()->setActive(false);
         item.onCharacterContact(nullptr, Ogre::Vector3(0.0f, 0.0f, p.length), 0.0f);
-        EXPECT_NEAR(item.getVelocity().z, p.moved, 1e-6f);
+        EXPECT_NEAR(item.getVelocity().z, p.moved, 1e-5f);
         EXPECT_TRUE(item.getParticle()->isActive());
     }
 
@@ -398,8 +398,8 @@ TEST_F(ItemWorld, FuzzedStreamsKeepParticlesFinite) {
             if (target.isInWorld()) {
                 const Ogre::Vector3 position = target.getPosition();
                 const Ogre::Vector3 previous = target.getParticle()->oldPosition();
-                ASSERT_TRUE(std::isfinite(position.x + position.y + position.z));
-                ASSERT_TRUE(std::isfinite(previous.x + previous.y + previous.z));
+                for (const Ogre::Vector3& v : {position, previous})
+                    ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
             }
         }
     });

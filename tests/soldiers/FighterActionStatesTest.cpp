@@ -171,6 +171,8 @@ protected:
                             {WeaponSpec::STATE_STABBING, {WEAPON_STAB}}};
         ScriptedWeapon* weapon = new ScriptedWeapon();
         weapon->setSpec(spec);
+        weapon->setup("weapon", &kit.game);
+        weapon->addToWorld();
         weapon->setMagazineCount(magazine);
         soldier->setCurrentWeapon(nullptr);
         if (secondary) {
@@ -490,6 +492,7 @@ TEST_F(FighterActionStates, AnEquipRequestWaitsUntilTheItemIsInReach) {
 TEST_F(FighterActionStates, AStabEnabledWeaponStabsItselfOthersBringOutTheKnife) {
     TestSupport::addAnimationEvent(animations, KNIFE_SWING, 0.5f, ACTION);
     FreeItem* knife = new FreeItem();
+    knife->setup("knife", &kit.game);
     knife->removeFromWorld();
     soldier->setKnife(knife);
     for (bool stabEnabled : {true, false}) {
