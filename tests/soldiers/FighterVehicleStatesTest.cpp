@@ -47,8 +47,8 @@ public:
 
 class RecordingJournal : public Journal {
 public:
-    void onInspectVehicle(Vehicle* vehicle) override { inspected.push_back(vehicle); }
-    std::vector<Vehicle*> inspected;
+    void onInspectVehicle(const Vehicle* vehicle) override { inspected.push_back(vehicle); }
+    std::vector<const Vehicle*> inspected;
 };
 
 // A soldier with every animation the states play, each one second long and
