@@ -28,7 +28,7 @@ void readInt(const TiXmlElement* element, const char* name, int32_t& value) {
         value = int32_t(read);
 }
 
-std::string floatText(float value) {
+std::string fixedFloatText(float value) {
     char text[64];
     std::snprintf(text, sizeof(text), "%f", double(value));
     return text;
@@ -87,20 +87,20 @@ void Faction::writeSettings(TiXmlNode* parent) const {
     element.SetAttribute("soldier_spawnability", mSoldierSpawnability ? 1 : 0);
     element.SetAttribute("attack_start", formatBlockCoordinates(mAttackStartBlock));
     element.SetAttribute("attack_target", formatBlockCoordinates(mAttackTargetBlock));
-    element.SetAttribute("base_defense", floatText(settings.base_defense));
-    element.SetAttribute("border_defense", floatText(settings.border_defense));
+    element.SetAttribute("base_defense", fixedFloatText(settings.base_defense));
+    element.SetAttribute("border_defense", fixedFloatText(settings.border_defense));
     element.SetAttribute("ai_active", settings.ai_active ? 1 : 0);
     element.SetAttribute("distribute_defense", settings.distribute_defense ? 1 : 0);
     element.SetAttribute("attack_start_spread", settings.attack_start_spread);
     element.SetAttribute("attack_target_spread", settings.attack_target_spread);
     element.SetAttribute("minimum_squad_size_to_send_to_side_base_attack",
                          settings.minimum_squad_size_to_send_to_side_base_attack);
-    element.SetAttribute("side_base_attack_probability", floatText(settings.side_base_attack_probability));
-    element.SetAttribute("attack_break_time", floatText(settings.attack_break_time));
-    element.SetAttribute("start_attack_break_time", floatText(settings.start_attack_break_time));
+    element.SetAttribute("side_base_attack_probability", fixedFloatText(settings.side_base_attack_probability));
+    element.SetAttribute("attack_break_time", fixedFloatText(settings.attack_break_time));
+    element.SetAttribute("start_attack_break_time", fixedFloatText(settings.start_attack_break_time));
     element.SetAttribute("reduce_border_soldier_count_for_attack_boost",
                          settings.reduce_border_soldier_count_for_attack_boost);
-    element.SetAttribute("reduce_defense_for_final_attack", floatText(settings.reduce_defense_for_final_attack));
+    element.SetAttribute("reduce_defense_for_final_attack", fixedFloatText(settings.reduce_defense_for_final_attack));
     element.SetAttribute("active", mActive ? 1 : 0);
     for (const auto& group : mSoldierGroups)
         group.second->writeResources(&element);

@@ -62,8 +62,6 @@ bool matchesReservation(const std::string& playerName, const std::string& reserv
     return reservationName.empty() || playerName.empty() || playerName == reservationName;
 }
 
-bool areHostileFactions(int32_t a, int32_t b) { return a >= 0 && b >= 0 && a != b; }
-
 int32_t toXpKey(float xp) {
     const float shown = xp * 10000.0f;
     if (std::isnan(shown))

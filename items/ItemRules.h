@@ -17,8 +17,6 @@ int32_t countOtherFactions(const Game* game);
 // The i-th faction index other than the given one; -1 when the game has no
 // other faction.
 int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game);
-// Both are factions (0 or more) and they differ.
-bool areHostileFactions(int32_t a, int32_t b);
 
 // An xp amount as players see it and as journal keys count it: the amount
 // times 10000 in single precision, truncated toward zero. Amounts read from

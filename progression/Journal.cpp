@@ -13,6 +13,7 @@
 #include "game/Game.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
+#include "items/Item.h"
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"

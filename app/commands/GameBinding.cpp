@@ -201,8 +201,8 @@ std::vector<PlayerRecord> GameBinding::getPlayers() const {
             continue;
         PlayerRecord player;
         player.machineId = machineId;
-        player.kills = stats.kills;
-        player.deaths = stats.deaths;
+        player.kills = stats.getKills();
+        player.deaths = stats.getDeaths();
         player.user = users[static_cast<size_t>(machineId)];
         players.push_back(player);
     }

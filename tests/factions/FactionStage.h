@@ -77,8 +77,8 @@ public:
 // Counts the faction hooks.
 class HookJournal : public Journal {
 public:
-    void onBaseCapture(GovernArea*) override { ++baseCaptures; }
-    void onCommsDisabled(Faction*) override { ++commsChanges; }
+    void onBaseCapture(const GovernArea*) override { ++baseCaptures; }
+    void onCommsDisabled(const Faction*) override { ++commsChanges; }
     int baseCaptures = 0;
     int commsChanges = 0;
 };

@@ -181,8 +181,9 @@ TEST_F(GameInputTest, RequestsAnswerOnTheMachinesStreamAndNothingForMachineZero)
     const std::string answers = interaction.getPeerStream(2).str();
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(answers[0], char(44));
-    // Settings, then the statistics with the flag last.
-    EXPECT_EQ(answers[answers.size() - 2], char(45));
+    // Settings, then the statistics (the record's full form) with the flag
+    // last.
+    EXPECT_NE(answers.find(char(45), 1), std::string::npos);
     EXPECT_EQ(answers.back(), char(1));
 
     // The machine 0 requests left the stream untouched.

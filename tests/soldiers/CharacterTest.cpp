@@ -341,6 +341,8 @@ TEST(CharacterTest, ThePlayerMeetingAStabbableObjectTellsTheJournal) {
     StaticObject wall;
     wall.setDestructible(true);
     wall.setSpecification(&plain);
+    // Only a key with entries of its own completes.
+    kit.game.getJournal()->addEntry("move_against_stabbable_static_object", JournalEntry("", "", ""));
     const std::vector<std::string>& keys = kit.game.getJournal()->getCompletedKeys();
 
     soldier->setCoverObject(&crate);
