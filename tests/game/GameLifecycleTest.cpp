@@ -305,11 +305,13 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
         {"soldiers", 0.75f},      {"calls", 0.75f},
         {"settings", 0.95f},      {"done", 1.0f},
         {"profile", 1.0f}};
-    // Steps per definition, mesh, faction file or soldier group follow the
+    // Steps per definition, mesh, faction file or soldier group, and the world
+    // loader's own steps, follow the
     // content; which of them the time gate lets through depends on the
     // machine's speed, so they are only held to the running fraction.
     const std::vector<std::string> perItemSteps = {"weapon, ", "grenade, ", "vehicle, ", "visual item, ",
-                                                   "parse ",   "load ",    "soldiers, ", "faction, ", "call, "};
+                                                   "parse ",   "load ",    "soldiers, ", "faction, ", "call, ",
+                                                   "world loader, "};
     const auto isPerItemStep = [&](const std::string& text) {
         return std::any_of(perItemSteps.begin(), perItemSteps.end(),
                            [&](const std::string& prefix) { return text.rfind(prefix, 0) == 0; });
