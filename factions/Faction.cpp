@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/geometry/Directions.h"
+#include "factions/CallRequest.h"
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
@@ -26,7 +27,10 @@ const float ATTACK_ORDERS_PRIORITY = 0.75f;
 }  // namespace
 
 Faction::Faction() : mCommanderSettings(new CommanderSettings()) {}
-Faction::~Faction() = default;
+Faction::~Faction() {
+    // A request lets go of its requester before the faction's other parts go.
+    clearCallRequests();
+}
 
 void Faction::init(Game* game) {
     mGame = game;
@@ -36,6 +40,7 @@ void Faction::init(Game* game) {
     mController->setApplying(true);
     mController->setRecording(false);
     mRanks.clear();
+    clearCallRequests();
     mActive = true;
 }
 
@@ -43,6 +48,7 @@ void Faction::reset() {
     mAttackStartBlock = nullptr;
     mAttackTargetBlock = nullptr;
     std::fill(mKnownSoldierCounts.begin(), mKnownSoldierCounts.end(), 0);
+    mCallIdleTime = 0.0f;
     mUsableSpawnPoints.clear();
     mUsableMobileSpawnPoints.clear();
     mFriendlyVehicles.clear();

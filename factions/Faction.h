@@ -7,11 +7,13 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CallRequest;
 class Character;
 class FactionController;
 class Game;
@@ -107,6 +109,27 @@ public:
     const std::map<int32_t, Marker>& getMarkers() const { return mMarkers; }
     WorldBlock* getAttackStartBlock() const { return mAttackStartBlock; }
     WorldBlock* getAttackTargetBlock() const { return mAttackTargetBlock; }
+
+    // The radio calls, served one at a time from the front of the queue.
+    // Adding one restarts the idle time.
+    void addCallRequest(std::unique_ptr<CallRequest> request);
+    // Advances the front request and deletes it once it is done; an empty
+    // queue counts idle time instead.
+    void updateCallRequests(float dt);
+    void clearCallRequests();
+    const std::vector<std::unique_ptr<CallRequest>>& getCallRequests() const { return mCallRequests; }
+    // How long the queue has been empty.
+    float getCallIdleTime() const { return mCallIdleTime; }
+    // Of the candidate definition indexes, the last one group "default"
+    // enables for the instance class (projectile 0, weapon 3, carry item 4,
+    // vehicle 5); -1 when none is.
+    int32_t pickEnabledInstanceKey(int32_t instanceClass, const std::vector<int32_t>& keys) const;
+
+    // The state clients mirror: switches, orders, calls and knowledge.
+    void writeState(std::ostream& out) const;
+    // The bytes come from the server: false when the block ends short or a
+    // count exceeds the bytes left, the read then ends there.
+    bool readState(std::istream& in);
 
     // The save game's faction element: switches, orders (set silently),
     // commander settings and the groups' resources. Missing attributes keep
@@ -213,6 +236,8 @@ private:
     std::vector<int32_t> mKnownSoldierCounts;
     std::map<int32_t, int32_t> mEnemyContactCounts;
     std::unique_ptr<FactionController> mController;
+    std::vector<std::unique_ptr<CallRequest>> mCallRequests;
+    float mCallIdleTime = 0.0f;
     std::vector<SpawnPointEntry> mUsableSpawnPoints;
     std::vector<MobileSpawnPointEntry> mUsableMobileSpawnPoints;
     std::map<int32_t, VehicleSighting> mFriendlyVehicles;

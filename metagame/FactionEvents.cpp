@@ -64,3 +64,7 @@ void MetaGameInterface::sendVehicleSpotEvent(const Vehicle* vehicle, const Perso
     event.SetAttribute("faction_id", spotter ? spotter->getFactionId() : factionId);
     sendElement(*this, event);
 }
+
+void MetaGameInterface::sendCallEvent(const CallRequest*, int32_t) {
+    // The call_event document comes with the metagame's events.
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Application;
+class CallRequest;
 class Faction;
 class Game;
 class GovernArea;
@@ -102,6 +103,9 @@ public:
     virtual void sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId);
     // The faction spotted the vehicle; without a spotter, for the faction.
     virtual void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId);
+    // A radio call reached the phase (0 queued, 1 acknowledged, 2 launched,
+    // 3 ended).
+    virtual void sendCallEvent(const CallRequest* request, int32_t phase);
 
 protected:
     // Hands one text received from an external metagame on: a document to

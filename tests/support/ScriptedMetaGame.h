@@ -1,5 +1,6 @@
 #pragma once
 
+#include "factions/CallRequest.h"
 #include "metagame/MetaGameInterface.h"
 
 #include <tinyxml.h>
@@ -38,8 +39,19 @@ public:
         startParameters = parameters;
     }
     bool isRunning() override { return running; }
+    // Kept with the character the event names, then sent as the link would.
+    void sendCallEvent(const CallRequest* request, int32_t phase) override {
+        callEvents.push_back({phase, request ? request->getId() : -1, request ? request->getRequester() : nullptr});
+        MetaGameInterface::sendCallEvent(request, phase);
+    }
     void addConsoleLine(const std::string& line) { queueConsoleLine(line); }
 
+    struct CallEvent {
+        int32_t phase;
+        int32_t requestId;
+        const Character* character;
+    };
+    std::vector<CallEvent> callEvents;
     std::deque<std::string> incoming;
     std::vector<std::string> sent;
     std::vector<std::string> started;
