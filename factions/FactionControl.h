@@ -4,6 +4,7 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <set>
 #include <string>
 
@@ -49,6 +50,14 @@ public:
             else
                 mViews.erase(view);
         }
+
+        // Position, colour, atlas index, text, range, size, views and type
+        // key.
+        void write(std::ostream& out) const;
+        // Fills this marker; the views read replace the set. The bytes come
+        // from the server: false when they end short or a count exceeds
+        // them, the marker is then partly read.
+        bool read(std::istream& in);
 
     private:
         Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;

@@ -33,11 +33,20 @@ void FactionController::setAttackStart(WorldBlock* block) {
 }
 
 void FactionController::setMarker(uint32_t id, const Marker& marker) {
+    if (mRecording) {
+        writeInt32(mStream, SET_MARKER);
+        writeUInt32(mStream, id);
+        marker.write(mStream);
+    }
     if (mApplying && mFaction)
         mFaction->setMarker(id, marker);
 }
 
 void FactionController::removeMarker(uint32_t id) {
+    if (mRecording) {
+        writeInt32(mStream, REMOVE_MARKER);
+        writeUInt32(mStream, id);
+    }
     if (mApplying && mFaction)
         mFaction->removeMarker(id);
 }
@@ -64,9 +73,20 @@ void FactionController::replay(std::istream& in) {
                 setAttackTarget(block);
             else
                 setAttackStart(block);
+        } else if (id == SET_MARKER || id == REMOVE_MARKER) {
+            if (bytesLeft(in) < INT_SIZE)
+                break;
+            uint32_t markerId = 0;
+            readUInt32(in, markerId, false);
+            if (id == REMOVE_MARKER) {
+                removeMarker(markerId);
+                continue;
+            }
+            Marker marker;
+            if (!marker.read(in))
+                break;
+            setMarker(markerId, marker);
         } else if (id != -1) {
-            // The marker orders are not recorded yet, so a server never
-            // sends them; like any other id they end the stream.
             log("faction control unknown input request id, " + std::to_string(id));
             break;
         }

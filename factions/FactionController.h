@@ -26,8 +26,6 @@ public:
 
     void setAttackTarget(WorldBlock* block) override;
     void setAttackStart(WorldBlock* block) override;
-    // Markers travel to clients with their own event for now: these only
-    // pass the order on.
     void setMarker(uint32_t id, const Marker& marker) override;
     void removeMarker(uint32_t id) override;
     ~FactionController() override = default;
@@ -48,7 +46,7 @@ public:
     void clearStream() { mStream.str(std::string()); }
     // Applies every order of a stream the server sent, recording none. The
     // bytes come from outside: an unknown order id is logged and ends the
-    // stream.
+    // stream, and so does a record cut short.
     void replay(std::istream& in);
 
 private:

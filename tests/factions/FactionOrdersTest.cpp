@@ -85,19 +85,102 @@ TEST(FactionOrders, ControllerRecordsAndForwardsByItsSwitches) {
     controller.setAttackStart(nullptr);
     EXPECT_EQ(hexOf(controller.getStream().str()), "01000000 FFFFFFFF FFFFFFFF");
 
-    // Markers only pass on.
+    // Markers: the id, then the marker's own bytes.
     controller.setApplying(true);
     controller.clearStream();
     FactionControl::Marker marker;
     marker.setText("here");
     controller.setMarker(7, marker);
-    controller.setMarker(7, marker);
-    EXPECT_TRUE(controller.getStream().str().empty());
+    std::ostringstream markerBytes;
+    marker.write(markerBytes);
+    EXPECT_EQ(controller.getStream().str().substr(0, 8), std::string("\x02\0\0\0\x07\0\0\0", 8));
+    EXPECT_EQ(controller.getStream().str().substr(8), markerBytes.str());
     ASSERT_EQ(faction.getMarkers().size(), 1u);
     EXPECT_EQ(faction.getMarkers().at(7).getText(), "here");
+    controller.clearStream();
     controller.removeMarker(7);
     controller.removeMarker(8);
+    EXPECT_EQ(hexOf(controller.getStream().str()), "03000000 07000000 03000000 08000000");
     EXPECT_TRUE(faction.getMarkers().empty());
+}
+
+TEST(FactionOrders, MarkerOrdersReplayIntoTheFaction) {
+    FactionStage stage;
+    Faction& server = *stage.factions[0];
+    Faction& client = *stage.factions[1];
+    FactionController& recorder = *server.getController();
+    recorder.setApplying(false);
+    recorder.setRecording(true);
+    FactionControl::Marker first;
+    first.setText("first");
+    FactionControl::Marker second;
+    second.setText("second");
+    second.setShownIn(FactionControl::Marker::MAP_VIEW, true);
+    recorder.setMarker(5, first);
+    recorder.setMarker(5, second);
+    recorder.setMarker(6, first);
+    recorder.removeMarker(6);
+    recorder.removeMarker(9);
+    EXPECT_TRUE(server.getMarkers().empty());
+
+    client.setMarker(1, first);
+    std::istringstream in(recorder.getStream().str());
+    client.getController()->replay(in);
+    ASSERT_EQ(client.getMarkers().size(), 2u);
+    EXPECT_EQ(client.getMarkers().at(1).getText(), "first");
+    EXPECT_EQ(client.getMarkers().at(5).getText(), "second");
+    EXPECT_FALSE(client.getMarkers().at(5).isShownIn(FactionControl::Marker::GAME_VIEW));
+    EXPECT_TRUE(client.getController()->getStream().str().empty());
+
+    // A marker cut short ends the replay without setting it.
+    const std::string bytes = recorder.getStream().str();
+    client.clearMarkers();
+    std::istringstream cut(bytes.substr(0, 8 + 30));
+    client.getController()->replay(cut);
+    EXPECT_TRUE(client.getMarkers().empty());
+}
+
+TEST(FactionOrders, MarkerBinaryForm) {
+    FactionControl::Marker marker;
+    std::ostringstream out;
+    marker.write(out);
+    EXPECT_EQ(hexOf(out.str()),
+              "00000000 00000000 00000000 0000803F 0000803F 0000803F 0000803F 00000000 00000000 0000803F "
+              "0000803F 00000000 07000000 64656661 756C74");
+
+    marker.setShownIn(FactionControl::Marker::SCREEN_EDGE, true);
+    marker.setShownIn(FactionControl::Marker::GAME_VIEW, true);
+    marker.setText("A");
+    marker.setTypeKey("x");
+    marker.setPosition(Ogre::Vector3(1.0f, 2.0f, 3.0f));
+    marker.setColour(Ogre::ColourValue(0.5f, 0.25f, 0.0f, 1.0f));
+    marker.setAtlasIndex(4);
+    marker.setRange(9.0f);
+    marker.setSize(2.0f);
+    std::ostringstream views;
+    marker.write(views);
+    EXPECT_EQ(views.str().size(), 62u);
+    EXPECT_EQ(hexOf(views.str().substr(45, 12)), "02000000 00000000 02000000");
+
+    // Reading replaces every field and the whole views set.
+    FactionControl::Marker onMap;
+    onMap.setShownIn(FactionControl::Marker::MAP_VIEW, true);
+    std::ostringstream mapBytes;
+    onMap.write(mapBytes);
+    std::istringstream in(mapBytes.str());
+    ASSERT_TRUE(marker.read(in));
+    EXPECT_EQ(marker.getViews(), std::set<int32_t>{1});
+    EXPECT_EQ(marker.getText(), "");
+    EXPECT_EQ(marker.getTypeKey(), "default");
+    EXPECT_EQ(marker.getPosition(), Ogre::Vector3::ZERO);
+    EXPECT_EQ(marker.getAtlasIndex(), 0);
+    EXPECT_EQ(marker.getRange(), 1.0f);
+
+    // A count the bytes cannot hold reads nothing more.
+    std::string huge = mapBytes.str().substr(0, 44);
+    huge += std::string("\xFF\xFF\xFF\x7F", 4) + "abc";
+    std::istringstream hugeIn(huge);
+    EXPECT_FALSE(marker.read(hugeIn));
 }
 
 TEST(FactionOrders, ReplayAppliesAsLiveWithoutRecording) {
