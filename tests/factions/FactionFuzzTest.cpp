@@ -1,4 +1,7 @@
+#include "factions/CallRequest.h"
 #include "factions/FactionController.h"
+#include "factions/WorldSituation.h"
+#include "items/CallSpec.h"
 #include "tests/factions/FactionStage.h"
 #include "tests/support/Fuzz.h"
 
@@ -33,6 +36,11 @@ TEST(FactionFuzz, OrderStreamReplay) {
     controller.setAttackTarget(stage.block(4, 5));
     controller.setAttackStart(nullptr);
     controller.setAttackTarget(stage.block(29, 0));
+    FactionControl::Marker marker;
+    marker.setText("here");
+    marker.setShownIn(FactionControl::Marker::MAP_VIEW, true);
+    controller.setMarker(4, marker);
+    controller.removeMarker(4);
     const std::string valid = controller.getStream().str();
     TestSupport::fuzzBytes({valid}, 62, 3000, [&](const std::string& bytes) {
         std::istringstream in(bytes);
@@ -54,5 +62,89 @@ TEST(FactionFuzz, SettingsReader) {
         TiXmlDocument document;
         document.Parse(text.c_str());
         faction.readSettings(document.RootElement());
+    });
+}
+
+TEST(FactionFuzz, StateReader) {
+    FactionStage stage;
+    CallSpec* call = new CallSpec();
+    call->rounds.push_back(CallRound());
+    GameTestAccess::callSpecs(stage.game).push_back(call);
+    Faction& faction = *stage.factions[0];
+    faction.setAttackTarget(stage.block(3, 3));
+    faction.setEnemyContactCount(12, 2);
+    stage.addSoldiers(0, stage.block(3, 3)->getCenter(), 2);
+    faction.updateKnowledge();
+    Person* requester = stage.game.createPerson();
+    for (int i = 0; i < 2; ++i) {
+        auto request = std::make_unique<CallRequest>();
+        request->start(&stage.game, &faction, Ogre::Vector3(1.0f, 2.0f, 3.0f), call, requester);
+        faction.addCallRequest(std::move(request));
+    }
+    faction.updateCallRequests(1.0f);
+    std::ostringstream valid;
+    faction.writeState(valid);
+    Faction& reader = *stage.factions[1];
+    TestSupport::fuzzBytes({valid.str()}, 64, 1500, [&](const std::string& bytes) {
+        std::istringstream in(bytes);
+        reader.readState(in);
+        reader.updateCallRequests(1.0f);
+    });
+    stage.game.deletePerson(requester);
+}
+
+TEST(FactionFuzz, CallRequestReader) {
+    FactionStage stage;
+    CallSpec* call = new CallSpec();
+    GameTestAccess::callSpecs(stage.game).push_back(call);
+    Person* requester = stage.game.createPerson();
+    CallRequest request;
+    request.start(&stage.game, stage.factions[0], Ogre::Vector3(5.0f, 0.0f, 5.0f), call, requester);
+    request.update(0.5f);
+    std::ostringstream valid;
+    request.write(valid);
+    TestSupport::fuzzBytes({valid.str()}, 65, 3000, [&](const std::string& bytes) {
+        std::istringstream in(bytes);
+        CallRequest read;
+        read.start(&stage.game, stage.factions[0], Ogre::Vector3::ZERO, nullptr, nullptr);
+        read.read(in);
+        read.update(1.0f);
+        read.isDone();
+    });
+    stage.game.deletePerson(requester);
+}
+
+TEST(FactionFuzz, WorldSituationReader) {
+    WorldSituation source;
+    source.getFactions()[1].name = "North";
+    source.getFactions()[2].name = "South";
+    WorldSituationRegion& region = source.getRegions()[3];
+    region.owner = &source.getFactions()[1];
+    region.occupants = {{&source.getFactions()[2], 0.5f}, {nullptr, 0.5f}};
+    source.getLayers()[0][1].rotation = 1.0f;
+    source.getLayers()[2][5];
+    std::ostringstream valid;
+    source.write(valid);
+    WorldSituation target;
+    TestSupport::fuzzBytes({valid.str()}, 66, 3000, [&](const std::string& bytes) {
+        std::istringstream in(bytes);
+        target.read(in);
+        std::ostringstream again;
+        target.write(again);
+    });
+}
+
+TEST(FactionFuzz, MarkerReader) {
+    FactionControl::Marker marker;
+    marker.setText("objective");
+    marker.setShownIn(FactionControl::Marker::GAME_VIEW, true);
+    marker.setShownIn(FactionControl::Marker::SCREEN_EDGE, true);
+    std::ostringstream valid;
+    marker.write(valid);
+    TestSupport::fuzzBytes({valid.str()}, 67, 3000, [&](const std::string& bytes) {
+        std::istringstream in(bytes);
+        FactionControl::Marker read;
+        read.read(in);
+        read.isShownIn(FactionControl::Marker::MAP_VIEW);
     });
 }
