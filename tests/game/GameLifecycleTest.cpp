@@ -788,6 +788,28 @@ TEST_F(LobbyGame, InitBuildsTheGoldenContentListing) {
     EXPECT_EQ(listing, expected.str());
 }
 
+// Both sides may call both radio calls; the strike drops the package's hand
+// grenade, and every comment of both calls is translated.
+TEST_F(LobbyGame, BothSidesCallTheStrikeAndTheReinforcements) {
+    start();
+    ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
+    ASSERT_EQ(game.getCallSpecs().size(), 2u);
+    for (const auto& entry : game.getFactions()) {
+        EXPECT_EQ(entry.second->getSoldierGroup(0)->getCalls(), game.getCallSpecs()) << entry.first;
+    }
+    for (const CallSpec* call : game.getCallSpecs()) {
+        ASSERT_EQ(call->rounds.size(), 1u) << call->key;
+        for (const std::string& text : {call->acknowledgeComment, call->launchComment, call->rounds[0].spawnComment}) {
+            EXPECT_FALSE(text.empty()) << call->key;
+            EXPECT_EQ(game.getTexts().count(text), 1) << call->key << " " << text;
+        }
+    }
+    const CallRound& strike = game.getCallSpec(0)->rounds[0];
+    EXPECT_EQ(strike.instanceClass, 0);
+    EXPECT_EQ(strike.indexes, std::vector<int32_t>{0});
+    EXPECT_EQ(game.getProjectileSpec(0)->key, "hand_grenade.projectile");
+}
+
 // Each side's command speaks every faction text, and the compass words the
 // attack orders name are translated.
 TEST_F(LobbyGame, FactionsSpeakTheirCommandTexts) {
