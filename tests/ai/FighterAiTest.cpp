@@ -7,13 +7,16 @@
 #include "ai/steering/TrenchLineSteering.h"
 #include "config/CharacterAiSpec.h"
 #include "core/TextException.h"
+#include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
+#include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,166 @@ TEST(FighterAiStep, SoldierOfAnInactiveFactionChangesNothing) {
     EXPECT_FLOAT_EQ(ai->getVehicleBanTimer(), 60.0f);
     EXPECT_TRUE(ai->isFirstStep());
     EXPECT_TRUE(kit.requests(ai->getCharacter()).empty());
+}
+
+
+// An AI soldier at (35, 0, 45), in the middle of his block (3, 4).
+const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
+
+FighterAi* placedAiSoldier(AiKit& kit, const Ogre::Vector3& position = SPOT, int32_t faction = 0) {
+    FighterAi* ai = kit.makeAiSoldier(faction);
+    ai->getCharacter()->setPosition(position);
+    return ai;
+}
+
+// The move directions the soldier's controller was given, in order.
+std::vector<std::string> moveRequests(AiKit& kit, const Character* soldier) {
+    std::vector<std::string> moves;
+    for (const std::string& request : kit.requests(soldier))
+        if (request.compare(0, 16, "setMoveDirection") == 0)
+            moves.push_back(request);
+    return moves;
+}
+
+TEST(FighterAiStep, AMoveTargetAloneIsSmoothedOverThreeSteps) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 3; ++i)
+        ai->update(STEP);
+    EXPECT_EQ(kit.requests(ai->getCharacter()),
+              (std::vector<std::string>{"setMoveDirection 0.5 0 0", "setMoveDirection 0.75 0 0",
+                                        "setMoveDirection 0.875 0 0"}));
+}
+
+TEST(FighterAiStep, ShortArrivalDistancesKeepSlowSoldiersWalking) {
+    // With a slowing distance of 20 the first step from rest gives a speed of
+    // distance / 40; below the threshold the soldier stands.
+    struct Case {
+        float arrival;
+        float distance;
+        float speed;
+    } cases[] = {{1.5f, 5.2f, 0.13f}, {1.5f, 4.8f, 0.0f}, {2.0f, 9.8f, 0.0f}, {2.0f, 10.2f, 0.255f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        AiKit kit;
+        FighterAi* ai = placedAiSoldier(kit);
+        ai->getMoveTarget()->setArrivalDistance(c.arrival);
+        ai->getMoveTarget()->setSlowingDistance(20.0f);
+        ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(c.distance, 0.0f, 0.0f));
+        ai->update(STEP);
+        EXPECT_NEAR(ai->getDesiredDirection().x, c.speed, 1e-5f);
+        EXPECT_EQ(moveRequests(kit, ai->getCharacter()).size(), c.speed > 0.0f ? 1u : 0u);
+    }
+}
+
+TEST(FighterAiStep, StanceAndJumpWishesBecomeRequests) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    Character* soldier = ai->getCharacter();
+    std::vector<std::string>& requests = kit.requests(soldier);
+
+    // A jump wish goes out once; the release follows while the button is
+    // down and nothing else wants a jump.
+    ai->setWantsJump(true);
+    ai->update(STEP);
+    EXPECT_FALSE(ai->getWantsJump());
+    ai->update(STEP);
+    ai->update(STEP);
+    EXPECT_EQ(requests, (std::vector<std::string>{"setJump 1", "setJump 0"}));
+
+    // Crouching and prone follow the wishes; a crouching soldier gets up
+    // only once his speed exceeds 0.15.
+    requests.clear();
+    ai->setWantsCrouch(true);
+    ai->setWantsProne(true);
+    ai->update(STEP);
+    EXPECT_EQ(requests, (std::vector<std::string>{"setCrouch 1", "setProne 1"}));
+    requests.clear();
+    soldier->setCrouching(true);
+    soldier->setProneFlag(true);
+    ai->setWantsCrouch(false);
+    ai->setWantsProne(false);
+    ai->update(STEP);
+    EXPECT_EQ(requests, std::vector<std::string>{"setProne 0"});
+    requests.clear();
+    ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    ai->update(STEP);
+    EXPECT_EQ(requests, (std::vector<std::string>{"setCrouch 0", "setProne 0", "setMoveDirection 0.5 0 0"}));
+}
+
+TEST(FighterAiStep, SeparationKeepsClearOfComradesOfEqualOrHigherAuthority) {
+    AiKit kit;
+    FighterAi* first = placedAiSoldier(kit);
+    FighterAi* second = placedAiSoldier(kit, SPOT + Ogre::Vector3(0.5f, 0.0f, 0.0f));
+    FighterAi* enemy = placedAiSoldier(kit, SPOT + Ogre::Vector3(0.0f, 0.0f, 0.5f), 1);
+    for (FighterAi* ai : {first, second, enemy}) {
+        ai->getSeparation()->activate();
+        kit.game.getBlock(3, 4)->addCharacter(ai->getCharacter());
+    }
+    using Neighbours = std::vector<SteerStatus*>;
+    first->update(STEP);
+    second->update(STEP);
+    EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
+    EXPECT_EQ(second->getSeparation()->getNeighbours(), Neighbours{first->getCharacter()});
+    // The soldiers push apart.
+    EXPECT_LT(kit.requests(first->getCharacter()).back().find("setMoveDirection -"), 1u);
+
+    second->getCharacter()->getPerson()->setAuthority(2.0f);
+    first->update(STEP);
+    second->update(STEP);
+    EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
+    EXPECT_TRUE(second->getSeparation()->getNeighbours().empty());
+
+    // Walking to a target, a comrade standing still is kept clear of only
+    // when he leads the squad.
+    first->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(0.0f, 0.0f, -10.0f));
+    first->update(STEP);
+    EXPECT_TRUE(first->getSeparation()->getNeighbours().empty());
+    first->setTeamInfo(kit.game.getOrCreateTeamInfo(second->getCharacter()));
+    first->update(STEP);
+    EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
+}
+
+TEST(FighterAiStep, MovingTrucksAreAvoidedFarAhead) {
+    VehicleSpec spec;
+    spec.hasDriverSlot = true;
+    Vehicle truck;
+    AiKit kit;
+    truck.setSpec(&spec);
+    // 2 wide and 4 long, its front at z = 40.
+    const Ogre::Vector3 place(36.0f, 0.0f, 38.0f);
+    truck.setPosition(place);
+    truck.setCharacterCollisionBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -2.0f, 1.0f, 2.0f, 2.0f));
+    Ogre::Matrix4 inverse;
+    inverse.makeTrans(-place);
+    truck.setBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -2.0f, 1.0f, 2.0f, 2.0f), inverse);
+    GameTestAccess::vehicles(kit.game).push_back(&truck);
+
+    struct Case {
+        Ogre::Vector3 velocity;
+        float soldierHeight;
+        bool avoided;
+    } cases[] = {
+        // 0.05 per step reaches 10 ahead: the soldier 5 ahead of its front.
+        {{0.0f, 0.0f, 0.05f}, 0.0f, true},
+        {Ogre::Vector3::ZERO, 0.0f, false},
+        // Backing up, the box grows behind it.
+        {{0.0f, 0.0f, -0.05f}, 0.0f, false},
+        // Standing on something high above it, the soldier does not flee.
+        {{0.0f, 0.0f, 0.05f}, 3.5f, false},
+        {{0.0f, 0.0f, 0.05f}, 2.9f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soldierHeight);
+        truck.setVelocity(c.velocity);
+        FighterAi* ai = placedAiSoldier(kit, Ogre::Vector3(35.0f, c.soldierHeight, 45.0f));
+        ai->getMoveTarget()->arriveAt(Ogre::Vector3(45.0f, 0.0f, 45.0f));
+        ai->update(STEP);
+        EXPECT_EQ(ai->getCollisionAvoidance()->getAvoidance() != Ogre::Vector3::ZERO, c.avoided);
+        kit.aiSystem.removeFighterAi(ai->getCharacter());
+    }
+    GameTestAccess::vehicles(kit.game).clear();
 }
 
 }  // namespace
