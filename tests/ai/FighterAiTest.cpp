@@ -16,7 +16,14 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/NetworkResolver.h"
+#include "world/Platform.h"
+#include "world/RoadNetwork.h"
+#include "world/StaticObject.h"
+#include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
+
+#include <OgreMatrix4.h>
 
 #include <gtest/gtest.h>
 
@@ -380,6 +387,124 @@ TEST(FighterAiStep, MovingTrucksAreAvoidedFarAhead) {
         kit.aiSystem.removeFighterAi(ai->getCharacter());
     }
     GameTestAccess::vehicles(kit.game).clear();
+}
+
+
+// A box 0.5 deep and of the given height from a to b on flat ground.
+std::unique_ptr<StaticObject> boxPiece(Game& game, const Ogre::Vector3& a, const Ogre::Vector3& b, float top) {
+    const Ogre::Vector3 d = b - a;
+    const float half = 0.5f * d.length();
+    std::unique_ptr<StaticObject> object(new StaticObject(&game));
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(Ogre::AxisAlignedBox(-half, 0.0f, -0.25f, half, top, 0.25f));
+    Ogre::Matrix4 transform;
+    transform.makeTransform(a + 0.5f * d, Ogre::Vector3::UNIT_SCALE,
+                            Ogre::Vector3::UNIT_X.getRotationTo(d, Ogre::Vector3::UNIT_Y));
+    object->setTransform(transform, true);
+    object->setHeight(top);
+    return object;
+}
+
+TEST(FighterAiStep, RouteGuidanceFollowsWhereTheSoldierStands) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    Character* soldier = ai->getCharacter();
+    WorldBlock* block = kit.game.getBlock(3, 4);
+    // A low wall 1 ahead (north) and a contour line beyond it, neither of
+    // which may be gone round.
+    std::vector<std::unique_ptr<StaticObject>> pieces;
+    TrenchLine wall;
+    TrenchLine contour;
+    contour.setContour(true);
+    for (float x : {31.0f, 35.0f}) {
+        pieces.push_back(boxPiece(kit.game, Ogre::Vector3(x, 0, 46), Ogre::Vector3(x + 4.0f, 0, 46), 1.2f));
+        wall.addSegment(pieces.back().get());
+        pieces.push_back(boxPiece(kit.game, Ogre::Vector3(x, 0, 49), Ogre::Vector3(x + 4.0f, 0, 49), 1.2f));
+        contour.addSegment(pieces.back().get());
+    }
+    for (TrenchLine* line : {&wall, &contour}) {
+        line->setCanGoAroundStart(false);
+        line->setCanGoAroundEnd(false);
+    }
+    block->addTrenchLine(&wall);
+    block->addTrenchLine(&contour);
+    // A network resolver holding the soldier, with a route north.
+    NetworkResolver area(SPOT, Ogre::Quaternion::IDENTITY, Ogre::Vector3(30.0f, 10.0f, 40.0f), 2.0f);
+    area.worldBox = Ogre::AxisAlignedBox(20.0f, -5.0f, 25.0f, 50.0f, 5.0f, 65.0f);
+    area.localBox = area.worldBox;
+    kit.game.addNetworkResolver(area);
+    RoadNetworkNode node;
+    node.position = Ogre::Vector3(35.0f, 0.0f, 44.0f);
+    const int32_t near = kit.groundNetwork->addNode(node);
+    node.position = Ogre::Vector3(35.0f, 0.0f, 60.0f);
+    const int32_t far = kit.groundNetwork->addNode(node);
+    kit.groundNetwork->connectByDistance(near, far, true);
+
+    // Just east of the pieces' joints.
+    ai->getMoveTarget()->arriveAt(Ogre::Vector3(36.0f, 0.0f, 60.0f));
+    EXPECT_EQ(ai->findNetworkResolver(), 0);
+    for (int i = 0; i < 2; ++i) {
+        ai->update(STEP);
+        EXPECT_TRUE(ai->getTrenchLineSteering()->isWayClear());
+        EXPECT_TRUE(ai->getContourLineSteering()->isWayClear());
+        EXPECT_TRUE(ai->getNetworkSteering()->hasRoute());
+    }
+    EXPECT_FALSE(ai->isTrenchSteered());
+
+    // Out of the resolver: the route goes, both lines are planned for and
+    // the climb point beyond the wall (2 away) makes the soldier jump.
+    kit.game.getNetworkResolvers()[0].worldBox = Ogre::AxisAlignedBox(200.0f, -5.0f, 200.0f, 210.0f, 5.0f, 210.0f);
+    EXPECT_EQ(ai->findNetworkResolver(), -1);
+    kit.requests(soldier).clear();
+    ai->update(STEP);
+    EXPECT_FALSE(ai->getNetworkSteering()->hasRoute());
+    EXPECT_FALSE(ai->getTrenchLineSteering()->isWayClear());
+    EXPECT_FALSE(ai->getContourLineSteering()->isWayClear());
+    EXPECT_TRUE(ai->isTrenchSteered());
+    EXPECT_TRUE(ai->getTrenchLineSteering()->isNearWaypoint());
+    EXPECT_EQ(kit.requests(soldier).front(), "setJump 1");
+
+    // On a platform without AI separation the contour line is left alone.
+    Platform deck;
+    soldier->setGroundContact(true, SPOT, Ogre::Vector3::UNIT_Y, &deck);
+    ai->update(STEP);
+    EXPECT_TRUE(ai->getContourLineSteering()->isWayClear());
+    EXPECT_FALSE(ai->getTrenchLineSteering()->isWayClear());
+    deck.setAiSeparation(true);
+    ai->update(STEP);
+    EXPECT_FALSE(ai->getContourLineSteering()->isWayClear());
+}
+
+TEST(FighterAiStep, AvoidanceSlidesAlongTheWallTheSoldierStandsAgainst) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    Character* soldier = ai->getCharacter();
+    // A crate just ahead, a little to the north of the way east.
+    std::unique_ptr<StaticObject> crate =
+        boxPiece(kit.game, Ogre::Vector3(35.8f, 0.0f, 45.3f), Ogre::Vector3(37.0f, 0.0f, 45.3f), 1.0f);
+    kit.game.getBlock(3, 4)->addStaticObject(crate.get());
+    ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    ai->update(STEP);
+    EXPECT_NE(ai->getCollisionAvoidance()->getAvoidance(), Ogre::Vector3::ZERO);
+    EXPECT_GT(ai->getDesiredDirection().x, 0.1f);
+
+    // Against a wall to the east, only the share along the wall is kept.
+    AiKit again;
+    FighterAi* sliding = placedAiSoldier(again);
+    std::unique_ptr<StaticObject> copy =
+        boxPiece(again.game, Ogre::Vector3(35.8f, 0.0f, 45.3f), Ogre::Vector3(37.0f, 0.0f, 45.3f), 1.0f);
+    again.game.getBlock(3, 4)->addStaticObject(copy.get());
+    std::unique_ptr<StaticObject> wallBox =
+        boxPiece(again.game, Ogre::Vector3(35.5f, 0.0f, 40.0f), Ogre::Vector3(35.5f, 0.0f, 50.0f), 2.0f);
+    Character* leaning = sliding->getCharacter();
+    leaning->setStaticObjectCollision(true);
+    leaning->setCoverObject(wallBox.get());
+    leaning->setWallDirection(Ogre::Vector3(-1.0f, 0.0f, 0.0f));
+    sliding->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    sliding->update(STEP);
+    EXPECT_NEAR(sliding->getDesiredDirection().x, 0.0f, 1e-6f);
+    EXPECT_GT(std::abs(sliding->getDesiredDirection().z), 0.1f);
+    (void)soldier;
 }
 
 }  // namespace

@@ -257,3 +257,19 @@ TEST_F(TrenchLineSteeringTest, NearnessToALineCountsItsPiecesLength) {
     owner.position = Ogre::Vector3(15.0f, 0.0f, 9.0f);
     EXPECT_FALSE(steering.isNearAnyTrenchLine());
 }
+
+TEST_F(TrenchLineSteeringTest, ARingIsFollowedTheShorterWayWithItsEndIndexWrapped) {
+    // A closed 10 by 60 ring of high pieces, its west side in pieces of 10;
+    // the way east crosses piece 1 and the east side. Round the north end it
+    // is 3 steps toward lower indices, round the south end 4 the other way.
+    TrenchLine* ring = line({{0, 0, 20}, {0, 0, 10}, {0, 0, 0}, {0, 0, -10}, {0, 0, -20}, {0, 0, -30}, {10, 0, -30},
+                             {10, 0, 30}, {0, 0, 30}},
+                            5.0f, true);
+    owner.position = Ogre::Vector3(-5.0f, 0.0f, 5.0f);
+    go(Ogre::Vector3(15.0f, 0.0f, 5.0f));
+    ASSERT_EQ(steering.getCommittedLine(), ring);
+    EXPECT_EQ(steering.getCommitDirection(), -1);
+    EXPECT_EQ(steering.getCommitCurrentIndex(), 1);
+    EXPECT_EQ(steering.getCommitEndIndex(), ring->getSegmentCount() - 2);
+    expectNear(steering.getWaypoint(), Ogre::Vector3(-2.0f, 0.0f, 10.0f));
+}
