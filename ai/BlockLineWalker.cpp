@@ -1,11 +1,15 @@
 #include "ai/BlockLineWalker.h"
 
 #include "core/Log.h"
+#include "core/geometry/Intersections.h"
 #include "game/Game.h"
+#include "world/StaticObject.h"
+#include "world/TrenchLine.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -120,4 +124,32 @@ WorldBlock* BlockLineWalker::next() {
     else
         ++stepCount;
     return block;
+}
+
+Ogre::AxisAlignedBox wallTestBox(const Ogre::AxisAlignedBox& localBox) {
+    if (!localBox.isFinite())
+        return Ogre::AxisAlignedBox(Ogre::Vector3::ZERO, Ogre::Vector3::UNIT_SCALE);
+    Ogre::Vector3 low = localBox.getMinimum();
+    Ogre::Vector3 high = localBox.getMaximum();
+    low.y -= 100.0f;
+    high.y += 100.0f;
+    return Ogre::AxisAlignedBox(low, high);
+}
+
+bool segmentCrossesTrenchLines(const std::vector<TrenchLine*>& lines, const Ogre::Vector3& from,
+                               const Ogre::Vector3& to) {
+    const float dx = to.x - from.x;
+    const float dz = to.z - from.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    for (const TrenchLine* line : lines) {
+        for (int32_t i = 0; i < line->getSegmentCount(); ++i) {
+            const StaticObject* object = line->getSegmentObject(i);
+            float distance = 0.0f;
+            if (segmentCrossesBoxPlane(from, to, wallTestBox(object->getLocalBox()), object->getInverseTransform(),
+                                       distance) &&
+                distance < length)
+                return true;
+        }
+    }
+    return false;
 }

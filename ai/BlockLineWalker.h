@@ -1,10 +1,13 @@
 #pragma once
 
+#include <OgreAxisAlignedBox.h>
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <vector>
 
 class Game;
+class TrenchLine;
 class WorldBlock;
 
 // Walks the world blocks along a straight ground line by integer steps over
@@ -36,3 +39,13 @@ private:
     int32_t lastColumn = 0;
     int32_t lastRow = 0;
 };
+
+// A wall segment's box as the line tests use it: reaching 100 below and above
+// the object, so that the height of the line does not matter; a null or
+// infinite box stands for the unit box.
+Ogre::AxisAlignedBox wallTestBox(const Ogre::AxisAlignedBox& localBox);
+
+// The segment from-to crosses the face of a segment of one of the lines, at a
+// distance below the segment's own ground length.
+bool segmentCrossesTrenchLines(const std::vector<TrenchLine*>& lines, const Ogre::Vector3& from,
+                               const Ogre::Vector3& to);

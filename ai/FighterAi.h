@@ -6,14 +6,17 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <vector>
 
 class AiSystem;
 class Character;
 class CharacterAiSpec;
 class CharacterControl;
 class Game;
+class SteerStatus;
 class StaticObject;
 class TeamInfo;
+class Vehicle;
 class VehicleController;
 class WorldBlock;
 
@@ -49,8 +52,17 @@ public:
     // and enters the behaviour tree.
     void attachCharacter(Character* value);
 
-    // One AI step.
+    // One AI step: the behaviour tree decides, the steering behaviours it
+    // activated are blended into one smoothed move direction, and stance,
+    // jump and move requests go out through the soldier's control.
     void update(float dt);
+    // The first network resolver of the map whose area holds the soldier on
+    // x and z; -1 outside every one.
+    int32_t findNetworkResolver() const;
+    // The soldier's squad is heading into water with its leader.
+    bool isSquadBoundForWater() const;
+    const Ogre::Vector3& getDesiredDirection() const { return desiredDirection; }
+    bool isTrenchSteered() const { return trenchSteered; }
 
     Game* getGame() const { return game; }
     AiSystem* getAiSystem() const { return aiSystem; }
@@ -119,6 +131,15 @@ public:
     void log(const std::string& text) { addLogEntry(text); }
 
 private:
+    // The neighbours separation keeps clear of, into the neighbour list.
+    void gatherNeighbours(WorldBlock* block, bool walkingToTarget);
+    // Offers the block's obstacles and the vehicles near it to collision
+    // avoidance until one hits; the vehicle hit, if any.
+    bool probeObstacles(WorldBlock* block, Vehicle*& hitVehicle);
+    // One trench line steering's turn in the step: goal, lines and compute.
+    Ogre::Vector3 guideAlongLines(SteeringBehaviours::TrenchLineSteering& steering, WorldBlock* block,
+                                  const Ogre::Vector3& goal, float dt);
+
     Game* game = nullptr;
     AiSystem* aiSystem = nullptr;
     Character* character = nullptr;
@@ -151,4 +172,8 @@ private:
     const CharacterAiSpec* aiSpec = nullptr;
     bool firstStep = true;
     std::deque<std::string> decisionLog;
+    // Kept between steps so that a step allocates nothing once warm.
+    std::vector<Character*> nearCharacters;
+    std::vector<SteerStatus*> neighbours;
+    std::vector<Vehicle*> nearVehicles;
 };

@@ -746,6 +746,12 @@ public:
     // corner blocks of diagonal steps; a block may come more than once.
     void getBlocksAlongLine(const Ogre::Vector3& from, const Ogre::Vector3& to,
                             std::vector<WorldBlock*>& out) const;
+    // Some block along the ground line holds water; with bridges allowed a
+    // water block that has platforms does not count.
+    bool lineCrossesWater(const Ogre::Vector3& from, const Ogre::Vector3& to, bool allowBridges) const;
+    // The segment itself (not its extension) crosses a wall, fence or
+    // contour line of the blocks along it.
+    bool lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3& to) const;
     void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
                              int32_t* shieldIndex) const;
 
@@ -1079,6 +1085,8 @@ private:
     // Reused by the neighbourhood queries so they do not allocate.
     mutable std::vector<Vehicle*> nearVehiclesScratch;
     mutable std::vector<StaticObject*> rayStaticsScratch;
+    mutable std::vector<WorldBlock*> lineBlocksScratch;
+    mutable std::vector<TrenchLine*> lineWallsScratch;
 
     // Values stored for other subsystems and the save-game reader.
     std::string ambienceDaySound = "ambient_daytime.wav";

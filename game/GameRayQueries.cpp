@@ -5,6 +5,8 @@
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
+#include <algorithm>
+
 namespace {
 
 // How far the ray query looks into the neighbouring blocks.
@@ -68,4 +70,29 @@ void Game::getBlocksAlongLine(const Ogre::Vector3& from, const Ogre::Vector3& to
     walker.start(this, from, to, true);
     while (!walker.isDone())
         out.push_back(walker.next());
+}
+
+bool Game::lineCrossesWater(const Ogre::Vector3& from, const Ogre::Vector3& to, bool allowBridges) const {
+    BlockLineWalker walker;
+    walker.start(this, from, to, true);
+    while (!walker.isDone()) {
+        const WorldBlock* block = walker.next();
+        if (block && block->hasWater() && (!allowBridges || block->getPlatforms().empty()))
+            return true;
+    }
+    return false;
+}
+
+bool Game::lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3& to) const {
+    getBlocksAlongLine(from, to, lineBlocksScratch);
+    lineWallsScratch.clear();
+    for (const WorldBlock* block : lineBlocksScratch) {
+        if (!block)
+            continue;
+        for (TrenchLine* line : block->getTrenchLines()) {
+            if (std::find(lineWallsScratch.begin(), lineWallsScratch.end(), line) == lineWallsScratch.end())
+                lineWallsScratch.push_back(line);
+        }
+    }
+    return segmentCrossesTrenchLines(lineWallsScratch, from, to);
 }

@@ -26,6 +26,15 @@ void Vehicle::setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inver
     mInverseTransform = inverseTransform;
 }
 
+Ogre::Vector3 Vehicle::getGroundCorner(int32_t index) const {
+    index = std::max(0, std::min(index, 3));
+    const Ogre::AxisAlignedBox& box = mCharacterCollisionBox;
+    const Ogre::Vector3 low = box.isFinite() ? box.getMinimum() : Ogre::Vector3::ZERO;
+    const Ogre::Vector3 high = box.isFinite() ? box.getMaximum() : Ogre::Vector3::ZERO;
+    const Ogre::Vector3 local((index & 1) ? high.x : low.x, 0.0f, (index & 2) ? high.z : low.z);
+    return mPosition + mOrientation * local;
+}
+
 void Vehicle::setSlotCharacter(int32_t seat, Character* character) {
     if (seat >= 0 && seat < getSeatCount())
         mSlots[size_t(seat)].occupant = character;

@@ -69,6 +69,11 @@ public:
     const Ogre::Matrix4& getInverseTransform() const { return mInverseTransform; }
     void setBox(const Ogre::AxisAlignedBox& box, const Ogre::Matrix4& inverseTransform);
     const Ogre::AxisAlignedBox& getCollisionModelBox() const { return mBox; }
+    const Ogre::AxisAlignedBox& getBoundingBox() const { return mBox; }
+    // The corners of the character collision box at local height 0, in the
+    // world: (min x, min z), (max x, min z), (min x, max z), (max x, max z),
+    // the last two on the forward side. The index is clamped to 0..3.
+    Ogre::Vector3 getGroundCorner(int32_t index) const;
     // Narrower than the body: what soldiers bump into.
     const Ogre::AxisAlignedBox& getCharacterCollisionBox() const { return mCharacterCollisionBox; }
     void setCharacterCollisionBox(const Ogre::AxisAlignedBox& box) { mCharacterCollisionBox = box; }

@@ -18,6 +18,14 @@ struct NetworkResolver {
         return worldBox.contains(point) && localBox.contains(inverseTransform * point);
     }
 
+    // The same test on x and z only, as the soldier AI asks it.
+    bool containsXZ(const Ogre::Vector3& point) const {
+        if (!worldBox.isFinite() || !localBox.isFinite())
+            return false;
+        const Ogre::Vector3 local = inverseTransform * point;
+        return withinXZ(worldBox, point) && withinXZ(localBox, local);
+    }
+
     Ogre::Vector3 position;
     Ogre::Quaternion orientation;
     Ogre::Vector3 size;
@@ -26,4 +34,10 @@ struct NetworkResolver {
     Ogre::AxisAlignedBox worldBox;
     Ogre::AxisAlignedBox localBox;
     Ogre::Matrix4 inverseTransform = Ogre::Matrix4::IDENTITY;
+
+private:
+    static bool withinXZ(const Ogre::AxisAlignedBox& box, const Ogre::Vector3& p) {
+        return box.getMinimum().x <= p.x && p.x <= box.getMaximum().x && box.getMinimum().z <= p.z &&
+               p.z <= box.getMaximum().z;
+    }
 };

@@ -7,13 +7,23 @@
 #include "ai/steering/TrenchLineSteering.h"
 #include "config/CharacterAiSpec.h"
 #include "core/TextException.h"
+#include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
+#include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/NetworkResolver.h"
+#include "world/Platform.h"
+#include "world/RoadNetwork.h"
+#include "world/StaticObject.h"
+#include "world/TrenchLine.h"
+#include "world/WorldBlock.h"
+
+#include <OgreMatrix4.h>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +227,284 @@ TEST(FighterAiStep, SoldierOfAnInactiveFactionChangesNothing) {
     EXPECT_FLOAT_EQ(ai->getVehicleBanTimer(), 60.0f);
     EXPECT_TRUE(ai->isFirstStep());
     EXPECT_TRUE(kit.requests(ai->getCharacter()).empty());
+}
+
+
+// An AI soldier at (35, 0, 45), in the middle of his block (3, 4).
+const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
+
+FighterAi* placedAiSoldier(AiKit& kit, const Ogre::Vector3& position = SPOT, int32_t faction = 0) {
+    FighterAi* ai = kit.makeAiSoldier(faction);
+    ai->getCharacter()->setPosition(position);
+    return ai;
+}
+
+// The move directions the soldier's controller was given, in order.
+std::vector<std::string> moveRequests(AiKit& kit, const Character* soldier) {
+    std::vector<std::string> moves;
+    for (const std::string& request : kit.requests(soldier))
+        if (request.compare(0, 16, "setMoveDirection") == 0)
+            moves.push_back(request);
+    return moves;
+}
+
+TEST(FighterAiStep, AMoveTargetAloneIsSmoothedOverThreeSteps) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 3; ++i)
+        ai->update(STEP);
+    EXPECT_EQ(kit.requests(ai->getCharacter()),
+              (std::vector<std::string>{"setMoveDirection 0.5 0 0", "setMoveDirection 0.75 0 0",
+                                        "setMoveDirection 0.875 0 0"}));
+}
+
+TEST(FighterAiStep, ShortArrivalDistancesKeepSlowSoldiersWalking) {
+    // With a slowing distance of 20 the first step from rest gives a speed of
+    // distance / 40; below the threshold the soldier stands.
+    struct Case {
+        float arrival;
+        float distance;
+        float speed;
+    } cases[] = {{1.5f, 5.2f, 0.13f}, {1.5f, 4.8f, 0.0f}, {2.0f, 9.8f, 0.0f}, {2.0f, 10.2f, 0.255f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        AiKit kit;
+        FighterAi* ai = placedAiSoldier(kit);
+        ai->getMoveTarget()->setArrivalDistance(c.arrival);
+        ai->getMoveTarget()->setSlowingDistance(20.0f);
+        ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(c.distance, 0.0f, 0.0f));
+        ai->update(STEP);
+        EXPECT_NEAR(ai->getDesiredDirection().x, c.speed, 1e-5f);
+        EXPECT_EQ(moveRequests(kit, ai->getCharacter()).size(), c.speed > 0.0f ? 1u : 0u);
+    }
+}
+
+TEST(FighterAiStep, StanceAndJumpWishesBecomeRequests) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    Character* soldier = ai->getCharacter();
+    std::vector<std::string>& requests = kit.requests(soldier);
+
+    // A jump wish goes out once; the release follows while the button is
+    // down and nothing else wants a jump.
+    ai->setWantsJump(true);
+    ai->update(STEP);
+    EXPECT_FALSE(ai->getWantsJump());
+    ai->update(STEP);
+    ai->update(STEP);
+    EXPECT_EQ(requests, (std::vector<std::string>{"setJump 1", "setJump 0"}));
+
+    // Crouching and prone follow the wishes; a crouching soldier gets up
+    // only once his speed exceeds 0.15.
+    requests.clear();
+    ai->setWantsCrouch(true);
+    ai->setWantsProne(true);
+    ai->update(STEP);
+    EXPECT_EQ(requests, (std::vector<std::string>{"setCrouch 1", "setProne 1"}));
+    requests.clear();
+    soldier->setCrouching(true);
+    soldier->setProneFlag(true);
+    ai->setWantsCrouch(false);
+    ai->setWantsProne(false);
+    ai->update(STEP);
+    EXPECT_EQ(requests, std::vector<std::string>{"setProne 0"});
+    requests.clear();
+    ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    ai->update(STEP);
+    EXPECT_EQ(requests, (std::vector<std::string>{"setCrouch 0", "setProne 0", "setMoveDirection 0.5 0 0"}));
+}
+
+TEST(FighterAiStep, SeparationKeepsClearOfComradesOfEqualOrHigherAuthority) {
+    AiKit kit;
+    FighterAi* first = placedAiSoldier(kit);
+    FighterAi* second = placedAiSoldier(kit, SPOT + Ogre::Vector3(0.5f, 0.0f, 0.0f));
+    FighterAi* enemy = placedAiSoldier(kit, SPOT + Ogre::Vector3(0.0f, 0.0f, 0.5f), 1);
+    for (FighterAi* ai : {first, second, enemy}) {
+        ai->getSeparation()->activate();
+        kit.game.getBlock(3, 4)->addCharacter(ai->getCharacter());
+    }
+    using Neighbours = std::vector<SteerStatus*>;
+    first->update(STEP);
+    second->update(STEP);
+    EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
+    EXPECT_EQ(second->getSeparation()->getNeighbours(), Neighbours{first->getCharacter()});
+    // The soldiers push apart.
+    EXPECT_LT(kit.requests(first->getCharacter()).back().find("setMoveDirection -"), 1u);
+
+    second->getCharacter()->getPerson()->setAuthority(2.0f);
+    first->update(STEP);
+    second->update(STEP);
+    EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
+    EXPECT_TRUE(second->getSeparation()->getNeighbours().empty());
+
+    // Walking to a target, a comrade standing still is kept clear of only
+    // when he leads the squad.
+    first->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(0.0f, 0.0f, -10.0f));
+    first->update(STEP);
+    EXPECT_TRUE(first->getSeparation()->getNeighbours().empty());
+    first->setTeamInfo(kit.game.getOrCreateTeamInfo(second->getCharacter()));
+    first->update(STEP);
+    EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
+}
+
+TEST(FighterAiStep, MovingTrucksAreAvoidedFarAhead) {
+    VehicleSpec spec;
+    spec.hasDriverSlot = true;
+    Vehicle truck;
+    AiKit kit;
+    truck.setSpec(&spec);
+    // 2 wide and 4 long, its front at z = 40.
+    const Ogre::Vector3 place(36.0f, 0.0f, 38.0f);
+    truck.setPosition(place);
+    truck.setCharacterCollisionBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -2.0f, 1.0f, 2.0f, 2.0f));
+    Ogre::Matrix4 inverse;
+    inverse.makeTrans(-place);
+    truck.setBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -2.0f, 1.0f, 2.0f, 2.0f), inverse);
+    GameTestAccess::vehicles(kit.game).push_back(&truck);
+
+    struct Case {
+        Ogre::Vector3 velocity;
+        float soldierHeight;
+        bool avoided;
+    } cases[] = {
+        // 0.05 per step reaches 10 ahead: the soldier 5 ahead of its front.
+        {{0.0f, 0.0f, 0.05f}, 0.0f, true},
+        {Ogre::Vector3::ZERO, 0.0f, false},
+        // Backing up, the box grows behind it.
+        {{0.0f, 0.0f, -0.05f}, 0.0f, false},
+        // Standing on something high above it, the soldier does not flee.
+        {{0.0f, 0.0f, 0.05f}, 3.5f, false},
+        {{0.0f, 0.0f, 0.05f}, 2.9f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soldierHeight);
+        truck.setVelocity(c.velocity);
+        FighterAi* ai = placedAiSoldier(kit, Ogre::Vector3(35.0f, c.soldierHeight, 45.0f));
+        ai->getMoveTarget()->arriveAt(Ogre::Vector3(45.0f, 0.0f, 45.0f));
+        ai->update(STEP);
+        EXPECT_EQ(ai->getCollisionAvoidance()->getAvoidance() != Ogre::Vector3::ZERO, c.avoided);
+        kit.aiSystem.removeFighterAi(ai->getCharacter());
+    }
+    GameTestAccess::vehicles(kit.game).clear();
+}
+
+
+// A box 0.5 deep and of the given height from a to b on flat ground.
+std::unique_ptr<StaticObject> boxPiece(Game& game, const Ogre::Vector3& a, const Ogre::Vector3& b, float top) {
+    const Ogre::Vector3 d = b - a;
+    const float half = 0.5f * d.length();
+    std::unique_ptr<StaticObject> object(new StaticObject(&game));
+    object->setShapeType(StaticObject::SHAPE_BOX);
+    object->setLocalBox(Ogre::AxisAlignedBox(-half, 0.0f, -0.25f, half, top, 0.25f));
+    Ogre::Matrix4 transform;
+    transform.makeTransform(a + 0.5f * d, Ogre::Vector3::UNIT_SCALE,
+                            Ogre::Vector3::UNIT_X.getRotationTo(d, Ogre::Vector3::UNIT_Y));
+    object->setTransform(transform, true);
+    object->setHeight(top);
+    return object;
+}
+
+TEST(FighterAiStep, RouteGuidanceFollowsWhereTheSoldierStands) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    Character* soldier = ai->getCharacter();
+    WorldBlock* block = kit.game.getBlock(3, 4);
+    // A low wall 1 ahead (north) and a contour line beyond it, neither of
+    // which may be gone round.
+    std::vector<std::unique_ptr<StaticObject>> pieces;
+    TrenchLine wall;
+    TrenchLine contour;
+    contour.setContour(true);
+    for (float x : {31.0f, 35.0f}) {
+        pieces.push_back(boxPiece(kit.game, Ogre::Vector3(x, 0, 46), Ogre::Vector3(x + 4.0f, 0, 46), 1.2f));
+        wall.addSegment(pieces.back().get());
+        pieces.push_back(boxPiece(kit.game, Ogre::Vector3(x, 0, 49), Ogre::Vector3(x + 4.0f, 0, 49), 1.2f));
+        contour.addSegment(pieces.back().get());
+    }
+    for (TrenchLine* line : {&wall, &contour}) {
+        line->setCanGoAroundStart(false);
+        line->setCanGoAroundEnd(false);
+    }
+    block->addTrenchLine(&wall);
+    block->addTrenchLine(&contour);
+    // A network resolver holding the soldier, with a route north.
+    NetworkResolver area(SPOT, Ogre::Quaternion::IDENTITY, Ogre::Vector3(30.0f, 10.0f, 40.0f), 2.0f);
+    area.worldBox = Ogre::AxisAlignedBox(20.0f, -5.0f, 25.0f, 50.0f, 5.0f, 65.0f);
+    area.localBox = area.worldBox;
+    kit.game.addNetworkResolver(area);
+    RoadNetworkNode node;
+    node.position = Ogre::Vector3(35.0f, 0.0f, 44.0f);
+    const int32_t near = kit.groundNetwork->addNode(node);
+    node.position = Ogre::Vector3(35.0f, 0.0f, 60.0f);
+    const int32_t far = kit.groundNetwork->addNode(node);
+    kit.groundNetwork->connectByDistance(near, far, true);
+
+    // Just east of the pieces' joints.
+    ai->getMoveTarget()->arriveAt(Ogre::Vector3(36.0f, 0.0f, 60.0f));
+    EXPECT_EQ(ai->findNetworkResolver(), 0);
+    for (int i = 0; i < 2; ++i) {
+        ai->update(STEP);
+        EXPECT_TRUE(ai->getTrenchLineSteering()->isWayClear());
+        EXPECT_TRUE(ai->getContourLineSteering()->isWayClear());
+        EXPECT_TRUE(ai->getNetworkSteering()->hasRoute());
+    }
+    EXPECT_FALSE(ai->isTrenchSteered());
+
+    // Out of the resolver: the route goes, both lines are planned for and
+    // the climb point beyond the wall (2 away) makes the soldier jump.
+    kit.game.getNetworkResolvers()[0].worldBox = Ogre::AxisAlignedBox(200.0f, -5.0f, 200.0f, 210.0f, 5.0f, 210.0f);
+    EXPECT_EQ(ai->findNetworkResolver(), -1);
+    kit.requests(soldier).clear();
+    ai->update(STEP);
+    EXPECT_FALSE(ai->getNetworkSteering()->hasRoute());
+    EXPECT_FALSE(ai->getTrenchLineSteering()->isWayClear());
+    EXPECT_FALSE(ai->getContourLineSteering()->isWayClear());
+    EXPECT_TRUE(ai->isTrenchSteered());
+    EXPECT_TRUE(ai->getTrenchLineSteering()->isNearWaypoint());
+    EXPECT_EQ(kit.requests(soldier).front(), "setJump 1");
+
+    // On a platform without AI separation the contour line is left alone.
+    Platform deck;
+    soldier->setGroundContact(true, SPOT, Ogre::Vector3::UNIT_Y, &deck);
+    ai->update(STEP);
+    EXPECT_TRUE(ai->getContourLineSteering()->isWayClear());
+    EXPECT_FALSE(ai->getTrenchLineSteering()->isWayClear());
+    deck.setAiSeparation(true);
+    ai->update(STEP);
+    EXPECT_FALSE(ai->getContourLineSteering()->isWayClear());
+}
+
+TEST(FighterAiStep, AvoidanceSlidesAlongTheWallTheSoldierStandsAgainst) {
+    AiKit kit;
+    FighterAi* ai = placedAiSoldier(kit);
+    Character* soldier = ai->getCharacter();
+    // A crate just ahead, a little to the north of the way east.
+    std::unique_ptr<StaticObject> crate =
+        boxPiece(kit.game, Ogre::Vector3(35.8f, 0.0f, 45.3f), Ogre::Vector3(37.0f, 0.0f, 45.3f), 1.0f);
+    kit.game.getBlock(3, 4)->addStaticObject(crate.get());
+    ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    ai->update(STEP);
+    EXPECT_NE(ai->getCollisionAvoidance()->getAvoidance(), Ogre::Vector3::ZERO);
+    EXPECT_GT(ai->getDesiredDirection().x, 0.1f);
+
+    // Against a wall to the east, only the share along the wall is kept.
+    AiKit again;
+    FighterAi* sliding = placedAiSoldier(again);
+    std::unique_ptr<StaticObject> copy =
+        boxPiece(again.game, Ogre::Vector3(35.8f, 0.0f, 45.3f), Ogre::Vector3(37.0f, 0.0f, 45.3f), 1.0f);
+    again.game.getBlock(3, 4)->addStaticObject(copy.get());
+    std::unique_ptr<StaticObject> wallBox =
+        boxPiece(again.game, Ogre::Vector3(35.5f, 0.0f, 40.0f), Ogre::Vector3(35.5f, 0.0f, 50.0f), 2.0f);
+    Character* leaning = sliding->getCharacter();
+    leaning->setStaticObjectCollision(true);
+    leaning->setCoverObject(wallBox.get());
+    leaning->setWallDirection(Ogre::Vector3(-1.0f, 0.0f, 0.0f));
+    sliding->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+    sliding->update(STEP);
+    EXPECT_NEAR(sliding->getDesiredDirection().x, 0.0f, 1e-6f);
+    EXPECT_GT(std::abs(sliding->getDesiredDirection().z), 0.1f);
+    (void)soldier;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "ai/SteerStatus.h"
 #include "ai/steering/CollisionAvoidance.h"
 #include "ai/steering/MoveTarget.h"
 #include "ai/steering/Separation.h"
+#include "tests/support/SteerMover.h"
 #include "tests/support/VectorExpect.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +10,7 @@ using TestSupport::expectNear;
 
 namespace {
 
-// A soldier-sized mover: radius 0.3, top speed 3.0, facing +z.
-class Mover : public SteerStatus {
-public:
-    explicit Mover(const Ogre::Vector3& position = Ogre::Vector3::ZERO) : position(position) {}
-    Ogre::Vector3 getPosition() const override { return position; }
-    Ogre::Vector3 getVelocity() const override { return velocity; }
-    float getRadius() const override { return 0.3f; }
-    float getMaxSpeed() const override { return 3.0f; }
-    const Ogre::Quaternion& getOrientation() const override { return Ogre::Quaternion::IDENTITY; }
-    const Ogre::Quaternion& getDerivedOrientation() const override { return Ogre::Quaternion::IDENTITY; }
-    const Ogre::Vector3& getForward() const override { return forward; }
-
-    Ogre::Vector3 position;
-    Ogre::Vector3 velocity = Ogre::Vector3::ZERO;
-    Ogre::Vector3 forward = Ogre::Vector3::UNIT_Z;
-};
+using Mover = TestSupport::SteerMover;
 
 const float DT = 0.09f;
 // Top speed times the step.

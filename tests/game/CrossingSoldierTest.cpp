@@ -1,5 +1,8 @@
 #include "game/Game.h"
 
+#include "ai/AiSystem.h"
+#include "ai/FighterAi.h"
+#include "ai/steering/MoveTarget.h"
 #include "app/Application.h"
 #include "config/SoldierGroup.h"
 #include "core/physics/Skeleton.h"
@@ -198,6 +201,68 @@ TEST_F(CrossingSoldier, StandsWalksSwimsClimbsAndDiesOnTheDemoMap) {
     EXPECT_TRUE(inState("root/5")) << describe();
     EXPECT_GE(soldier->getSkeleton()->lowestBoneHeight(), groundHeight()) << describe();
     EXPECT_LT(soldier->getSkeleton()->highestBoneHeight(), groundHeight() + 1.0f) << describe();
+
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    }
+}
+
+namespace {
+
+// Beside the low wall west of the South base (outside every network
+// resolver), and the ends of the bridge (inside its resolver).
+const Ogre::Vector3 EAST_OF_LOW_WALL(438.0f, 0.0f, 712.0f);
+const Ogre::Vector3 WEST_OF_LOW_WALL(420.0f, 0.0f, 712.0f);
+const Ogre::Vector3 BRIDGE_NORTH_END(512.0f, 0.0f, 462.0f);
+const Ogre::Vector3 BRIDGE_SOUTH_END(512.0f, 0.0f, 562.0f);
+
+float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
+    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
+}
+
+}  // namespace
+
+TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
+    start();
+    ASSERT_NE(soldier, nullptr);
+    AiSystem* ai = game.getAiSystem();
+    ASSERT_NE(ai, nullptr);
+
+    struct Trip {
+        Ogre::Vector3 from;
+        Ogre::Vector3 to;
+        const char* what;
+    } trips[] = {{EAST_OF_LOW_WALL, WEST_OF_LOW_WALL, "over the low wall"},
+                 {BRIDGE_NORTH_END, BRIDGE_SOUTH_END, "over the bridge"}};
+    for (const Trip& trip : trips) {
+        SCOPED_TRACE(trip.what);
+        ai->removeFighterAi(soldier);
+        Ogre::Vector3 from = trip.from;
+        from.y = game.getGroundHeightWithObject(from, nullptr, nullptr);
+        place(from);
+        run(0.5f);
+        ai->addFighterAi(soldier->getController(), soldier);
+        FighterAi* fighter = ai->findFighterAi(soldier);
+        ASSERT_NE(fighter, nullptr);
+        Ogre::Vector3 to = trip.to;
+        to.y = game.getGroundHeightWithObject(to, nullptr, nullptr);
+        fighter->getMoveTarget()->arriveAt(to);
+        // The frame loop's order: the 30 Hz step (where the AI runs) before
+        // every second update.
+        bool swam = false;
+        bool arrived = false;
+        for (int32_t i = 0; i < int32_t(60.0f / STEP) && !arrived; ++i) {
+            if (i % 2 == 0)
+                game.tick(2.0f * STEP);
+            game.update(STEP);
+            swam = swam || soldier->isSwimming();
+            arrived = distanceXZ(soldier->getPosition(), to) < 2.0f;
+        }
+        EXPECT_TRUE(arrived) << describe();
+        EXPECT_FALSE(swam) << describe();
+    }
+    ai->removeFighterAi(soldier);
 
     for (const std::string& line : capture.lines()) {
         EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
