@@ -246,10 +246,18 @@ void Game::loadMapConfigResources() {
 
     if (mapConfig->FirstChildElement("achievement")) {
         reportLoadingProgress(this, "achievements", -1.0f);
+        // A running server's map change (a map has loaded before) must not
+        // stop the server over a broken achievement file.
+        const Application* app = application();
+        const bool mapChange = app && !app->loadedMap().mapLocation.empty();
+        const std::string integrityKey =
+            app && app->appData() ? readStatsCounterIntegrityKey(app->appData()->path("config.xml")) : std::string();
         for (const TiXmlElement* element = mapConfig->FirstChildElement("achievement"); element;
              element = element->NextSiblingElement("achievement")) {
             StatsCounterConfigLoader loader;
             loader.setGame(this);
+            loader.setSkipBroken(mapChange);
+            loader.setIntegrityKey(integrityKey);
             loadStatsCounterConfig(&loader, element, false);
         }
     }

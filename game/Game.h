@@ -822,6 +822,9 @@ public:
     const std::vector<UserStats>& getFactionStats() const { return factionStats; }
     bool copyUserStats(int32_t machineId, UserStats& out) const;
     bool copyUserMatchStats(int32_t machineId, UserStats& out) const;
+    // A player's statistics restored from a stored profile; an id outside
+    // the list changes nothing.
+    bool setUserStats(int32_t machineId, const UserStats& stats);
     // With team kills as score every other person counts.
     bool isHostileForScore(const Person* person, const Character* character) const;
 

@@ -37,6 +37,7 @@
 #include "progression/ProfileManager.h"
 #include "progression/ServerListClient.h"
 #include "progression/StatsCounterConfig.h"
+#include "progression/UserStats.h"
 #include "soldiers/Character.h"
 #include "soldiers/Crosshair.h"
 #include "soldiers/Person.h"
@@ -404,6 +405,9 @@ void Game::uninit() {
     deleteAll(visualItemSpecs);
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);
+    // The players' records outlive the definitions their counters run.
+    for (UserStats& record : userStats)
+        record.installMonitors();
     deleteAndClear(effectSystem);
     deleteAndClear(visualManager);
     deleteAndClear(auralManager);

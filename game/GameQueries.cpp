@@ -488,6 +488,13 @@ bool Game::copyUserMatchStats(int32_t machineId, UserStats& out) const {
     return true;
 }
 
+bool Game::setUserStats(int32_t machineId, const UserStats& stats) {
+    if (!checkIndex(machineId, userStats.size(), "user stats"))
+        return false;
+    userStats[size_t(machineId)] = stats;
+    return true;
+}
+
 bool Game::isHostileForScore(const Person* person, const Character* character) const {
     if (!person || !character)
         return false;

@@ -244,8 +244,10 @@ std::string Game::makeFreeSquadTag() const {
     return std::string();
 }
 
-void Game::loadUserProfile(int32_t) {
-    // Stored profiles are loaded with the players' progression.
+void Game::loadUserProfile(int32_t machineId) {
+    if (machineId < 0 || size_t(machineId) >= userInitData.size() || !userInitData[size_t(machineId)].isActive())
+        return;
+    profileManager->loadProfile(ProfileKey(userInitData[size_t(machineId)].name, machineId));
 }
 
 void Game::writeUsers(std::ostream&, int32_t) {

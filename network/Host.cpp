@@ -33,6 +33,9 @@ uint32_t authResultToDisconnectReason(int32_t result, bool digestEmpty) {
         return DISCONNECT_NAME_IN_USE;
     if (result == -2)
         return DISCONNECT_WRONG_RID;
+    // The stored profile is another name's that shares its hash.
+    if (result == -3)
+        return DISCONNECT_NAME_UNACCEPTABLE;
     if (result == -1 && digestEmpty)
         return DISCONNECT_NO_DIGEST;
     return DISCONNECT_WRONG_DIGEST;

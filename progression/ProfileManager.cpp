@@ -1,19 +1,224 @@
 #include "progression/ProfileManager.h"
 
+#include "app/AppData.h"
+#include "app/Application.h"
+#include "app/ShellHelpers.h"
+#include "app/TextHash.h"
 #include "app/UserInitData.h"
+#include "core/FileUtil.h"
 #include "core/Log.h"
+#include "core/StringUtil.h"
+#include "core/XmlUtil.h"
 #include "game/Game.h"
-#include "progression/ProfileServer.h"
+#include "progression/UserStats.h"
+#include "soldiers/Person.h"
 
+#include <tinyxml.h>
+
+#include <algorithm>
 #include <chrono>
-#include <thread>
+
+namespace {
+
+const char* const PROFILE_EXTENSION = ".profile";
+const char* const PERSON_EXTENSION = ".person";
+const float PROFILE_SERVER_PUMP_SECONDS = 0.016f;
+
+// Credentials are compared in a time that does not tell how much of them
+// matched.
+bool sameCredential(const std::string& stored, const std::string& given) {
+    unsigned char difference = stored.size() == given.size() ? 0 : 1;
+    const size_t length = std::max(stored.size(), given.size());
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char a = i < stored.size() ? static_cast<unsigned char>(stored[i]) : 0;
+        const unsigned char b = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        difference |= static_cast<unsigned char>(a ^ b);
+    }
+    return difference == 0;
+}
+
+std::string colourText(const Ogre::ColourValue& colour) {
+    return floatText(colour.r) + " " + floatText(colour.g) + " " + floatText(colour.b) + " " + floatText(colour.a);
+}
+
+std::string compactText(const TiXmlDocument& document) {
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    document.Accept(&printer);
+    return std::string(printer.CStr(), printer.Size());
+}
+
+}  // namespace
 
 ProfileManager::ProfileManager() = default;
 
-ProfileManager::~ProfileManager() = default;
+ProfileManager::~ProfileManager() { destroyProfileServer(); }
 
-// Local and remote profile storage come with player progression.
-void ProfileManager::saveProfile(const ProfileKey&, Person*) {}
+std::string ProfileManager::getProfilesFolder() const {
+    const Application* app = mGame ? mGame->application() : nullptr;
+    const AppData* data = app ? app->appData() : nullptr;
+    return data ? data->profilesFolder() : std::string();
+}
+
+bool ProfileManager::isPlayerIndex(int32_t playerIndex) const {
+    return mGame && playerIndex >= 0 && size_t(playerIndex) < mGame->getUserInitData().size() &&
+           size_t(playerIndex) < mGame->getUserStats().size();
+}
+
+std::string ProfileManager::getProfileFileName(const ProfileKey& key) const { return hashText(key.name); }
+
+std::string ProfileManager::getPersonFileName(const ProfileKey& key, const std::string& suffix) const {
+    return getProfileFileName(key) + PERSON_EXTENSION + suffix;
+}
+
+bool ProfileManager::saveProfileFile(const ProfileKey& key, const TiXmlDocument& document,
+                                     const std::string& folder, const std::string& suffix) const {
+    return saveDocumentReplacing(document, folder + getProfileFileName(key) + PROFILE_EXTENSION + suffix);
+}
+
+bool ProfileManager::savePersonFile(const ProfileKey& key, const TiXmlDocument& document, const std::string& folder,
+                                    const std::string& suffix) const {
+    return saveDocumentReplacing(document, folder + getPersonFileName(key, suffix));
+}
+
+bool ProfileManager::loadProfileFile(const ProfileKey& key, const std::string& folder,
+                                     TiXmlDocument& document) const {
+    return !folder.empty() && loadDocument(document, folder + getProfileFileName(key) + PROFILE_EXTENSION);
+}
+
+bool ProfileManager::loadPersonFile(const ProfileKey& key, const std::string& folder, TiXmlDocument& document) const {
+    return !folder.empty() && loadDocument(document, folder + getPersonFileName(key, std::string()));
+}
+
+void ProfileManager::removeProfileFile(const ProfileKey& key, const std::string& folder) const {
+    removeFile(folder + getProfileFileName(key) + PROFILE_EXTENSION);
+}
+
+void ProfileManager::removePersonFile(const ProfileKey& key, const std::string& folder) const {
+    removeFile(folder + getPersonFileName(key, std::string()));
+}
+
+const TiXmlElement* ProfileManager::findProfileElement(const ProfileKey& key, TiXmlDocument& document,
+                                                       bool* otherName) const {
+    if (!loadProfileFile(key, getProfilesFolder(), document))
+        return nullptr;
+    const TiXmlElement* profile = document.FirstChildElement("profile");
+    if (!profile)
+        return nullptr;
+    // Names sharing a hash share a file: a profile stored under another name
+    // is not this player's.
+    std::string username;
+    if (queryStringAttribute(profile, "username", username) && username != key.name) {
+        if (otherName)
+            *otherName = true;
+        return nullptr;
+    }
+    return profile;
+}
+
+void ProfileManager::writeProfileXml(TiXmlNode* parent, const ProfileKey& key, const UserInitData* user) const {
+    if (!parent || !mGame)
+        return;
+    const UserInitData& record = user ? *user : mGame->getUserInitData(key.playerIndex);
+    TiXmlElement profile("profile");
+    profile.SetAttribute("game_version", Game::getGameVersion());
+    profile.SetAttribute("username", record.name);
+    profile.SetAttribute("digest", record.digest);
+    profile.SetAttribute("sid", std::to_string(uint32_t(record.platform_id & 0xFFFFFFFFu)));
+    profile.SetAttribute("rid", record.rid);
+    profile.SetAttribute("squad_tag", record.squad_tag);
+    profile.SetAttribute("color", colourText(record.color));
+    TiXmlElement stats("stats");
+    if (isPlayerIndex(key.playerIndex))
+        mGame->getUserStats()[size_t(key.playerIndex)].writeXml(&stats);
+    profile.InsertEndChild(stats);
+    parent->InsertEndChild(profile);
+}
+
+void ProfileManager::writePersonXml(TiXmlNode* node, const ProfileKey&, const Person* person) const {
+    if (node && person)
+        person->saveXml(node);
+}
+
+void ProfileManager::saveProfile(const ProfileKey& key, Person* person) {
+    if (!isPlayerIndex(key.playerIndex))
+        return;
+    const std::string folder = getProfilesFolder();
+    if (folder.empty())
+        return;
+    TiXmlDocument profile;
+    writeProfileXml(&profile, key, nullptr);
+    if (!saveProfileFile(key, profile, folder, std::string()))
+        log("WARNING, could not write the profile of " + key.name);
+    TiXmlDocument personDocument;
+    writePersonXml(&personDocument, key, person);
+    if (person && !savePersonFile(key, personDocument, folder, std::string()))
+        log("WARNING, could not write the person of " + key.name);
+    if (mProfileServer) {
+        const UserInitData& user = mGame->getUserInitData(key.playerIndex);
+        ProfileUploadEntry entry(getProfileFileName(key), key.name, user.digest, user.rid, compactText(profile),
+                                 compactText(personDocument));
+        mProfileServer->enqueueSetProfile(ProfileServer::SetProfileTask(entry, this));
+    }
+}
+
+void ProfileManager::loadProfile(const ProfileKey& key) {
+    if (!isPlayerIndex(key.playerIndex))
+        return;
+    TiXmlDocument document;
+    const TiXmlElement* profile = findProfileElement(key, document);
+    if (!profile)
+        return;
+    int32_t version = 0;
+    readIntAttribute(profile, "game_version", version);
+    if (const TiXmlElement* statsElement = profile->FirstChildElement("stats")) {
+        UserStats stats(0, true, mGame);
+        stats.readXml(statsElement, version);
+        stats.setOwnerId(key.playerIndex);
+        if (key.playerIndex == 0)
+            stats.syncAchievements();
+        mGame->setUserStats(key.playerIndex, stats);
+    }
+    // Profiles may come from the profile service: the tag passes the same
+    // check as one a client sends.
+    UserInitData tag;
+    queryStringAttribute(profile, "squad_tag", tag.squad_tag);
+    tag.validateSquadTag();
+    if (!tag.squad_tag.empty())
+        mGame->setSquadTag(key.playerIndex, tag.squad_tag, true);
+}
+
+bool ProfileManager::loadPerson(const ProfileKey& key, Person* person) {
+    TiXmlDocument document;
+    if (!person || !loadPersonFile(key, getProfilesFolder(), document))
+        return false;
+    const TiXmlElement* element = document.FirstChildElement("person");
+    if (!element)
+        return false;
+    person->loadXml(element, true);
+    return true;
+}
+
+int32_t ProfileManager::checkCredentials(const std::string& name, const std::string& digest,
+                                         const std::string& rid) const {
+    if (mGame) {
+        for (const UserInitData& user : mGame->getUserInitData()) {
+            if (user.isActive() && user.name == name)
+                return 0;
+        }
+    }
+    TiXmlDocument document;
+    bool otherName = false;
+    const TiXmlElement* profile = findProfileElement(ProfileKey(name, -1), document, &otherName);
+    if (otherName)
+        return CREDENTIALS_OTHER_NAME;
+    if (!profile)
+        return 3;
+    const std::string storedRid = getAttribute(profile, "rid");
+    if (!storedRid.empty())
+        return sameCredential(storedRid, rid) ? 2 : -2;
+    return sameCredential(getAttribute(profile, "digest"), digest) ? 1 : -1;
+}
 
 void ProfileManager::startProfileServer(const std::string& defaultUrl) {
     if (mProfileServer) {
@@ -32,25 +237,26 @@ void ProfileManager::startProfileServer(const std::string& defaultUrl) {
 void ProfileManager::waitForProfileServerTasks() {
     if (!mProfileServer)
         return;
-    while (mProfileServer->queuedTaskCount() > 0) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(int64_t(PROFILE_SERVER_WAIT_SECONDS * 1000.0f));
+    int32_t logged = -1;
+    for (int32_t left = mProfileServer->queuedTaskCount(); left > 0; left = mProfileServer->queuedTaskCount()) {
+        if (left != logged) {
+            logVerbose("waiting for profile server tasks to complete, tasks left=" + std::to_string(left));
+            logged = left;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            log("WARNING, profile server tasks left unsent, " + std::to_string(left));
+            return;
+        }
         mProfileServer->pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        sleepSeconds(PROFILE_SERVER_PUMP_SECONDS);
     }
 }
 
 void ProfileManager::destroyProfileServer() { mProfileServer.reset(); }
 
-// The local profile files come with player progression: every free name
-// counts as one without a profile file.
-int32_t ProfileManager::checkCredentials(const std::string& name, const std::string& digest,
-                                         const std::string& rid) const {
-    (void)digest;
-    (void)rid;
-    if (mGame) {
-        for (const UserInitData& user : mGame->getUserInitData()) {
-            if (user.isActive() && user.name == name)
-                return 0;
-        }
-    }
-    return 3;
+void ProfileManager::onSetProfileTaskDone(ProfileServer::SetProfileTask* task) {
+    if (task && !task->isSuccess())
+        log("WARNING, profile server call failed, unreachable?");
 }

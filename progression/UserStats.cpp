@@ -9,6 +9,8 @@
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
 #include "progression/AchievementMonitors.h"
+#include "progression/GenericStatsCounter.h"
+#include "progression/StatsCounterConfig.h"
 
 #include <tinyxml.h>
 
@@ -109,6 +111,14 @@ void UserStats::installMonitors() {
     addMonitor(std::make_unique<KillStreak>());
     addMonitor(std::make_unique<PlayerKillStreak>());
     addMonitor(std::make_unique<TeamKill>());
+    if (mGame && mTrackAchievements) {
+        // Records of no single player count only the definitions meant for
+        // the all-time statistics.
+        for (const StatsCounterConfig* definition : mGame->getStatsCounterConfigs()) {
+            if (definition && (mOwnerId >= 0 || definition->includeInAlltimeStats))
+                addMonitor(std::make_unique<GenericStatsCounter>(*definition));
+        }
+    }
     if (mGame) {
         mVehicleTagId = mGame->getTagId("vehicle");
         mTargetTagId = mGame->getTagId("target");

@@ -1,3 +1,4 @@
+#include "app/TextHash.h"
 #include "tests/support/HttpStub.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/PipePeer.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -272,6 +274,104 @@ TEST(ServerProgram, StartsAServerThatWelcomesAClient) {
     size_t started = log.find("\nstart server\n");
     EXPECT_NE(started, std::string::npos) << log;
     EXPECT_LT(started, log.find("\nserver ready\n")) << log;
+}
+
+namespace {
+
+// Message 6 as a client sends it after the welcome.
+std::string credentialsPayload(int32_t machineId, const std::string& name, const std::string& digest,
+                               const std::string& rid) {
+    std::string out;
+    TestSupport::appendInt32(out, 6);
+    TestSupport::appendInt32(out, machineId);
+    TestSupport::appendInt32(out, 118);
+    TestSupport::appendString(out, name);
+    TestSupport::appendString(out, digest);
+    TestSupport::appendUInt64(out, 7);
+    out.push_back('\0');
+    TestSupport::appendString(out, rid);
+    return out;
+}
+
+int32_t payloadType(const TestSupport::NetProbe::Event& event) {
+    int32_t type = -1;
+    if (event.kind == TestSupport::NetProbe::Event::RECEIVED && event.payload.size() >= 4)
+        std::memcpy(&type, event.payload.data(), 4);
+    return type;
+}
+
+}  // namespace
+
+TEST(ServerProgram, ChecksJoiningClientsAgainstTheirStoredProfiles) {
+    using Event = TestSupport::NetProbe::Event;
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<profile>";
+    struct Case {
+        std::string name;
+        std::string stored;
+        // 7 (the resource setup) for an accepted client, else the reason of
+        // its disconnection.
+        uint32_t answer;
+    };
+    const Case cases[] = {
+        {"EAGLE", "<profile username='EAGLE' digest='d'/>", 7},
+        {"HAWK", "<profile username='HAWK' digest='other'/>", 5},
+        {"OWL", "<profile username='OWL' digest='d' rid='R'/>", 12},
+        {"CROW", "<profile username='RAVEN' digest='d'/>", 9},
+        {"DOVE", "<profile username='DOVE' digest='d'", 7},
+        {"SWAN", deep, 7},
+        {"KITE", "", 7},
+    };
+    for (const Case& test : cases) {
+        if (!test.stored.empty())
+            folder.write("profiles/" + hashText(test.name) + ".profile", test.stored);
+    }
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42435);
+    ASSERT_NE(port, 0);
+    std::vector<uint32_t> answers;
+    bool firstStaysConnected = false;
+    auto play = [&] {
+        const std::string logFile = folder.file("zkt_server.log");
+        for (int i = 0; i < 600 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TestSupport::NetProbe first;
+        for (const Case& test : cases) {
+            TestSupport::NetProbe other;
+            TestSupport::NetProbe& client = answers.empty() ? first : other;
+            Event welcome;
+            if (!client.connect(port, nullptr, 20000) || payloadType(welcome = client.next(nullptr, 20000)) != 5)
+                return;
+            int32_t peerIndex = -1;
+            std::memcpy(&peerIndex, welcome.payload.data() + 4, 4);
+            client.sendPayload(credentialsPayload(peerIndex + 1, test.name, "d", "r"));
+            uint32_t answer = 0;
+            for (int i = 0; i < 50 && answer == 0; ++i) {
+                Event event = client.next(nullptr, 20000);
+                if (event.kind == Event::DISCONNECTED)
+                    answer = event.data;
+                else if (event.kind == Event::NONE)
+                    break;
+                else if (payloadType(event) == 7)
+                    answer = 7;
+            }
+            answers.push_back(answer);
+        }
+        firstStaysConnected = first.isConnected();
+    };
+    RunResult run = runServer(folder.path(),
+                              {"skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+                              TIME_LIMIT_SECONDS, true, play);
+    const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    std::vector<uint32_t> expected;
+    for (const Case& test : cases)
+        expected.push_back(test.answer);
+    EXPECT_EQ(answers, expected) << log;
+    EXPECT_TRUE(firstStaysConnected);
+    EXPECT_NE(log.find("Client not accepted, authentication error -3"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CHECK"), std::string::npos) << log;
 }
 
 TEST(ServerProgram, RunsOnPastDeeplyNestedFiles) {
@@ -756,7 +856,9 @@ TEST(ServerProgram, KeepsTheSummaryProfileAcrossGames) {
          completed = completed->NextSiblingElement("completed_entry"))
         keys.push_back(completed->Attribute("key"));
     EXPECT_EQ(keys, (std::vector<std::string>{"start", "base_capture/enemy", "base_capture/friendly",
-                                              "comms_disable/enemy", "destroy/pickup/enemy",
+                                              "challenge/pickups/1", "challenge/pickups/2", "challenge/pickups/3",
+                                              "challenge/riflemen/1", "challenge/riflemen/2",
+                                              "challenge/riflemen/3", "comms_disable/enemy", "destroy/pickup/enemy",
                                               "destroy/pickup/friendly", "inspect/pickup/any", "match_end/enemy",
                                               "match_end/friendly", "spawn/pickup/enemy", "spawn/pickup/friendly",
                                               "earlier_map"}));

@@ -92,7 +92,7 @@ TEST_F(GameInputTest, JoinAcceptedOrRefusedByVersionAndCredentials) {
         std::string digest;
         int32_t reason;
     };
-    const Case cases[] = {{0, "d", 6}, {-1, "", 11}, {-2, "d", 12}, {-1, "d", 5}};
+    const Case cases[] = {{0, "d", 6}, {-1, "", 11}, {-2, "d", 12}, {-1, "d", 5}, {-3, "d", 9}};
     for (const Case& c : cases) {
         capture.clear();
         credentials->result = c.result;
