@@ -90,6 +90,10 @@ public:
     // without a projectile.
     bool hasBlastResult() const;
     void addMuzzleEffect(int32_t id) { effects.push_back(id); }
+    // A tool (class 5) that unwounds.
+    bool isHealingTool() const { return weaponClass == 5 && characterState == 4; }
+    // A tool that affects vehicles with a negative damage.
+    bool isRepairTool() const { return weaponClass == 5 && affect_vehicles && success_probability < 0.0f; }
 
     // 0.75 for a stance the table lacks.
     float getStanceAccuracy(int32_t stance) const {

@@ -88,6 +88,7 @@ Game::~Game() {
     deleteAll(bulletSpecs);
     deleteAll(grenadeSpecs);
     deleteAll(callSpecs);
+    deleteAll(carryItemSpecs);
     deleteAll(visualItemSpecs);
     deleteAll(vehicleSpecs);
     deleteAll(staticObjectSpecs);

@@ -383,6 +383,11 @@ public:
     // A plain item named "FreeItem" + n (one count over the program's life)
     // that shows the model with the texture; the caller owns it.
     FreeItem* createFreeItemObject(const std::string& modelName, const std::string& texture);
+    // A weapon of the definition named "Weapon" + n (one count over the
+    // program's life), magazine full, not listed; the caller owns it. A
+    // negative sync uid takes the next weapon id. None, after an ERROR line,
+    // for an index without a definition.
+    Weapon* createWeapon(int32_t weaponIndex, int32_t syncUid);
     void updateBullets(float dt);
     void updateVehicles(float dt);
 
@@ -563,6 +568,7 @@ public:
     std::vector<CallSpec*>& getCallSpecs() { return callSpecs; }
     std::vector<BulletSpec*>& getBulletSpecs() { return bulletSpecs; }
     std::vector<VisualItemSpec*>& getVisualItems() { return visualItemSpecs; }
+    std::vector<CarryItemSpec*>& getCarryItemSpecs() { return carryItemSpecs; }
     const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const { return statsCounterConfigs; }
     // Replaces the per-faction entries of the match settings.
     void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list);

@@ -402,6 +402,7 @@ void Game::uninit() {
     deleteAll(bulletSpecs);
     deleteAll(grenadeSpecs);
     deleteAll(callSpecs);
+    deleteAll(carryItemSpecs);
     deleteAll(visualItemSpecs);
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);

@@ -127,7 +127,7 @@ void Game::getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject
                 if (!character || character->isDead())
                     continue;
                 Weapon* weapon = character->getCurrentWeapon();
-                if (weapon && weapon->isInWorld() && weapon->getShieldCount() > 0) {
+                if (weapon && weapon->isInWorld() && weapon->hasShields()) {
                     if (StaticObject* shield = weapon->getShieldObject(0))
                         out.push_back(shield);
                 }

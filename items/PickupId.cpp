@@ -9,6 +9,7 @@
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
 #include "items/Weapon.h"
+#include "network/Interaction.h"
 
 // One thing a pickup id names. Parts call back with their owner, never with
 // themselves.
@@ -16,14 +17,26 @@ class PickupIdPrivate {
 public:
     virtual ~PickupIdPrivate() = default;
     virtual PickupIdPrivate* clone() const = 0;
+    virtual bool visitKey(PickupId& owner, PickupId::KeyInterface& handler) = 0;
+    virtual bool pickup(PickupId& owner, PickupId::PickupInterface& handler) = 0;
     virtual bool collect(PickupId& owner, PickupId::CollectInterface& handler) = 0;
+    virtual bool extract(PickupId& owner, PickupId::ExtractInterface& handler) = 0;
+    virtual void spawnInWorld(PickupId&, const Ogre::Vector3&, const Ogre::Vector3&, const std::string&) {}
+    // Leaves the flag as the caller gave it unless the part removes an item.
+    virtual void removeFromWorld(bool&) {}
     virtual int32_t getEquipSlot(const Game* game) const = 0;
     virtual int32_t getKind() const = 0;
     virtual int32_t getItemIndex() const = 0;
     virtual int32_t getSourceContainer() const { return 0; }
+    // Double dispatch: the other part says whether it equals this kind.
+    virtual bool equals(const PickupIdPrivate& other) const = 0;
+    virtual bool equalsWeapon(const Weapon*) const { return false; }
+    virtual bool equalsGrenade(const Grenade*) const { return false; }
+    virtual bool equalsStored(const ItemKey&) const { return false; }
     virtual void write(std::ostream& out) const = 0;
     virtual void read(std::istream& in, Game* game, bool skip) = 0;
     virtual Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const = 0;
+    virtual bool equalsCarryItem(const CarryItem*) const { return false; }
 };
 
 namespace {
@@ -44,16 +57,39 @@ public:
     InstancedPickupId(const InstancedPickupId& other) = default;
 
     void setItem(T* item) { handle = item ? item->acquireHandle() : ZKT::Handle<T>(); }
+    T* getItem() const { return handle.get(); }
 
-    bool collect(PickupId& owner, PickupId::CollectInterface& handler) override {
-        T* item = handle.get();
-        if (!item) {
-            log(std::string("WARNING, invalid ") + word + ", case 1");
+    bool visitKey(PickupId& owner, PickupId::KeyInterface& handler) override {
+        if (!handle.get())
             return false;
-        }
+        return handler.visitKey(owner, ItemKey(getKind(), getItemIndex()), 5);
+    }
+    bool pickup(PickupId& owner, PickupId::PickupInterface& handler) override {
+        T* item = handle.get();
+        if (!item)
+            return deadPart(0);
+        return pickUp(owner, handler, item);
+    }
+    bool collect(PickupId& owner, PickupId::CollectInterface& handler) override {
+        if (!handle.get())
+            return deadPart(1);
         return handler.collect(owner, getEquipSlot(owner.getGame()), getKind(), getItemIndex());
     }
-    int32_t getKind() const override { return tag == 3 ? 3 : tag; }
+    bool extract(PickupId& owner, PickupId::ExtractInterface& handler) override {
+        T* item = handle.get();
+        if (!item)
+            return deadPart(2);
+        return handler.extract(owner, makeAlone(owner.getGame(), item));
+    }
+    void removeFromWorld(bool& removed) override {
+        removed = true;
+        T* item = handle.get();
+        if (item && item->getLifetime() >= 0.0f)
+            item->expireNow();
+        else
+            removed = false;
+    }
+    int32_t getKind() const override { return tag; }
     int32_t getItemIndex() const override {
         T* item = handle.get();
         return item && item->getSpec() ? item->getSpec()->getIndex() : 0;
@@ -69,11 +105,26 @@ public:
         if (!skip)
             setItem(id >= 0 && game ? findItem(*game, id) : nullptr);
     }
-    Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const override { return defaultPosition; }
+    Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const override {
+        T* item = handle.get();
+        return item ? item->getPosition() : defaultPosition;
+    }
 
 protected:
     // The item of that sync id, or none.
     virtual T* findItem(const Game& game, int32_t id) const = 0;
+    virtual bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, T* item) const = 0;
+    // A one-part id of the item, without a name.
+    virtual PickupId makeAlone(Game* game, T* item) const = 0;
+    // Both alive and of the same sync id.
+    bool sameItem(const T* other) const {
+        const T* item = handle.get();
+        return item && other && item->getId() == other->getId();
+    }
+    bool deadPart(int32_t useCase) const {
+        log(std::string("WARNING, invalid ") + word + ", case " + std::to_string(useCase));
+        return false;
+    }
 
     ZKT::Handle<T> handle;
     int32_t tag;
@@ -88,9 +139,15 @@ public:
         const Weapon* weapon = handle.get();
         return weapon ? weaponEquipSlot(weapon->getSpec()) : 0;
     }
+    bool equals(const PickupIdPrivate& other) const override { return other.equalsWeapon(handle.get()); }
+    bool equalsWeapon(const Weapon* weapon) const override { return sameItem(weapon); }
 
 protected:
     Weapon* findItem(const Game& game, int32_t id) const override { return game.findWeaponBySyncUid(id); }
+    bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Weapon* weapon) const override {
+        return handler.pickUpWeapon(owner, weapon);
+    }
+    PickupId makeAlone(Game* game, Weapon* weapon) const override { return makeWeaponPickupId(game, weapon); }
 };
 
 class GrenadePickupId : public InstancedPickupId<Grenade> {
@@ -98,9 +155,15 @@ public:
     GrenadePickupId() : InstancedPickupId(1, "grenade") {}
     PickupIdPrivate* clone() const override { return new GrenadePickupId(*this); }
     int32_t getEquipSlot(const Game*) const override { return 2; }
+    bool equals(const PickupIdPrivate& other) const override { return other.equalsGrenade(handle.get()); }
+    bool equalsGrenade(const Grenade* grenade) const override { return sameItem(grenade); }
 
 protected:
     Grenade* findItem(const Game& game, int32_t id) const override { return game.findGrenadeBySyncUid(id); }
+    bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Grenade* grenade) const override {
+        return handler.pickUpGrenade(owner, grenade);
+    }
+    PickupId makeAlone(Game* game, Grenade* grenade) const override { return makeGrenadePickupId(game, grenade); }
 };
 
 class CarryItemPickupId : public InstancedPickupId<CarryItem> {
@@ -111,9 +174,15 @@ public:
         const CarryItem* item = handle.get();
         return item ? carryItemEquipSlot(item->getSpec()) : 5;
     }
+    bool equals(const PickupIdPrivate& other) const override { return other.equalsCarryItem(handle.get()); }
+    bool equalsCarryItem(const CarryItem* item) const override { return sameItem(item); }
 
 protected:
     CarryItem* findItem(const Game& game, int32_t id) const override { return game.findCarryItem(id); }
+    bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, CarryItem* item) const override {
+        return handler.pickUpCarryItem(owner, item);
+    }
+    PickupId makeAlone(Game* game, CarryItem* item) const override { return makeCarryItemPickupId(game, item); }
 };
 
 // An item kept only as a key in a container.
@@ -123,8 +192,38 @@ public:
         : key(key), sourceContainer(sourceContainer), position(position) {}
 
     PickupIdPrivate* clone() const override { return new BackpackItemPickupId(*this); }
+    bool visitKey(PickupId& owner, PickupId::KeyInterface& handler) override {
+        return handler.visitKey(owner, key, sourceContainer);
+    }
+    bool pickup(PickupId& owner, PickupId::PickupInterface& handler) override {
+        return handler.pickUpStored(owner, key, sourceContainer);
+    }
     bool collect(PickupId& owner, PickupId::CollectInterface& handler) override {
         return handler.collect(owner, getEquipSlot(owner.getGame()), key.kind, key.index);
+    }
+    bool extract(PickupId& owner, PickupId::ExtractInterface& handler) override {
+        return handler.extract(owner, makeStoredItemPickupId(owner.getGame(), key, sourceContainer,
+                                                             owner.getName(), Ogre::Vector3::ZERO));
+    }
+    void spawnInWorld(PickupId& owner, const Ogre::Vector3& at, const Ogre::Vector3& velocity,
+                      const std::string& reservedFor) override {
+        Game* game = owner.getGame();
+        Interaction* interaction = game ? game->getInteraction() : nullptr;
+        if (!interaction)
+            return;
+        switch (key.kind) {
+        case 0:
+            interaction->spawnWeapon(key.index, at, velocity, -1, false, reservedFor, false);
+            break;
+        case 1:
+            interaction->spawnGrenade(key.index, at, velocity, false, nullptr, -1, reservedFor, false);
+            break;
+        case 3:
+            interaction->spawnCarryItem(key.index, at, velocity, reservedFor, -1, false);
+            break;
+        default:
+            break;
+        }
     }
     int32_t getEquipSlot(const Game* game) const override {
         switch (key.kind) {
@@ -145,6 +244,10 @@ public:
     int32_t getKind() const override { return key.kind; }
     int32_t getItemIndex() const override { return key.index; }
     int32_t getSourceContainer() const override { return sourceContainer; }
+    bool equals(const PickupIdPrivate& other) const override { return other.equalsStored(key); }
+    bool equalsStored(const ItemKey& other) const override {
+        return key.kind == other.kind && key.index == other.index;
+    }
     void write(std::ostream& out) const override {
         writeUInt8(out, 2);
         writeUInt8(out, key.kind);
@@ -248,6 +351,15 @@ Ogre::Vector3 PickupId::getPosition(const Ogre::Vector3& defaultPosition) const 
     return parts.empty() ? defaultPosition : parts.front()->getPosition(defaultPosition);
 }
 
+bool PickupId::pickup(PickupInterface& handler) {
+    if (parts.empty())
+        return false;
+    for (PickupIdPrivate* part : parts)
+        if (!part->pickup(*this, handler))
+            return false;
+    return true;
+}
+
 bool PickupId::collect(CollectInterface& handler) {
     if (parts.empty())
         return false;
@@ -255,6 +367,70 @@ bool PickupId::collect(CollectInterface& handler) {
         if (!part->collect(*this, handler))
             return false;
     return true;
+}
+
+bool PickupId::extract(ExtractInterface& handler) {
+    if (parts.empty())
+        return false;
+    for (PickupIdPrivate* part : parts)
+        if (!part->extract(*this, handler))
+            return false;
+    return true;
+}
+
+bool PickupId::visitKeys(KeyInterface& handler) {
+    if (parts.empty())
+        return false;
+    for (PickupIdPrivate* part : parts)
+        if (!part->visitKey(*this, handler))
+            return false;
+    return true;
+}
+
+void PickupId::spawnInWorld(const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                            const std::string& reservedFor) {
+    for (PickupIdPrivate* part : parts)
+        part->spawnInWorld(*this, position, velocity, reservedFor);
+}
+
+bool PickupId::removeFromWorld(bool* allRemoved) {
+    bool answer = !parts.empty();
+    for (PickupIdPrivate* part : parts) {
+        bool removed = false;
+        part->removeFromWorld(removed);
+        if (!removed)
+            answer = false;
+    }
+    if (allRemoved)
+        *allRemoved = answer;
+    return answer;
+}
+
+bool PickupId::firstPartEquals(const PickupId& other) const {
+    if (parts.empty() || other.parts.empty())
+        return false;
+    return parts.front()->equals(*other.parts.front());
+}
+
+bool PickupId::hasSameFirstKey(const PickupId& other) const {
+    if (parts.empty() || other.parts.empty())
+        return false;
+    return parts.front()->getItemIndex() == other.parts.front()->getItemIndex() &&
+           parts.front()->getKind() == other.parts.front()->getKind();
+}
+
+PickupId PickupId::lastPart() const {
+    PickupId id(game);
+    if (!parts.empty()) {
+        id.appendPart(parts.back()->clone());
+        id.name = name;
+    }
+    return id;
+}
+
+void PickupId::appendClones(const std::vector<PickupIdPrivate*>& others) {
+    for (const PickupIdPrivate* part : others)
+        parts.push_back(part->clone());
 }
 
 void PickupId::serialize(std::ostream& out) const {

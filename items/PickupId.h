@@ -23,11 +23,30 @@ class Weapon;
 // decides what the whole id is.
 class PickupId {
 public:
-    // Called back by each part, by its kind.
+    // Called back by each part, by its kind. Parts pass their owner id.
+    class PickupInterface {
+    public:
+        virtual ~PickupInterface() = default;
+        virtual bool pickUpWeapon(PickupId& owner, Weapon* weapon) = 0;
+        virtual bool pickUpGrenade(PickupId& owner, Grenade* grenade) = 0;
+        virtual bool pickUpCarryItem(PickupId& owner, CarryItem* item) = 0;
+        virtual bool pickUpStored(PickupId& owner, const ItemKey& key, int32_t sourceContainer) = 0;
+    };
     class CollectInterface {
     public:
         virtual ~CollectInterface() = default;
         virtual bool collect(PickupId& owner, int32_t slotType, int32_t kind, int32_t specIndex) = 0;
+    };
+    // Given a new id holding the one part alone.
+    class ExtractInterface {
+    public:
+        virtual ~ExtractInterface() = default;
+        virtual bool extract(PickupId& owner, const PickupId& part) = 0;
+    };
+    class KeyInterface {
+    public:
+        virtual ~KeyInterface() = default;
+        virtual bool visitKey(PickupId& owner, const ItemKey& key, int32_t sourceContainer) = 0;
     };
 
     explicit PickupId(Game* game = nullptr);
@@ -52,8 +71,27 @@ public:
     std::string getName() const;
     ItemSpecification* getSpecification() const;
     Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const;
-    // The parts in order; the first that answers false ends the walk.
+    // The parts in order; the first that answers false ends the walk and the
+    // answer is false. False without parts.
+    bool pickup(PickupInterface& handler);
     bool collect(CollectInterface& handler);
+    bool extract(ExtractInterface& handler);
+    bool visitKeys(KeyInterface& handler);
+    // Stored parts appear in the world as new items; instanced ones stay.
+    void spawnInWorld(const Ogre::Vector3& position, const Ogre::Vector3& velocity, const std::string& reservedFor);
+    // Every part is asked: loose items expire on their next update. True
+    // when every part took its item out; a stored part, or an item already
+    // leaving, makes it false. Also written to the flag when one is given.
+    bool removeFromWorld(bool* allRemoved = nullptr);
+    // The first parts name the same item; false when either id is empty.
+    bool firstPartEquals(const PickupId& other) const;
+    // Both ids have parts and their first parts agree in kind and index.
+    bool hasSameFirstKey(const PickupId& other) const;
+    // An id of the same game with the last part alone, and the name.
+    PickupId lastPart() const;
+    // Appends copies of the parts, owned by this id.
+    void appendClones(const std::vector<PickupIdPrivate*>& others);
+    const std::vector<PickupIdPrivate*>& getParts() const { return parts; }
 
     void serialize(std::ostream& out) const;
     // Parts naming items the game does not know are dead. A count beyond

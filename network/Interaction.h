@@ -136,10 +136,10 @@ public:
 
     // Combat and characters.
     // A client's own shot appears at once and is not recorded.
-    void fireBullet(const Ogre::Vector3& position, const Ogre::Vector3& direction, Character* shooter,
-                    int32_t weaponIndex, bool replaying);
-    void launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
-                          int32_t weaponIndex, int32_t grenadeSyncId, bool replaying);
+    virtual void fireBullet(const Ogre::Vector3& position, const Ogre::Vector3& direction, Character* shooter,
+                            int32_t weaponIndex, bool replaying);
+    virtual void launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
+                                  int32_t weaponIndex, int32_t grenadeSyncId, bool replaying);
     // The thrower lets go of the grenade at the position with the velocity.
     virtual void throwGrenade(Grenade* grenade, Character* thrower, const Ogre::Vector3& position,
                               const Ogre::Vector3& velocity, bool replaying);

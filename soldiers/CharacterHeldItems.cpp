@@ -31,10 +31,6 @@ const int32_t HOLD_STRONG_HAND = 1;
 const int32_t HOLD_ONE_HANDED = 2;
 const int32_t HOLD_WEAK_HAND = 3;
 
-// A secondary of this class and kind counts its rounds in the person's slot.
-const int32_t COUNTED_SECONDARY_CLASS = 5;
-const int32_t COUNTED_SECONDARY_KIND = 4;
-
 // The slot type no pickup can fill.
 const int32_t UNCOLLECTABLE_SLOT = 5;
 
@@ -219,8 +215,7 @@ bool Character::hasUsableSecondary() const {
     if (!secondaryWeapon || !person)
         return false;
     const WeaponSpec* spec = secondaryWeapon->getSpec();
-    return spec && spec->weaponClass == COUNTED_SECONDARY_CLASS && spec->characterState == COUNTED_SECONDARY_KIND &&
-           person->getSecondaryWeaponAmount() > 0;
+    return spec && spec->isHealingTool() && person->getSecondaryWeaponAmount() > 0;
 }
 
 bool Character::isHoldingUsableSecondary() const {

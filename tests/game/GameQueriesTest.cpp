@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/WeaponSpec.h"
 #include "factions/GovernArea.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -209,10 +210,13 @@ TEST_F(GameQueriesTest, ShieldsOfLivingCharactersWithWeaponsInTheWorld) {
     block->addCharacter(&character);
     Verlet::ParticleSystem items(1, 1.0f);
     GameTestAccess::itemParticles(game) = &items;
+    WeaponSpec shielded;
+    shielded.shields.resize(1);
     Weapon weapon;
     weapon.setup("weapon", &game);
-    StaticObject shield(&game);
-    weapon.addShieldObject(&shield);
+    weapon.setSpec(&shielded);
+    StaticObject* shield = weapon.getShieldObject(0);
+    ASSERT_NE(shield, nullptr);
     character.setCurrentWeapon(&weapon);
 
     std::vector<StaticObject*> near;
@@ -220,7 +224,7 @@ TEST_F(GameQueriesTest, ShieldsOfLivingCharactersWithWeaponsInTheWorld) {
     EXPECT_TRUE(near.empty());
     weapon.addToWorld();
     game.getStaticObjectsNearBlock(block, near, false, true, true, false);
-    EXPECT_EQ(near, (std::vector<StaticObject*>{&shield}));
+    EXPECT_EQ(near, (std::vector<StaticObject*>{shield}));
     game.getStaticObjectsNearBlock(block, near, false, false, true, false);
     EXPECT_TRUE(near.empty());
     person.setDead(true);
