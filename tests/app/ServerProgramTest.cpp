@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -33,16 +34,27 @@ struct RunResult {
     std::string output;
 };
 
-// Runs the server in the folder with standard input closed; kills it when it
-// has not ended within the limit, or (unless it is to end by itself) once the
-// check made while it runs is done. Without a reader its standard output is a
-// pipe that nobody reads any more.
+// What the check made while the server runs may use: the server's process and
+// the writing end of its console (standard input) when one was asked for.
+struct RunningServer {
+    pid_t pid = -1;
+    int console = -1;
+};
+
+// Runs the server in the folder with standard input closed (or a console pipe
+// the running check writes to); kills it when it has not ended within the
+// limit, or (unless it is to end by itself) once the check made while it runs
+// is done. Without a reader its standard output is a pipe that nobody reads
+// any more.
 RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
                     bool outputRead = true, const std::function<void()>& whileRunning = nullptr,
-                    bool endsByItself = false) {
+                    bool endsByItself = false, RunningServer* running = nullptr) {
     RunResult result;
     int output[2];
     if (pipe(output) != 0)
+        return result;
+    int console[2] = {-1, -1};
+    if (running && pipe(console) != 0)
         return result;
     if (!outputRead) {
         close(output[0]);
@@ -63,12 +75,22 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
         dup2(output[1], STDOUT_FILENO);
         close(output[1]);
         close(STDIN_FILENO);
+        if (console[0] >= 0) {
+            dup2(console[0], STDIN_FILENO);
+            close(console[0]);
+            close(console[1]);
+        }
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(output[1]);
+    if (running) {
+        close(console[0]);
+        running->pid = child;
+        running->console = console[1];
+    }
     std::thread reader([&] {
         char chunk[4096];
         ssize_t count;
@@ -81,6 +103,8 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
         if (!endsByItself)
             kill(child, SIGKILL);
     }
+    if (running)
+        close(console[1]);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -414,6 +438,61 @@ string describe(dictionary@ event) {
     EXPECT_NE(out.find("     max_soldier 137\n", command), std::string::npos) << out;
     EXPECT_NE(TestSupport::readFileText(dataPath).find("<d big=\"1\" i=\"5\" r=\"0.100000\" s=\"05\" />"),
               std::string::npos);
+}
+
+// Resident memory of a process in bytes, 0 when it cannot be read.
+size_t residentBytes(pid_t pid) {
+    std::istringstream status(TestSupport::readFileText("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return static_cast<size_t>(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+    return 0;
+}
+
+TEST(ServerProgram, KeepsItsMemoryWhileAScriptFloodsTheMetagameChannel) {
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    folder.write("flood/scripts/flood.as", R"(void main(dictionary@ parameters) {
+    dictionary document = {{"TagName", "flood"}, {"text", "a document the server has no use for"}};
+    while (true)
+        commsWrite(document);
+}
+)");
+    const std::string logPath = folder.file("zkt_server.log");
+    RunningServer server;
+    size_t startBytes = 0;
+    size_t mostBytes = 0;
+    bool exitSent = false;
+    RunResult run = runServer(
+        folder.path(), {"init_command=metagame_selfstart flood.as flood"}, TIME_LIMIT_SECONDS, true,
+        [&]() {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+            while (std::chrono::steady_clock::now() < deadline &&
+                   TestSupport::readFileText(logPath).find("\nstarting metagame\n") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            startBytes = residentBytes(server.pid);
+            auto floodEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < floodEnd) {
+                mostBytes = std::max(mostBytes, residentBytes(server.pid));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            const std::string exit = "exit\n";
+            exitSent = write(server.console, exit.data(), exit.size()) == static_cast<ssize_t>(exit.size());
+        },
+        true, &server);
+    EXPECT_TRUE(exitSent);
+    ASSERT_TRUE(run.finished) << "exit did not stop the flooded server";
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GT(startBytes, 0u);
+    EXPECT_LT(mostBytes, startBytes + 200u * 1024 * 1024) << "from " << startBytes << " to " << mostBytes;
+    const std::string log = TestSupport::readFileText(logPath);
+    const std::string warning = "WARNING, the metagame script writes faster than the server reads";
+    size_t warnings = 0;
+    for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+        ++warnings;
+    EXPECT_GE(warnings, 1u) << log.substr(0, 4000);
 }
 
 TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
