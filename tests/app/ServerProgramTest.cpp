@@ -1,3 +1,5 @@
+#include "game/Game.h"
+#include "network/Packet.h"
 #include "tests/support/HttpStub.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/PipePeer.h"
@@ -493,6 +495,100 @@ TEST(ServerProgram, KeepsItsMemoryWhileAScriptFloodsTheMetagameChannel) {
     for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
         ++warnings;
     EXPECT_GE(warnings, 1u) << log.substr(0, 4000);
+}
+
+// A client's Authentication payload, as the wire format has it.
+std::string authenticationPayload(const std::string& name) {
+    std::string out;
+    for (int32_t value : {int32_t(Network::MESSAGE_AUTHENTICATION), 1, Game::GAME_VERSION})
+        TestSupport::appendInt32(out, value);
+    TestSupport::appendString(out, name);
+    TestSupport::appendString(out, "digest");
+    TestSupport::appendUInt64(out, 0x0000000100000002ull);
+    out.push_back('\0');
+    TestSupport::appendString(out, "rid");
+    return out;
+}
+
+std::string messageTag(int32_t type) {
+    std::string out;
+    TestSupport::appendInt32(out, type);
+    return out;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(ServerProgram, AnAuthenticationFloodNeitherStarvesTheConsoleNorOtherPeers) {
+    signal(SIGPIPE, SIG_IGN);
+    using Event = TestSupport::NetProbe::Event;
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42235);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    RunningServer server;
+    auto waitForLog = [&](const std::string& text) {
+        for (int i = 0; i < 600 && TestSupport::readFileText(logPath).find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return TestSupport::readFileText(logPath).find(text) != std::string::npos;
+    };
+    auto say = [&](const std::string& line) {
+        const std::string text = line + "\n";
+        return write(server.console, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    int setups = 0;
+    Event last;
+    bool statusAnswered = false;
+    std::string secondWelcome;
+    RunResult run = runServer(
+        folder.path(),
+        {"verbose", "skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+        TIME_LIMIT_SECONDS, true,
+        [&] {
+            if (!waitForLog("\nserver ready\n"))
+                return;
+            TestSupport::NetProbe flooder;
+            if (!flooder.connect(port, nullptr) || flooder.next(nullptr).kind != Event::RECEIVED)
+                return;
+            for (int i = 0; i < 20 && flooder.isConnected(); ++i) {
+                if (i == 1)
+                    say("status");
+                flooder.sendPayload(authenticationPayload("Flooder"));
+                Event event = flooder.next(nullptr, 5);
+                if (event.kind == Event::RECEIVED)
+                    setups += event.payload.substr(0, 4) == messageTag(Network::MESSAGE_RESOURCE_SETUP) ? 1 : 0;
+                if (event.kind != Event::NONE)
+                    last = event;
+            }
+            for (Event event; last.kind != Event::DISCONNECTED; last = event) {
+                event = flooder.next(nullptr);
+                if (event.kind == Event::NONE)
+                    break;
+                setups += event.kind == Event::RECEIVED ? 1 : 0;
+            }
+            statusAnswered = waitForLog("\nconsole: * max_soldiers=");
+            TestSupport::NetProbe second;
+            if (second.connect(port, nullptr))
+                secondWelcome = second.next(nullptr).payload;
+            say("exit");
+        },
+        true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    // The answer to the first may still be queued when a repeat in the same
+    // network service disconnects the peer at once: never more than one.
+    EXPECT_LE(setups, 1) << log;
+    EXPECT_EQ(last.kind, Event::DISCONNECTED) << log;
+    EXPECT_EQ(last.data, 5u);
+    EXPECT_EQ(countOf(log, "WARNING, message 6 out of turn"), 1u) << log;
+    EXPECT_TRUE(statusAnswered) << log;
+    EXPECT_EQ(secondWelcome.substr(0, 4), messageTag(Network::MESSAGE_WELCOME)) << log;
+    ASSERT_TRUE(run.finished) << "exit did not stop the server\n" << log;
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
