@@ -1,4 +1,6 @@
 #include "app/TextHash.h"
+#include "game/Game.h"
+#include "network/Packet.h"
 #include "tests/support/HttpStub.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/PipePeer.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -35,16 +38,27 @@ struct RunResult {
     std::string output;
 };
 
-// Runs the server in the folder with standard input closed; kills it when it
-// has not ended within the limit, or (unless it is to end by itself) once the
-// check made while it runs is done. Without a reader its standard output is a
-// pipe that nobody reads any more.
+// What the check made while the server runs may use: the server's process and
+// the writing end of its console (standard input) when one was asked for.
+struct RunningServer {
+    pid_t pid = -1;
+    int console = -1;
+};
+
+// Runs the server in the folder with standard input closed (or a console pipe
+// the running check writes to); kills it when it has not ended within the
+// limit, or (unless it is to end by itself) once the check made while it runs
+// is done. Without a reader its standard output is a pipe that nobody reads
+// any more.
 RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
                     bool outputRead = true, const std::function<void()>& whileRunning = nullptr,
-                    bool endsByItself = false) {
+                    bool endsByItself = false, RunningServer* running = nullptr) {
     RunResult result;
     int output[2];
     if (pipe(output) != 0)
+        return result;
+    int console[2] = {-1, -1};
+    if (running && pipe(console) != 0)
         return result;
     if (!outputRead) {
         close(output[0]);
@@ -65,12 +79,22 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
         dup2(output[1], STDOUT_FILENO);
         close(output[1]);
         close(STDIN_FILENO);
+        if (console[0] >= 0) {
+            dup2(console[0], STDIN_FILENO);
+            close(console[0]);
+            close(console[1]);
+        }
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(output[1]);
+    if (running) {
+        close(console[0]);
+        running->pid = child;
+        running->console = console[1];
+    }
     std::thread reader([&] {
         char chunk[4096];
         ssize_t count;
@@ -83,6 +107,8 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
         if (!endsByItself)
             kill(child, SIGKILL);
     }
+    if (running)
+        close(console[1]);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -514,6 +540,155 @@ string describe(dictionary@ event) {
     EXPECT_NE(out.find("     max_soldier 137\n", command), std::string::npos) << out;
     EXPECT_NE(TestSupport::readFileText(dataPath).find("<d big=\"1\" i=\"5\" r=\"0.100000\" s=\"05\" />"),
               std::string::npos);
+}
+
+// Resident memory of a process in bytes, 0 when it cannot be read.
+size_t residentBytes(pid_t pid) {
+    std::istringstream status(TestSupport::readFileText("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return static_cast<size_t>(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+    return 0;
+}
+
+TEST(ServerProgram, KeepsItsMemoryWhileAScriptFloodsTheMetagameChannel) {
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    folder.write("flood/scripts/flood.as", R"(void main(dictionary@ parameters) {
+    dictionary document = {{"TagName", "flood"}, {"text", "a document the server has no use for"}};
+    while (true)
+        commsWrite(document);
+}
+)");
+    const std::string logPath = folder.file("zkt_server.log");
+    RunningServer server;
+    size_t startBytes = 0;
+    size_t mostBytes = 0;
+    bool exitSent = false;
+    RunResult run = runServer(
+        folder.path(), {"init_command=metagame_selfstart flood.as flood"}, TIME_LIMIT_SECONDS, true,
+        [&]() {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+            while (std::chrono::steady_clock::now() < deadline &&
+                   TestSupport::readFileText(logPath).find("\nstarting metagame\n") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            startBytes = residentBytes(server.pid);
+            auto floodEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < floodEnd) {
+                mostBytes = std::max(mostBytes, residentBytes(server.pid));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            const std::string exit = "exit\n";
+            exitSent = write(server.console, exit.data(), exit.size()) == static_cast<ssize_t>(exit.size());
+        },
+        true, &server);
+    EXPECT_TRUE(exitSent);
+    ASSERT_TRUE(run.finished) << "exit did not stop the flooded server";
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GT(startBytes, 0u);
+    EXPECT_LT(mostBytes, startBytes + 200u * 1024 * 1024) << "from " << startBytes << " to " << mostBytes;
+    const std::string log = TestSupport::readFileText(logPath);
+    const std::string warning = "WARNING, the metagame script writes faster than the server reads";
+    size_t warnings = 0;
+    for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+        ++warnings;
+    EXPECT_GE(warnings, 1u) << log.substr(0, 4000);
+}
+
+// A client's Authentication payload, as the wire format has it.
+std::string authenticationPayload(const std::string& name) {
+    std::string out;
+    for (int32_t value : {int32_t(Network::MESSAGE_AUTHENTICATION), 1, Game::GAME_VERSION})
+        TestSupport::appendInt32(out, value);
+    TestSupport::appendString(out, name);
+    TestSupport::appendString(out, "digest");
+    TestSupport::appendUInt64(out, 0x0000000100000002ull);
+    out.push_back('\0');
+    TestSupport::appendString(out, "rid");
+    return out;
+}
+
+std::string messageTag(int32_t type) {
+    std::string out;
+    TestSupport::appendInt32(out, type);
+    return out;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(ServerProgram, AnAuthenticationFloodNeitherStarvesTheConsoleNorOtherPeers) {
+    signal(SIGPIPE, SIG_IGN);
+    using Event = TestSupport::NetProbe::Event;
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42235);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    RunningServer server;
+    auto waitForLog = [&](const std::string& text) {
+        for (int i = 0; i < 600 && TestSupport::readFileText(logPath).find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return TestSupport::readFileText(logPath).find(text) != std::string::npos;
+    };
+    auto say = [&](const std::string& line) {
+        const std::string text = line + "\n";
+        return write(server.console, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    int setups = 0;
+    Event last;
+    bool statusAnswered = false;
+    std::string secondWelcome;
+    RunResult run = runServer(
+        folder.path(),
+        {"verbose", "skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+        TIME_LIMIT_SECONDS, true,
+        [&] {
+            if (!waitForLog("\nserver ready\n"))
+                return;
+            TestSupport::NetProbe flooder;
+            if (!flooder.connect(port, nullptr) || flooder.next(nullptr).kind != Event::RECEIVED)
+                return;
+            for (int i = 0; i < 20 && flooder.isConnected(); ++i) {
+                if (i == 1)
+                    say("status");
+                flooder.sendPayload(authenticationPayload("Flooder"));
+                Event event = flooder.next(nullptr, 5);
+                if (event.kind == Event::RECEIVED)
+                    setups += event.payload.substr(0, 4) == messageTag(Network::MESSAGE_RESOURCE_SETUP) ? 1 : 0;
+                if (event.kind != Event::NONE)
+                    last = event;
+            }
+            for (Event event; last.kind != Event::DISCONNECTED; last = event) {
+                event = flooder.next(nullptr);
+                if (event.kind == Event::NONE)
+                    break;
+                setups += event.kind == Event::RECEIVED ? 1 : 0;
+            }
+            statusAnswered = waitForLog("\nconsole: * max_soldiers=");
+            TestSupport::NetProbe second;
+            if (second.connect(port, nullptr))
+                secondWelcome = second.next(nullptr).payload;
+            say("exit");
+        },
+        true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    // The answer to the first may still be queued when a repeat in the same
+    // network service disconnects the peer at once: never more than one.
+    EXPECT_LE(setups, 1) << log;
+    EXPECT_EQ(last.kind, Event::DISCONNECTED) << log;
+    EXPECT_EQ(last.data, 5u);
+    EXPECT_EQ(countOf(log, "WARNING, message 6 out of turn"), 1u) << log;
+    EXPECT_TRUE(statusAnswered) << log;
+    EXPECT_EQ(secondWelcome.substr(0, 4), messageTag(Network::MESSAGE_WELCOME)) << log;
+    ASSERT_TRUE(run.finished) << "exit did not stop the server\n" << log;
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
