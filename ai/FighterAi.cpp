@@ -411,7 +411,7 @@ void FighterAi::gatherNeighbours(WorldBlock* block, bool walkingToTarget) {
         if (walkingToTarget && !other->isStateFlagSet(LADDER_FLAG) && other->isStandingStill() && other != leader)
             continue;
         const Weapon* weapon = other->getCurrentWeapon();
-        if (weapon && weapon->getShieldCount() > 0)
+        if (weapon && weapon->hasShields())
             continue;
         neighbours.push_back(other);
     }
