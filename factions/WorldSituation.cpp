@@ -29,7 +29,8 @@ void readSituationShape(std::istream& in, WorldSituationShape& shape) {
     readVector2(in, shape.position, false);
     readVector2(in, shape.size, false);
     readFloat4(in, shape.textureRect, false);
-    readFloat(in, shape.rotation, false);
+    // Qualified: a file-local reader of the same name may share the unit.
+    ::readFloat(in, shape.rotation, false);
     readColour(in, shape.colour, false);
 }
 

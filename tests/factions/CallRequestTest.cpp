@@ -16,7 +16,7 @@ using TestSupport::FactionStage;
 
 namespace {
 
-std::string hexOf(const std::string& bytes) {
+std::string callBytesHex(const std::string& bytes) {
     static const char* const HEX = "0123456789ABCDEF";
     std::string hex;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -264,7 +264,7 @@ TEST(CallRequest, BinaryFormAndRequester) {
     request.update(2.5f);
     std::ostringstream out;
     request.write(out);
-    EXPECT_EQ(hexOf(out.str()), "0000803F 00000040 00004040 04000000 FFFFFFFF 00002040");
+    EXPECT_EQ(callBytesHex(out.str()), "0000803F 00000040 00004040 04000000 FFFFFFFF 00002040");
 
     // The requester is written by its person id while it lives.
     Person* person = stage.game.createPerson();
@@ -288,7 +288,7 @@ TEST(CallRequest, BinaryFormAndRequester) {
     EXPECT_EQ(request.getRequester(), nullptr);
     std::ostringstream vanished;
     request.write(vanished);
-    EXPECT_EQ(hexOf(vanished.str().substr(16)), "FFFFFFFF 00002040");
+    EXPECT_EQ(callBytesHex(vanished.str().substr(16)), "FFFFFFFF 00002040");
 
     // The elapsed time read never takes the clock back.
     struct Case {
