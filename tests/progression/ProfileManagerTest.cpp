@@ -33,19 +33,6 @@ namespace {
 // The profile file name of "abc".
 const std::string ABC_HASH = "193485963";
 
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += char(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // A game of an application whose user data folder is a fresh working folder,
 // with machines 0 to 2; machine 1 is the active player "abc".
 class ProfileManagerTest : public ::testing::Test {
@@ -238,13 +225,13 @@ TEST_F(ProfileManagerTest, ARealmUploadsEverySavedProfile) {
 
     const std::vector<HttpStub::Request> sent = stub.requests();
     EXPECT_EQ(sent[0].target, "/p/set_profile.php?realm=realm&realm_digest=RD");
-    const std::string body = percentDecoded(sent[0].body);
+    const std::string body = TestSupport::percentDecoded(sent[0].body);
     EXPECT_EQ(body.find("<data><player hash='" + ABC_HASH + "' digest='D1' rid='R1'><person "), 0u) << body;
     EXPECT_NE(body.find("</person><profile game_version=\"118\" username=\"abc\" digest=\"D1\" sid=\"7\""),
               std::string::npos)
         << body;
     EXPECT_EQ(body.find('\n'), body.size() - 8) << body;
-    const std::string merged = percentDecoded(sent[1].body);
+    const std::string merged = TestSupport::percentDecoded(sent[1].body);
     EXPECT_NE(merged.find("</player>\n<player "), std::string::npos) << merged;
     EXPECT_FALSE(capture.containsText("WARNING, profile server call failed"));
 }

@@ -55,19 +55,6 @@ bool pumpUntil(ProfileServer::Client& client, Condition condition) {
     return true;
 }
 
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += char(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 ProfileServer::SetProfileTask setTask(const std::string& hash, const std::string& rid, SetRecorder* listener) {
     return ProfileServer::SetProfileTask(
         ProfileUploadEntry(hash, "user" + hash, "d" + hash, rid, "<profile n='" + hash + "'/>",
@@ -169,7 +156,7 @@ TEST_F(ProfileServerTest, SetTasksBehindARunningTaskMergeIntoOneRequest) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].method, "POST");
     EXPECT_EQ(sent[1].target, "/profiles/set_profile.php?realm=r&realm_digest=d");
-    EXPECT_EQ(percentDecoded(sent[1].body),
+    EXPECT_EQ(TestSupport::percentDecoded(sent[1].body),
               "<data>"
               "<player hash='1' digest='d1' rid='a&apos;b'><person n='1'/><profile n='1'/></player>\n"
               "<player hash='2' digest='d2' rid='r2'><person n='2'/><profile n='2'/></player>\n"

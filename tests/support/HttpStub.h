@@ -64,4 +64,7 @@ private:
 // A loopback port on which nothing listens (a connection is refused).
 int closedLoopbackPort();
 
+// A request body or query with its %XX escapes decoded.
+std::string percentDecoded(const std::string& text);
+
 }  // namespace TestSupport
