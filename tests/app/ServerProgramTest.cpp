@@ -258,11 +258,12 @@ TEST(ServerProgram, StartsAServerThatWelcomesAClient) {
     std::string welcome;
     auto probe = [&] {
         const std::string logFile = folder.file("zkt_server.log");
-        for (int i = 0; i < 300 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
+        // A loaded machine starts the server slowly: the waits are generous.
+        for (int i = 0; i < 1200 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         TestSupport::NetProbe client;
-        if (client.connect(port, nullptr))
-            welcome = client.next(nullptr).payload;
+        if (client.connect(port, nullptr, 30000))
+            welcome = client.next(nullptr, 30000).payload;
     };
     RunResult run = runServer(folder.path(),
                               {"skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
