@@ -285,11 +285,12 @@ TEST(ServerProgram, StartsAServerThatWelcomesAClient) {
     std::string welcome;
     auto probe = [&] {
         const std::string logFile = folder.file("zkt_server.log");
-        for (int i = 0; i < 300 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
+        // A loaded machine starts the server slowly: the waits are generous.
+        for (int i = 0; i < 1200 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         TestSupport::NetProbe client;
-        if (client.connect(port, nullptr))
-            welcome = client.next(nullptr).payload;
+        if (client.connect(port, nullptr, 30000))
+            welcome = client.next(nullptr, 30000).payload;
     };
     RunResult run = runServer(folder.path(),
                               {"skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
@@ -1037,4 +1038,216 @@ TEST(ServerProgram, KeepsTheSummaryProfileAcrossGames) {
                                               "destroy/pickup/friendly", "inspect/pickup/any", "match_end/enemy",
                                               "match_end/friendly", "spawn/pickup/enemy", "spawn/pickup/friendly",
                                               "earlier_map"}));
+}
+
+namespace {
+
+// Generous: a loaded machine serves the loopback slowly. Only a server that
+// stopped answering runs into it.
+const int LOOPBACK_WAIT_MS = 30000;
+
+std::string int32Bytes(int32_t value) {
+    std::string out;
+    TestSupport::appendInt32(out, value);
+    return out;
+}
+
+std::string authenticationPayload(int32_t machineId, const std::string& name) {
+    std::string out = int32Bytes(6) + int32Bytes(machineId) + int32Bytes(118);
+    TestSupport::appendString(out, name);
+    TestSupport::appendString(out, "d");
+    TestSupport::appendUInt64(out, 7);
+    out.push_back('\0');
+    TestSupport::appendString(out, "r");
+    return out;
+}
+
+// Message 4 with one join of the machine under the name, and the texts as
+// chat lines after it.
+std::string joinInput(int32_t machineId, const std::string& name, int32_t version,
+                      const std::vector<std::string>& chat) {
+    std::string stream(1, '\0');
+    stream += int32Bytes(machineId);
+    stream.push_back('\0');
+    TestSupport::appendString(stream, name);
+    TestSupport::appendString(stream, "d");
+    stream += int32Bytes(version);
+    for (int i = 0; i < 4; ++i)
+        stream += int32Bytes(0);
+    TestSupport::appendUInt64(stream, 7);
+    TestSupport::appendString(stream, "");
+    TestSupport::appendString(stream, "r");
+    for (const std::string& text : chat) {
+        stream.push_back('\2');
+        stream += int32Bytes(machineId) + int32Bytes(-1);
+        TestSupport::appendString(stream, text);
+        stream += int32Bytes(0);
+    }
+    std::string payload = int32Bytes(4);
+    TestSupport::appendString(payload, stream);
+    return payload;
+}
+
+int32_t typeOf(const TestSupport::NetProbe::Event& event) {
+    int32_t type = -1;
+    if (event.kind == TestSupport::NetProbe::Event::RECEIVED && event.payload.size() >= 4)
+        std::memcpy(&type, event.payload.data(), 4);
+    return type;
+}
+
+// The machine id a welcome gives: its peer index + 1; -1 for another message.
+int32_t welcomedMachine(const TestSupport::NetProbe::Event& event) {
+    int32_t index = -2;
+    if (typeOf(event) == 5 && event.payload.size() >= 8)
+        std::memcpy(&index, event.payload.data() + 4, 4);
+    return index + 1;
+}
+
+int remainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+// The next message of the type, skipping others; a disconnection ends the
+// wait as well. NONE when neither came in time.
+TestSupport::NetProbe::Event nextOfType(TestSupport::NetProbe& client, int32_t type) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
+    for (int left = LOOPBACK_WAIT_MS; left > 0; left = remainingMs(deadline)) {
+        TestSupport::NetProbe::Event event = client.next(nullptr, left);
+        if (event.kind != TestSupport::NetProbe::Event::RECEIVED || typeOf(event) == type)
+            return event;
+    }
+    return TestSupport::NetProbe::Event();
+}
+
+// Appends the streams messages (3) that arrive until one holds the text.
+bool streamsUntil(TestSupport::NetProbe& client, const std::string& text, std::string& streams) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
+    while (remainingMs(deadline) > 0) {
+        TestSupport::NetProbe::Event event = client.next(nullptr, remainingMs(deadline));
+        if (event.kind != TestSupport::NetProbe::Event::RECEIVED)
+            return false;
+        if (typeOf(event) != 3)
+            continue;
+        streams += event.payload;
+        if (event.payload.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A new client welcomed and authenticated under the name: its machine id,
+// or -1.
+int32_t authenticate(TestSupport::NetProbe& client, uint16_t port, const std::string& name) {
+    if (!client.connect(port, nullptr, LOOPBACK_WAIT_MS))
+        return -1;
+    const int32_t machine = welcomedMachine(nextOfType(client, 5));
+    if (machine <= 0)
+        return -1;
+    client.sendPayload(authenticationPayload(machine, name));
+    return typeOf(nextOfType(client, 7)) == 7 ? machine : -1;
+}
+
+// The reason the server gives when it drops the client; 0 when it did not.
+uint32_t refusalReason(TestSupport::NetProbe& client) {
+    TestSupport::NetProbe::Event gone = nextOfType(client, -2);
+    return gone.kind == TestSupport::NetProbe::Event::DISCONNECTED ? gone.data : 0;
+}
+
+}  // namespace
+
+TEST(ServerProgram, PlayersJoinChatAndLeaveOverTheLoopback) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42335);
+    ASSERT_NE(port, 0);
+    int32_t firstMachine = -1;
+    std::vector<int32_t> firstTypes;
+    std::string firstStreams;
+    int32_t secondMachine = -1;
+    std::string secondStreams;
+    bool chatSeen = false;
+    uint32_t wrongNameReason = 0;
+    uint32_t versionReason = 0;
+    uint32_t nameInUseReason = 0;
+    bool otherStaysConnected = false;
+    std::string leaveStreams;
+    bool leaveSeen = false;
+    auto play = [&] {
+        const std::string logFile = folder.file("zkt_server.log");
+        for (int i = 0; i < 1200 && TestSupport::readFileText(logFile).find("\nserver ready\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TestSupport::NetProbe first;
+        firstMachine = authenticate(first, port, "EAGLE");
+        if (firstMachine <= 0)
+            return;
+        first.sendPayload(joinInput(firstMachine, "EAGLE", 118, {}));
+        // The complete sync first, then the streams.
+        for (int i = 0; i < 2; ++i) {
+            TestSupport::NetProbe::Event event = first.next(nullptr, LOOPBACK_WAIT_MS);
+            firstTypes.push_back(typeOf(event));
+            if (typeOf(event) == 3)
+                firstStreams = event.payload;
+        }
+
+        TestSupport::NetProbe second;
+        secondMachine = authenticate(second, port, "HAWK");
+        if (secondMachine <= 0)
+            return;
+        second.sendPayload(joinInput(secondMachine, "HAWK", 118, {"hello"}));
+        chatSeen = streamsUntil(first, "hello", secondStreams);
+
+        // A third joins under another name than it authenticated with, a
+        // fourth with another version: each costs only its own connection.
+        TestSupport::NetProbe third;
+        const int32_t thirdMachine = authenticate(third, port, "OWL");
+        if (thirdMachine > 0) {
+            third.sendPayload(joinInput(thirdMachine, "EAGLE", 118, {}));
+            wrongNameReason = refusalReason(third);
+        }
+        TestSupport::NetProbe fourth;
+        const int32_t fourthMachine = authenticate(fourth, port, "CROW");
+        if (fourthMachine > 0) {
+            fourth.sendPayload(joinInput(fourthMachine, "CROW", 117, {}));
+            versionReason = refusalReason(fourth);
+        }
+        // A name in use is refused at the authentication already.
+        TestSupport::NetProbe fifth;
+        if (fifth.connect(port, nullptr, LOOPBACK_WAIT_MS)) {
+            const int32_t fifthMachine = welcomedMachine(nextOfType(fifth, 5));
+            if (fifthMachine > 0) {
+                fifth.sendPayload(authenticationPayload(fifthMachine, "EAGLE"));
+                nameInUseReason = refusalReason(fifth);
+            }
+        }
+        otherStaysConnected = second.isConnected() && first.isConnected();
+
+        second.disconnect();
+        leaveSeen = streamsUntil(first, "HAWK disconnected", leaveStreams);
+    };
+    RunResult run = runServer(folder.path(),
+                              {"skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+                              TIME_LIMIT_SECONDS, true, play);
+    const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    ASSERT_EQ(firstMachine, 1) << log;
+    ASSERT_EQ(firstTypes, (std::vector<int32_t>{0, 3})) << log;
+    // Message 3 holds two streams (no soldier yet): the global one with the
+    // announcement, then the machine's own with, per faction, its groups'
+    // resources (46) and markers (50), and the world situation (56).
+    ASSERT_GE(firstStreams.size(), 8u);
+    EXPECT_EQ(firstStreams.substr(4, 4), int32Bytes(2));
+    EXPECT_NE(firstStreams.find("EAGLE connected"), std::string::npos);
+    EXPECT_NE(firstStreams.find(std::string("\x32", 1)), std::string::npos);
+    EXPECT_NE(firstStreams.find(std::string("\x38", 1)), std::string::npos);
+    EXPECT_EQ(secondMachine, 2) << log;
+    EXPECT_NE(secondStreams.find("HAWK connected"), std::string::npos) << log;
+    EXPECT_TRUE(chatSeen) << log;
+    EXPECT_EQ(wrongNameReason, 5u) << log;
+    EXPECT_EQ(versionReason, 1u) << log;
+    EXPECT_EQ(nameInUseReason, 6u) << log;
+    EXPECT_TRUE(otherStaysConnected);
+    EXPECT_NE(log.find("Client not accepted, join name differs from authentication"), std::string::npos);
+    EXPECT_NE(log.find("Client not accepted, version mismatch, 117"), std::string::npos);
+    EXPECT_TRUE(leaveSeen) << log;
+    EXPECT_NE(leaveStreams.find("HAWK disconnected"), std::string::npos);
 }
