@@ -311,7 +311,7 @@ TEST_F(LobbyGame, ProgressReportsFollowThePhases) {
     // machine's speed, so they are only held to the running fraction.
     const std::vector<std::string> perItemSteps = {"weapon, ", "grenade, ", "vehicle, ", "visual item, ",
                                                    "parse ",   "load ",    "soldiers, ", "faction, ", "call, ",
-                                                   "world loader, "};
+                                                   "item, ",   "world loader, "};
     const auto isPerItemStep = [&](const std::string& text) {
         return std::any_of(perItemSteps.begin(), perItemSteps.end(),
                            [&](const std::string& prefix) { return text.rfind(prefix, 0) == 0; });
