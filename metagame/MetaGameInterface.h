@@ -102,6 +102,10 @@ public:
     virtual void sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId);
     // The faction spotted the vehicle; without a spotter, for the faction.
     virtual void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId);
+    // A vehicle came into the battle, and one changed hands. Nothing yet:
+    // these vehicle events come with the metagame's vehicle events.
+    virtual void sendVehicleSpawnEvent(const Vehicle* vehicle) { (void)vehicle; }
+    virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle) { (void)vehicle; }
 
 protected:
     // Hands one text received from an external metagame on: a document to

@@ -6,6 +6,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "factions/GovernArea.h"
 #include "items/Vehicle.h"
+#include "tests/support/VehicleKit.h"
 #include "items/Weapon.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 using TestSupport::LogCapture;
+using TestSupport::VehicleKit;
 
 namespace {
 
@@ -69,12 +71,10 @@ protected:
     }
 
     Vehicle* addVehicle(const Ogre::Vector3& position, const Ogre::Vector3& velocity) {
-        vehicleList.emplace_back(new Vehicle());
-        Vehicle* vehicle = vehicleList.back().get();
-        vehicle->setPosition(position);
-        vehicle->setVelocity(velocity);
-        objects.emplace_back(new StaticObject(&game));
-        vehicle->setCollisionObject(objects.back().get());
+        if (vehicles.specs.empty())
+            vehicles.define();
+        Vehicle* vehicle = &vehicles.spawn(&game, *vehicles.specs[0], position);
+        VehicleKit::setVelocity(*vehicle, velocity);
         GameTestAccess::vehicles(game).push_back(vehicle);
         return vehicle;
     }
@@ -87,7 +87,7 @@ protected:
     Game game{nullptr};
     FloatingTextHud hud;
     std::vector<std::unique_ptr<StaticObject>> objects;
-    std::vector<std::unique_ptr<Vehicle>> vehicleList;
+    VehicleKit vehicles;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
@@ -231,8 +232,9 @@ TEST(CharacterTest, QueriesWithARule) {
     EXPECT_TRUE(soldier->hasFiredRecently());
     EXPECT_EQ(soldier->getLastFireTarget(), Ogre::Vector3::UNIT_Y);
 
-    Vehicle vehicle;
-    vehicle.setSeatCount(2);
+    TestSupport::VehicleKit vehicles;
+    Vehicle& vehicle = vehicles.spawn(nullptr, vehicles.defineWithSeats({VehicleSlot(), VehicleSlot()}),
+                                      Ogre::Vector3::ZERO);
     soldier->setVehicle(&vehicle, 1);
     EXPECT_EQ(vehicle.getSlotCharacter(1), soldier);
     soldier->setVehicle(nullptr, -1);
