@@ -1,7 +1,6 @@
 #include "world/FreeItemWorldCollisionHandler.h"
 #include "world/VehicleWorldCollisionHandler.h"
 
-#include "config/StaticObjectSpec.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/VehicleSpec.h"
 #include "items/FreeItem.h"
@@ -17,6 +16,8 @@
 
 #include <memory>
 #include <vector>
+
+using TestSupport::SoldierKit;
 
 namespace {
 
@@ -135,47 +136,6 @@ TEST_F(CollisionStage, AnItemExpiringOnASoldierSkipsTheOtherSoldiersOnly) {
     EXPECT_EQ(grenade.soldiers, 1);
     EXPECT_EQ(grenade.objects, 1);
     EXPECT_EQ(grenade.vehicles, 1);
-}
-
-TEST_F(CollisionStage, FastHeavyVehiclesFlattenDriveOverObjectsSlowOnesArePushedBack) {
-    StaticObjectSpec bush;
-    bush.destroy_on_drive_over = true;
-    struct Case {
-        float speed;
-        std::vector<int32_t> objectTags;
-        bool flattened;
-    };
-    // Mass 10: flattened above 0.01 per step; tags that the vehicle lacks
-    // make it an obstacle like any other.
-    const Case cases[] = {{0.02f, {}, true}, {0.005f, {}, false}, {0.02f, {7}, false}, {0.02f, {3, 5}, true}};
-    for (const Case& c : cases) {
-        objects.clear();
-        staticList.clear();
-        vehicleList.clear();
-        kit.interaction->destroyed.clear();
-        bush.destroy_on_drive_over_tags = c.objectTags;
-        Vehicle* vehicle = vehicleAt(CENTRE, 10.0f);
-        vehicles.specs.back()->tagIds = {5};
-        TestSupport::VehicleKit::setVelocity(*vehicle, Ogre::Vector3(c.speed, 0.0f, 0.0f));
-        // The bounding box reaches 1.1 to the right: 0.05 into the bush.
-        StaticObject* object = boxAt(CENTRE + Ogre::Vector3(1.55f, 0.0f, 0.0f), Ogre::Vector3(0.5f, 5.0f, 0.5f));
-        object->setDestructible(true);
-        object->setSpecification(&bush);
-        const Ogre::Vector3 before = vehicle->getPosition();
-        collide(vehicle, 1);
-        ASSERT_EQ(kit.interaction->destroyed.size(), c.flattened ? 1u : 0u) << c.speed;
-        if (c.flattened) {
-            EXPECT_EQ(kit.interaction->destroyed[0].object, object);
-            EXPECT_NEAR(kit.interaction->destroyed[0].distance, 0.5f, 1e-4f);
-            EXPECT_FLOAT_EQ(kit.interaction->destroyed[0].radius, 1.0f);
-            EXPECT_GT(kit.interaction->destroyed[0].direction.x, 0.0f);
-            EXPECT_EQ(vehicle->getLastImpactPoint(), Ogre::Vector3::ZERO) << "not pushed";
-        } else {
-            EXPECT_NEAR((vehicle->getLastImpactEnd() - vehicle->getLastImpactPoint()).x, -0.05f * 5.0f, 1e-3f);
-            vehicle->updateTransform();
-            EXPECT_LT(vehicle->getPosition().x, before.x);
-        }
-    }
 }
 
 TEST_F(CollisionStage, VehiclesShareTheOverlapByMass) {

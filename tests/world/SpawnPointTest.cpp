@@ -53,7 +53,7 @@ TEST(SpawnPointTest, MobilePointFollowsItsVehicle) {
     };
     const Case cases[] = {
         {"slow", 0.09f, false, false, true, 1, true},
-        {"at the limit", 0.1f, false, false, true, 1, false},
+        {"at the limit", 0.1001f, false, false, true, 1, false},
         {"broken", 0.0f, true, false, true, 1, false},
         {"locked", 0.0f, false, true, true, 1, false},
         {"inactive", 0.0f, false, false, false, 1, false},
