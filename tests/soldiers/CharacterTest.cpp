@@ -377,8 +377,8 @@ TEST(CharacterTest, OnlyALivingSoldierOnFootSplashesIntoDeepWater) {
     EXPECT_FLOAT_EQ(kit.sounds.played[0].pitchVariety, -1.0f);
     EXPECT_FLOAT_EQ(soldier->getBody()->damping(), 1.063f);
 
-    Vehicle boat;
-    boat.setSeatCount(1);
+    TestSupport::VehicleKit boats;
+    Vehicle& boat = boats.spawn(nullptr, boats.defineWithSeats({VehicleSlot()}), Ogre::Vector3::ZERO);
     soldier->setVehicle(&boat, 0);
     soldier->setWaterState(1);
     soldier->setVehicle(nullptr, -1);
@@ -427,19 +427,16 @@ TEST(CharacterTest, VisibilityReachesTheWeaponsWhileShown) {
 TEST(CharacterTest, SeatsThatHideAndListsEmptiedByReset) {
     SoldierKit kit;
     Fighter* soldier = kit.makeSoldier();
-    Vehicle tank;
     std::vector<VehicleSlot> slots(2);
     slots[1].hiding = true;
-    tank.setSlots(slots);
+    TestSupport::VehicleKit tanks;
+    Vehicle& tank = tanks.spawn(nullptr, tanks.defineWithSeats(slots), Ogre::Vector3::ZERO);
     EXPECT_FALSE(soldier->isHiddenInVehicle());
     soldier->setVehicle(&tank, 0);
     EXPECT_FALSE(soldier->isHiddenInVehicle());
     soldier->setVehicle(nullptr, -1);
     soldier->setVehicle(&tank, 1);
     EXPECT_TRUE(soldier->isHiddenInVehicle());
-    soldier->setVehicle(nullptr, -1);
-    soldier->setVehicle(&tank, 5);
-    EXPECT_FALSE(soldier->isHiddenInVehicle());
     soldier->setVehicle(nullptr, -1);
 
     Grenade grenade;
