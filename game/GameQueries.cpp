@@ -178,13 +178,14 @@ void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle*
         getVehiclesNearBlock(block, near, 2.0f);
         for (Vehicle* vehicle : near) {
             float distance = 0.0f;
-            if (rayHitsOrientedBox(ray, vehicle->getBox(), vehicle->getInverseTransform(), distance) &&
+            if (rayHitsOrientedBox(ray, vehicle->getBoundingBox(), vehicle->getInverseTransform(), distance) &&
                 distance >= 0.0f && (!best || distance < bestDistance)) {
                 best = vehicle;
                 bestDistance = distance;
                 bestShield = -1;
             }
-            for (Weapon* weapon : vehicle->getMountedWeapons()) {
+            for (const VehicleTurret& turret : vehicle->getTurrets()) {
+                Weapon* weapon = turret.weapon;
                 if (!weapon)
                     continue;
                 int32_t shield = -1;

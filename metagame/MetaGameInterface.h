@@ -106,6 +106,10 @@ public:
     // A radio call reached the phase (0 queued, 1 acknowledged, 2 launched,
     // 3 ended).
     virtual void sendCallEvent(const CallRequest* request, int32_t phase);
+    // A vehicle came into the battle, and one changed hands. Nothing yet:
+    // these vehicle events come with the metagame's vehicle events.
+    virtual void sendVehicleSpawnEvent(const Vehicle* vehicle) { (void)vehicle; }
+    virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle) { (void)vehicle; }
 
 protected:
     // Hands one text received from an external metagame on: a document to

@@ -154,8 +154,8 @@ public:
                         Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying);
     // The run-over kill of a soldier by a vehicle.
     virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
-    void destroyStaticObject(StaticObject* object, float distance, float radius, const Ogre::Vector3& direction,
-                             bool replaying);
+    virtual void destroyStaticObject(StaticObject* object, float distance, float radius,
+                                     const Ogre::Vector3& direction, bool replaying);
     void vehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position, float range, float distance, float damage,
                        float impulse, Person* cause, bool flag, bool replaying);
     // Refills the soldier at a supply crate.

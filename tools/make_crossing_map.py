@@ -378,6 +378,9 @@ def objects(d):
         d.rect("spawn_south%d" % (i + 1), (x, z), (1, 1), colour="#c03030", desc="id=%d" % (i + 4))
     d.rect("spawn_vehicle_north", (545, 330), (3, 5), colour="#3050c0", desc="type=vehicle;key=pickup")
     d.rect("spawn_vehicle_south", (480, 694), (3, 5), colour="#c03030", desc="type=vehicle;key=pickup")
+    d.rect("spawn_vehicle_carrier", (560, 330), (3, 5), colour="#3050c0", desc="type=vehicle;key=carrier")
+    # On the river, clear of the bridge.
+    d.rect("spawn_vehicle_boat", (440, 512), (3, 5), colour="#30a0c0", desc="type=vehicle;key=boat")
     d.rect("weapon_rack_north", (492, 300), (2, 1), desc="type=weapon_rack")
     d.rect("item_supply_south", (532, 724), (2, 1), desc="type=stash")
     d.rect("hitbox_bridge_middle", (512, 512), (20, 20), colour="#ff00ff")

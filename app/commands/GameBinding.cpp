@@ -110,7 +110,7 @@ bool GameBinding::hasVehicle(int32_t id) const { return game.findVehicle(id) != 
 
 void GameBinding::setVehicleHolder(int32_t vehicleId, int32_t factionId) {
     if (Vehicle* vehicle = game.findVehicle(vehicleId))
-        vehicle->setHolderId(factionId);
+        vehicle->setHolderId(factionId, true);
 }
 
 std::vector<int32_t> GameBinding::getUserCharacterMachines() const {

@@ -16,6 +16,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/VehicleKit.h"
 #include "world/NetworkResolver.h"
 #include "world/Platform.h"
 #include "world/RoadNetwork.h"
@@ -349,18 +350,12 @@ TEST(FighterAiStep, SeparationKeepsClearOfComradesOfEqualOrHigherAuthority) {
 }
 
 TEST(FighterAiStep, MovingTrucksAreAvoidedFarAhead) {
-    VehicleSpec spec;
-    spec.hasDriverSlot = true;
-    Vehicle truck;
     AiKit kit;
-    truck.setSpec(&spec);
+    TestSupport::VehicleKit vehicles;
+    VehicleSpec& spec = vehicles.define();
     // 2 wide and 4 long, its front at z = 40.
-    const Ogre::Vector3 place(36.0f, 0.0f, 38.0f);
-    truck.setPosition(place);
-    truck.setCharacterCollisionBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -2.0f, 1.0f, 2.0f, 2.0f));
-    Ogre::Matrix4 inverse;
-    inverse.makeTrans(-place);
-    truck.setBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -2.0f, 1.0f, 2.0f, 2.0f), inverse);
+    spec.collisionBox = Ogre::AxisAlignedBox(-1.0f, 0.0f, -2.0f, 1.0f, 2.0f, 2.0f);
+    Vehicle& truck = vehicles.spawn(&kit.game, spec, Ogre::Vector3(36.0f, 0.0f, 38.0f));
     GameTestAccess::vehicles(kit.game).push_back(&truck);
 
     struct Case {
@@ -379,7 +374,7 @@ TEST(FighterAiStep, MovingTrucksAreAvoidedFarAhead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soldierHeight);
-        truck.setVelocity(c.velocity);
+        TestSupport::VehicleKit::setVelocity(truck, c.velocity);
         FighterAi* ai = placedAiSoldier(kit, Ogre::Vector3(35.0f, c.soldierHeight, 45.0f));
         ai->getMoveTarget()->arriveAt(Ogre::Vector3(45.0f, 0.0f, 45.0f));
         ai->update(STEP);

@@ -5,6 +5,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SteerMover.h"
 #include "tests/support/VectorExpect.h"
+#include "tests/support/VehicleKit.h"
 #include "world/NetworkResolver.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
@@ -204,10 +205,10 @@ TEST_F(NetworkSteeringTest, ANodeUnderAnAvoidedVehicleIsSkipped) {
     go(Ogre::Vector3(141.0f, 0.0f, 100.0f));
     ASSERT_EQ(steering.getRoute().front(), ids[1]);
 
-    Vehicle truck;
-    Ogre::Matrix4 inverse;
-    inverse.makeTrans(-109.0f, 0.0f, -100.0f);
-    truck.setBox(Ogre::AxisAlignedBox(-2.0f, 0.0f, -1.5f, 2.0f, 3.0f, 1.5f), inverse);
+    TestSupport::VehicleKit vehicles;
+    VehicleSpec& spec = vehicles.define();
+    spec.collisionBox = Ogre::AxisAlignedBox(-2.0f, 0.0f, -1.5f, 2.0f, 3.0f, 1.5f);
+    Vehicle& truck = vehicles.spawn(&game, spec, Ogre::Vector3(109.0f, 0.0f, 100.0f));
     steering.setAvoidedVehicle(&truck);
     expectNear(go(Ogre::Vector3(141.0f, 0.0f, 100.0f)), Ogre::Vector3(40.0f, 0.0f, 0.0f));
     EXPECT_EQ(steering.getRoute(), std::vector<int32_t>{ids[2]});

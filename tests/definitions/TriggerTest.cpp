@@ -4,6 +4,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "tests/support/VehicleKit.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,7 @@ protected:
     }
 
     ImpactTrigger trigger;
+    TestSupport::VehicleKit vehicles;
     std::vector<std::unique_ptr<Person>> persons;
     std::vector<std::unique_ptr<Character>> characters;
 };
@@ -146,17 +148,20 @@ TEST_F(ImpactTriggerTest, CharacterFactionModes) {
 
 TEST_F(ImpactTriggerTest, VehiclesCountForTheirDriverElseTheirOwner) {
     trigger.vehicleFactionCompare = SAME_FACTION;
-    Vehicle driven;
-    driven.setOwnerId(2);
-    driven.setSlots({seat(VehicleSlot::PASSENGER, &soldierOf(3)), seat(VehicleSlot::DRIVER, &soldierOf(1))});
+    const std::vector<VehicleSlot> drivenSeats = {seat(VehicleSlot::PASSENGER, &soldierOf(3)),
+                                                  seat(VehicleSlot::DRIVER, &soldierOf(1))};
+    Vehicle& driven = vehicles.spawn(nullptr, vehicles.defineWithSeats(drivenSeats), Ogre::Vector3::ZERO, 2);
+    TestSupport::VehicleKit::seat(driven, drivenSeats);
     EXPECT_TRUE(trigger.acceptsVehicle(&driven, 1));
     EXPECT_FALSE(trigger.acceptsVehicle(&driven, 2));
     EXPECT_FALSE(trigger.acceptsVehicle(&driven, 3));
 
     // A body without a person in the driver seat drives nothing.
     Character body;
-    Vehicle ownerless;
-    ownerless.setSlots({seat(VehicleSlot::DRIVER, &body), seat(VehicleSlot::DRIVER, &soldierOf(1))});
+    const std::vector<VehicleSlot> ownerlessSeats = {seat(VehicleSlot::DRIVER, &body),
+                                                     seat(VehicleSlot::DRIVER, &soldierOf(1))};
+    Vehicle& ownerless = vehicles.spawn(nullptr, vehicles.defineWithSeats(ownerlessSeats), Ogre::Vector3::ZERO);
+    TestSupport::VehicleKit::seat(ownerless, ownerlessSeats);
     EXPECT_EQ(ownerless.getDriver(), nullptr);
     EXPECT_TRUE(trigger.acceptsVehicle(&ownerless, 0));
     EXPECT_FALSE(trigger.acceptsVehicle(&ownerless, 1));

@@ -1,6 +1,7 @@
 #include "definitions/VehicleSpec.h"
 #include "items/Vehicle.h"
 #include "tests/factions/FactionStage.h"
+#include "tests/support/VehicleKit.h"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +39,15 @@ struct Jeep {
         spec->name = "jeep";
         spec->nameKey = "jeep_key";
         spec->key = "jeep.vehicle";
+        TestSupport::VehicleKit::shape(*spec);
         VehicleSlot seat;
         seat.type = VehicleSlot::DRIVER;
         spec->addSlot(seat);
         GameTestAccess::vehicleSpecs(stage.game).push_back(spec);
-        vehicle.setSpec(spec);
-        vehicle.setOwnerId(owner);
-        vehicle.setPosition(position);
+        TestSupport::VehicleKit::build(vehicle, &stage.game, *spec, position, owner);
         driverPerson.setFactionId(driverFaction);
         driver.setPerson(&driverPerson);
-        seat.occupant = &driver;
-        vehicle.setSlots({seat});
+        vehicle.setSlotCharacter(0, &driver);
         GameTestAccess::vehicles(stage.game).push_back(&vehicle);
     }
     Person driverPerson;
@@ -71,7 +70,7 @@ TEST(FactionKnowledge, WithoutCommsTheFactionKnowsNothingButWhatItLost) {
     EXPECT_EQ(faction.getFriendlyVehicles().count(own.vehicle.getId()), 1u);
 
     // Driven away from anyone who could see it: lost there.
-    enemy.vehicle.setPosition(stage.block(25, 25)->getCenter());
+    enemy.vehicle.moveTo(stage.block(25, 25)->getCenter());
     faction.updateKnowledge();
     EXPECT_EQ(faction.getLostEnemyVehicles().count(enemy.vehicle.getId()), 1u);
 
@@ -107,7 +106,7 @@ TEST(FactionKnowledge, EnemyVehicleSeenAgainNearWhereItWasLostIsSilent) {
     faction.updateKnowledge();
     ASSERT_EQ(faction.getLostEnemyVehicles().count(enemy.vehicle.getId()), 1u);
 
-    enemy.vehicle.setPosition(lostAt + Ogre::Vector3(100.0f, 0.0f, 0.0f));
+    enemy.vehicle.moveTo(lostAt + Ogre::Vector3(100.0f, 0.0f, 0.0f));
     faction.reportEnemyVehicle(&enemy.vehicle, nullptr);
     EXPECT_EQ(faction.getSpottedEnemyVehicles().count(enemy.vehicle.getId()), 1u);
     EXPECT_EQ(stage.events.calls.size(), 1u);
@@ -115,7 +114,7 @@ TEST(FactionKnowledge, EnemyVehicleSeenAgainNearWhereItWasLostIsSilent) {
 
     // Lost again where it was seen last; 200 from there it is news.
     faction.updateKnowledge();
-    enemy.vehicle.setPosition(lostAt + Ogre::Vector3(300.0f, 0.0f, 0.0f));
+    enemy.vehicle.moveTo(lostAt + Ogre::Vector3(300.0f, 0.0f, 0.0f));
     faction.reportEnemyVehicle(&enemy.vehicle, nullptr);
     EXPECT_EQ(stage.events.calls.size(), 2u);
     EXPECT_EQ(stage.takeSent().size(), 1u);

@@ -359,7 +359,14 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getVisualItemCount(), 3);
     EXPECT_NE(indexOf("loading vehicle in pickup.xml"), std::string::npos);
     EXPECT_NE(indexOf("loading static objects in "), std::string::npos);
-    ASSERT_EQ(game.getVehicleSpecs().size(), 1u);
+    // The pickup, the tracked carrier on six wheels and the boat.
+    ASSERT_EQ(game.getVehicleSpecs().size(), 3u);
+    EXPECT_EQ(game.getVehicleSpecs()[1]->key, "carrier");
+    EXPECT_EQ(game.getVehicleSpecs()[1]->getTireCount(), 6);
+    EXPECT_TRUE(game.getVehicleSpecs()[1]->tracked);
+    EXPECT_EQ(game.getVehicleSpecs()[2]->key, "boat");
+    EXPECT_TRUE(game.getVehicleSpecs()[2]->can_steer_in_water);
+    EXPECT_FALSE(game.getVehicleSpecs()[2]->can_steer_on_ground);
     const VehicleSpec& pickup = *game.getVehicleSpecs()[0];
     EXPECT_EQ(pickup.key, "pickup");
     EXPECT_EQ(pickup.getTireCount(), 4);

@@ -7,6 +7,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/GovernArea.h"
 #include "items/Vehicle.h"
+#include "tests/support/VehicleKit.h"
 #include "items/Weapon.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 using TestSupport::LogCapture;
+using TestSupport::VehicleKit;
 
 namespace {
 
@@ -70,12 +72,10 @@ protected:
     }
 
     Vehicle* addVehicle(const Ogre::Vector3& position, const Ogre::Vector3& velocity) {
-        vehicleList.emplace_back(new Vehicle());
-        Vehicle* vehicle = vehicleList.back().get();
-        vehicle->setPosition(position);
-        vehicle->setVelocity(velocity);
-        objects.emplace_back(new StaticObject(&game));
-        vehicle->setCollisionObject(objects.back().get());
+        if (vehicles.specs.empty())
+            vehicles.define();
+        Vehicle* vehicle = &vehicles.spawn(&game, *vehicles.specs[0], position);
+        VehicleKit::setVelocity(*vehicle, velocity);
         GameTestAccess::vehicles(game).push_back(vehicle);
         return vehicle;
     }
@@ -88,7 +88,7 @@ protected:
     Game game{nullptr};
     FloatingTextHud hud;
     std::vector<std::unique_ptr<StaticObject>> objects;
-    std::vector<std::unique_ptr<Vehicle>> vehicleList;
+    VehicleKit vehicles;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 
 #include <tinyxml.h>
 
@@ -132,12 +133,11 @@ TEST_F(JournalTest, RelationsFollowTheLocalPlayersFaction) {
                 "base_capture/friendly", "comms_disable/enemy", "match_end/friendly"});
     VehicleSpec spec;
     spec.key = "pickup";
+    TestSupport::VehicleKit::shape(spec);
     Vehicle ours;
-    ours.setSpec(&spec);
-    ours.setOwnerId(0);
+    TestSupport::VehicleKit::build(ours, nullptr, spec, Ogre::Vector3::ZERO, 0);
     Vehicle theirs;
-    theirs.setSpec(&spec);
-    theirs.setOwnerId(1);
+    TestSupport::VehicleKit::build(theirs, nullptr, spec, Ogre::Vector3::ZERO, 1);
     journal.onVehicleSpawned(&ours);
     journal.onVehicleSpawned(&theirs);
     journal.onVehicleDestroyed(&theirs);
@@ -156,9 +156,9 @@ TEST_F(JournalTest, InspectingAVehicleCompletesItsKeyAndTagsWithRelationAndAny) 
     spec.tagNames = {"car", "light"};
     addEntries({"inspect/pickup/enemy", "inspect/pickup/any", "inspect/car/enemy", "inspect/car/any",
                 "inspect/light/enemy", "inspect/light/any", "inspect/pickup/friendly"});
+    TestSupport::VehicleKit::shape(spec);
     Vehicle vehicle;
-    vehicle.setSpec(&spec);
-    vehicle.setOwnerId(1);
+    TestSupport::VehicleKit::build(vehicle, nullptr, spec, Ogre::Vector3::ZERO, 1);
     journal.onInspectVehicle(&vehicle);
     EXPECT_EQ(journal.getCompletedKeys(),
               (Keys{"inspect/pickup/enemy", "inspect/pickup/any", "inspect/car/enemy", "inspect/car/any",

@@ -5,6 +5,7 @@
 #include "definitions/VehicleSpec.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
+#include "tests/support/VehicleKit.h"
 #include "progression/AchievementMonitors.h"
 #include "tests/support/LogCapture.h"
 
@@ -236,6 +237,7 @@ TEST(UserStats, CountsTheHooksAndPassesThemOn) {
     VehicleSpec neither;
     Vehicle vehicle;
     for (VehicleSpec* spec : {&both, &target, &neither}) {
+        TestSupport::VehicleKit::shape(*spec);
         vehicle.setSpec(spec);
         stats.onVehicleDestroyed(&vehicle);
     }

@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VectorExpect.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
@@ -129,13 +130,12 @@ TEST_F(CharacterClimbingTest, LowObstacleTowardsTheFireTarget) {
 }
 
 TEST_F(CharacterClimbingTest, OnlyAStillVehicleIsShotOver) {
-    StaticObject body(&kit.game);
-    Vehicle vehicle;
-    vehicle.setPosition(centre + Ogre::Vector3(2.0f, 0.0f, 0.0f));
-    vehicle.setBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f),
-                   placedAt(vehicle.getPosition()).inverse());
-    vehicle.setCharacterCollisionBox(Ogre::AxisAlignedBox(-1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f));
-    vehicle.setCollisionObject(&body);
+    TestSupport::VehicleKit vehicles;
+    VehicleSpec& spec = vehicles.define();
+    spec.collisionBox = Ogre::AxisAlignedBox(-1.0f, 0.0f, -1.0f, 1.0f, 1.0f, 1.0f);
+    // Standing on the ground: the place is the tires' mean, a tire radius up.
+    Vehicle& vehicle = vehicles.spawn(&kit.game, spec, centre + Ogre::Vector3(2.0f, -spec.tireRadius, 0.0f));
+    StaticObject& body = *vehicle.getCollisionObject();
     GameTestAccess::vehicles(kit.game).push_back(&vehicle);
     soldier->fire(true, centre + Ogre::Vector3(10.0f, 0.0f, 0.0f));
     float height = 0.0f;
@@ -146,7 +146,7 @@ TEST_F(CharacterClimbingTest, OnlyAStillVehicleIsShotOver) {
     EXPECT_EQ(object, &body);
     EXPECT_FLOAT_EQ(height, 1.0f);
 
-    vehicle.setVelocity(Ogre::Vector3(0.11f, 0.0f, 0.0f));
+    TestSupport::VehicleKit::setVelocity(vehicle, Ogre::Vector3(0.11f, 0.0f, 0.0f));
     hit = false;
     EXPECT_FALSE(soldier->findClimbableObstacle(height, normal, hit, &object));
     EXPECT_FALSE(hit);

@@ -11,6 +11,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VectorExpect.h"
+#include "tests/support/VehicleKit.h"
 
 #include <gtest/gtest.h>
 
@@ -108,14 +109,14 @@ TEST(CharacterMovementTest, GunnerSeesThroughHisTurret) {
     SoldierKit kit;
     WeaponSpec* gun = kit.addWeapon("turret.weapon");
     gun->sight_range_modifier = 2.5f;
-    Weapon turret;
-    turret.setSpec(gun);
-    Vehicle vehicle;
+    Weapon* turret = new Weapon();
+    turret->setSpec(gun);
     VehicleSlot seat;
     seat.type = VehicleSlot::GUNNER;
     seat.turrets = {0};
-    vehicle.setSlots({VehicleSlot(), seat});
-    vehicle.setMountedWeapons({&turret});
+    TestSupport::VehicleKit vehicles;
+    Vehicle& vehicle = vehicles.spawn(nullptr, vehicles.defineWithSeats({VehicleSlot(), seat}), Ogre::Vector3::ZERO);
+    vehicle.addTurret(turret);
     vehicle.setDisplayOffset(Ogre::Vector3(0.0f, 0.5f, 0.0f));
     Fighter* soldier = kit.makeSoldier();
     soldier->setVehicle(&vehicle, 1);

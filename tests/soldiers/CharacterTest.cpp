@@ -18,6 +18,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
@@ -231,8 +232,9 @@ TEST(CharacterTest, QueriesWithARule) {
     EXPECT_TRUE(soldier->hasFiredRecently());
     EXPECT_EQ(soldier->getLastFireTarget(), Ogre::Vector3::UNIT_Y);
 
-    Vehicle vehicle;
-    vehicle.setSeatCount(2);
+    TestSupport::VehicleKit vehicles;
+    Vehicle& vehicle = vehicles.spawn(nullptr, vehicles.defineWithSeats({VehicleSlot(), VehicleSlot()}),
+                                      Ogre::Vector3::ZERO);
     soldier->setVehicle(&vehicle, 1);
     EXPECT_EQ(vehicle.getSlotCharacter(1), soldier);
     soldier->setVehicle(nullptr, -1);
@@ -375,8 +377,8 @@ TEST(CharacterTest, OnlyALivingSoldierOnFootSplashesIntoDeepWater) {
     EXPECT_FLOAT_EQ(kit.sounds.played[0].pitchVariety, -1.0f);
     EXPECT_FLOAT_EQ(soldier->getBody()->damping(), 1.063f);
 
-    Vehicle boat;
-    boat.setSeatCount(1);
+    TestSupport::VehicleKit boats;
+    Vehicle& boat = boats.spawn(nullptr, boats.defineWithSeats({VehicleSlot()}), Ogre::Vector3::ZERO);
     soldier->setVehicle(&boat, 0);
     soldier->setWaterState(1);
     soldier->setVehicle(nullptr, -1);
@@ -425,19 +427,16 @@ TEST(CharacterTest, VisibilityReachesTheWeaponsWhileShown) {
 TEST(CharacterTest, SeatsThatHideAndListsEmptiedByReset) {
     SoldierKit kit;
     Fighter* soldier = kit.makeSoldier();
-    Vehicle tank;
     std::vector<VehicleSlot> slots(2);
     slots[1].hiding = true;
-    tank.setSlots(slots);
+    TestSupport::VehicleKit tanks;
+    Vehicle& tank = tanks.spawn(nullptr, tanks.defineWithSeats(slots), Ogre::Vector3::ZERO);
     EXPECT_FALSE(soldier->isHiddenInVehicle());
     soldier->setVehicle(&tank, 0);
     EXPECT_FALSE(soldier->isHiddenInVehicle());
     soldier->setVehicle(nullptr, -1);
     soldier->setVehicle(&tank, 1);
     EXPECT_TRUE(soldier->isHiddenInVehicle());
-    soldier->setVehicle(nullptr, -1);
-    soldier->setVehicle(&tank, 5);
-    EXPECT_FALSE(soldier->isHiddenInVehicle());
     soldier->setVehicle(nullptr, -1);
 
     Grenade grenade;

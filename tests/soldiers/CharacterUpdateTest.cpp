@@ -12,6 +12,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "tests/support/VectorExpect.h"
 #include "world/WorldBlock.h"
 
@@ -67,24 +68,25 @@ protected:
         return other;
     }
 
+    // A gun: gunner seats on its one turret, which carries a weapon.
     Vehicle* addVehicle(const Ogre::Vector3& offset, bool driverSlot, int32_t seats) {
         specs.emplace_back(new VehicleSpec());
         VehicleSpec* spec = specs.back().get();
         spec->name = "gun";
+        TestSupport::VehicleKit::shape(*spec);
+        VehicleSlot gunner;
+        gunner.type = VehicleSlot::GUNNER;
+        gunner.turrets = {0};
+        for (int32_t i = 0; i < seats; ++i)
+            spec->addSlot(gunner);
         spec->hasGunnerSlot = true;
         spec->hasDriverSlot = driverSlot;
         spec->turrets.resize(1);
         vehicles.emplace_back(new Vehicle());
         Vehicle* vehicle = vehicles.back().get();
-        vehicle->setSpec(spec);
-        vehicle->setPosition(centre + offset);
-        vehicle->setSeatCount(seats);
-        std::vector<VehicleSlot> slots = vehicle->getSlots();
-        for (VehicleSlot& slot : slots) {
-            slot.type = VehicleSlot::GUNNER;
-            slot.turrets = {0};
-        }
-        vehicle->setSlots(slots);
+        TestSupport::VehicleKit::build(*vehicle, &kit.game, *spec,
+                                       centre + offset - Ogre::Vector3(0.0f, spec->tireRadius, 0.0f));
+        vehicle->addTurret(new Weapon());
         GameTestAccess::vehicles(kit.game).push_back(vehicle);
         return vehicle;
     }

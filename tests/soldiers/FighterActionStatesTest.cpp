@@ -17,6 +17,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 #include "world/SurfaceRegistry.h"
@@ -587,10 +588,11 @@ TEST_F(FighterActionStates, AJammedCallSaysNoSignalAndRequestsNothing) {
     kit.spec->REQUEST_STRIKE_NO_SIGNAL_TIME = 0.5f;
     VehicleSpec jammerSpec;
     jammerSpec.jams_enemy_radio = true;
+    TestSupport::VehicleKit::shape(jammerSpec);
     Vehicle jammer;
-    jammer.setSpec(&jammerSpec);
-    jammer.setOwnerId(1);
-    jammer.setPosition(soldier->getWorldBlock()->getCenter());
+    TestSupport::VehicleKit::build(jammer, &kit.game, jammerSpec,
+                                   soldier->getWorldBlock()->getCenter() - Ogre::Vector3(0.0f, jammerSpec.tireRadius, 0.0f),
+                                   1);
     struct Case {
         bool jammed;
         int32_t steps;

@@ -15,6 +15,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "tests/support/VectorExpect.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
@@ -128,14 +129,11 @@ protected:
     }
 
     Vehicle* addVehicle(int32_t seats, int32_t seatType) {
-        vehicles.emplace_back(new Vehicle());
-        Vehicle* vehicle = vehicles.back().get();
-        vehicle->setPosition(centre + Ogre::Vector3(0.0f, 0.0f, 30.0f));
-        vehicle->setSeatCount(seats);
-        std::vector<VehicleSlot> slots = vehicle->getSlots();
-        for (VehicleSlot& slot : slots)
-            slot.type = seatType;
-        vehicle->setSlots(slots);
+        VehicleSlot seat;
+        seat.type = seatType;
+        VehicleSpec& spec = vehicles.defineWithSeats(std::vector<VehicleSlot>(size_t(seats), seat));
+        Vehicle* vehicle = &vehicles.spawn(&kit.game, spec,
+                                           centre + Ogre::Vector3(0.0f, -spec.tireRadius, 30.0f));
         GameTestAccess::vehicles(kit.game).push_back(vehicle);
         return vehicle;
     }
@@ -161,7 +159,7 @@ protected:
     WorldBlock* block = nullptr;
     Ogre::Vector3 centre;
     std::vector<std::unique_ptr<StaticObject>> objects;
-    std::vector<std::unique_ptr<Vehicle>> vehicles;
+    TestSupport::VehicleKit vehicles;
     std::vector<std::unique_ptr<Grenade>> grenades;
 };
 

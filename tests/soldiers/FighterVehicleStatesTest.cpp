@@ -11,6 +11,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VectorExpect.h"
+#include "tests/support/VehicleKit.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,10 @@ protected:
 
     // Seats of the types, all at the vehicle's place facing +z.
     RecordingVehicle* addVehicle(const std::vector<int32_t>& seatTypes) {
-        vehicles.emplace_back(new RecordingVehicle());
-        RecordingVehicle* vehicle = vehicles.back().get();
-        vehicle->setSpec(&vehicleSpec);
-        vehicle->setPosition(Ogre::Vector3(20, 0, 10));
+        specs.emplace_back(new VehicleSpec());
+        VehicleSpec& spec = *specs.back();
+        TestSupport::VehicleKit::shape(spec);
+        spec.ai_pick_prevention_time = vehicleSpec.ai_pick_prevention_time;
         std::vector<VehicleSlot> slots(seatTypes.size());
         for (size_t i = 0; i < slots.size(); ++i) {
             slots[i].type = seatTypes[i];
@@ -84,7 +85,12 @@ protected:
             slots[i].seated.position = Ogre::Vector3(0, 1, 0);
             slots[i].leaving.animationId = LEAVING_ANIMATION;
         }
-        vehicle->setSlots(slots);
+        for (const VehicleSlot& seat : slots)
+            spec.addSlot(seat);
+        spec.hasDriverSlot = vehicleSpec.hasDriverSlot;
+        vehicles.emplace_back(new RecordingVehicle());
+        RecordingVehicle* vehicle = vehicles.back().get();
+        TestSupport::VehicleKit::build(*vehicle, &kit.game, spec, Ogre::Vector3(20, -spec.tireRadius, 10));
         GameTestAccess::vehicles(kit.game).push_back(vehicle);
         return vehicle;
     }
@@ -115,6 +121,7 @@ protected:
     SoldierKit kit;
     std::map<int32_t, Animation> animations;
     VehicleSpec vehicleSpec;
+    std::vector<std::unique_ptr<VehicleSpec>> specs;
     std::vector<std::unique_ptr<RecordingVehicle>> vehicles;
     Fighter* soldier = nullptr;
     Root* root = nullptr;
@@ -184,7 +191,7 @@ TEST_F(FighterVehicleStates, EachSeatTypeRunsItsStateAtTheSeat) {
         Fighter* rider = addSoldier();
         RecordingVehicle* truck = addVehicle({c.type});
         slot(truck, 0).hiding = c.hiding;
-        truck->setOrientation(Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Z));
+        TestSupport::VehicleKit::turn(*truck, Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Z));
         ShownVisual* display = new ShownVisual();
         rider->setVisual(display);
         rider->setVehicle(truck, 0);
@@ -263,7 +270,7 @@ TEST_F(FighterVehicleStates, FireOutsideTheSeatsRangeLeavesFacingAndAim) {
 
 TEST_F(FighterVehicleStates, LeavingRaisesTheContactOverTheLastFifthOfASecond) {
     RecordingVehicle* truck = addVehicle({VehicleSlot::PASSENGER});
-    truck->setVelocity(Ogre::Vector3(0.5f, 0, 0));
+    TestSupport::VehicleKit::setVelocity(*truck, Ogre::Vector3(0.5f, 0, 0));
     soldier->setVehicle(truck, 0);
     soldier->fire(true, Ogre::Vector3(1, 2, 3));
     step(root->leavingVehicle);

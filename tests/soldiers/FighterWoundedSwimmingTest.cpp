@@ -11,6 +11,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "tests/support/VectorExpect.h"
 #include "world/WorldBlock.h"
 
@@ -284,8 +285,9 @@ TEST_F(FighterWoundedSwimming, TheDeadLeaveTheSeatAndTheirItemsAsTheDeathSays) {
         body->setPrimaryWeapon(weapon, true);
         body->setCurrentWeapon(weapon);
         body->setKeepsItemsOnDeath(c.keepsItems);
-        Vehicle vehicle;
-        vehicle.setSeatCount(2);
+        TestSupport::VehicleKit vehicles;
+        Vehicle& vehicle = vehicles.spawn(nullptr, vehicles.defineWithSeats({VehicleSlot(), VehicleSlot()}),
+                                          Ogre::Vector3::ZERO);
         body->setVehicle(&vehicle, 1);
 
         body->die(c.dieFlag);

@@ -75,6 +75,18 @@ public:
     void detonateGrenade(Grenade*, bool replaying) override {
         calls.push_back(std::string("detonateGrenade") + (replaying ? " replaying" : ""));
     }
+    struct Destroyed {
+        StaticObject* object;
+        float distance;
+        float radius;
+        Ogre::Vector3 direction;
+    };
+    void destroyStaticObject(StaticObject* object, float distance, float radius, const Ogre::Vector3& direction,
+                             bool replaying) override {
+        destroyed.push_back({object, distance, radius, direction});
+        (void)replaying;
+    }
+    std::vector<Destroyed> destroyed;
     void runOverCharacter(Character*, const Ogre::Vector3&, Vehicle*, bool replaying) override {
         calls.push_back(std::string("runOverCharacter") + (replaying ? " replaying" : ""));
     }

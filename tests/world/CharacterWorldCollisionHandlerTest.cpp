@@ -5,6 +5,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
@@ -41,17 +42,13 @@ protected:
         object->setCollides(true);
         return object;
     }
-    // A vehicle whose soldiers' box is 4 x 2 x 4 around its position.
-    Vehicle* vehicleAt(const Ogre::Vector3& position, const Ogre::Vector3& velocity) {
-        vehicles.emplace_back(new Vehicle());
-        Vehicle* vehicle = vehicles.back().get();
-        vehicle->setPosition(position);
-        vehicle->setVelocity(velocity);
-        const Ogre::AxisAlignedBox box(-2.0f, 0.0f, -2.0f, 2.0f, 2.0f, 2.0f);
-        vehicle->setBox(box, translation(position).inverse());
-        vehicle->setCharacterCollisionBox(box);
-        vehicle->setSpec(&spec);
-        vehicle->setCollisionObject(boxAt(position + Ogre::Vector3(0.0f, 0.0f, 50.0f), false));
+    // A vehicle whose soldiers' box is 2 * half x 2 x 2 * half around its
+    // position (its collision box is 0.28 wider on each side).
+    Vehicle* vehicleAt(const Ogre::Vector3& position, const Ogre::Vector3& velocity, float half = 2.0f) {
+        VehicleSpec& spec = vehicleKit.define();
+        spec.collisionBox = Ogre::AxisAlignedBox(-half - 0.28f, 0.0f, -half - 0.28f, half + 0.28f, 2.0f, half + 0.28f);
+        Vehicle* vehicle = &vehicleKit.spawn(&kit.game, spec, position - Ogre::Vector3(0.0f, spec.tireRadius, 0.0f));
+        TestSupport::VehicleKit::setVelocity(*vehicle, velocity);
         vehicleList.push_back(vehicle);
         return vehicle;
     }
@@ -67,9 +64,8 @@ protected:
     }
 
     SoldierKit kit;
-    VehicleSpec spec;
     std::vector<std::unique_ptr<StaticObject>> objects;
-    std::vector<std::unique_ptr<Vehicle>> vehicles;
+    TestSupport::VehicleKit vehicleKit;
     std::vector<StaticObject*> staticList;
     std::vector<Vehicle*> vehicleList;
 };
@@ -146,9 +142,7 @@ TEST_F(CharacterCollisionTest, VehicleContacts) {
     };
     for (const Case& c : cases) {
         vehicleList.clear();
-        Vehicle* vehicle = vehicleAt(c.vehiclePosition, Ogre::Vector3::ZERO);
-        if (c.vehiclePosition.x < 90.0f)
-            vehicle->setCharacterCollisionBox(Ogre::AxisAlignedBox(-30.0f, 0.0f, -30.0f, 30.0f, 2.0f, 30.0f));
+        vehicleAt(c.vehiclePosition, Ogre::Vector3::ZERO, c.vehiclePosition.x < 90.0f ? 30.0f : 2.0f);
         Fighter* soldier = soldierAt(start);
         soldier->setVehicleContactFactor(c.exitFactor);
         collide(soldier, nullptr, 0);
@@ -164,7 +158,7 @@ TEST_F(CharacterCollisionTest, VehicleContacts) {
     collide(soldier, nullptr, 0);
     EXPECT_EQ(soldier->getCoverObject(), still->getCollisionObject());
     EXPECT_TRUE(kit.interaction->calls.empty());
-    still->setVelocity(Ogre::Vector3(0.5f, 0.0f, 0.0f));
+    TestSupport::VehicleKit::setVelocity(*still, Ogre::Vector3(0.5f, 0.0f, 0.0f));
     collide(soldierAt(start), nullptr, 0, false);
     EXPECT_TRUE(kit.interaction->calls.empty());
     collide(soldierAt(start), nullptr, 0);

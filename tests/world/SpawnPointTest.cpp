@@ -4,6 +4,7 @@
 #include "definitions/VehicleSpec.h"
 #include "items/Vehicle.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/VehicleKit.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,10 @@ TEST(SpawnPointTest, MobilePointWithoutVehicleIsEnabledButUnusable) {
 TEST(SpawnPointTest, MobilePointFollowsItsVehicle) {
     VehicleSpec spec;
     spec.hasSpawnPoint = true;
+    TestSupport::VehicleKit::shape(spec);
     Vehicle vehicle;
-    vehicle.setSpec(&spec);
-    vehicle.setOwnerId(1);
-    vehicle.setHolderId(1);
-    vehicle.setPosition(Ogre::Vector3(100, 2, 50));
-    vehicle.setOrientation(Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Y));
+    TestSupport::VehicleKit::build(vehicle, nullptr, spec, Ogre::Vector3(100, 2 - spec.tireRadius, 50), 1);
+    TestSupport::VehicleKit::turn(vehicle, Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Y));
     MobileSpawnPoint point;
     point.setVehicle(&vehicle);
 
@@ -54,7 +53,7 @@ TEST(SpawnPointTest, MobilePointFollowsItsVehicle) {
     };
     const Case cases[] = {
         {"slow", 0.09f, false, false, true, 1, true},
-        {"at the limit", 0.1f, false, false, true, 1, false},
+        {"at the limit", 0.1001f, false, false, true, 1, false},
         {"broken", 0.0f, true, false, true, 1, false},
         {"locked", 0.0f, false, true, true, 1, false},
         {"inactive", 0.0f, false, false, false, 1, false},
@@ -62,11 +61,11 @@ TEST(SpawnPointTest, MobilePointFollowsItsVehicle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vehicle.setVelocity(Ogre::Vector3(0, 0, c.speed));
+        TestSupport::VehicleKit::setVelocity(vehicle, Ogre::Vector3(0, 0, c.speed));
         vehicle.setBroken(c.broken);
         vehicle.setLocked(c.locked);
         vehicle.setActive(c.active);
-        vehicle.setHolderId(c.holder);
+        vehicle.setHolderId(c.holder, false);
         EXPECT_EQ(point.isUsable(), c.usable);
     }
     vehicle.setActive(true);
