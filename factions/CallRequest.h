@@ -1,6 +1,13 @@
 #pragma once
 
+#include <OgreVector.h>
+
 #include <cstdint>
+
+class CallSpec;
+class Faction;
+class Game;
+class Person;
 
 // A radio call a faction has asked for, waiting to strike.
 class CallRequest {
@@ -12,9 +19,21 @@ public:
     CallRequest& operator=(const CallRequest&) = delete;
 
     int32_t getId() const { return mId; }
+    // The faction's call of the specification at the position, asked for
+    // by the person (none: by nobody).
+    void start(Game* game, Faction* faction, const Ogre::Vector3& position, const CallSpec* spec, Person* person);
+    Faction* getFaction() const { return mFaction; }
+    const Ogre::Vector3& getTargetPosition() const { return mPosition; }
+    const CallSpec* getCallSpec() const { return mSpec; }
+    Person* getRequester() const { return mRequester; }
 
 private:
     int32_t mId;
+    Game* mGame = nullptr;
+    Faction* mFaction = nullptr;
+    Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
+    const CallSpec* mSpec = nullptr;
+    Person* mRequester = nullptr;
 };
 
 // Ids count the requests made since the game was constructed.

@@ -1,6 +1,7 @@
 #include "factions/Faction.h"
 
 #include "ai/BaseProximity.h"
+#include "factions/CallRequest.h"
 #include "config/CharacterSpec.h"
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
@@ -27,6 +28,10 @@ const float ATTACK_ORDERS_PRIORITY = 0.75f;
 
 Faction::Faction() : mCommanderSettings(new CommanderSettings()) {}
 Faction::~Faction() = default;
+
+void Faction::addCallRequest(CallRequest* request) {
+    mCallRequests.emplace_back(request);
+}
 
 void Faction::init(Game* game) {
     mGame = game;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CallRequest;
 class Character;
 class FactionController;
 class Game;
@@ -204,6 +205,10 @@ public:
     // when unknown.
     std::string getDialogueText(const std::string& key) const;
 
+    // Radio calls wait in the faction's queue; the faction owns them.
+    void addCallRequest(CallRequest* request);
+    const std::vector<std::unique_ptr<CallRequest>>& getCallRequests() const { return mCallRequests; }
+
 private:
 
     Game* mGame = nullptr;
@@ -213,6 +218,7 @@ private:
     std::vector<int32_t> mKnownSoldierCounts;
     std::map<int32_t, int32_t> mEnemyContactCounts;
     std::unique_ptr<FactionController> mController;
+    std::vector<std::unique_ptr<CallRequest>> mCallRequests;
     std::vector<SpawnPointEntry> mUsableSpawnPoints;
     std::vector<MobileSpawnPointEntry> mUsableMobileSpawnPoints;
     std::map<int32_t, VehicleSighting> mFriendlyVehicles;

@@ -57,8 +57,17 @@ public:
     const Ogre::Vector3& getPosition() const { return mPosition; }
     void setPosition(const Ogre::Vector3& position) { mPosition = position; }
     // Moves the whole vehicle to stand at the position, re-initialising its
-    // turrets and waking its body. Nothing yet: the vehicle has no body.
-    void moveTo(const Ogre::Vector3& position) { (void)position; }
+    // turrets and waking its body.
+    void moveTo(const Ogre::Vector3& position) { mPosition = position; }
+    // Until the vehicle has a body and health: no controls to clear, the
+    // body's rest orientation is the orientation, damage goes nowhere, and
+    // it always steers.
+    void resetControls() {}
+    void resetBody(const Ogre::Quaternion& orientation) { mOrientation = orientation; }
+    void receiveDamage(float damage, Character* attacker, bool withSound) {
+        (void)damage, (void)attacker, (void)withSound;
+    }
+    bool isSteerable() const { return true; }
     const Ogre::Vector3& getVelocity() const { return mVelocity; }
     void setVelocity(const Ogre::Vector3& velocity) { mVelocity = velocity; }
     // The body that the world's collision, ray and cover tests see.

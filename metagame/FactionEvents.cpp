@@ -64,3 +64,9 @@ void MetaGameInterface::sendVehicleSpotEvent(const Vehicle* vehicle, const Perso
     event.SetAttribute("faction_id", spotter ? spotter->getFactionId() : factionId);
     sendElement(*this, event);
 }
+
+// The character elements of these events come with the metagame's character
+// events; until then they send nothing.
+void MetaGameInterface::sendCharacterKillEvent(const Person*, const Person*, const std::string&, int32_t) {}
+
+void MetaGameInterface::sendCharacterDieEvent(const Person*) {}

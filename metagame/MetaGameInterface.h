@@ -102,6 +102,11 @@ public:
     virtual void sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId);
     // The faction spotted the vehicle; without a spotter, for the faction.
     virtual void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId);
+    // A soldier was killed (killer may be none; method 1 hit, 2 blast, 3
+    // stab, 4 drive over) and a soldier died.
+    virtual void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
+                                        int32_t method);
+    virtual void sendCharacterDieEvent(const Person* person);
 
 protected:
     // Hands one text received from an external metagame on: a document to
