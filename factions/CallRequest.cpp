@@ -6,13 +6,13 @@ int32_t nextCallRequestId = 0;
 
 CallRequest::CallRequest() : mId(nextCallRequestId++) {}
 
-void CallRequest::start(Game* game, Faction* faction, const Ogre::Vector3& position, const CallSpec* spec,
-                        Person* person) {
+void CallRequest::start(Game* game, Faction* faction, const Ogre::Vector3& position, CallSpec* callSpec,
+                        Person* requester) {
     mGame = game;
     mFaction = faction;
     mPosition = position;
-    mSpec = spec;
-    mRequester = person;
+    mSpec = callSpec;
+    mRequester = requester;
 }
 
 void resetCallRequestIds() {

@@ -21,18 +21,18 @@ public:
     int32_t getId() const { return mId; }
     // The faction's call of the specification at the position, asked for
     // by the person (none: by nobody).
-    void start(Game* game, Faction* faction, const Ogre::Vector3& position, const CallSpec* spec, Person* person);
+    void start(Game* game, Faction* faction, const Ogre::Vector3& position, CallSpec* callSpec, Person* requester);
     Faction* getFaction() const { return mFaction; }
     const Ogre::Vector3& getTargetPosition() const { return mPosition; }
-    const CallSpec* getCallSpec() const { return mSpec; }
-    Person* getRequester() const { return mRequester; }
+    CallSpec* getCallSpec() const { return mSpec; }
+    Person* getRequesterPerson() const { return mRequester; }
 
 private:
     int32_t mId;
     Game* mGame = nullptr;
     Faction* mFaction = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
-    const CallSpec* mSpec = nullptr;
+    CallSpec* mSpec = nullptr;
     Person* mRequester = nullptr;
 };
 

@@ -29,8 +29,8 @@ const float ATTACK_ORDERS_PRIORITY = 0.75f;
 Faction::Faction() : mCommanderSettings(new CommanderSettings()) {}
 Faction::~Faction() = default;
 
-void Faction::addCallRequest(CallRequest* request) {
-    mCallRequests.emplace_back(request);
+void Faction::addCallRequest(std::unique_ptr<CallRequest> request) {
+    mCallRequests.push_back(std::move(request));
 }
 
 void Faction::init(Game* game) {

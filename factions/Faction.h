@@ -206,7 +206,7 @@ public:
     std::string getDialogueText(const std::string& key) const;
 
     // Radio calls wait in the faction's queue; the faction owns them.
-    void addCallRequest(CallRequest* request);
+    void addCallRequest(std::unique_ptr<CallRequest> request);
     const std::vector<std::unique_ptr<CallRequest>>& getCallRequests() const { return mCallRequests; }
 
 private:

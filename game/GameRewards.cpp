@@ -17,6 +17,7 @@
 #include "world/WorldBlock.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -186,9 +187,9 @@ void Game::requestCall(const Ogre::Vector3& position, int32_t callIndex, Charact
         return;
     }
     Person* person = character ? character->getPerson() : nullptr;
-    CallRequest* request = new CallRequest();
+    std::unique_ptr<CallRequest> request(new CallRequest());
     request->start(this, faction, position, spec, person);
-    faction->addCallRequest(request);
+    faction->addCallRequest(std::move(request));
     if (!person)
         return;
     if (spec->consumeRp)

@@ -121,7 +121,10 @@ TEST_F(GameCharactersTest, MaterialisedSoldiersDoNotOverlapAndFaceTheirOrder) {
     const Ogre::Vector3 apart = second->getPosition() - first->getPosition();
     EXPECT_GT(Ogre::Vector2(apart.x, apart.z).length(), 0.01f);
     EXPECT_TRUE(block->getBox().contains(second->getPosition()));
-    EXPECT_NEAR(second->getForward().z, 1.0f, 0.05f);
+    Ogre::Vector3 toTarget = person->getOrderTarget() - second->getPosition();
+    toTarget.y = 0.0f;
+    toTarget.normalise();
+    EXPECT_NEAR(second->getForward().dotProduct(toTarget), 1.0f, 0.01f);
 
     EXPECT_THROW(game.createCharacterForPerson(nullptr, block, blockCentre(3, 4), -1), TextException);
     EXPECT_TRUE(capture.contains("CHECK, creating character, invalid person"));

@@ -205,7 +205,7 @@ TEST_F(GameRewardsTest, CallRequestsAreCheckedQueuedAndPaid) {
 
     game.requestCall(Ogre::Vector3(1.0f, 0.0f, 1.0f), 0, player, 0);
     ASSERT_EQ(faction->getCallRequests().size(), 1u);
-    EXPECT_EQ(faction->getCallRequests()[0]->getRequester(), player->getPerson());
+    EXPECT_EQ(faction->getCallRequests()[0]->getRequesterPerson(), player->getPerson());
     EXPECT_EQ(faction->getCallRequests()[0]->getCallSpec(), call);
     EXPECT_FLOAT_EQ(player->getPerson()->getJobPoints(), 20.0f);
 }
