@@ -112,6 +112,12 @@ std::string vector3Text(const Ogre::Vector3& v) {
     return text.str();
 }
 
+std::string addressText(const void* object) {
+    std::ostringstream text;
+    text << object;
+    return text.str();
+}
+
 std::string floatText(float value) {
     std::ostringstream text;
     text << value;

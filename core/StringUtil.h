@@ -44,6 +44,8 @@ std::string stripFileNameCharacters(const std::string& text, const std::string& 
 std::string vector3ToIntText(const Ogre::Vector3& v);
 // "Vector3(x, y, z)" with 8 significant digits, as log lines name positions.
 std::string vector3Text(const Ogre::Vector3& v);
+// The object's address, as log lines identify objects within a run.
+std::string addressText(const void* object);
 // A float in the stream's default form (six significant digits), as content
 // authors read numbers in log lines.
 std::string floatText(float value);

@@ -84,8 +84,6 @@ public:
     bool containsTagId(int32_t tagId) const;
     bool hasBullet() const { return bullet != nullptr; }
     bool hasGrenade() const { return grenade != nullptr; }
-    // A tool (class 5) that affects vehicles with a negative damage.
-    bool isRepairTool() const { return weaponClass == 5 && affect_vehicles && success_probability < 0.0f; }
     // The bullet's projectile, else the grenade's, else none.
     ProjectileSpec* getProjectileSpec() const;
     // The bullet's projectile result is a blast, else the grenade's; false

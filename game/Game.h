@@ -78,6 +78,7 @@ class StatsCounterConfig;
 struct SaveGameHeader;
 class TeamInfo;
 class TrenchLine;
+struct VehicleTask;
 struct TreeConfig;
 class Vehicle;
 class VehicleSpec;
@@ -394,9 +395,31 @@ public:
     // Characters, squads and block activation.
     // True when a user's character changed block.
     bool updateCharacterBlocks();
-    // Null block and person: around every user's character.
+    // Notes the character (and, for a squad leader entering an inactive
+    // block, the squad it takes along) when its block changed.
+    void collectBlockChanges(Character* character, std::vector<Character*>& changes);
+    void handleBlockChange(Character* character);
+    // Null block and person: around every user's character. The person's
+    // own soldier materialises where it stands.
     void activateBlocksAround(WorldBlock* block, Person* person);
-    void changeVirtualCharacterBlock(VirtualCharacter* leader);
+    // Switches from the old centre's neighbourhood (none: nothing was
+    // active) to the new centre's; no new centre stops the program.
+    void moveActiveArea(WorldBlock* newCentre, WorldBlock* oldCentre);
+    // False when the leader stayed in its block.
+    bool changeVirtualCharacterBlock(VirtualCharacter* leader);
+    // A body for the person from its faction's pool, or a new one; none
+    // when the person's soldier group has no soldier model.
+    Character* takePooledCharacter(Person* person);
+    // The last step of taking a character out of play: reset, unbound and
+    // kept in the faction's pool.
+    void recycleCharacter(Character* character, int32_t factionId);
+    // Materialises the person in the block at the position; a person that
+    // finds no room (or no body) is deleted. A weapon sync uid of -1 takes
+    // the next free ones.
+    void createCharacterForPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position,
+                                  int32_t weaponSyncUid);
+    // Gives the machine's user the character (none: no character).
+    void setUserControl(int32_t machineId, Character* character, bool firstSpawn);
     TeamInfo* getOrCreateTeamInfo(Character* leader);
     // Detaches the squad from every soldier AI, then destroys it.
     void deleteTeamInfo(TeamInfo* team);
@@ -737,6 +760,9 @@ public:
                                    bool withShields, bool narrow, bool withMovingVehicles) const;
     // Appends to the list.
     void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
+    // Appends the active vehicles standing within half a block of the
+    // block's centre.
+    void getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& out) const;
     // The character's faction has no comms, or an intact enemy vehicle that
     // jams radios stands near his block.
     bool isRadioJammedFor(const Character* character) const;
@@ -833,6 +859,35 @@ public:
     bool setUserStats(int32_t machineId, const UserStats& stats);
     // With team kills as score every other person counts.
     bool isHostileForScore(const Person* person, const Character* character) const;
+
+    // Rewards and radio calls. XP goes through changeXp, RP through
+    // changeRp; the XP factor is capped at 1, the RP factor is not.
+    void giveReward(Person* person, const Ogre::Vector3& position, const RewardPair& pair, float factor);
+    void changeXp(Person* person, const Ogre::Vector3& position, const RewardValue& value, float factor);
+    void changeRp(Person* person, const Ogre::Vector3& position, float amount);
+    void rewardKill(Character* victim, Person* killer, const RewardPair& enemyPair, const RewardPair& friendlyPair,
+                    uint8_t flag);
+    // A hostile kill's pair is shared with a gunner's driver or a shielded
+    // teammate close by.
+    void rewardKillWithShare(Character* victim, Person* killer, const RewardPair& enemyPair,
+                             const RewardPair& friendlyPair);
+    void shareKillReward(Person* killer, float& factor, const RewardPair& pair, float victimAuthority);
+    // Queues the call for the faction; a call that consumes rank points is
+    // paid by the caller's person.
+    void requestCall(const Ogre::Vector3& position, int32_t callIndex, Character* character, int32_t factionId);
+
+    // Vehicles for the soldier AI and virtual squads.
+    Vehicle* chooseVehicleFor(int32_t factionId, WorldBlock* block, int32_t squadSize, const Ogre::Vector3& from,
+                              const Ogre::Vector3& to, bool wantGunner, bool ignoreDistance, int32_t range,
+                              bool requireDriverSlot);
+    bool evaluateGunnerVehicle(Person* person, const Ogre::Vector3& position, WorldBlock* block, Vehicle* vehicle,
+                               bool checkEnemies, VehicleTask* task);
+    Vehicle* findVehicleForPerson(Person* person, const Ogre::Vector3& position, WorldBlock* block,
+                                  bool inBlockOnly, bool checkEnemies, VehicleTask* task);
+    // The block of another base the faction owns, at random; none when it
+    // owns no other.
+    WorldBlock* pickOtherOwnBaseBlock(int32_t factionId, GovernArea* avoid);
+    Ogre::Vector3 getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpecIndex, const Ogre::Vector3& fallback);
 
     // Combat events: a block's count always equals the live events naming it.
     void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
@@ -1096,6 +1151,8 @@ private:
     mutable std::vector<StaticObject*> rayStaticsScratch;
     mutable std::vector<WorldBlock*> lineBlocksScratch;
     mutable std::vector<TrenchLine*> lineWallsScratch;
+    // Reused by the per-frame block bookkeeping of the characters.
+    std::vector<Character*> blockChangesScratch;
 
     // Values stored for other subsystems and the save-game reader.
     std::string ambienceDaySound = "ambient_daytime.wav";

@@ -1,5 +1,92 @@
 #include "game/Game.h"
 
-// Which blocks are fully simulated follows the users' characters; without
-// them every block stays inactive.
-void Game::activateBlocksAround(WorldBlock*, Person*) {}
+#include "core/Log.h"
+#include "soldiers/Character.h"
+#include "world/WorldBlock.h"
+
+#include <vector>
+
+namespace {
+
+// Marks the blocks within two grid steps of the block.
+void markNeighbourhood(const Game& game, const WorldBlock* centre, std::vector<char>& marks) {
+    int32_t column = 0, row = 0, firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
+    centre->getGridIndex(column, row);
+    game.getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    for (int32_t r = firstRow; r <= lastRow; ++r) {
+        for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+            const int32_t index = game.getBlockIndexOf(c, r);
+            if (index >= 0 && size_t(index) < marks.size())
+                marks[size_t(index)] = 1;
+        }
+    }
+}
+
+}  // namespace
+
+void Game::activateBlocksAround(WorldBlock* block, Person* person) {
+    if (noSimulation) {
+        for (WorldBlock* each : worldBlocks) {
+            each->activate(person);
+            each->show();
+        }
+        // Showing everything is the presentation's, which the server lacks.
+        return;
+    }
+    // Recomputed only when a user's soldier changes block, not per frame.
+    std::vector<char> keep(worldBlocks.size(), 0);
+    std::vector<char> shown(worldBlocks.size(), 0);
+    for (Character* user : userCharacters) {
+        if (user && user->getWorldBlock())
+            markNeighbourhood(*this, user->getWorldBlock(), keep);
+    }
+    const Character* player = getPlayerCharacter();
+    WorldBlock* centre = player && player->getWorldBlock() ? player->getWorldBlock() : block;
+    if (centre)
+        markNeighbourhood(*this, centre, shown);
+    if (block)
+        markNeighbourhood(*this, block, keep);
+
+    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+        WorldBlock* each = worldBlocks[i];
+        if (!each->isActive())
+            continue;
+        if (!keep[i]) {
+            each->deactivate();
+        } else {
+            // Soldiers that wandered in since are materialised.
+            each->materializeAll(person);
+            keep[i] = 0;
+        }
+    }
+    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+        if (keep[i])
+            worldBlocks[i]->activate(person);
+    }
+    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+        if (shown[i])
+            worldBlocks[i]->show();
+        else
+            worldBlocks[i]->hide(false);
+    }
+}
+
+void Game::moveActiveArea(WorldBlock* newCentre, WorldBlock* oldCentre) {
+    std::vector<char> previous(worldBlocks.size(), 0);
+    if (oldCentre)
+        markNeighbourhood(*this, oldCentre, previous);
+    if (!newCentre) {
+        log("CHECK: activating blocks, bad center block");
+        fatalError();
+    }
+    std::vector<char> next(worldBlocks.size(), 0);
+    markNeighbourhood(*this, newCentre, next);
+    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+        if (previous[i] && !next[i])
+            worldBlocks[i]->deactivate();
+    }
+    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+        if (next[i] && !previous[i])
+            worldBlocks[i]->activate(nullptr);
+    }
+}

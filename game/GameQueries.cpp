@@ -167,6 +167,17 @@ void Game::getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, f
     }
 }
 
+void Game::getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& out) const {
+    if (!block || !block->getBox().isFinite())
+        return;
+    const float halfWidth = block->getBox().getSize().x * 0.5f;
+    const Ogre::Vector3 centre = block->getCenter();
+    for (Vehicle* vehicle : vehicles) {
+        if (vehicle && vehicle->isActive() && maxAbsXZ(vehicle->getPosition() - centre) < halfWidth)
+            out.push_back(vehicle);
+    }
+}
+
 void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** hitVehicle, float* hitDistance,
                                int32_t* shieldIndex) const {
     Vehicle* best = nullptr;

@@ -68,3 +68,9 @@ void MetaGameInterface::sendVehicleSpotEvent(const Vehicle* vehicle, const Perso
 void MetaGameInterface::sendCallEvent(const CallRequest*, int32_t) {
     // The call_event document comes with the metagame's events.
 }
+
+// The character elements of these events come with the metagame's character
+// events; until then they send nothing.
+void MetaGameInterface::sendCharacterKillEvent(const Person*, const Person*, const std::string&, int32_t) {}
+
+void MetaGameInterface::sendCharacterDieEvent(const Person*) {}

@@ -110,6 +110,11 @@ public:
     // these vehicle events come with the metagame's vehicle events.
     virtual void sendVehicleSpawnEvent(const Vehicle* vehicle) { (void)vehicle; }
     virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle) { (void)vehicle; }
+    // A soldier was killed (killer may be none; method 1 hit, 2 blast, 3
+    // stab, 4 drive over) and a soldier died.
+    virtual void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
+                                        int32_t method);
+    virtual void sendCharacterDieEvent(const Person* person);
 
 protected:
     // Hands one text received from an external metagame on: a document to

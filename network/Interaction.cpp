@@ -5,6 +5,7 @@
 #include "config/RewardConfig.h"
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
+#include "core/Log.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
@@ -38,6 +39,8 @@ namespace {
 
 // Awards this close to zero are neither recorded nor paid.
 const float AWARD_EPSILON = 1e-6f;
+// A soldier placed higher than this has no ground under him yet.
+const float PLACED_FALL_HEIGHT = 40.0f;
 
 void writeCode(std::ostream& out, Interaction::Code code) { writeUInt8(out, int32_t(code)); }
 
@@ -270,6 +273,9 @@ void Interaction::createPerson(Person* person, WorldBlock* block, const Ogre::Ve
         writeVector3(*out, position);
         writeInt32(*out, weaponSyncId);
     }
+    if (skipsApply(replaying) || !person || !block || !mGame)
+        return;
+    mGame->createCharacterForPerson(person, block, position, weaponSyncId);
 }
 
 void Interaction::placeCharacter(Character* character, WorldBlock* block, const Ogre::Vector3& position,
@@ -286,6 +292,31 @@ void Interaction::placeCharacter(Character* character, WorldBlock* block, const 
         writeInt32(*out, row);
         writeVector3(*out, position);
         writeVehicleRef(*out, boundVehicle);
+    }
+    if (skipsApply(replaying) || !block || !character)
+        return;
+    Person* person = character->getPerson();
+    WorldBlock* current = person ? person->getWorldBlock() : nullptr;
+    if (current != block) {
+        if (current)
+            current->removeCharacter(character);
+        block->addCharacter(character);
+    }
+    character->setPosition(position);
+    // Placed high up, the soldier falls.
+    if (position.y > PLACED_FALL_HEIGHT)
+        character->setGroundContact(false, Ogre::Vector3::ZERO, Ogre::Vector3::UNIT_Y, nullptr);
+    if (!boundVehicle)
+        return;
+    if (character->isDead()) {
+        logVerbose("post character creation: bound vehicle given, but character is dead");
+        return;
+    }
+    for (int32_t seat = 0; seat < boundVehicle->getSeatCount(); ++seat) {
+        if (!boundVehicle->getSlotCharacter(seat)) {
+            character->setVehicle(boundVehicle, seat);
+            return;
+        }
     }
 }
 
@@ -862,6 +893,9 @@ void Interaction::setUserCharacter(int32_t machineId, Character* character, bool
         writeCharacterRef(*out, character);
         writeBool(*out, firstSpawn);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->setUserControl(machineId, character, firstSpawn);
 }
 
 void Interaction::changeMap(const std::string& mapId, const std::vector<std::string>& overlays,

@@ -161,13 +161,15 @@ public:
     // Refills the soldier at a supply crate.
     virtual void resupplyCharacter(Character* character, bool replaying);
     // Also applied while applying is off: a client drops a removed soldier.
-    void removeCharacter(Character* character, bool replaying);
+    virtual void removeCharacter(Character* character, bool replaying);
     // The person's soldier in the block; its weapons are numbered from the
     // sync id.
-    void createPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position, int32_t weaponSyncId,
-                      bool replaying);
-    void placeCharacter(Character* character, WorldBlock* block, const Ogre::Vector3& position,
-                        Vehicle* boundVehicle, bool replaying);
+    virtual void createPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position, int32_t weaponSyncId,
+                              bool replaying);
+    // Moves the character into the block and to the position, seated in the
+    // first free seat of the bound vehicle when it lives.
+    virtual void placeCharacter(Character* character, WorldBlock* block, const Ogre::Vector3& position,
+                                Vehicle* boundVehicle, bool replaying);
     void replacePrimaryWeapon(Character* character, int32_t weaponIndex, int32_t weaponSyncId, bool replaying);
     // Nothing at all without a character or for an amount within 1e-6 of 0.
     void awardXp(Character* character, float amount, bool replaying);
@@ -243,7 +245,7 @@ public:
     // Owner -1: nobody.
     virtual void setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool replaying);
     virtual void setBaseCountdown(GovernArea* base, float countdown, bool replaying);
-    void notifyBaseCombat(WorldBlock* block, bool replaying);
+    virtual void notifyBaseCombat(WorldBlock* block, bool replaying);
     // Switches the faction's map and comms.
     virtual void setComms(int32_t factionId, bool enabled, bool report, bool replaying);
     // Loss type 0: last base lost, 1: time ran out, 2: the metagame's word.
@@ -283,7 +285,7 @@ public:
     void playSound(const std::string& fileName, int32_t machineId, int32_t factionId, bool replaying);
 
     // Players, statistics, settings and the map.
-    void setUserCharacter(int32_t machineId, Character* character, bool firstSpawn, bool replaying);
+    virtual void setUserCharacter(int32_t machineId, Character* character, bool firstSpawn, bool replaying);
     // Clients reload with the server's map and overlays, then reconnect.
     void changeMap(const std::string& mapId, const std::vector<std::string>& overlays, const std::string& contentId,
                    const std::vector<uint64_t>& contentItemIds, bool replaying);

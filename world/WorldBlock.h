@@ -15,6 +15,7 @@
 class Character;
 class Game;
 class GovernArea;
+class Person;
 class Platform;
 class StaticObject;
 class TrenchLine;
@@ -125,6 +126,47 @@ public:
     bool isWithinGridDistance(const WorldBlock* other, int32_t steps) const;
     bool findVirtualLeaderInVehicle(const Vehicle* vehicle, VirtualCharacter** leader = nullptr) const;
 
+    // Activation: the virtual characters become characters (the person's
+    // own where it stands, the others possibly onto a platform).
+    void activate(Person* person);
+    // The characters become virtual characters; an inactive block only
+    // asks for its teams to be rebuilt.
+    void deactivate();
+    // Leaders first, so that their squads exist before the members.
+    void materializeAll(Person* person);
+    void materializeAndDelete(VirtualCharacter* character, Person* person);
+    void materialize(VirtualCharacter* character, bool relocate);
+    void virtualizeCharacter(Character* character);
+    // Up to 200 random land spots; false (with a warning) when none is
+    // free.
+    bool findMaterializeSpot(Character* character);
+    // Back to inactive and empty of soldiers, on a game reset.
+    void reset();
+
+    // Virtual teams and virtual combat.
+    void rebuildVirtualTeams();
+    void simulateVirtualCombat(float dt);
+    bool isVirtualCombatRunning() const { return mVirtualCombatRunning; }
+    bool isTeamRebuildRequested() const { return mTeamRebuildRequested; }
+    // A leader with an empty team unless it leads one already.
+    void addVirtualLeader(VirtualCharacter* leader);
+    void addVirtualTeamMember(VirtualCharacter* leader, VirtualCharacter* member);
+    // A copy; a leader the block does not know stops the program.
+    std::vector<VirtualCharacter*> getVirtualTeamMembers(VirtualCharacter* leader) const;
+    // Members + 1 of the person's squad in this block.
+    int32_t getTeamSize(Person* person) const;
+    void collectSquadPersons(int32_t factionId, int32_t orderClass, std::vector<Person*>& leaders,
+                             std::vector<Person*>& members) const;
+    // Living virtual characters of the faction (mode 0) or of the others
+    // (mode 1); mode 2 stops the program.
+    std::vector<VirtualCharacter*> getVirtualCharactersByRelation(int32_t factionId, int32_t mode) const;
+    Vehicle* findShotTargetVehicle(VirtualCharacter* target) const;
+    // The same vehicle, with the way it was found in the log.
+    Vehicle* logShotTarget(VirtualCharacter* target) const;
+    void removeVirtualCharacter(VirtualCharacter* character);
+    void removeVirtualCharacterAndPerson(VirtualCharacter* character);
+    void onVirtualCharacterDied(VirtualCharacter* character);
+
     void updateActive(float dt);
     // The coarse update of an inactive block: its virtual teams move and
     // fight.
@@ -138,6 +180,14 @@ private:
     friend struct GameTestAccess;
 
     bool isFactionActive(int32_t factionId) const;
+    // One pass of virtual fire: each living virtual character may hit an
+    // enemy.
+    void runCombatPass();
+    void damageVehicleInCombat(Vehicle* vehicle, VirtualCharacter* shooter, VirtualCharacter* target);
+    void killInCombat(VirtualCharacter* shooter, VirtualCharacter* target);
+    // Whether the virtual character is still listed (it may have died and
+    // gone during a pass).
+    bool holdsVirtualCharacter(const VirtualCharacter* character) const;
 
     Game* mGame = nullptr;
     Ogre::AxisAlignedBox mBox;
@@ -167,6 +217,12 @@ private:
     int32_t mFogSpecificationId = -1;
     int32_t mTeamRebuildCounter = 0;
     bool mTeamRebuildRequested = false;
+    // A virtual character killed in combat leaves the block only once its
+    // death has been reported.
+    bool mDeferDeadRemoval = false;
+    VirtualCharacter* mPendingDeadRemoval = nullptr;
+    // Reused by the combat passes.
+    std::vector<VirtualCharacter*> mCombatScratch;
     // Kept across updates so the per-frame removal pass does not allocate.
     std::vector<Character*> mCharactersToRemove;
     // The vehicles near the block in this update's collision pass.

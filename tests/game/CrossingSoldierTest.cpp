@@ -81,6 +81,11 @@ struct CrossingSoldier : ::testing::Test {
         person->setWorldBlock(block);
         GameTestAccess::activateBlock(*block);
         soldier->setPosition(position);
+        // The user's soldier keeps the blocks around him active as he moves.
+        if (game.getUserCharacters().empty())
+            GameTestAccess::addMachines(game, 1);
+        game.setUserCharacter(0, soldier);
+        game.activateBlocksAround(nullptr, nullptr);
     }
 
     // The names of the states active from the root down.

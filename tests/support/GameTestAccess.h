@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/Game.h"
+#include "soldiers/Character.h"
 #include "tests/support/TempFolder.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
@@ -45,6 +46,24 @@ struct GameTestAccess {
     }
     static std::vector<UserInitData>& userInitData(Game& game) { return game.userInitData; }
     static std::vector<Character*>& characters(Game& game) { return game.characters; }
+    static std::map<int32_t, std::vector<Character*>>& removedCharacters(Game& game) {
+        return game.removedCharacters;
+    }
+    // The characters in play and in the pools, which only the game's uninit
+    // deletes otherwise.
+    static void deleteCharacters(Game& game) {
+        for (Character* character : game.characters)
+            delete character;
+        game.characters.clear();
+        for (auto& pool : game.removedCharacters) {
+            for (Character* character : pool.second)
+                delete character;
+        }
+        game.removedCharacters.clear();
+    }
+    static std::vector<Character*>& userCharacters(Game& game) { return game.userCharacters; }
+    static bool& noSimulation(Game& game) { return game.noSimulation; }
+    static Settings*& settings(Game& game) { return game.settings; }
     // Not owned by the game until its uninit: a test that sets one clears it.
     static Interaction*& interaction(Game& game) { return game.interaction; }
     static GameInput*& gameInput(Game& game) { return game.gameInput; }
@@ -100,8 +119,8 @@ struct GameTestAccess {
     static std::set<std::string>& friendNames(Game& game) { return game.friendNames; }
     static RoadNetwork*& waterNetwork(Game& game) { return game.waterNetwork; }
     static RoadNetwork*& groundNetwork(Game& game) { return game.groundNetwork; }
-    // Block activation around the users is not there yet: a test that puts
-    // a soldier into a block switches it on itself.
+    // Switches a block on without materialising anything: for tests that
+    // put soldiers into a block themselves.
     static void activateBlock(WorldBlock& block) { block.mActive = true; }
     static float worldObjectsProgress(double share) { return Game::worldObjectsProgress(share); }
 };

@@ -1,5 +1,6 @@
 #include "tests/support/SoldierKit.h"
 
+#include "config/ModelBlueprint.h"
 #include "config/SoldierGroup.h"
 #include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
@@ -175,6 +176,21 @@ Faction* SoldierKit::addFaction(int32_t index) {
     faction->addSoldierGroup(0, "default");
     game.addFaction(faction);
     return faction;
+}
+
+void SoldierKit::addSoldierModel(Faction* faction) {
+    std::map<std::string, ModelBlueprint*>& models = GameTestAccess::models(game);
+    if (models.find("soldier") == models.end()) {
+        // The game deletes its models.
+        ModelBlueprint* blueprint = new ModelBlueprint();
+        const SoldierModel& model = getSoldierModel();
+        for (int32_t bone = 0; bone < SoldierModel::BONE_COUNT; ++bone)
+            blueprint->skeleton->addBone(model.bonePositions[size_t(bone)], 1.0f, bone,
+                                         model.boneNames[size_t(bone)], model.boneKinds[size_t(bone)]);
+        blueprint->animations = getFullAnimationTable();
+        models["soldier"] = blueprint;
+    }
+    faction->getSoldierGroup(0)->addModel("soldier", makeEmptySlotIndexList(), -1.0f, -1.0f);
 }
 
 void SoldierKit::setPlayer(Character* soldier) {

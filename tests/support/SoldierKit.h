@@ -206,6 +206,9 @@ public:
     void setSquadConfigCount(int32_t count);
     // A faction beside 0 with its own group "default".
     Faction* addFaction(int32_t index);
+    // The kit's soldier model, loaded into the game as "soldier" and given
+    // to the faction's group "default" (for soldiers the game makes itself).
+    void addSoldierModel(Faction* faction);
     // The local player's soldier (none: nobody's).
     void setPlayer(Character* soldier);
 
