@@ -12,6 +12,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
@@ -201,8 +202,9 @@ TEST_F(GameBlockActivationTest, LeadersMaterialiseFirstWithTheirSquadSeated) {
     WorldBlock* block = game.getBlock(6, 6);
     block->addVirtualLeader(leader);
     block->addVirtualTeamMember(leader, member);
-    Vehicle vehicle;
-    vehicle.setSeatCount(3);
+    TestSupport::VehicleKit vehicles;
+    Vehicle& vehicle =
+        vehicles.spawn(&game, vehicles.defineWithSeats(std::vector<VehicleSlot>(3)), activationBlockCentre(6, 6));
     leader->setVehicle(&vehicle);
     Person* leaderPerson = leader->getPerson();
     Person* memberPerson = member->getPerson();

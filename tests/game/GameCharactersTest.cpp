@@ -11,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/NetworkTestAids.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -142,8 +143,9 @@ TEST_F(GameCharactersTest, LeaderEnteringAnInactiveBlockDragsHisSquadAndEmptiesH
     team->join(near);
     team->join(far);
 
-    Vehicle vehicle;
-    vehicle.setSeatCount(2);
+    TestSupport::VehicleKit vehicles;
+    Vehicle& vehicle =
+        vehicles.spawn(&game, vehicles.defineWithSeats(std::vector<VehicleSlot>(2)), blockCentre(3, 4));
     leader->setVehicle(&vehicle, 0);
     rider->setVehicle(&vehicle, 1);
 
@@ -151,7 +153,7 @@ TEST_F(GameCharactersTest, LeaderEnteringAnInactiveBlockDragsHisSquadAndEmptiesH
     // 39.9, the far one at exactly 40.0.
     const Ogre::Vector3 entered(140.0f, 0.0f, blockCentre(4, 4).z);
     leader->setPosition(entered);
-    vehicle.setPosition(entered);
+    vehicle.moveTo(entered);
     near->setPosition(entered - Ogre::Vector3(39.9f, 0.0f, 0.0f));
     far->setPosition(entered - Ogre::Vector3(40.0f, 0.0f, 0.0f));
     std::vector<Character*> changes;

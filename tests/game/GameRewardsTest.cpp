@@ -15,6 +15,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -169,11 +170,11 @@ TEST_F(GameRewardsTest, KillBesideAShieldedTeammateIsShared) {
 
 TEST_F(GameRewardsTest, GunnerKillPaysGunnerAndDriverInFull) {
     Fighter* driver = soldier(Ogre::Vector3(120.0f, 0.0f, 150.0f));
-    Vehicle vehicle;
     std::vector<VehicleSlot> seats(2);
     seats[0].type = VehicleSlot::DRIVER;
     seats[1].type = VehicleSlot::GUNNER;
-    vehicle.setSlots(seats);
+    TestSupport::VehicleKit vehicles;
+    Vehicle& vehicle = vehicles.spawn(&game, vehicles.defineWithSeats(seats), Ogre::Vector3(120.0f, 0.0f, 150.0f));
     driver->setVehicle(&vehicle, 0);
     player->setVehicle(&vehicle, 1);
     kit.addFaction(1);

@@ -15,6 +15,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedMetaGame.h"
+#include "tests/support/VehicleKit.h"
 #include "world/RoadNetwork.h"
 #include "world/VirtualCharacter.h"
 
@@ -185,10 +186,10 @@ TEST_F(VirtualSimulationTest, FootSoldiersFireAndHitAtTheirChances) {
 
 TEST_F(VirtualSimulationTest, AOneWeaponVehicleFiresAtEightTenthsAndAlwaysHits) {
     seedRandom(8);
-    VehicleSpec spec;
+    TestSupport::VehicleKit vehicles;
+    VehicleSpec& spec = vehicles.define();
     spec.turrets.resize(1);
-    Vehicle tank;
-    tank.setSpec(&spec);
+    Vehicle& tank = vehicles.spawn(&game, spec, block.getCenter());
     VirtualCharacter* gunner = add(0, 0.0f);
     gunner->setVehicle(&tank);
     VirtualCharacter* target = add(1, 0.0f);
@@ -210,11 +211,11 @@ TEST_F(VirtualSimulationTest, AOneWeaponVehicleFiresAtEightTenthsAndAlwaysHits) 
 }
 
 TEST_F(VirtualSimulationTest, AHitOnARiderOfAProtectedLeadersVehicleDamagesTheVehicle) {
-    VehicleSpec spec;
+    TestSupport::VehicleKit vehicles;
+    VehicleSpec& spec = vehicles.define();
     spec.name = "truck";
     spec.should_be_destroyed = true;
-    Vehicle truck;
-    truck.setSpec(&spec);
+    Vehicle& truck = vehicles.spawn(&game, spec, block.getCenter());
     VirtualCharacter* leader = add(1, 5.0f);
     VirtualCharacter* rider = add(1, 0.0f);
     block.addVirtualLeader(leader);
@@ -340,11 +341,10 @@ TEST_F(VirtualSimulationTest, WalkersArriveAndVehiclesFollowRoutes) {
 
     // Without route nodes the vehicle drives straight at a fifth of its top
     // speed.
-    VehicleSpec spec;
-    spec.hasDriverSlot = true;
+    TestSupport::VehicleKit vehicles;
+    VehicleSpec& spec = vehicles.define();
     spec.max_speed = 10.0f;
-    Vehicle car;
-    car.setSpec(&spec);
+    Vehicle& car = vehicles.spawn(&game, spec, walker->getPosition());
     RoadNetwork empty;
     GameTestAccess::roadNetwork(game) = &empty;
     const Ogre::Vector3 start = walker->getPosition();
