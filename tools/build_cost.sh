@@ -65,10 +65,11 @@ phase() {
   return $rc
 }
 
-# Sum of the launcher log's "XmYs XmYs" lines, and their count.
+# Sum of the launcher log's "XmYs XmYs" lines, and their count, on one line:
+# `read` fails at an unterminated line, which set -e would turn into a silent exit.
 launcher_sum() {
   awk 'function secs(t,  m) { m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return m * 60 + t }
-       { cpu += secs($1) + secs($2); n++ } END { printf "%.1f %d", cpu, n }' "$1"
+       { cpu += secs($1) + secs($2); n++ } END { printf "%.1f %d\n", cpu, n }' "$1"
 }
 
 phase "$work/configure.log" cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
