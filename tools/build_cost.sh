@@ -3,12 +3,15 @@
 # test configuration) from scratch in a temporary folder and prints what each
 # phase cost: CPU seconds (user + system of every process it started) and wall
 # seconds, then the total.
-# Usage: tools/build_cost.sh [jobs]   (default: all cores)
+# Usage: tools/build_cost.sh [jobs [cmake options...]]   (default: all cores)
+# The options go to the configure step, e.g. to measure without the savings:
+#   tools/build_cost.sh 8 -DZKT_UNITY=OFF -DZKT_TESTS_PER_ENTRY=0 -DZKT_LLD=OFF
 # For the two-core CI case: taskset -c 0,1 tools/build_cost.sh 2
 # ZKT_BUILD_COST_KEEP=1 keeps the temporary build folder (its path is printed).
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${1:-$(nproc)}"
+shift || true
 work="$(mktemp -d)"
 if [ "${ZKT_BUILD_COST_KEEP:-0}" = 1 ]; then
   echo "build folder: $work/build"
@@ -62,16 +65,17 @@ phase() {
   return $rc
 }
 
-# Sum of the launcher log's "XmYs XmYs" lines, and their count.
+# Sum of the launcher log's "XmYs XmYs" lines, and their count, on one line:
+# `read` fails at an unterminated line, which set -e would turn into a silent exit.
 launcher_sum() {
   awk 'function secs(t,  m) { m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return m * 60 + t }
-       { cpu += secs($1) + secs($2); n++ } END { printf "%.1f %d", cpu, n }' "$1"
+       { cpu += secs($1) + secs($2); n++ } END { printf "%.1f %d\n", cpu, n }' "$1"
 }
 
 phase "$work/configure.log" cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZKT_SANITIZE=ON -DZKT_TESTS=ON \
   "-DCMAKE_CXX_COMPILER_LAUNCHER=$work/launcher.sh;$work/compile.log" \
-  "-DCMAKE_CXX_LINKER_LAUNCHER=$work/launcher.sh;$work/link.log" \
+  "-DCMAKE_CXX_LINKER_LAUNCHER=$work/launcher.sh;$work/link.log" "$@" \
   || { tail -n 40 "$work/configure.log"; exit 1; }
 configure_cpu=$phase_cpu configure_wall=$phase_wall
 
