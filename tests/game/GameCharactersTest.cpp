@@ -2,9 +2,11 @@
 
 #include "config/SoldierGroup.h"
 #include "core/TextException.h"
+#include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
 #include "items/Vehicle.h"
+#include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
@@ -95,6 +97,36 @@ TEST_F(GameCharactersTest, PoolKeepsRemovedCharactersForTheNextPersonOfTheFactio
     EXPECT_EQ(second, first);
     EXPECT_TRUE(game.getRemovedCharacters().at(0).empty());
     EXPECT_EQ(game.getCharacters().size(), 1u);
+}
+
+// The primary takes the given sync uid and the hand, the secondary the next.
+TEST_F(GameCharactersTest, MaterialisedSoldiersTakeTheWeaponsOfTheirSlots) {
+    WeaponSpec* rifle = kit.addWeapon("rifle");
+    WeaponSpec* pistol = kit.addWeapon("pistol");
+    WorldBlock* block = game.getBlock(3, 4);
+    GameTestAccess::activateBlock(*block);
+    Person* person = kit.makePerson(3, 4);
+    person->setPrimaryWeapon(rifle->getIndex());
+    person->setSecondaryWeapon(pistol->getIndex());
+    person->setSecondaryWeaponAmount(1);
+    game.createCharacterForPerson(person, block, blockCentre(3, 4), 57);
+    Character* soldier = game.findCharacterOfPerson(person);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(soldier->getPrimaryWeapon(), nullptr);
+    EXPECT_EQ(soldier->getPrimaryWeapon()->getSpec(), rifle);
+    EXPECT_EQ(soldier->getPrimaryWeapon()->getId(), 57);
+    EXPECT_EQ(soldier->getCurrentWeapon(), soldier->getPrimaryWeapon());
+    ASSERT_NE(soldier->getSecondaryWeapon(), nullptr);
+    EXPECT_EQ(soldier->getSecondaryWeapon()->getSpec(), pistol);
+    EXPECT_EQ(soldier->getSecondaryWeapon()->getId(), 58);
+
+    // An empty primary slot: nothing in hand.
+    Person* unarmed = kit.makePerson(3, 4);
+    game.createCharacterForPerson(unarmed, block, blockCentre(3, 4) + Ogre::Vector3(5.0f, 0.0f, 0.0f), -1);
+    Character* other = game.findCharacterOfPerson(unarmed);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getPrimaryWeapon(), nullptr);
+    EXPECT_EQ(other->getCurrentWeapon(), nullptr);
 }
 
 TEST_F(GameCharactersTest, GroupWithoutSoldierModelDropsThePerson) {

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,7 +240,12 @@ TEST_F(VirtualSimulationTest, AHitOnARiderOfAProtectedLeadersVehicleDamagesTheVe
     // Every hit went to the vehicle, which is not frozen: logged each time.
     EXPECT_FALSE(rider->isDead());
     EXPECT_FALSE(leader->isDead());
-    EXPECT_TRUE(capture.containsText("is not simulated, but is being damaged in simulation"));
+    const auto hits = std::count_if(capture.lines().begin(), capture.lines().end(), [](const std::string& line) {
+        return line.find("is not simulated, but is being damaged in simulation") != std::string::npos;
+    });
+    EXPECT_GT(hits, 0);
+    // Each hit takes 0.7 off the vehicle's health.
+    EXPECT_NEAR(truck.getHealth(), 1.0f - 0.7f * float(hits), 1e-3f);
     block.setGovernArea(nullptr);
 }
 
