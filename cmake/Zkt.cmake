@@ -43,11 +43,6 @@ function(zkt_tests folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM zkt_test_pch)
-  # Test sources are compiled one by one for now: their file-local names
-  # (fixtures, constants, helpers) still clash between files.
-  if(NOT ZKT_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-  endif()
   zkt_test_entries(${target})
 endfunction()
 

@@ -36,7 +36,7 @@ chmod +x "$check/compile.sh" "$check/link.sh"
 
 unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_CXX_LINKER_LAUNCHER
 cmake -S "$source_dir" -B "$check/build" -DCMAKE_BUILD_TYPE=None -DZKT_SANITIZE=OFF -DZKT_TESTS=ON \
-  -DZKT_BENCH=ON -DZKT_UNITY=ON -DZKT_UNITY_TESTS=ON -DZKT_UNITY_BATCH=100000 \
+  -DZKT_BENCH=ON -DZKT_UNITY=ON -DZKT_UNITY_BATCH=100000 \
   "-DCMAKE_CXX_COMPILER_LAUNCHER=$check/compile.sh" "-DCMAKE_CXX_LINKER_LAUNCHER=$check/link.sh" \
   > "$check/configure.log" || { tail -n 40 "$check/configure.log"; exit 1; }
 if cmake --build "$check/build" -j "$jobs" -- -k > "$check/build.log" 2>&1; then

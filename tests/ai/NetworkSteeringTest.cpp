@@ -23,7 +23,7 @@ using TestSupport::expectNear;
 
 namespace {
 
-const float DT = 0.09f;
+using TestSupport::DT;
 
 // A flat 300 by 300 world of 10-unit blocks, a network built by the test and
 // the owner at (100, 0, 100).

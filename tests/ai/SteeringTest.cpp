@@ -12,9 +12,9 @@ namespace {
 
 using Mover = TestSupport::SteerMover;
 
-const float DT = 0.09f;
+using TestSupport::DT;
 // Top speed times the step.
-const float STEP = 0.27f;
+const float STRIDE = 0.27f;
 
 TEST(MoveTarget, ArriveSlowsDownOverTheSlowingDistance) {
     Mover owner;
@@ -23,7 +23,7 @@ TEST(MoveTarget, ArriveSlowsDownOverTheSlowingDistance) {
     struct Case {
         float distance;
         float expected;
-    } cases[] = {{2.0f, STEP}, {1.0f, STEP}, {0.5f, STEP / 2}, {0.0005f, 0.0005f}};
+    } cases[] = {{2.0f, STRIDE}, {1.0f, STRIDE}, {0.5f, STRIDE / 2}, {0.0005f, 0.0005f}};
     for (const Case& c : cases) {
         move.arriveAt(Ogre::Vector3(c.distance, 5.0f, 0.0f));
         ASSERT_TRUE(move.isActive()) << c.distance;
@@ -93,16 +93,16 @@ TEST_F(SeparationTest, NeighboursPushByHowCloseTheyAre) {
         Ogre::Vector3 expected;
     } cases[] = {
         // Touching bodies push at twice the step speed, times the weight.
-        {{0.5f, 0.0f, 0.0f}, Ogre::Vector3::ZERO, 1.0f, {-2 * STEP, 0.0f, 0.0f}},
-        {{0.0f, 0.0f, -0.6f}, Ogre::Vector3::ZERO, 0.5f, {0.0f, 0.0f, STEP}},
+        {{0.5f, 0.0f, 0.0f}, Ogre::Vector3::ZERO, 1.0f, {-2 * STRIDE, 0.0f, 0.0f}},
+        {{0.0f, 0.0f, -0.6f}, Ogre::Vector3::ZERO, 0.5f, {0.0f, 0.0f, STRIDE}},
         // Half the radius beyond touching: (1 - 0.25) of the step speed.
-        {{1.6f, 0.0f, 0.0f}, Ogre::Vector3::ZERO, 1.0f, {-0.75f * STEP, 0.0f, 0.0f}},
+        {{1.6f, 0.0f, 0.0f}, Ogre::Vector3::ZERO, 1.0f, {-0.75f * STRIDE, 0.0f, 0.0f}},
         // The radius beyond touching: nothing.
         {{2.6f, 0.0f, 0.0f}, Ogre::Vector3::ZERO, 1.0f, Ogre::Vector3::ZERO},
         // Just beyond twice the radius (Manhattan), even coming closer.
         {{2.01f, 0.0f, 2.0f}, {-2.0f, 0.0f, -2.0f}, 1.0f, Ogre::Vector3::ZERO},
         // Within it, where it will be counts: half a physics step on.
-        {{2.5f, 0.0f, 0.0f}, {-4.0f, 0.0f, 0.0f}, 1.0f, {-2 * STEP, 0.0f, 0.0f}},
+        {{2.5f, 0.0f, 0.0f}, {-4.0f, 0.0f, 0.0f}, 1.0f, {-2 * STRIDE, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         Mover neighbour(c.position);
@@ -120,10 +120,10 @@ TEST_F(SeparationTest, ClimbersGiveWayAlongTheLadder) {
         float otherHeight;
         Ogre::Vector3 expected;
     } cases[] = {
-        {2.0f, 0.0f, {0.0f, 0.0f, 2 * STEP}},
-        {0.0f, 2.1f, {0.0f, 0.0f, -2 * STEP}},
+        {2.0f, 0.0f, {0.0f, 0.0f, 2 * STRIDE}},
+        {0.0f, 2.1f, {0.0f, 0.0f, -2 * STRIDE}},
         // 3.1 apart: halfway between 2.2 and 4.
-        {3.1f, 0.0f, {0.0f, 0.0f, 0.75f * STEP}},
+        {3.1f, 0.0f, {0.0f, 0.0f, 0.75f * STRIDE}},
         {4.0f, 0.0f, Ogre::Vector3::ZERO},
         {0.0f, 4.5f, Ogre::Vector3::ZERO},
     };
@@ -134,7 +134,7 @@ TEST_F(SeparationTest, ClimbersGiveWayAlongTheLadder) {
     }
     // Climbers not overlapping spread as on the ground.
     owner.position = Ogre::Vector3::ZERO;
-    expectNear(pushFrom(Mover(Ogre::Vector3(0.65f, 0.0f, 0.0f))), Ogre::Vector3(-2 * STEP, 0.0f, 0.0f));
+    expectNear(pushFrom(Mover(Ogre::Vector3(0.65f, 0.0f, 0.0f))), Ogre::Vector3(-2 * STRIDE, 0.0f, 0.0f));
 }
 
 struct AvoidanceTest : public ::testing::Test {

@@ -16,7 +16,7 @@ using TestSupport::expectNear;
 
 namespace {
 
-const float DT = 0.09f;
+using TestSupport::DT;
 
 // Lines of wall pieces built by hand on flat ground (the side heights stay
 // 0): pieces 0.5 deep and 2 high are climbable, 5 high are not. A piece

@@ -98,7 +98,7 @@ RunResult runServer(const std::string& folder, const std::vector<std::string>& w
     std::thread reader([&] {
         char chunk[4096];
         ssize_t count;
-        while (output[0] >= 0 && (count = read(output[0], chunk, sizeof(chunk))) > 0)
+        while (output[0] >= 0 && (count = ::read(output[0], chunk, sizeof(chunk))) > 0)
             result.output.append(chunk, static_cast<size_t>(count));
     });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);

@@ -48,8 +48,8 @@ const char* const FACTION = R"(<faction spawn_score="0" squad_size_xp_cap="2" ma
 const char* const SAVED = R"(<resources name="a" id="1"><weapon key="w" /><weapon key="v" enabled="0" />
   <projectile key="g" /><carry_item key="" /><vehicle key="w" /><call key="c" enabled="x" /></resources>)";
 
-struct Harness {
-    Harness() {
+struct FactionContentHarness {
+    FactionContentHarness() {
         package.write("m.xml", MODEL);
         package.write("soldier_animations.xml", ANIMATIONS);
         package.write("more.resources", "<resources><weapon key=\"v\" /></resources>");
@@ -84,7 +84,7 @@ struct Harness {
 }  // namespace
 
 TEST(FactionSoldiersFuzz, MutatedFactionElements) {
-    Harness harness;
+    FactionContentHarness harness;
     TestSupport::fuzzBytes({FACTION}, 3001u, 400, [&](const std::string& text) {
         harness.run(text, [](Game& game, Faction& faction, const TiXmlDocument& document) {
             const TiXmlElement* element = document.FirstChildElement("faction");
@@ -103,7 +103,7 @@ TEST(FactionSoldiersFuzz, MutatedFactionElements) {
 }
 
 TEST(FactionSoldiersFuzz, MutatedSavedResources) {
-    Harness harness;
+    FactionContentHarness harness;
     TestSupport::fuzzBytes({SAVED}, 3002u, 400, [&](const std::string& text) {
         harness.run(text, [](Game& game, Faction& faction, const TiXmlDocument& document) {
             SoldierGroup* group = faction.getSoldierGroup(0);

@@ -20,7 +20,7 @@ TiXmlDocument parse(const char* text) {
     return document;
 }
 
-const char* const MODEL = R"(<model>
+const char* const BLUEPRINT_MODEL = R"(<model>
     <skeleton>
       <particle id="1" name="head" x="32" y="64" z="-32" invMass="0.5" bodyAreaHint="2" />
       <particle id="2" name="midspine" />
@@ -32,7 +32,7 @@ const char* const MODEL = R"(<model>
     <skeletonVoxelBindings><group constraintIndex="4" /><group /></skeletonVoxelBindings>
   </model>)";
 
-const char* const ANIMATIONS = R"(<animations>
+const char* const BLUEPRINT_ANIMATIONS = R"(<animations>
     <animation comment="walk" loop="1" end="0.5" speed="2" speed_spread="0.5">
       <frame time="0"><position x="32" y="64" z="-32" /><position /></frame>
       <frame time="0.25"><position x="1" /><control key="Reload" value="3" /></frame>
@@ -50,7 +50,7 @@ const char* const ANIMATIONS = R"(<animations>
   </animations>)";
 
 struct ModelFiles : ::testing::Test {
-    const ModelBlueprint& load(const char* name, const char* model = MODEL, const char* animations = ANIMATIONS) {
+    const ModelBlueprint& load(const char* name, const char* model = BLUEPRINT_MODEL, const char* animations = BLUEPRINT_ANIMATIONS) {
         game.loadModel(name, parse(model), parse(animations));
         return *game.getModels().at(name);
     }

@@ -29,10 +29,10 @@ using TestSupport::LogCapture;
 
 namespace {
 
-const char* const MODEL = R"(<model><skeleton><particle id="0" name="a" x="1" y="2" z="3" invMass="1" />
+const char* const SOLDIER_MODEL = R"(<model><skeleton><particle id="0" name="a" x="1" y="2" z="3" invMass="1" />
   <particle id="1" name="midspine" bodyAreaHint="1" /><stick a="0" b="1" /></skeleton>
   <skeletonVoxelBindings><group constraintIndex="0" /></skeletonVoxelBindings></model>)";
-const char* const ANIMATIONS = R"(<animations><animation comment="celebrating" loop="1" end="1" speed="2"
+const char* const SOLDIER_ANIMATIONS = R"(<animations><animation comment="celebrating" loop="1" end="1" speed="2"
   speed_spread="0.5"><frame time="0"><position x="1" y="2" z="3" /><position /><control key="reload" value="1" />
   </frame><frame time="0.5"><position x="-1e39" /></frame></animation><animation comment="anim1" /></animations>)";
 const char* const CHARACTER = R"(<characters><character file="base.xml"><parameter class="SPEED" value="2" />
@@ -43,14 +43,14 @@ const char* const CHARACTER = R"(<characters><character file="base.xml"><paramet
 const char* const AI = R"(<ai file="base_ai.xml"><parameter class="GUARD_STEPS" value="2.7" />
   <parameter class="uses_vehicles" value="0" /><parameter class="RUN_LIMIT" value="1e39" /></ai>)";
 
-struct Harness {
-    Harness() {
+struct SoldierContentHarness {
+    SoldierContentHarness() {
         package.write("base.xml", "<character><parameter class=\"GRAVITY\" value=\"-9\" /></character>");
         package.write("base_ai.xml", "<ai><parameter class=\"WAIT_TIME\" value=\"2\" /></ai>");
         package.publish();
         setVerbose(true);
     }
-    ~Harness() { setVerbose(false); }
+    ~SoldierContentHarness() { setVerbose(false); }
 
     // Parses the text as a reader would get it and runs the reader on it;
     // a fatal stop is an allowed outcome.
@@ -84,22 +84,22 @@ TiXmlDocument parsed(const char* text) {
 }  // namespace
 
 TEST(SoldierContentFuzz, MutatedModelAndAnimationFiles) {
-    Harness harness;
-    const TiXmlDocument model = parsed(MODEL);
-    const TiXmlDocument animations = parsed(ANIMATIONS);
-    TestSupport::fuzzBytes({MODEL}, 1001u, 600, [&](const std::string& text) {
+    SoldierContentHarness harness;
+    const TiXmlDocument model = parsed(SOLDIER_MODEL);
+    const TiXmlDocument animations = parsed(SOLDIER_ANIMATIONS);
+    TestSupport::fuzzBytes({SOLDIER_MODEL}, 1001u, 600, [&](const std::string& text) {
         harness.run(text, [&](Game& game, const TiXmlDocument& document) { loadModelWith(game, document, animations); });
     });
-    TestSupport::fuzzBytes({ANIMATIONS}, 1002u, 600, [&](const std::string& text) {
+    TestSupport::fuzzBytes({SOLDIER_ANIMATIONS}, 1002u, 600, [&](const std::string& text) {
         harness.run(text, [&](Game& game, const TiXmlDocument& document) { loadModelWith(game, model, document); });
     });
 }
 
 TEST(SoldierContentFuzz, MutatedCharacterAndAiElements) {
-    Harness harness;
+    SoldierContentHarness harness;
     TestSupport::fuzzBytes({CHARACTER}, 1003u, 600, [&](const std::string& text) {
         harness.run(text, [](Game& game, const TiXmlDocument& document) {
-            game.loadModel("soldier", parsed(MODEL), parsed(ANIMATIONS));
+            game.loadModel("soldier", parsed(SOLDIER_MODEL), parsed(SOLDIER_ANIMATIONS));
             CharacterSpecLoader loader;
             loader.setGame(&game);
             // Whatever was made is freed, also when the reading stops.

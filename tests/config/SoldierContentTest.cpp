@@ -26,7 +26,7 @@ using TestSupport::ResourceGroup;
 
 namespace {
 
-const char* const PACKAGE = "media/packages/vanilla";
+const char* const VANILLA = "media/packages/vanilla";
 
 TiXmlDocument loadFile(const std::string& name) {
     TiXmlDocument document;
@@ -40,7 +40,7 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
     LogCapture capture;
     EngineRoot root;
     ResourceGroup resources(Game::getSessionResourceGroup(),
-                            {std::string(PACKAGE) + "/models", std::string(PACKAGE) + "/factions"});
+                            {std::string(VANILLA) + "/models", std::string(VANILLA) + "/factions"});
     Game game(nullptr);
 
     game.loadModel("soldier", loadFile("soldier.xml"), loadFile("soldier_animations.xml"));
@@ -90,7 +90,7 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
 TEST(SoldierContent, AnimationsFitTheSoldierStates) {
     LogCapture capture;
     EngineRoot root;
-    ResourceGroup resources(Game::getSessionResourceGroup(), {std::string(PACKAGE) + "/models"});
+    ResourceGroup resources(Game::getSessionResourceGroup(), {std::string(VANILLA) + "/models"});
     Game game(nullptr);
     game.loadModel("soldier", loadFile("soldier.xml"), loadFile("soldier_animations.xml"));
     const std::map<int32_t, Animation>& animations = game.getModels().at("soldier")->animations;

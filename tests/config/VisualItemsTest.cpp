@@ -49,7 +49,7 @@ public:
     std::vector<std::string> references;
 };
 
-const char* const MODEL = "<model />";
+const char* const EMPTY_MODEL = "<model />";
 
 struct VisualItems : ::testing::Test {
     VisualItems() {
@@ -104,7 +104,7 @@ TEST_F(VisualItems, FilesLoadDepthFirstAndTheirLastItemIsAmended) {
     write("inner.xml", R"(<visual_items><visual_item key="b" /><visual_item key="c" /></visual_items>)");
     write("single.xml", R"(<visual_item key="d" time_to_live="7"><effect ref="smoke" /></visual_item>)");
     write("none.xml", "<visual_items />");
-    write("plank.xml", MODEL);
+    write("plank.xml", EMPTY_MODEL);
     write("all_visual_items.xml", R"(<visual_items>
         <visual_item key="a" />
         <visual_item file="inner.xml" />
@@ -154,10 +154,10 @@ TEST_F(VisualItems, UnusableFilesStopTheProgram) {
 }
 
 TEST_F(VisualItems, ItemMeshesOfEveryDefinitionThenTheFixedOnes) {
-    write("gun.xml", MODEL);
+    write("gun.xml", EMPTY_MODEL);
     write("Gun.MESH", "not xml");
-    write("nade.xml", MODEL);
-    write("crate.xml", MODEL);
+    write("nade.xml", EMPTY_MODEL);
+    write("crate.xml", EMPTY_MODEL);
     write("knife.xml", "<knife />");
     write("backpack.xml", "<pack />");
     auto addWeapon = [this](const std::string& key, const std::string& mesh) {

@@ -47,9 +47,9 @@ TEST(ProjectileSpecTest, RecordsStartFromTheirDefaults) {
 
 namespace {
 
-struct CountedResult : Result {
-    explicit CountedResult(int& alive) : mAlive(alive) { ++mAlive; }
-    ~CountedResult() override { --mAlive; }
+struct AliveCountedResult : Result {
+    explicit AliveCountedResult(int& alive) : mAlive(alive) { ++mAlive; }
+    ~AliveCountedResult() override { --mAlive; }
     int& mAlive;
 };
 
@@ -59,8 +59,8 @@ TEST(ProjectileSpecTest, OwnsItsResultAndTrigger) {
     int alive = 0;
     {
         ProjectileSpec spec;
-        spec.setResult(new CountedResult(alive));
-        spec.setResult(new CountedResult(alive));
+        spec.setResult(new AliveCountedResult(alive));
+        spec.setResult(new AliveCountedResult(alive));
         EXPECT_EQ(alive, 1);
         spec.setTrigger(new TimeTrigger());
         EXPECT_NE(spec.getTrigger(), nullptr);

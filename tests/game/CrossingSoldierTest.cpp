@@ -15,6 +15,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
+#include "tests/support/VectorExpect.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -222,9 +223,7 @@ const Ogre::Vector3 WEST_OF_LOW_WALL(420.0f, 0.0f, 712.0f);
 const Ogre::Vector3 BRIDGE_NORTH_END(512.0f, 0.0f, 462.0f);
 const Ogre::Vector3 BRIDGE_SOUTH_END(512.0f, 0.0f, 562.0f);
 
-float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
+using TestSupport::distanceXZ;
 
 }  // namespace
 

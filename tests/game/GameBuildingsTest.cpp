@@ -11,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingVisualManager.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VectorExpect.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -99,11 +100,7 @@ protected:
     Game game;
 };
 
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << actual;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << actual;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << actual;
-}
+using TestSupport::expectClose;
 
 }  // namespace
 
@@ -135,8 +132,8 @@ TEST_F(GameBuildingsTest, BuildingHeightAndWalkableRoofFollowFloorsAndRoofType) 
         EXPECT_EQ(house->getName(), "house");
         EXPECT_TRUE(house->getPostProcessFlag());
         EXPECT_EQ(house->getShapeType(), StaticObject::SHAPE_BOX);
-        expectNear(house->getLocalBox().getMinimum(), Ogre::Vector3(-3.15f, 0.0f, -1.65f));
-        expectNear(house->getLocalBox().getMaximum(), Ogre::Vector3(3.15f, c.height, 1.65f));
+        expectClose(house->getLocalBox().getMinimum(), Ogre::Vector3(-3.15f, 0.0f, -1.65f));
+        expectClose(house->getLocalBox().getMaximum(), Ogre::Vector3(3.15f, c.height, 1.65f));
     }
 }
 
@@ -170,9 +167,9 @@ TEST_F(GameBuildingsTest, ChairSetIsOneFixedBoxOnTheGroundAndDrawsFourNumbers) {
 
     EXPECT_EQ(game.getStaticObjects().back(), chairs);
     EXPECT_FALSE(chairs->isDestructible());
-    expectNear(chairs->getLocalBox().getMinimum(), Ogre::Vector3(-1.1f, 0.0f, -1.1f));
-    expectNear(chairs->getLocalBox().getMaximum(), Ogre::Vector3(1.1f, 0.8f, 1.1f));
-    expectNear(chairs->getPosition(), Ogre::Vector3(120, 0, 80));
+    expectClose(chairs->getLocalBox().getMinimum(), Ogre::Vector3(-1.1f, 0.0f, -1.1f));
+    expectClose(chairs->getLocalBox().getMaximum(), Ogre::Vector3(1.1f, 0.8f, 1.1f));
+    expectClose(chairs->getPosition(), Ogre::Vector3(120, 0, 80));
     EXPECT_NEAR(chairs->getWorldBox().getMaximum().y, 0.8f, 1e-4f);
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingVisualManager.h"
+#include "tests/support/VectorExpect.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -81,15 +82,11 @@ protected:
     Game game{nullptr};
 };
 
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << actual;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << actual;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << actual;
-}
+using TestSupport::expectClose;
 
 void expectBox(const Ogre::AxisAlignedBox& box, const Ogre::Vector3& minimum, const Ogre::Vector3& maximum) {
-    expectNear(box.getMinimum(), minimum);
-    expectNear(box.getMaximum(), maximum);
+    expectClose(box.getMinimum(), minimum);
+    expectClose(box.getMaximum(), maximum);
 }
 
 // Hands out the same template at every draw and counts the draws.
@@ -177,7 +174,7 @@ TEST_F(GameMapObjectsTest, WallPieceShapes) {
         EXPECT_EQ(piece->getName(), c.name);
         expectBox(piece->getLocalBox(), Ogre::Vector3(-5, 0, -c.halfDepth), Ogre::Vector3(5, c.height, c.halfDepth));
         EXPECT_EQ(piece->getShapeType(), StaticObject::SHAPE_BOX);
-        expectNear(piece->getPosition(), Ogre::Vector3(15, 0, z));
+        expectClose(piece->getPosition(), Ogre::Vector3(15, 0, z));
         EXPECT_FLOAT_EQ(piece->getTopHeight(), c.height);
         EXPECT_FLOAT_EQ(piece->getTransparency(), 0.4f);
         EXPECT_EQ(piece->isWalkable(), c.walkable);
@@ -270,7 +267,7 @@ TEST_F(GameMapObjectsTest, MeshRowsDrawAtEveryPoint) {
     const float along[] = {12.0f, 16.0f, 20.0f};
     for (int32_t i = 0; i < 3; ++i) {
         const StaticObject* piece = line->getSegmentObject(i);
-        expectNear(piece->getPosition(), Ogre::Vector3(along[i], 0, 50));
+        expectClose(piece->getPosition(), Ogre::Vector3(along[i], 0, 50));
         EXPECT_EQ(piece->getName(), "row");
         EXPECT_EQ(piece->getTrenchLine(), line);
     }
@@ -370,8 +367,8 @@ TEST_F(GameMapObjectsTest, FallenTreeLiesAlongItsTurnedTrunk) {
     const TrenchLine* log = game.createFallenTree(Ogre::Vector3(0.4f, 8.0f, 0), Ogre::Vector3(100, 0, 100), tilt,
                                                   TreeConfig());
     const StaticObject* trunk = log->getSegmentObject(0);
-    expectNear(trunk->getPosition(), Ogre::Vector3(104, 0.25f, 100));
-    expectNear(trunk->getOrientation() * Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
+    expectClose(trunk->getPosition(), Ogre::Vector3(104, 0.25f, 100));
+    expectClose(trunk->getOrientation() * Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
     EXPECT_NEAR(trunk->getTopHeight(), 0.45f, 1e-5f);
 }
 
@@ -432,7 +429,7 @@ TEST_F(GameMapObjectsTest, CratesStandOnTheGround) {
     const StaticObject* plain =
         game.createCrate(Ogre::Vector3(50, 0, 50), Ogre::Quaternion::IDENTITY, "crate1");
     EXPECT_EQ(plain->getName(), "GenericBox");
-    expectNear(plain->getPosition(), Ogre::Vector3(50, 2, 50));
+    expectClose(plain->getPosition(), Ogre::Vector3(50, 2, 50));
     expectBox(plain->getLocalBox(), Ogre::Vector3(-0.6f, -0.6f, -0.6f), Ogre::Vector3(0.6f, 0.6f, 0.6f));
     EXPECT_NEAR(plain->getTopHeight(), 3.2f, 1e-5f);
     EXPECT_TRUE(plain->isDestructible());
@@ -511,7 +508,7 @@ TEST_F(GameMapObjectsTest, MeshObjectsTakeTheirTemplatesShape) {
     turned.staticObjectSpec = &breakable;
     const Ogre::Quaternion quarter(Ogre::Degree(90), Ogre::Vector3::UNIT_Y);
     const StaticObject* object = game.createMeshStaticObject(turned, Ogre::Vector3(40, 0, 40), quarter, {});
-    expectNear(object->getPosition(), Ogre::Vector3(40, 0, 39));
+    expectClose(object->getPosition(), Ogre::Vector3(40, 0, 39));
     ASSERT_TRUE(object->hasVisualHitbox());
     expectBox(object->getVisualHitbox(), Ogre::Vector3(39, 0, 38), Ogre::Vector3(41, 4, 40));
     EXPECT_TRUE(object->isDestructible());
@@ -591,8 +588,8 @@ TEST_F(GameMapObjectsTest, LaddersLeanOnTheNearestWallFace) {
     // 3 from the near wall's +z face.
     game.attachLadder(Ogre::Vector3(105, 0, 103.25f), true, "ladder1");
     ASSERT_EQ(nearWall->getLadders().size(), 1u);
-    expectNear(nearWall->getLadders()[0].foot, Ogre::Vector3(105, 0, 100.35f));
-    expectNear(nearWall->getLadders()[0].normal, Ogre::Vector3::UNIT_Z);
+    expectClose(nearWall->getLadders()[0].foot, Ogre::Vector3(105, 0, 100.35f));
+    expectClose(nearWall->getLadders()[0].normal, Ogre::Vector3::UNIT_Z);
     EXPECT_EQ(nearWall->countLaddersOnSide(true), 1);
     ASSERT_EQ(visuals.ladders.size(), 1u);
     EXPECT_NEAR(visuals.ladders[0].height, 4.6f, 1e-5f);
@@ -600,7 +597,7 @@ TEST_F(GameMapObjectsTest, LaddersLeanOnTheNearestWallFace) {
     // Nearer to the far wall's -z face than to the near wall.
     game.attachLadder(Ogre::Vector3(105, 0, 104.5f), false, "ladder2");
     ASSERT_EQ(farWall->getLadders().size(), 1u);
-    expectNear(farWall->getLadders()[0].foot, Ogre::Vector3(105, 0, 107.65f));
+    expectClose(farWall->getLadders()[0].foot, Ogre::Vector3(105, 0, 107.65f));
     EXPECT_EQ(farWall->countLaddersOnSide(false), 1);
     EXPECT_EQ(nearWall->getLadders().size(), 1u);
     EXPECT_EQ(visuals.ladders.size(), 1u);
@@ -623,8 +620,8 @@ TEST_F(GameMapObjectsTest, LaddersOnRaisedGroundFindTheirWall) {
     game.attachLadder(Ogre::Vector3(105, 0, 98.5f), true, "ladder1");
     StaticObject* piece = line->getSegmentObject(0);
     ASSERT_EQ(piece->getLadders().size(), 1u);
-    expectNear(piece->getLadders()[0].foot, Ogre::Vector3(105, 5, 99.6f));
-    expectNear(piece->getLadders()[0].normal, Ogre::Vector3::NEGATIVE_UNIT_Z);
+    expectClose(piece->getLadders()[0].foot, Ogre::Vector3(105, 5, 99.6f));
+    expectClose(piece->getLadders()[0].normal, Ogre::Vector3::NEGATIVE_UNIT_Z);
     ASSERT_EQ(visuals.ladders.size(), 1u);
     EXPECT_NEAR(visuals.ladders[0].height, 4.6f, 1e-4f);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingVisualManager.h"
+#include "tests/support/VectorExpect.h"
 #include "world/NavGrid.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
@@ -34,9 +35,7 @@ const char* const SKIP_WARNING = "WARNING, connection in road network already ex
 const char* const TRICKY_WARNING =
     "WARNING, tricky case in ground network resolving with several differently climbable walls, neglected";
 
-float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
-}
+using TestSupport::distanceXZ;
 
 // A game on flat ground 1024 wide with lent water and ground networks, a
 // recording visual manager and one static-object specification.

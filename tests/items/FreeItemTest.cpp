@@ -8,6 +8,7 @@
 #include "tests/support/Fuzz.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/RecordingAuralManager.h"
+#include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ using TestSupport::RecordingAuralManager;
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+using TestSupport::STEP;
 
 // Counts what the item tells its subclasses.
 class CountingItem : public FreeItem {

@@ -14,6 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingResult.h"
+#include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
@@ -30,7 +31,7 @@ using TestSupport::VehicleKit;
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+using TestSupport::STEP;
 const float GROUND = 10.0f;
 
 // A game over flat ground at height 10 with a sound manager that records.

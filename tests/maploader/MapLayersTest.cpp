@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SvgText.h"
 #include "tests/support/TempFolder.h"
 #include "world/RoadNetwork.h"
 #include "world/SurfaceRegistry.h"
@@ -62,15 +63,8 @@ public:
     std::vector<std::string> texts;
 };
 
-std::string svgFile(const std::string& groups) {
-    return "<?xml version=\"1.0\"?>\n<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">\n" +
-           groups + "</svg>\n";
-}
-
-std::string group(const std::string& label, const std::string& content, const std::string& transform = "") {
-    return "<g inkscape:label=\"" + label + "\"" + (transform.empty() ? "" : " transform=\"" + transform + "\"") +
-           ">" + content + "</g>\n";
-}
+using TestSupport::group;
+using TestSupport::svgFile;
 
 std::string rect(const std::string& id, const std::string& label, const std::string& desc,
                  const std::string& geometry = "x=\"380\" y=\"580\" width=\"40\" height=\"40\"") {

@@ -26,9 +26,9 @@ struct GeneratorCalls {
 
 // Records the resource requests; like the server's own generator it builds
 // nothing and leaves every name it is asked to fill alone.
-class RecordingGenerator : public Visual::GeneratorInterface {
+class MaterialsGenerator : public Visual::GeneratorInterface {
 public:
-    explicit RecordingGenerator(GeneratorCalls& log) : mLog(log) {}
+    explicit MaterialsGenerator(GeneratorCalls& log) : mLog(log) {}
     void createGenericMesh(const std::string& meshName, const std::string& texture) override {
         mLog.calls.push_back("mesh " + meshName + " " + texture);
     }
@@ -52,10 +52,10 @@ private:
     GeneratorCalls& mLog;
 };
 
-class RecordingManager : public Visual::ManagerInterface {
+class MaterialsManager : public Visual::ManagerInterface {
 public:
-    explicit RecordingManager(GeneratorCalls& log) : mLog(log) {}
-    Visual::GeneratorInterface* createGenerator() override { return new RecordingGenerator(mLog); }
+    explicit MaterialsManager(GeneratorCalls& log) : mLog(log) {}
+    Visual::GeneratorInterface* createGenerator() override { return new MaterialsGenerator(mLog); }
     void setGlobalEffect(const std::string& effect) override { globalEffect = effect; }
     std::string globalEffect;
 
@@ -105,7 +105,7 @@ protected:
 
     LogCapture capture;
     GeneratorCalls generatorCalls;
-    RecordingManager manager{generatorCalls};
+    MaterialsManager manager{generatorCalls};
     StaticObjectSpec defaultSpec;
     StaticObjectSpec woodSpec;
     Game game{nullptr};

@@ -12,6 +12,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VectorExpect.h"
 #include "world/StaticObject.h"
 #include "world/StaticSpawnPoint.h"
 #include "world/TrenchLine.h"
@@ -38,14 +39,10 @@ const float GROUND = 0.0f;
 // Enough of a building material for its reader.
 const std::string BRICK = "detail_texture=d.png;1st_floor_1=f.png;name=";
 
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << actual << " vs " << expected;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << actual << " vs " << expected;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << actual << " vs " << expected;
-}
+using TestSupport::expectClose;
 
 // Either sign of a quaternion is the same rotation.
-void expectNear(const Ogre::Quaternion& actual, const Ogre::Quaternion& expected) {
+void expectClose(const Ogre::Quaternion& actual, const Ogre::Quaternion& expected) {
     EXPECT_NEAR(std::fabs(actual.Dot(expected)), 1.0f, 1e-5f) << actual << " vs " << expected;
 }
 
@@ -72,9 +69,9 @@ struct Drawing {
     std::vector<Visual::BuildingVisual> buildings;
 };
 
-class RecordingGenerator : public Visual::GeneratorInterface {
+class DrawingGenerator : public Visual::GeneratorInterface {
 public:
-    explicit RecordingGenerator(Drawing& drawing) : mDrawing(drawing) {}
+    explicit DrawingGenerator(Drawing& drawing) : mDrawing(drawing) {}
     void addMesh(const std::string& meshName, const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
                  const std::vector<std::string>&, const Ogre::Vector4&) override {
         mDrawing.meshes.push_back({meshName, position, orientation});
@@ -97,10 +94,10 @@ private:
     Drawing& mDrawing;
 };
 
-class RecordingManager : public Visual::ManagerInterface {
+class DrawingManager : public Visual::ManagerInterface {
 public:
-    explicit RecordingManager(Drawing& drawing) : mDrawing(drawing) {}
-    Visual::GeneratorInterface* createGenerator() override { return new RecordingGenerator(mDrawing); }
+    explicit DrawingManager(Drawing& drawing) : mDrawing(drawing) {}
+    Visual::GeneratorInterface* createGenerator() override { return new DrawingGenerator(mDrawing); }
 
 private:
     Drawing& mDrawing;
@@ -178,7 +175,7 @@ protected:
     LogCapture capture;
     TempFolder folder;
     Drawing drawing;
-    RecordingManager manager{drawing};
+    DrawingManager manager{drawing};
     StaticObjectSpec defaultSpec;
     std::vector<std::unique_ptr<VehicleSpec>> vehicles;
     Game game{nullptr};
@@ -226,13 +223,13 @@ TEST_F(ObjectsLayerTest, KindsAreChosenInTheTableOrder) {
     const Ogre::Vector3 tree = drawing.trees[0];
     EXPECT_GE(tree.y, 4.0f);
     EXPECT_LT(tree.y, 10.0f);
-    expectNear(tree, Ogre::Vector3(0.3f * tree.y, tree.y, 0.0f));
+    expectClose(tree, Ogre::Vector3(0.3f * tree.y, tree.y, 0.0f));
     // The tree and the crate; the grenade crate and the unknown kind make
     // nothing.
     ASSERT_EQ(game.getStaticObjects().size(), 2u);
     EXPECT_EQ(game.getStaticObjects()[0]->getName(), "Tree");
     EXPECT_EQ(game.getStaticObjects()[1]->getName(), "GenericBox");
-    expectNear(game.getStaticObjects()[1]->getPosition(), Ogre::Vector3(30, GROUND, 30));
+    expectClose(game.getStaticObjects()[1]->getPosition(), Ogre::Vector3(30, GROUND, 30));
     EXPECT_EQ(loader.getStaticObjects().size(), 2u);
 
     MeshTemplate stone;
@@ -323,13 +320,13 @@ TEST_F(ObjectsLayerTest, RocksDrawTheirMeshTurnAndStonesInTheirOrder) {
     loadSubLayer(rect(id, "", centre.x, centre.z, 3, 3));
     ASSERT_EQ(drawing.meshes.size(), 1 + expected.stones.size());
     EXPECT_EQ(drawing.meshes[0].name, expected.mesh);
-    expectNear(drawing.meshes[0].position, centre + Ogre::Vector3(0, GROUND, 0));
-    expectNear(drawing.meshes[0].orientation, expected.orientation);
+    expectClose(drawing.meshes[0].position, centre + Ogre::Vector3(0, GROUND, 0));
+    expectClose(drawing.meshes[0].orientation, expected.orientation);
     for (size_t i = 0; i < expected.stones.size(); ++i) {
         const Drawing::Mesh& stone = drawing.meshes[1 + i];
         EXPECT_EQ(stone.name, expected.stones[i].mesh) << i;
-        expectNear(stone.position, expected.stones[i].position, 1e-3f);
-        expectNear(stone.orientation, expected.stones[i].orientation);
+        expectClose(stone.position, expected.stones[i].position, 1e-3f);
+        expectClose(stone.orientation, expected.stones[i].orientation);
     }
     // Stones are drawn only; the rock is the one object, named by its id.
     ASSERT_EQ(game.getStaticObjects().size(), 1u);
@@ -366,12 +363,12 @@ TEST_F(ObjectsLayerTest, OneFileDecoratesTwoGamesAlike) {
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(second[i]->getId() - second[0]->getId(), first[i]->getId() - first[0]->getId()) << i;
         EXPECT_EQ(second[i]->getName(), first[i]->getName()) << i;
-        expectNear(second[i]->getPosition(), first[i]->getPosition());
-        expectNear(second[i]->getOrientation(), first[i]->getOrientation());
+        expectClose(second[i]->getPosition(), first[i]->getPosition());
+        expectClose(second[i]->getOrientation(), first[i]->getOrientation());
     }
     ASSERT_EQ(drawing.trees.size(), firstDrawing.trees.size());
     for (size_t i = 0; i < drawing.trees.size(); ++i)
-        expectNear(drawing.trees[i], firstDrawing.trees[i]);
+        expectClose(drawing.trees[i], firstDrawing.trees[i]);
     ASSERT_EQ(drawing.meshes.size(), firstDrawing.meshes.size());
     for (size_t i = 0; i < drawing.meshes.size(); ++i)
         EXPECT_EQ(drawing.meshes[i].name, firstDrawing.meshes[i].name);
@@ -404,11 +401,11 @@ TEST_F(ObjectsLayerTest, MeshObjectsStandOnTheGroundAsTheirTemplateSays) {
     // The bush is only drawn.
     ASSERT_GE(drawing.meshes.size(), 1u);
     EXPECT_EQ(drawing.meshes[0].name, "bush.mesh");
-    expectNear(drawing.meshes[0].position, Ogre::Vector3(20, GROUND, 20));
+    expectClose(drawing.meshes[0].position, Ogre::Vector3(20, GROUND, 20));
 
     const StaticObject* raised = findObject("mesh2");
     ASSERT_NE(raised, nullptr);
-    expectNear(raised->getPosition(), Ogre::Vector3(30, GROUND + 2.0f, 30));
+    expectClose(raised->getPosition(), Ogre::Vector3(30, GROUND + 2.0f, 30));
     EXPECT_TRUE(raised->isWalkable());
     EXPECT_TRUE(raised->getPostProcessFlag());
 
@@ -421,7 +418,7 @@ TEST_F(ObjectsLayerTest, MeshObjectsStandOnTheGroundAsTheirTemplateSays) {
     const TrenchLine* wall = loader.getTrenchLines()[0];
     ASSERT_EQ(wall->getSegmentCount(), 1);
     EXPECT_EQ(wall->getSegmentObject(0)->getName(), "mesh4");
-    expectNear(wall->getSegmentObject(0)->getPosition() * Ogre::Vector3(1, 0, 1), Ogre::Vector3(50, 0, 50));
+    expectClose(wall->getSegmentObject(0)->getPosition() * Ogre::Vector3(1, 0, 1), Ogre::Vector3(50, 0, 50));
     EXPECT_EQ(loader.getStaticObjects().size(), 2u);
 }
 
@@ -436,7 +433,7 @@ TEST_F(ObjectsLayerTest, PostsFaceTheirSegmentsAndCarryTheCords) {
                                          yaw(0.25f * Ogre::Math::PI)};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(drawing.meshes[i].name, "utility_post.mesh");
-        expectNear(drawing.meshes[i].orientation, expected[i]);
+        expectClose(drawing.meshes[i].orientation, expected[i]);
     }
     ASSERT_EQ(game.getStaticObjects().size(), 3u);
     // Each post is in the layer's list twice.
@@ -448,7 +445,7 @@ TEST_F(ObjectsLayerTest, PostsFaceTheirSegmentsAndCarryTheCords) {
             const StaticObject* post = game.getStaticObjects()[k];
             Ogre::Vector3 top = post->getPosition();
             top.y = post->getTopHeight();
-            expectNear(drawing.cords[j][k], top + expected[k] * wires.cordOffsets[j]);
+            expectClose(drawing.cords[j][k], top + expected[k] * wires.cordOffsets[j]);
         }
     }
     EXPECT_NEAR(drawing.cords[0][0].y, GROUND + 7.5f, 1e-4f);
@@ -480,7 +477,7 @@ TEST_F(ObjectsLayerTest, PropsAreRecordsOrStandingObjects) {
     EXPECT_EQ(record.texture, "signs.png");
     EXPECT_EQ(record.textureRect, Ogre::Vector4(0, 0, 1, 1));
     EXPECT_EQ(record.mode, "");
-    expectNear(record.position, Ogre::Vector3(20, 0, 20));
+    expectClose(record.position, Ogre::Vector3(20, 0, 20));
 
     ASSERT_EQ(loader.getTrenchLines().size(), 1u);
     const TrenchLine* line = loader.getTrenchLines()[0];
@@ -507,17 +504,17 @@ TEST_F(ObjectsLayerTest, TreesDrawInTheirOrderWhateverTheDescGives) {
     loader.registerDecalTemplate("tree_ground_base1", ground);
     loadSubLayer(rect("tree1", "", 20, 20, 1, 1, "height=10") + rect("tree2", "", 30, 30, 8, 1, "mode=fallen"));
     ASSERT_EQ(drawing.trees.size(), 2u);
-    expectNear(drawing.trees[0], Ogre::Vector3(3, 10, 0));
+    expectClose(drawing.trees[0], Ogre::Vector3(3, 10, 0));
     seedRandomFromId("tree1");
     randomRange(4.0f, 10.0f);
     const Ogre::Quaternion turn = yaw(randomRange(0.0f, 2.0f) * Ogre::Math::PI);
     ASSERT_EQ(drawing.decals.size(), 1u);
-    expectNear(drawing.decals[0].orientation, turn);
-    expectNear(drawing.decals[0].size, Ogre::Vector3(2.5f, 2.5f, 2.5f));
+    expectClose(drawing.decals[0].orientation, turn);
+    expectClose(drawing.decals[0].size, Ogre::Vector3(2.5f, 2.5f, 2.5f));
 
     seedRandomFromId("tree2");
     const float thickness = randomRange(0.2f, 0.35f);
-    expectNear(drawing.trees[1], Ogre::Vector3(8 * thickness, 8, 0));
+    expectClose(drawing.trees[1], Ogre::Vector3(8 * thickness, 8, 0));
     ASSERT_EQ(loader.getTrenchLines().size(), 1u);
     EXPECT_EQ(loader.getTrenchLines()[0]->getSegmentObject(0)->getName(), "FallenTree");
 }
@@ -535,7 +532,7 @@ TEST_F(ObjectsLayerTest, SpawnPointsStandOnWalkableObjects) {
     loadSubLayer(rect("spawn1", "", 50, 50, 1, 1) + rect("spawn2", "", 80, 80, 1, 1, "id=4"));
     ASSERT_EQ(game.getStaticSpawnPoints().size(), 2u);
     const StaticSpawnPoint& onDeck = game.getStaticSpawnPoints()[0];
-    expectNear(onDeck.getPosition(), Ogre::Vector3(50, GROUND + 3.0f, 50));
+    expectClose(onDeck.getPosition(), Ogre::Vector3(50, GROUND + 3.0f, 50));
     EXPECT_EQ(onDeck.getId(), 0);
     EXPECT_FALSE(onDeck.getFlag());
     EXPECT_EQ(game.getStaticSpawnPoints()[1].getId(), 4);
@@ -574,7 +571,7 @@ TEST_F(ObjectsLayerTest, SupplyPointsAndHitboxesGoToTheirBlock) {
     const std::vector<Placement>& points = block->getItemSupplyPoints();
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].kind, 1);
-    expectNear(points[0].position, Ogre::Vector3(25, GROUND, 25));
+    expectClose(points[0].position, Ogre::Vector3(25, GROUND, 25));
     EXPECT_EQ(points[1].kind, 3);
     EXPECT_EQ(points[1].soldierGroup, "medics");
     EXPECT_EQ(points[2].kind, 1);
@@ -601,21 +598,21 @@ TEST_F(ObjectsLayerTest, NodesAndResolversKeepTheirPlaces) {
                  "night");
     ASSERT_EQ(game.getNetworkResolvers().size(), 1u);
     EXPECT_FLOAT_EQ(game.getNetworkResolvers()[0].step, 1.5f);
-    expectNear(game.getNetworkResolvers()[0].size, Ogre::Vector3(6, 0, 4));
+    expectClose(game.getNetworkResolvers()[0].size, Ogre::Vector3(6, 0, 4));
 
     const std::vector<GenericNode>& nodes = game.getGenericNodes();
     ASSERT_EQ(nodes.size(), 6u);
     EXPECT_EQ(nodes[0].name, "generic_node1");
     EXPECT_EQ(nodes[0].tag, "flag");
     EXPECT_EQ(nodes[0].layerName, "night");
-    expectNear(nodes[0].extent, Ogre::Vector3(2, 0, 2));
+    expectClose(nodes[0].extent, Ogre::Vector3(2, 0, 2));
     for (size_t i = 1; i < nodes.size(); ++i) {
         EXPECT_EQ(nodes[i].name, "nodes" + std::to_string(i - 1));
         EXPECT_EQ(nodes[i].tag, "wp");
-        expectNear(nodes[i].extent, Ogre::Vector3(1, 0, 1));
+        expectClose(nodes[i].extent, Ogre::Vector3(1, 0, 1));
     }
-    expectNear(nodes[1].position, Ogre::Vector3(50, 0, 50));
-    expectNear(nodes[5].position, Ogre::Vector3(90, 0, 60));
+    expectClose(nodes[1].position, Ogre::Vector3(50, 0, 50));
+    expectClose(nodes[5].position, Ogre::Vector3(90, 0, 60));
 }
 
 TEST_F(ObjectsLayerTest, AReloadMakesNoMarkers) {

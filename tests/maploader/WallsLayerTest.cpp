@@ -7,6 +7,7 @@
 #include "maploader/WorldLoader.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/VectorExpect.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 
@@ -22,11 +23,7 @@ using TestSupport::LogCapture;
 
 namespace {
 
-void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << actual;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << actual;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << actual;
-}
+using TestSupport::expectClose;
 
 std::string pathElement(const std::string& id, const std::string& label, const std::string& data,
                         const std::string& desc) {
@@ -106,15 +103,15 @@ TEST_F(WallsLayerTest, PathKindsAreChosenByIdAndLabel) {
     EXPECT_TRUE(wall->canGoAroundStart());
     EXPECT_FALSE(wall->canGoAroundEnd());
     ASSERT_EQ(wallPieces(wall).size(), 1u);
-    expectNear(wallPieces(wall)[0]->getPosition(), Ogre::Vector3(105.0f, 0.0f, 120.0f));
+    expectClose(wallPieces(wall)[0]->getPosition(), Ogre::Vector3(105.0f, 0.0f, 120.0f));
     EXPECT_EQ(separators(wall), 2);
 
     // Avoid points stand 10 high whatever the ground.
     ASSERT_EQ(loader.getAvoidRegions().size(), 1u);
     const std::vector<Ogre::Vector3>& region = loader.getAvoidRegions()[0];
     ASSERT_EQ(region.size(), 3u);
-    expectNear(region[0], Ogre::Vector3(150.0f, 10.0f, 150.0f));
-    expectNear(region[2], Ogre::Vector3(160.0f, 10.0f, 160.0f));
+    expectClose(region[0], Ogre::Vector3(150.0f, 10.0f, 150.0f));
+    expectClose(region[2], Ogre::Vector3(160.0f, 10.0f, 160.0f));
 }
 
 TEST_F(WallsLayerTest, BrokenWallPathsStopTheLoad) {
@@ -250,7 +247,7 @@ TEST_F(WallsLayerTest, StraightLinesAreSampledAtLeastEightApart) {
         sampleStraightLine(Ogre::Vector3(5, 1, 5), Ogre::Vector3(5 + c.length, 1, 5), points);
         ASSERT_EQ(points.size(), c.xs.size()) << c.length;
         for (size_t i = 0; i < points.size(); ++i)
-            expectNear(points[i], Ogre::Vector3(5 + c.xs[i], 1, 5));
+            expectClose(points[i], Ogre::Vector3(5 + c.xs[i], 1, 5));
     }
 }
 
@@ -296,7 +293,7 @@ TEST_F(WallsLayerTest, DeckWallRunsRoundTheDeckInsideItsEdges) {
             {110, 0, 110 - d},     {120 - d, 0, 110 - d}, {120 - d, 0, 100 + d}};
         ASSERT_EQ(record.polylines[0].size(), expected.size()) << c.wallTemplate;
         for (size_t i = 0; i < expected.size(); ++i)
-            expectNear(record.polylines[0][i], expected[i], d / 20.0f + 1e-4f);
+            expectClose(record.polylines[0][i], expected[i], d / 20.0f + 1e-4f);
     }
 
     // Built at once the same wall is one closed line.
@@ -320,7 +317,7 @@ TEST_F(WallsLayerTest, DockWallRunsFromTheFirstStartPointAlongTheEnd) {
     const std::vector<Ogre::Vector3> expected = {{100.2f, 0, 100.2f}, {100.2f, 0, 109.8f}, {109.8f, 0, 109.8f}};
     ASSERT_EQ(record.polylines[0].size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        expectNear(record.polylines[0][i], expected[i], 0.01f);
+        expectClose(record.polylines[0][i], expected[i], 0.01f);
 }
 
 TEST_F(WallsLayerTest, BridgeSidesAreSampledPlatformEdges) {

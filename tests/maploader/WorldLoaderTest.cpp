@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SvgText.h"
 #include "tests/support/TempFolder.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
@@ -82,14 +83,8 @@ public:
     std::vector<float> fractions;
 };
 
-std::string svgFile(const std::string& groups) {
-    return "<?xml version=\"1.0\"?>\n<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">\n" +
-           groups + "</svg>\n";
-}
-
-std::string group(const std::string& label, const std::string& content = "") {
-    return "<g inkscape:label=\"" + label + "\">" + content + "</g>\n";
-}
+using TestSupport::group;
+using TestSupport::svgFile;
 
 class WorldLoaderTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "game/Game.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingConsole.h"
+#include "tests/support/Steps.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const float STEP = Application::STEP_LENGTH;
+using TestSupport::STEP;
 
 std::string compact(const TiXmlDocument& document) {
     TiXmlPrinter printer;

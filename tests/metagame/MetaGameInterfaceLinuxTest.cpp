@@ -27,8 +27,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const DUMMY = "<dummy_event />";
-const char* const PAUSE = "<pause_event state=\"0\" />";
+using TestSupport::DUMMY;
+using TestSupport::PAUSE;
 const std::string SETTINGS_137 = "<command class=\"change_game_settings\" max_soldiers=\"137\" />";
 const float WAIT = 5.0f;
 

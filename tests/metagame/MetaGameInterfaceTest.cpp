@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "game/Game.h"
 #include "tests/support/MetaGameStage.h"
+#include "tests/support/Steps.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const float STEP = Application::STEP_LENGTH;
-const char* const DUMMY = "<dummy_event />";
-const char* const PAUSE = "<pause_event state=\"0\" />";
+using TestSupport::STEP;
+using TestSupport::DUMMY;
+using TestSupport::PAUSE;
 const char* const USER_QUIT = "<user_quit_event />";
 
 std::string command(const std::string& commandClass) {

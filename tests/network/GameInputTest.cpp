@@ -5,6 +5,7 @@
 #include "game/Game.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 
@@ -16,12 +17,7 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int value : values)
-        out.push_back(char(value));
-    return out;
-}
+using TestSupport::bytes;
 
 // Answers every credential check with one result.
 class FixedCredentials : public ProfileManager {

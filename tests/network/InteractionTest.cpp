@@ -9,6 +9,7 @@
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "world/WorldBlock.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int value : values)
-        out.push_back(char(value));
-    return out;
-}
+using TestSupport::bytes;
 
 // A recording game on the 30 by 30 grid: machines 0 to 3, machine 2 and 3
 // in use, one soldier in block (5, 5).

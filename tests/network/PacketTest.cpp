@@ -2,6 +2,7 @@
 #include "game/Game.h"
 #include "network/ObjectReferences.h"
 #include "network/Packet.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/NetProbe.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ using Network::uncompressPayload;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int value : values)
-        out.push_back(char(value));
-    return out;
-}
+using TestSupport::bytes;
 
 bool decode(const std::string& envelope, uint32_t limit, std::string& payload) {
     return uncompressPayload(reinterpret_cast<const unsigned char*>(envelope.data()), envelope.size(), limit, payload);

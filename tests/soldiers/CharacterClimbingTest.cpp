@@ -25,11 +25,7 @@ using TestSupport::expectNear;
 
 namespace {
 
-Ogre::Matrix4 placedAt(const Ogre::Vector3& position) {
-    Ogre::Matrix4 transform;
-    transform.makeTransform(position, Ogre::Vector3::UNIT_SCALE, Ogre::Quaternion::IDENTITY);
-    return transform;
-}
+using TestSupport::placedAt;
 
 TEST(ObstacleProbesTest, SegmentBoxReachesTheWholeLengthToEachSide) {
     const Ogre::Ray ray(Ogre::Vector3(1.0f, 0.5f, 2.0f), Ogre::Vector3::UNIT_X);

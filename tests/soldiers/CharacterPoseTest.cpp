@@ -22,14 +22,12 @@ using TestSupport::getSoldierModel;
 using TestSupport::LogCapture;
 using TestSupport::SoldierKit;
 using TestSupport::expectNear;
-using TestSupport::SoldierModel;
-
 namespace {
 
 // The kit's animations and a fifth (4) that raises the upper body by 0.3
 // and moves the rest of the body by 0.5 along x.
 std::map<int32_t, Animation> makeTable() {
-    const SoldierModel& model = getSoldierModel();
+    const TestSupport::SoldierModel& model = getSoldierModel();
     std::map<int32_t, Animation> table = model.animations;
     std::vector<Ogre::Vector3> moved = model.bonePositions;
     for (size_t i = 0; i < moved.size(); ++i)
@@ -93,7 +91,7 @@ TEST_F(CharacterPoseTest, OnePosePerUpdateHoweverManyRayTests) {
 }
 
 TEST_F(CharacterPoseTest, UpperBodyLayerMovesOnlyTheUpperBody) {
-    const SoldierModel& model = getSoldierModel();
+    const TestSupport::SoldierModel& model = getSoldierModel();
     soldier->setPosition(Ogre::Vector3(1.0f, 0.0f, 2.0f));
     soldier->setAnimation(0, 0);
     soldier->refreshPose(true);
@@ -106,8 +104,8 @@ TEST_F(CharacterPoseTest, UpperBodyLayerMovesOnlyTheUpperBody) {
         const Ogre::Vector3 shift = model.boneKinds[i] == 2 ? Ogre::Vector3(-0.5f, 0.3f, 0.0f) : Ogre::Vector3::ZERO;
         expectNear(bonePosition(i), model.bonePositions[i] + Ogre::Vector3(1.0f, 0.0f, 2.0f) + shift);
     }
-    expectNear(bonePosition(SoldierModel::ANCHOR_BONE),
-               model.bonePositions[SoldierModel::ANCHOR_BONE] + Ogre::Vector3(1.0f, 0.0f, 2.0f));
+    expectNear(bonePosition(TestSupport::SoldierModel::ANCHOR_BONE),
+               model.bonePositions[TestSupport::SoldierModel::ANCHOR_BONE] + Ogre::Vector3(1.0f, 0.0f, 2.0f));
 }
 
 TEST_F(CharacterPoseTest, DeadSoldierCannotBeHit) {

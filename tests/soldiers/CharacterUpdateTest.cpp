@@ -12,8 +12,9 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
-#include "tests/support/VehicleKit.h"
+#include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
+#include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ using TestSupport::expectNear;
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+using TestSupport::STEP;
 
 float headingDegrees(const Ogre::Vector3& v) {
     return std::atan2(v.z, v.x) * 180.0f / float(M_PI);

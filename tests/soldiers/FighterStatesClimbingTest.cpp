@@ -6,6 +6,7 @@
 #include "soldiers/Fighter.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
@@ -23,7 +24,7 @@ using TestSupport::expectNear;
 namespace FighterStates {
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+using TestSupport::STEP;
 const int32_t LANDING_ANIMATION = 7;
 const int32_t JUMPING_ANIMATION = 8;
 const int32_t EVENT_HIT_GROUND = 7;

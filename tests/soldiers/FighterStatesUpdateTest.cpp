@@ -15,8 +15,9 @@
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
-#include "tests/support/VehicleKit.h"
+#include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -33,14 +34,10 @@ using TestSupport::expectNear;
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+using TestSupport::STEP;
 const int32_t RUN_ANIMATION = 2;
 
-Ogre::Matrix4 placedAt(const Ogre::Vector3& position) {
-    Ogre::Matrix4 transform;
-    transform.makeTransform(position, Ogre::Vector3::UNIT_SCALE, Ogre::Quaternion::IDENTITY);
-    return transform;
-}
+using TestSupport::placedAt;
 
 float degreesBetween(const Ogre::Vector3& a, const Ogre::Vector3& b) {
     return std::acos(std::min(1.0f, a.normalisedCopy().dotProduct(b.normalisedCopy()))) * 180.0f / float(M_PI);

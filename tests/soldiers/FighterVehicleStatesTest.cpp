@@ -10,6 +10,7 @@
 #include "soldiers/Fighter.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
 
@@ -26,7 +27,7 @@ using TestSupport::expectNear;
 namespace FighterStates {
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+using TestSupport::STEP;
 const int32_t ENTERING_ANIMATION = 20;
 const int32_t SEATED_ANIMATION = 21;
 const int32_t LEAVING_ANIMATION = 22;

@@ -46,4 +46,8 @@ struct MetaGameStage {
     ScriptedMetaGame& link = *ownedLink;
 };
 
+// Events the link sends and the tests count.
+inline const char* const DUMMY = "<dummy_event />";
+inline const char* const PAUSE = "<pause_event state=\"0\" />";
+
 }  // namespace TestSupport

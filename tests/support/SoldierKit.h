@@ -12,6 +12,7 @@
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingEffectSystem.h"
 
+#include <OgreMatrix4.h>
 #include <OgreVector.h>
 
 #include <map>
@@ -181,6 +182,13 @@ const SoldierModel& getSoldierModel();
 // a copy and add controls and loops to the ids they follow.
 std::map<int32_t, Animation> makeFullAnimationTable();
 const std::map<int32_t, Animation>& getFullAnimationTable();
+
+// An unrotated, unscaled transform at the position.
+inline Ogre::Matrix4 placedAt(const Ogre::Vector3& position) {
+    Ogre::Matrix4 transform;
+    transform.makeTransform(position, Ogre::Vector3::UNIT_SCALE, Ogre::Quaternion::IDENTITY);
+    return transform;
+}
 void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float time, int32_t kind,
                        int32_t value = 0);
 

@@ -7,6 +7,9 @@
 
 namespace TestSupport {
 
+// The AI's steering update interval.
+constexpr float DT = 0.09f;
+
 // A soldier-sized mover for the steering behaviours: radius 0.3, top speed
 // 3.0, facing +z; position, velocity and forward are set by the test.
 class SteerMover : public SteerStatus {

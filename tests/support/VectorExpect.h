@@ -13,4 +13,17 @@ inline void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expecte
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
+// The same within a tenth of a millimetre, for positions on a map, with both
+// vectors in the message.
+inline void expectClose(const Ogre::Vector3& actual, const Ogre::Vector3& expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << actual << " vs " << expected;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << actual << " vs " << expected;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << actual << " vs " << expected;
+}
+
+// Distance on the ground plane.
+inline float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
+    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
+}
+
 }  // namespace TestSupport
