@@ -29,7 +29,7 @@ const float RECOIL_SNAP = 0.5f;
 const float TURRET_FIRE_STEP = 1.0f / 60.0f;
 const float REST_AIM_DISTANCE = 20.0f;
 
-Ogre::Vector3 flatDirection(const Ogre::Vector3& v) {
+Ogre::Vector3 turretPlaneDirection(const Ogre::Vector3& v) {
     Ogre::Vector3 d(v.x, 0.0f, v.z);
     if (d.length() > TURRET_AXIS_EPSILON)
         d.normalise();
@@ -58,7 +58,7 @@ void Vehicle::updateTurrets(float dt) {
                     turret.weapon->fire(control.target, 1.0f, TURRET_FIRE_STEP, gunner, 1.0f, false)) {
                     const TurretSpec* entry = i < mSpec->turrets.size() ? &mSpec->turrets[i] : nullptr;
                     turret.recoilSpeed = entry ? -entry->weapon_recoil : 0.0f;
-                    const Ogre::Vector3 d = flatDirection(control.target - mPosition);
+                    const Ogre::Vector3 d = turretPlaneDirection(control.target - mPosition);
                     pushBody(-d * (entry ? entry->physics_recoil : 0.0f));
                     gunner->noteFired(control.target);
                 }
@@ -92,7 +92,7 @@ void Vehicle::turnTurret(int32_t turret, const TurretControl& control) {
     const Ogre::Quaternion parent =
         entry.parent_turret_index < 0 ? mOrientation : getTurretWorldOrientation(entry.parent_turret_index);
     const Ogre::Vector3 origin = state.weapon ? state.weapon->getPosition() : mPosition;
-    Ogre::Vector3 a = flatDirection(parent.Inverse() * (control.target - origin));
+    Ogre::Vector3 a = turretPlaneDirection(parent.Inverse() * (control.target - origin));
     if (entry.limited) {
         const Ogre::Vector3 m = entry.midRotation * Ogre::Vector3::UNIT_Z;
         const float k = entry.rotationRange;
@@ -103,11 +103,11 @@ void Vehicle::turnTurret(int32_t turret, const TurretControl& control) {
             a = Ogre::Quaternion(Ogre::Radian(side * edge), Ogre::Vector3::UNIT_Y) * m;
         }
     }
-    Ogre::Vector3 f = flatDirection(state.rotation * Ogre::Vector3::UNIT_Z);
+    Ogre::Vector3 f = turretPlaneDirection(state.rotation * Ogre::Vector3::UNIT_Z);
     const float cosine = std::max(a.dotProduct(f), 1.0f - entry.max_rotation_step);
     if (cosine >= TURRET_ALIGNED)
         return;
-    f = flatDirection(rotateByCosineXZ(f, cosine, a.x * f.z - a.z * f.x));
+    f = turretPlaneDirection(rotateByCosineXZ(f, cosine, a.x * f.z - a.z * f.x));
     state.rotation = rotationBetween(Ogre::Vector3::UNIT_Z, f, Ogre::Vector3::UNIT_Y);
     state.turned = true;
 }
@@ -163,7 +163,7 @@ bool Vehicle::canTurretAimAt(int32_t turret, const Ogre::Vector3& target) const 
     const TurretSpec& entry = mSpec->turrets[size_t(turret)];
     if (!entry.limited)
         return true;
-    const Ogre::Vector3 d = flatDirection(target - weapon->getPosition());
+    const Ogre::Vector3 d = turretPlaneDirection(target - weapon->getPosition());
     return d.dotProduct(getTurretMidOrientation(turret) * Ogre::Vector3::UNIT_Z) > entry.rotationRange;
 }
 

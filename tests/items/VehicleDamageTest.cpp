@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using TestSupport::RecordingAuralManager;
@@ -34,7 +35,7 @@ public:
 // manager, and the statistics of faction 0.
 struct VehicleDamage : ::testing::Test {
     VehicleDamage() {
-        GameTestAccess::journal(game) = &journal;
+        std::swap(GameTestAccess::journal(game), gameJournal);
         GameTestAccess::auralManager(game) = &aural;
         GameTestAccess::itemParticles(game) = &items;
         GameTestAccess::factionStats(game).emplace_back(0, false, &game);
@@ -42,7 +43,7 @@ struct VehicleDamage : ::testing::Test {
     }
     ~VehicleDamage() override {
         kit.vehicles.clear();
-        GameTestAccess::journal(game) = nullptr;
+        std::swap(GameTestAccess::journal(game), gameJournal);
         GameTestAccess::auralManager(game) = nullptr;
         GameTestAccess::itemParticles(game) = nullptr;
     }
@@ -69,6 +70,8 @@ struct VehicleDamage : ::testing::Test {
     TestSupport::MetaGameStage stage;
     Game& game = stage.game;
     RecordingJournal journal;
+    // The game's own, given back at the end.
+    Journal* gameJournal = &journal;
     RecordingAuralManager aural;
     Verlet::ParticleSystem items{1, 1.0f};
     Person attacker;
