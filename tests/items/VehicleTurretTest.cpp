@@ -23,8 +23,8 @@ using TestSupport::VehicleKit;
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
-const float GROUND = 10.0f;
+const float TURRET_STEP = 1.0f / 60.0f;
+const float TURRET_GROUND = 10.0f;
 const float HALF_PI = Ogre::Math::HALF_PI;
 
 // Every shot the weapon is allowed goes off; nothing flies.
@@ -51,7 +51,7 @@ float heading(const Ogre::Quaternion& rotation) {
 // weapon on each mount that asks for one.
 struct VehicleTurrets : ::testing::Test {
     VehicleTurrets() {
-        GameTestAccess::buildFlatGrid(game, 1024.0f, GROUND);
+        GameTestAccess::buildFlatGrid(game, 1024.0f, TURRET_GROUND);
         GameTestAccess::itemParticles(game) = &items;
         gunner.setPerson(&person);
     }
@@ -86,7 +86,7 @@ struct VehicleTurrets : ::testing::Test {
             vehicle.addTurret(weapon);
         }
         vehicle.reset(true);
-        vehicle.moveTo(Ogre::Vector3(100.0f, GROUND, 100.0f));
+        vehicle.moveTo(Ogre::Vector3(100.0f, TURRET_GROUND, 100.0f));
         vehicle.resetControls();
         return vehicle;
     }
@@ -197,7 +197,7 @@ TEST_F(VehicleTurrets, MountsAndSeatsOnATurretFollowTheChain) {
     EXPECT_THROW(vehicle.getSlotExitDirection(3), std::out_of_range);
     expectNear(vehicle.getSeatPosition(7), at);
     // Each step places the weapon at its mount's origin plus its offset.
-    vehicle.update(STEP);
+    vehicle.update(TURRET_STEP);
     expectNear(vehicle.getTurretWeapon(1)->getPosition(), vehicle.getTurretOrigin(1) + Ogre::Vector3(0, 0.5f, 0));
 }
 
@@ -213,7 +213,7 @@ TEST_F(VehicleTurrets, AGunnerFiresWithRecoilOnWeaponAndBody) {
     vehicle.aimTurret(TurretControl::AIM_AND_FIRE, 0, target);
     const auto& body = vehicle.getParticleSystem()->particles();
 
-    vehicle.update(STEP);
+    vehicle.update(TURRET_STEP);
     EXPECT_EQ(gun.shots, 1);
     EXPECT_EQ(gunner.getLastFireTarget(), target);
     EXPECT_TRUE(gunner.hasFiredRecently());
@@ -221,11 +221,11 @@ TEST_F(VehicleTurrets, AGunnerFiresWithRecoilOnWeaponAndBody) {
     EXPECT_NEAR(body.back()->velocity().x, -0.01f, 1e-4f);
     // The spring's first step: back by the recoil, returning at 0.7 per s.
     EXPECT_FLOAT_EQ(vehicle.getTurret(0).recoilOffset, -0.1f);
-    EXPECT_NEAR(vehicle.getTurret(0).recoilSpeed, -0.1f + 0.7f * STEP, 1e-6f);
+    EXPECT_NEAR(vehicle.getTurret(0).recoilSpeed, -0.1f + 0.7f * TURRET_STEP, 1e-6f);
 
     float deepest = 0.0f;
     for (int32_t i = 0; i < 20; ++i) {
-        vehicle.update(STEP);
+        vehicle.update(TURRET_STEP);
         const VehicleTurret& turret = vehicle.getTurret(0);
         deepest = std::min(deepest, turret.recoilOffset);
         // The weapon rides its mount's z axis, which turns towards +x.
@@ -259,7 +259,7 @@ TEST_F(VehicleTurrets, RestingTurnsBackWithAGunnerAndWithoutOneTheControlIsRelea
             vehicle.turnTurret(0, aimAt(vehicle, 0, 1.0f));
         const float before = heading(vehicle.getTurret(0).rotation);
         vehicle.aimTurret(c.mode, 0, vehicle.getPosition() + Ogre::Vector3(-10, 0, 0));
-        vehicle.update(STEP);
+        vehicle.update(TURRET_STEP);
         EXPECT_EQ(vehicle.getTurretControls()[0].aimMode, c.modeAfter);
         EXPECT_EQ(vehicle.isTurretTriggerDown(0), c.modeAfter != TurretControl::RELEASED);
         EXPECT_EQ(vehicle.hasTurretTurned(0), c.turned);
