@@ -189,6 +189,10 @@ void Game::loadMapConfigResources() {
         }
     }
 
+    // Checked once complete: files, overrides and redefinitions build them.
+    for (const VehicleSpec* vehicle : vehicleSpecs)
+        checkVehicleTires(*vehicle);
+
     for (WeaponSpec* weapon : weaponSpecs) {
         for (const std::string& name : weapon->tagNames)
             weapon->tagIds.push_back(getTagId(name));

@@ -20,6 +20,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -351,5 +352,17 @@ void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, Veh
         const Ogre::Vector3 position = vehicle->getPosition();
         vehicle->setSpec(definition);
         vehicle->moveTo(position);
+    }
+}
+
+void checkVehicleTires(const VehicleSpec& spec) {
+    const size_t count = spec.tirePositions.size();
+    if (count != 4 && count != 6) {
+        log("ERROR, unsupported tire count " + std::to_string(count) + ", key=" + spec.key);
+        fatalError();
+    }
+    if (!std::isfinite(spec.tireRadius) || spec.tireRadius <= 0.0f) {
+        log("ERROR, tire radius must be a number above 0, " + printed(spec.tireRadius) + ", key=" + spec.key);
+        fatalError();
     }
 }

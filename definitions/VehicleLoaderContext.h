@@ -34,3 +34,7 @@ void loadVehiclesElement(VehicleLoaderContext* context, const std::string& path)
 // Reads the element into the definition; without one, the definition of the
 // element's key is reset and read again in place, or a new one is appended.
 void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, VehicleSpec* definition);
+// A vehicle's body is built for four or six tires, and its rates divide by
+// the tire radius: a finished definition without them stops the start
+// (content must not halt a later spawn).
+void checkVehicleTires(const VehicleSpec& spec);

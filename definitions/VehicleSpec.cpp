@@ -36,3 +36,10 @@ Ogre::AxisAlignedBox VehicleSpec::computeBounds() const {
 bool VehicleSpec::hasTag(int32_t tagId) const {
     return std::find(tagIds.begin(), tagIds.end(), tagId) != tagIds.end();
 }
+
+void VehicleSpec::runDestroyEvents(const ResultContext& context) const {
+    for (const VehicleEvent& event : events) {
+        if (event.trigger && event.result && event.trigger->isDestroy())
+            event.result->apply(context);
+    }
+}

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct Placement;
+struct ResultContext;
 
 // One turret mounted on a vehicle.
 struct TurretSpec {
@@ -86,6 +87,8 @@ public:
     // The collision box widened by 0.1 in x and z.
     Ogre::AxisAlignedBox computeBounds() const;
     bool hasTag(int32_t tagId) const;
+    // Applies every destroy event's result with the caller's context.
+    void runDestroyEvents(const ResultContext& context) const;
 
     // Position in the game's vehicle definitions.
     int32_t index = 0;

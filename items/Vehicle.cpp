@@ -154,12 +154,6 @@ bool Vehicle::isSteerable() const {
     return !mSpec || mHealth >= mSpec->min_health_to_steer;
 }
 
-void Vehicle::receiveDamage(float damage, Character* attacker, bool withSound) {
-    (void)attacker;
-    (void)withSound;
-    mHealth -= damage;
-}
-
 Weapon* Vehicle::getTurretWeapon(int32_t turret) const {
     if (turret < 0 || size_t(turret) >= mTurrets.size())
         return nullptr;
@@ -311,25 +305,6 @@ Ogre::Vector3 Vehicle::getSlotPosition(int32_t seat) const {
     if (seat < 0 || seat >= getSeatCount())
         return mPosition;
     return mPosition + mOrientation * mSlots[size_t(seat)].position;
-}
-
-// Seats on a turret sit in the vehicle's frame until the turret chain turns
-// them.
-Ogre::Vector3 Vehicle::getSeatPosition(int32_t seat) const {
-    if (seat < 0 || seat >= getSeatCount())
-        return mPosition;
-    return mPosition + mOrientation * mSlots[size_t(seat)].seated.position;
-}
-
-Ogre::Quaternion Vehicle::getSeatOrientation(int32_t seat) const {
-    (void)seat;
-    return mOrientation;
-}
-
-Ogre::Vector3 Vehicle::getSlotDirection(int32_t seat) const {
-    if (seat < 0 || seat >= getSeatCount())
-        return mOrientation * Ogre::Vector3::UNIT_Z;
-    return (mOrientation * mSlots[size_t(seat)].seated.rotation) * Ogre::Vector3::UNIT_Z;
 }
 
 Ogre::Vector3 Vehicle::getSlotExitDirection(int32_t seat) const {
@@ -554,12 +529,15 @@ void Vehicle::addSlot(const VehicleSlot& slot) {
 }
 
 void Vehicle::addTurret(Weapon* weapon) {
-    weapon->setDropped(false);
     VehicleTurret turret;
     turret.weapon = weapon;
     turret.mountRotation = Ogre::Vector3::NEGATIVE_UNIT_X.getRotationTo(Ogre::Vector3::UNIT_Z);
     mTurrets.push_back(turret);
-    weapon->addToWorld();
+    // A turret that only carries other turrets has no weapon.
+    if (weapon) {
+        weapon->setDropped(false);
+        weapon->addToWorld();
+    }
 }
 
 void Vehicle::reset(bool silent) {
@@ -608,17 +586,10 @@ void Vehicle::reset(bool silent) {
     setHolderId(getOwnerId(), false);
     if (silent || !mSpec)
         return;
+    const ResultContext context = makeEventContext(nullptr, 1.0f);
     for (const VehicleEvent& event : mSpec->events) {
-        if (!event.trigger || !event.result || !event.trigger->isCreate())
-            continue;
-        ResultContext context;
-        context.game = mGame;
-        context.position = mPosition;
-        context.direction = mForwardAxis;
-        context.normal = getUp();
-        context.person = nullptr;
-        context.factionId = getOwnerId();
-        event.result->apply(context);
+        if (event.trigger && event.result && event.trigger->isCreate())
+            event.result->apply(context);
     }
 }
 
@@ -672,11 +643,13 @@ void Vehicle::moveTo(const Ogre::Vector3& position) {
         particle->setPosition(at);
         particle->setOldPosition(at);
     }
-    // Placing the turret weapons comes with the turrets.
-    for (VehicleTurret& turret : mTurrets)
-        turret.turned = false;
     wakeBody();
     updateTransform();
+    for (size_t i = 0; i < mTurrets.size(); ++i) {
+        mTurrets[i].turned = false;
+        if (mSpec && i < mSpec->turrets.size())
+            placeTurretWeapon(int32_t(i), mTurrets[i], mSpec->turrets[i]);
+    }
 }
 
 void Vehicle::wakeBody() {

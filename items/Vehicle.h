@@ -13,6 +13,7 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,10 +27,14 @@ int32_t getVehicleIdCounter();
 class Character;
 class Game;
 class Owner;
+class Person;
 class StaticObject;
+class TiXmlElement;
 class VehicleSpec;
 class Weapon;
 struct Placement;
+struct ResultContext;
+struct TurretSpec;
 namespace Verlet {
 class Particle;
 class ParticleSystem;
@@ -147,17 +152,13 @@ public:
     const Ogre::AxisAlignedBox& getCharacterCollisionBox() const { return mCharacterCollisionBox; }
     const Ogre::AxisAlignedBox& getCollisionModelBox() const { return mCollisionModelBox; }
     float getHealth() const { return mHealth; }
-    // Only keeps the value until damage and destruction come.
-    void setHealth(float health) { mHealth = health; }
-    // Lowers the health by the damage.
-    void receiveDamage(float damage, Character* attacker, bool withSound);
     bool isSteerable() const;
     bool isActive() const { return mActive; }
     // Shows or hides the vehicle; an inactive one has empty seats.
     void setActive(bool active);
     bool isBroken() const { return mBroken; }
-    // Breaks or mends the vehicle without effects, until damage and
-    // destruction come.
+    // The flag alone, as a stream or a save carries it; damage breaks a
+    // vehicle through setHealth.
     void setBroken(bool broken) { mBroken = broken; }
     bool isDynamic() const { return mDynamic; }
     void setDynamic(bool dynamic) { mDynamic = dynamic; }
@@ -258,10 +259,61 @@ public:
     bool isAiPickAllowed() const { return mAiPickPreventionTimer < 0.0f; }
     // The engine starting as a driver takes his seat.
     virtual void playIgnitionSound();
-    // A faction spotted the vehicle (the spotter may be none). Nothing yet:
-    // the spotting statistics and the definition's spot events come with
-    // the vehicles' events.
-    virtual void onSpotted(Character* spotter) { (void)spotter; }
+
+    // --- Damage and destruction
+    // Below 1 % of the maximum (or negative) the vehicle breaks, once; a
+    // negative value on a vehicle whose health is already negative does
+    // nothing. The attacker may be none.
+    void setHealth(float value, Person* attacker);
+    // Ignored by a broken vehicle; a negative amount heals.
+    void receiveDamage(float amount, Person* attacker, bool playSound);
+    // Breaks the vehicle: statistics, remove timer, destroy events, effects,
+    // sound, metagame and journal, mounted weapons out of the world.
+    void destroy(Person* attacker);
+    // Breaks the vehicle without an attacker.
+    void kill();
+    // Breaks the vehicle and makes it ready for removal at once.
+    void removeNow();
+    // A faction spotted the vehicle (the spotter may be none).
+    virtual void onSpotted(Character* spotter);
+    float getRemoveTimer() const { return mRemoveTimer; }
+    // A broken vehicle's remove timer runs down; -1 stands still.
+    void updateRemoveTimer(float dt);
+    bool isReadyForRemoval() const { return mBroken && mRemoveTimer < 0.0f; }
+    // The definition's clean-up events, effects and sound, once, for a
+    // broken and active vehicle.
+    void runCleanup();
+    float getUnsteerableTimeToLive() const { return mUnsteerableTimeToLive; }
+    float getTimeToLive() const { return mTimeToLive; }
+
+    // --- Turrets and mounted weapons
+    // Turns the turret towards the control's target, within its range.
+    void turnTurret(int32_t turret, const TurretControl& control);
+    // Puts the mounted weapon at its mount.
+    void placeTurretWeapon(int32_t turret, VehicleTurret& state, const TurretSpec& entry);
+    // The turret's orientation through the chain of turrets carrying it.
+    Ogre::Quaternion getTurretWorldOrientation(int32_t turret) const;
+    // A point in the turret's frame, in the world.
+    Ogre::Vector3 turretPointToWorld(int32_t turret, const Ogre::Vector3& point) const;
+    Ogre::Vector3 getTurretOrigin(int32_t turret) const;
+    // The world orientation of the turret's rest direction.
+    Ogre::Quaternion getTurretMidOrientation(int32_t turret) const;
+    // Whether the turret's range lets its weapon point at the target.
+    bool canTurretAimAt(int32_t turret, const Ogre::Vector3& target) const;
+    // Throw std::out_of_range for a turret the vehicle lacks.
+    const VehicleTurret& getTurret(int32_t turret) const;
+    bool hasTurretTurned(int32_t turret) const;
+    // False for a turret the vehicle lacks.
+    bool isTurretTriggerDown(int32_t turret) const;
+
+    // --- State stream and save element
+    virtual void writeState(std::ostream& stream);
+    // Both sides derive every count from the definition. With skip the
+    // bytes are consumed and nothing changes; a value that cannot be read
+    // or is not a finite number changes nothing.
+    virtual void readState(std::istream& stream, bool skip);
+    // Applies a saved vehicle element's body, flags, timers and health.
+    void readSaveElement(const TiXmlElement* element);
 
     // --- Derived geometry and tire helpers
     // Position, axes, orientation, transforms and ground corners from the
@@ -332,7 +384,11 @@ private:
     void displaceParticle(Verlet::Particle* particle, const Ogre::Vector3& offset);
     bool isDriverSeatEmpty() const;
     void destroyItself();
+    // Where the vehicle stands, for its owner's faction.
+    ResultContext makeEventContext(Person* person, float scale) const;
     void updateTopHits(float dt);
+    // Turns, fires, springs back and places every mounted weapon.
+    void updateTurrets(float dt);
 
     int32_t mId;
     Game* mGame = nullptr;

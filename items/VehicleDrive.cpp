@@ -36,7 +36,7 @@ float driveCurve(float spin, float limit) {
 }  // namespace
 
 void Vehicle::destroyItself() {
-    setHealth(-1.0f);
+    setHealth(-1.0f, nullptr);
 }
 
 void Vehicle::update(float dt) {
@@ -131,7 +131,11 @@ void Vehicle::update(float dt) {
                 liftTireInWater(int32_t(i));
         }
     }
-    // Turrets and mounted weapons come with the turrets.
+    updateTurrets(dt);
+    for (const VehicleSlot& slot : mSlots) {
+        if (slot.hasPerson())
+            slot.occupant->setSmoothingOffset(mDisplayOffset);
+    }
 
     if (mImpactSoundTimer >= 0.0f)
         mImpactSoundTimer -= dt;

@@ -110,6 +110,11 @@ public:
     // these vehicle events come with the metagame's vehicle events.
     virtual void sendVehicleSpawnEvent(const Vehicle* vehicle) { (void)vehicle; }
     virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle) { (void)vehicle; }
+    // A vehicle broke (attacker may be none). Nothing yet: it comes with the
+    // metagame's vehicle events.
+    virtual void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker) {
+        (void)vehicle, (void)attacker;
+    }
     // A soldier was killed (killer may be none; method 1 hit, 2 blast, 3
     // stab, 4 drive over) and a soldier died.
     virtual void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,

@@ -463,3 +463,29 @@ TEST_F(VehicleFiles, LoadingWithAGivenDefinitionAddsToItsLists) {
     EXPECT_EQ(only().turrets[1].turretIndex, 0);
     EXPECT_EQ(only().turretRotationSounds[0], "a.wav");
 }
+
+TEST_F(VehicleFiles, FinishedDefinitionsNeedFourOrSixTiresOfARealRadius) {
+    struct Case {
+        const char* tires;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(<tire_set offset="1 0 1" /><tire_set offset="1 0 -1" />)", nullptr},
+        {R"(<tire_set offset="1 0 1" /><tire_set /><tire_set offset="1 0 -1" />)", nullptr},
+        {"", "ERROR, unsupported tire count 0, key=v"},
+        {R"(<tire_set offset="1 0 1" />)", "ERROR, unsupported tire count 2, key=v"},
+        {R"(<tire_set radius="0" /><tire_set />)", "ERROR, tire radius must be a number above 0, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tires);
+        // The same key redefines the one definition from the defaults.
+        load("<vehicle key=\"v\">" + std::string(c.tires) + "</vehicle>");
+        if (!c.error) {
+            EXPECT_NO_THROW(checkVehicleTires(only()));
+            continue;
+        }
+        EXPECT_THROW(checkVehicleTires(only()), TextException);
+        EXPECT_TRUE(capture.containsText(c.error));
+        EXPECT_TRUE(capture.containsText("key=v"));
+    }
+}

@@ -310,7 +310,8 @@ TEST_F(WeaponLoading, NonFiniteNumbersKeepTheirDefaultsWithAWarning) {
         magazine_size="-30" /><inventory encumbrance="-inf" /></weapon>)");
     write("p.projectile", R"(<projectile class="grenade" key="p" radius="NaN">
         <trigger class="time" time_to_live="-INF" /><capacity value="-30" /></projectile>)");
-    write("v.vehicle", R"(<vehicle key="v"><control max_speed="nan" gears="-30" />
+    write("v.vehicle", R"(<vehicle key="v"><tire_set offset="1 0 1" /><tire_set offset="1 0 -1" />
+        <control max_speed="nan" gears="-30" />
         <physics mass="inf" extent="1 nan 2" /></vehicle>)");
     game.setCustomMapConfig(R"(<map_config><weapon file="w.weapon" /><projectile file="p.projectile" />
         <vehicle file="v.vehicle" /></map_config>)");

@@ -183,7 +183,7 @@ TEST_F(VehicleWorld, ResetBringsEveryTimerAndFlagBack) {
     spec.time_to_live = 5.0f;
     Vehicle& vehicle = spawnDriven(spec);
     vehicle.setLocked(true);
-    vehicle.setHealth(-1.0f);
+    vehicle.setHealth(-1.0f, nullptr);
     vehicle.setActive(false);
     vehicle.steer(Ogre::Vector3(1.0f, 0.0f, 1.0f));
     vehicle.reset(true);
@@ -239,7 +239,7 @@ TEST_F(VehicleWorld, SteeringIsIgnoredWithoutADriverSeatOrBelowSteerableHealth) 
     VehicleSpec& spec = kit.define();
     spec.min_health_to_steer = 0.5f;
     Vehicle& damaged = spawn(spec);
-    damaged.setHealth(0.4f);
+    damaged.setHealth(0.4f, nullptr);
     damaged.steer(Ogre::Vector3(1.0f, 0.0f, 1.0f));
     EXPECT_EQ(damaged.getControlInput(), Ogre::Vector3::ZERO);
 }
@@ -412,7 +412,7 @@ TEST_F(VehicleWorld, LandVehiclesDrownBelowTheirWaterDepth) {
     EXPECT_EQ(vehicle.getWaterState(), Vehicle::WATER_DEEP);
     EXPECT_FLOAT_EQ(vehicle.getHealth(), 1.0f);
     vehicle.update(STEP);
-    EXPECT_FLOAT_EQ(vehicle.getHealth(), -1.0f);
+    EXPECT_TRUE(vehicle.isBroken());
 
     Vehicle& wading = spawn(spec, Ogre::Vector3(40.0f, 0.5f, 60.0f));
     wading.update(STEP);
@@ -433,7 +433,7 @@ TEST_F(VehicleWorld, BoatsStrandOnTheirFirstOrLastTire) {
         Vehicle& boat = spawn(spec);
         boat.getTire(c.tire).contactTimer = 0.1f;
         boat.update(STEP);
-        EXPECT_EQ(boat.getHealth() == -1.0f, c.destroyed) << c.tire;
+        EXPECT_EQ(boat.isBroken(), c.destroyed) << c.tire;
         // On dry land a boat's tires neither turn nor grip.
         EXPECT_EQ(boat.getTire(3).spin, 0.0f);
         EXPECT_EQ(boat.getTire(3).slip, 1.0f);
@@ -447,7 +447,7 @@ TEST_F(VehicleWorld, TimeToLiveRunsOutOnTheSixtyFirstUpdate) {
     frames(vehicle, 60);
     EXPECT_FLOAT_EQ(vehicle.getHealth(), 1.0f);
     frame(vehicle);
-    EXPECT_FLOAT_EQ(vehicle.getHealth(), -1.0f);
+    EXPECT_TRUE(vehicle.isBroken());
 
     // A mirroring client leaves the timer alone but counts the unsteerable
     // one, and looks for no repairer.
@@ -455,11 +455,11 @@ TEST_F(VehicleWorld, TimeToLiveRunsOutOnTheSixtyFirstUpdate) {
     spec.min_health_to_steer = 0.5f;
     GameTestAccess::slaveMode(game) = true;
     Vehicle& mirrored = spawn(spec);
-    mirrored.setHealth(0.2f);
+    mirrored.setHealth(0.2f, nullptr);
     frames(mirrored, 3);
     EXPECT_FLOAT_EQ(mirrored.getHealth(), 0.2f);
     frame(mirrored);
-    EXPECT_FLOAT_EQ(mirrored.getHealth(), -1.0f);
+    EXPECT_TRUE(mirrored.isBroken());
     GameTestAccess::slaveMode(game) = false;
 }
 
@@ -475,7 +475,7 @@ TEST_F(VehicleWorld, TwoRoofContactsDestroyAtOnceWithoutADelay) {
     vehicle.resolveSupportContact(roof + 1, vehicle.getSupportPoint(roof + 1), Ogre::Vector3::UNIT_Y, 0, out);
     EXPECT_EQ(vehicle.getTopHitContacts().size(), 2u);
     vehicle.update(STEP);
-    EXPECT_FLOAT_EQ(vehicle.getHealth(), -1.0f);
+    EXPECT_TRUE(vehicle.isBroken());
     EXPECT_TRUE(vehicle.getTopHitContacts().empty());
 
     vehicle.setActive(false);

@@ -44,6 +44,9 @@ public:
         callEvents.push_back({phase, request ? request->getId() : -1, request ? request->getRequester() : nullptr});
         MetaGameInterface::sendCallEvent(request, phase);
     }
+    void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker) override {
+        destroyedVehicles.push_back({vehicle, attacker});
+    }
     void addConsoleLine(const std::string& line) { queueConsoleLine(line); }
 
     struct CallEvent {
@@ -52,6 +55,11 @@ public:
         const Character* character;
     };
     std::vector<CallEvent> callEvents;
+    struct VehicleDestroyed {
+        const Vehicle* vehicle;
+        const Person* attacker;
+    };
+    std::vector<VehicleDestroyed> destroyedVehicles;
     std::deque<std::string> incoming;
     std::vector<std::string> sent;
     std::vector<std::string> started;

@@ -1,6 +1,7 @@
 #include "world/FreeItemWorldCollisionHandler.h"
 #include "world/VehicleWorldCollisionHandler.h"
 
+#include "config/StaticObjectSpec.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/VehicleSpec.h"
 #include "items/FreeItem.h"
@@ -13,6 +14,8 @@
 #include <OgreMatrix4.h>
 
 #include <gtest/gtest.h>
+
+#include <OgreMath.h>
 
 #include <memory>
 #include <vector>
@@ -148,6 +151,50 @@ TEST_F(CollisionStage, VehiclesShareTheOverlapByMass) {
     EXPECT_NEAR((heavy->getLastImpactEnd() - heavy->getLastImpactPoint()).length(), 0.1f * 5.0f, 1e-3f);
     EXPECT_LT((light->getLastImpactEnd() - light->getLastImpactPoint()).x, 0.0f);
     EXPECT_GT((heavy->getLastImpactEnd() - heavy->getLastImpactPoint()).x, 0.0f);
+}
+
+TEST_F(CollisionStage, AHeavyFastVehicleFlattensADriveOverObject) {
+    StaticObjectSpec fence;
+    fence.destroy_on_drive_over = true;
+    struct Case {
+        float speed;
+        bool flattened;
+    };
+    // Mass 10: flattened above 0.01 per step.
+    for (const Case& c : {Case{0.02f, true}, Case{0.005f, false}}) {
+        SCOPED_TRACE(c.speed);
+        kit.interaction->destroyed.clear();
+        staticList.clear();
+        vehicleList.clear();
+        // Turned an eighth, so that the body's world box reaches past the
+        // bounding box's front face (0.1 ahead of the body's own).
+        Vehicle* vehicle = vehicleAt(CENTRE, 10.0f);
+        const Ogre::Quaternion turn(Ogre::Radian(Ogre::Math::PI / 4.0f), Ogre::Vector3::UNIT_Y);
+        TestSupport::VehicleKit::turn(*vehicle, turn);
+        const Ogre::Vector3 forward = vehicle->getForwardAxis();
+        TestSupport::VehicleKit::setVelocity(*vehicle, forward * c.speed);
+        // A cube turned alike, 0.05 into the bounding box's front face.
+        const Ogre::Vector3 centre =
+            vehicle->getPosition() + forward * (1.6f + 0.25f - 0.05f) + Ogre::Vector3(0.0f, 0.75f, 0.0f);
+        StaticObject* object = boxAt(centre, Ogre::Vector3(0.25f, 0.25f, 0.25f));
+        Ogre::Matrix4 transform;
+        transform.makeTransform(centre, Ogre::Vector3::UNIT_SCALE, turn);
+        object->setPlacement(transform, transform.inverse(), turn, centre);
+        object->setSpecification(&fence);
+        object->setDestructible(true);
+        collide(vehicle, 1);
+        if (c.flattened) {
+            ASSERT_EQ(kit.interaction->destroyed.size(), 1u);
+            EXPECT_EQ(kit.interaction->destroyed[0].object, object);
+            EXPECT_NEAR(kit.interaction->destroyed[0].distance, 0.5f, 1e-3f);
+            EXPECT_FLOAT_EQ(kit.interaction->destroyed[0].radius, 1.0f);
+            EXPECT_EQ(vehicle->getLastImpactPoint(), Ogre::Vector3::ZERO) << "no push";
+        } else {
+            EXPECT_TRUE(kit.interaction->destroyed.empty());
+            EXPECT_LT((vehicle->getLastImpactEnd() - vehicle->getLastImpactPoint()).dotProduct(forward), 0.0f)
+                << "pushed back";
+        }
+    }
 }
 
 TEST_F(CollisionStage, TwoSleepingVehiclesAreNeverTested) {

@@ -217,6 +217,8 @@ TEST_F(VirtualSimulationTest, AHitOnARiderOfAProtectedLeadersVehicleDamagesTheVe
     VehicleSpec& spec = vehicles.define();
     spec.name = "truck";
     spec.should_be_destroyed = true;
+    // Enough health that no hit of the run breaks it.
+    spec.max_health = 1000.0f;
     Vehicle& truck = vehicles.spawn(&game, spec, block.getCenter());
     VirtualCharacter* leader = add(1, 5.0f);
     VirtualCharacter* rider = add(1, 0.0f);
@@ -245,7 +247,8 @@ TEST_F(VirtualSimulationTest, AHitOnARiderOfAProtectedLeadersVehicleDamagesTheVe
     });
     EXPECT_GT(hits, 0);
     // Each hit takes 0.7 off the vehicle's health.
-    EXPECT_NEAR(truck.getHealth(), 1.0f - 0.7f * float(hits), 1e-3f);
+    EXPECT_NEAR(truck.getHealth(), 1000.0f - 0.7f * float(hits), 1e-2f);
+    EXPECT_FALSE(truck.isBroken());
     block.setGovernArea(nullptr);
 }
 
