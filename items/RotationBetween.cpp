@@ -31,3 +31,11 @@ Ogre::Quaternion rotationBetween(Ogre::Vector3 from, Ogre::Vector3 to, const Ogr
     result.normalise();
     return result;
 }
+
+Ogre::Quaternion orientationAlongVelocity(const Ogre::Vector3& velocity, const Ogre::Quaternion& orientation) {
+    // Slower than this a projectile keeps the way it points.
+    const float MIN_ALIGN_SPEED = 0.02f;
+    if (velocity.length() <= MIN_ALIGN_SPEED)
+        return orientation;
+    return rotationBetween(Ogre::Vector3::NEGATIVE_UNIT_X, velocity.normalisedCopy(), Ogre::Vector3::UNIT_Y);
+}

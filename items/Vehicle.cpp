@@ -393,6 +393,7 @@ void Vehicle::attachToGame(Game* game) {
     // The vehicle runs a rest test of its own.
     mParticleSystem->setRestDetection(false);
     mParticleSystem->setRestThreshold(VEHICLE_REST_THRESHOLD);
+    mController.attach(game, this);
     mController.setApplying(true);
     mController.setRecording(false);
     mCollisionObject.reset(new StaticObject(game));

@@ -423,7 +423,8 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         if (!vehicle || !user || user->getVehicle() != vehicle || requests.empty())
             continue;
         std::istringstream requestStream(requests);
-        vehicle->getController()->decode(requestStream);
+        if (!vehicle->getController()->decode(requestStream))
+            continue;
         writeString(vehicle->getController()->getRecordStream(), requests, false);
     }
 }

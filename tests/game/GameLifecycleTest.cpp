@@ -347,15 +347,40 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     }
     EXPECT_TRUE(capture.containsText("loading weapons in "));
     EXPECT_TRUE(capture.containsText("loading visual items in "));
-    // The rifle, then the gun the pickup's turret names.
-    ASSERT_EQ(game.getWeaponSpecs().size(), 2u);
+    // The rifle, the gun the pickup's turret names, then the grenadiers'
+    // launcher, which lobs its own impact shell.
+    ASSERT_EQ(game.getWeaponSpecs().size(), 3u);
     EXPECT_EQ(game.getWeaponSpecs()[0]->key, "rifle.weapon");
     EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
     ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
     EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
-    ASSERT_EQ(game.getProjectileSpecs().size(), 1u);
-    EXPECT_EQ(game.getProjectileSpecs()[0]->key, "hand_grenade.projectile");
-    EXPECT_EQ(game.getProjectileSpecs()[0]->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
+    const WeaponSpec& launcher = *game.getWeaponSpecs()[2];
+    EXPECT_EQ(launcher.key, "grenade_launcher.weapon");
+    EXPECT_TRUE(launcher.hasBallistics);
+    // Weapons load first, so the launcher's shell comes before the hand
+    // grenade.
+    ASSERT_EQ(game.getProjectileSpecs().size(), 2u);
+    GrenadeSpec* shell = game.getProjectileSpecs()[0];
+    GrenadeSpec* handGrenade = game.getProjectileSpecs()[1];
+    EXPECT_EQ(launcher.grenade, shell);
+    EXPECT_EQ(shell->key, "launcher_shell.projectile");
+    EXPECT_EQ(shell->projectile.triggerKind, ProjectileSpec::TRIGGER_IMPACT);
+    EXPECT_EQ(handGrenade->key, "hand_grenade.projectile");
+    EXPECT_EQ(handGrenade->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
+    // Redfield's grenadiers (group 6) alone carry the launcher, beside the
+    // hand grenade; nobody throws its shell.
+    struct Group {
+        int32_t faction;
+        int32_t group;
+        bool launcher;
+    };
+    for (const Group& g : {Group{0, 5, false}, Group{1, 5, false}, Group{1, 6, true}}) {
+        const SoldierGroup* group = game.getFaction(g.faction)->getSoldierGroup(g.group);
+        ASSERT_NE(group, nullptr) << g.faction << " " << g.group;
+        const std::vector<WeaponSpec*>& weapons = group->getWeapons();
+        EXPECT_EQ(std::count(weapons.begin(), weapons.end(), &launcher), g.launcher ? 1 : 0) << g.group;
+        EXPECT_EQ(group->getProjectiles(), std::vector<GrenadeSpec*>{handGrenade}) << g.group;
+    }
     EXPECT_EQ(game.getVisualItemCount(), 3);
     EXPECT_NE(indexOf("loading vehicle in pickup.xml"), std::string::npos);
     EXPECT_NE(indexOf("loading static objects in "), std::string::npos);
@@ -813,8 +838,8 @@ TEST_F(LobbyGame, BothSidesCallTheStrikeAndTheReinforcements) {
     }
     const CallRound& strike = game.getCallSpec(0)->rounds[0];
     EXPECT_EQ(strike.instanceClass, 0);
-    EXPECT_EQ(strike.indexes, std::vector<int32_t>{0});
-    EXPECT_EQ(game.getProjectileSpec(0)->key, "hand_grenade.projectile");
+    EXPECT_EQ(strike.indexes, std::vector<int32_t>{1});
+    EXPECT_EQ(game.getProjectileSpec(1)->key, "hand_grenade.projectile");
 }
 
 // Each side's command speaks every faction text, and the compass words the

@@ -112,6 +112,7 @@ TEST(PickupIdTest, CollectStopsAtTheFirstRefusal) {
 TEST(PickupIdTest, BinaryForm) {
     SoldierKit kit;
     Grenade grenades[8];
+    grenades[7].addToWorld();
     PickupId id = makeGrenadePickupId(&kit.game, &grenades[7]);
     id.setName("ab");
     ASSERT_EQ(grenades[7].getId(), 7);

@@ -1,4 +1,5 @@
 #include "game/Game.h"
+#include "items/Vehicle.h"
 #include "network/Interaction.h"
 #include "network/Packet.h"
 #include "network/Server.h"
@@ -8,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/NetworkTestAids.h"
+#include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
 
 #include <enet/enet.h>
@@ -462,6 +464,41 @@ TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
     appendString(expected, "");
     EXPECT_EQ(state.payload, expected);
     EXPECT_EQ(own.getController()->getRecordStream().str(), "");
+}
+
+// A vehicle stream that the vehicle refuses is not passed on to the other
+// clients; a whole one is.
+TEST_F(ServerWithSoldiers, OnlyVehicleStreamsTheVehicleTakesAreRelayed) {
+    TestSupport::VehicleKit kit;
+    Vehicle& vehicle = kit.spawn(&game, kit.define(), Ogre::Vector3(10.0f, 0.0f, 10.0f));
+    GameTestAccess::vehicles(game).push_back(&vehicle);
+    own.setVehicle(&vehicle, 0);
+    vehicle.setSlotCharacter(0, &own);
+    auto controls = [&vehicle](const std::string& requests) {
+        std::string out = payloadOf({Network::MESSAGE_CONTROLS, 0, 1, vehicle.getId()});
+        appendString(out, requests);
+        return out;
+    };
+    start();
+    NetProbe probe;
+    ASSERT_EQ(join(probe), 0);
+    probe.sendPayload(authentication(1, 118, "Player"));
+    ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
+    LogCapture capture;
+    // Aux down, then an unknown request.
+    probe.sendPayload(controls(std::string("\x02\x01\x04", 3)));
+    // Limiter down.
+    const std::string whole("\x03\x01", 2);
+    probe.sendPayload(controls(whole));
+    for (int i = 0; i < 20 && vehicle.getController()->getRecordStream().str().empty(); ++i)
+        probe.next(pump(), 10);
+    EXPECT_TRUE(capture.contains("ERROR, unknown input request id, 4"));
+    EXPECT_EQ(vehicle.getController()->getRecordStream().str(), whole);
+    EXPECT_TRUE(vehicle.isLimiterButtonDown());
+
+    server.reset();
+    own.setVehicle(nullptr, -1);
+    GameTestAccess::vehicles(game).clear();
 }
 
 TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {

@@ -440,6 +440,7 @@ TEST(CharacterTest, SeatsThatHideAndListsEmptiedByReset) {
     soldier->setVehicle(nullptr, -1);
 
     Grenade grenade;
+    grenade.addToWorld();
     soldier->setGrenadeInHand(&grenade);
     soldier->getPositionHistory().push_back(Ogre::Vector3::UNIT_X);
     soldier->getReceivedPositions().push_back(Ogre::Vector3::UNIT_Y);

@@ -126,6 +126,7 @@ public:
                       Character* holder, int32_t syncId, const std::string& reservedFor, bool replaying) override {
         RecordingInteraction::spawnGrenade(index, position, velocity, armed, holder, syncId, reservedFor, replaying);
         grenade.reset(new Grenade());
+        grenade->addToWorld();
         holder->setGrenadeInHand(grenade.get());
     }
 

@@ -140,10 +140,9 @@ protected:
         grenades.emplace_back(new Grenade());
         Grenade* grenade = grenades.back().get();
         grenade->setSpec(spec);
-        grenade->setThrower(thrower);
-        grenade->setArmed(true);
         grenade->setup("grenade", &kit.game);
         grenade->addToWorld();
+        grenade->setThrower(thrower);
         grenade->setPosition(centre + offset);
         grenade->setVelocity(velocity);
         GameTestAccess::grenades(kit.game).push_back(grenade);
