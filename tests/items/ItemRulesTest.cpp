@@ -222,3 +222,30 @@ TEST_F(ItemRules, GathersFindLooseItemsWithinTheirReach) {
     kit.game.gatherFreeWeaponsNearBlock(block, found);
     EXPECT_EQ(found, std::vector<Weapon*>{near});
 }
+
+// Loose weapons at rest by the soldier: one for an empty slot fits, one
+// the full primary slot already holds does not, a moving one is left out.
+TEST_F(ItemRules, NearbyItemsAreSortedByWhetherTheyFitTheSlots) {
+    WeaponSpec* pistol = kit.addWeapon("pistol");
+    pistol->slot = 1;
+    const Ogre::Vector3 at = soldier->getPosition();
+    Weapon* spare = lay(at + Ogre::Vector3(0.5f, 0, 0));
+    Weapon* moving = lay(at + Ogre::Vector3(0, 0, 0.5f));
+    moving->setVelocity(Ogre::Vector3(0.1f, 0, 0));
+    Weapon* sidearm = kit.makeWeapon(pistol);
+    sidearm->setPosition(at + Ogre::Vector3(-0.5f, 0, 0));
+    kit.game.addWeapon(sidearm);
+    soldier->setPrimaryWeapon(kit.makeWeapon(rifle));
+    ItemSlot primary;
+    primary.setIndex(rifle->getIndex());
+    primary.amount = 1;
+    person->setItemSlot(0, primary);
+
+    std::vector<PickupId> fitting;
+    std::vector<PickupId> others;
+    kit.game.collectNearbyItems(soldier, fitting, others);
+    ASSERT_EQ(fitting.size(), 1u);
+    EXPECT_TRUE(fitting[0].firstPartEquals(makeWeaponPickupId(&kit.game, sidearm)));
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_TRUE(others[0].firstPartEquals(makeWeaponPickupId(&kit.game, spare)));
+}
