@@ -64,6 +64,7 @@ class MeshTemplate;
 class MetaGameInterface;
 class ModelBlueprint;
 class Person;
+class PickupId;
 class Platform;
 struct Placement;
 class ProfileManager;
@@ -389,6 +390,28 @@ public:
     // negative sync uid takes the next weapon id. None, after an ERROR line,
     // for an index without a definition.
     Weapon* createWeapon(int32_t weaponIndex, int32_t syncUid);
+    // Loose items near the point, emptying the list first and keeping the
+    // kind's list order: within the range (|dx| + |dz|, strictly; a negative
+    // range is 1.5) and, for a positive height, at most 0.67 of it below or
+    // less than it above the point. Expired items never count.
+    void gatherFreeWeaponsNear(const Ogre::Vector3& point, std::vector<Weapon*>& out, float range,
+                               float height) const;
+    void gatherGrenadesNear(const Ogre::Vector3& point, std::vector<Grenade*>& out, float range,
+                            float height) const;
+    void gatherCarryItemsNear(const Ogre::Vector3& point, std::vector<CarryItem*>& out, float range,
+                              float height) const;
+    // The same around the block's centre, 3 block widths wide, at any height.
+    void gatherFreeWeaponsNearBlock(const WorldBlock* block, std::vector<Weapon*>& out) const;
+    void gatherFreeItemsNearBlock(const WorldBlock* block, std::vector<Grenade*>& out) const;
+    void gatherCarryItemsNearBlock(const WorldBlock* block, std::vector<CarryItem*>& out) const;
+    // Undoes up to that many transformations of the carried item: the
+    // earliest item reached is stored into the equipment in its place.
+    // False when the slot is empty or nothing made the item.
+    bool untransformCarryItem(int32_t steps, Character* character);
+    // One-part ids of the loose items at rest near the character that he
+    // may pick up: those that fit his slots, and the others.
+    void collectNearbyItems(Character* character, std::vector<PickupId>& fitting,
+                            std::vector<PickupId>& others);
     void updateBullets(float dt);
     void updateVehicles(float dt);
 

@@ -1,21 +1,25 @@
 #include "items/ItemContainer.h"
 
 #include "core/Log.h"
+#include "items/Equip.h"
+#include "items/ItemListContainer.h"
+#include "items/WeaponRack.h"
+#include "items/WorldItemContainer.h"
 
 std::unique_ptr<ItemContainer> createItemContainer(int32_t kind, Game* game, Character* character,
                                                    const std::string& name) {
-    (void)game;
-    (void)character;
-    (void)name;
     switch (kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        // The container classes of these kinds are not part of the build yet.
-        return nullptr;
-    case 5:
+    case WORLD_ITEM_CONTAINER:
+        return std::make_unique<WorldItemContainer>(game, character);
+    case WEAPON_RACK_CONTAINER:
+        return std::make_unique<WeaponRack>(game, character, name);
+    case BACKPACK_ITEM_CONTAINER:
+        return std::make_unique<Backpack>(game, character);
+    case STASH_ITEM_CONTAINER:
+        return std::make_unique<Stash>(game, character);
+    case EQUIP_ITEM_CONTAINER:
+        return std::make_unique<Equip>(game, character);
+    case NO_ITEM_CONTAINER:
         log("WARNING, invalid old equipment drop target " + std::to_string(kind));
         return nullptr;
     default:

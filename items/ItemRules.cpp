@@ -5,11 +5,17 @@
 #include "definitions/CarryItemSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
+#include "items/DropPlacement.h"
 #include "items/ItemSlot.h"
+#include "items/ItemSpecification.h"
+#include "items/Placement.h"
+#include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/WorldBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -81,4 +87,59 @@ bool isWithinReach(const Ogre::Vector3& from, const Ogre::Vector3& to, float ran
     if (height <= 0.0f)
         return true;
     return (d.y >= 0.0f && d.y < 0.67f * height) || (d.y < 0.0f && -d.y < height);
+}
+
+bool fitsItemSlot(int32_t slotIndex, int32_t itemIndex, const ItemSlot& slot, const ItemSpecification* specification,
+                  float authority) {
+    if (slotIndex != itemIndex)
+        return true;
+    return specification && slot.amount < specification->getCapacityLevels().lookup(authority).value;
+}
+
+bool isBarredByCapacity(const Character* character, const ItemSpecification* specification) {
+    const Person* person = character ? character->getPerson() : nullptr;
+    if (!person || !specification)
+        return false;
+    return specification->getCapacityLevels().lookup(person->getAuthority()).value <= 0;
+}
+
+void pushItemAway(const Character& character, FreeItem& item) {
+    const DropPlacement drop = getDropPlacementFrom(character, item);
+    placeDroppedItem(item, drop.position, drop.velocity);
+}
+
+namespace {
+
+// How far from a supply point a soldier may stand to use it.
+const float SUPPLY_POINT_REACH = 1.5f;
+
+bool isAtSupplyPoint(const Ogre::Vector3& point, const Ogre::Vector3& from) {
+    const float dx = point.x - from.x;
+    const float dz = point.z - from.z;
+    return std::max(std::fabs(dx), std::fabs(dz)) < SUPPLY_POINT_REACH &&
+           std::sqrt(dx * dx + dz * dz) < SUPPLY_POINT_REACH;
+}
+
+}  // namespace
+
+const Placement* findSupplyPointNear(const Game* game, const Character* character) {
+    if (!game || !character)
+        return nullptr;
+    const Ogre::Vector3 position = character->getPosition();
+    if (const WorldBlock* block = character->getWorldBlock()) {
+        for (const Placement& point : block->getItemSupplyPoints())
+            if (isAtSupplyPoint(point.position, position))
+                return &point;
+    }
+    for (const Vehicle* vehicle : game->getVehicles()) {
+        const Placement* point = vehicle ? vehicle->getItemContainerPlacement() : nullptr;
+        if (!point || !vehicle->isActive() || vehicle->isBroken() || vehicle->isFrozen() || vehicle->isLocked() ||
+            vehicle->getVelocity().length() >= 0.1f)
+            continue;
+        // A vehicle's supply point sits in the vehicle's frame.
+        const Ogre::Vector3 at = vehicle->getPosition() + vehicle->getOrientation() * point->position;
+        if (isAtSupplyPoint(at, position))
+            return point;
+    }
+    return nullptr;
 }

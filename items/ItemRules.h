@@ -10,7 +10,11 @@
 
 class Animation;
 class Character;
+class FreeItem;
 class Game;
+class ItemSpecification;
+class ItemSlot;
+struct Placement;
 
 // The number of factions besides one.
 int32_t countOtherFactions(const Game* game);
@@ -42,3 +46,17 @@ void findAnimationIndex(const std::map<int32_t, Animation>& animations, const st
 // positive height, at most 0.67 of the height below or the whole height
 // above it.
 bool isWithinReach(const Ogre::Vector3& from, const Ogre::Vector3& to, float range, float height);
+
+// Whether an item of the index may go into the slot: it would replace what
+// the slot holds, or the slot holds fewer than the specification's capacity
+// for the authority.
+bool fitsItemSlot(int32_t slotIndex, int32_t itemIndex, const ItemSlot& slot, const ItemSpecification* specification,
+                  float authority);
+// The character's person may carry none of the item at his authority; false
+// when either is missing.
+bool isBarredByCapacity(const Character* character, const ItemSpecification* specification);
+// Moves the item 0.8 along the character's aim from where it lies.
+void pushItemAway(const Character& character, FreeItem& item);
+// The item supply point the character stands at: one of his block's, else
+// that of a vehicle standing still by him; none when there is none.
+const Placement* findSupplyPointNear(const Game* game, const Character* character);

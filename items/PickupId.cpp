@@ -7,9 +7,12 @@
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
 #include "items/CarryItem.h"
+#include "items/DropPlacement.h"
 #include "items/Grenade.h"
 #include "items/Weapon.h"
 #include "network/Interaction.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
 
 // One thing a pickup id names. Parts call back with their owner, never with
 // themselves.
@@ -505,4 +508,58 @@ PickupId makeStoredItemPickupId(Game* game, const ItemKey& key, int32_t sourceCo
     id.appendPart(new BackpackItemPickupId(key, sourceContainer, position));
     id.setName(name);
     return id;
+}
+
+bool PickupId::releaseEquippedWeapon(Character* character, Game* targetGame, bool keepInWorld, bool consume) const {
+    const int32_t EQUIPMENT = 4;
+    // Without a game nobody would own the released weapon.
+    if (!character || !targetGame || getSourceContainer() != EQUIPMENT)
+        return false;
+    const int32_t slotType = getEquipSlot();
+    const bool primary = slotType == 0;
+    if (!primary && slotType != 1)
+        return false;
+    const Person* person = character->getPerson();
+    if (!person)
+        return false;
+    // The slot as the take-out before this call left it.
+    const ItemSlot& slot = person->getItemSlot(slotType);
+    const bool transformed = consume && slot.index != getItemIndex() && slot.index != -1;
+    const bool reEquip = transformed && slot.amount > 0;
+    // A secondary slot that still holds weapons of its kind keeps the object.
+    if (!primary && slot.amount != 0 && !reEquip)
+        return false;
+
+    Weapon* weapon = primary ? character->getPrimaryWeapon() : character->getSecondaryWeapon();
+    if (!weapon)
+        return false;
+    const bool inHand = weapon == character->getCurrentWeapon();
+    if (primary)
+        character->setPrimaryWeapon(nullptr, false);
+    else
+        character->setSecondaryWeapon(nullptr, false);
+    if (inHand)
+        character->setCurrentWeapon(nullptr);
+    else
+        weapon->addToWorld();
+    targetGame->addWeapon(weapon);
+    const DropPlacement drop = getCharacterDropPoint(*character);
+    placeDroppedItem(*weapon, drop.position, drop.velocity);
+    if (!keepInWorld)
+        weapon->expireNow();
+    if (!reEquip)
+        return true;
+
+    Weapon* replacement = targetGame->createWeapon(slot.index, weapon->getId());
+    if (!replacement)
+        return true;
+    if (primary)
+        character->setPrimaryWeapon(replacement, false);
+    else
+        character->setSecondaryWeapon(replacement, false);
+    if (inHand) {
+        character->setCurrentWeapon(replacement);
+        replacement->addToWorld();
+    }
+    return true;
 }

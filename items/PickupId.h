@@ -11,6 +11,7 @@
 #include <vector>
 
 class CarryItem;
+class Character;
 class Game;
 class Grenade;
 class ItemSpecification;
@@ -83,6 +84,13 @@ public:
     // when every part took its item out; a stored part, or an item already
     // leaving, makes it false. Also written to the flag when one is given.
     bool removeFromWorld(bool* allRemoved = nullptr);
+    // Takes the weapon object of an equipment slot off the character after
+    // the slot gave up its item: placed at his drop point, kept there as a
+    // loose weapon or expired, and, when consuming turned the slot into
+    // another weapon, replaced in his hands by one of that kind with the old
+    // sync id. False when the id names no equipped weapon or the slot still
+    // holds weapons of the kind (the object stays then).
+    bool releaseEquippedWeapon(Character* character, Game* game, bool keepInWorld, bool consume) const;
     // The first parts name the same item; false when either id is empty.
     bool firstPartEquals(const PickupId& other) const;
     // Both ids have parts and their first parts agree in kind and index.

@@ -9,10 +9,12 @@
 
 class Application;
 class CallRequest;
+class Character;
 class Faction;
 class Game;
 class GovernArea;
 class MetaGameLauncher;
+class PickupId;
 class Person;
 class Vehicle;
 class TiXmlDocument;
@@ -120,6 +122,14 @@ public:
     virtual void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
                                         int32_t method);
     virtual void sendCharacterDieEvent(const Person* person);
+    // A soldier put an item into a container (0 the world, 1 a weapon rack,
+    // 2 his backpack, 3 his stash). Nothing yet: it comes with the
+    // metagame's item events.
+    virtual void sendItemDropEvent(const Character* character, const PickupId& item, int32_t targetContainer) {
+        (void)character;
+        (void)item;
+        (void)targetContainer;
+    }
 
 protected:
     // Hands one text received from an external metagame on: a document to

@@ -173,7 +173,8 @@ public:
     void replacePrimaryWeapon(Character* character, int32_t weaponIndex, int32_t weaponSyncId, bool replaying);
     // Nothing at all without a character or for an amount within 1e-6 of 0.
     void awardXp(Character* character, float amount, bool replaying);
-    void awardRp(Character* character, float amount, bool replaying);
+    // Records the change of the person's job points.
+    virtual void awardRp(Character* character, float amount, bool replaying);
     virtual void stunCharacter(Character* character, const Ogre::Vector3& direction, Person* cause, bool replaying);
     void spendWeaponShield(Character* character, int32_t shieldIndex, bool replaying);
     virtual void woundCharacter(Character* character, const Ogre::Vector3& direction, Person* cause, bool replaying);
@@ -219,7 +220,8 @@ public:
     // Takes the requested items into the character's slot.
     virtual void equipItem(Character* character, const PickupId& item, int32_t slot, int32_t weaponSyncId,
                            bool replaying);
-    void consumeItems(Character* character, const PickupId& item, bool replaying);
+    // Records the use of the items the character holds.
+    virtual void consumeItems(Character* character, const PickupId& item, bool replaying);
     void removeVehicle(Vehicle* vehicle, bool replaying);
     void setVehicleLocked(Vehicle* vehicle, bool locked, bool replaying);
     void setVehicleHealth(Vehicle* vehicle, float health, bool replaying);

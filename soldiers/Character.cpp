@@ -589,6 +589,17 @@ Vehicle* Character::getVehicle(int32_t* seat) const {
     return vehicle;
 }
 
+bool Character::getGunnerWeapon(Weapon** weapon) const {
+    if (!vehicle || seatIndex < 0 || seatIndex >= vehicle->getSeatCount())
+        return false;
+    const VehicleSlot& slot = vehicle->getSlots()[size_t(seatIndex)];
+    if (slot.type != VehicleSlot::GUNNER)
+        return false;
+    if (weapon)
+        *weapon = slot.turrets.empty() ? nullptr : vehicle->getTurretWeapon(slot.turrets.front());
+    return true;
+}
+
 void Character::setVehicle(Vehicle* newVehicle, int32_t seat) {
     if (newVehicle) {
         seatIndex = seat;

@@ -241,6 +241,9 @@ public:
     int32_t getSquadMemberCount() const { return squadMemberCount; }
     void setSquadMemberCount(int32_t count) { squadMemberCount = count; }
     Vehicle* getVehicle(int32_t* seat = nullptr) const;
+    // Whether the character sits in a gunner's seat; the weapon, when asked
+    // for, is the turret weapon of the seat's first turret (none without).
+    bool getGunnerWeapon(Weapon** weapon = nullptr) const;
     bool isInVehicle() const { return vehicle != nullptr; }
     // The seat exists and hides its occupant.
     bool isHiddenInVehicle() const;

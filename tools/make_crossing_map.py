@@ -383,6 +383,7 @@ def objects(d):
     d.rect("spawn_vehicle_boat", (440, 512), (3, 5), colour="#30a0c0", desc="type=vehicle;key=boat")
     d.rect("weapon_rack_north", (492, 300), (2, 1), desc="type=weapon_rack")
     d.rect("item_supply_south", (532, 724), (2, 1), desc="type=stash")
+    d.rect("weapon_rack_south", (492, 724), (2, 1), desc="type=weapon_rack;soldier_group=rifleman")
     d.rect("hitbox_bridge_middle", (512, 512), (20, 20), colour="#ff00ff")
     for name, centre, size in (("north", NORTH, (140, 130)), ("south", SOUTH, (140, 130)),
                                ("bridge", BRIDGE_BASE, (40, 110))):

@@ -18,9 +18,11 @@
 #include "factions/Faction.h"
 #include "items/CallSpec.h"
 #include "items/FreeItem.h"
+#include "items/Placement.h"
 #include "network/Host.h"
 #include "progression/Journal.h"
 #include "soldiers/Character.h"
+#include "soldiers/Person.h"
 #include "world/Fog.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
@@ -865,4 +867,39 @@ TEST_F(LobbyGame, FactionsSpeakTheirCommandTexts) {
     }
     for (const char* word : {"east", "northeast", "north", "northwest", "west", "southwest", "south", "southeast"})
         EXPECT_EQ(game.getTexts().count(word), 1) << word;
+}
+
+// Each side's weapon rack offers its soldiers' group: weapons, then
+// grenades, then carry items, each cheapest first.
+TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
+    game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
+    start();
+    ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
+    std::vector<const Placement*> racks;
+    for (int32_t row = 0; row < Game::BLOCK_GRID_SIZE; ++row)
+        for (int32_t column = 0; column < Game::BLOCK_GRID_SIZE; ++column)
+            for (const Placement& point : game.getBlock(column, row)->getItemSupplyPoints())
+                if (point.kind == 1)
+                    racks.push_back(&point);
+    ASSERT_EQ(racks.size(), 2u);
+    std::sort(racks.begin(), racks.end(),
+              [](const Placement* a, const Placement* b) { return a->position.z < b->position.z; });
+    EXPECT_EQ(racks[0]->soldierGroup, "");
+    EXPECT_EQ(racks[1]->soldierGroup, "rifleman");
+    for (int32_t faction : {0, 1}) {
+        Person* person = game.createPerson();
+        person->setFactionId(faction);
+        person->setSoldierGroup(game.getFaction(faction)->findSoldierGroupId("rifleman"));
+        Character customer;
+        customer.setPerson(person);
+        std::vector<ItemKey> offer;
+        listPlacementItems(*racks[size_t(faction)], &customer, &game, offer);
+        std::string listed;
+        for (const ItemKey& key : offer)
+            listed += " " + game.getItemSpecification(key)->key;
+        EXPECT_EQ(listed, " rifle.weapon hand_grenade.projectile vest.carry_item opened_orders.carry_item"
+                          " sealed_orders.carry_item documents.carry_item")
+            << faction;
+        customer.setPerson(nullptr);
+    }
 }

@@ -88,8 +88,8 @@ void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float ti
     table[id].addControl(time, control);
 }
 
-SoldierKit::SoldierKit(float flatWorldSize)
-    : interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)),
+SoldierKit::SoldierKit(float flatWorldSize, Application* application)
+    : game(application), interaction(new RecordingInteraction(&game)), bodies(new Verlet::ParticleSystem(1, 1.0f)),
       items(new Verlet::ParticleSystem(1, 1.0f)) {
     if (flatWorldSize > 0.0f)
         GameTestAccess::buildFlatGrid(game, flatWorldSize, 0.0f);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class Application;
 class CarryItemSpec;
 class Faction;
 class Fighter;
@@ -200,8 +201,9 @@ void addAnimationEvent(std::map<int32_t, Animation>& table, int32_t id, float ti
 // made here are deleted with the kit.
 class SoldierKit {
 public:
-    // With a world size the grid lies over flat ground at height 0.
-    explicit SoldierKit(float flatWorldSize = 0.0f);
+    // With a world size the grid lies over flat ground at height 0. With an
+    // application the game reaches its metagame link.
+    explicit SoldierKit(float flatWorldSize = 0.0f, Application* application = nullptr);
     ~SoldierKit();
     SoldierKit(const SoldierKit&) = delete;
     SoldierKit& operator=(const SoldierKit&) = delete;
