@@ -50,4 +50,3 @@ Weapon* Game::createWeapon(int32_t weaponIndex, int32_t syncUid) {
 
 void Game::updateItems(float) {}
 void Game::updateBullets(float) {}
-void Game::updateVehicles(float) {}
