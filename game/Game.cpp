@@ -79,6 +79,8 @@ Game::~Game() {
     deleteAndClear(pendingCall);
     // Its worker thread must end before the game goes.
     destroyServerListClient();
+    // Vehicles spawned by a game that never ran its uninit.
+    deleteAll(vehicles);
     // Content read by a game that was never initialised (or whose
     // initialisation stopped) is still the game's.
     deleteAll(factions);

@@ -71,6 +71,7 @@ class ProfileManager;
 class RoadNetwork;
 class ServerListClient;
 class Settings;
+class SoldierGroup;
 class SpawnPoint;
 class SquadConfig;
 class StaticObject;
@@ -375,6 +376,45 @@ public:
     // Appends where the faction's soldiers may appear.
     void getSpawnPositions(int32_t factionId, std::vector<Ogre::Vector3>& out, bool preferMapFactionBases,
                            bool includeDisabled) const;
+    // Static points first, then mobile ones (only enabled ones unless asked).
+    void collectSpawnPositions(int32_t factionId, std::vector<Ogre::Vector3>& out, bool requireMapFaction,
+                               bool includeDisabled) const;
+    // One AI soldier of a drawn group at a random usable point, if any.
+    void spawnReinforcement(int32_t factionId);
+    // An AI soldier near the position; false when none could be made or the
+    // metagame was not told.
+    bool spawnSoldier(int32_t factionId, SoldierGroup* group, Person* oldPerson, const Ogre::Vector3& position);
+    // A new person with its virtual character near the position (kept 10
+    // inside the world), taking over what it may of the old person; none
+    // when the position lies in no block.
+    Person* createSpawnedPerson(int32_t factionId, SoldierGroup* group, float authority, float jobPoints,
+                                Person* oldPerson, const Ogre::Vector3& position, bool keepItems);
+    // The index when a respawning player may take the item again, -1 when
+    // its definition forbids it; an index without a definition unchanged.
+    int32_t filterRespawnableWeapon(int32_t index) const;
+    int32_t filterRespawnableGrenade(int32_t index) const;
+    int32_t filterRespawnableCarryItem(int32_t index) const;
+    // A new vehicle; none for an index without a definition or a spawn
+    // record outside the world. A negative owner faction leaves an explicit
+    // owner unset; negative sync ids take the next free ones.
+    Vehicle* spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, int32_t spawnPointIndex,
+                          int32_t ownerFactionId, bool explicitOwner, int32_t vehicleSyncId, int32_t weaponSyncId,
+                          bool loading);
+    // Puts a new vehicle (none: through the interaction) or the given one,
+    // repaired, onto the point.
+    void respawnVehicleAt(Vehicle* vehicle, int32_t specIndex, const VehicleSpawnRecord& point,
+                          Interaction* interaction, int32_t bindingIndex, int32_t ownerFactionId);
+    // The faction holding the point's base may field the vehicle; never at a
+    // base without owner.
+    bool isVehicleEnabledAt(const VehicleSpawnRecord& point, const VehicleSpec* spec) const;
+    // Remembers the vehicle as the point's for its definition (and as its
+    // current one when asked); answers makeCurrent.
+    bool bindVehicleToSpawnPoint(int32_t pointIndex, Vehicle* vehicle, bool makeCurrent);
+    // Every point whose vehicle is gone gets one; vehicles one per faction
+    // stay at one per faction.
+    void respawnVehicles();
+    // Parked named vehicles go to the faction whose soldiers stand by them.
+    void updateVehicleHolders();
     void startInitialMatch();
     void assignBlocksToBases();
     void updateReinforcements(float dt);
@@ -414,6 +454,11 @@ public:
                             std::vector<PickupId>& others);
     void updateBullets(float dt);
     void updateVehicles(float dt);
+    // Vehicles against statics, each other and the ground.
+    void collideVehicles();
+    // Armed grenades that expire with their owner, near the vehicle or on
+    // it, go off the board.
+    void expireGrenadesAtVehicle(Vehicle* vehicle);
 
     // Characters, squads and block activation.
     // True when a user's character changed block.
@@ -450,6 +495,8 @@ public:
     // A user's new person and character; a requested position with x below
     // 0 means none.
     void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad);
+    // The new person's block becomes active and its character the user's.
+    void finalizeUserCharacter(Person* person, int32_t machineId);
 
     // Player records and the online session. Machine ids run from 0 (this
     // program) to 254; the per-machine lists (records, user characters, both
@@ -525,6 +572,12 @@ public:
     int32_t getBlockIndexAt(const Ogre::Vector3& position) const;
     WorldBlock* getBlock(int32_t column, int32_t row) const;
     WorldBlock* getBlockByIndex(int32_t index) const;
+    // None outside the grid.
+    WorldBlock* getNeighbourBlock(const WorldBlock* block, int32_t columnOffset, int32_t rowOffset) const;
+    // The neighbours whose shared border lies within 5 of the position,
+    // the diagonal one when both apply.
+    void getBlocksNearBorder(const WorldBlock* block, const Ogre::Vector3& position,
+                             std::vector<WorldBlock*>& out) const;
     int32_t getBlockIndex(const WorldBlock* block) const;
     int32_t getColumnAt(float x) const;
     int32_t getRowAt(float z) const;
@@ -581,11 +634,26 @@ public:
     // A projectile's blast (kind 0 bullet, 1 grenade) around the position.
     void createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
                          Person* person);
-    // A random definition index of the soldier group's weapons (grenades) of
-    // the slot available at the authority; -1 when none. A negative grenade
-    // slot means any.
+    // Equipment choice.
+    // A random definition index of the soldier group's weapons (grenades,
+    // carry items) of the slot available at the authority, by weight; -1
+    // when none. Without include all only items a respawning player may take
+    // count. A negative slot means any.
     int32_t chooseWeapon(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority, bool includeAll);
     int32_t chooseGrenade(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority, bool includeAll);
+    int32_t chooseCarryItem(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority,
+                            bool includeAll);
+    // Among all carry items, as a soldier of authority 1 may carry them.
+    int32_t chooseBackpackCarryItem(int32_t slot);
+    // A new soldier's items from his group, their amounts rolled from the
+    // group's item class chances.
+    void equipPerson(Person* person);
+    // The group's chance of one carry item in the backpack.
+    void addBackpackItem(Person* person);
+    // Spends the person's job points on amounts of his slots' items, up to
+    // half of each capacity.
+    void buyItemsWithJobPoints(Person* person);
+
     // A new instance of the definition of that class; index -1 creates none.
     void createInstance(int32_t instanceClass, int32_t index, const Ogre::Vector3& position,
                         const Ogre::Vector3& velocity, const Ogre::Quaternion& orientation, int32_t factionId,

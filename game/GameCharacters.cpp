@@ -535,9 +535,5 @@ void Game::deleteTeamInfo(TeamInfo* team) {
     delete team;
 }
 
-// Spawning users comes with the soldiers' spawning rules; until then a user
-// gets no new character.
-void Game::respawnUserCharacter(int32_t, const Ogre::Vector3&, bool) {}
-
 // Deaths come with the soldiers' combat.
 void Game::killCharacter(Character*, Person*) {}

@@ -89,15 +89,6 @@ void Game::createExplosion(int32_t projectileKind, int32_t projectileIndex, cons
     (void)person;
 }
 
-int32_t Game::chooseWeapon(int32_t, int32_t, int32_t, float, bool) {
-    // The soldier groups' resource lists are not read yet: nothing to choose.
-    return -1;
-}
-
-int32_t Game::chooseGrenade(int32_t, int32_t, int32_t, float, bool) {
-    return -1;
-}
-
 namespace {
 
 // Walks the modifiers of the hit kind: the first enabled one that turns the

@@ -82,8 +82,6 @@ Weapon* Game::createWeapon(int32_t weaponIndex, int32_t syncUid) {
 
 void Game::updateItems(float) {}
 void Game::updateBullets(float) {}
-void Game::updateVehicles(float) {}
-
 void Game::gatherFreeWeaponsNear(const Ogre::Vector3& point, std::vector<Weapon*>& out, float range,
                                  float height) const {
     gatherLooseItems(weapons, point, out, range, height);

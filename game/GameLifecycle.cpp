@@ -22,6 +22,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/BulletSpec.h"
 #include "items/CallSpec.h"
+#include "items/Vehicle.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -387,6 +388,11 @@ void Game::uninit() {
         deleteAll(entry.second);
     }
     removedCharacters.clear();
+    deleteAll(vehicles);
+    for (VehicleSpawnRecord& point : vehicleSpawnPoints) {
+        point.boundVehicle = nullptr;
+        point.boundVehicles.clear();
+    }
     deleteStaticWorld();
     log("check = " + std::to_string(StaticObject::getLiveCount()));
     deleteModels();

@@ -50,16 +50,29 @@ int32_t Game::countLivingSoldiers(int32_t factionIndex) const {
     return count;
 }
 
-// Spawning comes with the soldier spawning: no point serves anybody yet.
-bool Game::isSpawnPointUsable(const SpawnPoint&, int32_t, bool) const {
-    return false;
-}
-
-void Game::getSpawnPositions(int32_t, std::vector<Ogre::Vector3>&, bool, bool) const {}
-
 void Game::startInitialMatch() {}
 void Game::assignBlocksToBases() {}
-void Game::updateReinforcements(float) {}
+void Game::updateReinforcements(float dt) {
+    if (paused || slaveMode)
+        return;
+    // Seconds between two vehicle respawn passes and two holder passes.
+    const float VEHICLE_RESPAWN_INTERVAL = 10.0f;
+    const float VEHICLE_HOLDER_INTERVAL = 2.0f;
+    // The soldier reinforcements before the vehicles come with the match
+    // flow.
+    if (matchSettings.vehicles) {
+        reinforcementLongTimer -= dt;
+        if (reinforcementLongTimer < 0.0f) {
+            respawnVehicles();
+            reinforcementLongTimer = VEHICLE_RESPAWN_INTERVAL;
+        }
+    }
+    reinforcementShortTimer -= dt;
+    if (reinforcementShortTimer < 0.0f) {
+        updateVehicleHolders();
+        reinforcementShortTimer = VEHICLE_HOLDER_INTERVAL;
+    }
+}
 void Game::updateFactionsAndWinTimer(float) {}
 
 MetaGameInterface* Game::getMetaGameInterface() const {

@@ -160,6 +160,43 @@ void Game::getBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int3
     lastRow = std::max(0, std::min(blockRows - 1, row + radius));
 }
 
+WorldBlock* Game::getNeighbourBlock(const WorldBlock* block, int32_t columnOffset, int32_t rowOffset) const {
+    if (!block)
+        return nullptr;
+    int32_t column = 0;
+    int32_t row = 0;
+    block->getGridIndex(column, row);
+    return getBlock(column + columnOffset, row + rowOffset);
+}
+
+void Game::getBlocksNearBorder(const WorldBlock* block, const Ogre::Vector3& position,
+                               std::vector<WorldBlock*>& out) const {
+    const float NEAR_BORDER = 5.0f;
+    const Ogre::AxisAlignedBox& box = block->getBox();
+    int32_t columnOffset = 0;
+    if (position.x - box.getMinimum().x < NEAR_BORDER)
+        columnOffset = -1;
+    else if (box.getMaximum().x - position.x < NEAR_BORDER)
+        columnOffset = 1;
+    int32_t rowOffset = 0;
+    if (position.z - box.getMinimum().z < NEAR_BORDER)
+        rowOffset = -1;
+    else if (box.getMaximum().z - position.z < NEAR_BORDER)
+        rowOffset = 1;
+    if (columnOffset != 0) {
+        if (WorldBlock* side = getNeighbourBlock(block, columnOffset, 0))
+            out.push_back(side);
+    }
+    if (rowOffset != 0) {
+        if (WorldBlock* side = getNeighbourBlock(block, 0, rowOffset))
+            out.push_back(side);
+    }
+    if (columnOffset != 0 && rowOffset != 0) {
+        if (WorldBlock* corner = getNeighbourBlock(block, columnOffset, rowOffset))
+            out.push_back(corner);
+    }
+}
+
 void Game::getWideBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow,
                              int32_t& lastColumn, int32_t& lastRow, int32_t radius) const {
     getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, radius * getBlockRangeScale());

@@ -111,6 +111,14 @@ public:
     // A vehicle came into the battle, and one changed hands. Nothing yet:
     // these vehicle events come with the metagame's vehicle events.
     virtual void sendVehicleSpawnEvent(const Vehicle* vehicle) { (void)vehicle; }
+    // A soldier entered the battle; true when the event is switched on and
+    // went out. Nothing yet: these come with the metagame's soldier events.
+    virtual bool sendCharacterSpawnEvent(const Person* person) {
+        (void)person;
+        return false;
+    }
+    // A player's soldier entered the battle.
+    virtual void sendPlayerSpawnEvent(int32_t machineId) { (void)machineId; }
     virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle) { (void)vehicle; }
     // A vehicle broke (attacker may be none). Nothing yet: it comes with the
     // metagame's vehicle events.

@@ -468,6 +468,11 @@ void Interaction::spawnVehicle(int32_t vehicleIndex, const Ogre::Vector3& positi
         writeInt32(*out, vehicleSyncId);
         writeInt32(*out, weaponSyncId);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (Vehicle* vehicle = mGame->spawnVehicle(vehicleIndex, position, spawnPointIndex, ownerFactionId, false,
+                                               vehicleSyncId, weaponSyncId, false))
+        vehicle->resetBody(orientation);
 }
 
 void Interaction::spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,

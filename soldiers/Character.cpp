@@ -320,6 +320,7 @@ void Character::setPerson(Person* newPerson) {
 void Character::reset() {
     actionsBlocked = false;
     keepsItemsOnDeath = false;
+    respawnWithItemsMark = 0;
     if (dieFlag)
         applyDeathItemLoss();
     dieFlag = false;

@@ -295,6 +295,10 @@ public:
     // The dead body keeps what it carries.
     bool getKeepsItemsOnDeath() const { return keepsItemsOnDeath; }
     void setKeepsItemsOnDeath(bool keeps) { keepsItemsOnDeath = keeps; }
+    // A player's placeholder soldier, killed while his side had no spawn
+    // point: his next respawn keeps the items.
+    bool hasRespawnWithItemsMark() const { return respawnWithItemsMark != 0; }
+    void setRespawnWithItemsMark(bool on) { respawnWithItemsMark = on ? 1 : 0; }
     void noteFired(const Ogre::Vector3& target);
     bool hasFiredRecently() const { return fireIndicatorTimer > 0.0f; }
     const Ogre::Vector3& getLastFireTarget() const { return lastFireTarget; }
@@ -511,6 +515,7 @@ private:
     Vehicle* findEmplacementNear(const Ogre::Vector3& target);
 
     bool keepsItemsOnDeath = false;
+    uint8_t respawnWithItemsMark = 0;
     VehicleTask vehicleTask;
     std::unique_ptr<State> stateTree;
     Game* game = nullptr;

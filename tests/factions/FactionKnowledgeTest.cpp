@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using TestSupport::FactionStage;
 
 TEST(FactionKnowledge, CommsSwitchTellsPlayersMetagameAndJournal) {
@@ -34,7 +37,7 @@ namespace {
 // A jeep of the owner with a driver of the driver's faction, in the game's
 // vehicle list.
 struct Jeep {
-    Jeep(FactionStage& stage, int32_t owner, int32_t driverFaction, const Ogre::Vector3& position) {
+    Jeep(FactionStage& stage, int32_t owner, int32_t driverFaction, const Ogre::Vector3& position) : game(stage.game) {
         VehicleSpec* spec = new VehicleSpec();
         spec->name = "jeep";
         spec->nameKey = "jeep_key";
@@ -50,6 +53,12 @@ struct Jeep {
         vehicle.setSlotCharacter(0, &driver);
         GameTestAccess::vehicles(stage.game).push_back(&vehicle);
     }
+    // The game deletes the vehicles it lists; this one is the jeep's.
+    ~Jeep() {
+        std::vector<Vehicle*>& listed = GameTestAccess::vehicles(game);
+        listed.erase(std::remove(listed.begin(), listed.end(), &vehicle), listed.end());
+    }
+    Game& game;
     Person driverPerson;
     Character driver;
     Vehicle vehicle;

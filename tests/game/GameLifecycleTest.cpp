@@ -411,7 +411,9 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getHotkeys().size(), 7u);
     EXPECT_EQ(GameTestAccess::layerTags(game), std::set<std::string>{"layer2.day"});
     EXPECT_EQ(game.getJournal()->getEntryCount(), 1);
-    EXPECT_EQ(game.getJournal()->getCompletedKeys(), std::vector<std::string>{"start"});
+    // The first update's vehicle respawn puts a pickup at each side's spawn.
+    EXPECT_EQ(game.getJournal()->getCompletedKeys(),
+              (std::vector<std::string>{"start", "spawn/pickup/friendly", "spawn/pickup/enemy"}));
 }
 
 TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {

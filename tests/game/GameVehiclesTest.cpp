@@ -1,0 +1,267 @@
+#include "game/Game.h"
+
+#include "config/SoldierGroup.h"
+#include "definitions/VehicleSpec.h"
+#include "factions/Faction.h"
+#include "factions/GovernArea.h"
+#include "items/Vehicle.h"
+#include "network/Interaction.h"
+#include "soldiers/Person.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/VehicleKit.h"
+#include "world/VirtualCharacter.h"
+#include "world/WorldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const float BLOCK = 1024.0f / 30.0f;
+
+Ogre::Vector3 centreOf(int32_t column, int32_t row) {
+    return Ogre::Vector3((float(column) + 0.5f) * BLOCK, 0.0f, (float(row) + 0.5f) * BLOCK);
+}
+
+// Flat ground, factions 0 and 1 and two bases: "West" in block (5, 5) owned
+// by faction 0 and "East" in block (20, 5) owned by faction 1, each with a
+// vehicle spawn point at its centre. The vehicle definitions are the game's.
+struct VehicleBattle {
+    VehicleBattle() {
+        GameTestAccess::buildFlatGrid(game, 1024.0f, 0.0f);
+        for (int32_t index : {0, 1}) {
+            Faction* faction = new Faction();
+            faction->setIndex(index);
+            faction->addSoldierGroup(0, "default");
+            game.addFaction(faction);
+        }
+        west = addBase(5, 5, "West", 0);
+        east = addBase(20, 5, "East", 1);
+        GameTestAccess::interaction(game) = &interaction;
+    }
+    ~VehicleBattle() { GameTestAccess::interaction(game) = nullptr; }
+    GovernArea* addBase(int32_t column, int32_t row, const std::string& name, int32_t owner) {
+        GovernArea* base = game.createBase(centreOf(column, row), Ogre::Vector3(20.0f, 0.0f, 20.0f), name, name, 0, true);
+        base->setOwnerId(owner);
+        game.getBlock(column, row)->setGovernArea(base);
+        return base;
+    }
+    // A game-owned definition (one per spawn point unless asked).
+    VehicleSpec* define(const std::string& key, int32_t existence = 0) {
+        VehicleSpec* spec = new VehicleSpec();
+        TestSupport::VehicleKit::shape(*spec);
+        spec->key = key;
+        spec->name = key;
+        spec->existence = existence;
+        spec->index = int32_t(game.getVehicleSpecs().size());
+        game.getVehicleSpecs().push_back(spec);
+        return spec;
+    }
+    void enable(int32_t faction, const std::vector<VehicleSpec*>& specs) {
+        game.getFaction(faction)->getSoldierGroup(0)->setVehicles(specs);
+    }
+    void addPoint(int32_t column, int32_t row, const std::vector<int32_t>& ids) {
+        game.addVehicleSpawnPoint("point" + std::to_string(game.getVehicleSpawnPoints().size()),
+                                  centreOf(column, row), Ogre::Quaternion::IDENTITY, ids);
+    }
+    // Vehicles of the definition that are in play.
+    int32_t countActive(const VehicleSpec* spec) const {
+        return int32_t(std::count_if(game.getVehicles().begin(), game.getVehicles().end(),
+                                     [spec](const Vehicle* v) { return v->isActive() && v->getSpec() == spec; }));
+    }
+
+    TestSupport::LogCapture capture;
+    Game game{nullptr};
+    Interaction interaction{&game};
+    GovernArea* west = nullptr;
+    GovernArea* east = nullptr;
+};
+
+}  // namespace
+
+TEST(GameVehiclesTest, BrokenVehiclesLeaveAtOnceOrAfterTheirWreckTime) {
+    for (bool wreck : {false, true}) {
+        SCOPED_TRACE(wreck ? "with a wreck" : "without a wreck");
+        VehicleBattle battle;
+        VehicleSpec* spec = battle.define("jeep");
+        spec->hasBrokenChassisVisual = wreck;
+        spec->respawn_time = 0.05f;
+        Vehicle* vehicle = battle.game.spawnVehicle(spec->index, centreOf(10, 10), -1, 0, true, -1, -1, false);
+        ASSERT_NE(vehicle, nullptr);
+        vehicle->kill();
+        battle.game.updateVehicles(1.0f / 60.0f);
+        EXPECT_EQ(vehicle->isActive(), wreck);
+        // 0.05 s runs out in the fourth update.
+        for (int32_t step = 0; step < 3; ++step)
+            battle.game.updateVehicles(1.0f / 60.0f);
+        EXPECT_FALSE(vehicle->isActive());
+    }
+}
+
+TEST(GameVehiclesTest, VehiclesNearABlockBorderMeetTheNeighboursStatics) {
+    struct Case {
+        const char* what;
+        int32_t column;
+        int32_t row;
+        // From the block's minimum corner.
+        float x;
+        float z;
+        std::set<std::pair<int32_t, int32_t>> blocks;
+    };
+    const Case cases[] = {
+        {"4 from the maximum x and z", 10, 10, BLOCK - 4.0f, BLOCK - 4.0f, {{11, 10}, {10, 11}, {11, 11}}},
+        {"4 from the minimum x only", 10, 10, 4.0f, BLOCK / 2.0f, {{9, 10}}},
+        {"in the middle", 10, 10, BLOCK / 2.0f, BLOCK / 2.0f, {}},
+        {"6 from the maximum z", 10, 10, BLOCK / 2.0f, BLOCK - 6.0f, {}},
+        {"at the grid's corner", 0, 0, 2.0f, 2.0f, {}},
+    };
+    VehicleBattle battle;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WorldBlock* block = battle.game.getBlock(c.column, c.row);
+        const Ogre::Vector3 at = block->getBox().getMinimum() + Ogre::Vector3(c.x, 0.0f, c.z);
+        std::vector<WorldBlock*> near;
+        battle.game.getBlocksNearBorder(block, at, near);
+        std::set<std::pair<int32_t, int32_t>> found;
+        for (const WorldBlock* each : near) {
+            int32_t column = 0, row = 0;
+            each->getGridIndex(column, row);
+            found.insert({column, row});
+        }
+        EXPECT_EQ(found, c.blocks);
+        EXPECT_EQ(near.size(), c.blocks.size());
+    }
+}
+
+TEST(GameVehiclesTest, PointsRespawnTheFirstDefinitionEnabledForTheirBasesOwner) {
+    VehicleBattle battle;
+    Game& game = battle.game;
+    VehicleSpec* truck = battle.define("truck");
+    VehicleSpec* jeep = battle.define("jeep");
+    battle.enable(0, {jeep});
+    battle.enable(1, {truck, jeep});
+    battle.addPoint(5, 5, {truck->index, jeep->index});
+    battle.addPoint(20, 5, {truck->index, jeep->index});
+
+    game.respawnVehicles();
+    ASSERT_EQ(game.getVehicles().size(), 2u);
+    EXPECT_EQ(game.getVehicles()[0]->getSpec(), jeep);
+    EXPECT_EQ(game.getVehicles()[0]->getOwnerId(), 0);
+    EXPECT_EQ(game.getVehicles()[1]->getSpec(), truck);
+    EXPECT_EQ(game.getVehicles()[1]->getOwnerId(), 1);
+    EXPECT_EQ(game.getVehicleSpawnPoints()[0].boundVehicle, game.getVehicles()[0]);
+
+    // A point whose vehicle stands makes none; one whose vehicle is gone
+    // makes the new owner's.
+    game.respawnVehicles();
+    EXPECT_EQ(game.getVehicles().size(), 2u);
+    Vehicle* first = game.getVehicles()[0];
+    first->removeNow();
+    first->setActive(false);
+    battle.west->setOwnerId(1);
+    game.respawnVehicles();
+    ASSERT_EQ(game.getVehicles().size(), 3u);
+    EXPECT_EQ(game.getVehicles()[2]->getSpec(), truck);
+    EXPECT_EQ(game.getVehicles()[2]->getOwnerId(), 1);
+    // The jeep is kept for the point: back to the first owner, it is
+    // repaired instead of made again.
+    game.getVehicles()[2]->removeNow();
+    game.getVehicles()[2]->setActive(false);
+    battle.west->setOwnerId(0);
+    game.respawnVehicles();
+    EXPECT_EQ(game.getVehicles().size(), 3u);
+    EXPECT_TRUE(first->isActive());
+    EXPECT_FALSE(first->isBroken());
+
+    // A base without owner respawns nothing.
+    first->removeNow();
+    first->setActive(false);
+    battle.west->setOwnerId(-1);
+    game.respawnVehicles();
+    EXPECT_EQ(game.getVehicles().size(), 3u);
+    EXPECT_FALSE(first->isActive());
+}
+
+TEST(GameVehiclesTest, OnePerFactionVehiclesNeverDouble) {
+    VehicleBattle battle;
+    Game& game = battle.game;
+    VehicleSpec* tank = battle.define("tank", 1);
+    battle.enable(0, {tank});
+    battle.addPoint(5, 5, {tank->index});
+    battle.addPoint(5, 5, {tank->index});
+    battle.addPoint(20, 5, {tank->index});
+    for (int32_t pass = 0; pass < 3; ++pass)
+        game.respawnVehicles();
+    ASSERT_EQ(battle.countActive(tank), 1);
+    EXPECT_EQ(game.getVehicles()[0]->getOwnerId(), 0);
+    // Once gone it is reused, not doubled.
+    Vehicle* tankVehicle = game.getVehicles()[0];
+    tankVehicle->removeNow();
+    tankVehicle->setActive(false);
+    game.respawnVehicles();
+    EXPECT_EQ(game.getVehicles().size(), 1u);
+    EXPECT_TRUE(tankVehicle->isActive());
+}
+
+TEST(GameVehiclesTest, SoldiersBesideAParkedVehicleDecideWhoHoldsIt) {
+    struct Case {
+        const char* what;
+        // Soldiers beside the vehicle: faction and offset.
+        std::vector<std::pair<int32_t, float>> soldiers;
+        // Column of the vehicle: 5 stands in the owner's base, 10 outside.
+        int32_t column;
+        int32_t holderBefore;
+        int32_t holderAfter;
+    };
+    const Case cases[] = {
+        {"an enemy outside the owner's base takes it", {{1, 5.0f}}, 10, 0, 1},
+        {"an enemy in the owner's base does not", {{1, 5.0f}}, 5, 0, 0},
+        {"the holder's soldier keeps it", {{1, 5.0f}, {0, 9.0f}}, 10, 0, 0},
+        {"an enemy beyond the square does not", {{1, 11.0f}}, 10, 0, 0},
+        {"the owner takes it back inside his base", {{0, 5.0f}}, 5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleBattle battle;
+        Game& game = battle.game;
+        VehicleSpec* jeep = battle.define("jeep");
+        Vehicle* vehicle = game.spawnVehicle(jeep->index, centreOf(c.column, 5), -1, 0, true, -1, -1, false);
+        ASSERT_NE(vehicle, nullptr);
+        vehicle->setHolderId(c.holderBefore, false);
+        // The blocks delete the bodies; the persons outlive no one's use.
+        std::vector<std::unique_ptr<Person>> persons;
+        for (const auto& soldier : c.soldiers) {
+            persons.emplace_back(new Person());
+            persons.back()->setFactionId(soldier.first);
+            VirtualCharacter* body = new VirtualCharacter();
+            body->setGame(&game);
+            body->setPerson(persons.back().get());
+            const Ogre::Vector3 at = centreOf(c.column, 5) + Ogre::Vector3(soldier.second, 0.0f, 0.0f);
+            body->setPosition(at);
+            game.getBlockAt(at)->addVirtualCharacter(body);
+        }
+        game.updateVehicleHolders();
+        EXPECT_EQ(vehicle->getHolderId(), c.holderAfter);
+    }
+}
+
+TEST(GameVehiclesTest, BadSpawnRequestsSpawnNothing) {
+    VehicleBattle battle;
+    Game& game = battle.game;
+    EXPECT_EQ(game.spawnVehicle(7, centreOf(3, 3), -1, 0, true, -1, -1, false), nullptr);
+    EXPECT_TRUE(battle.capture.contains("ERROR, spawning vehicle, invalid specification index 7"));
+    VehicleSpec* gun = battle.define("gun");
+    TurretSpec turret;
+    turret.weaponIndex = 3;
+    gun->turrets.push_back(turret);
+    Vehicle* vehicle = game.spawnVehicle(gun->index, centreOf(3, 3), -1, 0, true, -1, -1, false);
+    ASSERT_NE(vehicle, nullptr);
+    EXPECT_TRUE(battle.capture.contains("ERROR, invalid weapon at slot 0 for vehicle gun"));
+    EXPECT_EQ(vehicle->getTurretWeapon(0), nullptr);
+}
