@@ -21,8 +21,9 @@ class VehicleController;
 class WorldBlock;
 
 namespace FighterAiStates {
+class Healing;
 class Root;
-}
+}  // namespace FighterAiStates
 
 namespace SteeringBehaviours {
 class CollisionAvoidance;
@@ -125,6 +126,29 @@ public:
     void reportVehicleStuck();
     int32_t getStuckCount() const { return stuckCount; }
 
+    // Judgements the behaviour states share.
+    // Fire from a soldier nearby that lands within 12 (|dx| + |dz|) of this
+    // one, once it has lasted as long as its bullet or report takes to
+    // arrive (longer while the squad is not alarmed). The position is 8 from
+    // where it landed toward the shooter; the shooter is told only when he
+    // is of another faction. Nothing is written when none is noticed.
+    bool findIncomingFire(Ogre::Vector3& position, Character** shooter = nullptr) const;
+    // The nearest wounded comrade that no medic has taken and no other
+    // healer stands near; with callers only, one who called for a medic.
+    bool findWoundedToHeal(Character*& patient, bool callersOnly) const;
+    // Looks for a patient each time the timer runs out, only while the
+    // soldier can heal, and hands one found to the healing state.
+    bool checkHealing(FighterAiStates::Healing& healing, float& timer, float dt, bool callersOnly);
+    // The secondary weapon is a healing item with uses left.
+    bool canHeal() const;
+    // A precise rifle prefers roofs; otherwise a random draw decides.
+    bool prefersRoofs() const;
+    // Stabs (or jumps at one hidden in a vehicle seat) a target in reach,
+    // unless wounded.
+    void stabIfInReach(Character* target);
+    // The soldier's choice of an enemy to shoot within the sight range.
+    Character* chooseEnemy(float sightRange) const;
+
     // Entries are stamped with the local time of day.
     void addLogEntry(const std::string& text);
     void addLogEntryAt(const std::tm& localTime, const std::string& text);
@@ -176,4 +200,6 @@ private:
     std::vector<Character*> nearCharacters;
     std::vector<SteerStatus*> neighbours;
     std::vector<Vehicle*> nearVehicles;
+    // The characters the incoming-fire check looks at.
+    mutable std::vector<Character*> fireCheckCharacters;
 };

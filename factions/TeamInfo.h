@@ -27,9 +27,13 @@ public:
     void join(Character* character);
     // The first occurrence leaves; the others keep their order.
     void removeMember(Character* character);
+    // The squad is in combat.
+    bool getStatusFlag() const { return mInCombat; }
+    void setStatusFlag(bool inCombat) { mInCombat = inCombat; }
 
 private:
     Game* mGame = nullptr;
     Character* mLeader = nullptr;
     std::vector<Character*> mMembers;
+    bool mInCombat = false;
 };

@@ -41,6 +41,7 @@ class TiXmlDocument;
 class TiXmlElement;
 class BulletSpec;
 class CallSpec;
+class CharacterAiSpec;
 class CarryItem;
 class CarryItemSpec;
 class Character;
@@ -74,6 +75,7 @@ class Settings;
 class SoldierGroup;
 class SpawnPoint;
 class SquadConfig;
+struct SightParams;
 class StaticObject;
 class StaticObjectSpec;
 class StatsCounterConfig;
@@ -980,6 +982,58 @@ public:
     WorldBlock* pickOtherOwnBaseBlock(int32_t factionId, GovernArea* avoid);
     Ogre::Vector3 getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpecIndex, const Ogre::Vector3& fallback);
 
+    // The soldier AI's sight, cover and targets. Searches append to their
+    // lists; the soldiers are those of the 5 by 5 blocks around the block,
+    // alive, of active factions hostile to the given one.
+    void findVisibleEnemies(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
+                            const Ogre::Vector3& viewDirection, std::vector<Character*>& out,
+                            const SightParams& params) const;
+    // As the visible ones, but never the wounded, and with vehicles only
+    // those in vehicles.
+    void findTargetableEnemies(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
+                               const Ogre::Vector3& viewDirection, std::vector<Character*>& out,
+                               const SightParams& params, bool vehiclesOnly) const;
+    // The search of guns over the 3 by 3 blocks, which also sees the virtual
+    // soldiers of inactive blocks; a gun that sees fewer than five gets
+    // random aim points towards the bases ahead.
+    void findVisibleEnemyPositions(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
+                                   const Ogre::Vector3& viewDirection, std::vector<Ogre::Vector3>& out,
+                                   const SightParams& params, VehicleTask* task) const;
+    // Up to count bases but the one left out, nearest block centre first on
+    // the ground; equal distances keep the game's order.
+    std::vector<GovernArea*> findNearestBases(const Ogre::Vector3& point, int32_t count,
+                                              const GovernArea* leaveOut) const;
+    // Ten random points on the ground around a spot up to 30 ahead; those
+    // off the world are dropped.
+    void scatterAimPoints(const Ogre::Vector3& origin, const Ogre::Vector3& direction, float distance,
+                          std::vector<Ogre::Vector3>& out) const;
+    // Appends the intact objects usable for cover near the block (with
+    // still or broken vehicles, and shields when asked) within extra range +
+    // 30 of the point (|dx| + |dz|), but the excluded vehicle's body.
+    void collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
+                                float extraRange, const Vehicle* excludedVehicle, bool includeShields) const;
+    // The best enemy to shoot from the observer: near ones, ones near the
+    // squad target (none: every enemy gets the full bonus) and ones not
+    // hidden behind cover score higher. None when nothing scores.
+    Character* chooseEnemyTarget(const Ogre::Vector3& observer, const Ogre::Vector3& viewDirection, float sightRange,
+                                 const StaticObject* ownCover, const CharacterAiSpec& parameters, float rangeFactor,
+                                 bool vehiclesOnly, float eyeHeight, const Ogre::Vector3* squadTarget,
+                                 const Vehicle* ownVehicle, WorldBlock* block, int32_t factionId, bool strictCover,
+                                 float turretCosine, VehicleTask* task) const;
+    // The same choice over positions; NEGATIVE_UNIT_X when there is nothing
+    // to aim at.
+    Ogre::Vector3 chooseAimPoint(const Ogre::Vector3& observer, const Ogre::Vector3& viewDirection, float sightRange,
+                                 const StaticObject* ownCover, const CharacterAiSpec& parameters, float rangeFactor,
+                                 bool vehiclesOnly, float eyeHeight, const Ogre::Vector3* squadTarget,
+                                 const Vehicle* ownVehicle, WorldBlock* block, int32_t factionId, bool strictCover,
+                                 float turretCosine, VehicleTask* task) const;
+    // From the first turret of a gunner seat. A seat or turret the vehicle
+    // lacks has no target and no aim point.
+    Character* chooseTurretTarget(int32_t factionId, WorldBlock* block, const Vehicle* vehicle, int32_t seat,
+                                  float sightRange, const CharacterAiSpec& parameters) const;
+    Ogre::Vector3 chooseTurretAimPoint(int32_t factionId, WorldBlock* block, const Vehicle* vehicle, int32_t seat,
+                                       float sightRange, const CharacterAiSpec& parameters, VehicleTask* task) const;
+
     // Combat events: a block's count always equals the live events naming it.
     void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
                         int32_t value);
@@ -1079,6 +1133,11 @@ private:
     friend class WorldLoader;
 
     void loadTextFile(const std::string& path);
+    // The living soldiers of active hostile factions near the block that
+    // pass the sight cone, in block order.
+    void collectEnemiesInSight(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
+                               const Ogre::Vector3& viewDirection, std::vector<Character*>& out,
+                               const SightParams& params, bool skipWounded, bool vehiclesOnly) const;
     // The loading bar at the share (0..1) of the world-objects stage,
     // computed in double precision.
     static float worldObjectsProgress(double share);
@@ -1239,6 +1298,8 @@ private:
     int32_t textFileDepth = 0;
     // Reused by the neighbourhood queries so they do not allocate.
     mutable std::vector<Vehicle*> nearVehiclesScratch;
+    mutable std::vector<Character*> sightCharactersScratch;
+    mutable std::vector<StaticObject*> coverObjectsScratch;
     mutable std::vector<StaticObject*> rayStaticsScratch;
     mutable std::vector<WorldBlock*> lineBlocksScratch;
     mutable std::vector<TrenchLine*> lineWallsScratch;

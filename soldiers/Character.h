@@ -302,7 +302,8 @@ public:
     void noteFired(const Ogre::Vector3& target);
     bool hasFiredRecently() const { return fireIndicatorTimer > 0.0f; }
     const Ogre::Vector3& getLastFireTarget() const { return lastFireTarget; }
-    float getFiringDuration() const { return firingDuration; }
+    // Seconds since the fire indicator last started.
+    float getFiringTime() const { return firingDuration; }
     void setTriggerHeld(bool held) { triggerHeld = held; }
     float getAccuracy() const { return accuracy; }
     // Indexes the stance accuracy table of weapon definitions.
@@ -311,6 +312,22 @@ public:
     float getStanceAccuracy() const;
     // In [0, 1], after the item (and at night the night) modifiers.
     float getDetectability() const;
+
+    // Sight values of the AI.
+    // World height of the eyes: at the seat weapon for a hidden gunner, 1.7
+    // above the feet without a weapon, with one 1.6 (or 0.3 when it cannot
+    // fire standing) plus its sight height offset.
+    float getEyeHeight() const;
+    // Only for a gunner seated inside his vehicle: his seat weapon's height.
+    bool getHiddenGunnerSightHeight(float& height) const;
+    // The sight range factor of the seat, else of the weapon in hand (which
+    // replaces the incoming factor); the turret cosine is -1 but in a turret.
+    void getSightFactor(float& factor, bool& fightVehiclesOnly, float& turretCosine) const;
+    // Within the notice distance, in a vehicle, or betrayed by unsuppressed
+    // fire.
+    bool isNoticeableAt(float distance, float noticeDistance) const;
+    // None on foot.
+    StaticObject* getVehicleCollisionObject() const;
     bool mayAct() const { return !actionsBlocked; }
     bool canUseVehicles() const;
     void setActionsBlocked(bool blocked) { actionsBlocked = blocked; }

@@ -15,6 +15,7 @@
 
 class Game;
 class StaticObjectSpec;
+struct CoverSpot;
 class TrenchLine;
 
 namespace Visual {
@@ -138,6 +139,16 @@ public:
     void setPlacement(const Ogre::Matrix4& transform, const Ogre::Matrix4& inverse,
                       const Ogre::Quaternion& orientation, const Ogre::Vector3& position);
     bool isLowObstacle() const;
+    // How much of a line of fire the object stops. A see-through object
+    // (fence, boundary, fallen tree) and one less than 0.4 transparent stop
+    // all but their transparency; a more transparent one counts as full
+    // cover unless strict.
+    float getCoverProtection(bool strict) const;
+    // The spot behind a box that is neither a low obstacle nor too
+    // transparent, seen from the reference point; a see-through object needs
+    // a cover height. The caller has reset the spot and set its protection,
+    // which is kept.
+    bool findCoverSpot(const Ogre::Vector3& reference, CoverSpot& spot, bool strict) const;
     // Which face of the box footprint (0 -x, 1 +x, 2 -z, 3 +z) a point stands
     // beside. Distance and side change only for a point beside exactly one
     // face; the answer is whether the distance is then 0 or more.

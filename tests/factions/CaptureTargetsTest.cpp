@@ -112,3 +112,16 @@ TEST(CaptureTargets, FrontBasesOfTwoSourcesShareOneEntry) {
     selectFrontBases({middle, beyond}, {left, right}, out, 100.0f);
     EXPECT_EQ(out, (std::vector<GovernArea*>{middle, beyond}));
 }
+
+TEST(CaptureTargets, WithoutMarginOnlyStrictlyNearerBasesJoinTheFront) {
+    FactionStage stage;
+    GovernArea* source = stage.addBase(5, 5, 0);
+    GovernArea* ahead = stage.addBase(5, 8, 1);
+    // As far from the source as the base ahead, on the ground.
+    GovernArea* aside = stage.addBase(8, 5, 1);
+    std::vector<GovernArea*> out;
+    selectFrontBases({ahead, aside}, {source}, out, 0.0f);
+    EXPECT_EQ(out, std::vector<GovernArea*>{ahead});
+    selectFrontBases({ahead, aside}, {source}, out, 0.5f);
+    EXPECT_EQ(out, (std::vector<GovernArea*>{ahead, aside}));
+}

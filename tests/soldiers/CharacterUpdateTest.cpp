@@ -177,7 +177,7 @@ TEST_F(CharacterUpdateTest, TimersAndBodyRemovalCountDown) {
     soldier->noteFired(Ogre::Vector3::ZERO);
     run(30);
     EXPECT_TRUE(soldier->hasFiredRecently());
-    EXPECT_NEAR(soldier->getFiringDuration(), 0.5f, 1e-4f);
+    EXPECT_NEAR(soldier->getFiringTime(), 0.5f, 1e-4f);
     run(61);
     EXPECT_FALSE(soldier->hasFiredRecently());
 }

@@ -69,6 +69,7 @@ struct GameTestAccess {
     static GameInput*& gameInput(Game& game) { return game.gameInput; }
     // 0 or more while the match-end countdown runs.
     static float& matchEndCountdown(Game& game) { return game.matchEndCountdown; }
+    static bool& gameOver(Game& game) { return game.gameOver; }
     // A mirroring client.
     static bool& slaveMode(Game& game) { return game.slaveMode; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
