@@ -353,6 +353,8 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
     ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
     EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
+    // Winners fire the rifle in the air.
+    EXPECT_TRUE(game.getWeaponSpecs()[0]->hasAnimation(WeaponSpec::STATE_CELEBRATE_SHOOT));
     ASSERT_EQ(game.getProjectileSpecs().size(), 1u);
     EXPECT_EQ(game.getProjectileSpecs()[0]->key, "hand_grenade.projectile");
     EXPECT_EQ(game.getProjectileSpecs()[0]->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
