@@ -38,6 +38,11 @@ protected:
 // it is what saves, profiles and clients receive.
 class Person : public ObjectiveControl {
 public:
+    // What the person's order makes of his squad.
+    static constexpr int32_t DEFEND_ORDER_CLASS = 1;
+    static constexpr int32_t ATTACK_ORDER_CLASS = 2;
+    static constexpr int32_t VEHICLE_ORDER_CLASS = 3;
+
     Person();
     virtual ~Person();
     Person(const Person&) = delete;

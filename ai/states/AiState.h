@@ -2,6 +2,9 @@
 
 #include "core/State.h"
 
+#include <memory>
+#include <utility>
+
 // A state of an AI behaviour tree: the state machine plus the AI that owns
 // the tree, which every state acts through. States pass both down to every
 // sub-state they create.
@@ -13,5 +16,11 @@ public:
     Ai* getAi() const { return ai; }
 
 protected:
+    // Builds a sub-state with this state's game and AI and appends it.
+    template <class T, class... Args>
+    T* createSubState(Args&&... args) {
+        return addSubState(std::make_unique<T>(mOwner, ai, std::forward<Args>(args)...));
+    }
+
     Ai* ai;
 };

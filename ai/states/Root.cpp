@@ -1,8 +1,32 @@
 #include "ai/states/Root.h"
 
+#include "ai/FighterAi.h"
+#include "ai/states/AttackingAndDefending.h"
+#include "ai/states/Celebrating.h"
+#include "ai/states/VehicleStates.h"
+#include "game/Game.h"
+#include "items/Vehicle.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+
 namespace FighterAiStates {
 
-// The tree below the root comes with the behaviour states.
-Root::Root(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Root::Root(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+    attackingAndDefending = createSubState<AttackingAndDefending>();
+    protectingVehicle = createSubState<ProtectingVehicle>();
+    celebrating = createSubState<Celebrating>();
+}
+
+void Root::update(float dt) {
+    Character* character = ai->getCharacter();
+    const Person* person = character->getPerson();
+    const Vehicle* vehicle = character->getVehicle();
+    State* chosen = celebrating;
+    if (person && person->getOrderClass() == Person::VEHICLE_ORDER_CLASS)
+        chosen = protectingVehicle;
+    else if (!mOwner->isMatchEndCountdownRunning() || (vehicle && vehicle->getDriver() == character))
+        chosen = attackingAndDefending;
+    changeSubState(chosen, dt, false);
+}
 
 }  // namespace FighterAiStates

@@ -356,6 +356,8 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
     ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
     EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
+    // Winners fire the rifle in the air.
+    EXPECT_TRUE(game.getWeaponSpecs()[0]->hasAnimation(WeaponSpec::STATE_CELEBRATE_SHOOT));
     const WeaponSpec& launcher = *game.getWeaponSpecs()[2];
     EXPECT_EQ(launcher.key, "grenade_launcher.weapon");
     EXPECT_TRUE(launcher.hasBallistics);

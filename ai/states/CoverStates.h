@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ai/states/AiState.h"
+
+#include <OgreVector.h>
+
+#include <memory>
+
+class FighterAi;
+
+namespace FighterAiStates {
+
+class UsingCover;
+
+// Takes a squad position slot as cover, or runs the owner's fallback.
+class TakingCover : public AiState<FighterAi> {
+public:
+    TakingCover(Game* game, FighterAi* ai);
+
+    // The fallback when no slot is free; added as the last sub-state.
+    void setExtraSubState(std::unique_ptr<State> state);
+    State* getExtraSubState() const { return extra; }
+    UsingCover* getUsingCover() const { return usingCover; }
+    // Negative: no limit.
+    void setCoverTimeLimit(float seconds) { coverTimeLimit = seconds; }
+    float getCoverTimeLimit() const { return coverTimeLimit; }
+
+private:
+    float recheckTimer = 0.0f;
+    State* extra = nullptr;
+    UsingCover* usingCover;
+    float coverTimeLimit = -1.0f;
+    float coverCountdown = 0.0f;
+};
+
+// Stays in cover.
+class UsingCover : public AiState<FighterAi> {
+public:
+    UsingCover(Game* game, FighterAi* ai);
+
+    void setCoverPoint(const Ogre::Vector3& point) { coverPoint = point; }
+    const Ogre::Vector3& getCoverPoint() const { return coverPoint; }
+    void setAimPoint(const Ogre::Vector3& point) { aimPoint = point; }
+    const Ogre::Vector3& getAimPoint() const { return aimPoint; }
+
+private:
+    Ogre::Vector3 coverPoint = Ogre::Vector3::ZERO;
+    Ogre::Vector3 aimPoint = Ogre::Vector3::ZERO;
+    float coverObjectRecheckTimer = 0.0f;
+};
+
+// Steps out of cover.
+class LeavingCover : public AiState<FighterAi> {
+public:
+    LeavingCover(Game* game, FighterAi* ai);
+
+private:
+    float timer = 0.0f;
+    float duration = 2.0f;
+};
+
+// Flees an explosion.
+class TakingCoverFromExplosion : public AiState<FighterAi> {
+public:
+    TakingCoverFromExplosion(Game* game, FighterAi* ai);
+
+    void setExplosionPosition(const Ogre::Vector3& position) { explosionPosition = position; }
+    const Ogre::Vector3& getExplosionPosition() const { return explosionPosition; }
+    // Zero or less: no dive.
+    void setDiveCountdown(float seconds) { diveCountdown = seconds; }
+    float getDiveCountdown() const { return diveCountdown; }
+
+private:
+    float recheckTimer = 0.0f;
+    Ogre::Vector3 explosionPosition = Ogre::Vector3::ZERO;
+    float diveCountdown = -1.0f;
+};
+
+// Stays near the leader and crouches like him.
+class CrouchingNearLeader : public AiState<FighterAi> {
+public:
+    CrouchingNearLeader(Game* game, FighterAi* ai);
+};
+
+}  // namespace FighterAiStates

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ai/states/AiState.h"
+
+#include <OgreVector.h>
+
+class FighterAi;
+
+namespace FighterAiStates {
+
+class EnteringVehicle;
+class GatheringSupplies;
+class Guarding;
+class Idling;
+class Moving;
+
+// What a leader does when not fighting: his person's order, supplies, a
+// vehicle or guarding.
+class ExecutingObjective : public AiState<FighterAi> {
+public:
+    ExecutingObjective(Game* game, FighterAi* ai);
+
+    Idling* getIdling() const { return idling; }
+    Moving* getMoving() const { return moving; }
+    GatheringSupplies* getGatheringSupplies() const { return gatheringSupplies; }
+    EnteringVehicle* getEnteringVehicle() const { return enteringVehicle; }
+    Guarding* getGuarding() const { return guarding; }
+
+private:
+    Idling* idling;
+    Moving* moving;
+    GatheringSupplies* gatheringSupplies;
+    EnteringVehicle* enteringVehicle;
+    Guarding* guarding;
+    float suppliesTimer = 0.0f;
+    float vehicleTimer = 0.0f;
+    bool activeGuarding = false;
+};
+
+// Patrols around a centre.
+class Guarding : public AiState<FighterAi> {
+public:
+    Guarding(Game* game, FighterAi* ai);
+
+    void setCentre(const Ogre::Vector3& point) { centre = point; }
+    const Ogre::Vector3& getCentre() const { return centre; }
+
+private:
+    Ogre::Vector3 spot = Ogre::Vector3::ZERO;
+    Ogre::Vector3 centre = Ogre::Vector3::ZERO;
+    float waitTimer = 0.0f;
+    int32_t step = 0;
+};
+
+}  // namespace FighterAiStates

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ai/states/AiState.h"
+#include "core/Handle.h"
+
+class Character;
+class FighterAi;
+
+namespace FighterAiStates {
+
+class MeleeAttacking;
+class Shooting;
+class ShootingWithRocket;
+class WaitingForTime;
+
+// Weapon use on foot: shooting, melee or a pause.
+class WeaponsRoot : public AiState<FighterAi> {
+public:
+    WeaponsRoot(Game* game, FighterAi* ai);
+
+    void setTarget(Character* soldier);
+    Character* getTarget() const { return target.get(); }
+    Shooting* getShooting() const { return shooting; }
+    MeleeAttacking* getMeleeAttacking() const { return meleeAttacking; }
+    WaitingForTime* getWaiting() const { return waiting; }
+
+private:
+    Shooting* shooting;
+    MeleeAttacking* meleeAttacking;
+    WaitingForTime* waiting;
+    ZKT::Handle<Character> target;
+    ZKT::Handle<Character> keptTarget;
+    float grenadeTimer = 0.0f;
+    float holdTimer = 0.0f;
+    bool newTarget = false;
+};
+
+// Aimed fire.
+class Shooting : public AiState<FighterAi> {
+public:
+    Shooting(Game* game, FighterAi* ai);
+
+    void setTarget(Character* soldier);
+    Character* getTarget() const { return target.get(); }
+
+private:
+    ZKT::Handle<Character> target;
+    float burstTimer = 0.0f;
+    float waitTimer = 0.0f;
+};
+
+// Melee attack.
+class MeleeAttacking : public AiState<FighterAi> {
+public:
+    MeleeAttacking(Game* game, FighterAi* ai);
+
+    void setTarget(Character* soldier);
+    Character* getTarget() const { return target.get(); }
+
+private:
+    ZKT::Handle<Character> target;
+    float attackTimer = 0.0f;
+};
+
+// Weapon use against a vehicle.
+class WeaponsRootAgainstVehicle : public AiState<FighterAi> {
+public:
+    WeaponsRootAgainstVehicle(Game* game, FighterAi* ai);
+
+    void setTarget(Character* soldier);
+    Character* getTarget() const { return target.get(); }
+    ShootingWithRocket* getShootingWithRocket() const { return shootingWithRocket; }
+
+private:
+    ShootingWithRocket* shootingWithRocket;
+    ZKT::Handle<Character> target;
+};
+
+// Rocket fire at a vehicle.
+class ShootingWithRocket : public AiState<FighterAi> {
+public:
+    ShootingWithRocket(Game* game, FighterAi* ai);
+
+    void setTarget(Character* soldier);
+    Character* getTarget() const { return target.get(); }
+
+private:
+    ZKT::Handle<Character> target;
+    float holdTimer = 0.0f;
+    float waitTimer = 0.0f;
+};
+
+}  // namespace FighterAiStates
