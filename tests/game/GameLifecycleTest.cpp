@@ -347,15 +347,19 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     }
     EXPECT_TRUE(capture.containsText("loading weapons in "));
     EXPECT_TRUE(capture.containsText("loading visual items in "));
-    // The rifle, then the gun the pickup's turret names.
-    ASSERT_EQ(game.getWeaponSpecs().size(), 2u);
+    // The rifle, the gun the pickup's turret names, then the six weapons
+    // that only finds and drops bring, one list file for all.
+    ASSERT_EQ(game.getWeaponSpecs().size(), 8u);
     EXPECT_EQ(game.getWeaponSpecs()[0]->key, "rifle.weapon");
     EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
+    EXPECT_EQ(game.getWeaponSpecs()[7]->key, "suppressed_carbine.weapon");
+    EXPECT_TRUE(game.getWeaponSpecs()[7]->suppressed);
     ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
     EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
-    ASSERT_EQ(game.getProjectileSpecs().size(), 1u);
+    ASSERT_EQ(game.getProjectileSpecs().size(), 2u);
     EXPECT_EQ(game.getProjectileSpecs()[0]->key, "hand_grenade.projectile");
     EXPECT_EQ(game.getProjectileSpecs()[0]->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
+    EXPECT_EQ(game.getProjectileSpecs()[1]->key, "stun_grenade.projectile");
     EXPECT_EQ(game.getVisualItemCount(), 3);
     EXPECT_NE(indexOf("loading vehicle in pickup.xml"), std::string::npos);
     EXPECT_NE(indexOf("loading static objects in "), std::string::npos);
