@@ -1,26 +1,13 @@
 #include "ai/AiSystem.h"
 #include "ai/FighterAi.h"
 #include "ai/steering/MoveTarget.h"
-#include "app/Application.h"
-#include "config/SoldierGroup.h"
-#include "factions/Faction.h"
+#include "bench/support/DemoBattle.h"
 #include "game/Game.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
-#include "soldiers/Person.h"
-#include "tests/support/EngineRoot.h"
-#include "tests/support/GameTestAccess.h"
-#include "tests/support/ResourceGroup.h"
-#include "tests/support/TempFolder.h"
-#include "world/WorldBlock.h"
 
 #include <benchmark/benchmark.h>
 
-#include <OgreLogManager.h>
-
-#include <cmath>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace {
@@ -33,53 +20,18 @@ const Ogre::Vector3 FIRST_SPOT(390.0f, 0.0f, 680.0f);
 const float SPACING = 2.0f;
 const Ogre::Vector3 TRIP(40.0f, 0.0f, 0.0f);
 
-void addAiSoldiers(Game& game, int32_t count) {
-    Faction* faction = game.getFaction(0);
-    const SoldierGroup* group = nullptr;
-    for (const auto& entry : faction->getSoldierGroups())
-        if (!group && !entry.second->getModels().empty())
-            group = entry.second.get();
-    const int32_t side = int32_t(std::ceil(std::sqrt(float(count))));
-    for (int32_t i = 0; i < count; ++i) {
-        Character* soldier = game.createCharacter(group->getModels()[0].name, 0, group->getId(), faction->getColour());
-        Person* person = game.createPerson();
-        person->setFactionId(0);
-        person->setSoldierGroup(group->getId());
-        soldier->setPerson(person);
-        GameTestAccess::characters(game).push_back(soldier);
-
-        Ogre::Vector3 spot = FIRST_SPOT + Ogre::Vector3(SPACING * float(i % side), 0.0f, SPACING * float(i / side));
-        spot.y = game.getGroundHeightWithObject(spot, nullptr, nullptr);
-        WorldBlock* block = game.getBlockAt(spot);
-        block->addCharacter(soldier);
-        person->setWorldBlock(block);
-        GameTestAccess::activateBlock(*block);
-        soldier->setPosition(spot);
-        soldier->getController()->setRun(false);
-
-        game.getAiSystem()->addFighterAi(soldier->getController(), soldier);
-        FighterAi* ai = game.getAiSystem()->findFighterAi(soldier);
-        ai->getMoveTarget()->arriveAt(spot + TRIP);
-    }
-}
-
 // The AI passes of one 30 Hz step (two game updates) with the soldiers
 // walking to their targets; the rest of the game's update runs outside the
 // timing, with the AI switched off.
 void BM_FighterAiStep(benchmark::State& state) {
-    Ogre::LogManager logs;
-    logs.createLog("FighterAiStepBench.log", true, false, true);
-    TestSupport::TempFolder folder(true);
-    std::filesystem::create_directory_symlink(std::string(ZKT_SOURCE_DIR) + "/media", folder.file("media"));
-    TestSupport::EngineRoot root(true);
-    TestSupport::ResourceGroup general("General", {"media"});
-    Application app;
-    Game game(&app);
-    game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
-    game.preInit();
-    app.prepareModeChange(&game, nullptr);
-    addAiSoldiers(game, int32_t(state.range(0)));
+    BenchSupport::DemoBattle battle("FighterAiStepBench.log");
+    Game& game = battle.game();
     AiSystem* ai = game.getAiSystem();
+    for (Character* soldier : battle.addSoldiers(int32_t(state.range(0)), FIRST_SPOT, SPACING)) {
+        soldier->getController()->setRun(false);
+        ai->addFighterAi(soldier->getController(), soldier);
+        ai->findFighterAi(soldier)->getMoveTarget()->arriveAt(soldier->getPosition() + TRIP);
+    }
     for (int32_t i = 0; i < 60; ++i)
         game.update(STEP);
     std::vector<float> starts;
@@ -102,7 +54,6 @@ void BM_FighterAiStep(benchmark::State& state) {
     for (size_t i = 0; i < starts.size(); ++i)
         walked += game.getCharacters()[i]->getPosition().x > starts[i] + 1.0f ? 1 : 0;
     state.counters["walked"] = double(walked);
-    game.uninit();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -29,6 +30,9 @@ const float CALL_SPEED_PER_STEP = 1.0f / 60.0f;
 const int32_t CALL_LAUNCH_SOUND_KEY = 0;
 const int32_t CALL_SPAWN_SOUND_KEY = 1;
 const int32_t CALL_LAUNCH_EFFECT_KEY = 0;
+// A round brings at most this many instances; content asking for more gets
+// this many.
+const int32_t MAX_CALL_ROUND_INSTANCES = 256;
 
 }  // namespace
 
@@ -46,9 +50,15 @@ void aimCallRound(const CallRound& round, const Ogre::Vector3& callPosition, std
     const float cx = randomSigned();
     const Ogre::Vector3 common = callPosition + Ogre::Vector3(cx * round.commonSpread.x, cy * round.commonSpread.y,
                                                               cz * round.commonSpread.z);
-    if (round.instances > 0)
-        shots.reserve(size_t(round.instances));
-    for (int32_t i = 0; i < round.instances; ++i) {
+    int32_t instances = round.instances;
+    if (instances > MAX_CALL_ROUND_INSTANCES) {
+        log("WARNING, call round instances " + std::to_string(instances) + " above " +
+            std::to_string(MAX_CALL_ROUND_INSTANCES) + ", " + std::to_string(MAX_CALL_ROUND_INSTANCES) + " spawned");
+        instances = MAX_CALL_ROUND_INSTANCES;
+    }
+    if (instances > 0)
+        shots.reserve(size_t(instances));
+    for (int32_t i = 0; i < instances; ++i) {
         const float iz = randomSigned();
         const float iy = randomSigned();
         const float ix = randomSigned();

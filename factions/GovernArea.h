@@ -114,6 +114,17 @@ private:
     void countZones();
     void updateCaptureAny();
     void updateCaptureTargeted();
+    // Both capture steps start here: flags cleared, zones counted,
+    // capturers collected. Answers what a zone count is divided by for its
+    // share (never 0), and the owner's inner count.
+    float startCaptureStep(int32_t& ownerInner);
+    // The owner's share is stored; a running countdown marks the base under
+    // attack and, except on a last base, stops when the leading capturer's
+    // share falls short, or ends at once when only his soldiers are around
+    // the owner's only base.
+    void finishCaptureStep(float divisor, bool last);
+    // The owner is a faction whose zone was counted.
+    bool hasCountedOwner() const;
     // Through the interaction when the game has one.
     void requestCountdown(float seconds);
     void requestOwner(int32_t factionId);

@@ -170,8 +170,7 @@ void GovernArea::updateCapture(float dt) {
     heldTime += dt;
 }
 
-void GovernArea::updateCaptureAny() {
-    const bool last = isOnLastBaseWithoutSpawnPoints(ownerId);
+float GovernArea::startCaptureStep(int32_t& ownerInner) {
     underAttack = false;
     ownerOutnumbered = false;
     countZones();
@@ -179,9 +178,34 @@ void GovernArea::updateCaptureAny() {
     int32_t total = 0;
     for (int32_t count : zoneCounts)
         total += count;
-    const float divisor = float(total > 0 ? total : 1);
-    const bool owned = ownerId >= 0 && size_t(ownerId) < zoneCounts.size();
-    const int32_t ownerInner = owned ? innerCounts[size_t(ownerId)] : 0;
+    ownerInner = hasCountedOwner() ? innerCounts[size_t(ownerId)] : 0;
+    return float(total > 0 ? total : 1);
+}
+
+bool GovernArea::hasCountedOwner() const {
+    return ownerId >= 0 && size_t(ownerId) < zoneCounts.size();
+}
+
+void GovernArea::finishCaptureStep(float divisor, bool last) {
+    if (hasCountedOwner())
+        shares[ownerId] = float(zoneCounts[size_t(ownerId)]) / divisor;
+    if (countdown < 0.0f)
+        return;
+    underAttack = true;
+    if (last)
+        return;
+    const int32_t leader = getLeadingCapturer();
+    if (getShare(leader) < CAPTURE_SHARE)
+        requestCountdown(-1.0f);
+    else if (game->getBasesOwnedBy(ownerId).size() == 1 && countSoldiersAround(leader) > 0 &&
+             countSoldiersAround(ownerId) == 0)
+        requestCountdown(0.0f);
+}
+
+void GovernArea::updateCaptureAny() {
+    const bool last = isOnLastBaseWithoutSpawnPoints(ownerId);
+    int32_t ownerInner = 0;
+    const float divisor = startCaptureStep(ownerInner);
     for (int32_t faction : capturers) {
         const float share = float(zoneCounts[size_t(faction)]) / divisor;
         shares[faction] = share;
@@ -199,33 +223,13 @@ void GovernArea::updateCaptureAny() {
                 underAttack = true;
         }
     }
-    if (owned)
-        shares[ownerId] = float(zoneCounts[size_t(ownerId)]) / divisor;
-    if (countdown < 0.0f)
-        return;
-    underAttack = true;
-    if (last)
-        return;
-    const int32_t leader = getLeadingCapturer();
-    if (getShare(leader) < CAPTURE_SHARE)
-        requestCountdown(-1.0f);
-    else if (game->getBasesOwnedBy(ownerId).size() == 1 && countSoldiersAround(leader) > 0 &&
-             countSoldiersAround(ownerId) == 0)
-        requestCountdown(0.0f);
+    finishCaptureStep(divisor, last);
 }
 
 void GovernArea::updateCaptureTargeted() {
-    underAttack = false;
-    ownerOutnumbered = false;
-    countZones();
-    collectCapturers();
+    int32_t ownerInner = 0;
+    const float divisor = startCaptureStep(ownerInner);
     bool eligible = false;
-    int32_t total = 0;
-    for (int32_t count : zoneCounts)
-        total += count;
-    const float divisor = float(total > 0 ? total : 1);
-    const bool owned = ownerId >= 0 && size_t(ownerId) < zoneCounts.size();
-    const int32_t ownerInner = owned ? innerCounts[size_t(ownerId)] : 0;
     for (int32_t faction : capturers) {
         const float share = float(zoneCounts[size_t(faction)]) / divisor;
         shares[faction] = share;
@@ -238,17 +242,7 @@ void GovernArea::updateCaptureTargeted() {
         if (capturable && countdown < 0.0f && share > CAPTURE_SHARE)
             requestCountdown(getCaptureDuration());
     }
-    if (owned)
-        shares[ownerId] = float(zoneCounts[size_t(ownerId)]) / divisor;
-    if (countdown >= 0.0f) {
-        underAttack = true;
-        const int32_t leader = getLeadingCapturer();
-        if (getShare(leader) < CAPTURE_SHARE)
-            requestCountdown(-1.0f);
-        else if (game->getBasesOwnedBy(ownerId).size() == 1 && countSoldiersAround(leader) > 0 &&
-                 countSoldiersAround(ownerId) == 0)
-            requestCountdown(0.0f);
-    }
+    finishCaptureStep(divisor, false);
     if (!eligible && countdown > 0.0f)
         requestCountdown(-1.0f);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 
 namespace {
 
@@ -201,6 +202,15 @@ void DeathStreak::writeStream(std::ostream& out) const { writeInt32(out, mLonges
 
 void DeathStreak::readStream(std::istream& in) { readInt32(in, mLongest, false); }
 
+void StreakMonitor::onDeath(bool) { mCurrent = 0; }
+
+void StreakMonitor::copyFrom(const AchievementMonitor* other) {
+    // A kill streak never takes a player-kill streak's count, nor the other
+    // way round.
+    if (other && typeid(*other) == typeid(*this))
+        mCurrent = static_cast<const StreakMonitor*>(other)->mCurrent;
+}
+
 void KillStreak::onKill(const Character*, bool) {
     ++mCurrent;
     switch (mCurrent) {
@@ -221,13 +231,6 @@ void KillStreak::onKill(const Character*, bool) {
     }
 }
 
-void KillStreak::onDeath(bool) { mCurrent = 0; }
-
-void KillStreak::copyFrom(const AchievementMonitor* other) {
-    if (const KillStreak* source = sameClass<KillStreak>(other))
-        mCurrent = source->mCurrent;
-}
-
 void PlayerKillStreak::onPlayerKill() {
     ++mCurrent;
     const std::string text =
@@ -235,12 +238,6 @@ void PlayerKillStreak::onPlayerKill() {
     showBadge("hud_badge_dogtag.png", text);
 }
 
-void PlayerKillStreak::onDeath(bool) { mCurrent = 0; }
-
-void PlayerKillStreak::copyFrom(const AchievementMonitor* other) {
-    if (const PlayerKillStreak* source = sameClass<PlayerKillStreak>(other))
-        mCurrent = source->mCurrent;
-}
 
 void TeamKill::onTeamKill() {
     if (mTimer < TEAM_KILL_WINDOW) {

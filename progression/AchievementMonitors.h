@@ -64,31 +64,30 @@ private:
     int32_t mLongest = 0;
 };
 
-// Kills since the last death, with badges at 5, 10, 15 and 20.
-class KillStreak : public AchievementMonitor {
+// A count that every death, counted or not, sets back to 0.
+class StreakMonitor : public AchievementMonitor {
 public:
-    void onKill(const Character* killed, bool alarm) override;
     void onDeath(bool notCounted) override;
+    // Only from a monitor of the same class.
     void copyFrom(const AchievementMonitor* other) override;
 
     int32_t getCurrent() const { return mCurrent; }
 
-private:
+protected:
     int32_t mCurrent = 0;
+};
+
+// Kills since the last death, with badges at 5, 10, 15 and 20.
+class KillStreak : public StreakMonitor {
+public:
+    void onKill(const Character* killed, bool alarm) override;
 };
 
 // Other players' soldiers killed since the last death; every one shows the
 // dogtag.
-class PlayerKillStreak : public AchievementMonitor {
+class PlayerKillStreak : public StreakMonitor {
 public:
     void onPlayerKill() override;
-    void onDeath(bool notCounted) override;
-    void copyFrom(const AchievementMonitor* other) override;
-
-    int32_t getCurrent() const { return mCurrent; }
-
-private:
-    int32_t mCurrent = 0;
 };
 
 // Two team kills less than 2 s apart show a badge.

@@ -34,8 +34,6 @@ const float PICKUP_HEIGHT = 3.0f;
 // -1 means a magazine that never runs out.
 bool holdsRounds(const Weapon& weapon) { return weapon.getMagazineCount() != 0; }
 
-bool isIdle(const State* active, const State* noAction) { return !active || active == noAction; }
-
 // A weapon whose file has no recoil animation fires without one; said once
 // per weapon so that a running battle goes on.
 void reportMissingRecoil(const WeaponSpec* spec) {

@@ -5,6 +5,7 @@
 #include "factions/CallRequest.h"
 #include "items/CallSpec.h"
 #include "tests/factions/FactionStage.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingEffectSystem.h"
 
@@ -13,20 +14,9 @@
 #include <sstream>
 
 using TestSupport::FactionStage;
+using TestSupport::hexWords;
 
 namespace {
-
-std::string callBytesHex(const std::string& bytes) {
-    static const char* const HEX = "0123456789ABCDEF";
-    std::string hex;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0 && i % 4 == 0)
-            hex += ' ';
-        hex += HEX[(unsigned char)bytes[i] >> 4];
-        hex += HEX[(unsigned char)bytes[i] & 15];
-    }
-    return hex;
-}
 
 // A faction stage with calls in the game's list, a recording effect system,
 // sound output and interaction, and a clock stepped as the match steps it.
@@ -264,7 +254,7 @@ TEST(CallRequest, BinaryFormAndRequester) {
     request.update(2.5f);
     std::ostringstream out;
     request.write(out);
-    EXPECT_EQ(callBytesHex(out.str()), "0000803F 00000040 00004040 04000000 FFFFFFFF 00002040");
+    EXPECT_EQ(hexWords(out.str()), "0000803F 00000040 00004040 04000000 FFFFFFFF 00002040");
 
     // The requester is written by its person id while it lives.
     Person* person = stage.game.createPerson();
@@ -288,7 +278,7 @@ TEST(CallRequest, BinaryFormAndRequester) {
     EXPECT_EQ(request.getRequester(), nullptr);
     std::ostringstream vanished;
     request.write(vanished);
-    EXPECT_EQ(callBytesHex(vanished.str().substr(16)), "FFFFFFFF 00002040");
+    EXPECT_EQ(hexWords(vanished.str().substr(16)), "FFFFFFFF 00002040");
 
     // The elapsed time read never takes the clock back.
     struct Case {
@@ -333,9 +323,22 @@ TEST(CallRequest, RoundAimsFromAboveAndAside) {
     aimCallRound(round, at, again);
     EXPECT_EQ(again.back().target, shots.back().target);
 
-    round.instances = 0;
-    aimCallRound(round, at, shots);
-    EXPECT_TRUE(shots.empty());
+    // A count from the content is held to 256 before anything is made.
+    const struct {
+        int32_t instances;
+        size_t shots;
+        bool warned;
+    } counts[] = {{0, 0, false}, {-5, 0, false}, {256, 256, false}, {257, 256, true}, {2000000000, 256, true}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.instances);
+        TestSupport::LogCapture capture;
+        round.instances = c.instances;
+        aimCallRound(round, at, shots);
+        EXPECT_EQ(shots.size(), c.shots);
+        EXPECT_EQ(capture.contains("WARNING, call round instances " + std::to_string(c.instances) +
+                                   " above 256, 256 spawned"),
+                  c.warned);
+    }
 }
 
 TEST(CallRequest, EnabledInstanceKeyOfGroupDefault) {

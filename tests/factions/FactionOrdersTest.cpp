@@ -7,20 +7,9 @@
 #include <sstream>
 
 using TestSupport::FactionStage;
+using TestSupport::hexWords;
 
 namespace {
-
-std::string hexOf(const std::string& bytes) {
-    static const char* const HEX = "0123456789ABCDEF";
-    std::string hex;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0 && i % 4 == 0)
-            hex += ' ';
-        hex += HEX[(unsigned char)bytes[i] >> 4];
-        hex += HEX[(unsigned char)bytes[i] & 15];
-    }
-    return hex;
-}
 
 void translate(Game& game, const char* xml) {
     TiXmlDocument document;
@@ -79,11 +68,11 @@ TEST(FactionOrders, ControllerRecordsAndForwardsByItsSwitches) {
     controller.setApplying(false);
     controller.setRecording(true);
     controller.setAttackTarget(stage.block(4, 5));
-    EXPECT_EQ(hexOf(controller.getStream().str()), "00000000 04000000 05000000");
+    EXPECT_EQ(hexWords(controller.getStream().str()), "00000000 04000000 05000000");
     EXPECT_EQ(faction.getAttackTargetBlock(), nullptr);
     controller.clearStream();
     controller.setAttackStart(nullptr);
-    EXPECT_EQ(hexOf(controller.getStream().str()), "01000000 FFFFFFFF FFFFFFFF");
+    EXPECT_EQ(hexWords(controller.getStream().str()), "01000000 FFFFFFFF FFFFFFFF");
 
     // Markers: the id, then the marker's own bytes.
     controller.setApplying(true);
@@ -100,7 +89,7 @@ TEST(FactionOrders, ControllerRecordsAndForwardsByItsSwitches) {
     controller.clearStream();
     controller.removeMarker(7);
     controller.removeMarker(8);
-    EXPECT_EQ(hexOf(controller.getStream().str()), "03000000 07000000 03000000 08000000");
+    EXPECT_EQ(hexWords(controller.getStream().str()), "03000000 07000000 03000000 08000000");
     EXPECT_TRUE(faction.getMarkers().empty());
 }
 
@@ -144,7 +133,7 @@ TEST(FactionOrders, MarkerBinaryForm) {
     FactionControl::Marker marker;
     std::ostringstream out;
     marker.write(out);
-    EXPECT_EQ(hexOf(out.str()),
+    EXPECT_EQ(hexWords(out.str()),
               "00000000 00000000 00000000 0000803F 0000803F 0000803F 0000803F 00000000 00000000 0000803F "
               "0000803F 00000000 07000000 64656661 756C74");
 
@@ -160,7 +149,7 @@ TEST(FactionOrders, MarkerBinaryForm) {
     std::ostringstream views;
     marker.write(views);
     EXPECT_EQ(views.str().size(), 62u);
-    EXPECT_EQ(hexOf(views.str().substr(45, 12)), "02000000 00000000 02000000");
+    EXPECT_EQ(hexWords(views.str().substr(45, 12)), "02000000 00000000 02000000");
 
     // Reading replaces every field and the whole views set.
     FactionControl::Marker onMap;

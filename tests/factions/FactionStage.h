@@ -25,6 +25,19 @@
 
 namespace TestSupport {
 
+// The bytes in upper-case hex, a blank after every four.
+inline std::string hexWords(const std::string& bytes) {
+    static const char* const HEX = "0123456789ABCDEF";
+    std::string hex;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && i % 4 == 0)
+            hex += ' ';
+        hex += HEX[(unsigned char)bytes[i] >> 4];
+        hex += HEX[(unsigned char)bytes[i] & 15];
+    }
+    return hex;
+}
+
 // Commander messages: text, value and class.
 class MessageHud : public Visual::HudInterface {
 public:

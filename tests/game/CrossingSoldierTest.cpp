@@ -4,6 +4,7 @@
 #include "ai/FighterAi.h"
 #include "ai/steering/MoveTarget.h"
 #include "app/Application.h"
+#include "app/commands/CommandParser.h"
 #include "config/SoldierGroup.h"
 #include "core/physics/Skeleton.h"
 #include "factions/Faction.h"
@@ -15,6 +16,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
+#include "tests/support/SoldierKit.h"
 #include "tests/support/VectorExpect.h"
 #include "world/WorldBlock.h"
 
@@ -272,4 +274,33 @@ TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
         EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
     }
+}
+
+// The demo map's content holds the weapons and the grenade the console's
+// go_stealth names, so the player's soldier gets the whole kit beside him.
+TEST_F(CrossingSoldier, GoStealthDropsTheWholeKitBesideThePlayer) {
+    start();
+    ASSERT_NE(soldier, nullptr);
+    place(DRY_GROUND);
+    TestSupport::RecordingInteraction drops(&game);
+    Interaction* own = game.getInteraction();
+    GameTestAccess::interaction(game) = &drops;
+    CommandParser parser;
+    parser.registerCommands(&game);
+    parser.execute("go_stealth");
+    GameTestAccess::interaction(game) = own;
+
+    const Ogre::Vector3 dropPoint = soldier->getPosition() + Ogre::Vector3(2.0f, 1.0f, 0.0f);
+    std::vector<int32_t> weapons;
+    for (const auto& drop : drops.weapons) {
+        weapons.push_back(drop.index);
+        EXPECT_EQ(drop.position, dropPoint);
+    }
+    EXPECT_EQ(weapons, (std::vector<int32_t>{7, 4, 4}));
+    ASSERT_EQ(drops.grenades.size(), 4u);
+    for (const auto& drop : drops.grenades) {
+        EXPECT_EQ(drop.index, 1);
+        EXPECT_EQ(drop.position, dropPoint);
+    }
+    EXPECT_FALSE(capture.containsText("go_stealth"));
 }

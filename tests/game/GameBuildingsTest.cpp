@@ -2,11 +2,13 @@
 
 #include "app/Application.h"
 #include "app/headless/AuralManagerInterface.h"
+#include "app/headless/GameInputHandler.h"
 #include "config/StaticObjectSpec.h"
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
 #include "items/Placement.h"
 #include "maploader/MapTemplates.h"
+#include "soldiers/Character.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingVisualManager.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -362,6 +365,53 @@ TEST_F(GameBuildingsTest, ReloadEmptiesTheStaticWorldAndKeepsTheNetworks) {
 
     GameTestAccess::waterNetwork(game) = nullptr;
     GameTestAccess::groundNetwork(game) = nullptr;
+}
+
+// The local player's soldier is all a reload around him needs: a character
+// the input handler controls. Crates sit on and around the 120-wide square
+// centred on him.
+TEST_F(GameBuildingsTest, ReloadAroundThePlayerMakesOnlyWhatLiesNearHim) {
+    struct Crate {
+        float x;
+        float z;
+        bool made;
+    };
+    const Crate crates[] = {
+        {100, 100, true}, {41, 159, true},   {159, 41, true},  {39, 100, false},
+        {161, 100, false}, {100, 39, false}, {100, 161, false}, {250, 250, false},
+    };
+    std::string objects;
+    for (size_t i = 0; i < sizeof(crates) / sizeof(crates[0]); ++i) {
+        const Crate& crate = crates[i];
+        std::ostringstream rect;
+        // Map units are half world units; the rect is centred on (x, z).
+        rect << "<rect id=\"crate" << i << "\" x=\"" << 2.0f * crate.x - 1.0f << "\" y=\"" << 2.0f * crate.z - 1.0f
+             << "\" width=\"2\" height=\"2\"/>";
+        objects += rect.str();
+    }
+    TempFolder folder;
+    folder.write("objects.svg", mapFile("<g inkscape:label=\"layer1\"><g inkscape:label=\"objects\">" + objects +
+                                        "</g></g>\n"));
+    game.setMapResourceLocation(folder.path());
+
+    Character player;
+    player.setPosition(Ogre::Vector3(100, 5, 100));
+    GameInputHandler input;
+    input.setControlled(nullptr, &player);
+    GameTestAccess::inputHandler(game) = &input;
+    game.reloadMap(1);
+    GameTestAccess::inputHandler(game) = nullptr;
+
+    std::vector<Ogre::Vector3> expected;
+    for (const Crate& crate : crates) {
+        if (crate.made)
+            expected.push_back(Ogre::Vector3(crate.x, ground, crate.z));
+    }
+    ASSERT_EQ(game.getStaticObjects().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        expectNear(game.getStaticObjects()[i]->getPosition(), expected[i]);
+    EXPECT_FALSE(capture.containsText("WARNING, map reload around the player"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"clear world", "static geometry"}));
 }
 
 namespace {

@@ -349,21 +349,24 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     }
     EXPECT_TRUE(capture.containsText("loading weapons in "));
     EXPECT_TRUE(capture.containsText("loading visual items in "));
-    // The rifle, the gun the pickup's turret names, then the grenadiers'
-    // launcher, which lobs its own impact shell.
-    ASSERT_EQ(game.getWeaponSpecs().size(), 3u);
+    // The rifle, the gun the pickup's turret names, the six weapons that
+    // only finds and drops bring (one list file for all), then the
+    // grenadiers' launcher, which lobs its own impact shell.
+    ASSERT_EQ(game.getWeaponSpecs().size(), 9u);
     EXPECT_EQ(game.getWeaponSpecs()[0]->key, "rifle.weapon");
     EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
+    EXPECT_EQ(game.getWeaponSpecs()[7]->key, "suppressed_carbine.weapon");
+    EXPECT_TRUE(game.getWeaponSpecs()[7]->suppressed);
     ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
     EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
     // Winners fire the rifle in the air.
     EXPECT_TRUE(game.getWeaponSpecs()[0]->hasAnimation(WeaponSpec::STATE_CELEBRATE_SHOOT));
-    const WeaponSpec& launcher = *game.getWeaponSpecs()[2];
+    const WeaponSpec& launcher = *game.getWeaponSpecs()[8];
     EXPECT_EQ(launcher.key, "grenade_launcher.weapon");
     EXPECT_TRUE(launcher.hasBallistics);
     // Weapons load first, so the launcher's shell comes before the hand
     // grenade.
-    ASSERT_EQ(game.getProjectileSpecs().size(), 2u);
+    ASSERT_EQ(game.getProjectileSpecs().size(), 3u);
     GrenadeSpec* shell = game.getProjectileSpecs()[0];
     GrenadeSpec* handGrenade = game.getProjectileSpecs()[1];
     EXPECT_EQ(launcher.grenade, shell);
@@ -371,6 +374,7 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(shell->projectile.triggerKind, ProjectileSpec::TRIGGER_IMPACT);
     EXPECT_EQ(handGrenade->key, "hand_grenade.projectile");
     EXPECT_EQ(handGrenade->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
+    EXPECT_EQ(game.getProjectileSpecs()[2]->key, "stun_grenade.projectile");
     // Redfield's grenadiers (group 6) alone carry the launcher, beside the
     // hand grenade; nobody throws its shell.
     struct Group {

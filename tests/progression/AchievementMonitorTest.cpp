@@ -141,6 +141,33 @@ TEST_F(MonitorTest, EveryPlayerKillShowsTheDogtag) {
     EXPECT_EQ(badges().back(), "hud_badge_dogtag.png none.png -1.000000");
 }
 
+// Both streaks share their counting; a copy takes only its own kind's count.
+TEST(StreakMonitors, CopiesComeOnlyFromTheSameKind) {
+    KillStreak kills;
+    PlayerKillStreak playerKills;
+    kills.onKill(nullptr, false);
+    kills.onKill(nullptr, false);
+    playerKills.onPlayerKill();
+
+    KillStreak copy;
+    copy.copyFrom(&playerKills);
+    EXPECT_EQ(copy.getCurrent(), 0);
+    copy.copyFrom(&kills);
+    EXPECT_EQ(copy.getCurrent(), 2);
+    PlayerKillStreak playerCopy;
+    playerCopy.copyFrom(&kills);
+    EXPECT_EQ(playerCopy.getCurrent(), 0);
+    playerCopy.copyFrom(&playerKills);
+    EXPECT_EQ(playerCopy.getCurrent(), 1);
+    copy.copyFrom(nullptr);
+    EXPECT_EQ(copy.getCurrent(), 2);
+
+    copy.onDeath(false);
+    playerCopy.onDeath(true);
+    EXPECT_EQ(copy.getCurrent(), 0);
+    EXPECT_EQ(playerCopy.getCurrent(), 0);
+}
+
 TEST_F(MonitorTest, TwoTeamKillsWithinTwoSecondsShowABadge) {
     stats.onTeamKill();
     play("u");
