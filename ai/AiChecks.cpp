@@ -2,6 +2,7 @@
 
 #include "ai/FighterAi.h"
 #include "ai/Sight.h"
+#include "ai/states/MedicStates.h"
 #include "config/CharacterAiSpec.h"
 #include "core/MathUtil.h"
 #include "core/RandomGenerator.h"
@@ -188,8 +189,8 @@ bool FighterAi::checkHealing(FighterAiStates::Healing& healing, float& timer, fl
     Character* patient = nullptr;
     if (!findWoundedToHeal(patient, callersOnly))
         return false;
-    (void)healing;
-    return false;
+    healing.setPatient(patient);
+    return true;
 }
 
 bool FighterAi::prefersRoofs() const {

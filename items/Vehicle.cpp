@@ -160,18 +160,6 @@ Weapon* Vehicle::getTurretWeapon(int32_t turret) const {
     return mTurrets[size_t(turret)].weapon;
 }
 
-Ogre::Vector3 Vehicle::getTurretOrigin(int32_t turret) const {
-    if (!mSpec || turret < 0 || size_t(turret) >= mSpec->turrets.size())
-        return mPosition;
-    return mTransform * mSpec->turrets[size_t(turret)].turretOffset;
-}
-
-Ogre::Quaternion Vehicle::getTurretMidOrientation(int32_t turret) const {
-    if (!mSpec || turret < 0 || size_t(turret) >= mSpec->turrets.size())
-        return mOrientation;
-    return mOrientation * mSpec->turrets[size_t(turret)].midRotation;
-}
-
 void Vehicle::setMaxSpeed(float speed) {
     mMaxStepSpeed = speed * STEP_FRACTION;
     mMaxSpinRate = mMaxStepSpeed / (2.0f * Ogre::Math::PI * mTireRadius);

@@ -176,11 +176,6 @@ public:
     const std::vector<TurretControl>& getTurretControls() const { return mTurretControls; }
     // Null for a turret index the vehicle lacks.
     Weapon* getTurretWeapon(int32_t turret) const;
-    // Where the turret stands in the world, and the world orientation of
-    // its rest direction; the vehicle's position and orientation for a
-    // turret the vehicle lacks.
-    Ogre::Vector3 getTurretOrigin(int32_t turret) const;
-    Ogre::Quaternion getTurretMidOrientation(int32_t turret) const;
     const std::vector<VehicleSlot>& getSlots() const { return mSlots; }
     Placement* getItemContainerPlacement() const { return mItemContainer.get(); }
     const Ogre::Vector3& getControlInput() const { return mControlInput; }
