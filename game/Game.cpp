@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "definitions/CarryItemSpec.h"
 #include "items/CallSpec.h"
 
 #include "app/Application.h"

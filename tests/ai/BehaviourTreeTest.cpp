@@ -37,7 +37,7 @@ using TestSupport::AiKit;
 
 namespace {
 
-const float STEP = 0.09f;
+using TestSupport::AI_STEP;
 
 std::vector<std::type_index> typesOf(const State* state) {
     std::vector<std::type_index> types;
@@ -136,14 +136,14 @@ TEST(BehaviourTree, TheRootChoosesByOrderClassAndTheMatchEnd) {
         Vehicle& car = vehicles.spawn(&kit.game, vehicles.define(), Ogre::Vector3(35.0f, 0.0f, 45.0f));
         FighterAi* ai = kit.makeAiSoldier();
         Root* root = ai->getRoot();
-        ai->update(STEP);
+        ai->update(AI_STEP);
         EXPECT_EQ(root->activeSubState(), root->getAttackingAndDefending());
         ai->getCharacter()->getPerson()->orderMove(Ogre::Vector3::ZERO, c.orderClass);
         if (c.driving)
             ai->getCharacter()->setVehicle(&car, 0);
         if (c.countdown)
             GameTestAccess::matchEndCountdown(kit.game) = 10.0f;
-        ai->update(STEP);
+        ai->update(AI_STEP);
         const State* expected[] = {root->getAttackingAndDefending(), root->getProtectingVehicle(),
                                    root->getCelebrating()};
         EXPECT_EQ(root->activeSubState(), expected[c.chosen]) << c.orderClass << c.countdown << c.driving;
@@ -168,8 +168,8 @@ TEST(BehaviourTree, InTheFirstStepTheSeatDecidesTheSquad) {
     FighterAi* passenger = kit.makeAiSoldier();
     driver->getCharacter()->setVehicle(&car, 0);
     passenger->getCharacter()->setVehicle(&car, 1);
-    driver->update(STEP);
-    passenger->update(STEP);
+    driver->update(AI_STEP);
+    passenger->update(AI_STEP);
     EXPECT_TRUE(driver->isSquadLeader());
     EXPECT_EQ(passenger->getTeamInfo(), driver->getTeamInfo());
     EXPECT_EQ(driver->getTeamInfo()->getMembers(), std::vector<Character*>{passenger->getCharacter()});
@@ -207,10 +207,10 @@ TEST(BehaviourTree, AMemberLeavesAGunOnceHisFarLeadersTimeIsOut) {
         AttackingAndDefending* main = member->getRoot()->getAttackingAndDefending();
         // 0.5 s runs out in the sixth step; the seventh leaves.
         for (int i = 0; i < 6; ++i) {
-            member->update(STEP);
+            member->update(AI_STEP);
             EXPECT_EQ(main->activeSubState(), main->getFightingInVehicle()) << i;
         }
-        member->update(STEP);
+        member->update(AI_STEP);
         EXPECT_EQ(main->activeSubState() == main->getSupportingInVehicle(), c.leaves);
         const auto& log = member->getDecisionLog();
         if (c.leaves) {

@@ -34,7 +34,7 @@ using TestSupport::AiKit;
 
 namespace {
 
-const float STEP = 0.09f;
+using TestSupport::AI_STEP;
 
 TEST(FighterAiSetup, BehavioursStartWithTheSoldiersSettings) {
     AiKit kit;
@@ -100,18 +100,18 @@ TEST(FighterAiTimers, PenaltyIsCappedAndWearsOffWithTheSteps) {
     ai->addAccuracyPenalty(1.0f);
     EXPECT_FLOAT_EQ(ai->getAccuracyPenalty(), 1.0f);
     for (int i = 0; i < 11; ++i)
-        ai->update(STEP);
-    EXPECT_NEAR(ai->getAccuracyPenalty(), 1.0f - 11 * STEP / 3.0f, 1e-5f);
+        ai->update(AI_STEP);
+    EXPECT_NEAR(ai->getAccuracyPenalty(), 1.0f - 11 * AI_STEP / 3.0f, 1e-5f);
     EXPECT_FALSE(ai->isFirstStep());
 }
 
 TEST(FighterAiTimers, FourQuickStuckReportsBanVehiclesForAMinute) {
     AiKit kit;
     FighterAi* ai = kit.makeAiSoldier();
-    ai->update(STEP);
+    ai->update(AI_STEP);
     for (int i = 0; i < 3; ++i) {
         ai->reportVehicleStuck();
-        ai->update(STEP);
+        ai->update(AI_STEP);
     }
     EXPECT_TRUE(ai->mayUseVehicles());
     EXPECT_LE(ai->getVehicleBanTimer(), 0.0f);
@@ -128,7 +128,7 @@ TEST(FighterAiTimers, StuckReportsAreForgottenOneByOne) {
         ai->reportVehicleStuck();
     // 0.5 s runs out in the sixth step of 0.09.
     for (int i = 0; i < 6; ++i)
-        ai->update(STEP);
+        ai->update(AI_STEP);
     EXPECT_EQ(ai->getStuckCount(), 2);
     ai->reportVehicleStuck();
     EXPECT_TRUE(ai->mayUseVehicles());
@@ -211,7 +211,7 @@ TEST(FighterAiStep, DeadSoldierHaltsTheProgram) {
     FighterAi* ai = kit.makeAiSoldier();
     ai->getCharacter()->getPerson()->setDead(true);
     TestSupport::LogCapture capture;
-    EXPECT_THROW(ai->update(STEP), TextException);
+    EXPECT_THROW(ai->update(AI_STEP), TextException);
     EXPECT_TRUE(capture.contains("CHECK: AI controller update, character dead"));
     ai->getCharacter()->getPerson()->setDead(false);
 }
@@ -223,7 +223,7 @@ TEST(FighterAiStep, SoldierOfAnInactiveFactionChangesNothing) {
     ai->banVehicles();
     kit.game.getFaction(1)->setActive(false);
     for (int i = 0; i < 5; ++i)
-        ai->update(STEP);
+        ai->update(AI_STEP);
     EXPECT_FLOAT_EQ(ai->getAccuracyPenalty(), 0.5f);
     EXPECT_FLOAT_EQ(ai->getVehicleBanTimer(), 60.0f);
     EXPECT_TRUE(ai->isFirstStep());
@@ -231,8 +231,7 @@ TEST(FighterAiStep, SoldierOfAnInactiveFactionChangesNothing) {
 }
 
 
-// An AI soldier at (35, 0, 45), in the middle of his block (3, 4).
-const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
+using TestSupport::SPOT;
 
 FighterAi* placedAiSoldier(AiKit& kit, const Ogre::Vector3& position = SPOT, int32_t faction = 0) {
     FighterAi* ai = kit.makeAiSoldier(faction);
@@ -254,7 +253,7 @@ TEST(FighterAiStep, AMoveTargetAloneIsSmoothedOverThreeSteps) {
     FighterAi* ai = placedAiSoldier(kit);
     ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
     for (int i = 0; i < 3; ++i)
-        ai->update(STEP);
+        ai->update(AI_STEP);
     EXPECT_EQ(kit.requests(ai->getCharacter()),
               (std::vector<std::string>{"setMoveDirection 0.5 0 0", "setMoveDirection 0.75 0 0",
                                         "setMoveDirection 0.875 0 0"}));
@@ -275,7 +274,7 @@ TEST(FighterAiStep, ShortArrivalDistancesKeepSlowSoldiersWalking) {
         ai->getMoveTarget()->setArrivalDistance(c.arrival);
         ai->getMoveTarget()->setSlowingDistance(20.0f);
         ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(c.distance, 0.0f, 0.0f));
-        ai->update(STEP);
+        ai->update(AI_STEP);
         EXPECT_NEAR(ai->getDesiredDirection().x, c.speed, 1e-5f);
         EXPECT_EQ(moveRequests(kit, ai->getCharacter()).size(), c.speed > 0.0f ? 1u : 0u);
     }
@@ -290,10 +289,10 @@ TEST(FighterAiStep, StanceAndJumpWishesBecomeRequests) {
     // A jump wish goes out once; the release follows while the button is
     // down and nothing else wants a jump.
     ai->setWantsJump(true);
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_FALSE(ai->getWantsJump());
-    ai->update(STEP);
-    ai->update(STEP);
+    ai->update(AI_STEP);
+    ai->update(AI_STEP);
     EXPECT_EQ(requests, (std::vector<std::string>{"setJump 1", "setJump 0"}));
 
     // Crouching and prone follow the wishes; a crouching soldier gets up
@@ -301,18 +300,18 @@ TEST(FighterAiStep, StanceAndJumpWishesBecomeRequests) {
     requests.clear();
     ai->setWantsCrouch(true);
     ai->setWantsProne(true);
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_EQ(requests, (std::vector<std::string>{"setCrouch 1", "setProne 1"}));
     requests.clear();
     soldier->setCrouching(true);
     soldier->setProneFlag(true);
     ai->setWantsCrouch(false);
     ai->setWantsProne(false);
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_EQ(requests, std::vector<std::string>{"setProne 0"});
     requests.clear();
     ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_EQ(requests, (std::vector<std::string>{"setCrouch 0", "setProne 0", "setMoveDirection 0.5 0 0"}));
 }
 
@@ -326,26 +325,26 @@ TEST(FighterAiStep, SeparationKeepsClearOfComradesOfEqualOrHigherAuthority) {
         kit.game.getBlock(3, 4)->addCharacter(ai->getCharacter());
     }
     using Neighbours = std::vector<SteerStatus*>;
-    first->update(STEP);
-    second->update(STEP);
+    first->update(AI_STEP);
+    second->update(AI_STEP);
     EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
     EXPECT_EQ(second->getSeparation()->getNeighbours(), Neighbours{first->getCharacter()});
     // The soldiers push apart.
     EXPECT_LT(kit.requests(first->getCharacter()).back().find("setMoveDirection -"), 1u);
 
     second->getCharacter()->getPerson()->setAuthority(2.0f);
-    first->update(STEP);
-    second->update(STEP);
+    first->update(AI_STEP);
+    second->update(AI_STEP);
     EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
     EXPECT_TRUE(second->getSeparation()->getNeighbours().empty());
 
     // Walking to a target, a comrade standing still is kept clear of only
     // when he leads the squad.
     first->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(0.0f, 0.0f, -10.0f));
-    first->update(STEP);
+    first->update(AI_STEP);
     EXPECT_TRUE(first->getSeparation()->getNeighbours().empty());
     first->setTeamInfo(kit.game.getOrCreateTeamInfo(second->getCharacter()));
-    first->update(STEP);
+    first->update(AI_STEP);
     EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
 }
 
@@ -377,7 +376,7 @@ TEST(FighterAiStep, MovingTrucksAreAvoidedFarAhead) {
         TestSupport::VehicleKit::setVelocity(truck, c.velocity);
         FighterAi* ai = placedAiSoldier(kit, Ogre::Vector3(35.0f, c.soldierHeight, 45.0f));
         ai->getMoveTarget()->arriveAt(Ogre::Vector3(45.0f, 0.0f, 45.0f));
-        ai->update(STEP);
+        ai->update(AI_STEP);
         EXPECT_EQ(ai->getCollisionAvoidance()->getAvoidance() != Ogre::Vector3::ZERO, c.avoided);
         kit.aiSystem.removeFighterAi(ai->getCharacter());
     }
@@ -439,7 +438,7 @@ TEST(FighterAiStep, RouteGuidanceFollowsWhereTheSoldierStands) {
     ai->getMoveTarget()->arriveAt(Ogre::Vector3(36.0f, 0.0f, 60.0f));
     EXPECT_EQ(ai->findNetworkResolver(), 0);
     for (int i = 0; i < 2; ++i) {
-        ai->update(STEP);
+        ai->update(AI_STEP);
         EXPECT_TRUE(ai->getTrenchLineSteering()->isWayClear());
         EXPECT_TRUE(ai->getContourLineSteering()->isWayClear());
         EXPECT_TRUE(ai->getNetworkSteering()->hasRoute());
@@ -451,7 +450,7 @@ TEST(FighterAiStep, RouteGuidanceFollowsWhereTheSoldierStands) {
     kit.game.getNetworkResolvers()[0].worldBox = Ogre::AxisAlignedBox(200.0f, -5.0f, 200.0f, 210.0f, 5.0f, 210.0f);
     EXPECT_EQ(ai->findNetworkResolver(), -1);
     kit.requests(soldier).clear();
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_FALSE(ai->getNetworkSteering()->hasRoute());
     EXPECT_FALSE(ai->getTrenchLineSteering()->isWayClear());
     EXPECT_FALSE(ai->getContourLineSteering()->isWayClear());
@@ -462,11 +461,11 @@ TEST(FighterAiStep, RouteGuidanceFollowsWhereTheSoldierStands) {
     // On a platform without AI separation the contour line is left alone.
     Platform deck;
     soldier->setGroundContact(true, SPOT, Ogre::Vector3::UNIT_Y, &deck);
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_TRUE(ai->getContourLineSteering()->isWayClear());
     EXPECT_FALSE(ai->getTrenchLineSteering()->isWayClear());
     deck.setAiSeparation(true);
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_FALSE(ai->getContourLineSteering()->isWayClear());
 }
 
@@ -479,7 +478,7 @@ TEST(FighterAiStep, AvoidanceSlidesAlongTheWallTheSoldierStandsAgainst) {
         boxPiece(kit.game, Ogre::Vector3(35.8f, 0.0f, 45.3f), Ogre::Vector3(37.0f, 0.0f, 45.3f), 1.0f);
     kit.game.getBlock(3, 4)->addStaticObject(crate.get());
     ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
-    ai->update(STEP);
+    ai->update(AI_STEP);
     EXPECT_NE(ai->getCollisionAvoidance()->getAvoidance(), Ogre::Vector3::ZERO);
     EXPECT_GT(ai->getDesiredDirection().x, 0.1f);
 
@@ -496,7 +495,7 @@ TEST(FighterAiStep, AvoidanceSlidesAlongTheWallTheSoldierStandsAgainst) {
     leaning->setCoverObject(wallBox.get());
     leaning->setWallDirection(Ogre::Vector3(-1.0f, 0.0f, 0.0f));
     sliding->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
-    sliding->update(STEP);
+    sliding->update(AI_STEP);
     EXPECT_NEAR(sliding->getDesiredDirection().x, 0.0f, 1e-6f);
     EXPECT_GT(std::abs(sliding->getDesiredDirection().z), 0.1f);
     (void)soldier;

@@ -18,8 +18,8 @@ using TestSupport::AiKit;
 
 namespace {
 
-const float STEP = 0.09f;
-const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
+using TestSupport::AI_STEP;
+using TestSupport::SPOT;
 
 // A parent that steps one child as the tree does.
 struct Parent : public State {
@@ -34,7 +34,7 @@ TEST(WaitingForTime, OneSecondEndsInTheTwelfthUpdateAndCrouchesMeanwhile) {
     waiting->setCrouch(true);
     int updates = 0;
     do {
-        parent.changeSubState(waiting, STEP, false);
+        parent.changeSubState(waiting, AI_STEP, false);
         ++updates;
     } while (parent.activeSubState() && updates < 100);
     EXPECT_EQ(updates, 12);
@@ -73,7 +73,7 @@ TEST(Celebrating, WinnersFireInTheAirOnlyWithAWeaponMadeForIt) {
         Celebrating* celebrating = parent.addSubState(std::make_unique<Celebrating>(&kit.game, ai));
         // 3 s of delay and 4 s of fire at most.
         for (int i = 0; i < 80; ++i)
-            parent.changeSubState(celebrating, STEP, false);
+            parent.changeSubState(celebrating, AI_STEP, false);
         const std::string aimed = "fire 1 " + words(soldier->getPosition() + 10.0f * soldier->getAimDirection());
         int fired = 0, stabs = 0;
         for (const std::string& request : kit.requests(soldier)) {
@@ -84,8 +84,8 @@ TEST(Celebrating, WinnersFireInTheAirOnlyWithAWeaponMadeForIt) {
             stabs += request == "setStab 1";
         }
         if (c.fires) {
-            EXPECT_GE(fired * STEP, 1.0f);
-            EXPECT_LE(fired * STEP, 4.0f + STEP);
+            EXPECT_GE(fired * AI_STEP, 1.0f);
+            EXPECT_LE(fired * AI_STEP, 4.0f + AI_STEP);
             EXPECT_EQ(kit.requests(soldier).back(), "fire 0 0 0 0");
         } else {
             EXPECT_EQ(fired, 0);
@@ -117,13 +117,13 @@ TEST(Idling, TheLookPointIsTheLikeliestThreat) {
             ai->setAlarmPosition(Ogre::Vector3(50.0f, 2.0f, 45.0f));
         Parent parent(&kit.game);
         Idling* idling = parent.addSubState(std::make_unique<Idling>(&kit.game, ai));
-        parent.changeSubState(idling, STEP, false);
+        parent.changeSubState(idling, AI_STEP, false);
         EXPECT_TRUE(ai->getWantsCrouch());
         Ogre::Vector3 ahead = soldier->getAimDirection();
         ahead.y = 0.0f;
         const Ogre::Vector3 look = c.look ? *c.look : SPOT + 20.0f * ahead.normalisedCopy();
         EXPECT_EQ(kit.requests(soldier).back(), "aim 1 " + words(look));
-        parent.changeSubState(nullptr, STEP, false);
+        parent.changeSubState(nullptr, AI_STEP, false);
         EXPECT_FALSE(ai->getWantsCrouch());
         EXPECT_EQ(kit.requests(soldier).back(), "aim 0 0 0 0");
     }

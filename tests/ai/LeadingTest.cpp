@@ -22,9 +22,8 @@ using TestSupport::AiKit;
 
 namespace {
 
-const float STEP = 0.09f;
-// The middle of block (3, 4).
-const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
+using TestSupport::AI_STEP;
+using TestSupport::SPOT;
 
 // An AI soldier leading a squad of the given number of plain soldiers.
 FighterAi* squadLeader(AiKit& kit, int32_t members) {
@@ -51,11 +50,11 @@ TEST(Leading, ASquadOfTwoIsPraisedOnceForTakingTheBase) {
         base->setOwnerId(1);
         FighterAi* ai = squadLeader(kit, members);
         ASSERT_EQ(ai->getCharacter()->getWorldBlock()->getGovernArea(), base);
-        ai->update(STEP);
+        ai->update(AI_STEP);
         ASSERT_TRUE(ai->isSquadLeader());
         base->setOwnerId(0);
         for (int i = 0; i < 3; ++i)
-            ai->update(STEP);
+            ai->update(AI_STEP);
         EXPECT_EQ(countPhrase(kit, ai->getCharacter(), "Good job, soldiers"), members >= 2 ? 1 : 0) << members;
     }
 }
@@ -81,7 +80,7 @@ TEST(Leading, AnAlarmedIdleLeaderInspectsFightingFarEnough) {
         }
         kit.game.addCombatEvent(fight, nullptr, 1, 1);
         ai->getTeamInfo()->setStatusFlag(true);
-        ai->update(STEP);
+        ai->update(AI_STEP);
         Leading* leading = ai->getRoot()->getAttackingAndDefending()->getLeading();
         ASSERT_EQ(ai->getRoot()->getAttackingAndDefending()->activeSubState(), leading);
         EXPECT_EQ(leading->activeSubState() == leading->getMoving(), c.moves) << c.distance << " " << c.friendsThere;
@@ -101,13 +100,13 @@ TEST(Supporting, AMemberWithoutASquadStepsNothing) {
     FighterAi* ai = kit.makeAiSoldier();
     Supporting* supporting = ai->getRoot()->getAttackingAndDefending()->getSupporting();
     supporting->callEnter();
-    supporting->callUpdate(STEP);
+    supporting->callUpdate(AI_STEP);
     EXPECT_EQ(supporting->activeSubState(), nullptr);
     Fighter* leader = kit.makeSoldier();
     TeamInfo* squad = kit.game.getOrCreateTeamInfo(leader);
     squad->join(ai->getCharacter());
     ai->setTeamInfo(squad);
-    supporting->callUpdate(STEP);
+    supporting->callUpdate(AI_STEP);
     EXPECT_EQ(supporting->activeSubState(), static_cast<State*>(supporting->getSquadDuties()));
     supporting->callExit();
 }

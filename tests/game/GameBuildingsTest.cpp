@@ -409,7 +409,7 @@ TEST_F(GameBuildingsTest, ReloadAroundThePlayerMakesOnlyWhatLiesNearHim) {
     }
     ASSERT_EQ(game.getStaticObjects().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        expectNear(game.getStaticObjects()[i]->getPosition(), expected[i]);
+        expectClose(game.getStaticObjects()[i]->getPosition(), expected[i]);
     EXPECT_FALSE(capture.containsText("WARNING, map reload around the player"));
     EXPECT_EQ(calls, (std::vector<std::string>{"clear world", "static geometry"}));
 }

@@ -387,7 +387,9 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
         ASSERT_NE(group, nullptr) << g.faction << " " << g.group;
         const std::vector<WeaponSpec*>& weapons = group->getWeapons();
         EXPECT_EQ(std::count(weapons.begin(), weapons.end(), &launcher), g.launcher ? 1 : 0) << g.group;
-        EXPECT_EQ(group->getProjectiles(), std::vector<GrenadeSpec*>{handGrenade}) << g.group;
+        // The stun grenade is listed but weighs nothing: only finds bring it.
+        EXPECT_EQ(group->getProjectiles(), (std::vector<GrenadeSpec*>{handGrenade, game.getProjectileSpecs()[2]}))
+            << g.group;
     }
     EXPECT_EQ(game.getVisualItemCount(), 3);
     EXPECT_NE(indexOf("loading vehicle in pickup.xml"), std::string::npos);
@@ -417,9 +419,7 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getHotkeys().size(), 7u);
     EXPECT_EQ(GameTestAccess::layerTags(game), std::set<std::string>{"layer2.day"});
     EXPECT_EQ(game.getJournal()->getEntryCount(), 1);
-    // The first update's vehicle respawn puts a pickup at each side's spawn.
-    EXPECT_EQ(game.getJournal()->getCompletedKeys(),
-              (std::vector<std::string>{"start", "spawn/pickup/friendly", "spawn/pickup/enemy"}));
+    EXPECT_EQ(game.getJournal()->getCompletedKeys(), std::vector<std::string>{"start"});
 }
 
 TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {

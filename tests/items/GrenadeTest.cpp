@@ -15,6 +15,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
@@ -34,7 +35,7 @@ using TestSupport::VehicleKit;
 
 namespace {
 
-const float STEP = 1.0f / 60.0f;
+using TestSupport::STEP;
 
 // Counts its results by occasion.
 class CountingResult : public Result {

@@ -23,15 +23,15 @@ using TestSupport::VehicleKit;
 
 namespace {
 
-const float GROUND = 10.0f;
+const float CONTROLLER_GROUND = 10.0f;
 
 // Driven vehicles with one armed turret, over flat ground.
 struct ControlledVehicles : ::testing::Test {
-    ControlledVehicles() { GameTestAccess::buildFlatGrid(game, 1024.0f, GROUND); }
+    ControlledVehicles() { GameTestAccess::buildFlatGrid(game, 1024.0f, CONTROLLER_GROUND); }
     ~ControlledVehicles() override { kit.vehicles.clear(); }
 
     Vehicle& spawn() {
-        const Ogre::Vector3 at(100.0f, GROUND, 100.0f);
+        const Ogre::Vector3 at(100.0f, CONTROLLER_GROUND, 100.0f);
         if (WorldBlock* block = game.getBlockAt(at))
             GameTestAccess::activateBlock(*block);
         if (!spec) {

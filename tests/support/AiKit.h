@@ -15,6 +15,11 @@ class RoadNetwork;
 
 namespace TestSupport {
 
+// The fighter AI's step.
+constexpr float AI_STEP = 0.09f;
+// The middle of the kit's block (3, 4).
+inline const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
+
 // Stands between a soldier's controller and the soldier: writes each
 // request as a line ("setRun 1", "setMoveDirection 0.5 0 0", ...) and
 // passes it on.
