@@ -4,6 +4,7 @@
 #include "items/CallSpec.h"
 
 #include "app/Application.h"
+#include "app/ChatLog.h"
 #include "app/AppData.h"
 #include "app/Call.h"
 #include "app/Packages.h"
@@ -78,6 +79,7 @@ Game::~Game() {
     deleteAndClear(profileManager);
     deleteAndClear(settings);
     deleteAndClear(pendingCall);
+    deleteAndClear(chatLog);
     // Its worker thread must end before the game goes.
     destroyServerListClient();
     // Vehicles spawned by a game that never ran its uninit.
