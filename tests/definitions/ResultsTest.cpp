@@ -1,8 +1,10 @@
 #include "definitions/Results.h"
 
-#include "core/RandomGenerator.h"
 
+#include "config/SoldierGroup.h"
+#include "core/RandomGenerator.h"
 #include "definitions/DefinitionWords.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/ProjectileSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -15,6 +17,9 @@
 #include "tests/support/SoldierKit.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using TestSupport::LogCapture;
 using TestSupport::RecordingAuralManager;
@@ -47,6 +52,14 @@ public:
     }
     void giveReward(Character* character, const RewardPair& reward, bool) override {
         calls.push_back("reward " + std::to_string(reward.xp.getValue(1.0f)) + (character ? " character" : ""));
+    }
+    void spawnWeapon(int32_t weaponIndex, const Ogre::Vector3&, const Ogre::Vector3&, int32_t, bool,
+                     const std::string&, bool) override {
+        calls.push_back("weapon " + std::to_string(weaponIndex));
+    }
+    void spawnGrenade(int32_t projectileIndex, const Ogre::Vector3&, const Ogre::Vector3&, bool, Character*, int32_t,
+                      const std::string&, bool) override {
+        calls.push_back("grenade " + std::to_string(projectileIndex));
     }
     std::vector<std::string> calls;
 };
@@ -257,4 +270,59 @@ TEST_F(ResultFixture, CommandResultsRunOnlyWhereTheGameIsNotAMirror) {
     // A text without an element runs nothing.
     XmlCommandResult("not xml").apply(context);
     EXPECT_EQ(kit.game.getMatchSettings().max_soldiers, 37);
+}
+
+// The armory spawns from the named group of the context's faction (the
+// default group for an unknown name): always one primary, 0 to 3 grenades,
+// a secondary about every other time, and only items that group may carry.
+TEST_F(ResultFixture, ArmorySpawnsFromTheNamedGroupsLists) {
+    auto stock = [](auto* spec, int32_t slot) {
+        spec->slot = slot;
+        spec->commonness.value = 1.0f;
+        spec->commonness.can_respawn_with = true;
+        Capacity capacity;
+        capacity.value = 1;
+        capacity.source_value = 0.0f;
+        spec->capacityLevels.set(capacity);
+    };
+    WeaponSpec* rifle = kit.addWeapon("rifle");
+    WeaponSpec* pistol = kit.addWeapon("pistol");
+    WeaponSpec* shovel = kit.addWeapon("shovel");
+    GrenadeSpec* frag = kit.addGrenade("frag");
+    stock(rifle, 0);
+    stock(pistol, 1);
+    stock(shovel, 0);
+    stock(frag, 0);
+    Faction* faction = kit.game.getFaction(1);
+    faction->getSoldierGroup(0)->setWeapons({shovel});
+    SoldierGroup* riflemen = faction->addSoldierGroup(1, "riflemen");
+    riflemen->setWeapons({rifle, pistol});
+    riflemen->setProjectiles({frag});
+    context.factionId = 1;
+
+    const std::string primary = "weapon " + std::to_string(rifle->getIndex());
+    const std::string secondary = "weapon " + std::to_string(pistol->getIndex());
+    const std::string grenade = "grenade " + std::to_string(frag->getIndex());
+    std::set<int32_t> grenadeCounts;
+    int32_t withSecondary = 0;
+    seedRandom(11);
+    for (int32_t run = 0; run < 40; ++run) {
+        interaction.calls.clear();
+        ArmoryItemSpawnResult("riflemen").apply(context);
+        ASSERT_FALSE(interaction.calls.empty());
+        EXPECT_EQ(interaction.calls.front(), primary);
+        const auto grenades = std::count(interaction.calls.begin(), interaction.calls.end(), grenade);
+        grenadeCounts.insert(int32_t(grenades));
+        const bool hasSecondary = interaction.calls.back() == secondary;
+        withSecondary += hasSecondary ? 1 : 0;
+        EXPECT_EQ(interaction.calls.size(), size_t(1 + grenades + (hasSecondary ? 1 : 0)));
+    }
+    EXPECT_EQ(grenadeCounts, (std::set<int32_t>{0, 1, 2, 3}));
+    EXPECT_GT(withSecondary, 0);
+    EXPECT_LT(withSecondary, 40);
+
+    interaction.calls.clear();
+    ArmoryItemSpawnResult("nobody").apply(context);
+    ASSERT_FALSE(interaction.calls.empty());
+    EXPECT_EQ(interaction.calls.front(), "weapon " + std::to_string(shovel->getIndex()));
 }
