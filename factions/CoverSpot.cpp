@@ -1,11 +1,14 @@
 #include "factions/CoverSpot.h"
 
+#include "core/geometry/Directions.h"
 #include "core/geometry/Intersections.h"
 
 namespace {
 
 // How far beyond a corner, away from the threat, a soldier takes cover.
 const float COVER_POSITION_DEPTH = 2.5f;
+// How far beyond a cylinder's side a soldier takes cover.
+const float CYLINDER_COVER_DEPTH = 1.5f;
 
 }  // namespace
 
@@ -36,4 +39,8 @@ Ogre::Vector3 CoverSpot::getFirstCoverPosition() const {
 
 Ogre::Vector3 CoverSpot::getSecondCoverPosition() const {
     return cornerB + COVER_POSITION_DEPTH * direction;
+}
+
+Ogre::Vector3 coverPointBehindCylinder(const Ogre::Vector3& objectPosition, float radius, const Ogre::Vector3& threat) {
+    return objectPosition + (radius + CYLINDER_COVER_DEPTH) * groundPlaneDirection(objectPosition - threat);
 }

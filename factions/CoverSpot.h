@@ -29,3 +29,7 @@ struct CoverSpot {
     float protection = 1.0f;
     StaticObject* object = nullptr;
 };
+
+// The point radius + 1.5 behind an upright cylinder at the position, away
+// from the threat (on the ground plane).
+Ogre::Vector3 coverPointBehindCylinder(const Ogre::Vector3& objectPosition, float radius, const Ogre::Vector3& threat);

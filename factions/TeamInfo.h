@@ -1,14 +1,19 @@
 #pragma once
 
+#include "factions/SquadChatter.h"
+
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <istream>
 #include <map>
+#include <ostream>
 #include <vector>
 
 class Character;
 class Game;
 class SoldierGroup;
+class StaticObject;
 class Weapon;
 
 // A cover position near the squad's leader, against one threat point.
@@ -33,12 +38,20 @@ bool weaponMatchesSlotTag(int32_t tagId, const Weapon* weapon);
 class TeamInfo {
 public:
     TeamInfo() = default;
-    virtual ~TeamInfo() = default;
+    // Ends a running conversation.
+    virtual ~TeamInfo();
     TeamInfo(const TeamInfo&) = delete;
     TeamInfo& operator=(const TeamInfo&) = delete;
 
+    // The squad's step, every 0.1 s: follows the leader's configuration,
+    // enters and leaves combat, rebuilds the cover positions once a second
+    // (at once when combat starts) and drives the conversations.
     void update(float dt);
-    void setGame(Game* game) { mGame = game; }
+    void setGame(Game* game) {
+        mGame = game;
+        mChatter.setGame(game);
+        mChatter.setOwner(this);
+    }
     Game* getGame() const { return mGame; }
     // The leader is never a member. The squad takes its configuration and
     // soldier group from the leader's person; a leader without a person
@@ -80,7 +93,39 @@ public:
     int32_t getSquadConfigIndex() const { return mSquadConfigIndex; }
     SoldierGroup* getSoldierGroup() const { return mSoldierGroup; }
 
+    // The living soldiers of the 5 x 5 blocks around the position that are
+    // nearer than range (|dx| + |dz|), appended to hostiles or friendlies
+    // (a list given as null is not filled). The leader and the members land
+    // among the friendlies.
+    void gatherNearbyCharacters(const Ogre::Vector3& position, std::vector<Character*>* hostiles,
+                                std::vector<Character*>* friendlies, float range) const;
+    // Appends the cover positions the object gives against the threat: one
+    // behind a cylinder, two behind a box, none behind what does not cover.
+    // In combat see-through objects cover only as much as they stop.
+    void collectCoverSpots(const StaticObject* object, const Ogre::Vector3& threat,
+                           std::vector<PositionSlot>& slots) const;
+
+    // The member stream: the count, then each member's person id (-1 for a
+    // missing one).
+    void writeMembers(std::ostream& out) const;
+    // Replaces the members by the soldiers the stream names; ids of no
+    // soldier are skipped. The slots are left as they are.
+    void readMembers(std::istream& in);
+
+    // Picks a dialogue for the squad's situation and two speakers, and
+    // starts it.
+    void updateChatter();
+    SquadChatter& getChatter() { return mChatter; }
+    const SquadChatter& getChatter() const { return mChatter; }
+
 private:
+    void followLeaderConfig();
+    // Returns whether the squad has just entered combat.
+    bool updateCombatState(float dt);
+    void scan();
+    Ogre::Vector3 findThreat(const Ogre::Vector3& target, bool moveOrder) const;
+    void updateConversation(float dt);
+
     Game* mGame = nullptr;
     Character* mLeader = nullptr;
     std::vector<Character*> mMembers;
@@ -94,5 +139,10 @@ private:
     std::map<const Character*, int32_t> mMemberSlots;
     int32_t mSquadConfigIndex = 0;
     float mChatterTimer = 0.0f;
+    SquadChatter mChatter;
     SoldierGroup* mSoldierGroup = nullptr;
+    // Scratch lists of the scan, kept to spare the allocations.
+    std::vector<Character*> mScanFriendlies;
+    std::vector<StaticObject*> mScanCandidates;
+    mutable std::vector<Character*> mNearCharacters;
 };
