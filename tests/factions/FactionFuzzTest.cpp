@@ -1,5 +1,6 @@
 #include "factions/CallRequest.h"
 #include "factions/FactionController.h"
+#include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
 #include "items/CallSpec.h"
 #include "tests/factions/FactionStage.h"
@@ -147,4 +148,27 @@ TEST(FactionFuzz, MarkerReader) {
         read.read(in);
         read.isShownIn(FactionControl::Marker::MAP_VIEW);
     });
+}
+
+TEST(FactionFuzz, SquadMemberStream) {
+    FactionStage stage;
+    const Ogre::Vector3 at = stage.block(4, 4)->getCenter();
+    Character* leader = stage.addSoldier(0, at);
+    std::vector<Character*>& listed = GameTestAccess::characters(stage.game);
+    TeamInfo team;
+    team.setGame(&stage.game);
+    team.setLeader(leader);
+    for (int i = 0; i < 3; ++i) {
+        listed.push_back(stage.addSoldier(0, at));
+        team.join(listed.back());
+    }
+    std::ostringstream valid;
+    team.writeMembers(valid);
+    TestSupport::fuzzBytes({valid.str()}, 68, 3000, [&](const std::string& bytes) {
+        std::istringstream in(bytes);
+        team.readMembers(in);
+        // Never more members than ids the bytes held.
+        EXPECT_LE(team.getMembers().size(), bytes.size() / 4);
+    });
+    listed.clear();
 }
