@@ -71,6 +71,15 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
     // What AI leaders and winners say.
     for (const char* key : {"Good job, soldiers", "Waiting for reinforcements", "celebrating"})
         EXPECT_EQ(character->texts.count(key), 2) << key;
+    // What squads chat about: every variant of each two-man dialogue has
+    // three lines or more.
+    for (const char* key : {"defense dialogue 2 men", "wander dialogue 2 men", "peace dialogue 2 men",
+                            "vehicle dialogue 2 men"}) {
+        const int32_t variants = character->texts.count(std::string(key) + "0");
+        EXPECT_GE(variants, 1) << key;
+        for (int32_t variant = 0; variant < variants; ++variant)
+            EXPECT_FALSE(character->texts.get(std::string(key) + "2", variant).empty()) << key << variant;
+    }
 
     TiXmlDocument aiDocument;
     aiDocument.Parse("<ai file=\"soldier_ai.xml\" />");
@@ -80,6 +89,7 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
     std::unique_ptr<CharacterAiSpec> ai(aiLoader.getTarget());
     ASSERT_TRUE(ai);
     EXPECT_EQ(ai->GUARD_STEPS, 3);
+    EXPECT_FLOAT_EQ(ai->FIRE_OPEN_MIN_TIME, 10.0f);
 
     for (const std::string& line : capture.lines()) {
         for (const char* severity : {"CHECK", "ERROR", "WARNING"})
