@@ -5,9 +5,8 @@
 #include <OgreVector.h>
 
 #include <cstdint>
-#include <istream>
+#include <iosfwd>
 #include <map>
-#include <ostream>
 #include <vector>
 
 class Character;
@@ -62,7 +61,7 @@ public:
     // -1 when the character is not a member.
     int32_t findMemberIndex(const Character* character) const;
     // Appends the character and gives it the best free slot; without one,
-    // the member count.
+    // the member count. A member already listed stays as he is.
     void join(Character* character);
     // The first occurrence leaves; the others keep their order.
     void removeMember(Character* character);
