@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "ai/AiSystem.h"
 #include "app/UserInitData.h"
 #include "config/SoldierGroup.h"
 #include "core/RandomGenerator.h"
@@ -10,6 +11,7 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "items/Placement.h"
+#include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
@@ -147,6 +149,24 @@ TEST(GameSpawningTest, StaticPointsServeTheirBasesOwner) {
     EXPECT_FALSE(game.isSpawnPointUsable(outside, -1, false));
 }
 
+TEST(GameSpawningTest, AnAttackOnTheOwnBaseClosesItsPointsWithinTwoSteps) {
+    SpawnBattle battle;
+    Game& game = battle.game;
+    const StaticSpawnPoint twoAway(1, spawnBlockCentre(17, 15), true);
+    const StaticSpawnPoint threeAway(2, spawnBlockCentre(15, 18), true);
+    game.getBlock(17, 15)->setGovernArea(battle.base);
+    game.getBlock(15, 18)->setGovernArea(battle.base);
+    // A capture countdown that runs marks the base attacked at its next
+    // capture step.
+    EXPECT_TRUE(game.isSpawnPointUsable(twoAway, 0, false));
+    battle.base->setCountdown(30.0f);
+    battle.base->updateCapture(1.0f);
+    ASSERT_TRUE(battle.base->isUnderAttack());
+    EXPECT_FALSE(game.isSpawnPointUsable(battle.point, 0, false));
+    EXPECT_FALSE(game.isSpawnPointUsable(twoAway, 0, false));
+    EXPECT_TRUE(game.isSpawnPointUsable(threeAway, 0, false));
+}
+
 TEST(GameSpawningTest, MobilePointsServeTheOwnerOfAStillWholeVehicle) {
     struct Case {
         const char* what;
@@ -155,6 +175,9 @@ TEST(GameSpawningTest, MobilePointsServeTheOwnerOfAStillWholeVehicle) {
         bool usable;
     };
     const Case cases[] = {
+        {"parked", 0.0f, 0, true},
+        {"rolling at 0.09", 0.09f, 0, true},
+        {"moving at 0.1", 0.1f, 0, false},
         {"held by another faction", 0.0f, 1, false},
     };
     for (const Case& c : cases) {
@@ -166,7 +189,13 @@ TEST(GameSpawningTest, MobilePointsServeTheOwnerOfAStillWholeVehicle) {
         spec.spawnPointOffset = Ogre::Vector3::ZERO;
         Vehicle& vehicle = vehicles.spawn(&battle.game, spec, spawnBlockCentre(15, 15), 0);
         vehicle.setHolderId(c.holder, false);
-        TestSupport::VehicleKit::setVelocity(vehicle, Ogre::Vector3(c.speed, 0.0f, 0.0f));
+        // Tires rising from height 0 to the speed in one step: the speed is
+        // exact, where a step from the block's far-off coordinates rounds.
+        for (const VehicleTire& tire : vehicle.getTires()) {
+            const Ogre::Vector3 at = tire.particle->position();
+            tire.particle->setPosition(Ogre::Vector3(at.x, c.speed, at.z));
+            tire.particle->setOldPosition(Ogre::Vector3(at.x, 0.0f, at.z));
+        }
         MobileSpawnPoint point;
         point.setVehicle(&vehicle);
         EXPECT_EQ(battle.game.isSpawnPointUsable(point, 0, false), c.usable);
@@ -441,6 +470,25 @@ TEST(GameUserSpawnTest, TheNearestPointWithinReachOfTheRequestWins) {
         EXPECT_FLOAT_EQ(character->getPerson()->getAuthority(), game.getMatchSettings().initial_xp);
         ASSERT_NE(character->getPrimaryWeapon(), nullptr);
     }
+}
+
+TEST(GameUserSpawnTest, ANewCharacterIsLoadedAndWakesTheAiAtOnce) {
+    UserBattle battle;
+    Game& game = battle.game;
+    battle.addPoint(battle.point.getPosition());
+    AiSystem ai;
+    ai.setGame(&game);
+    GameTestAccess::aiSystem(game) = &ai;
+    game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
+    ASSERT_NE(battle.userCharacter(), nullptr);
+    // Weapons are made with an empty magazine.
+    const Weapon* primary = battle.userCharacter()->getPrimaryWeapon();
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->getMagazineCount(), primary->getSpec()->magazine_size);
+    // The next AI update steps every soldier and commander once.
+    EXPECT_FLOAT_EQ(ai.getFighterTime(), AiSystem::FIGHTER_STEP);
+    EXPECT_FLOAT_EQ(ai.getCommanderTime(), AiSystem::COMMANDER_STEP);
+    GameTestAccess::aiSystem(game) = nullptr;
 }
 
 TEST(GameUserSpawnTest, WithoutAPointOnlyThatPlayerIsTold) {
