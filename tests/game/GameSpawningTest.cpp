@@ -7,10 +7,12 @@
 #include "core/TextException.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "items/Placement.h"
+#include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Fighter.h"
@@ -357,6 +359,63 @@ TEST(GameSpawningTest, SoldiersSpawnOnlyFromGroupsWithAModel) {
     EXPECT_EQ(game.getPersons().size(), persons + 1);
 }
 
+TEST(GameSpawningTest, PlayerOnlyPointsTakeNoReinforcements) {
+    EquippedBattle battle;
+    Game& game = battle.game;
+    VehicleSpec* spec = new VehicleSpec();
+    TestSupport::VehicleKit::shape(*spec);
+    spec->hasSpawnPoint = true;
+    spec->spawnPointOffset = Ogre::Vector3::ZERO;
+    spec->player_only = true;
+    spec->index = int32_t(game.getVehicleSpecs().size());
+    game.getVehicleSpecs().push_back(spec);
+    Vehicle* vehicle = game.spawnVehicle(spec->index, spawnBlockCentre(10, 10), -1, 0, true, -1, -1, false);
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->setHolderId(0, false);
+    ASSERT_EQ(game.getMobileSpawnPoints().size(), 1u);
+
+    // Players may still be offered the point.
+    std::vector<Ogre::Vector3> positions;
+    game.getSpawnPositions(0, positions, false, true);
+    EXPECT_EQ(positions.size(), 1u);
+    positions.clear();
+    game.getSpawnPositions(0, positions, false, false);
+    EXPECT_TRUE(positions.empty());
+    const size_t persons = game.getPersons().size();
+    game.spawnReinforcement(0);
+    EXPECT_EQ(game.getPersons().size(), persons);
+
+    spec->player_only = false;
+    game.spawnReinforcement(0);
+    EXPECT_EQ(game.getPersons().size(), persons + 1);
+}
+
+TEST(GameSpawningTest, SpawnPositionsPreferTheMapsOwnBasesWhenAsked) {
+    SpawnBattle battle;
+    Game& game = battle.game;
+    GovernArea* farm = game.createBase(spawnBlockCentre(5, 5), Ogre::Vector3(20.0f, 0.0f, 20.0f), "Farm", "farm", -1, true);
+    farm->setOwnerId(0);
+    game.getBlock(5, 5)->setGovernArea(farm);
+    Placement placement;
+    for (const Ogre::Vector3& at : {spawnBlockCentre(5, 5), spawnBlockCentre(15, 15)}) {
+        placement.position = at;
+        game.addStaticSpawnPoint(placement, true, int32_t(game.getStaticSpawnPoints().size()));
+    }
+    std::vector<Ogre::Vector3> positions;
+    game.getSpawnPositions(0, positions, true, false);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0], spawnBlockCentre(15, 15));
+    positions.clear();
+    game.getSpawnPositions(0, positions, false, false);
+    EXPECT_EQ(positions.size(), 2u);
+    // Without a point in a map base, the others serve.
+    battle.base->setOwnerId(1);
+    positions.clear();
+    game.getSpawnPositions(0, positions, true, false);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0], spawnBlockCentre(5, 5));
+}
+
 namespace {
 
 // Machine 3 is an active user of faction 0 ("EAGLE"); the base's points lie
@@ -457,6 +516,7 @@ TEST(GameUserSpawnTest, TheNearestPointWithinReachOfTheRequestWins) {
         const Ogre::Vector3 second(540.0f, 0.0f, 528.0f);
         battle.addPoint(first);
         battle.addPoint(second);
+        game.getMatchSettings().initial_rp = 12.5f;
         game.respawnUserCharacter(3, first + c.requestOffset, false);
         Character* character = battle.userCharacter();
         if (c.point < 0) {
@@ -468,6 +528,7 @@ TEST(GameUserSpawnTest, TheNearestPointWithinReachOfTheRequestWins) {
         EXPECT_LE(std::fabs(character->getPosition().x - expected.x), 2.0f);
         EXPECT_LE(std::fabs(character->getPosition().z - expected.z), 2.0f);
         EXPECT_FLOAT_EQ(character->getPerson()->getAuthority(), game.getMatchSettings().initial_xp);
+        EXPECT_FLOAT_EQ(character->getPerson()->getJobPoints(), 12.5f);
         ASSERT_NE(character->getPrimaryWeapon(), nullptr);
     }
 }
