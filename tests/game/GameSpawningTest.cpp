@@ -533,6 +533,48 @@ TEST(GameUserSpawnTest, TheNearestPointWithinReachOfTheRequestWins) {
     }
 }
 
+TEST(GameUserSpawnTest, AStaticPointWinsATieWithAVehicle) {
+    struct Case {
+        const char* what;
+        // From the midpoint of the two points, along x.
+        float shift;
+        bool atVehicle;
+    };
+    const Case cases[] = {
+        {"equally near both", 0.0f, false},
+        {"nearer the vehicle", 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserBattle battle;
+        Game& game = battle.game;
+        const Ogre::Vector3 fixed(520.0f, 0.0f, 528.0f);
+        battle.addPoint(fixed);
+        VehicleSpec* spec = new VehicleSpec();
+        TestSupport::VehicleKit::shape(*spec);
+        spec->hasSpawnPoint = true;
+        spec->spawnPointOffset = Ogre::Vector3::ZERO;
+        spec->index = int32_t(game.getVehicleSpecs().size());
+        game.getVehicleSpecs().push_back(spec);
+        Vehicle* vehicle = game.spawnVehicle(spec->index, Ogre::Vector3(540.0f, 0.0f, 528.0f), -1, 0, true, -1, -1, false);
+        ASSERT_NE(vehicle, nullptr);
+        vehicle->setHolderId(0, false);
+        ASSERT_EQ(game.getMobileSpawnPoints().size(), 1u);
+        const Ogre::Vector3 mobile = game.getMobileSpawnPoints()[0].getPosition();
+        const Ogre::Vector3 request = (fixed + mobile) * 0.5f + Ogre::Vector3(c.shift, 0.0f, 0.0f);
+        if (c.shift == 0.0f) {
+            ASSERT_EQ(request.x - fixed.x, mobile.x - request.x);
+            ASSERT_EQ(fixed.z, mobile.z);
+        }
+        game.respawnUserCharacter(3, request, false);
+        Character* character = battle.userCharacter();
+        ASSERT_NE(character, nullptr);
+        const Ogre::Vector3 expected = c.atVehicle ? mobile : fixed;
+        EXPECT_LE(std::fabs(character->getPosition().x - expected.x), 2.0f);
+        EXPECT_LE(std::fabs(character->getPosition().z - expected.z), 2.0f);
+    }
+}
+
 TEST(GameUserSpawnTest, ANewCharacterIsLoadedAndWakesTheAiAtOnce) {
     UserBattle battle;
     Game& game = battle.game;
