@@ -37,7 +37,8 @@ namespace {
 // Half the side of the square around a vehicle whose soldiers decide its
 // holder.
 const float HOLDER_SQUARE_HALF_SIZE = 10.0f;
-// Grenades this near a respawned vehicle (x-z) expire.
+// Remote charges this near a respawned vehicle (x-z) expire, with those
+// riding on it.
 const float GRENADE_EXPIRY_DISTANCE = 7.0f;
 
 // Broken and its remove timer run out, and no longer in play.
@@ -146,8 +147,11 @@ void Game::expireGrenadesAtVehicle(Vehicle* vehicle) {
         const GrenadeSpec* spec = grenade->getSpec();
         if (!grenade->isArmed() || !spec || spec->projectile.triggerKind != ProjectileSpec::TRIGGER_REMOTE)
             continue;
+        // A charge riding on the vehicle still lies where the vehicle was
+        // until its next update.
         const Ogre::Vector3 offset = grenade->getPosition() - position;
-        if (offset.x * offset.x + offset.z * offset.z < GRENADE_EXPIRY_DISTANCE * GRENADE_EXPIRY_DISTANCE)
+        if (grenade->getAttachment().vehicle == vehicle ||
+            offset.x * offset.x + offset.z * offset.z < GRENADE_EXPIRY_DISTANCE * GRENADE_EXPIRY_DISTANCE)
             grenade->setLifetime(true, -1.0f);
     }
 }

@@ -17,6 +17,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/VectorExpect.h"
 #include "world/WorldBlock.h"
 
@@ -131,6 +132,8 @@ struct CrossingSoldier : ::testing::Test {
     }
 
     LogCapture capture;
+    // The game's user files go to a folder of their own.
+    TestSupport::GameWorkingFolder workingFolder;
     EngineRoot root{true};
     ResourceGroup general{"General", {"media"}};
     Application app;

@@ -138,6 +138,9 @@ struct LobbyGame : ::testing::Test {
     }
 
     LogCapture capture;
+    // What an earlier run left in the working folder (a summary profile
+    // with completed journal entries, settings) cannot change the game.
+    TestSupport::GameWorkingFolder workingFolder;
     EngineRoot root{true};
     ResourceGroup general{"General", {"media"}};
     Application app;
@@ -818,7 +821,7 @@ TEST_F(LobbyGame, CreatedSoldiersStandOnTheGroundWithTheirModel) {
 TEST_F(LobbyGame, InitBuildsTheGoldenContentListing) {
     start();
     ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
-    const std::string golden = "tests/game/lobby_content.golden";
+    const std::string golden = workingFolder.previousWorkingFolder() + "/tests/game/lobby_content.golden";
     const std::string listing = contentListing(game);
     if (std::getenv("ZKT_UPDATE_GOLDEN")) {
         std::ofstream(golden) << listing;

@@ -1,15 +1,19 @@
 #include "game/Game.h"
 
+#include "ai/AiSystem.h"
 #include "app/UserInitData.h"
 #include "config/SoldierGroup.h"
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "items/Placement.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
@@ -147,6 +151,24 @@ TEST(GameSpawningTest, StaticPointsServeTheirBasesOwner) {
     EXPECT_FALSE(game.isSpawnPointUsable(outside, -1, false));
 }
 
+TEST(GameSpawningTest, AnAttackOnTheOwnBaseClosesItsPointsWithinTwoSteps) {
+    SpawnBattle battle;
+    Game& game = battle.game;
+    const StaticSpawnPoint twoAway(1, spawnBlockCentre(17, 15), true);
+    const StaticSpawnPoint threeAway(2, spawnBlockCentre(15, 18), true);
+    game.getBlock(17, 15)->setGovernArea(battle.base);
+    game.getBlock(15, 18)->setGovernArea(battle.base);
+    // A capture countdown that runs marks the base attacked at its next
+    // capture step.
+    EXPECT_TRUE(game.isSpawnPointUsable(twoAway, 0, false));
+    battle.base->setCountdown(30.0f);
+    battle.base->updateCapture(1.0f);
+    ASSERT_TRUE(battle.base->isUnderAttack());
+    EXPECT_FALSE(game.isSpawnPointUsable(battle.point, 0, false));
+    EXPECT_FALSE(game.isSpawnPointUsable(twoAway, 0, false));
+    EXPECT_TRUE(game.isSpawnPointUsable(threeAway, 0, false));
+}
+
 TEST(GameSpawningTest, MobilePointsServeTheOwnerOfAStillWholeVehicle) {
     struct Case {
         const char* what;
@@ -155,6 +177,9 @@ TEST(GameSpawningTest, MobilePointsServeTheOwnerOfAStillWholeVehicle) {
         bool usable;
     };
     const Case cases[] = {
+        {"parked", 0.0f, 0, true},
+        {"rolling at 0.09", 0.09f, 0, true},
+        {"moving at 0.1", 0.1f, 0, false},
         {"held by another faction", 0.0f, 1, false},
     };
     for (const Case& c : cases) {
@@ -166,7 +191,13 @@ TEST(GameSpawningTest, MobilePointsServeTheOwnerOfAStillWholeVehicle) {
         spec.spawnPointOffset = Ogre::Vector3::ZERO;
         Vehicle& vehicle = vehicles.spawn(&battle.game, spec, spawnBlockCentre(15, 15), 0);
         vehicle.setHolderId(c.holder, false);
-        TestSupport::VehicleKit::setVelocity(vehicle, Ogre::Vector3(c.speed, 0.0f, 0.0f));
+        // Tires rising from height 0 to the speed in one step: the speed is
+        // exact, where a step from the block's far-off coordinates rounds.
+        for (const VehicleTire& tire : vehicle.getTires()) {
+            const Ogre::Vector3 at = tire.particle->position();
+            tire.particle->setPosition(Ogre::Vector3(at.x, c.speed, at.z));
+            tire.particle->setOldPosition(Ogre::Vector3(at.x, 0.0f, at.z));
+        }
         MobileSpawnPoint point;
         point.setVehicle(&vehicle);
         EXPECT_EQ(battle.game.isSpawnPointUsable(point, 0, false), c.usable);
@@ -328,6 +359,63 @@ TEST(GameSpawningTest, SoldiersSpawnOnlyFromGroupsWithAModel) {
     EXPECT_EQ(game.getPersons().size(), persons + 1);
 }
 
+TEST(GameSpawningTest, PlayerOnlyPointsTakeNoReinforcements) {
+    EquippedBattle battle;
+    Game& game = battle.game;
+    VehicleSpec* spec = new VehicleSpec();
+    TestSupport::VehicleKit::shape(*spec);
+    spec->hasSpawnPoint = true;
+    spec->spawnPointOffset = Ogre::Vector3::ZERO;
+    spec->player_only = true;
+    spec->index = int32_t(game.getVehicleSpecs().size());
+    game.getVehicleSpecs().push_back(spec);
+    Vehicle* vehicle = game.spawnVehicle(spec->index, spawnBlockCentre(10, 10), -1, 0, true, -1, -1, false);
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->setHolderId(0, false);
+    ASSERT_EQ(game.getMobileSpawnPoints().size(), 1u);
+
+    // Players may still be offered the point.
+    std::vector<Ogre::Vector3> positions;
+    game.getSpawnPositions(0, positions, false, true);
+    EXPECT_EQ(positions.size(), 1u);
+    positions.clear();
+    game.getSpawnPositions(0, positions, false, false);
+    EXPECT_TRUE(positions.empty());
+    const size_t persons = game.getPersons().size();
+    game.spawnReinforcement(0);
+    EXPECT_EQ(game.getPersons().size(), persons);
+
+    spec->player_only = false;
+    game.spawnReinforcement(0);
+    EXPECT_EQ(game.getPersons().size(), persons + 1);
+}
+
+TEST(GameSpawningTest, SpawnPositionsPreferTheMapsOwnBasesWhenAsked) {
+    SpawnBattle battle;
+    Game& game = battle.game;
+    GovernArea* farm = game.createBase(spawnBlockCentre(5, 5), Ogre::Vector3(20.0f, 0.0f, 20.0f), "Farm", "farm", -1, true);
+    farm->setOwnerId(0);
+    game.getBlock(5, 5)->setGovernArea(farm);
+    Placement placement;
+    for (const Ogre::Vector3& at : {spawnBlockCentre(5, 5), spawnBlockCentre(15, 15)}) {
+        placement.position = at;
+        game.addStaticSpawnPoint(placement, true, int32_t(game.getStaticSpawnPoints().size()));
+    }
+    std::vector<Ogre::Vector3> positions;
+    game.getSpawnPositions(0, positions, true, false);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0], spawnBlockCentre(15, 15));
+    positions.clear();
+    game.getSpawnPositions(0, positions, false, false);
+    EXPECT_EQ(positions.size(), 2u);
+    // Without a point in a map base, the others serve.
+    battle.base->setOwnerId(1);
+    positions.clear();
+    game.getSpawnPositions(0, positions, true, false);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0], spawnBlockCentre(5, 5));
+}
+
 namespace {
 
 // Machine 3 is an active user of faction 0 ("EAGLE"); the base's points lie
@@ -428,6 +516,7 @@ TEST(GameUserSpawnTest, TheNearestPointWithinReachOfTheRequestWins) {
         const Ogre::Vector3 second(540.0f, 0.0f, 528.0f);
         battle.addPoint(first);
         battle.addPoint(second);
+        game.getMatchSettings().initial_rp = 12.5f;
         game.respawnUserCharacter(3, first + c.requestOffset, false);
         Character* character = battle.userCharacter();
         if (c.point < 0) {
@@ -439,8 +528,70 @@ TEST(GameUserSpawnTest, TheNearestPointWithinReachOfTheRequestWins) {
         EXPECT_LE(std::fabs(character->getPosition().x - expected.x), 2.0f);
         EXPECT_LE(std::fabs(character->getPosition().z - expected.z), 2.0f);
         EXPECT_FLOAT_EQ(character->getPerson()->getAuthority(), game.getMatchSettings().initial_xp);
+        EXPECT_FLOAT_EQ(character->getPerson()->getJobPoints(), 12.5f);
         ASSERT_NE(character->getPrimaryWeapon(), nullptr);
     }
+}
+
+TEST(GameUserSpawnTest, AStaticPointWinsATieWithAVehicle) {
+    struct Case {
+        const char* what;
+        // From the midpoint of the two points, along x.
+        float shift;
+        bool atVehicle;
+    };
+    const Case cases[] = {
+        {"equally near both", 0.0f, false},
+        {"nearer the vehicle", 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserBattle battle;
+        Game& game = battle.game;
+        const Ogre::Vector3 fixed(520.0f, 0.0f, 528.0f);
+        battle.addPoint(fixed);
+        VehicleSpec* spec = new VehicleSpec();
+        TestSupport::VehicleKit::shape(*spec);
+        spec->hasSpawnPoint = true;
+        spec->spawnPointOffset = Ogre::Vector3::ZERO;
+        spec->index = int32_t(game.getVehicleSpecs().size());
+        game.getVehicleSpecs().push_back(spec);
+        Vehicle* vehicle = game.spawnVehicle(spec->index, Ogre::Vector3(540.0f, 0.0f, 528.0f), -1, 0, true, -1, -1, false);
+        ASSERT_NE(vehicle, nullptr);
+        vehicle->setHolderId(0, false);
+        ASSERT_EQ(game.getMobileSpawnPoints().size(), 1u);
+        const Ogre::Vector3 mobile = game.getMobileSpawnPoints()[0].getPosition();
+        const Ogre::Vector3 request = (fixed + mobile) * 0.5f + Ogre::Vector3(c.shift, 0.0f, 0.0f);
+        if (c.shift == 0.0f) {
+            ASSERT_EQ(request.x - fixed.x, mobile.x - request.x);
+            ASSERT_EQ(fixed.z, mobile.z);
+        }
+        game.respawnUserCharacter(3, request, false);
+        Character* character = battle.userCharacter();
+        ASSERT_NE(character, nullptr);
+        const Ogre::Vector3 expected = c.atVehicle ? mobile : fixed;
+        EXPECT_LE(std::fabs(character->getPosition().x - expected.x), 2.0f);
+        EXPECT_LE(std::fabs(character->getPosition().z - expected.z), 2.0f);
+    }
+}
+
+TEST(GameUserSpawnTest, ANewCharacterIsLoadedAndWakesTheAiAtOnce) {
+    UserBattle battle;
+    Game& game = battle.game;
+    battle.addPoint(battle.point.getPosition());
+    AiSystem ai;
+    ai.setGame(&game);
+    GameTestAccess::aiSystem(game) = &ai;
+    game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
+    ASSERT_NE(battle.userCharacter(), nullptr);
+    // Weapons are made with an empty magazine.
+    const Weapon* primary = battle.userCharacter()->getPrimaryWeapon();
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->getMagazineCount(), primary->getSpec()->magazine_size);
+    // The next AI update steps every soldier and commander once.
+    EXPECT_FLOAT_EQ(ai.getFighterTime(), AiSystem::FIGHTER_STEP);
+    EXPECT_FLOAT_EQ(ai.getCommanderTime(), AiSystem::COMMANDER_STEP);
+    GameTestAccess::aiSystem(game) = nullptr;
 }
 
 TEST(GameUserSpawnTest, WithoutAPointOnlyThatPlayerIsTold) {

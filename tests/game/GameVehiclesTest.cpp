@@ -1,15 +1,20 @@
 #include "game/Game.h"
 
 #include "config/SoldierGroup.h"
+#include "core/physics/ParticleSystem.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
+#include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/VehicleWorldCollisionHandler.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -137,6 +142,174 @@ TEST(GameVehiclesTest, VehiclesNearABlockBorderMeetTheNeighboursStatics) {
         EXPECT_EQ(found, c.blocks);
         EXPECT_EQ(near.size(), c.blocks.size());
     }
+}
+
+namespace {
+
+// A jeep in play in the active block (10, 10), not frozen.
+Vehicle* spawnAwake(VehicleBattle& battle, const Ogre::Vector3& at) {
+    static const char* const KEY = "jeep";
+    VehicleSpec* spec = nullptr;
+    for (VehicleSpec* each : battle.game.getVehicleSpecs())
+        if (each->key == KEY)
+            spec = each;
+    if (!spec)
+        spec = battle.define(KEY);
+    GameTestAccess::activateBlock(*battle.game.getBlock(10, 10));
+    Vehicle* vehicle = battle.game.spawnVehicle(spec->index, at, -1, 0, true, -1, -1, false);
+    vehicle->updateFrozenState();
+    return vehicle;
+}
+
+// Every tire's centre, in tire order.
+std::vector<Ogre::Vector3> tireCentres(const Vehicle& vehicle) {
+    std::vector<Ogre::Vector3> centres;
+    for (const VehicleTire& tire : vehicle.getTires())
+        centres.push_back(tire.particle->position());
+    return centres;
+}
+
+}  // namespace
+
+TEST(GameVehiclesTest, TiresBelowTheGroundAreLiftedByAtMostTheirFallPlus015) {
+    struct Case {
+        const char* what;
+        float depth;
+        float lifted;
+    };
+    // Each falls 0.2 per step.
+    const Case cases[] = {
+        {"1.0 under the ground", 1.0f, 0.35f},
+        {"0.1 under the ground", 0.1f, 0.1f},
+        {"0.5 above the ground", -0.5f, 0.0f},
+    };
+    VehicleBattle battle;
+    Vehicle* vehicle = spawnAwake(battle, centreOf(10, 10));
+    ASSERT_FALSE(vehicle->isFrozen());
+    ASSERT_EQ(vehicle->getTireCount(), 4);
+    for (size_t i = 0; i < 3; ++i) {
+        Verlet::Particle* particle = vehicle->getTires()[i].particle;
+        const Ogre::Vector3 at = particle->position();
+        particle->setPosition(Ogre::Vector3(at.x, -cases[i].depth, at.z));
+        particle->setOldPosition(Ogre::Vector3(at.x, 0.2f - cases[i].depth, at.z));
+    }
+    ASSERT_FALSE(vehicle->isAtRest());
+    battle.game.collideVehicles();
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_NEAR(vehicle->getTires()[i].particle->position().y, cases[i].lifted - cases[i].depth, 1e-5f);
+    }
+}
+
+TEST(GameVehiclesTest, TheEarlierOfTwoTouchingVehiclesHandlesTheirContact) {
+    // Two jeeps overlapping, the first turned so that the contact seen from
+    // either differs; both roll slowly, clear of the ground.
+    struct Pair {
+        VehicleBattle battle;
+        Vehicle* first = nullptr;
+        Vehicle* second = nullptr;
+        Pair() {
+            first = spawnAwake(battle, centreOf(10, 10));
+            second = spawnAwake(battle, centreOf(10, 10) + Ogre::Vector3(1.6f, 0.0f, 0.8f));
+            TestSupport::VehicleKit::turn(*first, Ogre::Quaternion(Ogre::Degree(30.0f), Ogre::Vector3::UNIT_Y));
+            TestSupport::VehicleKit::setVelocity(*first, Ogre::Vector3(0.01f, 0.0f, 0.0f));
+            TestSupport::VehicleKit::setVelocity(*second, Ogre::Vector3(-0.01f, 0.0f, 0.0f));
+        }
+        // The contact handled once, from the vehicle's side.
+        void handleFrom(Vehicle* vehicle) {
+            VehicleWorldCollisionHandler handler(&battle.game);
+            handler.setVehicle(vehicle);
+            handler.setVehicles(&battle.game.getVehicles(), vehicle);
+            handler.process();
+        }
+        std::vector<Ogre::Vector3> tires() const {
+            std::vector<Ogre::Vector3> all = tireCentres(*first);
+            for (const Ogre::Vector3& centre : tireCentres(*second))
+                all.push_back(centre);
+            return all;
+        }
+    };
+    Pair untouched;
+    Pair updated;
+    updated.battle.game.collideVehicles();
+    Pair byFirst;
+    byFirst.handleFrom(byFirst.first);
+    Pair bySecond;
+    bySecond.handleFrom(bySecond.second);
+
+    const std::vector<Ogre::Vector3> before = untouched.tires();
+    const std::vector<Ogre::Vector3> after = updated.tires();
+    const std::vector<Ogre::Vector3> first = byFirst.tires();
+    const std::vector<Ogre::Vector3> second = bySecond.tires();
+    float moved = 0.0f;
+    float fromFirst = 0.0f;
+    float fromSecond = 0.0f;
+    for (size_t i = 0; i < after.size(); ++i) {
+        moved = std::max(moved, after[i].distance(before[i]));
+        fromFirst = std::max(fromFirst, after[i].distance(first[i]));
+        fromSecond = std::max(fromSecond, after[i].distance(second[i]));
+    }
+    EXPECT_GT(moved, 0.01f) << "the vehicles met";
+    EXPECT_LT(fromFirst, 1e-5f) << "the pass handled the pair once, from the first";
+    EXPECT_GT(fromSecond, 1e-3f) << "seen from the second the contact differs";
+}
+
+TEST(GameVehiclesTest, ARespawnedVehicleClearsTheChargesAtItsPointAndOnIt) {
+    TestSupport::SoldierKit kit{1024.0f};
+    Game& game = kit.game;
+    VehicleSpec* spec = new VehicleSpec();
+    TestSupport::VehicleKit::shape(*spec);
+    spec->index = int32_t(game.getVehicleSpecs().size());
+    game.getVehicleSpecs().push_back(spec);
+    const Ogre::Vector3 wreck = centreOf(5, 5);
+    Vehicle* vehicle = game.spawnVehicle(spec->index, wreck, -1, 0, true, -1, -1, false);
+    ASSERT_NE(vehicle, nullptr);
+    VehicleSpawnRecord point;
+    point.position = centreOf(20, 5);
+
+    GrenadeSpec* charge = kit.addGrenade("charge.projectile");
+    charge->projectile.triggerKind = ProjectileSpec::TRIGGER_REMOTE;
+    GrenadeSpec* timed = kit.addGrenade("timed.projectile");
+    timed->projectile.triggerKind = ProjectileSpec::TRIGGER_TIME;
+    struct Case {
+        const char* what;
+        GrenadeSpec* spec;
+        bool armed;
+        Ogre::Vector3 at;
+        bool riding;
+        bool expires;
+    };
+    const Case cases[] = {
+        {"a charge riding on the vehicle", charge, true, wreck, true, true},
+        {"a charge left at the wreck", charge, true, wreck, false, false},
+        {"a charge 6.9 from the point", charge, true, point.position + Ogre::Vector3(6.9f, 0.0f, 0.0f), false, true},
+        {"a charge 7.0 from the point", charge, true, point.position + Ogre::Vector3(0.0f, 0.0f, 7.0f), false, false},
+        {"a timed grenade at the point", timed, true, point.position, false, false},
+        {"an unarmed charge at the point", charge, false, point.position, false, false},
+    };
+    std::vector<std::unique_ptr<Grenade>> grenades;
+    for (const Case& c : cases) {
+        grenades.emplace_back(new Grenade());
+        Grenade& grenade = *grenades.back();
+        grenade.setSpec(c.spec);
+        grenade.setup("grenade", &game);
+        grenade.addToWorld();
+        grenade.setArmed(c.armed);
+        grenade.setPosition(c.at);
+        if (c.riding)
+            grenade.getStuckVehicleSlot() = vehicle;
+        GameTestAccess::grenades(game).push_back(&grenade);
+    }
+
+    vehicle->removeNow();
+    vehicle->setActive(false);
+    game.respawnVehicleAt(vehicle, spec->index, point, nullptr, -1, 0);
+    EXPECT_TRUE(vehicle->isActive());
+    for (size_t i = 0; i < grenades.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(grenades[i]->isExpired(), cases[i].expires);
+    }
+    GameTestAccess::grenades(game).clear();
 }
 
 TEST(GameVehiclesTest, PointsRespawnTheFirstDefinitionEnabledForTheirBasesOwner) {

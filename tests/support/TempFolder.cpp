@@ -29,6 +29,10 @@ TempFolder::~TempFolder() {
     fs::remove_all(mPath, ignored);
 }
 
+GameWorkingFolder::GameWorkingFolder() : TempFolder(true) {
+    fs::create_directory_symlink(fs::path(previousWorkingFolder()) / "media", fs::path(path()) / "media");
+}
+
 std::string TempFolder::file(const std::string& name) const { return mPath + "/" + name; }
 
 void TempFolder::write(const std::string& name, const std::string& content) const {

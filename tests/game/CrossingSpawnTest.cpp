@@ -1,0 +1,177 @@
+#include "game/Game.h"
+
+#include "app/Application.h"
+#include "config/SoldierGroup.h"
+#include "definitions/VehicleSpec.h"
+#include "definitions/WeaponSpec.h"
+#include "factions/GovernArea.h"
+#include "items/Vehicle.h"
+#include "soldiers/Person.h"
+#include "tests/support/EngineRoot.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ResourceGroup.h"
+#include "tests/support/TempFolder.h"
+#include "world/MobileSpawnPoint.h"
+#include "world/StaticSpawnPoint.h"
+#include "world/VirtualCharacter.h"
+#include "world/WorldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using TestSupport::EngineRoot;
+using TestSupport::LogCapture;
+using TestSupport::ResourceGroup;
+
+namespace {
+
+// The demo map started as the server starts it, with North given to
+// faction 0 and South to faction 1.
+struct CrossingSpawn : ::testing::Test {
+    ~CrossingSpawn() override {
+        if (game.getWorld())
+            game.uninit();
+    }
+
+    void start() {
+        game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
+        game.preInit();
+        app.prepareModeChange(&game, nullptr);
+        for (GovernArea* base : game.getGovernAreas()) {
+            if (base->getName() == "North")
+                north = base;
+            if (base->getName() == "South")
+                south = base;
+        }
+        ASSERT_NE(north, nullptr);
+        ASSERT_NE(south, nullptr);
+        giveBlocksToNearestBases();
+        north->setOwnerId(0);
+        south->setOwnerId(1);
+    }
+
+    // Every block belongs to the base whose own block is nearest (the
+    // earlier base on a tie), as the match start leaves them; blocks the
+    // initialisation already gave away keep their base.
+    void giveBlocksToNearestBases() {
+        for (WorldBlock* block : game.getWorldBlocks()) {
+            if (block->getGovernArea())
+                continue;
+            GovernArea* nearest = nullptr;
+            float best = 0.0f;
+            for (GovernArea* base : game.getGovernAreas()) {
+                const float distance = (block->getCenter() - base->getWorldBlock()->getCenter()).length();
+                if (!nearest || distance < best) {
+                    nearest = base;
+                    best = distance;
+                }
+            }
+            nearest->addBlock(block);
+        }
+    }
+
+    const VehicleSpawnRecord& vehiclePoint(const std::string& name) const {
+        for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints())
+            if (point.name == name)
+                return point;
+        ADD_FAILURE() << "no vehicle spawn " << name;
+        return game.getVehicleSpawnPoints().front();
+    }
+
+    LogCapture capture;
+    // A journal entry a spawn completes stays out of the tree's summary
+    // profile.
+    TestSupport::GameWorkingFolder workingFolder;
+    EngineRoot root{true};
+    ResourceGroup general{"General", {"media"}};
+    Application app;
+    Game game{&app};
+    GovernArea* north = nullptr;
+    GovernArea* south = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
+    start();
+    ASSERT_EQ(game.getVehicleSpawnPoints().size(), 4u);
+    game.update(1.0f / 60.0f);
+
+    // Both sides field every vehicle of the map: a point gets its vehicle
+    // exactly when its base has an owner (the boat's point lies in the
+    // unowned Bridge and waits).
+    size_t bound = 0;
+    for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints()) {
+        SCOPED_TRACE(point.name);
+        const GovernArea* base = game.getBlockAt(point.position)->getGovernArea();
+        ASSERT_NE(base, nullptr);
+        const Vehicle* vehicle = point.boundVehicle;
+        if (base->getOwnerId() < 0) {
+            EXPECT_EQ(vehicle, nullptr);
+            continue;
+        }
+        ASSERT_NE(vehicle, nullptr);
+        ++bound;
+        ASSERT_EQ(point.ids.size(), 1u);
+        EXPECT_EQ(vehicle->getSpecIndex(), point.ids[0]);
+        EXPECT_TRUE(vehicle->isActive());
+        EXPECT_EQ(vehicle->getOwnerId(), base->getOwnerId());
+        EXPECT_LT(std::fabs(vehicle->getPosition().x - point.position.x), 0.5f);
+        EXPECT_LT(std::fabs(vehicle->getPosition().z - point.position.z), 0.5f);
+    }
+    EXPECT_EQ(game.getVehicles().size(), bound);
+    EXPECT_EQ(vehiclePoint("spawn_vehicle_boat").boundVehicle, nullptr);
+
+    // A pickup at each of the two pickup spawns, owned by its base's
+    // faction, carrying a mobile spawn point for players only.
+    struct Pickup {
+        const char* point;
+        int32_t owner;
+    };
+    ASSERT_EQ(game.getMobileSpawnPoints().size(), 2u);
+    for (const Pickup& expected : {Pickup{"spawn_vehicle_north", 0}, Pickup{"spawn_vehicle_south", 1}}) {
+        SCOPED_TRACE(expected.point);
+        const Vehicle* pickup = vehiclePoint(expected.point).boundVehicle;
+        ASSERT_NE(pickup, nullptr);
+        EXPECT_EQ(pickup->getSpec()->key, "pickup");
+        EXPECT_EQ(pickup->getOwnerId(), expected.owner);
+        const MobileSpawnPoint* carried = nullptr;
+        for (const MobileSpawnPoint& mobile : game.getMobileSpawnPoints())
+            if (mobile.getVehicle() == pickup)
+                carried = &mobile;
+        ASSERT_NE(carried, nullptr);
+        EXPECT_FALSE(carried->isEnabled());
+    }
+}
+
+TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtANorthPoint) {
+    start();
+    game.update(1.0f / 60.0f);
+    const size_t persons = game.getPersons().size();
+    game.spawnReinforcement(0);
+    ASSERT_EQ(game.getPersons().size(), persons + 1);
+    const Person* rifleman = game.getPersons().back();
+    EXPECT_EQ(rifleman->getFactionId(), 0);
+    ASSERT_NE(rifleman->getSoldierGroup(), nullptr);
+    EXPECT_EQ(rifleman->getSoldierGroup()->getName(), "rifleman");
+    const WeaponSpec* weapon = game.getWeaponSpec(rifleman->getPrimaryWeaponIndex());
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->key, "rifle.weapon");
+
+    // Virtual: nobody plays, so no block is active to make him a soldier.
+    const VirtualCharacter* body = nullptr;
+    for (const VirtualCharacter* each : rifleman->getWorldBlock()->getVirtualCharacters())
+        if (each->getPerson() == rifleman)
+            body = each;
+    ASSERT_NE(body, nullptr);
+    bool nearNorthPoint = false;
+    for (const StaticSpawnPoint& point : game.getStaticSpawnPoints()) {
+        const Ogre::Vector3 offset = body->getPosition() - point.getPosition();
+        const bool atNorth = game.getBlockAt(point.getPosition())->getGovernArea() == north;
+        nearNorthPoint |= atNorth && std::fabs(offset.x) <= 2.0f && std::fabs(offset.z) <= 2.0f;
+    }
+    EXPECT_TRUE(nearNorthPoint);
+}
