@@ -3,6 +3,7 @@
 #include "ai/states/MovingStates.h"
 #include "ai/states/VehicleStates.h"
 #include "ai/steering/MoveTarget.h"
+#include "ai/steering/TrenchLineSteering.h"
 #include "config/CharacterAiSpec.h"
 #include "factions/TeamInfo.h"
 #include "items/Vehicle.h"
@@ -10,6 +11,8 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
+#include "tests/support/WallPiece.h"
+#include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +130,80 @@ TEST(Moving, RunningFollowsTheDistanceWithAMargin) {
         EXPECT_EQ(soldier->isRunPressed(), s.running) << s.distance;
     }
     EXPECT_EQ(requests, (std::vector<std::string>{"setRun 0", "setRun 1", "setRun 0"}));
+}
+
+// A soldier walking along the outside (side 1) of a closed ring of high
+// walls, which a ladder makes crossable, has his target moved once onto the
+// ring's inner edge and walks it to 2.0. A new target within 10 of the last
+// one asked for leaves that; a farther one replaces it. Elsewhere followers
+// aim ahead of their leader (see Following below).
+TEST(Moving, InTheTrenchesARoofIsTakenOnceAndTheLeaderFollowedClosely) {
+    AiKit kit;
+    FighterAi* ai = kit.makeAiSoldier();
+    Character* soldier = ai->getCharacter();
+    soldier->setPosition(Ogre::Vector3(30.5f, 0.0f, 45.0f));
+    // The tree settles first (into guarding alone), leaving the goal to the
+    // state under test.
+    ai->update(AI_STEP);
+    const Ogre::Vector3 corners[] = {{32, 0, 42}, {32, 0, 48}, {38, 0, 48}, {38, 0, 42}};
+    std::vector<std::unique_ptr<StaticObject>> pieces;
+    TrenchLine ring;
+    for (int i = 0; i < 4; ++i) {
+        pieces.push_back(TestSupport::makeWallPiece(&kit.game, corners[i], corners[(i + 1) % 4], 5.0f));
+        pieces.back()->setTrenchLine(&ring);
+        ring.addSegment(pieces.back().get());
+    }
+    pieces[2]->addLadder(StaticObject::Ladder{Ogre::Vector3(38.4f, 0.0f, 45.0f), Ogre::Vector3::UNIT_X});
+    ring.setClosed(true);
+    ring.computeSideHeights(&kit.game);
+    ASSERT_TRUE(ring.isCrossableFromSide(true));
+    soldier->getWorldBlock()->addTrenchLine(&ring);
+
+    TestSupport::ParentState parent(&kit.game);
+    Moving* moving = parent.addSubState(std::make_unique<Moving>(&kit.game, ai));
+    moving->setPreferRoofs(true);
+    moving->setArrivalDistance(1.0f);
+    const Ogre::Vector3 goal(35.0f, 0.0f, 45.0f);
+    moving->setTarget(goal);
+    parent.changeSubState(moving, AI_STEP, false);
+    // Not yet in the trenches.
+    EXPECT_FALSE(moving->isRedirected());
+    ai->update(AI_STEP);
+    ASSERT_TRUE(ai->isInTrenches());
+    ASSERT_EQ(ai->getTrenchLineSteering()->getCommittedLine(), &ring);
+    ASSERT_TRUE(ai->getTrenchLineSteering()->getCommittedSide());
+    parent.changeSubState(moving, AI_STEP, false);
+    const Ogre::Vector3 roof = ring.getNearestSidePoint(goal, false);
+    EXPECT_TRUE(moving->isRedirected());
+    TestSupport::expectClose(moving->getTarget(), roof);
+    TestSupport::expectClose(ai->getMoveTarget()->getTarget(), roof);
+    EXPECT_FLOAT_EQ(ai->getMoveTarget()->getArrivalDistance(), 2.0f);
+    // Once per entry.
+    parent.changeSubState(moving, AI_STEP, false);
+    TestSupport::expectClose(moving->getTarget(), roof);
+
+    moving->setTarget(goal + Ogre::Vector3(6.0f, 0.0f, 8.0f));
+    TestSupport::expectClose(moving->getTarget(), roof);
+    TestSupport::expectClose(moving->getLastRequestedTarget(), goal);
+    const Ogre::Vector3 farther = goal + Ogre::Vector3(6.0f, 0.0f, 8.1f);
+    moving->setTarget(farther);
+    EXPECT_FALSE(moving->isRedirected());
+    TestSupport::expectClose(moving->getTarget(), farther);
+    TestSupport::expectClose(ai->getMoveTarget()->getTarget(), farther);
+
+    // Still in the trenches, he follows a moving leader to the leader's
+    // own position rather than ahead of him.
+    ASSERT_TRUE(ai->isInTrenches());
+    Fighter* leader = kit.makeSoldier();
+    // The leader stands 14.5 ahead of him, aiming away along +x.
+    leader->setPosition(Ogre::Vector3(45.0f, 0.0f, 45.0f));
+    TestSupport::setVelocity(leader, Ogre::Vector3(0.0f, 0.0f, 0.01f));
+    TeamInfo* squad = kit.game.getOrCreateTeamInfo(leader);
+    squad->join(soldier);
+    ai->setTeamInfo(squad);
+    Following* following = parent.addSubState(std::make_unique<Following>(&kit.game, ai));
+    parent.changeSubState(following, AI_STEP, false);
+    TestSupport::expectClose(ai->getMoveTarget()->getTarget(), leader->getPosition());
 }
 
 // A member 10 in front of his leader inside the aim cone stops where he
