@@ -358,7 +358,8 @@ void CrouchingNearLeader::update(float) {
     }
     ai->setRun(false);
     const Character* soldier = ai->getCharacter();
-    if (lengthXZManhattan(leader->getPosition() - soldier->getPosition()) > ai->getAiSpec()->CROUCHING_NEAR_LEADER_REJOIN_RANGE) {
+    const float rejoinRange = ai->getAiSpec()->CROUCHING_NEAR_LEADER_REJOIN_RANGE;
+    if (lengthXZManhattan(leader->getPosition() - soldier->getPosition()) > rejoinRange) {
         moveTarget->arriveAt(leader->getPosition());
         ai->setWantsCrouch(leaderLow);
     } else {

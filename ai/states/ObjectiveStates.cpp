@@ -88,6 +88,7 @@ State* ExecutingObjective::chooseObjective(float dt) {
     const bool ordered = person && person->hasMoveOrder();
     const bool alarmed = team && team->getStatusFlag();
     const Ogre::Vector3 position = soldier->getPosition();
+    const int32_t squadSize = soldier->getSquadMemberCount() + 1;
     Ogre::Vector3 destination = position;
     // Holding the position: the squad is in combat rather than on its way.
     const bool holding = alarmed;
@@ -100,10 +101,8 @@ State* ExecutingObjective::chooseObjective(float dt) {
         vehicleTimer -= dt;
         if (vehicleTimer < 0.0f) {
             vehicleTimer = spec.CHECK_VEHICLES_INTERVAL;
-            Vehicle* vehicle =
-                mOwner->chooseVehicleFor(soldier->getFactionId(), soldier->getWorldBlock(),
-                                         soldier->getSquadMemberCount() + 1, position, destination, holding, holding,
-                                         -1, false);
+            Vehicle* vehicle = mOwner->chooseVehicleFor(soldier->getFactionId(), soldier->getWorldBlock(), squadSize,
+                                                        position, destination, holding, holding, -1, false);
             if (vehicle) {
                 enteringVehicle->setVehicle(vehicle);
                 return enteringVehicle;
@@ -114,7 +113,7 @@ State* ExecutingObjective::chooseObjective(float dt) {
         moving->setTarget(person->getOrderTarget());
         return moving;
     }
-    if (team && spec.USES_VEHICLES && soldier->getSquadMemberCount() + 1 <= spec.MAX_SQUAD_SIZE_TO_PICK_STATIC_VEHICLE) {
+    if (team && spec.USES_VEHICLES && squadSize <= spec.MAX_SQUAD_SIZE_TO_PICK_STATIC_VEHICLE) {
         vehicleTimer -= dt;
         if (vehicleTimer < 0.0f) {
             vehicleTimer = spec.CHECK_VEHICLES_INTERVAL;
