@@ -251,6 +251,8 @@ public:
     void setVehicle(Vehicle* newVehicle, int32_t seat);
     void setVehicleContactFactor(float factor) { vehicleContactFactor = factor; }
     float getVehicleContactFactor() const { return vehicleContactFactor; }
+    // The AI's record of its last vehicle judgement.
+    VehicleTask& getVehicleTask() { return vehicleTask; }
     // Squad members ordered to man a vehicle's guns, by vehicle.
     std::map<Vehicle*, ZKT::Handle<Character>>& getVehicleRequests() { return vehicleRequests; }
     bool hasTaxiRequests() const { return !taxiRequests.empty(); }

@@ -100,6 +100,7 @@ public:
     void setTransparency(float transparency) { mTransparency = transparency; }
     bool isTransparent() const { return mTransparency > 0.0f; }
     bool isSupplyCrate() const { return mSupplyCrate; }
+    void setSupplyCrate(bool on) { mSupplyCrate = on; }
     bool collides() const { return mCollides; }
     void setCollides(bool on) { mCollides = on; }
     bool isUsableForCover() const { return mUsableForCover; }

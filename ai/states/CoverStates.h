@@ -5,8 +5,11 @@
 #include <OgreVector.h>
 
 #include <memory>
+#include <vector>
 
+class Character;
 class FighterAi;
+class StaticObject;
 
 namespace FighterAiStates {
 
@@ -17,6 +20,9 @@ class TakingCover : public AiState<FighterAi> {
 public:
     TakingCover(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+
     // The fallback when no slot is free; added as the last sub-state.
     void setExtraSubState(std::unique_ptr<State> state);
     State* getExtraSubState() const { return extra; }
@@ -26,6 +32,10 @@ public:
     float getCoverTimeLimit() const { return coverTimeLimit; }
 
 private:
+    // The slot the soldier stands on, else the nearest free one (preferred
+    // slots count a quarter of their distance); the fallback without one.
+    State* chooseCover();
+
     float recheckTimer = 0.0f;
     State* extra = nullptr;
     UsingCover* usingCover;
@@ -37,6 +47,12 @@ private:
 class UsingCover : public AiState<FighterAi> {
 public:
     UsingCover(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    // Moving slower than 0.1 on x and z.
+    static bool isStill(const Character* soldier);
 
     void setCoverPoint(const Ogre::Vector3& point) { coverPoint = point; }
     const Ogre::Vector3& getCoverPoint() const { return coverPoint; }
@@ -54,6 +70,11 @@ class LeavingCover : public AiState<FighterAi> {
 public:
     LeavingCover(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    float getDuration() const { return duration; }
+
 private:
     float timer = 0.0f;
     float duration = 2.0f;
@@ -64,6 +85,10 @@ class TakingCoverFromExplosion : public AiState<FighterAi> {
 public:
     TakingCoverFromExplosion(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
     void setExplosionPosition(const Ogre::Vector3& position) { explosionPosition = position; }
     const Ogre::Vector3& getExplosionPosition() const { return explosionPosition; }
     // Zero or less: no dive.
@@ -71,15 +96,27 @@ public:
     float getDiveCountdown() const { return diveCountdown; }
 
 private:
+    void dive(float dt);
+    // The free stand point behind cover nearest to the soldier, else away
+    // from the explosion.
+    void chooseWay();
+
     float recheckTimer = 0.0f;
     Ogre::Vector3 explosionPosition = Ogre::Vector3::ZERO;
     float diveCountdown = -1.0f;
+    // Kept between rechecks so that they allocate nothing once warm.
+    std::vector<Character*> witnesses;
+    std::vector<StaticObject*> candidates;
 };
 
 // Stays near the leader and crouches like him.
 class CrouchingNearLeader : public AiState<FighterAi> {
 public:
     CrouchingNearLeader(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 }  // namespace FighterAiStates

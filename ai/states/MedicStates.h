@@ -12,11 +12,23 @@ namespace FighterAiStates {
 class Healing : public Moving {
 public:
     Healing(Game* game, FighterAi* ai);
+    ~Healing() override;
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
+    // The patient's medic handle points at this soldier while he is the
+    // patient; the old patient's is released.
     void setPatient(Character* soldier);
     Character* getPatient() const { return patient.get(); }
 
 private:
+    // Gives the patient's medic handle back and forgets him.
+    void releasePatient();
+    // Near the patient the healing item comes to hand and is used on him.
+    void treat(Character* patient);
+
     ZKT::Handle<Character> patient;
 };
 
@@ -24,6 +36,10 @@ private:
 class WaitingForMedic : public AiState<FighterAi> {
 public:
     WaitingForMedic(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     float getCallTimer() const { return callTimer; }
 
@@ -35,6 +51,10 @@ private:
 class GatheringSupplies : public Moving {
 public:
     GatheringSupplies(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 };
 
 }  // namespace FighterAiStates

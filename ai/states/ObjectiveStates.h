@@ -20,6 +20,9 @@ class ExecutingObjective : public AiState<FighterAi> {
 public:
     ExecutingObjective(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+
     Idling* getIdling() const { return idling; }
     Moving* getMoving() const { return moving; }
     GatheringSupplies* getGatheringSupplies() const { return gatheringSupplies; }
@@ -27,6 +30,9 @@ public:
     Guarding* getGuarding() const { return guarding; }
 
 private:
+    // Supplies, a vehicle, the order's target, guarding or idling.
+    State* chooseObjective(float dt);
+
     Idling* idling;
     Moving* moving;
     GatheringSupplies* gatheringSupplies;
@@ -42,8 +48,18 @@ class Guarding : public AiState<FighterAi> {
 public:
     Guarding(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
     void setCentre(const Ogre::Vector3& point) { centre = point; }
     const Ogre::Vector3& getCentre() const { return centre; }
+    // Out from the centre, to the side, back to the centre, and again. A
+    // spot under water ends the state.
+    void chooseNextSpot();
+    const Ogre::Vector3& getSpot() const { return spot; }
+    int32_t getStep() const { return step; }
+    float getWaitTimer() const { return waitTimer; }
 
 private:
     Ogre::Vector3 spot = Ogre::Vector3::ZERO;

@@ -21,6 +21,12 @@ class EnteringVehicle : public Moving {
 public:
     EnteringVehicle(Game* game, FighterAi* ai);
 
+    // Boarding comes with the vehicle states; until then the state keeps
+    // the soldier where he is rather than walk to a target it never set.
+    void onEnter() override {}
+    void update(float) override {}
+    void onExit() override {}
+
     void setVehicle(Vehicle* value) { vehicle = value; }
     Vehicle* getVehicle() const { return vehicle; }
 

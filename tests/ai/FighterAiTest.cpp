@@ -233,9 +233,14 @@ TEST(FighterAiStep, SoldierOfAnInactiveFactionChangesNothing) {
 
 using TestSupport::SPOT;
 
+// The soldier has taken one step, so that his behaviour tree has settled
+// into guarding alone (which leaves a goal the test sets alone); what that
+// step asked for is forgotten.
 FighterAi* placedAiSoldier(AiKit& kit, const Ogre::Vector3& position = SPOT, int32_t faction = 0) {
     FighterAi* ai = kit.makeAiSoldier(faction);
     ai->getCharacter()->setPosition(position);
+    ai->update(AI_STEP);
+    kit.requests(ai->getCharacter()).clear();
     return ai;
 }
 
@@ -344,6 +349,10 @@ TEST(FighterAiStep, SeparationKeepsClearOfComradesOfEqualOrHigherAuthority) {
     first->update(AI_STEP);
     EXPECT_TRUE(first->getSeparation()->getNeighbours().empty());
     first->setTeamInfo(kit.game.getOrCreateTeamInfo(second->getCharacter()));
+    // A member's tree leaves the leader's duties, and their goals, behind.
+    first->update(AI_STEP);
+    first->getSeparation()->activate();
+    first->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(0.0f, 0.0f, -10.0f));
     first->update(AI_STEP);
     EXPECT_EQ(first->getSeparation()->getNeighbours(), Neighbours{second->getCharacter()});
 }

@@ -21,10 +21,7 @@ namespace {
 using TestSupport::AI_STEP;
 using TestSupport::SPOT;
 
-// A parent that steps one child as the tree does.
-struct Parent : public State {
-    explicit Parent(Game* game) : State(game) {}
-};
+using Parent = TestSupport::ParentState;
 
 TEST(WaitingForTime, OneSecondEndsInTheTwelfthUpdateAndCrouchesMeanwhile) {
     AiKit kit;

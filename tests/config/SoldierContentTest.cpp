@@ -68,8 +68,9 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
     EXPECT_EQ(character->weaponlessEndingClimbingUpLadderAnimationId, 24);
     EXPECT_NE(character->leavingWoundedAnimationId, -1);
     EXPECT_EQ(character->animationBindings[size_t(character->celebratingAnimationId)].size(), 2u);
-    // What AI leaders and winners say.
-    for (const char* key : {"Good job, soldiers", "Waiting for reinforcements", "celebrating"})
+    // What AI leaders, medics, guards and winners say.
+    for (const char* key : {"Good job, soldiers", "Waiting for reinforcements", "celebrating", "Move out", "Hold on!",
+                            "All quiet here"})
         EXPECT_EQ(character->texts.count(key), 2) << key;
     // What squads chat about: every variant of each two-man dialogue has
     // three lines or more.

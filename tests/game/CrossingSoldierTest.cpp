@@ -254,8 +254,12 @@ TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
         ai->addFighterAi(soldier->getController(), soldier);
         FighterAi* fighter = ai->findFighterAi(soldier);
         ASSERT_NE(fighter, nullptr);
+        // One step settles the soldier's behaviour tree (a leader alone
+        // guards), which then leaves a goal it did not set alone.
+        fighter->update(0.09f);
         Ogre::Vector3 to = trip.to;
         to.y = game.getGroundHeightWithObject(to, nullptr, nullptr);
+        fighter->getMoveTarget()->setArrivalDistance(2.0f);
         fighter->getMoveTarget()->arriveAt(to);
         // The frame loop's order: the 30 Hz step (where the AI runs) before
         // every second update.

@@ -1,6 +1,7 @@
 #include "tests/support/AiKit.h"
 
 #include "ai/FighterAi.h"
+#include "core/physics/ParticleSystem.h"
 #include "config/CharacterAiSpec.h"
 #include "config/SoldierGroup.h"
 #include "factions/Faction.h"
@@ -23,6 +24,10 @@ std::string words(const Ogre::Vector3& v) {
 }
 
 }  // namespace
+
+void setVelocity(Character* soldier, const Ogre::Vector3& velocity) {
+    soldier->getBody()->setOldPosition(soldier->getPosition() - velocity);
+}
 
 void RecordingCharacterControl::setJump(bool down) {
     requests.push_back("setJump " + std::to_string(down));

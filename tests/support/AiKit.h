@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AiSystem.h"
+#include "core/State.h"
 #include "soldiers/CharacterControl.h"
 #include "tests/support/SoldierKit.h"
 
@@ -19,6 +20,15 @@ namespace TestSupport {
 constexpr float AI_STEP = 0.09f;
 // The middle of the kit's block (3, 4).
 inline const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
+
+// A bare parent that steps a behaviour state as the tree does.
+struct ParentState : public State {
+    explicit ParentState(Game* game) : State(game) {}
+};
+
+// The soldier stays where he is but moves with the velocity (a
+// displacement per physics step).
+void setVelocity(Character* soldier, const Ogre::Vector3& velocity);
 
 // Stands between a soldier's controller and the soldier: writes each
 // request as a line ("setRun 1", "setMoveDirection 0.5 0 0", ...) and
