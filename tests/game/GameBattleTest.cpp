@@ -12,6 +12,7 @@
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
 #include "items/ItemSlot.h"
+#include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Bullet.h"
 #include "soldiers/Fighter.h"
@@ -21,6 +22,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedMetaGame.h"
 #include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -101,6 +103,7 @@ struct BattleStage : ::testing::Test {
         for (WorldBlock* block : kit.game.getWorldBlocks())
             block->clearStaticContent();
         GameTestAccess::characters(kit.game).clear();
+        GameTestAccess::vehicles(kit.game).clear();
         GameTestAccess::interaction(kit.game) = kit.interaction.get();
     }
 
@@ -166,6 +169,7 @@ struct BattleStage : ::testing::Test {
     TestSupport::SoldierKit kit{600.0f, &application};
     ApplyingInteraction events{&kit.game};
     Verlet::ParticleSystem items{1, 1.0f};
+    TestSupport::VehicleKit vehicleKit;
     std::vector<std::unique_ptr<StaticObject>> statics;
     std::vector<std::unique_ptr<StaticObjectSpec>> objectSpecs;
     int blasts = 0;
@@ -437,6 +441,98 @@ TEST_F(BattleStage, DeathsTellTheMetagameWhatHappened) {
     kit.game.killCharacterForced(player, 1);
     EXPECT_TRUE(player->isDead());
     EXPECT_EQ(recorder->lines, std::vector<std::string>{"player_die 0 1"});
+}
+
+TEST_F(BattleStage, LaunchesFromInsideAVehicleIgnoreItForAMoment) {
+    GrenadeSpec* shell = kit.addGrenade("shell");
+    shell->projectile.triggerKind = ProjectileSpec::TRIGGER_IMPACT;
+    WeaponSpec* launcher = kit.addWeapon("launcher");
+    launcher->grenade = shell;
+    Vehicle& vehicle = vehicleKit.spawn(&kit.game, vehicleKit.define(), BATTLE_SPOT);
+    GameTestAccess::vehicles(kit.game).push_back(&vehicle);
+    Fighter* gunner = soldierAt(BATTLE_SPOT);
+    gunner->setVehicle(&vehicle, 0);
+
+    const Ogre::Vector3 inside = vehicle.getPosition() + Ogre::Vector3(0.0f, 0.8f, 0.0f);
+    kit.game.launchProjectile(inside, Ogre::Vector3(0.0f, 0.0f, 0.3f), gunner, launcher->getIndex(), -1);
+    ASSERT_EQ(kit.game.getGrenades().size(), 1u);
+    Grenade* grenade = kit.game.getGrenades()[0];
+    EXPECT_EQ(grenade->getIgnoredVehicle(), &vehicle);
+    EXPECT_EQ(grenade->getThrower(), gunner->getPerson());
+    EXPECT_EQ(grenade->getSourceWeaponIndex(), launcher->getIndex());
+    for (int i = 0; i < 13; ++i)
+        grenade->update(BATTLE_STEP);
+    EXPECT_EQ(grenade->getIgnoredVehicle(), nullptr);
+
+    // From outside the box it meets the vehicle at once.
+    kit.game.launchProjectile(inside + Ogre::Vector3(0.0f, 0.0f, 5.0f), Ogre::Vector3::ZERO, gunner,
+                              launcher->getIndex(), -1);
+    EXPECT_EQ(kit.game.getGrenades().back()->getIgnoredVehicle(), nullptr);
+    gunner->setVehicle(nullptr, -1);
+
+    // A weapon that fires no grenade launches nothing.
+    kit.game.launchProjectile(inside, Ogre::Vector3::ZERO, nullptr, kit.addWeapon("rifle")->getIndex(), -1);
+    EXPECT_EQ(kit.game.getGrenades().size(), 2u);
+    EXPECT_TRUE(capture.containsText("it fires no projectile"));
+}
+
+TEST_F(BattleStage, VehicleImpactsPushLightVehiclesAlikeAndHurtNearOnes) {
+    std::vector<Ogre::Vector3> moves;
+    for (float mass : {1.0f, 2.0f, 4.0f}) {
+        VehicleSpec& spec = vehicleKit.define();
+        spec.mass = mass;
+        const Ogre::Vector3 at = BATTLE_SPOT + Ogre::Vector3(20.0f * float(moves.size()), 0.0f, 0.0f);
+        Vehicle& vehicle = vehicleKit.spawn(&kit.game, spec, at);
+        const Ogre::Vector3 before = vehicle.getSupportPoint(0);
+        kit.game.handleVehicleImpact(&vehicle, at + Ogre::Vector3(-2.0f, 0.5f, 0.0f), 6.0f, 2.0f, 0.0f, 1.0f,
+                                     nullptr, false);
+        moves.push_back(vehicle.getSupportPoint(0) - before);
+    }
+    EXPECT_GT(moves[0].length(), 0.0f);
+    EXPECT_NEAR(moves[0].distance(moves[1]), 0.0f, 1e-5f);
+    EXPECT_LT(moves[2].length(), moves[0].length());
+
+    // 3 from the blast it is hurt though no support point is in reach.
+    Vehicle& near = vehicleKit.spawn(&kit.game, vehicleKit.define(), BATTLE_SPOT + Ogre::Vector3(0.0f, 0.0f, 40.0f));
+    const float health = near.getHealth();
+    kit.game.handleVehicleImpact(&near, near.getPosition() + Ogre::Vector3(3.6f, 0.0f, 0.0f), 0.1f, 3.6f, 0.2f, 1.0f,
+                                 nullptr, false);
+    EXPECT_FLOAT_EQ(near.getHealth(), health);
+    kit.game.handleVehicleImpact(&near, near.getPosition() + Ogre::Vector3(3.0f, 0.0f, 0.0f), 0.1f, 3.0f, 0.2f, 1.0f,
+                                 nullptr, false);
+    EXPECT_LT(near.getHealth(), health);
+    kit.game.handleVehicleImpact(nullptr, BATTLE_SPOT, 1.0f, 1.0f, 1.0f, 1.0f, nullptr, false);
+    EXPECT_TRUE(capture.contains("WARNING, handling vehicle impact, invalid vehicle"));
+}
+
+TEST_F(BattleStage, SeatsHideTheirCrewAndWrecksGiveNoCover) {
+    GrenadeSpec* spec = blast(1);
+    VehicleSlot hiding;
+    hiding.hiding = true;
+    VehicleSlot open;
+    open.type = VehicleSlot::PASSENGER;
+    Vehicle& vehicle = vehicleKit.spawn(&kit.game, vehicleKit.defineWithSeats({hiding, open}), BATTLE_SPOT);
+    Fighter* hidden = soldierAt(BATTLE_SPOT + Ogre::Vector3(2.0f, 0.0f, 0.0f));
+    hidden->setVehicle(&vehicle, 0);
+    std::vector<Character*> crew = {hidden};
+    const std::vector<StaticObject*> none;
+    kit.game.blastCharacters(BATTLE_SPOT, crew, 5.0f, none, spec->projectile, 1, spec->getIndex(), nullptr);
+    EXPECT_FALSE(hidden->isDead());
+
+    // Broken, the vehicle lets the blast reach its passenger through a wall.
+    Fighter* passenger = soldierAt(BATTLE_SPOT + Ogre::Vector3(3.0f, 0.0f, 0.0f));
+    passenger->setVehicle(&vehicle, 1);
+    StaticObject* wall = wallAt(BATTLE_SPOT + Ogre::Vector3(1.5f, 1.0f, 0.0f), Ogre::Vector3(0.1f, 3.0f, 3.0f));
+    const std::vector<StaticObject*> walls = {wall};
+    crew = {passenger};
+    kit.game.blastCharacters(BATTLE_SPOT, crew, 5.0f, walls, spec->projectile, 1, spec->getIndex(), nullptr);
+    EXPECT_FALSE(passenger->isDead());
+    vehicle.setHealth(-1.0f, nullptr);
+    ASSERT_TRUE(vehicle.isBroken());
+    kit.game.blastCharacters(BATTLE_SPOT, crew, 5.0f, walls, spec->projectile, 1, spec->getIndex(), nullptr);
+    EXPECT_TRUE(passenger->isDead());
+    hidden->setVehicle(nullptr, -1);
+    passenger->setVehicle(nullptr, -1);
 }
 
 }  // namespace
