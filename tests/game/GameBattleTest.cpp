@@ -5,7 +5,9 @@
 #include "config/StaticObjectSpec.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/BulletSpec.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/Trigger.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/Modifiers.h"
 #include "definitions/WeaponSpec.h"
@@ -533,6 +535,44 @@ TEST_F(BattleStage, SeatsHideTheirCrewAndWrecksGiveNoCover) {
     EXPECT_TRUE(passenger->isDead());
     hidden->setVehicle(nullptr, -1);
     passenger->setVehicle(nullptr, -1);
+}
+
+TEST_F(BattleStage, PointBlankHitsNeverListTheBullet) {
+    BulletSpec bullet;
+    ImpactTrigger* trigger = new ImpactTrigger();
+    trigger->staticObjectCollider = true;
+    bullet.projectile.setTrigger(trigger);
+    kit.addWeapon("rifle")->bullet = &bullet;
+    const Ogre::Vector3 muzzle = BATTLE_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f);
+    wallAt(muzzle + Ogre::Vector3(1.0f, 0.0f, 0.0f), Ogre::Vector3(0.1f, 1.0f, 1.0f));
+    kit.game.fireBullet(muzzle, Ogre::Vector3(2.0f, 0.0f, 0.0f), nullptr, 0);
+    EXPECT_TRUE(kit.game.getBullets().empty());
+    // Into the open it flies on, fired as weapon 0 for an unknown index.
+    kit.game.fireBullet(muzzle, Ogre::Vector3(0.0f, 0.0f, 2.0f), nullptr, 9);
+    ASSERT_EQ(kit.game.getBullets().size(), 1u);
+    EXPECT_EQ(kit.game.getBullets()[0]->getSpec(), &bullet);
+    EXPECT_EQ(kit.game.getBullets()[0]->getWeaponIndex(), 9);
+    kit.game.updateBullets(BATTLE_STEP);
+    EXPECT_EQ(kit.game.getBullets().size(), 1u);
+    GameTestAccess::weaponSpecs(kit.game)[0]->bullet = nullptr;
+    while (!kit.game.getBullets().empty())
+        kit.game.removeBulletAt(kit.game.getBullets()[0], 0);
+}
+
+TEST_F(BattleStage, ExplosionsSitJustAboveTheGround) {
+    struct Case {
+        float height;
+        float expected;
+    };
+    // The combat event marks where the explosion went off.
+    const Case cases[] = {{0.3f, 0.35f}, {-0.2f, 0.05f}, {0.6f, 0.6f}};
+    for (const Case& c : cases) {
+        GameTestAccess::combatEvents(kit.game).clear();
+        kit.game.createExplosion(1, blast(0)->getIndex(), BATTLE_SPOT + Ogre::Vector3(0.0f, c.height, 0.0f),
+                                 nullptr);
+        ASSERT_FALSE(GameTestAccess::combatEvents(kit.game).empty());
+        EXPECT_NEAR(GameTestAccess::combatEvents(kit.game).back().position.y, c.expected, 1e-4f) << c.height;
+    }
 }
 
 }  // namespace
