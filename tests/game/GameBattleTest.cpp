@@ -575,4 +575,25 @@ TEST_F(BattleStage, ExplosionsSitJustAboveTheGround) {
     }
 }
 
+TEST_F(BattleStage, ItemsLyingStillMeetNeitherWallsNorTheGround) {
+    kit.addCarryItem("crate");
+    wallAt(BATTLE_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f), Ogre::Vector3(0.5f, 0.5f, 0.5f));
+    struct Case {
+        Ogre::Vector3 at;
+        bool forced;
+        bool moved;
+    };
+    // Inside the wall, then under the ground; forced, both are met.
+    const Case cases[] = {{BATTLE_SPOT + Ogre::Vector3(0.2f, 1.0f, 0.0f), false, false},
+                          {BATTLE_SPOT + Ogre::Vector3(5.0f, -0.5f, 0.0f), false, false},
+                          {BATTLE_SPOT + Ogre::Vector3(0.2f, 1.0f, 0.0f), true, true},
+                          {BATTLE_SPOT + Ogre::Vector3(5.0f, -0.5f, 0.0f), true, true}};
+    for (const Case& c : cases) {
+        CarryItem* item = kit.game.spawnCarryItem(0, c.at, Ogre::Vector3::ZERO, "", -1);
+        ASSERT_NE(item, nullptr);
+        kit.game.collideItem(item, false, c.forced, nullptr);
+        EXPECT_EQ(item->getPosition().distance(c.at) > 1e-4f, c.moved) << c.at << (c.forced ? " forced" : "");
+    }
+}
+
 }  // namespace
