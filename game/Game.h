@@ -506,6 +506,9 @@ public:
                                           int32_t& shieldIndex, float& shieldDistance);
     StaticObject* raycastStaticObjects(const Ogre::Ray& ray, float length, WorldBlock* block, float& distance);
     void addBullet(Bullet* bullet, const Ogre::Vector3& position, const Ogre::Vector3& velocity);
+    // A bullet of a received record, listed where it flies; a record cut
+    // short makes none.
+    void readBullet(std::istream& in);
 
     // Explosions, blasts and stabs; every change clients see goes through
     // the interaction.

@@ -17,6 +17,7 @@
 #include <OgreMath.h>
 #include <OgreRay.h>
 
+#include <istream>
 #include <vector>
 
 // Bullets in flight: firing, the per-step sweep and the ray queries it asks.
@@ -49,7 +50,15 @@ Ogre::AxisAlignedBox segmentBox(const Ogre::Ray& ray, float length) {
 }
 
 // The kinds a sweep can hit, in the order that wins on equal distances.
-enum BulletHitKind { SWEEP_BODY = 0, SWEEP_STATIC, SWEEP_GROUND, SWEEP_VEHICLE, SWEEP_SHIELD, SWEEP_VEHICLE_SHIELD, SWEEP_NONE };
+enum BulletHitKind {
+    SWEEP_BODY = 0,
+    SWEEP_STATIC,
+    SWEEP_GROUND,
+    SWEEP_VEHICLE,
+    SWEEP_SHIELD,
+    SWEEP_VEHICLE_SHIELD,
+    SWEEP_NONE
+};
 
 }  // namespace
 
@@ -90,6 +99,18 @@ void Game::addBullet(Bullet* bullet, const Ogre::Vector3& position, const Ogre::
         bullet->setVisual(visualManager->createBulletVisual(bullet));
     bullet->displace(velocity);
     bullets.push_back(bullet);
+}
+
+void Game::readBullet(std::istream& in) {
+    Bullet* bullet = new Bullet();
+    bullet->attach(this);
+    bullet->read(in);
+    if (!in) {
+        delete bullet;
+        return;
+    }
+    const Ogre::Vector3 position = bullet->getPosition();
+    addBullet(bullet, position, position - bullet->getPreviousPosition());
 }
 
 void Game::updateBullets(float dt) {

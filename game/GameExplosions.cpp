@@ -61,7 +61,13 @@ const float DEFAULT_STAB_REACH = 1.8f;
 const float STAB_OBJECT_MARGIN = 0.3f;
 const float STAB_OBJECT_DROP = 0.5f;
 
-enum HitState : int32_t { BLAST_STATE_NONE = 0, BLAST_STATE_DEATH = 1, BLAST_STATE_STUN = 2, BLAST_STATE_WOUND = 3, BLAST_STATE_UNWOUND = 4 };
+enum BlastHitState : int32_t {
+    BLAST_STATE_NONE = 0,
+    BLAST_STATE_DEATH = 1,
+    BLAST_STATE_STUN = 2,
+    BLAST_STATE_WOUND = 3,
+    BLAST_STATE_UNWOUND = 4
+};
 
 Ogre::Vector3 explosionDirection(const Ogre::Vector3& v) {
     Ogre::Vector3 out = v;

@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -594,6 +595,25 @@ TEST_F(BattleStage, ItemsLyingStillMeetNeitherWallsNorTheGround) {
         kit.game.collideItem(item, false, c.forced, nullptr);
         EXPECT_EQ(item->getPosition().distance(c.at) > 1e-4f, c.moved) << c.at << (c.forced ? " forced" : "");
     }
+}
+
+TEST_F(BattleStage, ReceivedBulletsFlyOnAndCutRecordsMakeNone) {
+    Bullet sent;
+    sent.attach(&kit.game);
+    sent.setPosition(BATTLE_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f));
+    sent.displace(Ogre::Vector3(0.5f, 0.0f, 0.0f));
+    std::ostringstream out;
+    sent.write(out);
+    std::istringstream cut(out.str().substr(0, 20));
+    kit.game.readBullet(cut);
+    EXPECT_TRUE(kit.game.getBullets().empty());
+    std::istringstream whole(out.str());
+    kit.game.readBullet(whole);
+    ASSERT_EQ(kit.game.getBullets().size(), 1u);
+    const Bullet& received = *kit.game.getBullets()[0];
+    EXPECT_NEAR(received.getPreviousPosition().distance(sent.getPosition()), 0.0f, 1e-5f);
+    EXPECT_NEAR(received.getPosition().distance(sent.getPosition() + Ogre::Vector3(0.5f, 0.0f, 0.0f)), 0.0f, 1e-5f);
+    kit.game.removeBulletAt(kit.game.getBullets()[0], 0);
 }
 
 }  // namespace
