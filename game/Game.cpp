@@ -29,6 +29,7 @@
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
+#include "soldiers/Bullet.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Host.h"
 #include "progression/Journal.h"
@@ -101,6 +102,10 @@ Game::~Game() {
     // (never initialised, or a failed start) must not leak its blocks.
     deleteAll(worldBlocks);
     deleteAll(governAreas);
+    deleteAll(bullets);
+    deleteAll(grenades);
+    deleteAll(carryItems);
+    deleteAll(visualItems);
     deleteAll(weapons);
     deleteStaticWorld();
     deleteModels();

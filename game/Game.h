@@ -67,6 +67,7 @@ class ModelBlueprint;
 class Person;
 class PickupId;
 class Platform;
+class ProjectileSpec;
 struct Placement;
 class ProfileManager;
 class RoadNetwork;
@@ -454,7 +455,107 @@ public:
     // may pick up: those that fit his slots, and the others.
     void collectNearbyItems(Character* character, std::vector<PickupId>& fitting,
                             std::vector<PickupId>& others);
+    // Items the game lists: a grenade or carry item named "Grenade" + n or
+    // "CarryItem" + n (one count each over the program's life), not listed;
+    // none, after an ERROR line, without a definition.
+    Grenade* createGrenade(GrenadeSpec* spec);
+    CarryItem* createCarryItem(CarryItemSpec* spec);
+    // Short-lived debris of the visual item, listed and in the world; none
+    // for an index without a record.
+    FreeItem* createVisualItem(int32_t visualItemIndex);
+    // Listed and in the world at the position. A negative sync id keeps the
+    // running id; an empty name reserves the item for nobody. A grenade
+    // with a holder goes into his hand unarmed.
+    Grenade* spawnGrenade(int32_t grenadeIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                          bool armed, Character* holder, const std::string& reservedFor, int32_t syncId);
+    CarryItem* spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                              const std::string& reservedFor, int32_t syncId);
+    Weapon* spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                        const std::string& reservedFor, int32_t syncId);
+    // The game takes the weapon over as a loose one: timed with its
+    // definition's time in the open, visible and dropped.
+    void addWeapon(Weapon* weapon);
+    // Out of the world and the list, then deleted (listed or not); a null
+    // one stops the program.
+    void removeGrenade(Grenade* grenade);
+    void removeCarryItem(CarryItem* item);
+    // Only unlisted: the weapon stays in the world and the caller keeps it.
+    // One not listed stops the program.
+    void removeWeapon(Weapon* weapon);
+    bool hasWeapon(const Weapon* weapon) const;
+    // The weapon's projectile as a grenade armed at the position, thrown by
+    // the shooter, then moved by the velocity.
+    void launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
+                          int32_t weaponIndex, int32_t syncId);
+    void collideItems();
+    void collideItem(FreeItem* item, bool ignoreCharacters, bool forced, Vehicle* ignoredVehicle);
+    void playImpactSound(const Ogre::Vector3& position, int32_t surfaceIndex);
+
+    // Bullets. The velocity is per step; a weapon index without a definition
+    // fires as weapon 0, and nothing without any.
+    void fireBullet(const Ogre::Vector3& muzzle, const Ogre::Vector3& velocity, Character* shooter,
+                    int32_t weaponIndex);
     void updateBullets(float dt);
+    // The nearest of body, static object, ground, vehicle, shield and
+    // vehicle shield hit along the segment goes to the bullet.
+    void sweepBullet(Bullet* bullet, const Ogre::Vector3& from, const Ogre::Vector3& to);
+    // The nearest body (part and distance) or nearer shield on the ray; -1
+    // for what was not hit.
+    Character* raycastCharactersForBullet(const Ogre::Ray& ray, float length, WorldBlock* block,
+                                          const Person* shooter, int32_t& bodyPart, float& bodyDistance,
+                                          int32_t& shieldIndex, float& shieldDistance);
+    StaticObject* raycastStaticObjects(const Ogre::Ray& ray, float length, WorldBlock* block, float& distance);
+    void addBullet(Bullet* bullet, const Ogre::Vector3& position, const Ogre::Vector3& velocity);
+    // A bullet of a received record, listed where it flies; a record cut
+    // short makes none.
+    void readBullet(std::istream& in);
+
+    // Explosions, blasts and stabs; every change clients see goes through
+    // the interaction.
+    void blastVehicles(const Ogre::Vector3& position, const std::vector<Vehicle*>& list, float radius, float damage,
+                       float push, Person* cause, bool makeHitSound);
+    void handleVehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position, float radius, float distance,
+                             float damage, float push, Person* cause, bool makeHitSound);
+    void blastCharacters(const Ogre::Vector3& position, const std::vector<Character*>& list, float radius,
+                         const std::vector<StaticObject*>& statics, const ProjectileSpec& blast, int32_t kind,
+                         int32_t index, Person* cause);
+    bool blastBlockedByStaticObjects(const std::vector<StaticObject*>& list, const Ogre::Vector3& origin,
+                                     const Ogre::Vector3& direction, float distance,
+                                     const StaticObject* excluded) const;
+    // The first character in list order whose shield takes the ray.
+    Character* blastBlockedByShield(const std::vector<Character*>& list, const Ogre::Vector3& origin,
+                                    const Ogre::Vector3& direction, float distance, int32_t& shieldIndex) const;
+    bool blastBlockedByTurretShield(const Weapon* weapon, const Ogre::Vector3& origin,
+                                    const Ogre::Vector3& direction, float distance, int32_t characterState) const;
+    void destroyStaticObjectsInRange(const Ogre::Vector3& origin, const std::vector<StaticObject*>& list,
+                                     float radius, float damage, bool lineOfSight, bool needsBlast,
+                                     bool needsStab);
+    void destroyStaticObject(StaticObject* object, float distance, float radius, const Ogre::Vector3& direction);
+    // Answers how many loose grenades lay near the attacker.
+    int32_t stab(Character* attacker, const Ogre::Vector3& point, int32_t weaponIndex);
+
+    // Deaths and the kill feed. Method hints: 1 shot, 2 blast, 3 stab,
+    // 4 drive over.
+    using KillTextBuilder = std::string (Game::*)(const std::string& killer, const std::string& victim,
+                                                  const std::string& itemName);
+    std::string driveKillText(const std::string& killer, const std::string& victim, const std::string& itemName);
+    std::string shotKillText(const std::string& killer, const std::string& victim, const std::string& itemName);
+    std::string blastKillText(const std::string& killer, const std::string& victim, const std::string& itemName);
+    std::string stabKillText(const std::string& killer, const std::string& victim, const std::string& itemName);
+    void notifyPlayerKill(Character* victim, Person* killer, const std::string& itemName, KillTextBuilder text,
+                          const RewardPair& pair, int32_t method, const std::string& itemKey);
+    void notifyKill(Character* victim, Person* killer, const std::string& itemName, KillTextBuilder text,
+                    const RewardPair& pair, int32_t method, const std::string& itemKey);
+    uint8_t shootKillCharacter(Character* victim, int32_t bone, const Ogre::Vector3& impulse, Person* shooter,
+                               int32_t weaponIndex, uint8_t flag);
+    void blastKillCharacter(Character* victim, const Ogre::Vector3& direction, float distance, float radius,
+                            Person* cause, int32_t kind, int32_t index);
+    void stabKillCharacter(Character* victim, const Ogre::Vector3& point, const Ogre::Vector3& impulse,
+                           Character* attacker, int32_t weaponIndex, uint8_t flag);
+    void runOverCharacter(Character* victim, const Ogre::Vector3& impulse, Vehicle* vehicle);
+    // No reward, statistics or character_die event.
+    void killCharacterForced(Character* character, uint8_t flag);
+
     void updateVehicles(float dt);
     // Vehicles against statics, each other and the ground.
     void collideVehicles();
@@ -1088,8 +1189,6 @@ public:
     const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
     const std::vector<StaticObject*>& getStaticObjects() const { return staticObjects; }
     const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
-    // The game takes the weapon over as a loose one.
-    void addWeapon(Weapon* weapon) { weapons.push_back(weapon); }
     const std::vector<Grenade*>& getGrenades() const { return grenades; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
     const std::map<Character*, TeamInfo*>& getTeamInfos() const { return teamInfos; }

@@ -534,6 +534,3 @@ void Game::deleteTeamInfo(TeamInfo* team) {
         teamInfos.erase(entry);
     delete team;
 }
-
-// Deaths come with the soldiers' combat.
-void Game::killCharacter(Character*, Person*) {}

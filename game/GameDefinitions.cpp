@@ -68,27 +68,6 @@ void Game::resolveInstanceKey(int32_t instanceClass, const std::string& key, int
     }
 }
 
-void Game::createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
-                           Person* person) {
-    const ProjectileSpec* spec = nullptr;
-    if (projectileKind == 0) {
-        if (const BulletSpec* bullet = getBulletSpec(projectileIndex))
-            spec = &bullet->projectile;
-    } else if (projectileKind == 1) {
-        if (const GrenadeSpec* grenade = getProjectileSpec(projectileIndex))
-            spec = &grenade->projectile;
-    }
-    if (!spec) {
-        log("create explosion, no specification found for " + std::to_string(projectileKind) + " and " +
-            std::to_string(projectileIndex) + ", cancelling");
-        return;
-    }
-    // The blast itself (characters, vehicles, static objects around the
-    // position) comes with the explosion code.
-    (void)position;
-    (void)person;
-}
-
 namespace {
 
 // Walks the modifiers of the hit kind: the first enabled one that turns the

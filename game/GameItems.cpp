@@ -1,7 +1,11 @@
 #include "game/Game.h"
 
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/VisualEffectSystemInterface.h"
 #include "app/headless/VisualManagerInterface.h"
+#include "config/VisualItemSpec.h"
 #include "core/Log.h"
+#include "core/RandomGenerator.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -11,13 +15,19 @@
 #include "items/ItemRules.h"
 #include "items/ItemSlot.h"
 #include "items/PickupId.h"
+#include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/FreeItemWorldCollisionHandler.h"
+#include "world/SurfaceRegistry.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
+#include <OgreMatrix4.h>
+
+#include <algorithm>
 #include <string>
 
 // Loose items, bullets and vehicles in the world; each comes with its own
@@ -29,6 +39,15 @@ namespace {
 // the program runs.
 int32_t freeItemCount = 0;
 int32_t weaponObjectCount = 0;
+int32_t grenadeObjectCount = 0;
+int32_t carryItemObjectCount = 0;
+
+// Slower than this per step an item skips the statics and the ground.
+const float RESTING_ITEM_SPEED = 0.003f;
+// A ground impact weaker than this is neither shown nor heard.
+const float HEARD_IMPACT = 0.015f;
+// The surface's step sound, quieter, is the impact sound.
+const float IMPACT_SOUND_VOLUME = 0.7f;
 
 // The reach of a gather that is given a negative range.
 const float DEFAULT_GATHER_RANGE = 1.5f;
@@ -80,8 +99,350 @@ Weapon* Game::createWeapon(int32_t weaponIndex, int32_t syncUid) {
     return weapon;
 }
 
-void Game::updateItems(float) {}
-void Game::updateBullets(float) {}
+Grenade* Game::createGrenade(GrenadeSpec* spec) {
+    if (!spec) {
+        // Indexes reach here from content, saves and replayed events: the
+        // caller creates nothing.
+        log("ERROR, invalid grenade specification");
+        return nullptr;
+    }
+    Grenade* grenade = new Grenade();
+    grenade->setup("Grenade" + std::to_string(++grenadeObjectCount), this);
+    grenade->setSpec(spec);
+    if (visualManager)
+        grenade->setVisualObject(visualManager->createGrenadeVisual(grenade));
+    return grenade;
+}
+
+CarryItem* Game::createCarryItem(CarryItemSpec* spec) {
+    if (!spec) {
+        log("ERROR, invalid item specification");
+        return nullptr;
+    }
+    CarryItem* item = new CarryItem();
+    item->setup("CarryItem" + std::to_string(++carryItemObjectCount), this);
+    item->setSpec(spec);
+    if (visualManager)
+        item->setVisualObject(visualManager->createItemVisual(item, spec->model, spec->texture));
+    return item;
+}
+
+FreeItem* Game::createVisualItem(int32_t visualItemIndex) {
+    const VisualItemSpec* spec = getVisualItem(visualItemIndex);
+    if (!spec)
+        return nullptr;
+    FreeItem* item = createFreeItemObject(spec->model, spec->texture);
+    item->setLifetime(true, randomRange(spec->minTimeToLive, spec->maxTimeToLive));
+    item->setVisualItemSpec(spec);
+    visualItems.push_back(item);
+    item->addToWorld();
+    return item;
+}
+
+Grenade* Game::spawnGrenade(int32_t grenadeIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                            bool armed, Character* holder, const std::string& reservedFor, int32_t syncId) {
+    Grenade* grenade = createGrenade(getProjectileSpec(grenadeIndex));
+    if (!grenade)
+        return nullptr;
+    grenades.push_back(grenade);
+    grenade->addToWorld();
+    grenade->setId(syncId);
+    grenade->setDropped(true);
+    grenade->applySpecPhysics();
+    if (holder) {
+        // Entering the world armed it; in the hand it waits for the throw.
+        grenade->setArmed(false);
+        holder->setGrenadeInHand(grenade);
+    } else {
+        grenade->setArmed(armed);
+    }
+    grenade->setPosition(position);
+    grenade->setVelocity(velocity);
+    grenade->setReservedFor(reservedFor);
+    return grenade;
+}
+
+CarryItem* Game::spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position,
+                                const Ogre::Vector3& velocity, const std::string& reservedFor, int32_t syncId) {
+    CarryItem* item = createCarryItem(getCarryItemSpec(carryItemIndex));
+    if (!item)
+        return nullptr;
+    carryItems.push_back(item);
+    item->addToWorld();
+    item->setId(syncId);
+    item->startWorldLifetime();
+    item->setPosition(position);
+    item->setVelocity(velocity);
+    item->setReservedFor(reservedFor);
+    return item;
+}
+
+Weapon* Game::spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
+                          const std::string& reservedFor, int32_t syncId) {
+    Weapon* weapon = createWeapon(weaponIndex, syncId);
+    if (!weapon)
+        return nullptr;
+    weapon->addToWorld();
+    weapon->randomizeSpin();
+    weapon->setPosition(position);
+    weapon->setVelocity(velocity);
+    addWeapon(weapon);
+    weapon->setReservedFor(reservedFor);
+    return weapon;
+}
+
+void Game::addWeapon(Weapon* weapon) {
+    if (!weapon)
+        return;
+    const WeaponSpec* spec = weapon->getSpec();
+    weapon->setLifetime(true, spec ? spec->dropParameters.time_to_live_out_in_the_open
+                                   : ItemDropParameters().time_to_live_out_in_the_open);
+    weapon->setVisible(true);
+    weapon->setDropped(true);
+    weapons.push_back(weapon);
+}
+
+void Game::removeGrenade(Grenade* grenade) {
+    if (!grenade) {
+        log("CHECK: invalid grenade");
+        fatalError();
+        return;
+    }
+    auto found = std::find(grenades.begin(), grenades.end(), grenade);
+    if (found != grenades.end()) {
+        grenade->removeFromWorld();
+        grenades.erase(found);
+    }
+    delete grenade;
+}
+
+void Game::removeCarryItem(CarryItem* item) {
+    if (!item) {
+        log("CHECK: invalid item");
+        fatalError();
+        return;
+    }
+    auto found = std::find(carryItems.begin(), carryItems.end(), item);
+    if (found != carryItems.end()) {
+        item->removeFromWorld();
+        carryItems.erase(found);
+    }
+    delete item;
+}
+
+void Game::removeWeapon(Weapon* weapon) {
+    if (weapon)
+        weapon->setDropped(false);
+    auto found = std::find(weapons.begin(), weapons.end(), weapon);
+    if (found == weapons.end()) {
+        log("CHECK: removing free weapon, not found from the list");
+        fatalError();
+        return;
+    }
+    weapons.erase(found);
+}
+
+bool Game::hasWeapon(const Weapon* weapon) const {
+    return std::find(weapons.begin(), weapons.end(), weapon) != weapons.end();
+}
+
+void Game::updateItems(float dt) {
+    if (paused)
+        return;
+    for (size_t i = 0; i < grenades.size();) {
+        Grenade* grenade = grenades[i];
+        if (!grenade) {
+            log("CHECK: invalid grenade in game");
+            fatalError();
+            return;
+        }
+        grenade->update(dt);
+        // The update may have removed items: find the grenade again.
+        if (i < grenades.size() && grenades[i] == grenade && grenade->isExpired()) {
+            removeGrenade(grenade);
+            continue;
+        }
+        ++i;
+    }
+    for (size_t i = 0; i < carryItems.size();) {
+        CarryItem* item = carryItems[i];
+        if (!item) {
+            log("CHECK: invalid item in game");
+            fatalError();
+            return;
+        }
+        item->update(dt);
+        if (i < carryItems.size() && carryItems[i] == item && item->isExpired()) {
+            removeCarryItem(item);
+            continue;
+        }
+        ++i;
+    }
+    for (size_t i = 0; i < visualItems.size();) {
+        FreeItem* item = visualItems[i];
+        if (item)
+            item->update(dt);
+        if (item && i < visualItems.size() && visualItems[i] == item && item->isExpired()) {
+            item->removeFromWorld();
+            visualItems.erase(visualItems.begin() + std::ptrdiff_t(i));
+            delete item;
+            continue;
+        }
+        ++i;
+    }
+    for (size_t i = 0; i < weapons.size();) {
+        Weapon* weapon = weapons[i];
+        if (!weapon) {
+            log("invalid free weapon");
+            fatalError();
+            return;
+        }
+        weapon->update(dt);
+        if (i < weapons.size() && weapons[i] == weapon && weapon->isExpired()) {
+            removeWeapon(weapon);
+            delete weapon;
+            continue;
+        }
+        ++i;
+    }
+    collideItems();
+}
+
+void Game::collideItems() {
+    for (size_t i = 0; i < grenades.size(); ++i) {
+        Grenade* grenade = grenades[i];
+        if (!grenade) {
+            log("CHECK: item collisions, bad grenade");
+            fatalError();
+            return;
+        }
+        collideItem(grenade, !grenade->isThrowGraceOver(), false, grenade->getIgnoredVehicle());
+    }
+    for (size_t i = 0; i < carryItems.size(); ++i) {
+        if (!carryItems[i]) {
+            log("CHECK: item collisions, bad item ");
+            fatalError();
+            return;
+        }
+        collideItem(carryItems[i], false, false, nullptr);
+    }
+    for (size_t i = 0; i < visualItems.size(); ++i) {
+        if (!visualItems[i]) {
+            log("CHECK: item collisions, bad debris");
+            fatalError();
+            return;
+        }
+        collideItem(visualItems[i], false, false, nullptr);
+    }
+    for (size_t i = 0; i < weapons.size(); ++i) {
+        if (!weapons[i]) {
+            log("CHECK: item collisions, bad weapon");
+            fatalError();
+            return;
+        }
+        collideItem(weapons[i], false, false, nullptr);
+    }
+}
+
+void Game::collideItem(FreeItem* item, bool ignoreCharacters, bool forced, Vehicle* ignoredVehicle) {
+    if (!item)
+        return;
+    FreeItemWorldCollisionHandler handler;
+    handler.setItem(item);
+    WorldBlock* block = getBlockAt(item->getPosition());
+    if (!block) {
+        item->expireNow();
+        return;
+    }
+    const float speed = item->getVelocity().length();
+    if (!ignoreCharacters)
+        handler.setCharacters(&block->getCharacters());
+    if (forced || speed > RESTING_ITEM_SPEED) {
+        handler.setStaticObjects(&block->getStaticObjects());
+        handler.setVehicles(&vehicles, ignoredVehicle);
+    } else if (item->collidesWithVehiclesAtRest()) {
+        handler.setVehicles(&vehicles, ignoredVehicle);
+    }
+    handler.process();
+    if (item->isExpired())
+        return;
+
+    const float radius = item->getRadius();
+    const Ogre::Vector3 position = item->getPosition();
+    const Ogre::Vector3 bottom(position.x, position.y - radius, position.z);
+    if (!forced && !(item->getVelocity().length() > RESTING_ITEM_SPEED))
+        return;
+    Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
+    const float height = getPlatformOrTerrainHeightWithNormal(bottom, normal, getBlockAt(bottom));
+    if (!(height > bottom.y))
+        return;
+    const Ogre::Vector3 contact(position.x, height + 0.8f * radius, position.z);
+    float impact = 0.0f;
+    item->groundContact(contact, normal, true, impact);
+    if (impact > HEARD_IMPACT) {
+        const int32_t surface = world ? world->getSurfaceIndex(contact) : 0;
+        if (effectSystem)
+            effectSystem->spawnImpactEffect(contact, normal, getSurfaceColor(surface));
+        if (item->hasNoVisualItemSpec())
+            playImpactSound(contact, surface);
+    }
+    item->onTerrainImpact(impact);
+}
+
+void Game::playImpactSound(const Ogre::Vector3& position, int32_t surfaceIndex) {
+    if (!auralManager)
+        return;
+    const int32_t sound = pickSurfaceStepSound(surfaceIndex);
+    if (sound >= 0)
+        auralManager->playSoundAt(sound, position, getSurfaceStepSoundVolume(surfaceIndex) * IMPACT_SOUND_VOLUME,
+                                  -1.0f);
+}
+
+void Game::launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
+                            int32_t weaponIndex, int32_t syncId) {
+    const WeaponSpec* spec = getWeaponSpec(weaponIndex);
+    int32_t grenadeIndex = 0;
+    int32_t sourceIndex = -1;
+    if (spec) {
+        if (!spec->grenade) {
+            log("ERROR: launching from weapon " + std::to_string(weaponIndex) + ", it fires no projectile");
+            return;
+        }
+        grenadeIndex = spec->grenade->getIndex();
+        sourceIndex = spec->getIndex();
+    }
+    Grenade* grenade = spawnGrenade(grenadeIndex, position, Ogre::Vector3::ZERO, true, nullptr, std::string(), syncId);
+    if (!grenade)
+        return;
+    Ogre::Vector3 direction = velocity;
+    if (direction.length() > 1e-8f)
+        direction.normalise();
+    // The view kicks by the weapon's spread.
+    if (shooter && visualManager && shooter == getPlayerCharacter())
+        visualManager->requestVisualCue(direction, spec ? spec->spread_range : 0.0f);
+    if (shooter) {
+        grenade->setThrower(shooter->getPerson());
+        if (Vehicle* vehicle = shooter->getVehicle()) {
+            // The projectile leaves from inside the vehicle's box: it must
+            // not hit that vehicle on its way out.
+            const Ogre::Vector3 local = vehicle->getInverseTransform() * grenade->getPosition();
+            const Ogre::AxisAlignedBox& box = vehicle->getCollisionModelBox();
+            const float r = grenade->getRadius();
+            const Ogre::AxisAlignedBox grown(box.getMinimum() - Ogre::Vector3(r), box.getMaximum() + Ogre::Vector3(r));
+            if (box.isFinite() && grown.contains(local))
+                grenade->ignoreVehicle(vehicle);
+        }
+    }
+    grenade->setSourceWeaponIndex(sourceIndex);
+    if (effectSystem && (!matchSettings.fov || grenade->isVisible()))
+        playWeaponEffects(weaponIndex, position, direction);
+    collideItem(grenade, !grenade->isThrowGraceOver(), true, grenade->getIgnoredVehicle());
+    if (grenade->isExpired())
+        return;
+    grenade->setVelocity(velocity);
+    collideItem(grenade, !grenade->isThrowGraceOver(), true, grenade->getIgnoredVehicle());
+}
+
 void Game::gatherFreeWeaponsNear(const Ogre::Vector3& point, std::vector<Weapon*>& out, float range,
                                  float height) const {
     gatherLooseItems(weapons, point, out, range, height);

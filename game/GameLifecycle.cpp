@@ -31,6 +31,10 @@
 #include "factions/WorldSituation.h"
 #include "game/OwnedPointers.h"
 #include "items/CallSpec.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Weapon.h"
+#include "soldiers/Bullet.h"
 #include "items/Vehicle.h"
 #include "maploader/WorldLoader.h"
 #include "network/GameInput.h"
@@ -398,6 +402,12 @@ void Game::uninit() {
     log("check = " + std::to_string(StaticObject::getLiveCount()));
     deleteModels();
     deleteAndClear(bodyParticles);
+    // Loose items and bullets leave the item particles first.
+    deleteAll(bullets);
+    deleteAll(grenades);
+    deleteAll(carryItems);
+    deleteAll(visualItems);
+    deleteAll(weapons);
     deleteAndClear(itemParticles);
     world.reset();
     fog.reset();

@@ -330,6 +330,8 @@ public:
     int32_t getSupportPointCount() const { return getTireCount() + 4; }
     Ogre::Vector3 getSupportPoint(int32_t index) const;
     Ogre::Vector3 getSupportPointVelocity(int32_t index) const;
+    // A blast's push on the body at the support point.
+    void pushSupportPoint(int32_t index, const Ogre::Vector3& impulse);
     // A ground contact at the support point; out is the speed into the
     // surface for a tire and the depth for a body point.
     void resolveSupportContact(int32_t index, const Ogre::Vector3& contact, const Ogre::Vector3& normal,

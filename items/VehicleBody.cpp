@@ -50,6 +50,15 @@ Ogre::Vector3 Vehicle::getSupportPoint(int32_t index) const {
     return mTransform * local;
 }
 
+void Vehicle::pushSupportPoint(int32_t index, const Ogre::Vector3& impulse) {
+    if (index < 0 || index >= getSupportPointCount())
+        return;
+    const float strength = impulse.length();
+    if (!(strength > 1e-8f))
+        return;
+    applyImpact(getSupportPoint(index), impulse / strength, strength, 0.0f, 1.0f, false);
+}
+
 Ogre::Vector3 Vehicle::getSupportPointVelocity(int32_t index) const {
     if (index < getTireCount())
         return mTires[size_t(index)].particle->velocity();

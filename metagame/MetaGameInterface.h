@@ -130,6 +130,13 @@ public:
     virtual void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
                                         int32_t method);
     virtual void sendCharacterDieEvent(const Person* person);
+    // Between two users' soldiers (equal ids for a suicide); and a user's
+    // soldier died (flag 0 in combat, 1 forced).
+    virtual void sendPlayerKillEvent(int32_t killerMachineId, int32_t targetMachineId, const std::string& key,
+                                     int32_t method) {
+        (void)killerMachineId, (void)targetMachineId, (void)key, (void)method;
+    }
+    virtual void sendPlayerDieEvent(int32_t machineId, int32_t flag) { (void)machineId, (void)flag; }
     // A soldier put an item into a container (0 the world, 1 a weapon rack,
     // 2 his backpack, 3 his stash). Nothing yet: it comes with the
     // metagame's item events.

@@ -394,11 +394,9 @@ void Interaction::killCharacter(Character* character, bool forced, bool replayin
         writeCharacterRef(*out, character);
         writeBool(*out, forced);
     }
-    if (skipsApply(replaying) || !character)
+    if (skipsApply(replaying) || !character || !mGame)
         return;
-    // The death's sound and metagame report come with the soldiers' deaths.
-    if (!character->isDead())
-        character->die(forced);
+    mGame->killCharacterForced(character, forced ? 1 : 0);
 }
 
 void Interaction::addCustomStat(Character* character, const std::string& tag, bool replaying) {

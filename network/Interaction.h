@@ -150,13 +150,13 @@ public:
     virtual void shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction,
                                 Person* shooter, int32_t weaponIndex, bool inCombat, bool replaying);
     // Source kind and specification name what blew up.
-    void blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
+    virtual void blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
                         Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying);
     // The run-over kill of a soldier by a vehicle.
     virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
     virtual void destroyStaticObject(StaticObject* object, float distance, float radius,
                                      const Ogre::Vector3& direction, bool replaying);
-    void vehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position, float range, float distance, float damage,
+    virtual void vehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position, float range, float distance, float damage,
                        float impulse, Person* cause, bool flag, bool replaying);
     // Refills the soldier at a supply crate.
     virtual void resupplyCharacter(Character* character, bool replaying);
@@ -179,7 +179,7 @@ public:
     void spendWeaponShield(Character* character, int32_t shieldIndex, bool replaying);
     virtual void woundCharacter(Character* character, const Ogre::Vector3& direction, Person* cause, bool replaying);
     virtual void unwoundCharacter(Character* character, Person* healer, bool replaying);
-    void killCharacter(Character* character, bool forced, bool replaying);
+    virtual void killCharacter(Character* character, bool forced, bool replaying);
     void addCustomStat(Character* character, const std::string& tag, bool replaying);
     // Pays a reward's XP and RP to the character through awardXp and
     // awardRp; records nothing itself.
@@ -229,7 +229,7 @@ public:
     virtual void spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying);
     // Nothing at all without a grenade.
     virtual void detonateGrenade(Grenade* grenade, bool replaying);
-    void defuseGrenade(Grenade* grenade, Character* defuser, bool replaying);
+    virtual void defuseGrenade(Grenade* grenade, Character* defuser, bool replaying);
     // The taker gets the occupant's seat; friendly when both are of one
     // faction.
     virtual void takeOverVehicle(Character* occupant, Character* taker, bool friendly, bool replaying);

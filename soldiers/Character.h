@@ -476,6 +476,8 @@ public:
     // Bullets and blasts push the ragdoll.
     void pushBodyPart(Verlet::Particle* particle, const Ogre::Vector3& impulse);
     void pushStick(int32_t stickIndex, const Ogre::Vector3& impulse);
+    // Where a bone's particle is now; none when the model lacks the bone.
+    Verlet::Particle* findBoneParticle(const char* boneName) const;
     // A random lying pose on the ground or in the water.
     void layDeadBody();
     void computeWaterState();
@@ -513,8 +515,6 @@ public:
 
 private:
     void forEachButton(void (ButtonState::*operation)());
-    // Where a bone's particle is now; none when the model lacks the bone.
-    Verlet::Particle* findBoneParticle(const char* boneName) const;
     WorldBlock* requireClimbingBlock() const;
     // The ray from just behind the soldier along the ground-plane direction.
     Ogre::Ray probeRay(const Ogre::Vector3& direction) const;

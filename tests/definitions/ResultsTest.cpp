@@ -165,10 +165,11 @@ TEST_F(ResultFixture, BlastsNearTheGroundAreTerrainBlasts) {
     EXPECT_EQ(effects.playedIds(), (std::vector<int>{10, 15}));
     EXPECT_EQ(effects.played[1].colour, GREY);
     EXPECT_EQ(aural.playedKeys(), (std::vector<int>{0, 5}));
-    // Both explode; the game has no grenade 2.
+    // Both explode; outside every world block the game's explosion ends
+    // without a word, before it looks for grenade 2.
     EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(),
                          "create explosion, no specification found for 1 and 2, cancelling"),
-              2);
+              0);
 }
 
 TEST_F(ResultFixture, RewardsSkipTheirOwnSide) {
