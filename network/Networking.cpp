@@ -4,6 +4,8 @@
 
 #include <enet/enet.h>
 
+#include <sstream>
+
 int networkMtuLimit = 4096;
 
 void initNetworking() {
@@ -35,4 +37,14 @@ std::string addressToText(uint32_t host) {
     if (enet_address_get_host_ip(&address, text, sizeof(text)) != 0)
         return std::string();
     return text;
+}
+
+std::string peerAddressText(const ENetPeer* peer) {
+    return addressToText(peer->address.host) + ":" + std::to_string(peer->address.port);
+}
+
+std::string peerHandleText(const ENetPeer* peer) {
+    std::ostringstream text;
+    text << static_cast<const void*>(peer);
+    return text.str();
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct _ENetPeer;
+
 // Initialises the networking library once at start-up; a failure logs
 // "enet init failed" and ends start-up through the fatal error.
 void initNetworking();
@@ -20,3 +22,7 @@ bool resolveHostAddress(std::string& host);
 bool isValidPort(int port);
 // The dotted IPv4 text of an ENet address's host (network byte order).
 std::string addressToText(uint32_t host);
+// "ip:port" of a peer, for the log.
+std::string peerAddressText(const _ENetPeer* peer);
+// Names one ENet peer in the log.
+std::string peerHandleText(const _ENetPeer* peer);
