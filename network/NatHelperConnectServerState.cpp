@@ -18,9 +18,6 @@ namespace Network {
 
 namespace {
 
-const char* const NO_FREE_PEER = "No available peers for initiating an ENet connection";
-const char* const NO_HELPER_ANSWER = "WARNING, couldn't connect to NAT helper server";
-
 // The address (4 bytes, network byte order) and the int32 port of a helper
 // message; false when the message ends early or the port is no port.
 bool readEndpoint(std::istream& in, uint32_t& address, uint16_t& port) {
@@ -78,7 +75,7 @@ ENetPeer* NatHelperConnectServerState::connectTo(uint32_t address, uint16_t port
     target.port = port;
     ENetPeer* peer = enet_host_connect(host->getEnetHost(), &target, 1, 0);
     if (!peer)
-        log(NO_FREE_PEER);
+        log(NO_FREE_PEER_TEXT);
     return peer;
 }
 
@@ -89,10 +86,9 @@ bool NatHelperConnectServerState::connectHelper() {
     const NatHelperEndpoint& endpoint = helpers[size_t(helperIndex)];
     // A name that does not resolve is passed over: nothing is sent to it.
     ENetAddress address{};
-    if (endpoint.hostName.empty() || endpoint.port <= 0 || endpoint.port > 65535 ||
-        enet_address_set_host(&address, endpoint.hostName.c_str()) != 0)
+    if (!resolveEndpoint(endpoint.hostName, endpoint.port, address))
         return false;
-    helperPeer = connectTo(address.host, uint16_t(endpoint.port));
+    helperPeer = connectTo(address.host, address.port);
     if (!helperPeer)
         return false;
     report("server connecting to nat server",
@@ -121,7 +117,7 @@ void NatHelperConnectServerState::update(float dt) {
         while (!helperPeer && helperIndex + 1 < helperCount) {
             ++helperIndex;
             if (!connectHelper())
-                log(NO_HELPER_ANSWER);
+                log(NAT_HELPER_UNREACHED_TEXT);
         }
         if (!helperPeer) {
             giveUp();
@@ -132,7 +128,7 @@ void NatHelperConnectServerState::update(float dt) {
         connectTimer -= dt;
         if (connectTimer >= 0.0f)
             return;
-        log(NO_HELPER_ANSWER);
+        log(NAT_HELPER_UNREACHED_TEXT);
         if (helperIndex + 1 < helperCount)
             disconnectHelper();
         else

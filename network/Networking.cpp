@@ -48,3 +48,10 @@ std::string peerHandleText(const ENetPeer* peer) {
     text << static_cast<const void*>(peer);
     return text.str();
 }
+
+bool resolveEndpoint(const std::string& hostName, int32_t port, ENetAddress& address) {
+    if (hostName.empty() || port <= 0 || port > 65535 || enet_address_set_host(&address, hostName.c_str()) != 0)
+        return false;
+    address.port = enet_uint16(port);
+    return true;
+}

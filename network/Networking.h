@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+struct _ENetAddress;
 struct _ENetPeer;
 
 // Initialises the networking library once at start-up; a failure logs
@@ -26,3 +27,6 @@ std::string addressToText(uint32_t host);
 std::string peerAddressText(const _ENetPeer* peer);
 // Names one ENet peer in the log.
 std::string peerHandleText(const _ENetPeer* peer);
+// The address of a host name and port; false for an empty name, a port
+// outside 1..65535 or a name that does not resolve.
+bool resolveEndpoint(const std::string& hostName, int32_t port, _ENetAddress& address);
