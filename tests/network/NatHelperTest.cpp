@@ -1,11 +1,15 @@
+#include "app/Application.h"
 #include "game/Game.h"
 #include "network/NatHelperConnectServerState.h"
 #include "network/Packet.h"
 #include "network/Server.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/HttpStub.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NatHelperDouble.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/NetworkTestAids.h"
+#include "tests/support/TempFolder.h"
 
 #include <enet/enet.h>
 
@@ -255,4 +259,32 @@ TEST_F(NatHelperServer, WithNoHelperAnsweringTheServerGoesOnAfterBothWaits) {
                         "server failed to connect to nat server, will try continuing anyway", "server ready",
                         "success"});
     EXPECT_EQ(server->getPublicPort(), 0);
+}
+
+TEST(NatHelperServerList, ServerIsListedAtThePortTheHelperReported) {
+    TestSupport::LogCapture capture;
+    TestSupport::TempFolder folder(true);
+    TestSupport::HttpStub stub;
+    folder.write("config.xml", "<options><server_list_url>" + stub.url("list/") + "</server_list_url></options>");
+    NatHelperDouble helper;
+    helper.publicPort = 40123;
+    Application application;
+    Game game(&application);
+    GameTestAccess::serverSettings(game).register_in_serverlist = true;
+    GameTestAccess::serverSettings(game).server_name = "T";
+    auto* server = new TestSupport::TestServer(false);
+    GameTestAccess::networkHost(game) = server;
+    server->setNatHelpers({{"127.0.0.1", helper.port()}});
+    server->init(&game);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (server->getReport().text != "success" && std::chrono::steady_clock::now() < deadline) {
+        server->update(0.001f);
+        helper.service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(server->getReport().text, "success");
+    ASSERT_TRUE(stub.waitForRequests(1, 10000));
+    const std::string target = stub.requests()[0].target;
+    EXPECT_EQ(target.rfind("/list/add_server.php?", 0), 0u) << target;
+    EXPECT_NE(target.find("port=40123"), std::string::npos) << target;
 }

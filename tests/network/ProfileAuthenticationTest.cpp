@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -52,7 +53,7 @@ struct ProfileAuthentication : ::testing::Test {
         };
     }
     // Welcomed and authenticated with the digest.
-    void authenticate(NetProbe& probe, const std::string& digest) {
+    void authenticate(NetProbe& probe, const std::string& digest, const std::string& name = REALM_USER) {
         ASSERT_TRUE(probe.connect(uint16_t(server->getBoundPort()), pump()));
         NetProbe::Event welcome = probe.next(pump());
         ASSERT_EQ(welcome.payload.size(), 8u);
@@ -60,7 +61,7 @@ struct ProfileAuthentication : ::testing::Test {
         TestSupport::appendInt32(payload, Network::MESSAGE_AUTHENTICATION);
         TestSupport::appendInt32(payload, int32_t(uint8_t(welcome.payload[4])) + 1);
         TestSupport::appendInt32(payload, Game::getGameVersion());
-        TestSupport::appendString(payload, REALM_USER);
+        TestSupport::appendString(payload, name);
         TestSupport::appendString(payload, digest);
         TestSupport::appendUInt64(payload, 0);
         payload.push_back('\0');
@@ -163,22 +164,25 @@ TEST_F(ProfileAuthentication, AnswerForAPeerThatLeftWritesNothing) {
     late.body = "<data ok='1'><person name='p'/><profile username='PLAYER'/></data>";
     late.delayMs = 200;
     stub.script(late);
+    stub.script(200, "<data ok='0'/>");
     start(stub.url());
     {
         NetProbe probe;
-        authenticate(probe, "digest");
+        authenticate(probe, "digest", REALM_USER);
         ASSERT_TRUE(pumpUntilAsked());
         probe.disconnect();
     }
-    NetProbe::Pump round = pump();
-    for (int i = 0; i < 600; ++i) {
-        round();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(server->countConnectedPeers(), 0);
+    // The next peer takes the slot under another name while the first
+    // answer is on its way; that answer is not the new peer's.
+    NetProbe next;
+    authenticate(next, "digest", "OTHER");
+    NetProbe::Event answer = next.next(pump(), 5000);
+    ASSERT_EQ(answer.kind, NetProbe::Event::DISCONNECTED);
+    EXPECT_EQ(answer.data, 5u);
+    EXPECT_EQ(stub.requests().size(), 2u);
     EXPECT_EQ(storedFile(".profile"), "");
     EXPECT_EQ(storedFile(".person"), "");
-    EXPECT_FALSE(capture.containsText("reason=8"));
+    EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(), "failed, disconnect, reason=5"), 1);
 }
 
 TEST_F(ProfileAuthentication, ServerGoneBeforeTheAnswerIsNotCalled) {
