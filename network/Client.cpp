@@ -109,10 +109,13 @@ void Client::update(float dt) {
 }
 
 void Client::adoptServerPeer(ENetPeer* peer) {
-    if (!peers.empty()) {
+    if (hasServerPeer()) {
         log("ERROR, several server peers set");
         fatalError();
     }
+    // A slot the server's disconnect freed is taken again.
+    peers.clear();
+    traffic.clear();
     peers.push_back(peer);
     traffic.emplace_back();
     // The slot index, 0.

@@ -252,4 +252,9 @@ TEST_F(ClientStates, ServerRefusalEndsTheClientWithItsReason) {
     ASSERT_TRUE(pumpUntil([&] { return client.isTerminated(); }));
     EXPECT_TRUE(capture.contains("onDisconnected, reason=10"));
     EXPECT_EQ(client.getLastDisconnectReason(), 10u);
+    // Started again, it tries again in the slot the refused peer left.
+    client.start();
+    EXPECT_EQ(client.getState(), client.getServerConnectState());
+    EXPECT_EQ(client.getSlotCount(), 1u);
+    EXPECT_TRUE(client.hasServerPeer());
 }
