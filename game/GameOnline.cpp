@@ -44,16 +44,16 @@ void Game::startServer(const ServerSettings& settings, bool wait, bool skipNatSe
         log(std::string("ERROR, ") + exception.what());
         return;
     }
+    OnlineServiceAddresses addresses;
+    if (application() && application()->appData())
+        addresses = readOnlineServiceAddresses(application()->appData()->path("config.xml"));
+    server->setNatHelperHosts(addresses.natHelperHosts);
     // The server's readiness registers it in the server list, which asks
     // whether this game is a server: the host is stored first.
     networkHost = server;
     server->init(this);
-    if (serverSettings.hasRealm()) {
-        OnlineServiceAddresses addresses;
-        if (application() && application()->appData())
-            addresses = readOnlineServiceAddresses(application()->appData()->path("config.xml"));
+    if (serverSettings.hasRealm())
         profileManager->startProfileServer(addresses.defaultProfileServerUrl);
-    }
     switchOnlineModes(true);
     if (serverSettings.persistency == 0) {
         clearUserProfiles();

@@ -21,7 +21,9 @@ const float SERVER_LIST_REPORT_INTERVAL = 300.0f;
 // means the first free one).
 int32_t serverListPort(const Network::Host* host, const ServerSettings& settings) {
     const Network::Server* server = dynamic_cast<const Network::Server*>(host);
-    return server ? server->getBoundPort() : settings.server_port;
+    if (!server)
+        return settings.server_port;
+    return server->getPublicPort() > 0 ? server->getPublicPort() : server->getBoundPort();
 }
 
 }  // namespace

@@ -9,6 +9,12 @@ struct _ENetEvent;
 
 namespace Network {
 
+// Logged when ENet has no peer left for a new connection.
+extern const char* const NO_FREE_PEER_TEXT;
+// Logged for a NAT helper that is not reached.
+extern const char* const NAT_HELPER_UNREACHED_TEXT;
+
+class Client;
 class Server;
 
 // One phase of setting up a connection: entered, updated every host step
@@ -47,6 +53,11 @@ public:
 
 protected:
     HostType* host;
+};
+
+class ClientState : public HostState<Client> {
+public:
+    explicit ClientState(Client* client) : HostState<Client>(client) {}
 };
 
 class ServerState : public HostState<Server> {

@@ -22,8 +22,8 @@ namespace Network {
 
 namespace {
 
-// The deployment's NAT helpers; replaced where the helpers are configured.
-const char* const NAT_HELPER_HOSTS[] = {"nat1.korvath.invalid", "nat2.korvath.invalid"};
+// The helper and its mirror.
+const size_t NAT_HELPER_COUNT = 2;
 const float TRAFFIC_PERIOD = 2.0f;
 
 }  // namespace
@@ -42,7 +42,13 @@ uint32_t authResultToDisconnectReason(int32_t result, bool digestEmpty) {
 }
 
 Host::Host() : payloadLimit(SERVER_PAYLOAD_LIMIT) {
-    for (const char* name : NAT_HELPER_HOSTS)
+    // None is built in: the names are configuration.
+    natHelpers.assign(NAT_HELPER_COUNT, NatHelperEndpoint{std::string(), NAT_HELPER_PORT});
+}
+
+void Host::setNatHelperHosts(const std::vector<std::string>& names) {
+    natHelpers.clear();
+    for (const std::string& name : names)
         natHelpers.push_back(NatHelperEndpoint{name, NAT_HELPER_PORT});
 }
 
@@ -137,6 +143,17 @@ int Host::sendPacket(Packet& packet, int32_t peerIndex) {
     return 0;
 }
 
+int Host::sendPacketTo(Packet& packet, ENetPeer* peer) {
+    if (!peer || !enetHost)
+        return 0;
+    size_t size = 0;
+    ENetPacket* encoded = encodePacket(packet, size);
+    if (enet_peer_send(peer, 0, encoded) != 0)
+        enet_packet_destroy(encoded);
+    enet_host_flush(enetHost);
+    return 0;
+}
+
 ENetPacket* Host::encodePacket(Packet& packet, size_t& size) const {
     const std::string payload = packet.stream.str();
     const std::string envelope = compressPayload(payload.data(), payload.size());
@@ -174,6 +191,12 @@ void Host::receive(ENetEvent& event) {
 
 int32_t Host::countConnectedPeers() const {
     return int32_t(std::count_if(peers.begin(), peers.end(), [](ENetPeer* peer) { return peer != nullptr; }));
+}
+
+bool Host::hasPeerAt(uint32_t address, uint16_t port) const {
+    return std::any_of(peers.begin(), peers.end(), [address, port](const ENetPeer* peer) {
+        return peer && peer->address.host == address && peer->address.port == port;
+    });
 }
 
 bool Host::isSlotOccupied(int32_t peerIndex) const { return getPeer(peerIndex) != nullptr; }

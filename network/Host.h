@@ -44,6 +44,7 @@ struct PeerTraffic {
     float rateIn = 0.0f;
 };
 
+// Where a NAT helper server is reached.
 struct NatHelperEndpoint {
     std::string hostName;
     int32_t port;
@@ -104,6 +105,8 @@ public:
     // The packet's envelope to one peer slot, or to every occupied one with
     // a negative index; encoded once, counted per peer, flushed at once.
     int sendPacket(Packet& packet, int32_t peerIndex);
+    // The packet's envelope to a peer outside the slots (a NAT helper).
+    int sendPacketTo(Packet& packet, _ENetPeer* peer);
     // A reliable ENet packet holding the packet's envelope; size receives
     // the envelope's size.
     _ENetPacket* encodePacket(Packet& packet, size_t& size) const;
@@ -114,6 +117,8 @@ public:
     void receive(_ENetEvent& event);
 
     int32_t countConnectedPeers() const;
+    // Whether a slot holds a peer at that address (network byte order) and port.
+    bool hasPeerAt(uint32_t address, uint16_t port) const;
     int32_t getMachineId() const { return machineId; }
     bool hasNoMachineId() const { return machineId < 0; }
     uint32_t getLastDisconnectReason() const { return lastDisconnectReason; }
@@ -124,6 +129,11 @@ public:
     size_t getSlotCount() const { return peers.size(); }
     bool isSlotOccupied(int32_t peerIndex) const;
     const std::vector<NatHelperEndpoint>& getNatHelpers() const { return natHelpers; }
+    // The helper and its mirror from the configuration (an empty name is
+    // passed over); tests name their own endpoints.
+    void setNatHelpers(const std::vector<NatHelperEndpoint>& endpoints) { natHelpers = endpoints; }
+    // The configured names, each at the helper port.
+    void setNatHelperHosts(const std::vector<std::string>& names);
     uint32_t getPayloadLimit() const { return payloadLimit; }
 
     // Message 1 of the kind to the machine when the game writes an update.

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+struct _ENetAddress;
+struct _ENetPeer;
+
 // Initialises the networking library once at start-up; a failure logs
 // "enet init failed" and ends start-up through the fatal error.
 void initNetworking();
@@ -20,3 +23,10 @@ bool resolveHostAddress(std::string& host);
 bool isValidPort(int port);
 // The dotted IPv4 text of an ENet address's host (network byte order).
 std::string addressToText(uint32_t host);
+// "ip:port" of a peer, for the log.
+std::string peerAddressText(const _ENetPeer* peer);
+// Names one ENet peer in the log.
+std::string peerHandleText(const _ENetPeer* peer);
+// The address of a host name and port; false for an empty name, a port
+// outside 1..65535 or a name that does not resolve.
+bool resolveEndpoint(const std::string& hostName, int32_t port, _ENetAddress& address);

@@ -3,6 +3,7 @@
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "core/XmlUtil.h"
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "game/Game.h"
@@ -18,6 +19,7 @@
 #include "world/WorldBlock.h"
 
 #include <enet/enet.h>
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,10 +31,6 @@ static_assert(Server::ANY_HOST == ENET_HOST_ANY, "the wildcard address is ENet's
 namespace {
 
 const int32_t LAST_TRIED_PORT = 65534;
-
-std::string peerAddressText(const ENetPeer* peer) {
-    return addressToText(peer->address.host) + ":" + std::to_string(peer->address.port);
-}
 
 bool atEnd(std::istream& in) { return in.peek() == std::char_traits<char>::eof(); }
 
@@ -70,6 +68,11 @@ Server::Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bi
 }
 
 Server::~Server() {
+    // Answers still on their way find no server. Only a server that asked
+    // looks: the game outlives the host it owns.
+    ProfileManager* profiles = askedProfileService && game ? game->getProfileManager() : nullptr;
+    if (ProfileServer::Client* service = profiles ? profiles->getProfileServer() : nullptr)
+        service->forgetListener(this);
     setState(nullptr);
     natHelperState.reset();
 }
@@ -231,16 +234,64 @@ bool Server::isAccepted(int32_t peerIndex) const {
 
 void Server::startProfileAuthentication(int32_t peerIndex, const std::string& name, const std::string& digest,
                                         const std::string& rid) {
-    (void)peerIndex;
-    (void)name;
-    (void)digest;
-    (void)rid;
-    if (!game || !game->getProfileManager()->getProfileServer()) {
+    ProfileManager* profiles = game ? game->getProfileManager() : nullptr;
+    ProfileServer::Client* service = profiles ? profiles->getProfileServer() : nullptr;
+    if (!service) {
         log("ERROR, profile server doesn't exist but is attempted to be used");
         return;
     }
-    // The request to the profile service comes with the online services;
-    // until then the user stays pending.
+    const std::string hash = profiles->getProfileFileName(ProfileKey(name, -1));
+    service->enqueueGetProfile(ProfileServer::GetProfileTask(peerIndex, hash, name, digest, rid, this));
+    askedProfileService = true;
+}
+
+void Server::onGetProfileTaskDone(ProfileServer::GetProfileTask* task) {
+    if (task)
+        onProfileTaskDone(*task);
+}
+
+void Server::onProfileTaskDone(const ProfileServer::GetProfileTask& task) {
+    const int32_t peerIndex = task.getPlayerId();
+    const bool pending = isPendingUser(peerIndex, task.getUsername());
+    if (!task.isSuccess()) {
+        log("WARNING, profile server call failed, unreachable?");
+        if (pending)
+            failClient(peerIndex, DISCONNECT_PROFILE_SERVICE_UNREACHABLE);
+        return;
+    }
+    if (!task.isOk()) {
+        const int32_t result = task.getIssue() == ProfileServer::GetProfileTask::ISSUE_RID ? -2 : -1;
+        if (pending)
+            failClient(peerIndex, authResultToDisconnectReason(result, task.getDigest().empty()));
+        return;
+    }
+    storeProfileAndAuthenticate(peerIndex, task.getUsername(), task.getDigest(), task.getRid(), task.getProfileText(),
+                                task.getPersonText());
+}
+
+void Server::storeProfileAndAuthenticate(int32_t peerIndex, const std::string& name, const std::string& digest,
+                                         const std::string& rid, const std::string& profileText,
+                                         const std::string& personText) {
+    if (!isPendingUser(peerIndex, name) || !game)
+        return;
+    ProfileManager* profiles = game->getProfileManager();
+    const std::string folder = profiles->getProfilesFolder();
+    // Both parse before either is written, so a bad answer leaves the stored
+    // profile as it was.
+    TiXmlDocument person;
+    TiXmlDocument profile;
+    if (folder.empty() || !parseDocument(person, personText, "profile server person") ||
+        !parseDocument(profile, profileText, "profile server profile")) {
+        log("WARNING, profile server answer unusable for " + name);
+        failClient(peerIndex, DISCONNECT_PROFILE_SERVICE_UNREACHABLE);
+        return;
+    }
+    const ProfileKey key(name, peerIndex + 1);
+    if (!profiles->savePersonFile(key, person, folder, std::string()))
+        log("WARNING, could not write the person of " + name);
+    if (!profiles->saveProfileFile(key, profile, folder, std::string()))
+        log("WARNING, could not write the profile of " + name);
+    authenticateLocally(peerIndex, name, digest, rid);
 }
 
 bool Server::isPendingUser(int32_t peerIndex, const std::string& name) const {

@@ -2,6 +2,7 @@
 
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
+#include "progression/ProfileServer.h"
 
 #include <cstdint>
 #include <map>
@@ -33,7 +34,7 @@ struct PeerStanding {
 // The server's ENet end: admits peers up to the player limit, greets them,
 // checks their version and credentials, sends them the content to match,
 // takes their controls and game input and sends each its part of the world.
-class Server : public Host {
+class Server : public Host, public ProfileServer::GetProfileTask::Listener {
 public:
     // Port 0 takes the first free port from 1235 up. Throws TextException
     // "enet_host_create server failed" when no host can be made. The server
@@ -71,6 +72,15 @@ public:
     // later, and until then the user stays pending.
     void startProfileAuthentication(int32_t peerIndex, const std::string& name, const std::string& digest,
                                     const std::string& rid);
+    // The profile service's answer, on the main thread: acted on only while
+    // the user that asked is still pending.
+    virtual void onProfileTaskDone(const ProfileServer::GetProfileTask& task);
+    void onGetProfileTaskDone(ProfileServer::GetProfileTask* task) override;
+    // Stores the service's person and profile as the user's local files,
+    // then checks the credentials locally.
+    void storeProfileAndAuthenticate(int32_t peerIndex, const std::string& name, const std::string& digest,
+                                     const std::string& rid, const std::string& profileText,
+                                     const std::string& personText);
     bool isPendingUser(int32_t peerIndex, const std::string& name) const;
 
     void setState(ServerState* state);
@@ -78,6 +88,11 @@ public:
     ServerState* getState() const { return state; }
 
     int32_t getPort() const { return port; }
+    // The port a NAT helper reported the server is reached at from outside;
+    // 0 until one did.
+    int32_t getPublicPort() const { return publicPort; }
+    void setPublicPort(int32_t value) { publicPort = value; }
+    NatHelperConnectServerState* getNatHelperState() const { return natHelperState.get(); }
     // The port the ENet host listens on (the one chosen for port 0).
     int32_t getBoundPort() const;
     int32_t getMaxPlayers() const { return maxPlayers; }
@@ -119,9 +134,11 @@ private:
     float kind1Delay = 0.0f;
     uint32_t kind1Cursor = 0;
     std::map<int32_t, PendingUser> pendingUsers;
+    bool askedProfileService = false;
     std::vector<bool> acceptedPeers;
     std::vector<PeerStanding> standings;
     int32_t port;
+    int32_t publicPort = 0;
     int32_t maxPlayers;
     ConnectionReport report;
     bool skipNatHelper;

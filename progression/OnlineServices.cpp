@@ -17,6 +17,8 @@ OnlineServiceAddresses readOnlineServiceAddresses(const std::string& configPath)
     readChildText(options, "server_list_constant", addresses.serverListConstant);
     readChildText(options, "latest_version_url", addresses.latestVersionUrl);
     readChildText(options, "profile_server_default_url", addresses.defaultProfileServerUrl);
+    readChildText(options, "nat_helper_host", addresses.natHelperHosts[0]);
+    readChildText(options, "nat_helper_mirror_host", addresses.natHelperHosts[1]);
     return addresses;
 }
 

@@ -20,11 +20,14 @@ struct OnlineServiceAddresses {
     std::string latestVersionUrl;
     // Used when the server settings name no profile service.
     std::string defaultProfileServerUrl;
+    // The NAT helper server's host name, then its mirror's.
+    std::vector<std::string> natHelperHosts = std::vector<std::string>(2);
 };
 
 // The children server_list_url, server_list_mirror_url,
-// server_list_secure_url, server_list_constant, latest_version_url and
-// profile_server_default_url of the file's options element.
+// server_list_secure_url, server_list_constant, latest_version_url,
+// profile_server_default_url, nat_helper_host and nat_helper_mirror_host of
+// the file's options element.
 OnlineServiceAddresses readOnlineServiceAddresses(const std::string& configPath);
 
 // Clears the running flag under the mutex, wakes the worker and waits for it

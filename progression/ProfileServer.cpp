@@ -156,6 +156,19 @@ void Client::enqueueSetProfile(const SetProfileTask& task) {
     mQueue.push_back(std::make_unique<SetProfileTask>(task));
 }
 
+void Client::forgetListener(GetProfileTask::Listener* listener) {
+    auto forget = [listener](Task* task) {
+        // The worker never reads a task's listener: clearing it here is safe
+        // while the task runs.
+        GetProfileTask* get = dynamic_cast<GetProfileTask*>(task);
+        if (get && get->getListener() == listener)
+            get->clearListener();
+    };
+    forget(mCurrent.get());
+    for (const std::unique_ptr<Task>& task : mQueue)
+        forget(task.get());
+}
+
 void Client::mergeQueuedSetTasks() {
     if (mQueue.size() < 2)
         return;

@@ -88,10 +88,15 @@ public:
     int32_t getPlayerId() const { return playerId; }
     const std::string& getHash() const { return hash; }
     const std::string& getUsername() const { return username; }
+    const std::string& getDigest() const { return digest; }
+    const std::string& getRid() const { return rid; }
     const std::string& getProfileText() const { return profileText; }
     const std::string& getPersonText() const { return personText; }
     bool isOk() const { return ok; }
     int32_t getIssue() const { return issue; }
+    Listener* getListener() const { return listener; }
+    // The task completes unheard.
+    void clearListener() { listener = nullptr; }
 
 private:
     int32_t playerId;
@@ -149,6 +154,9 @@ public:
     // Each queues its own copy of the task.
     void enqueueGetProfile(const GetProfileTask& task);
     void enqueueSetProfile(const SetProfileTask& task);
+    // The get tasks waiting or running for the listener complete unheard: a
+    // listener that goes away before its answers calls this first.
+    void forgetListener(GetProfileTask::Listener* listener);
     // On the main thread: completes a finished task and hands the next to
     // the worker.
     void pump();

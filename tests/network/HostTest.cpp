@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using TestSupport::FakePeers;
 using TestSupport::LogCapture;
 using TestSupport::TestServer;
@@ -155,19 +157,26 @@ TEST(ConnectionStates, ReportLogsTheTextThenEachDetailInKeyOrder) {
     EXPECT_EQ(server.getReport().details.size(), 2u);
 }
 
-TEST(ConnectionStates, ServerWithoutAnsweringHelperGoesOnAfterSuccess) {
+TEST(ConnectionStates, ServerWithoutConfiguredHelpersGoesOnAtOnce) {
     LogCapture capture;
-    TestServer server(false);
     Game game(nullptr);
+    TestServer server(false);
+    // One name unset, one that does not resolve: neither is waited for.
+    server.setNatHelpers({{"", Network::Host::NAT_HELPER_PORT}, {"nat.invalid", Network::Host::NAT_HELPER_PORT}});
     server.init(&game);
-    EXPECT_EQ(server.getReport().text, "success");
-    EXPECT_TRUE(server.getReport().ok);
-    EXPECT_EQ(server.getReport().serial, 2);
+    EXPECT_EQ(server.getReport().text, "");
     EXPECT_NE(server.getState(), nullptr);
-    EXPECT_FALSE(capture.contains("server ready"));
 
     server.update(1.0f / 30.0f);
     EXPECT_EQ(server.getState(), nullptr);
+    EXPECT_EQ(server.getReport().text, "success");
+    EXPECT_TRUE(server.getReport().ok);
+    EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(),
+                         "WARNING, couldn't connect to NAT helper server"),
+              2);
+    EXPECT_FALSE(capture.contains("server connecting to nat server"));
+    EXPECT_TRUE(capture.contains("server failed to connect to nat server, will try continuing anyway"));
+    EXPECT_TRUE(capture.contains("server ready"));
 }
 
 namespace {

@@ -87,6 +87,8 @@ struct GameTestAccess {
     }
     static ServerSettings& serverSettings(Game& game) { return game.serverSettings; }
     static ServerListClient* serverListClient(Game& game) { return game.serverListClient; }
+    // Owned by the game: a host set here is deleted with it.
+    static Network::Host*& networkHost(Game& game) { return game.networkHost; }
     static UserStats*& summaryStats(Game& game) { return game.summaryStats; }
     static ChatLog*& chatLog(Game& game) { return game.chatLog; }
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
