@@ -225,9 +225,10 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     ASSERT_NE(game.getBodyParticleSystem(), nullptr);
     EXPECT_FLOAT_EQ(game.getBodyParticleSystem()->ceilingHeight(), 150.0f);
 
-    // The server's own machine.
+    // The server's own machine; the first match stores its record without
+    // a local player.
     ASSERT_EQ(game.getUserInitData().size(), 1u);
-    EXPECT_TRUE(game.getUserInitData()[0].isActive());
+    EXPECT_FALSE(game.getUserInitData()[0].isActive());
     ASSERT_EQ(game.getUserCharacters().size(), 1u);
     EXPECT_EQ(game.getUserCharacters()[0], nullptr);
     ASSERT_EQ(game.getUserStats().size(), 1u);
@@ -419,7 +420,9 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getHotkeys().size(), 7u);
     EXPECT_EQ(GameTestAccess::layerTags(game), std::set<std::string>{"layer2.day"});
     EXPECT_EQ(game.getJournal()->getEntryCount(), 1);
-    EXPECT_EQ(game.getJournal()->getCompletedKeys(), std::vector<std::string>{"start"});
+    // The first match fields a pickup for each side.
+    EXPECT_EQ(game.getJournal()->getCompletedKeys(),
+              (std::vector<std::string>{"start", "spawn/pickup/friendly", "spawn/pickup/enemy"}));
 }
 
 TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
@@ -605,7 +608,8 @@ TEST_F(LobbyGame, TimersFireOnTheFirstUpdate) {
     const float summaryBefore = game.getSummaryStats()->getTimePlayed();
     game.update(STEP);
     EXPECT_FLOAT_EQ(game.getStatsTimer(), 1.0f);
-    EXPECT_FLOAT_EQ(game.getStayingAliveTimer(), 60.0f);
+    // The match start set the staying-alive reward a minute ahead.
+    EXPECT_FLOAT_EQ(game.getStayingAliveTimer(), 60.0f - STEP);
     ASSERT_EQ(game.getUserStats().size(), 1u);
     EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
     EXPECT_FLOAT_EQ(game.getSummaryStats()->getTimePlayed(), summaryBefore + 1.0f);
