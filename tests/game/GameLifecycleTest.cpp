@@ -16,6 +16,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
 #include "factions/Faction.h"
+#include "factions/GovernArea.h"
 #include "items/CallSpec.h"
 #include "items/FreeItem.h"
 #include "items/Placement.h"
@@ -914,4 +915,20 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
             << faction;
         customer.setPerson(nullptr);
     }
+}
+
+TEST_F(LobbyGame, FirstMatchOfTheLobbyAndItsChecks) {
+    start({"no_ai"});
+    // Without AI only the over-capacity persons (none) are made, and each
+    // side holds its base.
+    EXPECT_EQ(game.getMatchSettings().max_soldiers, -1);
+    EXPECT_TRUE(game.getPersons().empty());
+    ASSERT_EQ(game.getGovernAreas().size(), 2u);
+    EXPECT_NE(game.getGovernAreas()[0]->getOwnerId(), game.getGovernAreas()[1]->getOwnerId());
+    EXPECT_EQ(game.getSaveGameName(), "_default.save");
+    // Callers check the faction count: a record that does not match halts.
+    MatchSettings three;
+    three.factions.resize(3);
+    EXPECT_ANY_THROW(game.startMatch(three, UserInitData(), true, "", false));
+    EXPECT_TRUE(capture.contains("ERROR, match settings faction count mismatch, 2 loaded in game, match has 3"));
 }
