@@ -9,3 +9,7 @@ void CommanderAi::init(Game* newGame, AiSystem* newAiSystem) {
 void CommanderAi::update(float) {
     ++updateCount;
 }
+
+// The commander keeps no plans between updates yet.
+void CommanderAi::onMatchStart() {}
+void CommanderAi::onGameLoaded() {}

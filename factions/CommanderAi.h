@@ -20,6 +20,10 @@ public:
     void setController(FactionController* value) { controller = value; }
     void setFaction(Faction* value) { faction = value; }
     void update(float dt);
+    // A new match starts, or a save game was loaded: the commander starts
+    // its planning afresh.
+    void onMatchStart();
+    void onGameLoaded();
 
     Game* getGame() const { return game; }
     AiSystem* getAiSystem() const { return aiSystem; }

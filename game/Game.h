@@ -217,11 +217,20 @@ public:
     // Launches the metagame a save game recorded (mode word "campaign" or
     // another) and waits up to five seconds for it to connect.
     void resumeMetagame(const std::string& mode, const std::string& scriptName, const std::string& packagePath);
+    // Takes over the metagame's current script and package names.
+    void copyMetaGameNames();
+    const std::string& getMetagameTextA() const { return metagameTextA; }
+    const std::string& getMetagameTextB() const { return metagameTextB; }
 
     // Reads only the header of a saved game; a save that cannot be read
     // leaves the header as it was, with a warning.
     void readSaveGameHeader(const std::string& saveName, SaveGameHeader& header);
+    // Resumes a saved battle; a save that cannot be read leaves the game
+    // reset, with a warning.
     void loadGame(const std::string& saveName);
+    // One vehicle element of a save: created at its spawn point, or only
+    // its destroy results applied when the point does not fit.
+    void loadSavedVehicle(const TiXmlElement* element);
 
     // Logs the mode and keeps it: 0 old, 1 instant, 2 smooth.
     void setLagMode(int32_t mode);
@@ -419,9 +428,30 @@ public:
     // Parked named vehicles go to the faction whose soldiers stand by them.
     void updateVehicleHolders();
     void startInitialMatch();
+    // Empties the battle down to the map, its static world and the
+    // factions; the match settings go back to their defaults.
+    void reset();
+    // Before a client reads a full snapshot.
+    void resetForFullSync();
+    // Gives every world block to the base whose block is nearest; once per
+    // map. A map without bases stops the program.
     void assignBlocksToBases();
+    // The bases among the factions at a match start, by the map's indices
+    // or the match settings.
+    void divideBases();
+    // Rebuilds every faction's blocks that touch a block of another owner.
+    void updateBorders();
+    // The first soldiers of each faction at a match start, and every
+    // person into the virtual simulation near a base of its faction.
+    void createInitialPersons();
+    void placePersonsAtBases();
+    // User characters (alive or dead) per playable faction: active, with
+    // capacity and open to clients; playable factions without any count 0.
+    void countUserCharactersByFaction(std::map<int32_t, int32_t>& counts) const;
     void updateReinforcements(float dt);
     void updateFactionsAndWinTimer(float dt);
+    // Ends the match with the winner (a negative id: nobody).
+    void declareWinner(int32_t factionId);
 
     // Objects in motion.
     void updateItems(float dt);

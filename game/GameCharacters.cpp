@@ -299,11 +299,6 @@ Character* Game::createCharacter(const std::string& modelName, int32_t modelInde
     return character;
 }
 
-int32_t Game::chooseUserFaction(int32_t requestedFactionId) {
-    // The balance between the factions' players comes with the match rules.
-    return requestedFactionId;
-}
-
 bool Game::updateCharacterBlocks() {
     std::vector<Character*>& changes = blockChangesScratch;
     changes.clear();

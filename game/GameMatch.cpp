@@ -1,15 +1,60 @@
 #include "game/Game.h"
 
+#include "ai/AiSystem.h"
+#include "app/AppData.h"
 #include "app/Application.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/GameInputHandler.h"
+#include "app/headless/VisualHudInterface.h"
+#include "app/headless/VisualManagerInterface.h"
+#include "config/SoldierGroup.h"
+#include "core/Log.h"
+#include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
+#include "factions/CommanderAi.h"
+#include "factions/Faction.h"
+#include "factions/GovernArea.h"
+#include "factions/TeamInfo.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
+#include "metagame/MetaGameInterface.h"
+#include "progression/ProfileManager.h"
+#include "soldiers/Bullet.h"
+#include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/StaticObject.h"
+#include "world/VirtualCharacter.h"
+#include "world/WorldBlock.h"
+
+#include <OgreString.h>
+#include <OgreStringConverter.h>
 
 #include <tinyxml.h>
 
-// The match flow: starting and restarting matches, dividing the bases,
-// reinforcements and the victory timer. The battle itself is built by the
-// match start of the session; until then the game keeps the rules it was
-// started with and runs no match.
+#include <algorithm>
+#include <ctime>
+
+// Starting, restarting and emptying the match. The rules that run during a
+// match (capacity, reinforcements, victory) live beside this file.
+
+namespace {
+
+const char* const DEFAULT_SAVE_NAME = "_default.save";
+const uint32_t DEFAULT_SAVE_SEED = 1021;
+// Persons at the start of a match: this share of the capacity.
+const float INITIAL_CAPACITY_SHARE = 0.8f;
+const float MATCH_START_MESSAGE_SUPPRESSION = 0.1f;
+// Persistency "match" clears the stored profiles at every match start.
+const int32_t PERSISTENCY_MATCH = 0;
+const int32_t BASE_SOLDIERS_PER_BASE = 13;
+
+int32_t clampToInner(int32_t value, int32_t count) {
+    return std::max(1, std::min(value, count - 2));
+}
+
+}  // namespace
 
 void Game::restartMatch(const MatchSettings& settings) {
     UserInitData user = userInitData.empty() ? UserInitData() : userInitData[0];
@@ -18,62 +63,338 @@ void Game::restartMatch(const MatchSettings& settings) {
 
 void Game::startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
                       const std::string& saveName, bool runInitCommands) {
-    (void)localPlayer;
-    (void)useDefaultSave;
-    (void)saveName;
+    setPaused(false);
+
+    std::vector<UserInitData> users;
+    if (networkHost) {
+        log("restarting server at match start");
+        if (hud)
+            hud->addMessage("Restarting server", -1.0f, 0, Ogre::ColourValue::White);
+        const int32_t mode = settings.clear_profiles_at_start;
+        const bool clear = mode == -1 ? serverSettings.persistency == PERSISTENCY_MATCH : mode != 0;
+        if (clear)
+            clearUserProfiles();
+        else
+            saveUserProfiles();
+        users = userInitData;
+        if (!users.empty())
+            users[0] = localPlayer;
+    }
+
+    reset();
+
+    if (factions.size() != settings.factions.size()) {
+        log("ERROR, match settings faction count mismatch, " + std::to_string(factions.size()) +
+            " loaded in game, match has " + std::to_string(settings.factions.size()));
+        fatalError();
+    }
+    messageSuppressionTimer = MATCH_START_MESSAGE_SUPPRESSION;
+    for (int32_t i = 0; i < int32_t(factions.size()); ++i) {
+        const Faction* faction = getFaction(i);
+        const Ogre::ColourValue colour = faction ? faction->getColour() : Ogre::ColourValue::White;
+        log("1: ");
+        log("ColourValue(" + Ogre::StringConverter::toString(colour.r) + ", " +
+            Ogre::StringConverter::toString(colour.g) + ", " + Ogre::StringConverter::toString(colour.b) + ", 1)");
+        log(", " + (faction ? faction->getName() : std::string()));
+    }
+
     matchSettings = settings;
+    logVerbose("start new match");
+    for (const std::string& line : describeMatchSettings(matchSettings))
+        logVerbose(line);
+
+    AppData* appData = application() ? application()->appData() : nullptr;
+    std::string name = DEFAULT_SAVE_NAME;
+    if (!useDefaultSave) {
+        if (visualManager)
+            visualManager->gameStateChanged();
+        if (!saveName.empty())
+            name = saveName + ".save";
+        else if (appData) {
+            const std::string next = appData->nextSaveName("battle");
+            if (!next.empty())
+                name = next;
+        }
+    }
+    if (appData) {
+        appData->makeSavegameFolder(name);
+        log("profiles at " + appData->profilesFolder());
+    }
+    saveGameName = name;
+    log("savename " + name);
+
+    if (matchSettings.clear_profiles_at_start == 1)
+        clearUserProfiles();
+    setUserInitData(getLocalMachineId(), localPlayer);
+    seedRandom(useDefaultSave ? DEFAULT_SAVE_SEED : uint32_t(std::time(nullptr)));
+
+    divideBases();
+    createInitialPersons();
+    placePersonsAtBases();
+
+    if (saveGameName != DEFAULT_SAVE_NAME && localPlayer.isActive() && profileManager) {
+        log("starting game, attempt to load profile for player 0 from disk");
+        profileManager->loadProfile(ProfileKey(localPlayer.name, 0));
+    }
+    const Ogre::Vector3 noPosition(-1.0f, -1.0f, -1.0f);
+    if (localPlayer.isActive())
+        respawnUserCharacter(0, noPosition, saveGameName != DEFAULT_SAVE_NAME);
+    if (networkHost) {
+        messageSuppressionTimer = -1.0f;
+        showHudMessage("Syncing clients");
+        for (size_t id = 1; id < users.size(); ++id) {
+            setUserInitData(int32_t(id), users[id]);
+            if (users[id].isActive())
+                respawnUserCharacter(int32_t(id), noPosition, false);
+        }
+        showHudMessage("Server restarted");
+    }
+
+    const float previousAngle = dayAngle;
+    dayAngle = startingDayPhase;
+    if (auralManager)
+        auralManager->dayTimeChanged(previousAngle, dayAngle, true);
+    for (size_t i = 0; i < settings.factions.size(); ++i) {
+        if (Faction* faction = getFaction(int32_t(i))) {
+            faction->setAiAccuracy(settings.factions[i].ai_accuracy);
+            faction->setDisableEnemySpawnpointsOffset(
+                settings.factions[i].disable_enemy_spawnpoints_soldier_count_offset);
+        }
+    }
+    if (hud) {
+        hud->setFactionColour(getFactionColour(localPlayer.faction_id));
+        hud->refresh();
+    }
+    reinforcementLongTimer = 0.0f;
+    registerInServerList();
+    if (!slaveMode)
+        checkWinConditions();
+
     if (runInitCommands) {
         TiXmlDocument document;
         const std::string path = findSessionResource("init_match.xml");
         const TiXmlElement* commands = nullptr;
         if (!path.empty() && loadDocument(document, path))
             commands = document.FirstChildElement("commands");
+        if (!commands)
+            logVerbose("init_match.xml not found at " + path);
         startQuickMatch(commands);
     }
-}
 
-// Winning and losing come with the match flow.
-void Game::checkWinConditions() {}
-
-// The capacity model comes with the reinforcements; until then no faction
-// may field anyone.
-int32_t Game::getSoldierCapacity(int32_t) const {
-    return 0;
-}
-
-int32_t Game::countLivingSoldiers(int32_t factionIndex) const {
-    int32_t count = 0;
-    for (const Person* person : persons) {
-        if (person->getFactionId() == factionIndex && !person->isDead())
-            ++count;
+    copyMetaGameNames();
+    if (visualManager)
+        visualManager->gameLoaded();
+    if (aiSystem) {
+        for (CommanderAi* commander : aiSystem->getCommanderAis())
+            commander->onMatchStart();
     }
-    return count;
+    log("new game created");
+    if (!useDefaultSave && auralManager)
+        auralManager->dayTimeChanged(dayAngle, dayAngle, true);
 }
 
-void Game::startInitialMatch() {}
-void Game::assignBlocksToBases() {}
-void Game::updateReinforcements(float dt) {
-    if (paused || slaveMode)
-        return;
-    // Seconds between two vehicle respawn passes and two holder passes.
-    const float VEHICLE_RESPAWN_INTERVAL = 10.0f;
-    const float VEHICLE_HOLDER_INTERVAL = 2.0f;
-    // The soldier reinforcements before the vehicles come with the match
-    // flow.
-    if (matchSettings.vehicles) {
-        reinforcementLongTimer -= dt;
-        if (reinforcementLongTimer < 0.0f) {
-            respawnVehicles();
-            reinforcementLongTimer = VEHICLE_RESPAWN_INTERVAL;
+void Game::createInitialPersons() {
+    for (int32_t i = 0; i < int32_t(factions.size()); ++i) {
+        if (hasZeroCapacity(i) || size_t(i) >= matchSettings.factions.size())
+            continue;
+        const Faction* faction = getFaction(i);
+        if (!faction)
+            continue;
+        const int32_t count = int32_t(float(getSoldierCapacity(i)) * INITIAL_CAPACITY_SHARE) +
+                              matchSettings.factions[size_t(i)].initial_over_capacity;
+        for (int32_t n = 0; n < count; ++n) {
+            // A faction without soldier groups has nobody to field.
+            SoldierGroup* group = faction->pickSoldierGroup();
+            if (!group)
+                break;
+            Person* person = createPerson();
+            person->setFactionId(i);
+            person->setSoldierGroup(group->getId());
+            person->setAuthority(group->getXpDistribution().pick());
+            person->setJobPoints(group->getRpDistribution().pick());
+            person->setName(group->pickRandomName());
+            equipPerson(person);
+            addBackpackItem(person);
         }
     }
-    reinforcementShortTimer -= dt;
-    if (reinforcementShortTimer < 0.0f) {
-        updateVehicleHolders();
-        reinforcementShortTimer = VEHICLE_HOLDER_INTERVAL;
+}
+
+void Game::placePersonsAtBases() {
+    std::vector<int32_t> warned;
+    for (size_t i = 0; i < persons.size();) {
+        Person* person = persons[i];
+        const int32_t factionId = person->getFactionId();
+        const std::vector<GovernArea*> bases = getBasesOwnedBy(factionId);
+        GovernArea* base = bases.empty() ? nullptr : bases[size_t(randomInt()) % bases.size()];
+        WorldBlock* baseBlock = base ? base->getWorldBlock() : nullptr;
+        if (!baseBlock) {
+            // A faction that got no base has nowhere to stand.
+            if (std::find(warned.begin(), warned.end(), factionId) == warned.end()) {
+                log("WARNING, no base for the soldiers of faction " + std::to_string(factionId) +
+                    ", removing them");
+                warned.push_back(factionId);
+            }
+            deletePerson(person);
+            continue;
+        }
+        int32_t column = 0;
+        int32_t row = 0;
+        baseBlock->getGridIndex(column, row);
+        const int32_t columnOffset = randomInt() % 3 - 1;
+        const int32_t rowOffset = randomInt() % 3 - 1;
+        WorldBlock* block = getBlock(clampToInner(column + columnOffset, blockColumns),
+                                     clampToInner(row + rowOffset, blockRows));
+        if (!block || !block->getGovernArea() || block->getGovernArea()->getOwnerId() != factionId)
+            block = getBlock(clampToInner(column, blockColumns), clampToInner(row, blockRows));
+        if (!block)
+            block = baseBlock;
+        VirtualCharacter* character = new VirtualCharacter();
+        character->setGame(this);
+        character->setPerson(person);
+        character->setPosition(block->getRandomLandPosition());
+        block->addVirtualCharacter(character);
+        ++i;
     }
 }
-void Game::updateFactionsAndWinTimer(float) {}
+
+void Game::startInitialMatch() {
+    MatchSettings settings;
+    const int32_t factionCount = int32_t(factions.size());
+    if (application() && application()->gameKind() == Application::GAME_KIND_CAMPAIGN) {
+        settings.max_soldiers = 0;
+        settings.vehicles = false;
+        settings.factions.assign(size_t(factionCount), FactionMatchSettings());
+        startMatch(settings, UserInitData(false), true, std::string(), false);
+        return;
+    }
+    settings.initial_xp = 0.4f;
+    settings.initial_rp = 400.0f;
+    settings.max_soldiers = BASE_SOLDIERS_PER_BASE * int32_t(governAreas.size());
+    bool hadStartGame = false;
+    const std::string path = findSessionResource("init_match.xml");
+    TiXmlDocument document;
+    if (!path.empty() && loadDocument(document, path)) {
+        if (const TiXmlElement* commands = document.FirstChildElement("commands")) {
+            for (const TiXmlElement* command = commands->FirstChildElement("command"); command;
+                 command = command->NextSiblingElement("command")) {
+                if (getAttribute(command, "class") == "start_game") {
+                    MatchSettings::readXml(*command, settings, this);
+                    hadStartGame = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        logVerbose("init_match.xml not found at " + path);
+    }
+    if (int32_t(settings.factions.size()) > factionCount)
+        settings.factions.resize(size_t(factionCount));
+    const int32_t listed = int32_t(settings.factions.size());
+    for (int32_t i = listed; i < factionCount; ++i) {
+        if (hadStartGame)
+            logVerbose("WARNING, factions in game " + std::to_string(factionCount) + ", init_match.xml only had " +
+                       std::to_string(listed) + ", adding a default now");
+        FactionMatchSettings added;
+        const Faction* faction = getFaction(i);
+        std::string secondName = faction ? faction->getSecondName() : std::string();
+        Ogre::StringUtil::toLowerCase(secondName);
+        if (secondName == "neutral")
+            added.capacity_multiplier = 0.0f;
+        settings.factions.push_back(added);
+    }
+    if (application() && application()->hasArgument("no_ai")) {
+        settings.max_soldiers = -1;
+        settings.player_ai_compensation = 0.0f;
+        settings.player_ai_reduction = 0.0f;
+    }
+    startMatch(settings, UserInitData(false), true, std::string(), true);
+}
+
+void Game::resetForFullSync() {
+    reset();
+}
+
+void Game::reset() {
+    log("game reset");
+    if (aiSystem)
+        aiSystem->deleteFighterAis();
+    while (!characters.empty())
+        removeCharacter(characters.back());
+    if (getPlayerCharacter()) {
+        if (inputHandler)
+            inputHandler->setControlled(nullptr, nullptr);
+        if (visualManager)
+            visualManager->setPlayerCharacter(nullptr, false);
+    }
+    userPositions.clear();
+    if (hud)
+        hud->reset();
+    updateCharacterBlocks();
+
+    for (WorldBlock* block : worldBlocks)
+        block->reset();
+    for (GovernArea* base : governAreas)
+        base->reset();
+
+    for (Person* person : persons)
+        delete person;
+    persons.clear();
+    for (Vehicle* vehicle : vehicles)
+        delete vehicle;
+    vehicles.clear();
+    mobileSpawnPoints.clear();
+    for (VehicleSpawnRecord& point : vehicleSpawnPoints) {
+        point.boundVehicle = nullptr;
+        point.boundVehicles.clear();
+    }
+
+    for (auto& entry : teamInfos)
+        delete entry.second;
+    teamInfos.clear();
+    while (!bullets.empty())
+        removeBulletAt(bullets.back(), int32_t(bullets.size()) - 1);
+    for (Grenade* grenade : grenades)
+        delete grenade;
+    grenades.clear();
+    for (CarryItem* item : carryItems)
+        delete item;
+    carryItems.clear();
+    for (Weapon* weapon : weapons)
+        delete weapon;
+    weapons.clear();
+
+    for (auto& entry : factions)
+        entry.second->reset();
+    for (StaticObject* object : staticObjects) {
+        if (object->isDestructible() && !object->isIntact())
+            object->setDestroyed(false, 0.0f, Ogre::Vector3::ZERO, false);
+    }
+
+    for (Character*& character : userCharacters)
+        character = nullptr;
+    for (UserInitData& data : userInitData)
+        data = UserInitData(false);
+    for (size_t i = 0; i < userStats.size(); ++i)
+        userStats[i] = UserStats(int32_t(i), true, this);
+    for (size_t i = 0; i < userMatchStats.size(); ++i)
+        userMatchStats[i] = UserStats(int32_t(i), false, this);
+    for (UserStats& stats : factionStats)
+        stats = UserStats(-1, false, this);
+
+    matchSettings = MatchSettings();
+    // The per-machine lists keep one length: machine 0's entry each.
+    userCharacters.resize(1, nullptr);
+    userInitData.resize(1, UserInitData(false));
+    userStats.resize(1, UserStats(0, true, this));
+    userMatchStats.resize(1, UserStats(0, false, this));
+
+    nextMatchCountdown = -1.0f;
+    gameOver = false;
+    winnerFactionId = -1;
+    winTimer = -1.0f;
+    winTimerRunning = false;
+    stayingAliveTimer = 60.0f;
+}
 
 MetaGameInterface* Game::getMetaGameInterface() const {
     return application() ? application()->metaGameInterface() : nullptr;

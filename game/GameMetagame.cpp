@@ -127,3 +127,10 @@ void Game::resumeMetagame(const std::string& mode, const std::string& scriptName
     }
     log("ok");
 }
+
+void Game::copyMetaGameNames() {
+    if (MetaGameInterface* metaGame = getMetaGameInterface()) {
+        metagameTextA = metaGame->getScriptName();
+        metagameTextB = metaGame->getPackagePath();
+    }
+}

@@ -39,6 +39,21 @@ void MetaGameInterface::sendAttackChangeEvent(const Faction* faction, const Gove
     sendElement(*this, event);
 }
 
+void MetaGameInterface::sendMatchResultEvent() {
+    Game* game = getGame();
+    if (!game || !isEventEnabled(META_EVENT_MATCH_RESULT))
+        return;
+    TiXmlElement event("match_result");
+    TiXmlElement condition("win_condition");
+    condition.SetAttribute("type", "map_capture");
+    const int32_t winner = game->getWinnerFactionId();
+    condition.SetAttribute("faction_id", winner);
+    if (const Faction* faction = winner >= 0 ? game->getFaction(winner) : nullptr)
+        condition.SetAttribute("faction_name", faction->getSecondName());
+    event.InsertEndChild(condition);
+    sendElement(*this, event);
+}
+
 void MetaGameInterface::sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId) {
     if (!base || !isEventEnabled(META_EVENT_BASE_OWNER_CHANGE))
         return;

@@ -88,6 +88,8 @@ public:
     // Tells a running metagame that the user quit; with pump the queue is
     // served while it winds down.
     virtual void sendUserQuitEvent(bool pump);
+    // Sends match_result with the game's winner.
+    virtual void sendMatchResultEvent();
     // Sends pause_event with the game's paused state.
     void sendPauseEvent();
     // Channel 0 global, 1 faction, 2 squad; player 0 is the server's own.

@@ -712,6 +712,11 @@ void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replayin
         writeInt32(*out, factionId);
         writeInt32(*out, lossType);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    // A faction that lost plays no further part in the match.
+    if (Faction* faction = mGame->getFaction(factionId))
+        faction->setActive(false);
 }
 
 void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying) {
@@ -720,6 +725,9 @@ void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying)
         writeInt32(*out, factionId);
         writeInt32(*out, winType);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->declareWinner(factionId);
 }
 
 void Interaction::setGameTimer(float seconds, int32_t factionId, bool paused, bool replaying) {

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/ShellHelpers.h"
 #include "core/physics/ParticleSystem.h"
+#include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
@@ -23,9 +24,9 @@ int32_t count(const Verlet::ParticleSystem* particles) { return particles ? part
 
 }  // namespace
 
-// What the game cannot report yet (faction names and capacities, the
-// players' user records, item specifications, vehicle holders) the binding
-// reports as none, and the calls that need it change nothing.
+// What the game cannot report yet (the players' user records, item
+// specifications, vehicle holders) the binding reports as none, and the
+// calls that need it change nothing.
 
 bool GameBinding::isOnline() const { return game.isOnline(); }
 
@@ -184,6 +185,12 @@ GameStatus GameBinding::getStatus() const {
     status.people = static_cast<int32_t>(game.getPersons().size());
     for (int32_t timer = 0; timer < Game::SECTION_COUNT; ++timer)
         status.timerMeans[timer] = game.getSectionTimer(static_cast<Game::Section>(timer)).getMean();
+    for (const auto& entry : game.getFactions()) {
+        if (!entry.second)
+            continue;
+        status.factions.push_back({entry.second->getName(), game.countLivingSoldiers(entry.first),
+                                   game.getSoldierCapacity(entry.first)});
+    }
     status.online = game.isOnline();
     status.packages = game.getPackages();
     for (const GovernArea* base : game.getGovernAreas())

@@ -203,8 +203,9 @@ TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
 
     const std::string& out = run.output;
     size_t general = out.find("   Status - General\n   * map=");
-    size_t tail = out.find("   * network=not active\n   \n   Status - Overlays\n   \n   Status - Bases\n   \n"
-                           "   Status - Players (0)\n");
+    size_t tail = out.find("   * network=not active\n   \n   Status - Overlays\n   \n   Status - Bases\n"
+                           "   * West: owner=");
+    EXPECT_NE(out.find("   * Greenbelt count/capacity="), std::string::npos) << out;
     size_t game = out.find("   Starting game, initial_areas_faction0=0, ai_accuracy=0.94, max_soldiers=150, "
                            "vehicles=true\n   Game started\n");
     EXPECT_NE(general, std::string::npos) << out;
@@ -212,6 +213,44 @@ TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
     EXPECT_NE(tail, std::string::npos) << out;
     EXPECT_LT(tail, game) << out;
     EXPECT_NE(game, std::string::npos) << out;
+    // The console's match gets the first free save folder, kept private.
+    const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    EXPECT_NE(log.find("\nsavename battle0.save\n"), std::string::npos) << log;
+    struct stat info = {};
+    ASSERT_EQ(stat(folder.file("savegames/battle0.save").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(ServerProgram, ResumesASavedBattle) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    fs::create_directories(folder.file("savegames/crossing.save"));
+    fs::copy_file(fs::path(ZKT_SOURCE_DIR) / "tests/game/data/crossing.save/game.xml",
+                  folder.file("savegames/crossing.save/game.xml"));
+    RunResult run = runServer(folder.path(), {"load=crossing", "init_command=status;exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    // The saved owners; the five saved persons and the reinforcements of
+    // the first second.
+    for (const char* line : {"   * map=media/packages/vanilla/maps/crossing\n", "   * North: owner=1\n", "   * South: owner=0\n", "   * Bridge: owner=1\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    const size_t people = run.output.find("   * people=");
+    ASSERT_NE(people, std::string::npos) << run.output;
+    EXPECT_GE(std::stoi(run.output.substr(people + 12)), 5) << run.output;
+    const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    for (const char* line : {"\nloading game, file=", "\nusername: Tester\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+
+    // A name that leaves the savegames folder opens nothing.
+    fs::remove(folder.file("zkt_server.log"));
+    run = runServer(folder.path(), {"load=../savegames/crossing", "init_command=exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    const std::string refused = TestSupport::readFileText(folder.file("zkt_server.log"));
+    EXPECT_NE(refused.find("\nWARNING, load game, refusing save name ../savegames/crossing.save\n"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(refused.find("\nloading game, file="), std::string::npos) << refused;
 }
 
 TEST(ServerProgram, GoesOnWhenNobodyReadsItsOutputAnyMore) {
@@ -787,6 +826,10 @@ const char* const CROSSING_LOAD_LINES[] = {
     "generate ground nav map done\n  nodes: 1292\n  connections: 1292\n",
     "generate ground nav map done\n  nodes: 2514\n  connections: 2514\n",
     "generate ground nav map done\n  nodes: 3397\n  connections: 3397\n",
+    // The first match, on the fixed seed of the default save.
+    "game reset\n",
+    "savename _default.save\n",
+    "new game created\n",
     "game init done\n",
 };
 
@@ -817,8 +860,12 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
             folder.path(), {"map=media/packages/vanilla/maps/crossing", "init_command=status;exit"}, TIME_LIMIT_SECONDS);
         ASSERT_TRUE(result.finished) << result.output;
         EXPECT_EQ(result.status, 0);
-        for (const char* line : {"   * map=media/packages/vanilla/maps/crossing\n", "   * North: owner=-1\n",
-                                 "   * South: owner=-1\n", "   * Bridge: owner=-1\n"})
+        // The map's sides shuffled, the bridge to the first faction by the
+        // division; Greenbelt's two bases hold 25 soldiers, Redfield's one 16.
+        for (const char* line : {"   * map=media/packages/vanilla/maps/crossing\n", "   * max_soldiers=39\n",
+                                 "   * Greenbelt count/capacity=", " / 25\n", "   * Redfield count/capacity=",
+                                 " / 16\n", "   * North: owner=1\n", "   * South: owner=0\n",
+                                 "   * Bridge: owner=0\n"})
             EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
 
         const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));

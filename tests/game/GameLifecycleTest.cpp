@@ -16,6 +16,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
 #include "factions/Faction.h"
+#include "factions/GovernArea.h"
 #include "items/CallSpec.h"
 #include "items/FreeItem.h"
 #include "items/Placement.h"
@@ -228,9 +229,10 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     ASSERT_NE(game.getBodyParticleSystem(), nullptr);
     EXPECT_FLOAT_EQ(game.getBodyParticleSystem()->ceilingHeight(), 150.0f);
 
-    // The server's own machine.
+    // The server's own machine; the first match stores its record without
+    // a local player.
     ASSERT_EQ(game.getUserInitData().size(), 1u);
-    EXPECT_TRUE(game.getUserInitData()[0].isActive());
+    EXPECT_FALSE(game.getUserInitData()[0].isActive());
     ASSERT_EQ(game.getUserCharacters().size(), 1u);
     EXPECT_EQ(game.getUserCharacters()[0], nullptr);
     ASSERT_EQ(game.getUserStats().size(), 1u);
@@ -422,7 +424,9 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getHotkeys().size(), 7u);
     EXPECT_EQ(GameTestAccess::layerTags(game), std::set<std::string>{"layer2.day"});
     EXPECT_EQ(game.getJournal()->getEntryCount(), 1);
-    EXPECT_EQ(game.getJournal()->getCompletedKeys(), std::vector<std::string>{"start"});
+    // The first match fields a pickup for each side.
+    EXPECT_EQ(game.getJournal()->getCompletedKeys(),
+              (std::vector<std::string>{"start", "spawn/pickup/friendly", "spawn/pickup/enemy"}));
 }
 
 TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
@@ -608,7 +612,8 @@ TEST_F(LobbyGame, TimersFireOnTheFirstUpdate) {
     const float summaryBefore = game.getSummaryStats()->getTimePlayed();
     game.update(STEP);
     EXPECT_FLOAT_EQ(game.getStatsTimer(), 1.0f);
-    EXPECT_FLOAT_EQ(game.getStayingAliveTimer(), 60.0f);
+    // The match start set the staying-alive reward a minute ahead.
+    EXPECT_FLOAT_EQ(game.getStayingAliveTimer(), 60.0f - STEP);
     ASSERT_EQ(game.getUserStats().size(), 1u);
     EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
     EXPECT_FLOAT_EQ(game.getSummaryStats()->getTimePlayed(), summaryBefore + 1.0f);
@@ -913,4 +918,20 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
             << faction;
         customer.setPerson(nullptr);
     }
+}
+
+TEST_F(LobbyGame, FirstMatchOfTheLobbyAndItsChecks) {
+    start({"no_ai"});
+    // Without AI only the over-capacity persons (none) are made, and each
+    // side holds its base.
+    EXPECT_EQ(game.getMatchSettings().max_soldiers, -1);
+    EXPECT_TRUE(game.getPersons().empty());
+    ASSERT_EQ(game.getGovernAreas().size(), 2u);
+    EXPECT_NE(game.getGovernAreas()[0]->getOwnerId(), game.getGovernAreas()[1]->getOwnerId());
+    EXPECT_EQ(game.getSaveGameName(), "_default.save");
+    // Callers check the faction count: a record that does not match halts.
+    MatchSettings three;
+    three.factions.resize(3);
+    EXPECT_ANY_THROW(game.startMatch(three, UserInitData(), true, "", false));
+    EXPECT_TRUE(capture.contains("ERROR, match settings faction count mismatch, 2 loaded in game, match has 3"));
 }

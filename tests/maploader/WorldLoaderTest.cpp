@@ -220,11 +220,15 @@ TEST_F(WorldLoaderTest, ALayerWithoutSubLayersWarnsAndStillCounts) {
 }
 
 TEST_F(WorldLoaderTest, TheLobbyMapLoadsWithoutWarnings) {
+    // The lobby's bases need the block grid under them.
+    GameTestAccess::buildGrid(game);
     WorldLoader loader;
     loader.attach(&game);
     loader.load(std::string(Game::DEFAULT_MAP_FOLDER) + "/objects.svg", false);
     EXPECT_FALSE(capture.containsText("WARNING"));
     EXPECT_TRUE(capture.contains("layer: layer1"));
+    EXPECT_EQ(game.getGovernAreas().size(), 2u);
+    EXPECT_EQ(game.getStaticSpawnPoints().size(), 4u);
 }
 
 TEST_F(WorldLoaderTest, AFileWithoutSvgStopsTheProgram) {

@@ -137,7 +137,7 @@ TEST_F(CommandDispatch, CommandsNestedTooDeeplyAreSkipped) {
     content.write("init_match.xml", "<commands><command class='restart_game' /></commands>");
     TestSupport::ResourceGroup session(Game::SESSION_RESOURCE_GROUP, {content.path()});
     run("<command class='restart_game' />");
-    EXPECT_EQ(capture.lines().back(), "ERROR, metagame commands nested too deeply, skipping restart_game");
+    EXPECT_TRUE(capture.contains("ERROR, metagame commands nested too deeply, skipping restart_game"));
     EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(), "command: restart_game"),
               MetaGameCommandHandler::MAX_NESTING);
 }

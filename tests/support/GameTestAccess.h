@@ -70,6 +70,7 @@ struct GameTestAccess {
     // 0 or more while the match-end countdown runs.
     static float& matchEndCountdown(Game& game) { return game.matchEndCountdown; }
     static bool& gameOver(Game& game) { return game.gameOver; }
+    static bool& winTimerRunning(Game& game) { return game.winTimerRunning; }
     // A mirroring client.
     static bool& slaveMode(Game& game) { return game.slaveMode; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
