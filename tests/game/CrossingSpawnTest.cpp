@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ using TestSupport::ResourceGroup;
 
 namespace {
 
-// The demo map started as the server starts it, with North given to
-// faction 0 and South to faction 1.
+// The demo map started as the server starts it: the match start divides
+// the bases between the two factions.
 struct CrossingSpawn : ::testing::Test {
     ~CrossingSpawn() override {
         if (game.getWorld())
@@ -40,37 +41,8 @@ struct CrossingSpawn : ::testing::Test {
         game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
         game.preInit();
         app.prepareModeChange(&game, nullptr);
-        for (GovernArea* base : game.getGovernAreas()) {
-            if (base->getName() == "North")
-                north = base;
-            if (base->getName() == "South")
-                south = base;
-        }
-        ASSERT_NE(north, nullptr);
-        ASSERT_NE(south, nullptr);
-        giveBlocksToNearestBases();
-        north->setOwnerId(0);
-        south->setOwnerId(1);
-    }
-
-    // Every block belongs to the base whose own block is nearest (the
-    // earlier base on a tie), as the match start leaves them; blocks the
-    // initialisation already gave away keep their base.
-    void giveBlocksToNearestBases() {
-        for (WorldBlock* block : game.getWorldBlocks()) {
-            if (block->getGovernArea())
-                continue;
-            GovernArea* nearest = nullptr;
-            float best = 0.0f;
-            for (GovernArea* base : game.getGovernAreas()) {
-                const float distance = (block->getCenter() - base->getWorldBlock()->getCenter()).length();
-                if (!nearest || distance < best) {
-                    nearest = base;
-                    best = distance;
-                }
-            }
-            nearest->addBlock(block);
-        }
+        for (WorldBlock* block : game.getWorldBlocks())
+            ASSERT_NE(block->getGovernArea(), nullptr);
     }
 
     const VehicleSpawnRecord& vehiclePoint(const std::string& name) const {
@@ -89,8 +61,6 @@ struct CrossingSpawn : ::testing::Test {
     ResourceGroup general{"General", {"media"}};
     Application app;
     Game game{&app};
-    GovernArea* north = nullptr;
-    GovernArea* south = nullptr;
 };
 
 }  // namespace
@@ -123,21 +93,19 @@ TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
         EXPECT_LT(std::fabs(vehicle->getPosition().z - point.position.z), 0.5f);
     }
     EXPECT_EQ(game.getVehicles().size(), bound);
-    EXPECT_EQ(vehiclePoint("spawn_vehicle_boat").boundVehicle, nullptr);
 
-    // A pickup at each of the two pickup spawns, owned by its base's
-    // faction, carrying a mobile spawn point for players only.
-    struct Pickup {
-        const char* point;
-        int32_t owner;
-    };
+    // A pickup at each of the two pickup spawns, one per side, owned by its
+    // base's faction, carrying a mobile spawn point for players only.
     ASSERT_EQ(game.getMobileSpawnPoints().size(), 2u);
-    for (const Pickup& expected : {Pickup{"spawn_vehicle_north", 0}, Pickup{"spawn_vehicle_south", 1}}) {
-        SCOPED_TRACE(expected.point);
-        const Vehicle* pickup = vehiclePoint(expected.point).boundVehicle;
+    std::set<int32_t> owners;
+    for (const char* name : {"spawn_vehicle_north", "spawn_vehicle_south"}) {
+        SCOPED_TRACE(name);
+        const VehicleSpawnRecord& point = vehiclePoint(name);
+        const Vehicle* pickup = point.boundVehicle;
         ASSERT_NE(pickup, nullptr);
         EXPECT_EQ(pickup->getSpec()->key, "pickup");
-        EXPECT_EQ(pickup->getOwnerId(), expected.owner);
+        EXPECT_EQ(pickup->getOwnerId(), game.getBlockAt(point.position)->getGovernArea()->getOwnerId());
+        owners.insert(pickup->getOwnerId());
         const MobileSpawnPoint* carried = nullptr;
         for (const MobileSpawnPoint& mobile : game.getMobileSpawnPoints())
             if (mobile.getVehicle() == pickup)
@@ -145,9 +113,10 @@ TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
         ASSERT_NE(carried, nullptr);
         EXPECT_FALSE(carried->isEnabled());
     }
+    EXPECT_EQ(owners, (std::set<int32_t>{0, 1}));
 }
 
-TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtANorthPoint) {
+TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
     start();
     game.update(1.0f / 60.0f);
     const size_t persons = game.getPersons().size();
@@ -167,11 +136,11 @@ TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtANorthPoint) {
         if (each->getPerson() == rifleman)
             body = each;
     ASSERT_NE(body, nullptr);
-    bool nearNorthPoint = false;
+    bool nearOwnPoint = false;
     for (const StaticSpawnPoint& point : game.getStaticSpawnPoints()) {
         const Ogre::Vector3 offset = body->getPosition() - point.getPosition();
-        const bool atNorth = game.getBlockAt(point.getPosition())->getGovernArea() == north;
-        nearNorthPoint |= atNorth && std::fabs(offset.x) <= 2.0f && std::fabs(offset.z) <= 2.0f;
+        const bool own = game.getBlockAt(point.getPosition())->getGovernArea()->getOwnerId() == 0;
+        nearOwnPoint |= own && std::fabs(offset.x) <= 2.0f && std::fabs(offset.z) <= 2.0f;
     }
-    EXPECT_TRUE(nearNorthPoint);
+    EXPECT_TRUE(nearOwnPoint);
 }

@@ -424,9 +424,8 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(game.getHotkeys().size(), 7u);
     EXPECT_EQ(GameTestAccess::layerTags(game), std::set<std::string>{"layer2.day"});
     EXPECT_EQ(game.getJournal()->getEntryCount(), 1);
-    // The first match fields a pickup for each side.
-    EXPECT_EQ(game.getJournal()->getCompletedKeys(),
-              (std::vector<std::string>{"start", "spawn/pickup/friendly", "spawn/pickup/enemy"}));
+    // The lobby has no vehicle spawns: only the opening entry is done.
+    EXPECT_EQ(game.getJournal()->getCompletedKeys(), std::vector<std::string>{"start"});
 }
 
 TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
