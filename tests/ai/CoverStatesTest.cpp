@@ -50,6 +50,14 @@ struct CoverScene {
         slot.occupant = occupant;
         squad->getPositionSlots().push_back(slot);
     }
+    // The leader takes the posture and the squad steps on for the seconds
+    // (its own 0.1 s step).
+    void holdLeader(bool crouching, bool prone, float seconds) {
+        leader->setCrouching(crouching);
+        leader->setProneFlag(prone);
+        for (float t = 0.0f; t < seconds; t += 0.1f)
+            squad->update(0.1f);
+    }
     TakingCover* takingCover(float limit = -1.0f) {
         TakingCover* state = parent.addSubState(std::make_unique<TakingCover>(parent.owner(), ai));
         state->setCoverTimeLimit(limit);
@@ -252,6 +260,92 @@ TEST(TakingCoverFromExplosion, TakenStandPointsMakeTheSoldierFlee) {
         // Running to his point, upright.
         EXPECT_TRUE(scene.soldier->isRunPressed());
         EXPECT_FALSE(scene.ai->getWantsCrouch());
+    }
+}
+
+struct LeaderPosture {
+    bool crouching;
+    bool prone;
+    float seconds;
+    bool low;
+};
+// Low means crouching or prone for more than 2 s of the squad's steps.
+const LeaderPosture LEADER_POSTURES[] = {{false, false, 3.0f, false},
+                                         {true, false, 1.5f, false},
+                                         {true, false, 3.0f, true},
+                                         {false, true, 3.0f, true}};
+
+// On the way to his cover a member walks crouched while his leader stays
+// low, and keeps to the way he had; otherwise he runs upright to the
+// cover point as it is now. In cover but not yet still he crouches only
+// while the leader stays low; still, he always does.
+TEST(UsingCover, ALeaderStayingLowKeepsTheMemberLow) {
+    for (const LeaderPosture& c : LEADER_POSTURES) {
+        SCOPED_TRACE(testing::Message() << c.crouching << c.prone << " " << c.seconds);
+        {
+            AiKit kit;
+            CoverScene scene(kit);
+            scene.holdLeader(c.crouching, c.prone, c.seconds);
+            ASSERT_EQ(scene.squad->hasLeaderStayedLow(), c.low);
+            UsingCover* using_ = scene.parent.addSubState(std::make_unique<UsingCover>(&kit.game, scene.ai));
+            using_->setCoverPoint(SPOT + Ogre::Vector3(0.0f, 0.0f, 10.0f));
+            scene.parent.changeSubState(using_, AI_STEP, false);
+            const SteeringBehaviours::MoveTarget* moveTarget = scene.ai->getMoveTarget();
+            ASSERT_TRUE(moveTarget->isActive());
+            EXPECT_EQ(scene.ai->getWantsCrouch(), c.low);
+            EXPECT_EQ(scene.soldier->isRunPressed(), !c.low);
+            const Ogre::Vector3 moved = SPOT + Ogre::Vector3(0.0f, 0.0f, 20.0f);
+            using_->setCoverPoint(moved);
+            scene.parent.changeSubState(using_, AI_STEP, false);
+            TestSupport::expectClose(moveTarget->getTarget(), c.low ? SPOT + Ogre::Vector3(0.0f, 0.0f, 10.0f) : moved);
+            EXPECT_EQ(scene.ai->getWantsCrouch(), c.low);
+            EXPECT_EQ(scene.soldier->isRunPressed(), !c.low);
+        }
+        {
+            AiKit kit;
+            CoverScene scene(kit);
+            scene.holdLeader(c.crouching, c.prone, c.seconds);
+            UsingCover* using_ = scene.parent.addSubState(std::make_unique<UsingCover>(&kit.game, scene.ai));
+            using_->setCoverPoint(SPOT + Ogre::Vector3(0.0f, 0.0f, 1.0f));
+            TestSupport::setVelocity(scene.soldier, Ogre::Vector3(0.2f, 0.0f, 0.0f));
+            scene.parent.changeSubState(using_, AI_STEP, false);
+            ASSERT_FALSE(scene.ai->getMoveTarget()->isActive());
+            EXPECT_EQ(scene.ai->getWantsCrouch(), c.low);
+            EXPECT_FALSE(scene.soldier->isRunPressed());
+            TestSupport::setVelocity(scene.soldier, Ogre::Vector3::ZERO);
+            scene.parent.changeSubState(using_, AI_STEP, false);
+            EXPECT_TRUE(scene.ai->getWantsCrouch());
+        }
+    }
+}
+
+// Far from a leader who stays low, a member walks back crouched; from one
+// who does not, he runs upright. Near him, a member on the move crouches
+// only while the leader stays low.
+TEST(CrouchingNearLeader, ALeaderStayingLowMakesTheWayBackACrouchedWalk) {
+    for (const LeaderPosture& c : LEADER_POSTURES) {
+        SCOPED_TRACE(testing::Message() << c.crouching << c.prone << " " << c.seconds);
+        AiKit kit;
+        CoverScene scene(kit);
+        scene.holdLeader(c.crouching, c.prone, c.seconds);
+        ASSERT_EQ(scene.squad->hasLeaderStayedLow(), c.low);
+        CrouchingNearLeader* crouching =
+            scene.parent.addSubState(std::make_unique<CrouchingNearLeader>(&kit.game, scene.ai));
+        TestSupport::setVelocity(scene.soldier, Ogre::Vector3(0.2f, 0.0f, 0.0f));
+        scene.parent.changeSubState(crouching, AI_STEP, false);
+        ASSERT_FALSE(scene.ai->getMoveTarget()->isActive());
+        EXPECT_EQ(scene.ai->getWantsCrouch(), c.low);
+        // 20 behind him: past the rejoin range and the running distance.
+        scene.soldier->setPosition(scene.leader->getPosition() + Ogre::Vector3(20.0f, 0.0f, 0.0f));
+        scene.parent.changeSubState(crouching, AI_STEP, false);
+        const SteeringBehaviours::MoveTarget* moveTarget = scene.ai->getMoveTarget();
+        ASSERT_TRUE(moveTarget->isActive());
+        TestSupport::expectClose(moveTarget->getTarget(), scene.leader->getPosition());
+        EXPECT_EQ(scene.ai->getWantsCrouch(), c.low);
+        EXPECT_FALSE(scene.soldier->isRunPressed());
+        scene.parent.changeSubState(crouching, AI_STEP, false);
+        EXPECT_EQ(scene.ai->getWantsCrouch(), c.low);
+        EXPECT_EQ(scene.soldier->isRunPressed(), !c.low);
     }
 }
 
