@@ -1,5 +1,6 @@
 #include "ai/BaseProximity.h"
 
+#include "core/MathUtil.h"
 #include "factions/GovernArea.h"
 #include "world/WorldBlock.h"
 
@@ -8,10 +9,6 @@
 namespace {
 
 const float NO_DISTANCE = 1000000.0f;
-
-float groundDistance(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
 
 }  // namespace
 
@@ -67,7 +64,7 @@ void selectFrontBases(const std::vector<GovernArea*>& candidates, const std::vec
         for (GovernArea* candidate : candidates) {
             if (!candidate || candidate == out[i] || !candidate->isCapturable() || !candidate->getWorldBlock())
                 continue;
-            const float g = groundDistance(sourceCentre, candidate->getWorldBlock()->getCenter());
+            const float g = distanceXZ(sourceCentre, candidate->getWorldBlock()->getCenter());
             if (fronts[i].distance + margin > g && std::find(out.begin(), out.end(), candidate) == out.end())
                 out.push_back(candidate);
         }

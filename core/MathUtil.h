@@ -19,6 +19,8 @@ Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3&
 Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v);
 // Halves go away from zero: 2.5 gives 3, -2.5 gives -3.
 int32_t roundToNearest(float x);
+// Distance on the ground plane.
+float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b);
 float lengthXZManhattan(const Ogre::Vector3& v);
 float lengthManhattan(const Ogre::Vector3& v);
 float maxAbsXZ(const Ogre::Vector3& v);

@@ -27,10 +27,6 @@ const float AIM_POINT_CENTRE_LIMIT = 30.0f;
 const float AIM_POINT_DEPTH_SPREAD = 10.0f;
 const float AIM_POINT_SIDE_SPREAD = 30.0f;
 
-float sightGroundDistance(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
-
 }  // namespace
 
 void Game::findVisibleEnemies(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
@@ -121,7 +117,7 @@ void Game::findVisibleEnemyPositions(WorldBlock* block, int32_t factionId, const
                     continue;
                 const Ogre::Vector3 toOther = groundPlaneDirection(otherBlock->getCenter() - observer);
                 if (toOther.dotProduct(view) > params.highDot) {
-                    scatterAimPoints(observer, toOther, sightGroundDistance(observer, otherBlock->getCenter()),
+                    scatterAimPoints(observer, toOther, distanceXZ(observer, otherBlock->getCenter()),
                                      aimPoints);
                     break;
                 }
@@ -134,7 +130,7 @@ void Game::findVisibleEnemyPositions(WorldBlock* block, int32_t factionId, const
         if (findNearestForeignBasePosition(block, factionId, foreignCentre)) {
             const Ogre::Vector3 toForeign = groundPlaneDirection(foreignCentre - observer);
             if (toForeign.dotProduct(view) > params.highDot)
-                scatterAimPoints(observer, toForeign, sightGroundDistance(observer, foreignCentre), aimPoints);
+                scatterAimPoints(observer, toForeign, distanceXZ(observer, foreignCentre), aimPoints);
         }
     }
     for (const Ogre::Vector3& point : aimPoints) {
@@ -149,7 +145,7 @@ std::vector<GovernArea*> Game::findNearestBases(const Ogre::Vector3& point, int3
     for (GovernArea* base : governAreas) {
         if (!base || base == leaveOut || !base->getWorldBlock())
             continue;
-        ranked.emplace_back(sightGroundDistance(point, base->getWorldBlock()->getCenter()), base);
+        ranked.emplace_back(distanceXZ(point, base->getWorldBlock()->getCenter()), base);
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const std::pair<float, GovernArea*>& a, const std::pair<float, GovernArea*>& b) {

@@ -55,10 +55,6 @@ TargetSight makeTargetSight(const Game& game, float sightRange, const CharacterA
     return sight;
 }
 
-float targetGroundDistance(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
-
 // 1 on the squad target falling to 0 at the score range; every target gets
 // the full bonus when the squad has no target.
 float squadTargetBonus(const Ogre::Vector3* squadTarget, const Ogre::Vector3& position, float range) {
@@ -66,7 +62,7 @@ float squadTargetBonus(const Ogre::Vector3* squadTarget, const Ogre::Vector3& po
         return 1.0f;
     if (!(lengthXZManhattan(position - *squadTarget) < range))
         return 0.0f;
-    return 1.0f - std::min(targetGroundDistance(*squadTarget, position), range) / range;
+    return 1.0f - std::min(distanceXZ(*squadTarget, position), range) / range;
 }
 
 // The spots of the cover candidates around the observer, in candidate
@@ -149,7 +145,7 @@ Character* Game::chooseEnemyTarget(const Ogre::Vector3& observer, const Ogre::Ve
     Character* best = nullptr;
     for (Character* enemy : enemies) {
         const Ogre::Vector3 position = enemy->getPosition();
-        const float distance = targetGroundDistance(observer, position);
+        const float distance = distanceXZ(observer, position);
         if (!enemy->isNoticeableAt(distance, sight.noticeDistance))
             continue;
         float score = (1.0f - distance / sight.maxRange) + squadTargetBonus(squadTarget, position, squadRange);
@@ -187,7 +183,7 @@ Ogre::Vector3 Game::chooseAimPoint(const Ogre::Vector3& observer, const Ogre::Ve
     float bestScore = MIN_TARGET_SCORE;
     Ogre::Vector3 best = Ogre::Vector3::NEGATIVE_UNIT_X;
     for (const Ogre::Vector3& position : positions) {
-        const float distance = targetGroundDistance(observer, position);
+        const float distance = distanceXZ(observer, position);
         if (!(distance < sight.noticeDistance))
             continue;
         float score = (1.0f - distance / sight.maxRange) + squadTargetBonus(squadTarget, position, squadRange);

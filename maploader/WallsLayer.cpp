@@ -1,6 +1,7 @@
 #include "maploader/WallsLayer.h"
 
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
@@ -36,10 +37,6 @@ std::string doubleText(double value) {
     std::ostringstream out;
     out << value;
     return out.str();
-}
-
-float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
 }
 
 Polyline allPoints(const PolylineList& lists) {

@@ -3,6 +3,7 @@
 #include "soldiers/Character.h"
 
 #include "config/CharacterSpec.h"
+#include "core/MathUtil.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/TeamInfo.h"
 #include "game/Game.h"
@@ -32,10 +33,6 @@ const float SEAT_MAX_HEIGHT_DIFFERENCE = 4.0f;
 // 1.6 squared, as the seat reach has always been compared.
 const float SEAT_REACH_SQUARED = 2.5599997f;
 const int32_t LEAVING_VEHICLE_FLAG = 14;
-
-float horizontalDistance(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
 
 float horizontalSquaredDistance(const Ogre::Vector3& a, const Ogre::Vector3& b) {
     return Ogre::Vector2(a.x - b.x, a.z - b.z).squaredLength();
@@ -75,7 +72,7 @@ Vehicle* Character::findEmplacementNear(const Ogre::Vector3& target) {
     for (Vehicle* vehicle : nearVehicles) {
         if (!isEmplacement(*vehicle) || !isUsableBy(*vehicle, getFactionId()))
             continue;
-        const float distance = horizontalDistance(vehicle->getPosition(), target);
+        const float distance = distanceXZ(vehicle->getPosition(), target);
         if (distance < nearestDistance) {
             nearest = vehicle;
             nearestDistance = distance;
@@ -103,7 +100,7 @@ void Character::squadCommand(bool down, const Ogre::Vector3& target, int32_t cha
     if (!down)
         return;
     if (wasDown) {
-        if (horizontalDistance(target, squadCommandTargets[channel]) < REPEATED_ORDER_DISTANCE) {
+        if (distanceXZ(target, squadCommandTargets[channel]) < REPEATED_ORDER_DISTANCE) {
             squadOrderCooldown = REPEATED_ORDER_COOLDOWN;
             if (squadMemberCount > 0 && !isDead())
                 sayLine("Quickly!");
@@ -130,7 +127,7 @@ void Character::orderOccupyVehicle(Vehicle* emplacement) {
             assigned = assigned || request.second.get() == member;
         if (assigned)
             continue;
-        const float distance = horizontalDistance(member->getPosition(), emplacement->getPosition());
+        const float distance = distanceXZ(member->getPosition(), emplacement->getPosition());
         if (distance < chosenDistance) {
             chosen = member;
             chosenDistance = distance;

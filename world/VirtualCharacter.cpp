@@ -2,6 +2,7 @@
 
 #include "config/CharacterAiSpec.h"
 #include "config/SoldierGroup.h"
+#include "core/MathUtil.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
@@ -35,10 +36,6 @@ const float BOAT_SPEED_SHARE = 0.08f;
 const float LAND_SPEED_SHARE = 0.2f;
 const float VEHICLE_HEIGHT_ABOVE_GROUND = 1.0f;
 const int32_t VEHICLE_ROLE_ORDER_CLASS = 3;
-
-float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
 
 const CharacterAiSpec* aiSpecOf(const Person* person) {
     const SoldierGroup* group = person->getSoldierGroup();

@@ -49,10 +49,6 @@ const float NEAR_LEADER_ARRIVAL_DISTANCE = 9.0f;
 const float NEAR_LEADER_SLOWING_DISTANCE = 3.0f;
 const float NEAR_LEADER_SEPARATION_RADIUS = 7.0f;
 
-float groundDistance(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
-
 void activateSeparation(FighterAi* ai, float radius) {
     SteeringBehaviours::Separation* separation = ai->getSeparation();
     separation->setRadius(radius * ai->getAiSpec()->GLOBAL_SEPARATION_RADIUS_FACTOR);
@@ -121,7 +117,7 @@ State* TakingCover::chooseCover() {
         }
         if (slot.occupant)
             continue;
-        float distance = groundDistance(slot.position, position);
+        float distance = distanceXZ(slot.position, position);
         if (slot.shieldCover)
             distance *= PREFERRED_SLOT_FACTOR;
         if (distance < best) {
@@ -190,7 +186,7 @@ void UsingCover::update(float dt) {
     } else {
         ai->setWantsCrouch(leaderLow);
     }
-    if (groundDistance(coverPoint, soldier->getPosition()) > COVER_DRIFT_DISTANCE)
+    if (distanceXZ(coverPoint, soldier->getPosition()) > COVER_DRIFT_DISTANCE)
         moveTarget->arriveAt(coverPoint);
 }
 
@@ -305,7 +301,7 @@ void TakingCoverFromExplosion::chooseWay() {
                     break;
                 }
             }
-            const float distance = groundDistance(point, position);
+            const float distance = distanceXZ(point, position);
             if (!taken && distance < best) {
                 best = distance;
                 chosen = point;

@@ -3,6 +3,7 @@
 #include "ai/AiChecks.h"
 #include "ai/FighterAi.h"
 #include "ai/states/FightingBase.h"
+#include "core/MathUtil.h"
 #include "core/RandomGenerator.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
@@ -19,10 +20,6 @@ const float TREAT_DISTANCE = 2.0f;
 const float USE_DISTANCE = 1.0f;
 const float MIN_CALL_TIME = 5.0f;
 const float MAX_CALL_TIME = 20.0f;
-
-float groundDistanceBetween(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
 
 }  // namespace
 
@@ -73,7 +70,7 @@ void Healing::update(float dt) {
 void Healing::treat(Character* wounded) {
     const Character* medic = ai->getCharacter();
     CharacterControl* control = ai->getControl();
-    const float distance = groundDistanceBetween(medic->getPosition(), target);
+    const float distance = distanceXZ(medic->getPosition(), target);
     const Weapon* secondary = medic->getSecondaryWeapon();
     const bool changing = medic->isChangingWeapon();
     if (distance < TAKE_HEALING_ITEM_DISTANCE && secondary && secondary != medic->getCurrentWeapon() && !changing) {

@@ -2,6 +2,7 @@
 
 #include "ai/BlockLineWalker.h"
 #include "ai/SteerStatus.h"
+#include "core/MathUtil.h"
 #include "core/geometry/Intersections.h"
 #include "core/geometry/SeparatingAxis.h"
 #include "game/Game.h"
@@ -31,12 +32,6 @@ const float NETWORK_NODE_PASSED = 2.0f;
 // jumped.
 const float NETWORK_JUMP_COST = 3.0f;
 const float NETWORK_JUMP_DISTANCE = 2.5f;
-
-float distanceXZBetween(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 }  // namespace
 
@@ -119,7 +114,7 @@ bool NetworkSteering::isUnderAvoidedVehicle(const Ogre::Vector3& point) const {
 }
 
 Ogre::Vector3 NetworkSteering::compute(float dt) {
-    if (distanceXZBetween(goal, plannedGoal) > NETWORK_GOAL_MOVE)
+    if (distanceXZ(goal, plannedGoal) > NETWORK_GOAL_MOVE)
         replan();
     if (route.empty() && !(plannedGoal.x > 0.0f))
         return Ogre::Vector3::ZERO;

@@ -41,12 +41,6 @@ const int32_t TRENCH_WALK_STEPS = 3;
 // A round-the-end point nearer than this to the waypoint is no progress.
 const float TRENCH_END_PROGRESS = 0.1f;
 
-float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 Ogre::Vector3 unitXZ(const Ogre::Vector3& v) {
     return normalisedIfLong(Ogre::Vector3(v.x, 0.0f, v.z));
 }

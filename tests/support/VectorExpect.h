@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MathUtil.h"
+
 #include <OgreVector.h>
 
 #include <gtest/gtest.h>
@@ -21,9 +23,6 @@ inline void expectClose(const Ogre::Vector3& actual, const Ogre::Vector3& expect
     EXPECT_NEAR(actual.z, expected.z, tolerance) << actual << " vs " << expected;
 }
 
-// Distance on the ground plane.
-inline float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return Ogre::Vector2(a.x - b.x, a.z - b.z).length();
-}
+using ::distanceXZ;
 
 }  // namespace TestSupport
