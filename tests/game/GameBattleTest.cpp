@@ -78,11 +78,15 @@ class ImpactProbe : public Bullet {
 public:
     void onTerrainHit(const Ogre::Vector3& position, const Ogre::Vector3&) override { note("ground", position); }
     void onVehicleHit(Vehicle*, const Ogre::Vector3& point, const Ogre::Vector3&) override { note("vehicle", point); }
+    void onVehicleShieldHit(Vehicle*, const Ogre::Vector3& point, const Ogre::Vector3&, int32_t) override {
+        note("vehicle shield", point);
+    }
     void onStaticObjectHit(StaticObject*, const Ogre::Vector3& point, const Ogre::Vector3&, bool hit) override {
         note(hit ? "static" : "static passed", point);
     }
-    void onCharacterHit(Character*, const Ogre::Vector3& point, const Ogre::Vector3&, int32_t) override {
+    void onCharacterHit(Character* character, const Ogre::Vector3& point, const Ogre::Vector3&, int32_t) override {
         note("body", point);
+        hitCharacters.push_back(character);
     }
     void onCharacterShieldHit(Character*, const Ogre::Vector3& point, const Ogre::Vector3&, int32_t) override {
         note("shield", point);
@@ -93,6 +97,7 @@ public:
     }
     std::vector<std::string> kinds;
     std::vector<Ogre::Vector3> points;
+    std::vector<Character*> hitCharacters;
 };
 
 // Soldiers, items and walls on flat ground at height 0, with the events
@@ -103,6 +108,8 @@ struct BattleStage : ::testing::Test {
         GameTestAccess::itemParticles(kit.game) = &items;
     }
     ~BattleStage() override {
+        for (Fighter* holder : shieldHolders)
+            holder->setCurrentWeapon(nullptr);
         for (WorldBlock* block : kit.game.getWorldBlocks())
             block->clearStaticContent();
         GameTestAccess::characters(kit.game).clear();
@@ -123,6 +130,40 @@ struct BattleStage : ::testing::Test {
         soldier->setPosition(position);
         block->addCharacter(soldier);
         GameTestAccess::characters(kit.game).push_back(soldier);
+        return soldier;
+    }
+    // A soldier bullets can hit: the kit's skeleton has bones but no hit
+    // volumes, so this one gets a spine from the pelvis to the head (0.15
+    // around the bones, 0.75 to 1.95 above his feet).
+    Fighter* targetAt(const Ogre::Vector3& position, int32_t faction = 1) {
+        Fighter* soldier = soldierAt(position, faction);
+        soldier->getSkeleton()->addStick(TestSupport::SoldierModel::ANCHOR_BONE, 0);
+        return soldier;
+    }
+    // A weapon in the world at the point whose one shield is a cube of half
+    // size 1 around it.
+    Weapon* shieldAt(const Ogre::Vector3& centre) {
+        if (!shieldSpec) {
+            shieldSpec = kit.addWeapon("shield");
+            shieldSpec->shields.emplace_back();
+            shieldSpec->shields.back().setBox(Ogre::AxisAlignedBox(-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f));
+        }
+        Weapon* weapon = kit.makeWeapon(shieldSpec);
+        weapon->setPosition(centre);
+        weapon->updateShieldTransforms();
+        return weapon;
+    }
+    // A soldier holding a shield at the point: shown, so that his pose and
+    // the shield stay where they are put.
+    Fighter* shieldHolderAt(const Ogre::Vector3& position, const Ogre::Vector3& shield, int32_t faction) {
+        Fighter* soldier = targetAt(position, faction);
+        heldShields.emplace_back(shieldAt(shield));
+        Weapon* weapon = heldShields.back().get();
+        soldier->setCurrentWeapon(weapon);
+        shieldHolders.push_back(soldier);
+        soldier->makeVisible();
+        weapon->setPosition(shield);
+        weapon->updateShieldTransforms();
         return soldier;
     }
     // A user's soldier on the machine, named after it.
@@ -176,6 +217,10 @@ struct BattleStage : ::testing::Test {
     std::vector<std::unique_ptr<StaticObject>> statics;
     std::vector<std::unique_ptr<StaticObjectSpec>> objectSpecs;
     int blasts = 0;
+    WeaponSpec* shieldSpec = nullptr;
+    // Put down before the item particles go.
+    std::vector<Fighter*> shieldHolders;
+    std::vector<std::unique_ptr<Weapon>> heldShields;
 };
 
 TEST(GameBattleNamesTest, FirstGrenadeAndCarryItemOfAProgramAreNumberOne) {
@@ -293,6 +338,135 @@ TEST_F(BattleStage, TransparentWallsLetTheirShareThrough) {
         passed += kind == "static passed" ? 1 : 0;
     EXPECT_EQ(probe.kinds.size(), 1000u);
     EXPECT_NEAR(passed, 300, 50);
+}
+
+TEST_F(BattleStage, EqualDistancesGoToBodyStaticGroundVehicleShieldVehicleShieldInTurn) {
+    enum { BODY = 1, STATIC = 2, GROUND = 4, VEHICLE = 8, SHIELD = 16, VEHICLE_SHIELD = 32 };
+    struct Case {
+        int kinds;
+        const char* winner;
+    };
+    // Every candidate of a case starts 9 along a shot 10 long: the ground
+    // (0.9 of the step) when the shot runs under it, a body, a wall, a
+    // vehicle, a soldier's shield and a vehicle's turret shield.
+    const Case cases[] = {
+        {BODY | STATIC | GROUND | VEHICLE | SHIELD | VEHICLE_SHIELD, "body"},
+        {STATIC | GROUND | VEHICLE | SHIELD | VEHICLE_SHIELD, "static"},
+        {GROUND | VEHICLE | SHIELD | VEHICLE_SHIELD, "ground"},
+        {VEHICLE | SHIELD | VEHICLE_SHIELD, "vehicle"},
+        {SHIELD | VEHICLE_SHIELD, "shield"},
+        {VEHICLE_SHIELD, "vehicle shield"},
+        {BODY | SHIELD, "body"},
+    };
+    kit.addFaction(1);
+    // Its bounds, 0.1 wider than the collision box, start 1 before it.
+    VehicleSpec& vehicleSpec = vehicleKit.define();
+    vehicleSpec.collisionBox.setMinimum(-0.9f, 0.0f, -1.4f);
+    ImpactProbe probe;
+    probe.attach(&kit.game);
+    float lane = 70.0f;
+    for (const Case& c : cases) {
+        lane += 6.0f;
+        const float height = (c.kinds & GROUND) ? -0.5f : 1.0f;
+        const Ogre::Vector3 from(62.0f, height, lane);
+        const Ogre::Vector3 face(71.0f, height, lane);
+        if (c.kinds & BODY)
+            targetAt(face + Ogre::Vector3(0.15f, -1.2f, 0.0f));
+        if (c.kinds & STATIC)
+            wallAt(face + Ogre::Vector3(0.5f, 0.0f, 0.0f), Ogre::Vector3(0.5f, 1.0f, 1.0f));
+        if (c.kinds & SHIELD)
+            shieldHolderAt(Ogre::Vector3(50.0f, height - 1.2f, lane), face + Ogre::Vector3(1.0f, 0.0f, 0.0f), 1);
+        if (c.kinds & (VEHICLE | VEHICLE_SHIELD)) {
+            // Only its turret's shield lies on the shot when the body is
+            // behind it.
+            const float x = (c.kinds & VEHICLE) ? 72.0f : 50.0f;
+            Vehicle& vehicle = vehicleKit.spawn(&kit.game, vehicleSpec, Ogre::Vector3(x, height - 0.75f, lane));
+            GameTestAccess::vehicles(kit.game).push_back(&vehicle);
+            if (c.kinds & VEHICLE_SHIELD)
+                vehicle.addTurret(shieldAt(face + Ogre::Vector3(1.0f, 0.0f, 0.0f)));
+        }
+        const size_t before = probe.kinds.size();
+        kit.game.sweepBullet(&probe, from, from + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+        ASSERT_EQ(probe.kinds.size(), before + 1) << c.winner;
+        EXPECT_EQ(probe.kinds.back(), c.winner) << c.kinds;
+        // Exactly 9 along: the tie is a real one.
+        EXPECT_EQ(probe.points.back().x, face.x) << c.kinds;
+    }
+}
+
+TEST_F(BattleStage, FriendsBoxesAreNarrowerWithoutFriendlyFire) {
+    struct Case {
+        int32_t faction;
+        bool friendlyFire;
+        float offset;
+        bool enemyHit;
+    };
+    // A shot along x passes a soldier 5 ahead at the offset, beside his
+    // spine, and meets an enemy 10 ahead in the middle: the enemy is hit
+    // only when the nearer soldier's box is missed, 0.6 wide for an enemy
+    // and 0.45 for a friend of the shooter while friendly fire is off.
+    const Case cases[] = {
+        {0, false, 0.44f, false}, {0, false, 0.46f, true},  {0, true, 0.46f, false},
+        {0, true, 0.61f, true},   {1, false, 0.59f, false}, {1, false, 0.61f, true},
+    };
+    kit.addFaction(1);
+    Person* shooter = kit.makePerson();
+    shooter->setFactionId(0);
+    ImpactProbe probe;
+    probe.attach(&kit.game);
+    probe.setOwner(shooter);
+    float lane = 70.0f;
+    for (const Case& c : cases) {
+        lane += 5.0f;
+        kit.game.getMatchSettings().friendly_fire = c.friendlyFire;
+        targetAt(Ogre::Vector3(67.0f, 0.0f, lane + c.offset), c.faction);
+        Fighter* enemy = targetAt(Ogre::Vector3(72.0f, 0.0f, lane), 1);
+        const Ogre::Vector3 from(62.0f, 1.2f, lane);
+        const size_t before = probe.kinds.size();
+        kit.game.sweepBullet(&probe, from, from + Ogre::Vector3(20.0f, 0.0f, 0.0f));
+        if (!c.enemyHit) {
+            EXPECT_EQ(probe.kinds.size(), before) << c.faction << " " << c.offset;
+            continue;
+        }
+        ASSERT_EQ(probe.kinds.size(), before + 1) << c.faction << " " << c.offset;
+        EXPECT_EQ(probe.kinds.back(), "body");
+        EXPECT_EQ(probe.hitCharacters.back(), enemy);
+    }
+}
+
+TEST_F(BattleStage, ShieldsBeforeTheBodyAreHitAndFriendsOnlyWhenTeamKillsCount) {
+    struct Case {
+        int32_t faction;
+        bool teamKills;
+        float shieldAhead;
+        const char* hit;
+    };
+    // The holder stands 10 along the shot with a shield cube (half size 1)
+    // centred that far before him: 1.5 covers him, -1.5 stands behind him.
+    const Case cases[] = {
+        {1, false, 1.5f, "shield"},
+        {1, false, -1.5f, "body"},
+        {0, false, 1.5f, "body"},
+        {0, true, 1.5f, "shield"},
+    };
+    kit.addFaction(1);
+    Person* shooter = kit.makePerson();
+    shooter->setFactionId(0);
+    ImpactProbe probe;
+    probe.attach(&kit.game);
+    probe.setOwner(shooter);
+    float lane = 70.0f;
+    for (const Case& c : cases) {
+        lane += 5.0f;
+        kit.game.getMatchSettings().team_kills_as_score = c.teamKills;
+        const Ogre::Vector3 feet(72.0f, 0.0f, lane);
+        shieldHolderAt(feet, feet + Ogre::Vector3(-c.shieldAhead, 1.2f, 0.0f), c.faction);
+        const Ogre::Vector3 from(62.0f, 1.2f, lane);
+        const size_t before = probe.kinds.size();
+        kit.game.sweepBullet(&probe, from, from + Ogre::Vector3(20.0f, 0.0f, 0.0f));
+        ASSERT_EQ(probe.kinds.size(), before + 1) << c.faction << " " << c.shieldAhead;
+        EXPECT_EQ(probe.kinds.back(), c.hit) << c.faction << " " << c.shieldAhead;
+    }
 }
 
 TEST_F(BattleStage, BlastsRespectCoverAndFactions) {
