@@ -1,0 +1,268 @@
+#include "ai/AiSystem.h"
+#include "config/CharacterAiSpec.h"
+#include "core/Log.h"
+#include "core/TextException.h"
+#include "definitions/VehicleSpec.h"
+#include "factions/CommanderAi.h"
+#include "factions/CommanderSettings.h"
+#include "factions/Faction.h"
+#include "factions/FactionController.h"
+#include "factions/GovernArea.h"
+#include "factions/TeamInfo.h"
+#include "game/Game.h"
+#include "items/Vehicle.h"
+#include "soldiers/Fighter.h"
+#include "soldiers/Person.h"
+#include "tests/support/AiKit.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/VehicleKit.h"
+#include "world/WorldBlock.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::AiKit;
+using TestSupport::VehicleKit;
+
+namespace {
+
+// The AI kit's two factions, each with its commander, on the kit's grid of
+// 10 by 10 blocks. Bases and soldiers are added by the tests.
+struct CommanderStage {
+    CommanderStage() {
+        for (int32_t index : {0, 1}) {
+            Faction* faction = kit.game.getFaction(index);
+            // The kit's factions were never initialised: no controller.
+            FactionController& controller = controllers[index];
+            controller.bind(&kit.game, faction);
+            controller.setApplying(true);
+            controller.setRecording(false);
+            kit.aiSystem.addCommanderAi(&controller, faction);
+        }
+    }
+    ~CommanderStage() {
+        GameTestAccess::vehicles(kit.game).clear();
+        GameTestAccess::teamInfos(kit.game).clear();
+        for (TeamInfo* team : teams)
+            delete team;
+    }
+    CommanderAi& commander(int32_t index = 0) { return *kit.aiSystem.getCommanderAi(index); }
+    Faction& faction(int32_t index = 0) { return *kit.game.getFaction(index); }
+    CommanderSettings& settings(int32_t index = 0) { return faction(index).getCommanderSettings(); }
+    WorldBlock* block(int32_t column, int32_t row) { return kit.game.getBlock(column, row); }
+    static Ogre::Vector3 middle(int32_t column, int32_t row) {
+        return Ogre::Vector3(10.0f * float(column) + 5.0f, 0.0f, 10.0f * float(row) + 5.0f);
+    }
+    GovernArea* base(int32_t column, int32_t row, int32_t owner) {
+        GovernArea* area =
+            kit.game.createBase(middle(column, row), Ogre::Vector3(6.0f, 0.0f, 6.0f), "base", "base", -1, true);
+        area->setOwnerId(owner);
+        return area;
+    }
+    // After the bases are placed: every block goes to its nearest base.
+    void divide() {
+        kit.game.assignBlocksToBases();
+        kit.game.updateBorders();
+    }
+    // A soldier of the faction in the middle of the block that leads a squad.
+    Fighter* leader(int32_t column, int32_t row, int32_t factionIndex = 0) {
+        Person* person = kit.makePerson(column, row);
+        person->setFactionId(factionIndex);
+        Fighter* soldier = kit.makeSoldier(person);
+        soldier->setPosition(middle(column, row));
+        block(column, row)->addCharacter(soldier);
+        GameTestAccess::characters(kit.game).push_back(soldier);
+        TeamInfo* team = new TeamInfo();
+        team->setGame(&kit.game);
+        team->setLeader(soldier);
+        teams.push_back(team);
+        GameTestAccess::teamInfos(kit.game)[soldier] = team;
+        return soldier;
+    }
+    // A vehicle of the faction that needs the protectors, with a driver seat.
+    Vehicle& vehicle(int32_t column, int32_t row, int32_t owner, int32_t protectors = 2) {
+        VehicleSpec& spec = vehicles.define();
+        spec.protectors = protectors;
+        Vehicle& made = vehicles.spawn(&kit.game, spec, middle(column, row), owner);
+        GameTestAccess::vehicles(kit.game).push_back(&made);
+        return made;
+    }
+
+    TestSupport::LogCapture capture;
+    AiKit kit;
+    FactionController controllers[2];
+    VehicleKit vehicles;
+    std::vector<TeamInfo*> teams;
+};
+
+struct CommanderTest : public ::testing::Test, public CommanderStage {};
+
+TEST_F(CommanderTest, DecisionCacheKeepsOnlyFrozenActiveWholeOwnedVehicles) {
+    GameTestAccess::factions(kit.game)[0]->updateComms(false, false);
+    Vehicle* kept = &vehicle(10, 10, 0);
+    Vehicle* broken = &vehicle(11, 10, 0);
+    Vehicle* foreign = &vehicle(12, 10, 1);
+    Vehicle* awake = &vehicle(13, 10, 0);
+    for (Vehicle* each : {kept, broken, foreign, awake}) {
+        each->setActive(true);
+        each->updateFrozenState();
+        EXPECT_TRUE(each->isFrozen());
+    }
+    broken->setBroken(true);
+    GameTestAccess::activateBlock(*block(13, 10));
+    awake->updateFrozenState();
+
+    VehicleDecision decision;
+    decision.result = 3;
+    for (Vehicle* each : {kept, broken, foreign, awake})
+        commander().storeVehicleDecision(each, decision);
+    decision.result = 5;
+    commander().storeVehicleDecision(kept, decision);
+    uint8_t result = 0;
+    ASSERT_TRUE(commander().findVehicleDecision(kept, result));
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(commander().getVehicleDecisionCount(), 4u);
+
+    // Pruned even though the comms are down.
+    commander().update(2.0f);
+    EXPECT_TRUE(commander().findVehicleDecision(kept, result));
+    for (Vehicle* gone : {broken, foreign, awake})
+        EXPECT_FALSE(commander().findVehicleDecision(gone, result));
+
+    commander().onGameLoaded();
+    EXPECT_FALSE(commander().findVehicleDecision(kept, result));
+}
+
+TEST(CommanderGateTest, GatedCommanderOrdersNothingAndKeepsItsBreakClock) {
+    enum Gate { COMMS_OFF, AI_INACTIVE, NO_BASE };
+    for (Gate gate : {COMMS_OFF, AI_INACTIVE, NO_BASE}) {
+        SCOPED_TRACE(int(gate));
+        CommanderStage stage;
+        stage.base(2, 2, gate == NO_BASE ? 1 : 0);
+        stage.base(8, 2, 1);
+        stage.divide();
+        stage.settings().start_attack_break_time = 30.0f;
+        stage.commander().onMatchStart();
+        if (gate == COMMS_OFF)
+            stage.faction().updateComms(false, false);
+        if (gate == AI_INACTIVE)
+            stage.settings().ai_active = false;
+        stage.commander().update(2.0f);
+        EXPECT_FLOAT_EQ(stage.commander().getBreakTimer(), 30.0f);
+        stage.settings().start_attack_break_time = -1.0f;
+        stage.commander().onMatchStart();
+        stage.commander().update(2.0f);
+        EXPECT_EQ(stage.faction().getAttackTargetBlock(), nullptr);
+        EXPECT_EQ(stage.faction().getAttackStartBlock(), nullptr);
+    }
+}
+
+TEST_F(CommanderTest, MatchStartTakesTheStartBreakAndItsClockRunsDown) {
+    base(2, 2, 0);
+    base(8, 2, 1);
+    divide();
+    settings().start_attack_break_time = 3.0f;
+    commander().onMatchStart();
+    EXPECT_TRUE(commander().isOnBreak());
+    commander().update(2.0f);
+    EXPECT_FLOAT_EQ(commander().getBreakTimer(), 1.0f);
+    EXPECT_EQ(faction().getAttackTargetBlock(), nullptr);
+    commander().update(2.0f);
+    EXPECT_FALSE(commander().isOnBreak());
+    EXPECT_EQ(commander().getBreakCount(), 0);
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(8, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Own base at (3, 4), the enemy's at (8, 4), a squad leader of faction 0 in
+// the active block (3, 4).
+struct CommanderDriverTest : public CommanderTest {
+    CommanderDriverTest() {
+        base(3, 4, 0);
+        base(8, 4, 1);
+        divide();
+        GameTestAccess::activateBlock(*block(3, 4));
+        person = leader(3, 4)->getPerson();
+    }
+    Person* person = nullptr;
+};
+
+TEST_F(CommanderDriverTest, FirstLeaderInTheBlockIsSentToDriveAndHeldWhenTheVehicleIsLocked) {
+    Vehicle& car = vehicle(3, 4, 0, 2);
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getProtectorCount(), 2);
+    ASSERT_EQ(commander().getVehicleDriver(&car), person);
+    EXPECT_EQ(person->getOrderClass(), 3);
+    EXPECT_TRUE(person->hasMoveOrder());
+    EXPECT_EQ(person->getOrderTarget(), Ogre::Vector3(35.0f, 0.0f, 45.0f));
+    EXPECT_FLOAT_EQ(person->getAuthority(), 1.0f);
+
+    // Still class 3 and near: kept.
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), person);
+
+    car.setLocked(true);
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
+    EXPECT_EQ(person->getOrderClass(), 1);
+    EXPECT_FALSE(person->hasMoveOrder());
+    EXPECT_EQ(commander().getProtectorCount(), 0);
+}
+
+TEST_F(CommanderDriverTest, DriverWithAnotherOrderIsDemotedAndForgotten) {
+    Vehicle& car = vehicle(3, 4, 0, 2);
+    commander().update(2.0f);
+    ASSERT_EQ(commander().getVehicleDriver(&car), person);
+    person->orderMove(Ogre::Vector3(100.0f, 0.0f, 100.0f), 2);
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
+    EXPECT_FLOAT_EQ(person->getAuthority(), 0.3f);
+    EXPECT_EQ(person->getOrderClass(), 1);
+    // Looked for again at the next update.
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), person);
+}
+
+TEST_F(CommanderDriverTest, LeadersOfGroupsWithoutVehiclesAreNotSent) {
+    kit.aiSpec(0).USES_VEHICLES = false;
+    Vehicle& car = vehicle(3, 4, 0, 2);
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
+    EXPECT_NE(person->getOrderClass(), 3);
+}
+
+TEST_F(CommanderDriverTest, ProtectorsCountPerVehicleNotInAForeignBaseWithoutDriverSeat) {
+    vehicle(3, 4, 0, 2);
+    vehicle(3, 4, 0, 3);
+    VehicleSpec& seatless = vehicles.defineWithSeats({});
+    seatless.protectors = 4;
+    Vehicle& gun = vehicles.spawn(&kit.game, seatless, middle(8, 4), 0);
+    GameTestAccess::vehicles(kit.game).push_back(&gun);
+    Vehicle& homeGun = vehicles.spawn(&kit.game, seatless, middle(2, 4), 0);
+    GameTestAccess::vehicles(kit.game).push_back(&homeGun);
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getProtectorCount(), 2 + 3 + 4);
+}
+
+TEST_F(CommanderDriverTest, CaptureOfTheTargetHoldsTheFactionsSquads) {
+    commander().update(2.0f);
+    ASSERT_EQ(faction().getAttackTargetBlock(), block(8, 4));
+    person->orderMove(middle(8, 4), 2);
+    block(8, 4)->getGovernArea()->setOwnerId(0);
+    commander().update(2.0f);
+    EXPECT_EQ(person->getOrderClass(), 1);
+    EXPECT_FALSE(person->hasMoveOrder());
+}
+
+TEST_F(CommanderDriverTest, TeamKeyThatIsNotTheLeaderStopsTheProgram) {
+    Fighter* other = leader(3, 4);
+    GameTestAccess::teamInfos(kit.game)[other]->setLeader(kit.game.getCharacters().front());
+    EXPECT_THROW(commander().update(2.0f), TextException);
+    clearHalt();
+    EXPECT_TRUE(capture.containsText("CHECK: team info key doesn't match the leader"));
+}
+
+}  // namespace
