@@ -266,3 +266,168 @@ TEST_F(CommanderDriverTest, TeamKeyThatIsNotTheLeaderStopsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommanderTest, FrontAndRearSearchesKeepTheFirstOfEqualNeighboursAndSkipWater) {
+    CommanderAi& ai = commander();
+    // Facing east: two neighbours lie exactly ahead and two exactly behind.
+    EXPECT_EQ(ai.findFrontBlock(block(10, 10), block(20, 10)), block(11, 10));
+    EXPECT_EQ(ai.findRearBlock(block(10, 10), block(20, 10)), block(8, 10));
+    // x east, z south: facing east, the right hand points south.
+    EXPECT_EQ(ai.findRightFlankBlock(block(10, 10), block(20, 10)), block(10, 11));
+    EXPECT_EQ(ai.findLeftFlankBlock(block(10, 10), block(20, 10)), block(10, 8));
+
+    block(11, 10)->setWaterFlags(true, true);
+    EXPECT_EQ(ai.findFrontBlock(block(10, 10), block(20, 10)), block(12, 10));
+
+    // The corner sees no block behind it; with water everywhere around, none
+    // at all, but the flanks may lie in water.
+    EXPECT_EQ(ai.findRearBlock(block(0, 0), block(0, 20)), block(1, 0));
+    for (int32_t column = 0; column <= 2; ++column)
+        for (int32_t row = 0; row <= 2; ++row)
+            if (column + row > 0)
+                block(column, row)->setWaterFlags(true, true);
+    EXPECT_EQ(ai.findFrontBlock(block(0, 0), block(0, 20)), nullptr);
+    EXPECT_EQ(ai.findRearBlock(block(0, 0), block(0, 20)), nullptr);
+    EXPECT_EQ(ai.findLeftFlankBlock(block(0, 0), block(0, 20)), block(1, 0));
+}
+
+TEST_F(CommanderTest, RandomBlockStaysWithinTheClampedSpread) {
+    seedRandom(7);
+    EXPECT_EQ(commander().getRandomBlockAround(block(4, 4), 0), block(4, 4));
+    for (int i = 0; i < 50; ++i) {
+        int32_t column = -1, row = -1;
+        commander().getRandomBlockAround(block(0, 29), 2)->getGridIndex(column, row);
+        EXPECT_TRUE(column >= 0 && column <= 2 && row >= 27 && row <= 29) << column << "," << row;
+    }
+}
+
+TEST_F(CommanderTest, SideBaseIsAnotherCapturableEnemyBase) {
+    GovernArea* target = base(8, 4, 1);
+    GovernArea* locked = base(12, 4, 1);
+    locked->setCapturable(false);
+    EXPECT_EQ(commander().pickSideBase({target, locked}, target->getWorldBlock()), nullptr);
+    GovernArea* side = base(8, 12, 1);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(commander().pickSideBase({target, locked, side}, target->getWorldBlock()), side->getWorldBlock());
+    EXPECT_EQ(commander().pickSideBase({}, nullptr), nullptr);
+}
+
+TEST_F(CommanderDriverTest, AttackStartsFromTheBorderBlockNearestTheEnemyBase) {
+    commander().update(2.0f);
+    EXPECT_EQ(faction().getAttackStartBlock(), block(5, 4));
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(8, 4));
+
+    // A border block in water is passed over; the tie goes to the first met.
+    CommanderStage wet;
+    wet.base(3, 4, 0);
+    wet.base(8, 4, 1);
+    wet.divide();
+    wet.block(5, 4)->setWaterFlags(true, true);
+    wet.commander().update(2.0f);
+    EXPECT_EQ(wet.faction().getAttackStartBlock(), wet.block(5, 3));
+    EXPECT_EQ(wet.faction().getAttackTargetBlock(), wet.block(8, 4));
+}
+
+TEST_F(CommanderTest, WithoutBorderBlocksTheAttackStartsFromAnOwnBase) {
+    base(3, 4, 0);
+    base(20, 4, 0);
+    base(24, 4, 1);
+    kit.game.assignBlocksToBases();
+    commander().update(2.0f);
+    EXPECT_EQ(faction().getAttackStartBlock(), block(20, 4));
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(24, 4));
+}
+
+TEST_F(CommanderDriverTest, NoBaseCaptureLeavesTheAttackBlocksEmpty) {
+    faction().setAttackStart(block(5, 4));
+    faction().setAttackTarget(block(8, 4));
+    kit.game.setBaseCaptureSystem(2);
+    for (int i = 0; i < 3; ++i) {
+        commander().update(2.0f);
+        EXPECT_EQ(faction().getAttackStartBlock(), nullptr);
+        EXPECT_EQ(faction().getAttackTargetBlock(), nullptr);
+    }
+}
+
+TEST_F(CommanderDriverTest, PreferredOwnBaseIsTakenAsTargetAndFoundCapturedEveryUpdate) {
+    commander().setPreferredTarget(block(3, 4)->getGovernArea());
+    commander().update(2.0f);
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(3, 4));
+    for (int i = 0; i < 2; ++i) {
+        person->orderMove(middle(9, 9), 2);
+        commander().update(2.0f);
+        EXPECT_EQ(person->getOrderClass(), 1);
+        EXPECT_EQ(faction().getAttackTargetBlock(), block(3, 4));
+    }
+}
+
+// Bases of faction 1 at (8, 4) and (14, 4); faction 0 has just taken the
+// first.
+struct CommanderBreakTest : public CommanderDriverTest {
+    CommanderBreakTest() { base(14, 4, 1); }
+    void capture() {
+        commander().update(2.0f);
+        ASSERT_EQ(faction().getAttackTargetBlock(), block(8, 4));
+        block(8, 4)->getGovernArea()->setOwnerId(0);
+        kit.game.updateBorders();
+    }
+    // Updates until the attack target is set again.
+    int updatesToNextTarget() {
+        for (int updates = 1; updates < 100; ++updates) {
+            commander().update(2.0f);
+            if (faction().getAttackTargetBlock())
+                return updates;
+        }
+        return -1;
+    }
+};
+
+TEST_F(CommanderBreakTest, CaptureBreaksTwiceWhileTheBaseIsNotHeldThenTakesTheNextTarget) {
+    settings().attack_break_time = 30.0f;
+    capture();
+    commander().update(2.0f);
+    EXPECT_EQ(faction().getAttackTargetBlock(), nullptr);
+    EXPECT_EQ(faction().getAttackStartBlock(), nullptr);
+    EXPECT_FLOAT_EQ(commander().getBreakTimer(), 30.0f);
+    // 30 s in steps of 2 end after 16 updates, twice over.
+    EXPECT_EQ(updatesToNextTarget(), 32);
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(14, 4));
+    EXPECT_FALSE(commander().isOnBreak());
+}
+
+TEST_F(CommanderBreakTest, WithoutBreaksTheNextTargetFollowsTheCaptureAtOnce) {
+    settings().attack_break_time = 0.0f;
+    capture();
+    commander().update(2.0f);
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(14, 4));
+    EXPECT_FALSE(commander().isOnBreak());
+}
+
+TEST_F(CommanderDriverTest, FactionWithoutCommanderStopsEveryBreakOncePerChange) {
+    for (int32_t index : {0, 1}) {
+        settings(index).attack_break_time = 30.0f;
+        settings(index).start_attack_break_time = 30.0f;
+        commander(index).onMatchStart();
+    }
+    faction(1).setActive(true);
+    faction(1).updateComms(false, false);
+    commander(0).update(2.0f);
+    EXPECT_FLOAT_EQ(commander(1).getBreakTimer(), -1.0f);
+    EXPECT_EQ(commander(1).getBreakCount(), 2);
+    EXPECT_FALSE(commander(0).isOnBreak());
+
+    // A break started afterwards runs on.
+    commander(1).setAttackBreak(true, false);
+    commander(0).update(2.0f);
+    EXPECT_FLOAT_EQ(commander(1).getBreakTimer(), 30.0f);
+    // Commanded again, then not: stopped once more.
+    faction(1).updateComms(true, false);
+    commander(0).update(2.0f);
+    faction(1).updateComms(false, false);
+    commander(0).update(2.0f);
+    EXPECT_FLOAT_EQ(commander(1).getBreakTimer(), -1.0f);
+}
+
+}  // namespace
