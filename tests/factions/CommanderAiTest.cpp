@@ -431,3 +431,26 @@ TEST_F(CommanderDriverTest, FactionWithoutCommanderStopsEveryBreakOncePerChange)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommanderDriverTest, AttackIsEngagedWithMoreThanSevenAttackersFightingInTheTargetBase) {
+    EXPECT_FALSE(commander().isAttackEngaged());
+    EXPECT_FALSE(commander().hasAttackBoost());
+    faction().setAttackTarget(block(8, 4));
+    for (WorldBlock* each : {block(8, 4), block(8, 5)})
+        GameTestAccess::activateBlock(*each);
+    block(8, 4)->addCombatEventCount(1);
+    for (int i = 0; i < 7; ++i)
+        leader(8, 4)->getPerson()->orderMove(middle(8, 4), 2);
+    // A leader held back, and one in a quiet block of the same base, do not count.
+    leader(8, 4)->getPerson()->orderHold();
+    leader(8, 5)->getPerson()->orderMove(middle(8, 4), 2);
+    EXPECT_FALSE(commander().isAttackEngaged());
+    EXPECT_FALSE(commander().hasAttackBoost());
+    block(8, 5)->addCombatEventCount(1);
+    EXPECT_TRUE(commander().isAttackEngaged());
+    EXPECT_TRUE(commander().hasAttackBoost());
+}
+
+}  // namespace
