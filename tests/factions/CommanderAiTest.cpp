@@ -454,3 +454,22 @@ TEST_F(CommanderDriverTest, AttackIsEngagedWithMoreThanSevenAttackersFightingInT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommanderDriverTest, DeadDriverStaysOnRecordUntilAnotherIsFound) {
+    Vehicle& car = vehicle(3, 4, 0, 2);
+    commander().update(2.0f);
+    ASSERT_EQ(commander().getVehicleDriver(&car), person);
+    person->setDead(true);
+    car.setBroken(true);
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), person);
+    car.setBroken(false);
+    Person* next = leader(3, 4)->getPerson();
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), next);
+    EXPECT_EQ(next->getOrderClass(), 3);
+}
+
+}  // namespace
