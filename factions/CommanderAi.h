@@ -1,14 +1,43 @@
 #pragma once
 
+#include "ai/VehicleTask.h"
+#include "core/Handle.h"
+
 #include <cstdint>
+#include <map>
+#include <vector>
 
 class AiSystem;
 class Faction;
 class FactionController;
 class Game;
+class GovernArea;
+class Person;
+class Vehicle;
+class WorldBlock;
+struct CommanderSettings;
+
+// The soldier AI's last judgement of a vehicle, kept for soldiers in
+// inactive blocks.
+struct VehicleDecision {
+    uint8_t result = 0;
+    VehicleTask task;
+};
+
+// Orders keyed objects by grid index or id, so a seeded run repeats.
+struct BlockOrder {
+    bool operator()(const WorldBlock* a, const WorldBlock* b) const;
+};
+struct BaseOrder {
+    bool operator()(const GovernArea* a, const GovernArea* b) const;
+};
+struct VehicleOrder {
+    bool operator()(const Vehicle* a, const Vehicle* b) const;
+};
 
 // The automatic commander of one faction, stepped by the AI scheduler every
-// 2.0 s of game time.
+// 2.0 s of game time. It only orders attack blocks through the faction's
+// controller and gives move and hold orders to persons.
 class CommanderAi {
 public:
     CommanderAi() = default;
@@ -24,18 +53,81 @@ public:
     // its planning afresh.
     void onMatchStart();
     void onGameLoaded();
+    // The metagame names a base to attack; none lets the commander choose.
+    void setPreferredTarget(GovernArea* base);
+
+    // Vehicle judgements for soldiers in inactive blocks.
+    bool findVehicleDecision(const Vehicle* vehicle, uint8_t& result) const;
+    void storeVehicleDecision(Vehicle* vehicle, const VehicleDecision& decision);
+
+    // Block choices.
+    WorldBlock* getRandomBlockAround(WorldBlock* block, int32_t spread) const;
+    WorldBlock* findFrontBlock(WorldBlock* block, WorldBlock* towards) const;
+    WorldBlock* findRearBlock(WorldBlock* block, WorldBlock* towards) const;
+    WorldBlock* findAlignedBlock(WorldBlock* block, WorldBlock* towards, float alignment) const;
+    WorldBlock* findRightFlankBlock(WorldBlock* block, WorldBlock* towards) const;
+    WorldBlock* findLeftFlankBlock(WorldBlock* block, WorldBlock* towards) const;
+    WorldBlock* findSideBlock(WorldBlock* block, WorldBlock* towards, float along, float across) const;
+    WorldBlock* pickSideBase(const std::vector<GovernArea*>& enemyBases, WorldBlock* target) const;
+
+    // Attack target and breaks.
+    bool chooseAttackTarget();
+    void setAttackBreak(bool start, bool propagate);
+    bool isAttackEngaged() const;
+    bool hasAttackBoost() const;
 
     Game* getGame() const { return game; }
     AiSystem* getAiSystem() const { return aiSystem; }
     FactionController* getController() const { return controller; }
     Faction* getFaction() const { return faction; }
+    int32_t getFactionIndex() const;
+    const CommanderSettings& getCommanderSettings() const;
+    float getAttackShare() const;
+    float getBaseDefenseShare() const;
+    int32_t getAttackersWanted() const;
+    bool isFinalAttack() const { return finalAttack; }
+    bool isOnBreak() const { return breakTimer >= 0.0f; }
+    float getBreakTimer() const { return breakTimer; }
+    int32_t getBreakCount() const { return breakCount; }
+    int32_t getProtectorCount() const { return protectorCount; }
+    WorldBlock* getAttackStartBlock() const;
+    WorldBlock* getAttackTargetBlock() const;
+    int32_t getDefensePlanCount(const WorldBlock* block) const;
+    // The person sent to drive the vehicle, if any.
+    Person* getVehicleDriver(const Vehicle* vehicle) const;
+    size_t getVehicleDecisionCount() const { return vehicleDecisions.size(); }
     // Updates since construction.
     int32_t getUpdateCount() const { return updateCount; }
 
 private:
+    using BlockCounts = std::map<WorldBlock*, int32_t, BlockOrder>;
+
+    void pruneVehicleDecisions();
+    void checkRivals();
+    void assignDrivers(BlockCounts& protectorBlocks);
+    void releaseVehicle(Vehicle* vehicle);
+    Person* findDriverFor(const Vehicle* vehicle, WorldBlock* block) const;
+    void holdAfterCapture();
+    void sortLeaders(std::vector<Person*>& crewLeaders, std::vector<Person*>& defenseLeaders);
+    bool isAttackerOrPlayer(const Person* person) const;
+    bool isAvailableForDefense(const Person* person) const;
+    bool isArmedCrew(const Person* person, const Vehicle* vehicle) const;
+
     Game* game = nullptr;
     AiSystem* aiSystem = nullptr;
     Faction* faction = nullptr;
     FactionController* controller = nullptr;
+    bool finalAttack = false;
+    std::map<WorldBlock*, int32_t, BlockOrder> defensePlan;
+    std::map<GovernArea*, float, BaseOrder> contestedBases;
+    std::map<Vehicle*, ZKT::Handle<Person>, VehicleOrder> vehicleDrivers;
+    float regroupTimer = 10.0f;
+    int32_t protectorCount = 0;
+    WorldBlock* preferredTarget = nullptr;
+    WorldBlock* lastTarget = nullptr;
+    float breakTimer = -1.0f;
+    int32_t breakCount = 0;
+    bool rivalsCommanded = true;
+    std::map<Vehicle*, VehicleDecision, VehicleOrder> vehicleDecisions;
     int32_t updateCount = 0;
 };
