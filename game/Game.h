@@ -657,6 +657,15 @@ public:
     // The users section of the snapshot and of event 58; faction -1 gives
     // every position.
     void writeUsers(std::ostream& out, int32_t factionFilter);
+    // A client's read of the section; false on a malformed one (more than
+    // 255 slots, a count beyond the bytes, a cut), the rest left unread.
+    bool readUsers(std::istream& in);
+    // Set by the metagame's commander command; clients learn it with the
+    // users.
+    float getCommanderRadioReports() const { return commanderRadioReports; }
+    void setCommanderRadioReports(float value) { commanderRadioReports = value; }
+    // The slot positions the users sections told ((-1, -1, -1): unknown).
+    const std::vector<Ogre::Vector3>& getUserPositions() const { return userPositions; }
     // The user's stored profile, on a server.
     void loadUserProfile(int32_t machineId);
     bool isServer() const;
@@ -1262,6 +1271,9 @@ private:
     friend class WorldLoader;
 
     void loadTextFile(const std::string& path);
+    // A client's slots when a users section brings another count: empty
+    // slots and default records, new statistics but the local machine's.
+    void resizeUserSlots(size_t count);
     // The living soldiers of active hostile factions near the block that
     // pass the sight cone, in block order.
     void collectEnemiesInSight(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
@@ -1390,6 +1402,7 @@ private:
     Visual::EffectSystemInterface* effectSystem = nullptr;
     Visual::ManagerInterface* visualManager = nullptr;
     std::vector<Ogre::Vector3> userPositions;
+    float commanderRadioReports = 1.0f;
     Aural::ManagerInterface* auralManager = nullptr;
     Ogre::Vector3 viewPoint = Ogre::Vector3(512.0f, 0.0f, 512.0f);
     RoadNetwork* roadNetwork = nullptr;

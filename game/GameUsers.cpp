@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "app/headless/VisualHudInterface.h"
+#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "factions/Faction.h"
@@ -23,6 +24,14 @@ const int32_t MAX_MACHINE_ID = 254;
 const int32_t SQUAD_TAG_COUNT = 256;
 // What the callers of an unknown machine read: no user.
 const UserInitData NO_USER(false);
+// Machine ids run to 254: a users section never has more slots.
+const uint32_t MAX_USER_SLOTS = 255;
+// The least a slot takes in a users section: its reference, its soldier
+// byte and its record's in-use byte.
+const std::streamsize MIN_USER_SLOT_BYTES = 6;
+const Ogre::Vector3 NO_USER_POSITION(-1.0f, -1.0f, -1.0f);
+// The server's persistency "forever_and_match" keeps per-match statistics.
+const int32_t PERSISTENCY_FOREVER_AND_MATCH = 2;
 
 }  // namespace
 
@@ -250,6 +259,164 @@ void Game::loadUserProfile(int32_t machineId) {
     profileManager->loadProfile(ProfileKey(userInitData[size_t(machineId)].name, machineId));
 }
 
-void Game::writeUsers(std::ostream&, int32_t) {
-    // The users section comes with the replication of the world.
+void Game::writeUsers(std::ostream& out, int32_t factionFilter) {
+    const size_t count = userInitData.size();
+    writeUInt32(out, uint32_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        const Character* soldier = i < userCharacters.size() ? userCharacters[i] : nullptr;
+        writeInt32(out, soldier ? soldier->getPersonId() : -1);
+        writeBool(out, soldier != nullptr);
+        if (!soldier)
+            continue;
+        const bool shown = factionFilter == -1 ||
+                           (!matchSettings.team_kills_as_score && soldier->getFactionId() == factionFilter);
+        writeVector3(out, shown ? soldier->getPosition() : NO_USER_POSITION);
+    }
+    writeUInt32(out, uint32_t(matchSettings.max_soldiers));
+    writeUInt32(out, uint32_t(matchSettings.base_capture_system));
+    writeFloat(out, matchSettings.base_capture_system_margin);
+    writeBool(out, matchSettings.friendly_fire);
+    writeFloat(out, matchSettings.xp_multiplier);
+    writeFloat(out, matchSettings.rp_multiplier);
+    writeFloat(out, matchSettings.max_rp);
+    writeBool(out, matchSettings.team_kills_as_score);
+    writeUInt32(out, uint32_t(matchSettings.score_mode));
+    writeFloat(out, matchSettings.defense_win_time);
+    writeBool(out, matchSettings.fov);
+    writeBool(out, matchSettings.lose_last_base_without_spawnpoints);
+    // One entry per faction, as the reader expects: a short list sends defaults.
+    const FactionMatchSettings defaults;
+    for (size_t i = 0; i < factions.size(); ++i) {
+        const FactionMatchSettings& entry = i < matchSettings.factions.size() ? matchSettings.factions[i] : defaults;
+        writeFloat(out, entry.capacity_multiplier);
+        writeFloat(out, entry.capacity_offset);
+    }
+    writeFloat(out, commanderRadioReports);
+    writeBool(out, matchSettings.allow_spawn_point_selection);
+    writeFloat(out, matchSettings.player_damage_modifier);
+    for (const UserInitData& user : userInitData) {
+        writeBool(out, user.isActive());
+        if (!user.isActive())
+            continue;
+        writeUInt32(out, uint32_t(user.faction_id));
+        writeString(out, user.name, true);
+        writeColour(out, user.color);
+        writeUInt64(out, user.platform_id);
+        writeString(out, user.squad_tag, true);
+        writeBool(out, user.penalty);
+    }
+    for (const UserStats& stats : userStats)
+        stats.writeSummaryStream(out);
+    const bool perMatch = serverSettings.persistency == PERSISTENCY_FOREVER_AND_MATCH;
+    writeBool(out, perMatch);
+    if (perMatch) {
+        for (const UserStats& stats : userMatchStats)
+            stats.writeSummaryStream(out);
+    }
+    for (const UserStats& stats : factionStats)
+        stats.writeSummaryStream(out);
+}
+
+void Game::resizeUserSlots(size_t count) {
+    userInitData.assign(count, UserInitData(false));
+    for (size_t i = 0; i < userCharacters.size(); ++i)
+        setUserCharacter(int32_t(i), nullptr);
+    userCharacters.assign(count, nullptr);
+    // The local machine's own records survive the rebuild.
+    const int32_t local = getLocalMachineId();
+    const bool keepLocal = local >= 0 && size_t(local) < userStats.size() && size_t(local) < userMatchStats.size();
+    const UserStats localStats = keepLocal ? userStats[size_t(local)] : UserStats(-1, false, this);
+    const UserStats localMatchStats = keepLocal ? userMatchStats[size_t(local)] : UserStats(-1, false, this);
+    userStats.clear();
+    userMatchStats.clear();
+    for (size_t i = 0; i < count; ++i) {
+        userStats.emplace_back(int32_t(i), true, this);
+        userMatchStats.emplace_back(int32_t(i), false, this);
+    }
+    if (keepLocal && size_t(local) < count) {
+        userStats[size_t(local)] = localStats;
+        userMatchStats[size_t(local)] = localMatchStats;
+    }
+}
+
+bool Game::readUsers(std::istream& in) {
+    uint32_t count = 0;
+    readUInt32(in, count, false);
+    if (in.fail() || count > MAX_USER_SLOTS || std::streamsize(count) * MIN_USER_SLOT_BYTES > bytesLeft(in)) {
+        log("WARNING: malformed users section, " + std::to_string(count) + " user slots");
+        return false;
+    }
+    if (count != userInitData.size())
+        resizeUserSlots(count);
+    if (hud)
+        hud->refresh();
+    userPositions.assign(count, NO_USER_POSITION);
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t personId = -1;
+        readInt32(in, personId, false);
+        setUserControl(int32_t(i), personId >= 0 ? findCharacterByPersonId(personId) : nullptr, true);
+        bool hasSoldier = false;
+        readBool(in, hasSoldier, false);
+        if (hasSoldier)
+            readVector3(in, userPositions[i], false);
+    }
+    uint32_t value = 0;
+    readUInt32(in, value, false);
+    matchSettings.max_soldiers = int32_t(value);
+    readUInt32(in, value, false);
+    matchSettings.base_capture_system = int32_t(value);
+    readFloat(in, matchSettings.base_capture_system_margin, false);
+    readBool(in, matchSettings.friendly_fire, false);
+    readFloat(in, matchSettings.xp_multiplier, false);
+    readFloat(in, matchSettings.rp_multiplier, false);
+    readFloat(in, matchSettings.max_rp, false);
+    readBool(in, matchSettings.team_kills_as_score, false);
+    readUInt32(in, value, false);
+    matchSettings.score_mode = int32_t(value);
+    readFloat(in, matchSettings.defense_win_time, false);
+    readBool(in, matchSettings.fov, false);
+    readBool(in, matchSettings.lose_last_base_without_spawnpoints, false);
+    if (matchSettings.factions.size() != factions.size())
+        matchSettings.factions.assign(factions.size(), FactionMatchSettings());
+    for (FactionMatchSettings& entry : matchSettings.factions) {
+        readFloat(in, entry.capacity_multiplier, false);
+        readFloat(in, entry.capacity_offset, false);
+    }
+    readFloat(in, commanderRadioReports, false);
+    readBool(in, matchSettings.allow_spawn_point_selection, false);
+    readFloat(in, matchSettings.player_damage_modifier, false);
+    for (UserInitData& user : userInitData) {
+        bool inUse = false;
+        readBool(in, inUse, false);
+        if (!inUse) {
+            user = UserInitData(false);
+            continue;
+        }
+        user.setActive(true);
+        readUInt32(in, value, false);
+        user.faction_id = int32_t(value);
+        readString(in, user.name, false);
+        readColour(in, user.color, false);
+        readUInt64(in, user.platform_id, false);
+        readString(in, user.squad_tag, false);
+        readBool(in, user.penalty, false);
+        if (in.fail())
+            break;
+    }
+    for (UserStats& stats : userStats)
+        stats.readSummaryStream(in);
+    bool perMatch = false;
+    readBool(in, perMatch, false);
+    if (perMatch) {
+        for (UserStats& stats : userMatchStats)
+            stats.readSummaryStream(in);
+    }
+    for (UserStats& stats : factionStats)
+        stats.readSummaryStream(in);
+    if (in.fail()) {
+        log("WARNING: users section cut short");
+        return false;
+    }
+    activateBlocksAround(nullptr, nullptr);
+    return true;
 }

@@ -123,7 +123,9 @@ TEST_F(InteractionTest, ExactBytesOfAnnouncementChatAndTheRecordOnlySenders) {
     interaction.sendUsers(-1, false);
     EXPECT_EQ(recordedSize(), 0u);
     interaction.sendUsers(3, false);
-    EXPECT_EQ(interaction.getPeerStream(3).str(), bytes({58}));
+    std::ostringstream users;
+    game.writeUsers(users, GameTestAccess::userInitData(game)[3].faction_id);
+    EXPECT_EQ(interaction.getPeerStream(3).str(), bytes({58}) + users.str());
 }
 
 TEST_F(InteractionTest, MessageToOnePlayerIsTheGlobalMessageOnItsStream) {
@@ -218,6 +220,8 @@ TEST_F(InteractionTest, EveryCodeRecordsItsFieldsWithNullReferences) {
     UserStats stats(2, false, &game);
     std::ostringstream statsBytes;
     stats.writeStream(statsBytes);
+    std::ostringstream usersBytes;
+    game.writeUsers(usersBytes, GameTestAccess::userInitData(game)[2].faction_id);
     UserInitData user(true);
     Person* noPerson = nullptr;
     Character* c = &soldier;
@@ -283,7 +287,7 @@ TEST_F(InteractionTest, EveryCodeRecordsItsFieldsWithNullReferences) {
         {55, 6, [&] { interaction.killCharacter(nullptr, true, false); }},
         {56, 1, [&] { interaction.sendWorldSituation(2, false); }},
         {57, 9, [&] { interaction.addCustomStat(c, "", false); }},
-        {58, 1, [&] { interaction.sendUsers(2, false); }},
+        {58, 1 + usersBytes.str().size(), [&] { interaction.sendUsers(2, false); }},
         {59, 9, [&] { interaction.setVehicleHealth(nullptr, 1.0f, false); }},
         {60, 5, [&] { interaction.setMapViewOverlay("", false); }},
         {61, 25, [&] { interaction.setScoreEntry(1, {"", Ogre::ColourValue::White}, false); }},
