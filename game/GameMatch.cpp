@@ -63,6 +63,9 @@ void Game::restartMatch(const MatchSettings& settings) {
 
 void Game::startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
                       const std::string& saveName, bool runInitCommands) {
+    // The record may be the game's own (a restart with the current rules),
+    // which the reset below clears.
+    const MatchSettings requested = settings;
     setPaused(false);
 
     std::vector<UserInitData> users;
@@ -70,7 +73,7 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
         log("restarting server at match start");
         if (hud)
             hud->addMessage("Restarting server", -1.0f, 0, Ogre::ColourValue::White);
-        const int32_t mode = settings.clear_profiles_at_start;
+        const int32_t mode = requested.clear_profiles_at_start;
         const bool clear = mode == -1 ? serverSettings.persistency == PERSISTENCY_MATCH : mode != 0;
         if (clear)
             clearUserProfiles();
@@ -83,9 +86,9 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
 
     reset();
 
-    if (factions.size() != settings.factions.size()) {
+    if (factions.size() != requested.factions.size()) {
         log("ERROR, match settings faction count mismatch, " + std::to_string(factions.size()) +
-            " loaded in game, match has " + std::to_string(settings.factions.size()));
+            " loaded in game, match has " + std::to_string(requested.factions.size()));
         fatalError();
     }
     messageSuppressionTimer = MATCH_START_MESSAGE_SUPPRESSION;
@@ -98,7 +101,7 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
         log(", " + (faction ? faction->getName() : std::string()));
     }
 
-    matchSettings = settings;
+    matchSettings = requested;
     logVerbose("start new match");
     for (const std::string& line : describeMatchSettings(matchSettings))
         logVerbose(line);
@@ -154,11 +157,11 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
     dayAngle = startingDayPhase;
     if (auralManager)
         auralManager->dayTimeChanged(previousAngle, dayAngle, true);
-    for (size_t i = 0; i < settings.factions.size(); ++i) {
+    for (size_t i = 0; i < requested.factions.size(); ++i) {
         if (Faction* faction = getFaction(int32_t(i))) {
-            faction->setAiAccuracy(settings.factions[i].ai_accuracy);
+            faction->setAiAccuracy(requested.factions[i].ai_accuracy);
             faction->setDisableEnemySpawnpointsOffset(
-                settings.factions[i].disable_enemy_spawnpoints_soldier_count_offset);
+                requested.factions[i].disable_enemy_spawnpoints_soldier_count_offset);
         }
     }
     if (hud) {

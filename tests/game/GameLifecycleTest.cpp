@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "app/AppData.h"
 #include "app/Application.h"
 #include "app/ChatLog.h"
 #include "app/Packages.h"
@@ -21,6 +22,7 @@
 #include "items/FreeItem.h"
 #include "items/Placement.h"
 #include "network/Host.h"
+#include "network/Interaction.h"
 #include "progression/Journal.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
@@ -30,6 +32,7 @@
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NetworkTestAids.h"
 #include "tests/support/RecordingVisualManager.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
@@ -933,4 +936,101 @@ TEST_F(LobbyGame, FirstMatchOfTheLobbyAndItsChecks) {
     three.factions.resize(3);
     EXPECT_ANY_THROW(game.startMatch(three, UserInitData(), true, "", false));
     EXPECT_TRUE(capture.contains("ERROR, match settings faction count mismatch, 2 loaded in game, match has 3"));
+}
+
+TEST_F(LobbyGame, KindOneServerStartsTheNextMatchAMinuteAfterAWin) {
+    ASSERT_EQ(app.gameKind(), Application::GAME_KIND_QUICK_MATCH);
+    start({"no_ai"});
+    game.setNetworkHost(new TestSupport::TestServer());
+    // A restart with the game's own record (the reset empties it): the
+    // first free save folder, as the console's start_game.
+    game.restartMatch(game.getMatchSettings());
+    ASSERT_EQ(game.getSaveGameName(), "battle0.save");
+    capture.clear();
+    // What declare_winner 0 applies.
+    game.getInteraction()->factionWon(0, 0, false);
+    ASSERT_TRUE(game.isGameOver());
+    runUpdates(59 * 60);
+    EXPECT_EQ(indexOf("restarting server at match start"), std::string::npos);
+    EXPECT_TRUE(game.isGameOver());
+    runUpdates(61);
+    size_t at = 0;
+    for (const char* line : {"restarting server at match start", "game reset", "savename battle0.save",
+                             "new game created"}) {
+        at = indexOf(line, at);
+        ASSERT_NE(at, std::string::npos) << line;
+    }
+    // Once: no game.xml was written, so battle0 serves again.
+    EXPECT_EQ(indexOf("restarting server at match start", indexOf("restarting server at match start") + 1),
+              std::string::npos);
+    EXPECT_FALSE(game.isGameOver());
+    EXPECT_EQ(game.getSaveGameName(), "battle0.save");
+}
+
+TEST_F(LobbyGame, DefenseTimerRunsOnFrameTimeOncePerFrame) {
+    start({"no_ai"});
+    app.setActiveMode(&game);
+    game.setGameTimer(10.0f, 0, false);
+    struct Frame {
+        float seconds;
+        bool paused;
+        float timerAfter;
+    };
+    // Three steps of a 0.05 s frame take 0.05 s off, not three; a paused
+    // frame none.
+    for (const Frame& frame : {Frame{0.05f, false, 9.95f}, Frame{0.1f, true, 9.95f}, Frame{0.1f, false, 9.85f},
+                               Frame{0.5f, false, 9.35f}}) {
+        game.setPaused(frame.paused);
+        app.frameStep(frame.seconds);
+        EXPECT_GT(app.stepsThisFrame(), 0);
+        EXPECT_NEAR(game.getGameWinTimer(), frame.timerAfter, 1e-4f) << frame.seconds << " " << frame.paused;
+    }
+    // Running out: every other faction loses, the holder wins, once.
+    game.setGameTimer(0.2f, 1, false);
+    app.frameStep(0.25f);
+    app.frameStep(0.25f);
+    EXPECT_TRUE(game.isGameOver());
+    EXPECT_EQ(game.getWinnerFactionId(), 1);
+    EXPECT_FALSE(game.getFaction(0)->isActive());
+    EXPECT_TRUE(game.getFaction(1)->isActive());
+    EXPECT_EQ(game.getGameWinTimer(), -1.0f);
+    app.setActiveMode(nullptr);
+}
+
+TEST_F(LobbyGame, MatchStartClearsOrKeepsTheStoredProfiles) {
+    start({"no_ai"});
+    struct Case {
+        int32_t clearAtStart;
+        int32_t persistency;
+        bool online;
+        bool kept;
+    };
+    const std::string profile = app.appData()->profilesFolder() + "someone.profile";
+    for (const Case& c : {Case{1, 1, false, false}, Case{1, 1, true, false}, Case{-1, 1, true, true},
+                          Case{-1, 0, true, false}, Case{0, 0, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.clearAtStart) + " " + std::to_string(c.persistency) + " " +
+                     std::to_string(c.online));
+        ServerSettings server = game.getServerSettings();
+        server.persistency = c.persistency;
+        game.setServerSettings(server);
+        game.setNetworkHost(c.online ? new TestSupport::TestServer() : nullptr);
+        { std::ofstream(profile) << "<profile/>"; }
+        MatchSettings settings = game.getMatchSettings();
+        settings.clear_profiles_at_start = c.clearAtStart;
+        game.restartMatch(settings);
+        EXPECT_EQ(std::ifstream(profile).good(), c.kept);
+    }
+    game.setNetworkHost(nullptr);
+}
+
+TEST_F(LobbyGame, ANeutralSideOfTheFirstMatchFieldsNobody) {
+    start();
+    game.getFaction(1)->setNames("Redfield", "NEUTRAL");
+    game.startInitialMatch();
+    const MatchSettings& settings = game.getMatchSettings();
+    ASSERT_EQ(settings.factions.size(), 2u);
+    EXPECT_EQ(settings.factions[0].capacity_multiplier, 1.0f);
+    EXPECT_EQ(settings.factions[1].capacity_multiplier, 0.0f);
+    EXPECT_GT(game.countLivingSoldiers(0), 0);
+    EXPECT_EQ(game.countLivingSoldiers(1), 0);
 }
