@@ -21,6 +21,31 @@ Ogre::Vector3 groundDirection(const WorldBlock* from, const WorldBlock* to) {
     return d;
 }
 
+// Of the blocks next to block (water left out when asked), the first with
+// the lowest score of its direction from block; none scores 1000 or more.
+template <typename Score>
+WorldBlock* lowestScoringNeighbour(const Game& game, WorldBlock* block, bool skipWater, Score score) {
+    int32_t column = 0, row = 0;
+    block->getGridIndex(column, row);
+    int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
+    game.getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    float best = 1000.0f;
+    WorldBlock* result = nullptr;
+    for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+        for (int32_t r = firstRow; r <= lastRow; ++r) {
+            WorldBlock* candidate = game.getBlock(c, r);
+            if (!candidate || candidate == block || (skipWater && candidate->hasWater()))
+                continue;
+            const float value = score(groundDirection(block, candidate));
+            if (value < best) {
+                best = value;
+                result = candidate;
+            }
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 WorldBlock* CommanderAi::getRandomBlockAround(WorldBlock* block, int32_t spread) const {
@@ -51,50 +76,16 @@ WorldBlock* CommanderAi::findLeftFlankBlock(WorldBlock* block, WorldBlock* towar
 
 WorldBlock* CommanderAi::findAlignedBlock(WorldBlock* block, WorldBlock* towards, float alignment) const {
     const Ogre::Vector3 e = groundDirection(block, towards);
-    int32_t column = 0, row = 0;
-    block->getGridIndex(column, row);
-    int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
-    float best = 1000.0f;
-    WorldBlock* result = nullptr;
-    for (int32_t c = firstColumn; c <= lastColumn; ++c) {
-        for (int32_t r = firstRow; r <= lastRow; ++r) {
-            WorldBlock* candidate = game->getBlock(c, r);
-            if (!candidate || candidate == block || candidate->hasWater())
-                continue;
-            const Ogre::Vector3 d = groundDirection(block, candidate);
-            float score = std::fabs(d.x * e.x + d.z * e.z - alignment);
-            if (score < best) {
-                best = score;
-                result = candidate;
-            }
-        }
-    }
-    return result;
+    return lowestScoringNeighbour(*game, block, true, [&](const Ogre::Vector3& d) {
+        return std::fabs(d.x * e.x + d.z * e.z - alignment);
+    });
 }
 
 WorldBlock* CommanderAi::findSideBlock(WorldBlock* block, WorldBlock* towards, float along, float across) const {
     const Ogre::Vector3 e = groundDirection(block, towards);
-    int32_t column = 0, row = 0;
-    block->getGridIndex(column, row);
-    int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
-    float best = 1000.0f;
-    WorldBlock* result = nullptr;
-    for (int32_t c = firstColumn; c <= lastColumn; ++c) {
-        for (int32_t r = firstRow; r <= lastRow; ++r) {
-            WorldBlock* candidate = game->getBlock(c, r);
-            if (!candidate || candidate == block)
-                continue;
-            const Ogre::Vector3 d = groundDirection(block, candidate);
-            float score = std::fabs(d.x * e.x + d.z * e.z - along) + std::fabs((d.z * e.x - d.x * e.z) - across);
-            if (score < best) {
-                best = score;
-                result = candidate;
-            }
-        }
-    }
-    return result;
+    return lowestScoringNeighbour(*game, block, false, [&](const Ogre::Vector3& d) {
+        return std::fabs(d.x * e.x + d.z * e.z - along) + std::fabs((d.z * e.x - d.x * e.z) - across);
+    });
 }
 
 WorldBlock* CommanderAi::pickSideBase(const std::vector<GovernArea*>& enemyBases, WorldBlock* target) const {

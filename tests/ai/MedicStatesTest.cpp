@@ -179,18 +179,6 @@ TEST(WaitingForMedic, TheWoundedCallsForOneStepNowAndThen) {
     EXPECT_EQ(kit.requests(soldier), (std::vector<std::string>{"fire 0 0 0 0", "throwGrenade 0 0 0 0"}));
 }
 
-void giveGrenades(AiKit& kit, Character* soldier, int32_t amount, int32_t capacity) {
-    GrenadeSpec* spec = kit.addGrenade("grenade");
-    Capacity level;
-    level.source_value = -1000.0f;
-    level.value = capacity;
-    spec->capacityLevels.set(level);
-    ItemSlot slot;
-    slot.setIndex(spec->projectile.index);
-    slot.amount = amount;
-    soldier->getPerson()->setGrenadeSlot(slot);
-}
-
 // Half the capacity, not rounded, is enough.
 TEST(GatheringSupplies, TheSoldierWalksIntoTheCrateUntilHeHoldsHalf) {
     struct Case {
@@ -201,7 +189,7 @@ TEST(GatheringSupplies, TheSoldierWalksIntoTheCrateUntilHeHoldsHalf) {
     for (const Case& c : cases) {
         AiKit kit;
         FighterAi* ai = kit.makeAiSoldier();
-        giveGrenades(kit, ai->getCharacter(), c.amount, c.capacity);
+        kit.giveGrenades(ai->getCharacter(), c.amount, c.capacity);
         EXPECT_EQ(needsSupplies(ai->getCharacter()), c.needs) << c.amount << " of " << c.capacity;
     }
 
@@ -209,7 +197,7 @@ TEST(GatheringSupplies, TheSoldierWalksIntoTheCrateUntilHeHoldsHalf) {
     FighterAi* ai = kit.makeAiSoldier();
     Character* soldier = ai->getCharacter();
     soldier->setPosition(SPOT);
-    giveGrenades(kit, soldier, 1, 4);
+    kit.giveGrenades(soldier, 1, 4);
     ParentState parent(&kit.game);
     GatheringSupplies* gathering = parent.addSubState(std::make_unique<GatheringSupplies>(&kit.game, ai));
     const Ogre::Vector3 crate = SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f);

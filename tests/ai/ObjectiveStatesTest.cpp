@@ -95,18 +95,6 @@ TEST(ExecutingObjective, AnOrderIsWalkedElseASmallSquadGuards) {
     }
 }
 
-void giveGrenadeSupply(AiKit& kit, Character* soldier, int32_t amount, int32_t capacity) {
-    GrenadeSpec* spec = kit.addGrenade("grenade");
-    Capacity level;
-    level.source_value = -1000.0f;
-    level.value = capacity;
-    spec->capacityLevels.set(level);
-    ItemSlot slot;
-    slot.setIndex(spec->projectile.index);
-    slot.amount = amount;
-    soldier->getPerson()->setGrenadeSlot(slot);
-}
-
 // 3 of 8 is below half: a crate 19 away (|dx| + |dz|) in his block is
 // fetched at the next supplies check; with 4 he stays. Holding half again
 // ends the fetching.
@@ -114,7 +102,7 @@ TEST(ExecutingObjective, ALeaderShortOfGrenadesFetchesThemFromANearCrate) {
     for (int32_t amount : {3, 4}) {
         AiKit kit;
         LeaderScene scene(kit, 2, true);
-        giveGrenadeSupply(kit, scene.soldier, amount, 8);
+        kit.giveGrenades(scene.soldier, amount, 8);
         StaticObject crate(&kit.game);
         Ogre::Matrix4 transform;
         const Ogre::Vector3 at = SPOT + Ogre::Vector3(10.0f, 0.0f, 9.0f);

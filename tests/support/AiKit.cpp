@@ -4,7 +4,10 @@
 #include "core/physics/ParticleSystem.h"
 #include "config/CharacterAiSpec.h"
 #include "config/SoldierGroup.h"
+#include "definitions/Capacity.h"
+#include "definitions/GrenadeSpec.h"
 #include "factions/Faction.h"
+#include "items/ItemSlot.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
@@ -169,6 +172,18 @@ FighterAi* AiKit::addAi(Fighter* soldier) {
 
 std::vector<std::string>& AiKit::requests(const Character* soldier) {
     return recorders.at(soldier)->requests;
+}
+
+void AiKit::giveGrenades(Character* soldier, int32_t amount, int32_t capacity) {
+    GrenadeSpec* spec = addGrenade("grenade");
+    Capacity level;
+    level.source_value = -1000.0f;
+    level.value = capacity;
+    spec->capacityLevels.set(level);
+    ItemSlot slot;
+    slot.setIndex(spec->projectile.index);
+    slot.amount = amount;
+    soldier->getPerson()->setGrenadeSlot(slot);
 }
 
 }  // namespace TestSupport

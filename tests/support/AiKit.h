@@ -86,6 +86,9 @@ public:
     FighterAi* makeAiSoldier(int32_t faction = 0, int32_t column = 3, int32_t row = 4);
     // Gives an existing soldier a FighterAi.
     FighterAi* addAi(Fighter* soldier);
+    // The soldier holds amount grenades of a new kind "grenade" whose
+    // capacity is capacity.
+    void giveGrenades(Character* soldier, int32_t amount, int32_t capacity);
     // The requests the soldier's controller passed on, in order.
     std::vector<std::string>& requests(const Character* soldier);
 
