@@ -192,6 +192,10 @@ public:
     void writeCompleteSync(std::ostream& out);
     // One client's update of the kind; false when there is nothing to send.
     bool writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind);
+    // A client's readers of the server's snapshot and updates: false when the
+    // bytes cannot be read, and the client then ends its connection.
+    bool readCompleteSync(std::istream& in);
+    bool readObjectUpdate(std::istream& in, int32_t kind, bool requested);
     void startClient(const ClientSettings& settings, bool wait, bool delay);
     // Machine 0 (the server's own) and machines without a peer are ignored.
     void kickClient(int32_t machineId, const std::string& message);
