@@ -89,6 +89,8 @@ std::ostringstream& Interaction::getPeerStream(int32_t machineId) {
     return *stream;
 }
 
+bool Interaction::applyEvents(std::istream&) { return true; }
+
 void Interaction::clearStreams() {
     mGlobalStream.str(std::string());
     for (auto& stream : mBlockStreams)

@@ -133,6 +133,10 @@ public:
     std::ostringstream& getGlobalStream() { return mGlobalStream; }
     // Empties every stream and keeps them.
     void clearStreams();
+    // Applies every event of a received stream in order, as its operations
+    // with the replaying flag. False when the stream cannot be read: the
+    // caller ends that connection.
+    bool applyEvents(std::istream& in);
 
     // Combat and characters.
     // A client's own shot appears at once and is not recorded.
