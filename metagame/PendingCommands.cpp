@@ -17,8 +17,6 @@ void MetaGameCommandHandler::handleRemoveHitboxCheck(const TiXmlElement& command
 void MetaGameCommandHandler::handleUpdateVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleRemoveVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateStaticObject(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleChat(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleNotify(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleSetWorldSituation(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleFactionResources(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleFaction(const TiXmlElement& command) { reportUnhandled(command); }
@@ -31,9 +29,3 @@ void MetaGameCommandHandler::handleSetSoldierSpawn(const TiXmlElement& command) 
 void MetaGameCommandHandler::handleAddCustomStat(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateBase(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleSetSpotting(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleUpdateMapView(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleUpdateScoreDisplay(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleSetSoundtrack(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handlePlaySound(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleUpdateCamera(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleSetMetagameEvent(const TiXmlElement& command) { reportUnhandled(command); }

@@ -17,4 +17,13 @@ public:
     };
 
     virtual ~CameraController() = default;
+
+    // What the metagame asks of the camera; a camera that cannot follow
+    // such orders ignores them.
+    virtual void moveTo(const Ogre::Vector3&) {}
+    virtual void lookAt(const Ogre::Vector3&) {}
+    virtual void setMaxSpeed(float) {}
+    // The distance from its goal at which the camera starts to slow down.
+    virtual void setSlowingDistance(float) {}
+    virtual void reset() {}
 };

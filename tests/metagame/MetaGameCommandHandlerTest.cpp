@@ -46,8 +46,8 @@ TEST_F(CommandDispatch, VerboseLogsTheClassAndWhatIsNotHandled) {
         {"<command class='start_script' />", {"command class start_script"}},
         // Known classes that are not carried out yet report themselves the same way.
         {"<command class='set_marker' />", {"command class set_marker", "WARNING, unhandled command class set_marker"}},
-        {"<command class='set_metagame_event' />",
-         {"command class set_metagame_event", "WARNING, unhandled command class set_metagame_event"}},
+        // Known classes add only their own lines.
+        {"<command class='set_metagame_event' />", {"command class set_metagame_event"}},
     };
     setVerbose(true);
     for (const Case& c : cases)

@@ -32,6 +32,8 @@ public:
     void playSoundRecordAt(const SoundEntry& entry, const Ogre::Vector3&, float) override {
         playedEntries.push_back(entry);
     }
+    void playDefaultSoundtrack() override { soundtrackSwitches.push_back(true); }
+    void stopSoundtrack() override { soundtrackSwitches.push_back(false); }
     std::vector<int> playedIds() const {
         std::vector<int> ids;
         for (const Played& sound : played)
@@ -50,6 +52,8 @@ public:
     std::vector<int> priorities;
     std::vector<Played> played;
     std::vector<SoundEntry> playedEntries;
+    // The default soundtrack switched on (true) or off, in order.
+    std::vector<bool> soundtrackSwitches;
 };
 
 }  // namespace TestSupport
