@@ -55,6 +55,7 @@ public:
     void onGameLoaded();
     // The metagame names a base to attack; none lets the commander choose.
     void setPreferredTarget(GovernArea* base);
+    WorldBlock* getPreferredTarget() const { return preferredTarget; }
 
     // Vehicle judgements for soldiers in inactive blocks.
     bool findVehicleDecision(const Vehicle* vehicle, uint8_t& result) const;

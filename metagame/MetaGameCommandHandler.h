@@ -77,6 +77,11 @@ public:
 
     // The faction index of faction_id, else faction, else the default.
     static int32_t readFactionAttribute(const TiXmlElement& element, int32_t defaultIndex);
+    // The position in the game's base list of the first base whose key
+    // equals the attribute's text in any letter case; the default id when
+    // the attribute is absent or empty or no key matches.
+    static int32_t findBaseByIdOrKey(const TiXmlElement& element, const std::string& attributeName, const Game& game,
+                                     int32_t defaultId);
     // The folder, ending in "/", of metagame data files: the user data folder
     // for "app_data", else the running save game's folder.
     static std::string appDataLocation(const Game& game, const std::string& location);

@@ -3,7 +3,6 @@
 // Command classes that the dispatcher knows but does not carry out yet: each
 // reports itself as unhandled, as an unknown class does.
 
-void MetaGameCommandHandler::handleCommanderAi(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleSoldierAi(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleSoldierObjective(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleMakeQuery(const TiXmlElement& command) { reportUnhandled(command); }
@@ -17,15 +16,7 @@ void MetaGameCommandHandler::handleRemoveHitboxCheck(const TiXmlElement& command
 void MetaGameCommandHandler::handleUpdateVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleRemoveVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateStaticObject(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleSetWorldSituation(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleFactionResources(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleFaction(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleSetMarker(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleCreateInstance(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleCreateCall(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateInventory(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleSetComms(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleSetSoldierSpawn(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleAddCustomStat(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleUpdateBase(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleSetSpotting(const TiXmlElement& command) { reportUnhandled(command); }

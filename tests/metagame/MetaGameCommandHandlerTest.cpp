@@ -44,9 +44,8 @@ TEST_F(CommandDispatch, VerboseLogsTheClassAndWhatIsNotHandled) {
         {"<command class='Chat' />", {"command class Chat", "WARNING, unhandled command class Chat"}},
         {"<command />", {"command class ", "WARNING, unhandled command class "}},
         {"<command class='start_script' />", {"command class start_script"}},
-        // Known classes that are not carried out yet report themselves the same way.
-        {"<command class='set_marker' />", {"command class set_marker", "WARNING, unhandled command class set_marker"}},
         // Known classes add only their own lines.
+        {"<command class='set_marker' />", {"command class set_marker", "command = set_marker"}},
         {"<command class='set_metagame_event' />", {"command class set_metagame_event"}},
     };
     setVerbose(true);

@@ -114,6 +114,8 @@ struct GameTestAccess {
     // Filled by init in a running game; a test lends its own (only uninit
     // deletes them).
     static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }
+    // Not owned by the game until its uninit: a test that sets one clears it.
+    static WorldSituation*& worldSituation(Game& game) { return game.worldSituation; }
     static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
     static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) { return game.staticObjectSpecs; }
     static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
