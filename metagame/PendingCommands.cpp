@@ -16,7 +16,6 @@ void MetaGameCommandHandler::handleRemoveHitboxCheck(const TiXmlElement& command
 void MetaGameCommandHandler::handleUpdateVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleRemoveVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateStaticObject(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleCreateInstance(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleCreateCall(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateInventory(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleAddCustomStat(const TiXmlElement& command) { reportUnhandled(command); }

@@ -2,6 +2,7 @@
 
 #include "core/XmlUtil.h"
 #include "factions/GovernArea.h"
+#include "network/Interaction.h"
 #include "tests/support/Fuzz.h"
 #include "tests/support/MetaGameStage.h"
 #include "tests/support/TempFolder.h"
@@ -25,6 +26,11 @@ TEST(MetaGameCommandFuzz, MutatedCommandsLeaveTheGameRunning) {
         base->setKey("b" + std::to_string(id));
         GameTestAccess::governAreas(stage.game).push_back(base);
     }
+    // The commands that change the battle record their events.
+    GameTestAccess::addMachines(stage.game, 3);
+    Interaction interaction(&stage.game);
+    interaction.setRecording(true);
+    GameTestAccess::interaction(stage.game) = &interaction;
     const std::vector<std::string> seeds = {
         "<command class='start_game' max_soldiers='50' soldier_capacity_model='constant' base_capture_system='2' "
         "savegame='s'><faction initial_occupied_bases='1' capacity_multiplier='0.5'><base key='B1' />"
@@ -35,6 +41,32 @@ TEST(MetaGameCommandFuzz, MutatedCommandsLeaveTheGameRunning) {
         "<faction comms_disabled_capacity_multiplier='0.1' /><faction /></command>",
         "<command class='change_map' map='maps/none' suppress_default_match='1'><map_config><a b='c' />"
         "</map_config><overlay path='o' /><package path='p' /></command>",
+        "<command class='chat' key='k' text='t' faction_id='1' player_id='1' position='1 2 3' priority='2' "
+        "said_as_character_id='3'><replacement key='a' text='b' /></command>",
+        "<command class='notify' key='k' dict='misc'><replacement key='a' text='b' /></command>",
+        "<command class='update_map_view' overlay_texture='m.png' />",
+        "<command class='update_score_display' id='0' text='x' color='1 0 0 1' max_text='m' />",
+        "<command class='set_soundtrack' filename='a/b' enabled='0' />",
+        "<command class='play_sound' filename='s.wav' faction_id='0' player_id='2' />",
+        "<command class='update_camera' position='1 2 3' look_at='4 5 6' max_speed='2' reset='1' />",
+        "<command class='set_metagame_event' name='call_request' enabled='0' />",
+        "<command class='commander_ai' faction_id='1' base_defense='0.5' active='0' attack_target_base_id='1' "
+        "attack_target_base_key='B2' commander_radio_reports='0.5' />",
+        "<command class='faction_resources' faction_id='0' soldier_group_name='default' clear_weapons='1'>"
+        "<weapon key='w' /></command>",
+        "<command class='faction' faction_id='0' soldier_group_name='default' spawn_score='2' />",
+        "<command class='set_comms' faction_id='1' enabled='0' report='1' />",
+        "<command class='set_soldier_spawn' faction_id='0' enabled='0' />",
+        "<command class='set_world_situation'><faction id='1' name='n' color='1 0 0 1' /><region id='2' "
+        "position='1 2' size='3 4' texture_rect='0 0 1 1' value='0.5'><occupant id='1' /></region>"
+        "<visual id='1' layer='2' color_faction='1' rotation='1' enabled='1' /></command>",
+        "<command class='set_marker' faction_id='0' id='2' text_key='k' position='1 2 3' color='1 1 1 1' "
+        "show_in_map_view='0' type_key='t' />",
+        "<command class='set_spotting' faction_id='0' character_id='1' vehicle_id='2' />",
+        "<command class='update_base' base_id='1' base_key='b2' owner_id='0' capturable='0' />",
+        "<command class='create_instance' instance_class='soldier' instance_key='default' faction_id='1' "
+        "position='10 0 10' offset='0 1 0' orientation='0 1 0 1' character_id='1' activated='0' "
+        "lock_player_id='1' />",
         "<command class='set_match_status' faction_id='1' win='1' lose='0' />",
         "<command class='set_game_timer' time='12.5' faction_id='0' pause='1' />",
         "<command class='save_data' filename='d/../x.xml' location='app_data'><data a='1'><b /></data>"
@@ -56,4 +88,5 @@ TEST(MetaGameCommandFuzz, MutatedCommandsLeaveTheGameRunning) {
         }
     });
     EXPECT_EQ(stage.game.getFactions().size(), 2u);
+    GameTestAccess::interaction(stage.game) = nullptr;
 }
