@@ -221,6 +221,9 @@ public:
     // Launches the metagame a save game recorded (mode word "campaign" or
     // another) and waits up to five seconds for it to connect.
     void resumeMetagame(const std::string& mode, const std::string& scriptName, const std::string& packagePath);
+    // The folder in which the session's resources hold the script (without
+    // the name); empty when they do not hold it.
+    std::string findScriptFolder(const std::string& scriptName) const;
     // Takes over the metagame's current script and package names.
     void copyMetaGameNames();
     const std::string& getMetagameTextA() const { return metagameTextA; }

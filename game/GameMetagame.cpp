@@ -91,7 +91,7 @@ void Game::startQuickMatch(const TiXmlElement* commands) {
     }
     if (name.empty())
         return;
-    const std::string folder = scriptFolder(findSessionResource(name), name);
+    const std::string folder = findScriptFolder(name);
     if (MetaGameInterface* metaGame = getMetaGameInterface())
         metaGame->launch(gameKind == 1 ? 1 : 0, {QUICK_MATCH_SETTINGS}, name, folder);
 }
@@ -111,7 +111,7 @@ void Game::resumeMetagame(const std::string& mode, const std::string& scriptName
     const bool campaign = mode == "campaign";
     std::string folder = "media/packages/vanilla";
     if (!campaign)
-        folder = scriptFolder(findSessionResource(name), name);
+        folder = findScriptFolder(name);
     if (!packagePath.empty())
         folder = packagePath;
     const std::string settings =
@@ -126,6 +126,10 @@ void Game::resumeMetagame(const std::string& mode, const std::string& scriptName
         }
     }
     log("ok");
+}
+
+std::string Game::findScriptFolder(const std::string& scriptName) const {
+    return scriptFolder(findSessionResource(scriptName), scriptName);
 }
 
 void Game::copyMetaGameNames() {

@@ -5,21 +5,12 @@
 #include "factions/GovernArea.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
+#include "metagame/CallAttributes.h"
 #include "soldiers/Person.h"
 
 #include <tinyxml.h>
 
 // What the factions and their bases tell the metagame.
-
-namespace {
-
-void sendElement(MetaGameInterface& link, const TiXmlElement& element) {
-    TiXmlDocument document;
-    document.InsertEndChild(element);
-    link.send(document);
-}
-
-}  // namespace
 
 void MetaGameInterface::sendCommsChangeEvent(const Faction* faction) {
     if (!faction || !isEventEnabled(META_EVENT_COMMS_CHANGE))
@@ -27,7 +18,7 @@ void MetaGameInterface::sendCommsChangeEvent(const Faction* faction) {
     TiXmlElement event("comms_change_event");
     event.SetAttribute("faction_id", faction->getIndex());
     event.SetAttribute("state", faction->isCommsEnabled() ? 1 : 0);
-    sendElement(*this, event);
+    sendElement(event);
 }
 
 void MetaGameInterface::sendAttackChangeEvent(const Faction* faction, const GovernArea* base) {
@@ -36,7 +27,7 @@ void MetaGameInterface::sendAttackChangeEvent(const Faction* faction, const Gove
     TiXmlElement event("attack_change_event");
     event.SetAttribute("faction_id", faction->getIndex());
     event.SetAttribute("base_id", base ? base->getId() : -1);
-    sendElement(*this, event);
+    sendElement(event);
 }
 
 void MetaGameInterface::sendMatchResultEvent() {
@@ -51,7 +42,7 @@ void MetaGameInterface::sendMatchResultEvent() {
     if (const Faction* faction = winner >= 0 ? game->getFaction(winner) : nullptr)
         condition.SetAttribute("faction_name", faction->getSecondName());
     event.InsertEndChild(condition);
-    sendElement(*this, event);
+    sendElement(event);
 }
 
 void MetaGameInterface::sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId) {
@@ -65,7 +56,7 @@ void MetaGameInterface::sendBaseOwnerChangeEvent(const GovernArea* base, int32_t
     event.SetAttribute("owner_id", base->getOwnerId());
     event.SetAttribute("previous_owner_id", previousOwnerId);
     event.SetAttribute("was_attack_target", wasAttackTarget ? 1 : 0);
-    sendElement(*this, event);
+    sendElement(event);
 }
 
 void MetaGameInterface::sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId) {
@@ -77,15 +68,30 @@ void MetaGameInterface::sendVehicleSpotEvent(const Vehicle* vehicle, const Perso
     event.SetAttribute("owner_id", vehicle->getOwnerId());
     event.SetAttribute("character_id", spotter ? spotter->getId() : -1);
     event.SetAttribute("faction_id", spotter ? spotter->getFactionId() : factionId);
-    sendElement(*this, event);
+    sendElement(event);
 }
 
-void MetaGameInterface::sendCallEvent(const CallRequest*, int32_t) {
-    // The call_event document comes with the metagame's events.
+void MetaGameInterface::sendFactionLostEvent(int32_t factionId, bool timeExpired) {
+    Game* game = getGame();
+    if (!game || !isEventEnabled(META_EVENT_FACTION_LOST))
+        return;
+    TiXmlElement event("faction_lost");
+    TiXmlElement condition("lose_condition");
+    condition.SetAttribute("type", timeExpired ? "time_expired" : "map_capture");
+    condition.SetAttribute("faction_id", factionId);
+    if (const Faction* faction = factionId >= 0 ? game->getFaction(factionId) : nullptr)
+        condition.SetAttribute("faction_name", faction->getSecondName());
+    event.InsertEndChild(condition);
+    sendElement(event);
 }
 
-// The character elements of these events come with the metagame's character
-// events; until then they send nothing.
-void MetaGameInterface::sendCharacterKillEvent(const Person*, const Person*, const std::string&, int32_t) {}
-
-void MetaGameInterface::sendCharacterDieEvent(const Person*) {}
+void MetaGameInterface::sendCallEvent(const CallRequest* request, int32_t phase) {
+    Game* game = getGame();
+    if (!request || !game || !isEventEnabled(META_EVENT_CALL))
+        return;
+    static const char* const PHASES[] = {"queue", "acknowledge", "launch", "end"};
+    TiXmlElement event("call_event");
+    writeCallAttributes(*game, event, *request);
+    event.SetAttribute("phase", phase >= 0 && phase <= 3 ? PHASES[phase] : "other");
+    sendElement(event);
+}

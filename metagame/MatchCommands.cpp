@@ -29,7 +29,6 @@
 
 namespace {
 
-const char* const DEFAULT_DATA_FILE = "metagame_invasion.xml";
 // How long clients get to hear of a map change before the server goes.
 const float MAP_CHANGE_NOTICE_SECONDS = 1.0f;
 // set_match_status declares results of the metagame's own kind.

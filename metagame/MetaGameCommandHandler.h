@@ -16,6 +16,8 @@ public:
     // A command may start a match whose start commands run commands again;
     // deeper than this they are skipped.
     static constexpr int32_t MAX_NESTING = 8;
+    // The metagame data file that save_data writes and queries read.
+    static constexpr const char* DEFAULT_DATA_FILE = "metagame_invasion.xml";
 
     MetaGameCommandHandler() = default;
     ~MetaGameCommandHandler() = default;

@@ -4,6 +4,8 @@
 #include "app/CommandAliases.h"
 #include "app/Packages.h"
 #include "app/ShellHelpers.h"
+#include "app/UserInitData.h"
+#include "app/commands/ExecuteXml.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -26,6 +29,15 @@ const char* const DEFAULT_SCRIPT_NAME = "start_invasion.as";
 // How often and how long a quitting user waits for the metagame's last words.
 const int QUIT_WAITS = 10;
 const float QUIT_WAIT_SECONDS = 0.1f;
+
+// The operator's chat commands, matched in lower case.
+const char* const OPERATOR_TEST = "/_test";
+const char* const OPERATOR_EXECUTE = "/_execute";
+const char* const OPERATOR_START_SCRIPT = "/_start_script";
+const char* const OPERATOR_RESTART_SCRIPT = "/_restart_script";
+const char* const OPERATOR_RELOAD = "/_rs";
+const char* const OPERATOR_SCRIPT_SETTINGS = "<settings log_level='verbose' />";
+const char* const TESTER_SCRIPT = "start_tester.as";
 
 }  // namespace
 
@@ -218,9 +230,11 @@ void MetaGameInterface::sendPauseEvent() {
     send(document);
 }
 
-void MetaGameInterface::sendEmptyElement(const char* name) {
+void MetaGameInterface::sendEmptyElement(const char* name) { sendElement(TiXmlElement(name)); }
+
+void MetaGameInterface::sendElement(const TiXmlElement& element) {
     TiXmlDocument document;
-    document.InsertEndChild(TiXmlElement(name));
+    document.InsertEndChild(element);
     send(document);
 }
 
@@ -228,16 +242,13 @@ void MetaGameInterface::sendPlayerEvent(const char* name, int32_t machineId) {
     Game* game = getGame();
     if (!game)
         return;
-    TiXmlDocument document;
     TiXmlElement event(name);
-    const std::vector<UserInitData>& users = game->getUserInitData();
-    if (machineId >= 0 && size_t(machineId) < users.size()) {
+    if (const UserInitData* user = findUserSlot(*game, machineId)) {
         TiXmlElement player("player");
-        writePlayerElement(player, *game, users[size_t(machineId)], machineId);
+        writePlayerElement(player, *game, *user, machineId);
         event.InsertEndChild(player);
     }
-    document.InsertEndChild(event);
-    send(document);
+    sendElement(event);
 }
 
 void MetaGameInterface::sendPlayerConnectEvent(int32_t machineId) {
@@ -250,10 +261,78 @@ void MetaGameInterface::sendPlayerDisconnectEvent(int32_t machineId) {
         sendPlayerEvent("player_disconnect_event", machineId);
 }
 
-// The chat event and the operator's chat commands come with the other
-// event documents.
 void MetaGameInterface::sendChatEvent(const std::string& text, int playerId, int channel) {
-    (void)text;
-    (void)playerId;
-    (void)channel;
+    Game* game = getGame();
+    if (!game || !isEventEnabled(META_EVENT_CHAT))
+        return;
+    const UserInitData* user = findUserSlot(*game, playerId);
+    TiXmlElement event("chat_event");
+    event.SetAttribute("player_id", playerId);
+    event.SetAttribute("player_name", user ? user->name : std::string());
+    event.SetAttribute("message", text);
+    event.SetAttribute("global", channel == 0 ? 1 : 0);
+    event.SetAttribute("channel", channel == 0 ? "global" : channel == 1 ? "faction" : "squad");
+    sendElement(event);
+    // Only the server's own machine is 0: a client's lines come with the
+    // machine id the server gave its peer.
+    if (playerId == 0)
+        runOperatorCommand(text);
+}
+
+void MetaGameInterface::runOperatorCommand(const std::string& text) {
+    Game* game = getGame();
+    if (!game)
+        return;
+    std::string lower = text;
+    Ogre::StringUtil::toLowerCase(lower);
+    // The argument starts one character after the keyword; none when the
+    // line ends with the keyword.
+    auto argument = [&text](const char* keyword, std::string& out) {
+        const size_t length = std::char_traits<char>::length(keyword);
+        if (text.size() <= length)
+            return false;
+        out = text.substr(length + 1);
+        return true;
+    };
+    std::string name;
+    if (lower == OPERATOR_TEST) {
+        launch(2, {OPERATOR_SCRIPT_SETTINGS}, TESTER_SCRIPT, game->findScriptFolder(TESTER_SCRIPT));
+    } else if (Ogre::StringUtil::startsWith(lower, OPERATOR_EXECUTE, false)) {
+        if (!argument(OPERATOR_EXECUTE, name))
+            return;
+        TiXmlDocument document;
+        if (!loadDocument(document, name))
+            return;
+        std::vector<const TiXmlElement*> commands;
+        Commands::collectCommandElements(document, commands);
+        MetaGameCommandHandler handler;
+        handler.setGame(game);
+        for (const TiXmlElement* command : commands)
+            handler.handleCommand(*command);
+    } else if (Ogre::StringUtil::startsWith(lower, OPERATOR_START_SCRIPT, false)) {
+        if (argument(OPERATOR_START_SCRIPT, name))
+            launch(2, {OPERATOR_SCRIPT_SETTINGS}, name, game->findScriptFolder(name));
+    } else if (Ogre::StringUtil::startsWith(lower, OPERATOR_RESTART_SCRIPT, false) ||
+               Ogre::StringUtil::startsWith(lower, OPERATOR_RELOAD, false)) {
+        game->loadGame(game->getSaveGameName());
+    }
+}
+
+void MetaGameInterface::sendHitboxEvent(const std::string& hitboxId, const std::string& instanceType,
+                                        int32_t instanceId) {
+    if (!isEventEnabled(META_EVENT_HITBOX))
+        return;
+    TiXmlElement event("hitbox_event");
+    event.SetAttribute("hitbox_id", hitboxId);
+    event.SetAttribute("instance_type", instanceType);
+    event.SetAttribute("instance_id", instanceId);
+    sendElement(event);
+}
+
+void MetaGameInterface::sendSoundtrackStopEvent(const std::string& fileName) {
+    if (!isEventEnabled(META_EVENT_SOUNDTRACK_STOP))
+        return;
+    TiXmlElement event("soundtrack_stop_event");
+    event.SetAttribute("filename", fileName);
+    sendElement(event);
 }

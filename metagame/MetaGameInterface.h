@@ -90,9 +90,12 @@ public:
     virtual void sendUserQuitEvent(bool pump);
     // Sends match_result with the game's winner.
     virtual void sendMatchResultEvent();
+    // The faction lost the match, by time running out or else by the map.
+    virtual void sendFactionLostEvent(int32_t factionId, bool timeExpired);
     // Sends pause_event with the game's paused state.
     void sendPauseEvent();
-    // Channel 0 global, 1 faction, 2 squad; player 0 is the server's own.
+    // Channel 0 global, 1 faction, 2 squad. Player 0 is the server's own
+    // machine, whose lines may be operator commands.
     void sendChatEvent(const std::string& text, int playerId, int channel);
     // A user joined or left; the player child only for a machine with a
     // slot.
@@ -110,23 +113,16 @@ public:
     // A radio call reached the phase (0 queued, 1 acknowledged, 2 launched,
     // 3 ended).
     virtual void sendCallEvent(const CallRequest* request, int32_t phase);
-    // A vehicle came into the battle, and one changed hands. Nothing yet:
-    // these vehicle events come with the metagame's vehicle events.
-    virtual void sendVehicleSpawnEvent(const Vehicle* vehicle) { (void)vehicle; }
+    // A vehicle came into the battle, changed hands, or broke (attacker may
+    // be none).
+    virtual void sendVehicleSpawnEvent(const Vehicle* vehicle);
+    virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle);
+    virtual void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker);
     // A soldier entered the battle; true when the event is switched on and
-    // went out. Nothing yet: these come with the metagame's soldier events.
-    virtual bool sendCharacterSpawnEvent(const Person* person) {
-        (void)person;
-        return false;
-    }
-    // A player's soldier entered the battle.
-    virtual void sendPlayerSpawnEvent(int32_t machineId) { (void)machineId; }
-    virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle) { (void)vehicle; }
-    // A vehicle broke (attacker may be none). Nothing yet: it comes with the
-    // metagame's vehicle events.
-    virtual void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker) {
-        (void)vehicle, (void)attacker;
-    }
+    // went out.
+    virtual bool sendCharacterSpawnEvent(const Person* person);
+    // A user's soldier entered the battle.
+    virtual void sendPlayerSpawnEvent(int32_t machineId);
     // A soldier was killed (killer may be none; method 1 hit, 2 blast, 3
     // stab, 4 drive over) and a soldier died.
     virtual void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
@@ -135,18 +131,17 @@ public:
     // Between two users' soldiers (equal ids for a suicide); and a user's
     // soldier died (flag 0 in combat, 1 forced).
     virtual void sendPlayerKillEvent(int32_t killerMachineId, int32_t targetMachineId, const std::string& key,
-                                     int32_t method) {
-        (void)killerMachineId, (void)targetMachineId, (void)key, (void)method;
-    }
-    virtual void sendPlayerDieEvent(int32_t machineId, int32_t flag) { (void)machineId, (void)flag; }
+                                     int32_t method);
+    virtual void sendPlayerDieEvent(int32_t machineId, int32_t flag);
+    // A user's soldier was stunned, or wounded.
+    virtual void sendPlayerStunEvent(int32_t machineId);
+    virtual void sendPlayerWoundEvent(int32_t machineId);
     // A soldier put an item into a container (0 the world, 1 a weapon rack,
-    // 2 his backpack, 3 his stash). Nothing yet: it comes with the
-    // metagame's item events.
-    virtual void sendItemDropEvent(const Character* character, const PickupId& item, int32_t targetContainer) {
-        (void)character;
-        (void)item;
-        (void)targetContainer;
-    }
+    // 2 his backpack, 3 his stash).
+    virtual void sendItemDropEvent(const Character* character, const PickupId& item, int32_t targetContainer);
+    // A tracked instance is inside the hitbox.
+    virtual void sendHitboxEvent(const std::string& hitboxId, const std::string& instanceType, int32_t instanceId);
+    virtual void sendSoundtrackStopEvent(const std::string& fileName);
 
 protected:
     // Hands one text received from an external metagame on: a document to
@@ -161,8 +156,13 @@ protected:
     // Sends a document holding one empty element of the name.
     void sendEmptyElement(const char* name);
     void sendPlayerEvent(const char* name, int32_t machineId);
+    // Sends a document holding a copy of the element.
+    void sendElement(const TiXmlElement& element);
 
 private:
+    // The operator's commands in a chat line of the server's own machine.
+    void runOperatorCommand(const std::string& text);
+
     std::unique_ptr<MetaGameLauncher> mLauncher;
     float mKeepAliveTimer = 0.0f;
     std::deque<std::string> mConsoleLines;

@@ -5,14 +5,11 @@
 
 void MetaGameCommandHandler::handleSoldierAi(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleSoldierObjective(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleMakeQuery(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleXpReward(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleRpReward(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleKickPlayer(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdatePlayer(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateCharacter(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleAddHitboxCheck(const TiXmlElement& command) { reportUnhandled(command); }
-void MetaGameCommandHandler::handleRemoveHitboxCheck(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleRemoveVehicle(const TiXmlElement& command) { reportUnhandled(command); }
 void MetaGameCommandHandler::handleUpdateStaticObject(const TiXmlElement& command) { reportUnhandled(command); }

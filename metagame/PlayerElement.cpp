@@ -3,32 +3,20 @@
 #include "app/TextHash.h"
 #include "app/UserInitData.h"
 #include "game/Game.h"
+#include "metagame/ViewText.h"
 #include "soldiers/Character.h"
 
-#include <OgreStringConverter.h>
 #include <tinyxml.h>
-
-namespace {
-
-std::string realText(float value) { return Ogre::StringConverter::toString(value); }
-
-std::string colourText(const Ogre::ColourValue& colour) {
-    return realText(colour.r) + " " + realText(colour.g) + " " + realText(colour.b) + " " + realText(colour.a);
-}
-
-std::string vectorText(const Ogre::Vector3& vector) {
-    return realText(vector.x) + " " + realText(vector.y) + " " + realText(vector.z);
-}
-
-}  // namespace
 
 void writePlayerElement(TiXmlElement& element, Game& game, const UserInitData& user, int32_t machineId) {
     element.SetAttribute("name", user.name.c_str());
     element.SetAttribute("player_id", machineId);
     element.SetAttribute("faction_id", user.faction_id);
     element.SetAttribute("profile_hash", ("ID" + hashText(user.name)).c_str());
-    element.SetAttribute("sid", ("ID" + std::to_string(user.platform_id)).c_str());
-    element.SetAttribute("color", colourText(game.getChatColour(machineId, true)).c_str());
+    // The player record's sid is the low half of its platform id, as the
+    // profile writes it.
+    element.SetAttribute("sid", ("ID" + std::to_string(uint32_t(user.platform_id & 0xFFFFFFFFu))).c_str());
+    element.SetAttribute("color", metaColourText(game.getChatColour(machineId, true)).c_str());
     if (game.isServer()) {
         std::string address;
         int32_t port = 0;
@@ -41,6 +29,13 @@ void writePlayerElement(TiXmlElement& element, Game& game, const UserInitData& u
         machineId >= 0 && size_t(machineId) < characters.size() ? characters[size_t(machineId)] : nullptr;
     if (character) {
         element.SetAttribute("character_id", character->getPersonId());
-        element.SetAttribute("aim_target", vectorText(character->getAimTarget()).c_str());
+        element.SetAttribute("aim_target", metaVectorText(character->getAimTarget()).c_str());
     }
+}
+
+const UserInitData* findUserSlot(const Game& game, int32_t machineId) {
+    const std::vector<UserInitData>& users = game.getUserInitData();
+    if (machineId < 0 || size_t(machineId) >= users.size() || size_t(machineId) >= game.getUserCharacters().size())
+        return nullptr;
+    return &users[size_t(machineId)];
 }

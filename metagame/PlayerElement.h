@@ -10,3 +10,6 @@ struct UserInitData;
 // and chat colour, on a server the peer's address, and the soldier when the
 // machine has one.
 void writePlayerElement(TiXmlElement& element, Game& game, const UserInitData& user, int32_t machineId);
+// The user record of a machine id that lies inside both per-machine lists,
+// the records and the user characters; none for any other id.
+const UserInitData* findUserSlot(const Game& game, int32_t machineId);

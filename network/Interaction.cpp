@@ -719,6 +719,9 @@ void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replayin
     // A faction that lost plays no further part in the match.
     if (Faction* faction = mGame->getFaction(factionId))
         faction->setActive(false);
+    // Loss type 1: the assault ran out of time.
+    if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
+        metaGame->sendFactionLostEvent(factionId, lossType == 1);
 }
 
 void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying) {

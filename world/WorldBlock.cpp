@@ -419,13 +419,13 @@ void WorldBlock::updateHitboxes(float dt) {
     for (auto& entry : mHitboxes) {
         Hitbox& hitbox = entry.second;
         for (VirtualCharacter* character : mVirtualCharacters) {
-            hitbox.checkTrackedPerson(character->getPerson(), character->getPosition());
+            hitbox.checkCharacter(character->getPerson(), character->getPosition());
         }
         for (Character* character : mCharacters) {
-            hitbox.checkTrackedPerson(character->getPerson(), character->getPosition());
+            hitbox.checkCharacter(character->getPerson(), character->getPosition());
         }
         for (Vehicle* vehicle : mGame->getVehicles()) {
-            hitbox.checkTracked(vehicle);
+            hitbox.checkVehicle(vehicle);
         }
     }
     mHitboxTimer = 2.0f;

@@ -7,6 +7,16 @@
 
 namespace Commands {
 
+void collectCommandElements(const TiXmlDocument& document, std::vector<const TiXmlElement*>& commands) {
+    if (const TiXmlElement* command = document.FirstChildElement("command")) {
+        commands.push_back(command);
+    } else if (const TiXmlElement* list = document.FirstChildElement("commands")) {
+        for (const TiXmlElement* child = list->FirstChildElement("command"); child;
+             child = child->NextSiblingElement("command"))
+            commands.push_back(child);
+    }
+}
+
 void ExecuteXml::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (!control || arguments.size() < 2)
@@ -18,13 +28,7 @@ void ExecuteXml::execute(const std::vector<std::string>& tokens) {
         return;
     }
     std::vector<const TiXmlElement*> commands;
-    if (const TiXmlElement* command = document.FirstChildElement("command")) {
-        commands.push_back(command);
-    } else if (const TiXmlElement* list = document.FirstChildElement("commands")) {
-        for (const TiXmlElement* child = list->FirstChildElement("command"); child;
-             child = child->NextSiblingElement("command"))
-            commands.push_back(child);
-    }
+    collectCommandElements(document, commands);
     if (!commands.empty())
         control->handleMetagameCommands(commands);
 }

@@ -743,6 +743,7 @@ TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
     bool privatePipes = false;
     std::string keepAlive;
     std::string pause;
+    std::string query;
     bool quitHeard = false;
     auto talk = [&] {
         if (!metagame.connect(TIME_LIMIT_SECONDS / 2))
@@ -758,6 +759,19 @@ TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
         if (metagame.waitForFrame("<pause_event state=\"0\" />", 20.0f))
             pause = metagame.lastFrame();
         metagame.writeFrame("<command class=\"change_game_settings\" max_soldiers=\"137\" />");
+        // Queries and checks naming nothing, or a file outside the folder,
+        // are answered as far as they can be; the server goes on.
+        metagame.writeFrame("<command class=\"add_hitbox_check\" id=\"none\" instance_type=\"vehicle\" "
+                            "instance_id=\"99\" />");
+        metagame.writeFrame("<command class=\"make_query\" id=\"5\"><data class=\"faction\" id=\"9\" />"
+                            "<data class=\"resources\" faction_id=\"77\" weapons=\"1\" /><data class=\"nope\" />"
+                            "<data class=\"characters\" range=\"abc\" faction_id=\"x\" />"
+                            "<data class=\"vehicle\" id=\"1e99\" />"
+                            "<data class=\"saved_data\" filename=\"../../settings.xml\" /></command>");
+        const auto queryDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (query.rfind("<query_result query_id=\"5\"", 0) != 0 &&
+               std::chrono::steady_clock::now() < queryDeadline)
+            query = metagame.readFrame(1.0f);
         metagame.writeFrame("status");
         metagame.writeFrame("status;quit");
         quitHeard = metagame.waitForFrame(userQuit, 20.0f);
@@ -768,6 +782,8 @@ TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
     EXPECT_TRUE(privatePipes);
     EXPECT_EQ(keepAlive, "      15<dummy_event />");
     EXPECT_EQ(pause, "      25<pause_event state=\"0\" />");
+    EXPECT_NE(query.find("<vehicle id=\"-1\" /></query_result>"), std::string::npos) << query;
+    EXPECT_EQ(query.find("<faction "), std::string::npos) << query;
     EXPECT_TRUE(quitHeard);
 
     const std::string& out = run.output;

@@ -73,6 +73,20 @@ TEST(MetaGameCommandFuzz, MutatedCommandsLeaveTheGameRunning) {
         "</command>",
         "<command class='set_marker' faction_id='1' />",
         "<command class='save_data' filename='settings.xml'><data /></command>",
+        "<command class='make_query' id='3'><data class='general' /><data class='faction' id='1' />"
+        "<data class='factions' /><data class='bases' /><data class='players' />"
+        "<data class='characters' faction_id='1' position='1 2 3' range='50'><block id='3 4' /></data>"
+        "<data class='character' id='0' include_equipment='1' /><data class='vehicles' key='k' type_id='2' />"
+        "<data class='vehicle' id='0' /><data class='hitboxes' faction_id='0' />"
+        "<data class='item_containers' faction_id='1' />"
+        "<data class='resources' faction_id='0' weapons='1' carry_items='1' grenades='1' projectiles='1' "
+        "vehicles='1' calls='1' />"
+        "<data class='resource' weapon_key='w' carry_item_key='c' grenade_key='g' projectile_key='p' "
+        "vehicle_key='v' call_key='c' />"
+        "<data class='generic_nodes' id='n' tag='t' layer_name='l' />"
+        "<data class='saved_data' filename='../d.xml' location='app_data' /></command>",
+        "<command class='add_hitbox_check' id='h1' instance_type='character' instance_id='0' />",
+        "<command class='remove_hitbox_check' id='h1' instance_type='vehicle' instance_id='2' />",
     };
     TestSupport::fuzzBytes(seeds, 32, 1500, [&](const std::string& text) {
         TiXmlDocument document;
