@@ -13,7 +13,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
-#include "tests/support/AiKit.h"
+#include "tests/factions/CommanderStage.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VehicleKit.h"
@@ -21,79 +21,9 @@
 
 #include <gtest/gtest.h>
 
-using TestSupport::AiKit;
-using TestSupport::VehicleKit;
+using TestSupport::CommanderStage;
 
 namespace {
-
-// The AI kit's two factions, each with its commander, on the kit's grid of
-// 10 by 10 blocks. Bases and soldiers are added by the tests.
-struct CommanderStage {
-    CommanderStage() {
-        for (int32_t index : {0, 1}) {
-            Faction* faction = kit.game.getFaction(index);
-            // The kit's factions were never initialised: no controller.
-            FactionController& controller = controllers[index];
-            controller.bind(&kit.game, faction);
-            controller.setApplying(true);
-            controller.setRecording(false);
-            kit.aiSystem.addCommanderAi(&controller, faction);
-        }
-    }
-    ~CommanderStage() {
-        GameTestAccess::vehicles(kit.game).clear();
-        GameTestAccess::teamInfos(kit.game).clear();
-        for (TeamInfo* team : teams)
-            delete team;
-    }
-    CommanderAi& commander(int32_t index = 0) { return *kit.aiSystem.getCommanderAi(index); }
-    Faction& faction(int32_t index = 0) { return *kit.game.getFaction(index); }
-    CommanderSettings& settings(int32_t index = 0) { return faction(index).getCommanderSettings(); }
-    WorldBlock* block(int32_t column, int32_t row) { return kit.game.getBlock(column, row); }
-    static Ogre::Vector3 middle(int32_t column, int32_t row) {
-        return Ogre::Vector3(10.0f * float(column) + 5.0f, 0.0f, 10.0f * float(row) + 5.0f);
-    }
-    GovernArea* base(int32_t column, int32_t row, int32_t owner) {
-        GovernArea* area =
-            kit.game.createBase(middle(column, row), Ogre::Vector3(6.0f, 0.0f, 6.0f), "base", "base", -1, true);
-        area->setOwnerId(owner);
-        return area;
-    }
-    // After the bases are placed: every block goes to its nearest base.
-    void divide() {
-        kit.game.assignBlocksToBases();
-        kit.game.updateBorders();
-    }
-    // A soldier of the faction in the middle of the block that leads a squad.
-    Fighter* leader(int32_t column, int32_t row, int32_t factionIndex = 0) {
-        Person* person = kit.makePerson(column, row);
-        person->setFactionId(factionIndex);
-        Fighter* soldier = kit.makeSoldier(person);
-        soldier->setPosition(middle(column, row));
-        block(column, row)->addCharacter(soldier);
-        GameTestAccess::characters(kit.game).push_back(soldier);
-        TeamInfo* team = new TeamInfo();
-        team->setGame(&kit.game);
-        team->setLeader(soldier);
-        teams.push_back(team);
-        GameTestAccess::teamInfos(kit.game)[soldier] = team;
-        return soldier;
-    }
-    // A vehicle of the faction that needs the protectors, with a driver seat.
-    Vehicle& vehicle(int32_t column, int32_t row, int32_t owner, int32_t protectors = 2) {
-        VehicleSpec& spec = vehicles.define();
-        spec.protectors = protectors;
-        Vehicle& made = vehicles.spawn(&kit.game, spec, middle(column, row), owner);
-        GameTestAccess::vehicles(kit.game).push_back(&made);
-        return made;
-    }
-
-    TestSupport::LogCapture capture;
-    AiKit kit;
-    FactionController controllers[2];
-    VehicleKit vehicles;
-    std::vector<TeamInfo*> teams;
-};
 
 struct CommanderTest : public ::testing::Test, public CommanderStage {};
 
@@ -178,9 +108,11 @@ TEST_F(CommanderTest, MatchStartTakesTheStartBreakAndItsClockRunsDown) {
 namespace {
 
 // Own base at (3, 4), the enemy's at (8, 4), a squad leader of faction 0 in
-// the active block (3, 4).
+// the active block (3, 4). The commander leaves its squads where they are,
+// so that the orders seen are those of the steps under test.
 struct CommanderDriverTest : public CommanderTest {
     CommanderDriverTest() {
+        settings().distribute_defense = false;
         base(3, 4, 0);
         base(8, 4, 1);
         divide();
