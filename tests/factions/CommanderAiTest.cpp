@@ -1,5 +1,6 @@
 #include "ai/AiSystem.h"
 #include "config/CharacterAiSpec.h"
+#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "definitions/VehicleSpec.h"
@@ -20,6 +21,8 @@
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using TestSupport::CommanderStage;
 
@@ -402,6 +405,62 @@ TEST_F(CommanderDriverTest, DeadDriverStaysOnRecordUntilAnotherIsFound) {
     commander().update(2.0f);
     EXPECT_EQ(commander().getVehicleDriver(&car), next);
     EXPECT_EQ(next->getOrderClass(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommanderBreakTest, BaseHeldAlmostWholeEndsTheBreakAfterTheFirst) {
+    settings().attack_break_time = 30.0f;
+    capture();
+    // Faction 0 holds 0.96 of the taken base's zone.
+    std::stringstream state;
+    writeIndexByte(state, 0);
+    writeUnsigned(state, 1);
+    writeUnsigned(state, 0);
+    writeFloat(state, 0.96f);
+    writeFloat(state, 0.0f);
+    writeUInt8(state, 1);
+    block(8, 4)->getGovernArea()->readState(state);
+    ASSERT_FLOAT_EQ(block(8, 4)->getGovernArea()->getShare(0), 0.96f);
+    commander().update(2.0f);
+    EXPECT_EQ(updatesToNextTarget(), 16);
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(14, 4));
+}
+
+TEST_F(CommanderDriverTest, VirtualLeaderInAnInactiveBlockIsSentToDrive) {
+    Vehicle& car = vehicle(12, 12, 0, 2);
+    VirtualCharacter* driver = virtualSoldier(12, 12, 0, true);
+    commander().update(2.0f);
+    ASSERT_EQ(commander().getVehicleDriver(&car), driver->getPerson());
+    EXPECT_EQ(driver->getPerson()->getOrderClass(), 3);
+    EXPECT_EQ(driver->getPerson()->getOrderTarget(), middle(12, 12));
+    EXPECT_FLOAT_EQ(driver->getPerson()->getAuthority(), 1.0f);
+}
+
+TEST_F(CommanderDriverTest, CaptureHoldsVirtualAttackersOfTheFactionOnly) {
+    commander().update(2.0f);
+    Person* attacker = virtualSoldier(12, 12, 0)->getPerson();
+    Person* defender = virtualSoldier(12, 12, 0)->getPerson();
+    Person* enemy = virtualSoldier(12, 12, 1)->getPerson();
+    attacker->orderMove(middle(8, 4), 2);
+    defender->orderMove(middle(3, 4), 1);
+    enemy->orderMove(middle(3, 4), 2);
+    block(8, 4)->getGovernArea()->setOwnerId(0);
+    commander().update(2.0f);
+    EXPECT_FALSE(attacker->hasMoveOrder());
+    EXPECT_EQ(attacker->getOrderClass(), 1);
+    EXPECT_TRUE(defender->hasMoveOrder());
+    EXPECT_TRUE(enemy->hasMoveOrder());
+    EXPECT_EQ(enemy->getOrderClass(), 2);
+}
+
+TEST_F(CommanderDriverTest, SquadLeaderInAnInactiveBlockStopsTheProgram) {
+    leader(12, 12);
+    EXPECT_THROW(commander().update(2.0f), TextException);
+    clearHalt();
+    EXPECT_TRUE(capture.containsText("CHECK: team info with leader exists in a block that is not active, block="));
 }
 
 }  // namespace
