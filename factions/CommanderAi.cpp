@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/CommanderSettings.h"
+#include "factions/DefensePlan.h"
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
@@ -118,7 +119,8 @@ void CommanderAi::update(float dt) {
     const CommanderSettings& settings = getCommanderSettings();
     if (!faction->isCommsEnabled() || !settings.ai_active)
         return;
-    if (game->getBasesOwnedBy(getFactionIndex()).empty())
+    const std::vector<GovernArea*> ownBases = game->getBasesOwnedBy(getFactionIndex());
+    if (ownBases.empty())
         return;
     if (settings.attack_break_time > 0.0f && getFactionIndex() == 0)
         checkRivals();
@@ -139,8 +141,14 @@ void CommanderAi::update(float dt) {
     sortLeaders(crewLeaders, defenseLeaders);
     if (!settings.distribute_defense)
         return;
-    // The defense plan, squad assignment, attack dispatch and advance follow
-    // here once they are built.
+    DefensePlan plan;
+    std::vector<GovernArea*> enemyBases;
+    planDefense(ownBases, protectorBlocks, dt, enemyBases, plan);
+    TeamSizes teamSizes;
+    std::vector<BlockAssignment> leftovers;
+    assignDefenseSquads(defenseLeaders, plan, teamSizes, leftovers);
+    dispatchAttack(ownBases, enemyBases, crewLeaders, leftovers, teamSizes);
+    updateAttackAdvance(dt);
 }
 
 void CommanderAi::pruneVehicleDecisions() {

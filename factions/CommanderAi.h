@@ -15,7 +15,10 @@ class GovernArea;
 class Person;
 class Vehicle;
 class WorldBlock;
+struct BlockAssignment;
 struct CommanderSettings;
+struct DefensePlan;
+struct TeamSizes;
 
 // The soldier AI's last judgement of a vehicle, kept for soldiers in
 // inactive blocks.
@@ -77,6 +80,10 @@ public:
     bool isAttackEngaged() const;
     bool hasAttackBoost() const;
 
+    // Regroups idle attackers, launches those gathered at the start towards
+    // the target and sends those near the target into its capture zone.
+    void updateAttackAdvance(float dt);
+
     Game* getGame() const { return game; }
     AiSystem* getAiSystem() const { return aiSystem; }
     FactionController* getController() const { return controller; }
@@ -113,6 +120,22 @@ private:
     bool isAttackerOrPlayer(const Person* person) const;
     bool isAvailableForDefense(const Person* person) const;
     bool isArmedCrew(const Person* person, const Vehicle* vehicle) const;
+    // Soldiers wanted per block for defense; also lists the enemy bases.
+    void planDefense(const std::vector<GovernArea*>& ownBases, const BlockCounts& protectorBlocks, float dt,
+                     std::vector<GovernArea*>& enemyBases, DefensePlan& plan);
+    void placeBaseDefense(const std::vector<GovernArea*>& ownBases, const std::vector<GovernArea*>& enemyBases,
+                          float baseAmount, float dt, DefensePlan& plan);
+    void placeBorderDefense(const std::vector<GovernArea*>& ownBases, int32_t freeSoldiers, DefensePlan& plan);
+    void pullTowardsCombat(DefensePlan& plan) const;
+    // Places the defense squads on the plan, which it empties; the blocks
+    // left with a surplus go to the leftovers.
+    void assignDefenseSquads(const std::vector<Person*>& defenseLeaders, DefensePlan& plan, TeamSizes& teamSizes,
+                             std::vector<BlockAssignment>& leftovers);
+    void dispatchAttack(const std::vector<GovernArea*>& ownBases, const std::vector<GovernArea*>& enemyBases,
+                        const std::vector<Person*>& crewLeaders, std::vector<BlockAssignment>& leftovers,
+                        TeamSizes& teamSizes);
+    WorldBlock* chooseDispatchDestination(int32_t size, int32_t amount, WorldBlock* start, WorldBlock* target,
+                                          const std::vector<GovernArea*>& enemyBases) const;
 
     Game* game = nullptr;
     AiSystem* aiSystem = nullptr;

@@ -1,5 +1,6 @@
 #include "ai/AiSystem.h"
 #include "config/CharacterAiSpec.h"
+#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "definitions/VehicleSpec.h"
@@ -13,7 +14,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
-#include "tests/support/AiKit.h"
+#include "tests/factions/CommanderStage.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VehicleKit.h"
@@ -21,79 +22,11 @@
 
 #include <gtest/gtest.h>
 
-using TestSupport::AiKit;
-using TestSupport::VehicleKit;
+#include <sstream>
+
+using TestSupport::CommanderStage;
 
 namespace {
-
-// The AI kit's two factions, each with its commander, on the kit's grid of
-// 10 by 10 blocks. Bases and soldiers are added by the tests.
-struct CommanderStage {
-    CommanderStage() {
-        for (int32_t index : {0, 1}) {
-            Faction* faction = kit.game.getFaction(index);
-            // The kit's factions were never initialised: no controller.
-            FactionController& controller = controllers[index];
-            controller.bind(&kit.game, faction);
-            controller.setApplying(true);
-            controller.setRecording(false);
-            kit.aiSystem.addCommanderAi(&controller, faction);
-        }
-    }
-    ~CommanderStage() {
-        GameTestAccess::vehicles(kit.game).clear();
-        GameTestAccess::teamInfos(kit.game).clear();
-        for (TeamInfo* team : teams)
-            delete team;
-    }
-    CommanderAi& commander(int32_t index = 0) { return *kit.aiSystem.getCommanderAi(index); }
-    Faction& faction(int32_t index = 0) { return *kit.game.getFaction(index); }
-    CommanderSettings& settings(int32_t index = 0) { return faction(index).getCommanderSettings(); }
-    WorldBlock* block(int32_t column, int32_t row) { return kit.game.getBlock(column, row); }
-    static Ogre::Vector3 middle(int32_t column, int32_t row) {
-        return Ogre::Vector3(10.0f * float(column) + 5.0f, 0.0f, 10.0f * float(row) + 5.0f);
-    }
-    GovernArea* base(int32_t column, int32_t row, int32_t owner) {
-        GovernArea* area =
-            kit.game.createBase(middle(column, row), Ogre::Vector3(6.0f, 0.0f, 6.0f), "base", "base", -1, true);
-        area->setOwnerId(owner);
-        return area;
-    }
-    // After the bases are placed: every block goes to its nearest base.
-    void divide() {
-        kit.game.assignBlocksToBases();
-        kit.game.updateBorders();
-    }
-    // A soldier of the faction in the middle of the block that leads a squad.
-    Fighter* leader(int32_t column, int32_t row, int32_t factionIndex = 0) {
-        Person* person = kit.makePerson(column, row);
-        person->setFactionId(factionIndex);
-        Fighter* soldier = kit.makeSoldier(person);
-        soldier->setPosition(middle(column, row));
-        block(column, row)->addCharacter(soldier);
-        GameTestAccess::characters(kit.game).push_back(soldier);
-        TeamInfo* team = new TeamInfo();
-        team->setGame(&kit.game);
-        team->setLeader(soldier);
-        teams.push_back(team);
-        GameTestAccess::teamInfos(kit.game)[soldier] = team;
-        return soldier;
-    }
-    // A vehicle of the faction that needs the protectors, with a driver seat.
-    Vehicle& vehicle(int32_t column, int32_t row, int32_t owner, int32_t protectors = 2) {
-        VehicleSpec& spec = vehicles.define();
-        spec.protectors = protectors;
-        Vehicle& made = vehicles.spawn(&kit.game, spec, middle(column, row), owner);
-        GameTestAccess::vehicles(kit.game).push_back(&made);
-        return made;
-    }
-
-    TestSupport::LogCapture capture;
-    AiKit kit;
-    FactionController controllers[2];
-    VehicleKit vehicles;
-    std::vector<TeamInfo*> teams;
-};
 
 struct CommanderTest : public ::testing::Test, public CommanderStage {};
 
@@ -178,9 +111,11 @@ TEST_F(CommanderTest, MatchStartTakesTheStartBreakAndItsClockRunsDown) {
 namespace {
 
 // Own base at (3, 4), the enemy's at (8, 4), a squad leader of faction 0 in
-// the active block (3, 4).
+// the active block (3, 4). The commander leaves its squads where they are,
+// so that the orders seen are those of the steps under test.
 struct CommanderDriverTest : public CommanderTest {
     CommanderDriverTest() {
+        settings().distribute_defense = false;
         base(3, 4, 0);
         base(8, 4, 1);
         divide();
@@ -470,6 +405,62 @@ TEST_F(CommanderDriverTest, DeadDriverStaysOnRecordUntilAnotherIsFound) {
     commander().update(2.0f);
     EXPECT_EQ(commander().getVehicleDriver(&car), next);
     EXPECT_EQ(next->getOrderClass(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommanderBreakTest, BaseHeldAlmostWholeEndsTheBreakAfterTheFirst) {
+    settings().attack_break_time = 30.0f;
+    capture();
+    // Faction 0 holds 0.96 of the taken base's zone.
+    std::stringstream state;
+    writeIndexByte(state, 0);
+    writeUnsigned(state, 1);
+    writeUnsigned(state, 0);
+    writeFloat(state, 0.96f);
+    writeFloat(state, 0.0f);
+    writeUInt8(state, 1);
+    block(8, 4)->getGovernArea()->readState(state);
+    ASSERT_FLOAT_EQ(block(8, 4)->getGovernArea()->getShare(0), 0.96f);
+    commander().update(2.0f);
+    EXPECT_EQ(updatesToNextTarget(), 16);
+    EXPECT_EQ(faction().getAttackTargetBlock(), block(14, 4));
+}
+
+TEST_F(CommanderDriverTest, VirtualLeaderInAnInactiveBlockIsSentToDrive) {
+    Vehicle& car = vehicle(12, 12, 0, 2);
+    VirtualCharacter* driver = virtualSoldier(12, 12, 0, true);
+    commander().update(2.0f);
+    ASSERT_EQ(commander().getVehicleDriver(&car), driver->getPerson());
+    EXPECT_EQ(driver->getPerson()->getOrderClass(), 3);
+    EXPECT_EQ(driver->getPerson()->getOrderTarget(), middle(12, 12));
+    EXPECT_FLOAT_EQ(driver->getPerson()->getAuthority(), 1.0f);
+}
+
+TEST_F(CommanderDriverTest, CaptureHoldsVirtualAttackersOfTheFactionOnly) {
+    commander().update(2.0f);
+    Person* attacker = virtualSoldier(12, 12, 0)->getPerson();
+    Person* defender = virtualSoldier(12, 12, 0)->getPerson();
+    Person* enemy = virtualSoldier(12, 12, 1)->getPerson();
+    attacker->orderMove(middle(8, 4), 2);
+    defender->orderMove(middle(3, 4), 1);
+    enemy->orderMove(middle(3, 4), 2);
+    block(8, 4)->getGovernArea()->setOwnerId(0);
+    commander().update(2.0f);
+    EXPECT_FALSE(attacker->hasMoveOrder());
+    EXPECT_EQ(attacker->getOrderClass(), 1);
+    EXPECT_TRUE(defender->hasMoveOrder());
+    EXPECT_TRUE(enemy->hasMoveOrder());
+    EXPECT_EQ(enemy->getOrderClass(), 2);
+}
+
+TEST_F(CommanderDriverTest, SquadLeaderInAnInactiveBlockStopsTheProgram) {
+    leader(12, 12);
+    EXPECT_THROW(commander().update(2.0f), TextException);
+    clearHalt();
+    EXPECT_TRUE(capture.containsText("CHECK: team info with leader exists in a block that is not active, block="));
 }
 
 }  // namespace

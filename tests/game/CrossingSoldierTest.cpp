@@ -7,6 +7,7 @@
 #include "app/commands/CommandParser.h"
 #include "config/SoldierGroup.h"
 #include "core/physics/Skeleton.h"
+#include "factions/CommanderSettings.h"
 #include "factions/Faction.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
@@ -237,6 +238,9 @@ TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
     ASSERT_NE(soldier, nullptr);
     AiSystem* ai = game.getAiSystem();
     ASSERT_NE(ai, nullptr);
+    // Left to the faction's commander, the lone squad would be sent where
+    // the defense or the attack needs it instead.
+    game.getFaction(0)->getCommanderSettings().ai_active = false;
 
     struct Trip {
         Ogre::Vector3 from;
