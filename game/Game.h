@@ -196,6 +196,45 @@ public:
     // bytes cannot be read, and the client then ends its connection.
     bool readCompleteSync(std::istream& in);
     bool readObjectUpdate(std::istream& in, int32_t kind, bool requested);
+    // The per-object forms of the snapshot. Each reader makes the object it
+    // reads; false (logged, the rest unread) for bytes it cannot apply.
+    void writeCharacter(std::ostream& out, Character* character);
+    bool readCharacter(std::istream& in);
+    // Leaves the vehicle with its transform rebuilt and no display offset.
+    void writeVehicle(std::ostream& out, Vehicle* vehicle);
+    bool readVehicle(std::istream& in);
+    void writeGrenade(std::ostream& out, const Grenade* grenade);
+    bool readGrenade(std::istream& in);
+    void writeCarryItem(std::ostream& out, const CarryItem* item);
+    bool readCarryItem(std::istream& in);
+    void writeFreeWeapon(std::ostream& out, const Weapon* weapon);
+    bool readFreeWeapon(std::istream& in);
+    void writeStaticObjectState(std::ostream& out, const StaticObject* object);
+    // An unknown id consumes its byte and changes nothing.
+    bool readStaticObjectState(std::istream& in);
+    // The destructible objects of the active blocks, in block order; near a
+    // block only those of the 3 by 3 blocks around it.
+    void gatherDestructibleStaticObjects(std::vector<StaticObject*>& out) const;
+    void gatherDestructibleStaticObjectsNearBlock(const WorldBlock* block, std::vector<StaticObject*>& out) const;
+    // The update forms: the id, then the full form (a dead character only
+    // its ids and the dead byte). A reader creates what it does not know and
+    // hands back what it read.
+    void writeCharacterUpdate(std::ostream& out, Character* character);
+    bool readCharacterUpdate(std::istream& in, bool requested, Character*& character);
+    void writeVehicleUpdate(std::ostream& out, Vehicle* vehicle);
+    bool readVehicleUpdate(std::istream& in, Vehicle*& vehicle);
+    void writeGrenadeUpdate(std::ostream& out, const Grenade* grenade);
+    bool readGrenadeUpdate(std::istream& in, Grenade*& grenade);
+    void writeCarryItemUpdate(std::ostream& out, const CarryItem* item);
+    bool readCarryItemUpdate(std::istream& in, CarryItem*& item);
+    void writeFreeWeaponUpdate(std::ostream& out, const Weapon* weapon);
+    bool readFreeWeaponUpdate(std::istream& in, Weapon*& weapon);
+    // One weapon slot of a character's update; with skip an empty slot
+    // reported stays as it is.
+    bool readWeaponSlot(std::istream& in, Character* character, bool primary, bool skip, bool& newWeapon);
+    // What a user's updates list around its soldier (see the update kinds).
+    void gatherUpdateCharacters(const Character* soldier, std::vector<Character*>& out) const;
+    void gatherUpdateVehicles(const WorldBlock* block, std::vector<Vehicle*>& out) const;
     void startClient(const ClientSettings& settings, bool wait, bool delay);
     // Machine 0 (the server's own) and machines without a peer are ignored.
     void kickClient(int32_t machineId, const std::string& message);
@@ -1454,6 +1493,13 @@ private:
     mutable std::vector<TrenchLine*> lineWallsScratch;
     // Reused by the per-frame block bookkeeping of the characters.
     std::vector<Character*> blockChangesScratch;
+    // Reused by the per-client object updates of the server's step.
+    std::vector<Character*> updateCharactersScratch;
+    std::vector<Vehicle*> updateVehiclesScratch;
+    std::vector<Grenade*> updateGrenadesScratch;
+    std::vector<CarryItem*> updateCarryItemsScratch;
+    std::vector<Weapon*> updateWeaponsScratch;
+    std::vector<StaticObject*> updateStaticsScratch;
 
     // Values stored for other subsystems and the save-game reader.
     std::string ambienceDaySound = "ambient_daytime.wav";

@@ -216,6 +216,14 @@ void Character::readState(std::istream& stream, bool skip) {
             return;
         }
     }
+    Vehicle* newVehicle = record.vehicleId >= 0 && game ? game->findVehicle(record.vehicleId) : nullptr;
+    // Leaving a seat the vehicle lacks would stop the program later.
+    if (newVehicle && (record.seatIndex < 0 || record.seatIndex >= newVehicle->getSeatCount())) {
+        log("CHECK: character state names seat " + std::to_string(record.seatIndex) + " of vehicle " +
+            std::to_string(record.vehicleId));
+        stream.setstate(std::ios::failbit);
+        return;
+    }
 
     placeBody(record.position, record.previousPosition);
     orientation = record.orientation;
@@ -264,7 +272,7 @@ void Character::readState(std::istream& stream, bool skip) {
     groundNormal = record.groundNormal;
     squadMemberCount = record.squadMemberCount;
     // The vehicle keeps its seats as they are.
-    vehicle = record.vehicleId >= 0 && game ? game->findVehicle(record.vehicleId) : nullptr;
+    vehicle = newVehicle;
     seatIndex = record.seatIndex;
     stunned = record.stunned;
     wounded = record.wounded;

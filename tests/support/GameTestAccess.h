@@ -83,6 +83,8 @@ struct GameTestAccess {
     static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }
     static std::map<int32_t, Faction*>& factions(Game& game) { return game.factions; }
     static std::vector<StaticObject*>& staticObjects(Game& game) { return game.staticObjects; }
+    // The soundtrack file the game plays (empty: none).
+    static std::string& soundtrack(Game& game) { return game.soundtrack; }
     static std::vector<std::pair<std::string, Ogre::ColourValue>>& scoreEntries(Game& game) {
         return game.scoreEntries;
     }
