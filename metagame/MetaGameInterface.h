@@ -139,6 +139,12 @@ public:
         (void)killerMachineId, (void)targetMachineId, (void)key, (void)method;
     }
     virtual void sendPlayerDieEvent(int32_t machineId, int32_t flag) { (void)machineId, (void)flag; }
+    // A user's soldier was wounded or stunned, and a faction lost the match
+    // (loss type 0 last base, 1 time, 2 the metagame's word). Nothing yet:
+    // they come with the metagame's event set.
+    virtual void sendPlayerWoundEvent(int32_t machineId) { (void)machineId; }
+    virtual void sendPlayerStunEvent(int32_t machineId) { (void)machineId; }
+    virtual void sendFactionLostEvent(int32_t factionId, int32_t lossType) { (void)factionId, (void)lossType; }
     // A soldier put an item into a container (0 the world, 1 a weapon rack,
     // 2 his backpack, 3 his stash). Nothing yet: it comes with the
     // metagame's item events.
