@@ -1136,6 +1136,9 @@ public:
     // A player's statistics restored from a stored profile; an id outside
     // the list changes nothing.
     bool setUserStats(int32_t machineId, const UserStats& stats);
+    bool setUserMatchStats(int32_t machineId, const UserStats& stats);
+    // Hands the machine's statistics to the platform's achievements.
+    void syncUserAchievements(int32_t machineId);
     // With team kills as score every other person counts.
     bool isHostileForScore(const Person* person, const Character* character) const;
 
@@ -1249,6 +1252,9 @@ public:
     void setScoreEntry(int32_t index, const std::pair<std::string, Ogre::ColourValue>& entry);
     const std::vector<std::pair<std::string, Ogre::ColourValue>>& getScoreEntries() const { return scoreEntries; }
     void setScoreMaxText(const std::string& text);
+    // The playing soundtrack's file; empty when none plays.
+    void setSoundtrack(const std::string& fileName) { soundtrack = fileName; }
+    const std::string& getSoundtrack() const { return soundtrack; }
     const std::string& getScoreMaxText() const { return scoreMaxText; }
     bool tryPlaySound(const SoundTable* table, int32_t soundId, const Ogre::Vector3& position);
     void playSoundVariant(const SoundTable* table, int32_t soundId, const std::vector<int32_t>& offsets,

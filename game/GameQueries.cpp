@@ -507,6 +507,18 @@ bool Game::setUserStats(int32_t machineId, const UserStats& stats) {
     return true;
 }
 
+bool Game::setUserMatchStats(int32_t machineId, const UserStats& stats) {
+    if (!checkIndex(machineId, userMatchStats.size(), "user match stats"))
+        return false;
+    userMatchStats[size_t(machineId)] = stats;
+    return true;
+}
+
+void Game::syncUserAchievements(int32_t machineId) {
+    if (machineId >= 0 && size_t(machineId) < userStats.size())
+        userStats[size_t(machineId)].syncAchievements();
+}
+
 bool Game::isHostileForScore(const Person* person, const Character* character) const {
     if (!person || !character)
         return false;

@@ -1,11 +1,17 @@
 #include "network/Interaction.h"
 
+#include "app/Application.h"
+#include "app/Call.h"
 #include "app/ServerSettings.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/VisualHudInterface.h"
 #include "app/UserInitData.h"
+#include "config/CharacterSpec.h"
 #include "config/RewardConfig.h"
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/StringUtil.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
@@ -18,8 +24,10 @@
 #include "items/Grenade.h"
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
+#include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/ObjectReferences.h"
+#include "progression/Journal.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
@@ -41,6 +49,10 @@ namespace {
 const float AWARD_EPSILON = 1e-6f;
 // A soldier placed higher than this has no ground under him yet.
 const float PLACED_FALL_HEIGHT = 40.0f;
+// The sound manager's load value for the event sounds.
+const int32_t SOUND_PRIORITY = 100;
+// Played where a soldier's primary weapon was exchanged.
+const int32_t REPLACE_WEAPON_SOUND = 12;
 
 void writeCode(std::ostream& out, Interaction::Code code) { writeUInt8(out, int32_t(code)); }
 
@@ -60,6 +72,32 @@ void writeReplacements(std::ostream& out, const Interaction::Replacements& repla
     }
 }
 
+// The pairs as the receiving side holds them: ascending keys, a repeated
+// key's later value.
+std::map<std::string, std::string> orderedPairs(const Interaction::Replacements& replacements) {
+    std::map<std::string, std::string> ordered;
+    for (const auto& pair : replacements)
+        ordered[pair.first] = pair.second;
+    return ordered;
+}
+
+// Each key's occurrences become its value's translation, keys in ascending
+// order; the keys are plain substrings.
+std::string replacePairs(Game& game, std::string text, const Interaction::Replacements& replacements) {
+    for (const auto& pair : orderedPairs(replacements))
+        replaceAll(text, pair.first, game.getText(pair.second, false));
+    return text;
+}
+
+// A faction's texts are the dialogue of its default soldier group; none
+// without the faction.
+std::string factionText(Game& game, int32_t factionId, const std::string& key) {
+    const Faction* faction = game.getFaction(factionId);
+    return faction ? faction->getDialogueText(key) : std::string();
+}
+
+const Ogre::ColourValue COMMANDER_COLOUR = Ogre::ColourValue::White;
+
 template <typename Spec>
 void writeIndexList(std::ostream& out, const std::vector<Spec*>& specs) {
     writeInt32(out, int32_t(specs.size()));
@@ -68,6 +106,11 @@ void writeIndexList(std::ostream& out, const std::vector<Spec*>& specs) {
 }
 
 }  // namespace
+
+const char* const Interaction::BASE_OWNER_FAILED =
+    "CHECK: interaction, govern area set failed, invalid governarea";
+const char* const Interaction::BASE_COUNTDOWN_FAILED =
+    "CHECK: interaction, govern area timer set failed, invalid governarea";
 
 Interaction::Interaction(Game* game) : mGame(game) {
     size_t blocks = game ? game->getWorldBlocks().size() : 0;
@@ -88,8 +131,6 @@ std::ostringstream& Interaction::getPeerStream(int32_t machineId) {
         stream = std::make_unique<std::ostringstream>();
     return *stream;
 }
-
-bool Interaction::applyEvents(std::istream&) { return true; }
 
 void Interaction::clearStreams() {
     mGlobalStream.str(std::string());
@@ -123,10 +164,12 @@ std::ostream& Interaction::globalOrPeerStream(int32_t machineId) {
 
 void Interaction::fireBullet(const Ogre::Vector3& position, const Ogre::Vector3& direction, Character* shooter,
                              int32_t weaponIndex, bool replaying) {
-    // A client shows its own player's shots without waiting for the server;
-    // the bullets come with the weapons' firing.
-    if (!replaying && mGame && mGame->isSlaveMode() && shooter && shooter == mGame->getPlayerCharacter())
+    // A client shows its own player's shots at once, unrecorded: the
+    // server's copy of the shot is not applied to it again.
+    if (!replaying && mGame && mGame->isSlaveMode() && shooter && shooter == mGame->getPlayerCharacter()) {
+        mGame->fireBullet(position, direction, shooter, weaponIndex);
         return;
+    }
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, FIRE_BULLET);
         writeVector3(*out, position);
@@ -134,6 +177,9 @@ void Interaction::fireBullet(const Ogre::Vector3& position, const Ogre::Vector3&
         writeCharacterRef(*out, shooter);
         writeIndexByte(*out, weaponIndex);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->fireBullet(position, direction, shooter, weaponIndex);
 }
 
 void Interaction::launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
@@ -148,6 +194,9 @@ void Interaction::launchProjectile(const Ogre::Vector3& position, const Ogre::Ve
         writeIndexByte(*out, weaponIndex);
         writeInt32(*out, grenadeSyncId);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->launchProjectile(position, velocity, shooter, weaponIndex, grenadeSyncId);
 }
 
 void Interaction::throwGrenade(Grenade* grenade, Character* thrower, const Ogre::Vector3& position,
@@ -159,6 +208,21 @@ void Interaction::throwGrenade(Grenade* grenade, Character* thrower, const Ogre:
         writeVector3(*out, position);
         writeVector3(*out, velocity);
     }
+    if (skipsApply(replaying) || !grenade || !mGame)
+        return;
+    if (thrower) {
+        thrower->setGrenadeInHand(nullptr);
+        grenade->setThrower(thrower->getPerson());
+        UserStats* records[4] = {};
+        mGame->getUserStatsOfCharacter(thrower, &records[0], &records[1], &records[2], &records[3], true);
+        for (UserStats* record : records) {
+            if (record)
+                record->countThrowable();
+        }
+    }
+    grenade->startThrowGrace();
+    grenade->setPosition(position);
+    grenade->setVelocity(velocity);
 }
 
 void Interaction::stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
@@ -172,6 +236,9 @@ void Interaction::stabCharacter(Character* victim, const Ogre::Vector3& position
         writeInt32(*out, weaponIndex);
         writeBool(*out, inCombat);
     }
+    if (skipsApply(replaying) || !victim || !mGame)
+        return;
+    mGame->stabKillCharacter(victim, position, direction, attacker, weaponIndex, inCombat ? 1 : 0);
 }
 
 void Interaction::shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction,
@@ -185,6 +252,9 @@ void Interaction::shootCharacter(Character* character, int32_t bodyPart, const O
         writeInt32(*out, weaponIndex);
         writeBool(*out, inCombat);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    mGame->shootKillCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat ? 1 : 0);
 }
 
 void Interaction::blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
@@ -199,6 +269,9 @@ void Interaction::blastCharacter(Character* character, const Ogre::Vector3& dire
         writeInt8(*out, sourceKind);
         writeIndexByte(*out, specIndex);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    mGame->blastKillCharacter(character, direction, distance, radius, cause, sourceKind, specIndex);
 }
 
 void Interaction::runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle,
@@ -209,6 +282,9 @@ void Interaction::runOverCharacter(Character* character, const Ogre::Vector3& pu
         writeVector3(*out, push);
         writeVehicleRef(*out, vehicle);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    mGame->runOverCharacter(character, push, vehicle);
 }
 
 void Interaction::destroyStaticObject(StaticObject* object, float distance, float radius,
@@ -221,6 +297,9 @@ void Interaction::destroyStaticObject(StaticObject* object, float distance, floa
         writeFloat(*out, radius);
         writeVector3(*out, direction);
     }
+    if (skipsApply(replaying) || !object || !mGame)
+        return;
+    mGame->destroyStaticObject(object, distance, radius, direction);
 }
 
 void Interaction::vehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position, float range, float distance,
@@ -237,6 +316,10 @@ void Interaction::vehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position,
         writePersonRef(*out, cause);
         writeBool(*out, flag);
     }
+    // The game logs an impact on no vehicle.
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->handleVehicleImpact(vehicle, position, range, distance, damage, impulse, cause, flag);
 }
 
 void Interaction::resupplyCharacter(Character* character, bool replaying) {
@@ -244,6 +327,9 @@ void Interaction::resupplyCharacter(Character* character, bool replaying) {
         writeCode(*out, REFILL_GRENADES);
         writeCharacterRef(*out, character);
     }
+    if (skipsApply(replaying) || !character)
+        return;
+    character->refillGrenades();
 }
 
 void Interaction::removeCharacter(Character* character, bool replaying) {
@@ -332,6 +418,28 @@ void Interaction::replacePrimaryWeapon(Character* character, int32_t weaponIndex
         writeInt8(*out, weaponIndex);
         writeInt32(*out, weaponSyncId);
     }
+    if (skipsApply(replaying) || !character || !mGame || character->isDead())
+        return;
+    Weapon* old = character->getPrimaryWeapon();
+    if (!old)
+        return;
+    const bool wasCurrent = character->getCurrentWeapon() == old;
+    character->setPrimaryWeapon(nullptr, true);
+    if (wasCurrent)
+        character->setCurrentWeapon(nullptr);
+    const Ogre::Vector3 at = old->getPosition();
+    // The old weapon is dropped and goes at once.
+    mGame->addWeapon(old);
+    old->setLifetime(true, -1.0f);
+    Weapon* replacement = mGame->spawnWeapon(weaponIndex, at, Ogre::Vector3::ZERO, std::string(), weaponSyncId);
+    if (replacement) {
+        character->setPrimaryWeapon(replacement, true);
+        mGame->removeWeapon(replacement);
+        if (wasCurrent)
+            character->setCurrentWeapon(replacement);
+    }
+    if (Aural::ManagerInterface* sound = mGame->getAuralManager())
+        sound->playSoundAt(REPLACE_WEAPON_SOUND, character->getPosition(), 0.5f, -1.0f);
 }
 
 void Interaction::awardXp(Character* character, float amount, bool replaying) {
@@ -342,6 +450,11 @@ void Interaction::awardXp(Character* character, float amount, bool replaying) {
         writeCharacterRef(*out, character);
         writeFloat(*out, amount);
     }
+    if (skipsApply(replaying) || !mGame || !character->getPerson())
+        return;
+    RewardValue value;
+    value.setAmount(amount);
+    mGame->changeXp(character->getPerson(), character->getPosition(), value, 0.0f);
 }
 
 void Interaction::awardRp(Character* character, float amount, bool replaying) {
@@ -352,6 +465,9 @@ void Interaction::awardRp(Character* character, float amount, bool replaying) {
         writeCharacterRef(*out, character);
         writeFloat(*out, amount);
     }
+    if (skipsApply(replaying) || !mGame || !character->getPerson())
+        return;
+    mGame->changeRp(character->getPerson(), character->getPosition(), amount);
 }
 
 void Interaction::stunCharacter(Character* character, const Ogre::Vector3& direction, Person* cause,
@@ -362,6 +478,13 @@ void Interaction::stunCharacter(Character* character, const Ogre::Vector3& direc
         writeVector3(*out, direction);
         writePersonRef(*out, cause);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    character->setStunned(true, direction);
+    int32_t machineId = -1;
+    MetaGameInterface* metaGame = mGame->getMetaGameInterface();
+    if (metaGame && mGame->getCharacterMachineId(character, &machineId))
+        metaGame->sendPlayerStunEvent(machineId);
 }
 
 void Interaction::spendWeaponShield(Character* character, int32_t shieldIndex, bool replaying) {
@@ -370,6 +493,12 @@ void Interaction::spendWeaponShield(Character* character, int32_t shieldIndex, b
         writeCharacterRef(*out, character);
         writeInt8(*out, shieldIndex);
     }
+    if (skipsApply(replaying) || !character)
+        return;
+    Weapon* weapon = character->getCurrentWeapon();
+    const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr;
+    if (spec && shieldIndex >= 0 && size_t(shieldIndex) < spec->shields.size())
+        weapon->breakShield(shieldIndex);
 }
 
 void Interaction::woundCharacter(Character* character, const Ogre::Vector3& direction, Person* cause,
@@ -380,6 +509,13 @@ void Interaction::woundCharacter(Character* character, const Ogre::Vector3& dire
         writeVector3(*out, direction);
         writePersonRef(*out, cause);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    character->setWounded(true, direction);
+    int32_t machineId = -1;
+    MetaGameInterface* metaGame = mGame->getMetaGameInterface();
+    if (metaGame && mGame->getCharacterMachineId(character, &machineId))
+        metaGame->sendPlayerWoundEvent(machineId);
 }
 
 void Interaction::unwoundCharacter(Character* character, Person* healer, bool replaying) {
@@ -387,6 +523,19 @@ void Interaction::unwoundCharacter(Character* character, Person* healer, bool re
         writeCode(*out, UNWOUND_CHARACTER);
         writeCharacterRef(*out, character);
         writePersonRef(*out, healer);
+    }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    character->setWounded(false, Ogre::Vector3::ZERO);
+    if (!healer)
+        return;
+    mGame->giveReward(healer, character->getPosition(),
+                      mGame->getRewardConfig().getReward(RewardConfig::FELLOW_UNWOUND), 0.0f);
+    UserStats* records[4] = {};
+    mGame->getUserStatsOfPerson(healer, &records[0], &records[1], &records[2], &records[3], true);
+    for (UserStats* record : records) {
+        if (record)
+            record->onUnwound(character);
     }
 }
 
@@ -407,11 +556,17 @@ void Interaction::addCustomStat(Character* character, const std::string& tag, bo
         writeCharacterRef(*out, character);
         writeString(*out, tag, true);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    mGame->addUserStatsText(character, tag);
 }
 
-void Interaction::giveReward(Character* character, const RewardPair& reward, bool) {
-    // The results scale the pair before they hand it over.
-    const float factor = 1.0f;
+void Interaction::giveReward(Character* character, const RewardPair& reward, bool replaying) {
+    // Callers that name no factor hand pairs scaled already: the base.
+    giveReward(character, reward, 0.0f, replaying);
+}
+
+void Interaction::giveReward(Character* character, const RewardPair& reward, float factor, bool) {
     if (reward.xp.isEnabled())
         awardXp(character, reward.xp.getValue(factor), false);
     if (reward.rp.isEnabled()) {
@@ -422,14 +577,25 @@ void Interaction::giveReward(Character* character, const RewardPair& reward, boo
     }
 }
 
-int32_t Interaction::performMelee(Character*, const Ogre::Vector3&, int32_t, bool) {
-    // Melee strikes come with the soldiers' combat.
-    return 0;
+int32_t Interaction::performMelee(Character* character, const Ogre::Vector3& position, int32_t weaponIndex,
+                                  bool replaying) {
+    if (skipsApply(replaying) || !mGame)
+        return 0;
+    return mGame->stab(character, position, weaponIndex);
 }
 
-Character* Interaction::spawnSoldier(int32_t, Person*, const Ogre::Vector3&, int32_t, bool) {
-    // Spawning comes with the soldiers' spawning rules.
-    return nullptr;
+Character* Interaction::spawnSoldier(int32_t factionId, Person* person, const Ogre::Vector3& position,
+                                     int32_t soldierGroupId, bool replaying) {
+    if (skipsApply(replaying) || !mGame)
+        return nullptr;
+    Faction* faction = mGame->getFaction(factionId);
+    SoldierGroup* group = faction ? faction->getSoldierGroupOrDefault(soldierGroupId) : nullptr;
+    const size_t before = mGame->getCharacters().size();
+    if (!group || !mGame->spawnSoldier(factionId, group, person, position))
+        return nullptr;
+    // A soldier made in an active block is the last of the game's list; one
+    // in an inactive block has no body yet.
+    return mGame->getCharacters().size() > before ? mGame->getCharacters().back() : nullptr;
 }
 
 // Items and vehicles.
@@ -449,6 +615,11 @@ void Interaction::spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position
         writeBool(*out, loaded);
         writeString(*out, reservedFor, true);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    Weapon* weapon = mGame->spawnWeapon(weaponIndex, position, velocity, reservedFor, weaponSyncId);
+    if (weapon && !loaded && weapon->getSpec() && weapon->getSpec()->weaponClass != 3)
+        weapon->emptyMagazine();
 }
 
 void Interaction::spawnVehicle(int32_t vehicleIndex, const Ogre::Vector3& position,
@@ -490,6 +661,9 @@ void Interaction::spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& pos
         writeInt32(*out, grenadeSyncId);
         writeString(*out, reservedFor, true);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->spawnGrenade(projectileIndex, position, velocity, armed, holder, reservedFor, grenadeSyncId);
 }
 
 void Interaction::spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
@@ -504,6 +678,9 @@ void Interaction::spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& po
         writeInt32(*out, carryItemSyncId);
         writeString(*out, reservedFor, true);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->spawnCarryItem(carryItemIndex, position, velocity, reservedFor, carryItemSyncId);
 }
 
 void Interaction::spawnProjectile(int32_t projectileIndex, const Ogre::Vector3& position,
@@ -519,6 +696,11 @@ void Interaction::spawnProjectile(int32_t projectileIndex, const Ogre::Vector3& 
         writePersonRef(*out, thrower);
         writeInt32(*out, grenadeSyncId);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (Grenade* grenade = mGame->spawnGrenade(projectileIndex, position, velocity, true, nullptr, std::string(),
+                                               grenadeSyncId))
+        grenade->setThrower(thrower);
 }
 
 void Interaction::createVehicle(int32_t vehicleIndex, const Ogre::Vector3& position,
@@ -538,6 +720,38 @@ void Interaction::createVehicle(int32_t vehicleIndex, const Ogre::Vector3& posit
         writeInt32(*out, weaponSyncId);
         writeBool(*out, preventAiPick);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    // A wreck of the same kind waiting for removal is put back into play
+    // rather than a new vehicle made.
+    for (Vehicle* vehicle : mGame->getVehicles()) {
+        if (!vehicle->isReadyForRemoval() || !vehicle->isDynamic() || !vehicle->getSpec() ||
+            vehicle->getSpec()->getIndex() != vehicleIndex)
+            continue;
+        vehicle->runCleanup();
+        vehicle->setActive(true);
+        vehicle->setId(vehicleSyncId);
+        const std::vector<VehicleTurret>& turrets = vehicle->getTurrets();
+        for (size_t i = 0; i < turrets.size(); ++i) {
+            if (turrets[i].weapon)
+                turrets[i].weapon->setId(weaponSyncId + int32_t(i));
+        }
+        vehicle->reset(false);
+        vehicle->moveTo(position);
+        vehicle->resetControls();
+        mGame->expireGrenadesAtVehicle(vehicle);
+        vehicle->resetBody(orientation);
+        if (preventAiPick)
+            vehicle->startAiPickPrevention();
+        return;
+    }
+    Vehicle* vehicle = mGame->spawnVehicle(vehicleIndex, position, -1, ownerFactionId, true, vehicleSyncId,
+                                           weaponSyncId, false);
+    if (!vehicle)
+        return;
+    vehicle->resetBody(orientation);
+    if (preventAiPick)
+        vehicle->startAiPickPrevention();
 }
 
 void Interaction::pickUpToBackpack(Character* character, const PickupId& item, bool replaying) {
@@ -586,6 +800,9 @@ void Interaction::removeVehicle(Vehicle* vehicle, bool replaying) {
         writeCode(*out, REMOVE_VEHICLE);
         writeVehicleRef(*out, vehicle);
     }
+    if (skipsApply(replaying) || !vehicle)
+        return;
+    vehicle->removeNow();
 }
 
 void Interaction::setVehicleLocked(Vehicle* vehicle, bool locked, bool replaying) {
@@ -595,6 +812,9 @@ void Interaction::setVehicleLocked(Vehicle* vehicle, bool locked, bool replaying
         writeVehicleRef(*out, vehicle);
         writeBool(*out, locked);
     }
+    if (skipsApply(replaying) || !vehicle)
+        return;
+    vehicle->setLocked(locked);
 }
 
 void Interaction::setVehicleHealth(Vehicle* vehicle, float health, bool replaying) {
@@ -604,6 +824,9 @@ void Interaction::setVehicleHealth(Vehicle* vehicle, float health, bool replayin
         writeVehicleRef(*out, vehicle);
         writeFloat(*out, health);
     }
+    if (skipsApply(replaying) || !vehicle)
+        return;
+    vehicle->setHealth(health, nullptr);
 }
 
 void Interaction::spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying) {
@@ -613,6 +836,11 @@ void Interaction::spotVehicle(Vehicle* vehicle, Character* spotter, int32_t fact
         writeCharacterRef(*out, spotter);
         writeInt32(*out, factionId);
     }
+    if (skipsApply(replaying) || !vehicle || !mGame)
+        return;
+    Faction* faction = spotter ? spotter->getFaction() : mGame->getFaction(factionId);
+    if (faction)
+        faction->reportEnemyVehicle(vehicle, spotter);
 }
 
 void Interaction::detonateGrenade(Grenade* grenade, bool replaying) {
@@ -622,6 +850,10 @@ void Interaction::detonateGrenade(Grenade* grenade, bool replaying) {
         writeCode(*out, DETONATE_GRENADE);
         writeGrenadeRef(*out, grenade);
     }
+    // Only a remote charge goes off.
+    if (skipsApply(replaying))
+        return;
+    grenade->detonateRemotely();
 }
 
 void Interaction::defuseGrenade(Grenade* grenade, Character* defuser, bool replaying) {
@@ -632,6 +864,9 @@ void Interaction::defuseGrenade(Grenade* grenade, Character* defuser, bool repla
         writeGrenadeRef(*out, grenade);
         writeCharacterRef(*out, defuser);
     }
+    if (skipsApply(replaying))
+        return;
+    grenade->disarm();
 }
 
 void Interaction::takeOverVehicle(Character* occupant, Character* taker, bool friendly, bool replaying) {
@@ -641,6 +876,18 @@ void Interaction::takeOverVehicle(Character* occupant, Character* taker, bool fr
         writeCharacterRef(*out, taker);
         writeBool(*out, friendly);
     }
+    if (skipsApply(replaying) || !occupant)
+        return;
+    const Vehicle* vehicle = occupant->getVehicle();
+    if (!vehicle || !vehicle->getSpec() || vehicle->getSpec()->characterLeaveRequestMode == 0)
+        return;
+    if (taker) {
+        Character* speaker = friendly ? taker : occupant;
+        const char* key = friendly ? "Step out, kid" : "hostile vehicle takeover";
+        if (CharacterSpec* spec = speaker->getCharacterSpec())
+            speaker->say(spec->texts.getRandom(key));
+    }
+    occupant->setJump(true);
 }
 
 void Interaction::useItem(Character*, const Ogre::Vector3&, int32_t, bool) {}
@@ -661,6 +908,9 @@ void Interaction::requestCall(const Ogre::Vector3& target, int32_t callIndex, Ch
         writeInt32(*out, callIndex);
         writeCharacterRef(*out, caller);
     }
+    if (skipsApply(replaying) || !caller || !mGame)
+        return;
+    mGame->requestCall(target, callIndex, caller, caller->getFactionId());
 }
 
 void Interaction::createCall(const Ogre::Vector3& target, int32_t callIndex, int32_t factionId, bool replaying) {
@@ -670,6 +920,9 @@ void Interaction::createCall(const Ogre::Vector3& target, int32_t callIndex, int
         writeInt32(*out, callIndex);
         writeInt32(*out, factionId);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->requestCall(target, callIndex, nullptr, factionId);
 }
 
 void Interaction::setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool replaying) {
@@ -678,8 +931,15 @@ void Interaction::setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool re
         writeBaseRef(*out, base);
         writeInt8(*out, ownerFactionId);
     }
-    if (base)
-        base->changeOwner(ownerFactionId);
+    if (skipsApply(replaying))
+        return;
+    // Local callers check a base they take from outside; a replayed event
+    // naming none is refused by the replay before it gets here.
+    if (!base) {
+        log(BASE_OWNER_FAILED);
+        fatalError();
+    }
+    base->changeOwner(ownerFactionId);
 }
 
 void Interaction::setBaseCountdown(GovernArea* base, float countdown, bool replaying) {
@@ -688,8 +948,13 @@ void Interaction::setBaseCountdown(GovernArea* base, float countdown, bool repla
         writeBaseRef(*out, base);
         writeFloat(*out, countdown);
     }
-    if (base)
-        base->setCountdown(countdown);
+    if (skipsApply(replaying))
+        return;
+    if (!base) {
+        log(BASE_COUNTDOWN_FAILED);
+        fatalError();
+    }
+    base->setCountdown(countdown);
 }
 
 void Interaction::notifyBaseCombat(WorldBlock* block, bool replaying) {
@@ -697,6 +962,19 @@ void Interaction::notifyBaseCombat(WorldBlock* block, bool replaying) {
         writeCode(*out, NOTIFY_BASE_COMBAT);
         writeInt32(*out, block && mGame ? mGame->getBlockIndex(block) : -1);
     }
+    if (skipsApply(replaying) || !block || !mGame)
+        return;
+    // A block that belongs to no base shows nothing.
+    const GovernArea* base = block->getGovernArea();
+    if (!base)
+        return;
+    const int32_t playerFaction = mGame->getPlayerFactionId();
+    std::string key = "fighting near a base";
+    if (base->getWorldBlock() == block)
+        key = base->getOwnerId() == playerFaction ? "our base is under attack" : "we are attacking a base";
+    std::string text = factionText(*mGame, playerFaction, key);
+    replaceAll(text, "%base_name", base->getName());
+    mGame->addCommanderMessage(text, COMMANDER_COLOUR, -1.0f, 0.25f);
 }
 
 void Interaction::setComms(int32_t factionId, bool enabled, bool report, bool replaying) {
@@ -706,6 +984,10 @@ void Interaction::setComms(int32_t factionId, bool enabled, bool report, bool re
         writeBool(*out, enabled);
         writeBool(*out, report);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (Faction* faction = mGame->getFaction(factionId))
+        faction->updateComms(enabled, report);
 }
 
 void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replaying) {
@@ -716,12 +998,36 @@ void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replayin
     }
     if (skipsApply(replaying) || !mGame)
         return;
-    // A faction that lost plays no further part in the match.
-    if (Faction* faction = mGame->getFaction(factionId))
-        faction->setActive(false);
-    // Loss type 1: the assault ran out of time.
+    // A faction loses once: no second text or metagame event.
+    Faction* faction = mGame->getFaction(factionId);
+    if (!faction || !faction->isActive())
+        return;
+    faction->setActive(false);
+    if (!mGame->hasZeroCapacity(factionId)) {
+        const int32_t playerFaction = mGame->getPlayerFactionId();
+        const bool own = factionId == playerFaction;
+        std::string text;
+        bool matchEnd = false;
+        if (lossType == 0) {
+            text = factionText(*mGame, playerFaction, own ? "we have lost our last base" : "enemy has lost their last base");
+            matchEnd = own;
+        } else if (lossType == 1) {
+            text = factionText(*mGame, playerFaction, own ? "our assault ran out of time" : "enemy assault ran out of time");
+            matchEnd = own;
+        } else if (lossType == 2) {
+            matchEnd = own;
+        }
+        if (!own)
+            replaceAll(text, "%faction_name", faction->getName());
+        if (!text.empty())
+            mGame->addCommanderMessage(text, COMMANDER_COLOUR, 10.0f, 1.0f);
+        if (matchEnd)
+            mGame->notifyHudMatchOver();
+    }
     if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
         metaGame->sendFactionLostEvent(factionId, lossType == 1);
+    if (Journal* journal = mGame->getJournal())
+        journal->onFactionLost(factionId, lossType);
 }
 
 void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying) {
@@ -732,6 +1038,18 @@ void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying)
     }
     if (skipsApply(replaying) || !mGame)
         return;
+    const int32_t playerFaction = mGame->getPlayerFactionId();
+    if (factionId == playerFaction && (winType == 0 || winType == 1)) {
+        const char* key = winType == 0 ? "we won by map conquer" : "we won by defense timer";
+        mGame->addCommanderMessage(factionText(*mGame, playerFaction, key), COMMANDER_COLOUR, 10.0f, 1.0f);
+    }
+    int32_t fielding = 0;
+    for (const auto& entry : mGame->getFactions()) {
+        if (!mGame->hasZeroCapacity(entry.first))
+            ++fielding;
+    }
+    if (fielding > 1)
+        mGame->notifyHudMatchOver();
     mGame->declareWinner(factionId);
 }
 
@@ -785,8 +1103,10 @@ void Interaction::chat(int32_t machineId, Character* sender, const std::string& 
         return;
     if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
         metaGame->sendChatEvent(text, machineId, chatKind);
+    const Application* application = mGame->application();
+    const bool legacy = application && application->languageEncoding().legacy;
     if (machineId != mGame->getLocalMachineId())
-        mGame->addChatLine(machineId, text, chatKind);
+        mGame->addChatLine(machineId, legacy ? text : latin1ToUtf8(text), chatKind);
 }
 
 void Interaction::showMessage(bool translate, const std::string& textKey, int32_t factionId,
@@ -806,6 +1126,23 @@ void Interaction::showMessage(bool translate, const std::string& textKey, int32_
         writeFloat(*out, priority);
         writeReplacements(*out, replacements);
         writeCharacterRef(*out, speaker);
+    }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    const int32_t playerFaction = mGame->getPlayerFactionId();
+    if (factionId != -1 && factionId != playerFaction)
+        return;
+    std::string text = textKey;
+    if (translate)
+        text = factionText(*mGame, factionId < 0 ? 0 : factionId, textKey);
+    text = replacePairs(*mGame, text, replacements);
+    if (position.x >= 0.0f) {
+        if (Visual::HudInterface* hud = mGame->getHud())
+            hud->showMessage(text, position, 1, factionId);
+    } else if (speaker) {
+        speaker->say(text);
+    } else {
+        mGame->addCommanderMessage(text, COMMANDER_COLOUR, 8.0f, priority);
     }
 }
 
@@ -827,6 +1164,20 @@ void Interaction::showMessageToPlayer(bool translate, const std::string& textKey
         writeReplacements(*out, replacements);
         writeCharacterRef(*out, nullptr);
     }
+    // Only the server's own machine shows it here; the others get the event.
+    if (skipsApply(replaying) || !mGame || machineId != 0)
+        return;
+    const int32_t playerFaction = mGame->getPlayerFactionId();
+    std::string text = textKey;
+    if (translate)
+        text = factionText(*mGame, playerFaction < 0 ? 0 : playerFaction, textKey);
+    text = replacePairs(*mGame, text, replacements);
+    if (position.x >= 0.0f) {
+        if (Visual::HudInterface* hud = mGame->getHud())
+            hud->showMessage(text, position, 0, -1);
+    } else {
+        mGame->addCommanderMessage(text, COMMANDER_COLOUR, 8.0f, 1.0f);
+    }
 }
 
 void Interaction::notify(bool translate, const std::string& textKey, const Replacements& replacements,
@@ -838,6 +1189,17 @@ void Interaction::notify(bool translate, const std::string& textKey, const Repla
         writeReplacements(*out, replacements);
         writeString(*out, category, true);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    std::string text = textKey;
+    if (translate) {
+        if (category == "misc")
+            text = mGame->getText(textKey, true);
+        else if (mGame->getFaction(0))
+            text = factionText(*mGame, 0, textKey);
+        text = replacePairs(*mGame, text, replacements);
+    }
+    mGame->showHudMessage(text);
 }
 
 void Interaction::setMapViewOverlay(const std::string& texture, bool replaying) {
@@ -845,6 +1207,9 @@ void Interaction::setMapViewOverlay(const std::string& texture, bool replaying) 
         writeCode(*out, SET_MAP_VIEW_OVERLAY);
         writeString(*out, texture, true);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->setMapViewOverlay(texture);
 }
 
 void Interaction::setScoreEntry(int32_t lineId, const std::pair<std::string, Ogre::ColourValue>& entry,
@@ -855,6 +1220,9 @@ void Interaction::setScoreEntry(int32_t lineId, const std::pair<std::string, Ogr
         writeString(*out, entry.first, true);
         writeColour(*out, entry.second);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->setScoreEntry(lineId, entry);
 }
 
 void Interaction::setScoreMaxText(const std::string& text, bool replaying) {
@@ -862,6 +1230,9 @@ void Interaction::setScoreMaxText(const std::string& text, bool replaying) {
         writeCode(*out, SET_SCORE_MAX_TEXT);
         writeString(*out, text, true);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    mGame->setScoreMaxText(text);
 }
 
 void Interaction::characterSayPlain(Character* character, const std::string& text, bool replaying) {
@@ -870,6 +1241,9 @@ void Interaction::characterSayPlain(Character* character, const std::string& tex
         writeCharacterRef(*out, character);
         writeString(*out, text, true);
     }
+    if (skipsApply(replaying) || !character)
+        return;
+    character->say(text);
 }
 
 void Interaction::characterSay(Character* character, const std::string& key, const Replacements& replacements,
@@ -880,6 +1254,11 @@ void Interaction::characterSay(Character* character, const std::string& key, con
         writeString(*out, key, true);
         writeReplacements(*out, replacements);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    CharacterSpec* spec = character->getCharacterSpec();
+    const std::string text = spec ? spec->texts.getRandom(key) : std::string();
+    character->say(replacePairs(*mGame, text, replacements));
 }
 
 void Interaction::setSoundtrack(const std::string& fileName, bool enabled, bool replaying) {
@@ -887,6 +1266,19 @@ void Interaction::setSoundtrack(const std::string& fileName, bool enabled, bool 
         writeCode(*out, SET_SOUNDTRACK);
         writeString(*out, fileName, true);
         writeBool(*out, enabled);
+    }
+    if (skipsApply(replaying) || !mGame || fileName.empty())
+        return;
+    Aural::ManagerInterface* sound = mGame->getAuralManager();
+    const int32_t soundId = sound ? sound->soundIndex(fileName, SOUND_PRIORITY) : -1;
+    if (enabled) {
+        if (sound)
+            sound->startSoundtrack(soundId);
+        mGame->setSoundtrack(fileName);
+    } else {
+        if (sound)
+            sound->endSoundtrack(soundId);
+        mGame->setSoundtrack(std::string());
     }
 }
 
@@ -898,6 +1290,16 @@ void Interaction::playSound(const std::string& fileName, int32_t machineId, int3
         writeInt32(*out, machineId);
         writeInt32(*out, factionId);
     }
+    if (skipsApply(replaying) || !mGame || fileName.empty())
+        return;
+    if (factionId != -1 && factionId != mGame->getPlayerFactionId())
+        return;
+    Aural::ManagerInterface* sound = mGame->getAuralManager();
+    if (!sound)
+        return;
+    const int32_t soundId = sound->soundIndex(fileName, SOUND_PRIORITY);
+    if (soundId >= 0)
+        sound->playSound(soundId, 1.0f);
 }
 
 // Players, statistics, settings and the map.
@@ -928,6 +1330,24 @@ void Interaction::changeMap(const std::string& mapId, const std::vector<std::str
         for (uint64_t id : contentItemIds)
             writeUInt64(*out, id);
     }
+    if (skipsApply(replaying) || !mGame)
+        return;
+    if (mGame->getLocalMachineId() == 0) {
+        // The caller changes the server's map itself.
+        if (mGame->getProfileManager())
+            mGame->saveUserProfiles();
+        return;
+    }
+    Application* application = mGame->application();
+    if (!application)
+        return;
+    // The client loads the server's map and overlays, then connects again.
+    Call* reconnect =
+        new Call3<ClientSettings, bool, bool>(&Game::startClient, mGame->getClientSettings(), true, true);
+    log("server overlays, " + std::to_string(overlays.size()));
+    for (const std::string& overlay : overlays)
+        log("  " + overlay);
+    application->requestModeChange(mapId, overlays, contentItemIds, contentId, application->gameKind(), reconnect);
 }
 
 void Interaction::updatePlayerData(int32_t machineId, const UserInitData& data, bool replaying) {
@@ -960,6 +1380,15 @@ void Interaction::sendUserStats(int32_t machineId, const UserStats& stats, const
         matchStats.writeStream(*out);
         writeBool(*out, flag);
     }
+    if (skipsApply(replaying) || !mGame || !mGame->isClient())
+        return;
+    const int32_t local = mGame->getLocalMachineId();
+    if (local < 0 || size_t(local) >= mGame->getUserStats().size())
+        return;
+    mGame->setUserStats(local, stats);
+    mGame->setUserMatchStats(local, matchStats);
+    if (flag && machineId == local)
+        mGame->syncUserAchievements(local);
 }
 
 void Interaction::writeFactionResources(std::ostream& out, int32_t factionIndex, int32_t soldierGroupId) {
@@ -1002,9 +1431,17 @@ void Interaction::sendMapMarkers(int32_t factionId, int32_t machineId, bool repl
     if (std::ostream* out = recordInto(globalOrPeerStream(machineId), replaying)) {
         writeCode(*out, SEND_MAP_MARKERS);
         writeInt32(*out, factionId);
-        // The faction's markers come with the faction orders; until then a
-        // faction has none.
-        writeInt32(*out, 0);
+        const Faction* faction = mGame ? mGame->getFaction(factionId) : nullptr;
+        if (!faction) {
+            writeInt32(*out, 0);
+            return;
+        }
+        // Ascending ids, as the faction keeps them.
+        writeInt32(*out, int32_t(faction->getMarkers().size()));
+        for (const auto& entry : faction->getMarkers()) {
+            writeInt32(*out, entry.first);
+            entry.second.write(*out);
+        }
     }
 }
 

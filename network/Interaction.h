@@ -185,9 +185,11 @@ public:
     virtual void unwoundCharacter(Character* character, Person* healer, bool replaying);
     virtual void killCharacter(Character* character, bool forced, bool replaying);
     void addCustomStat(Character* character, const std::string& tag, bool replaying);
-    // Pays a reward's XP and RP to the character through awardXp and
-    // awardRp; records nothing itself.
+    // Pays a reward's XP and RP (base + bonus x factor; RP times the match's
+    // RP multiplier when positive) to the character through awardXp and
+    // awardRp; records nothing itself. Without a factor: the base.
     virtual void giveReward(Character* character, const RewardPair& reward, bool replaying);
+    void giveReward(Character* character, const RewardPair& reward, float factor, bool replaying);
     // A stab or swing at the position; answers how many it struck. Never
     // recorded.
     virtual int32_t performMelee(Character* character, const Ogre::Vector3& position, int32_t weaponIndex,
@@ -311,6 +313,18 @@ public:
     void sendUsers(int32_t machineId, bool replaying);
 
 private:
+    class EventReader;
+    // One event of the replay after its code; false when the stream cannot
+    // be read on.
+    bool applyEvent(int32_t code, EventReader& read);
+    bool replayCreatePerson(EventReader& read);
+    bool replayChangeMap(EventReader& read);
+    bool replayFactionResources(EventReader& read);
+    bool replayMapMarkers(EventReader& read);
+
+    static const char* const BASE_OWNER_FAILED;
+    static const char* const BASE_COUNTDOWN_FAILED;
+
     // The stream to record into, or null when the call records nothing.
     std::ostream* recordInto(std::ostream& stream, bool replaying) {
         return !replaying && mRecording ? &stream : nullptr;

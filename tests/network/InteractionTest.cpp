@@ -207,6 +207,9 @@ TEST_F(InteractionTest, ReplayingAppliesWithApplyingOffAndRecordsNothing) {
 }
 
 TEST_F(InteractionTest, EveryCodeRecordsItsFieldsWithNullReferences) {
+    // Only the records: the fixture's soldier has no body to apply to, and a
+    // local base change without a base stops the program.
+    interaction.setApplying(false);
     const Ogre::Vector3 at(1.0f, 0.0f, 1.0f);
     const Ogre::Vector3 v = Ogre::Vector3::UNIT_Y;
     const Ogre::Quaternion q = Ogre::Quaternion::IDENTITY;

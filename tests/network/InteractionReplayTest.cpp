@@ -1,0 +1,563 @@
+#include "network/Interaction.h"
+
+#include "app/ChatLog.h"
+#include "app/UserInitData.h"
+#include "config/CharacterSpec.h"
+#include "config/SoldierGroup.h"
+#include "core/BinaryStream.h"
+#include "definitions/BulletSpec.h"
+#include "factions/Faction.h"
+#include "factions/GovernArea.h"
+#include "game/Game.h"
+#include "items/CarryItem.h"
+#include "items/Grenade.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
+#include "soldiers/Bullet.h"
+#include "soldiers/Fighter.h"
+#include "soldiers/Person.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SoldierKit.h"
+#include "tests/support/VehicleKit.h"
+#include "world/WorldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestSupport::bytes;
+
+const Ogre::Vector3 REPLAY_SPOT(185.0f, 0.0f, 180.0f);
+
+// One side of a connection: a small battle of two factions with a base, a
+// vehicle, four machines (2 in use by "Ann" of faction 1) and one soldier
+// in block (5, 5). A server records and applies; a client mirrors (slave,
+// neither applying nor recording). Both sides make their objects in the
+// same order, so ids agree; the client's soldier stands for the same person.
+struct ReplaySide {
+    explicit ReplaySide(bool client, const Person* mirrored = nullptr) {
+        // Messages are held back only at a match start.
+        savedSuppression = Game::messageSuppressionTimer;
+        Game::messageSuppressionTimer = -1.0f;
+        Game& game = kit.game;
+        GameTestAccess::interaction(game) = &interaction;
+        GameTestAccess::chatLog(game) = &chat;
+        GameTestAccess::addMachines(game, 4);
+        UserInitData& ann = GameTestAccess::userInitData(game)[2];
+        ann.setActive(true);
+        ann.name = "Ann";
+        ann.faction_id = 1;
+        kit.addFaction(1);
+        weapon = kit.addWeapon("rifle");
+        kit.addGrenade("frag");
+        kit.addCarryItem("radio");
+        base = game.createBase(Ogre::Vector3(185.0f, 0.0f, 185.0f), Ogre::Vector3(20.0f, 0.0f, 20.0f), "Hill",
+                               "hill", 0, true);
+        Vehicle& car = vehicles.spawn(&game, vehicles.define(), Ogre::Vector3(195.0f, 0.0f, 195.0f));
+        car.setId(7);
+        GameTestAccess::vehicles(game).push_back(&car);
+        vehicle = &car;
+        Person* person = nullptr;
+        if (mirrored) {
+            person = game.createPerson();
+            std::stringstream copy;
+            mirrored->serialize(copy);
+            person->unserialize(copy, false);
+        } else {
+            person = kit.makePerson(5, 5);
+        }
+        soldier = kit.makeSoldier(person);
+        soldier->setPosition(REPLAY_SPOT);
+        soldier->makeVisible();
+        GameTestAccess::characters(game).push_back(soldier);
+        if (client) {
+            GameTestAccess::slaveMode(game) = true;
+            interaction.setApplying(false);
+        } else {
+            interaction.setRecording(true);
+        }
+    }
+    ~ReplaySide() {
+        Game::messageSuppressionTimer = savedSuppression;
+        Game& game = kit.game;
+        GameTestAccess::characters(game).clear();
+        GameTestAccess::removedCharacters(game).clear();
+        GameTestAccess::vehicles(game).clear();
+        GameTestAccess::chatLog(game) = nullptr;
+        GameTestAccess::interaction(game) = kit.interaction.get();
+    }
+
+    // Every non-empty stream the server would send, in sending order.
+    std::vector<std::string> streams() {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < kit.game.getWorldBlocks().size(); ++i)
+            out.push_back(interaction.getBlockStream(int32_t(i)).str());
+        out.push_back(interaction.getGlobalStream().str());
+        for (int32_t machine = 0; machine < 4; ++machine)
+            out.push_back(interaction.getPeerStream(machine).str());
+        std::vector<std::string> filled;
+        for (const std::string& stream : out) {
+            if (!stream.empty())
+                filled.push_back(stream);
+        }
+        return filled;
+    }
+
+    TestSupport::SoldierKit kit{1024.0f};
+    Interaction interaction{&kit.game};
+    ChatLog chat;
+    TestSupport::VehicleKit vehicles;
+    WeaponSpec* weapon = nullptr;
+    GovernArea* base = nullptr;
+    Vehicle* vehicle = nullptr;
+    Fighter* soldier = nullptr;
+    float savedSuppression = 0.0f;
+};
+
+struct ReplayPair {
+    ReplayPair() : client(true, server.soldier->getPerson()) {}
+    // Replays what the server recorded on the client; false when a stream
+    // was refused.
+    bool replay() {
+        bool read = true;
+        for (const std::string& stream : server.streams()) {
+            std::istringstream in(stream);
+            read = client.interaction.applyEvents(in) && read;
+        }
+        return read;
+    }
+    TestSupport::LogCapture capture;
+    ReplaySide server{false};
+    ReplaySide client;
+};
+
+std::string lastOf(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
+
+}  // namespace
+
+// Each row is a server call with recording on and what a player can see of
+// its effect: the client, replaying the server's streams, sees what the
+// server sees, and did not see it before.
+TEST(InteractionRoundTrip, TheClientSeesWhatTheServerApplied) {
+    struct Case {
+        int code;
+        std::function<void(ReplaySide&)> call;
+        std::function<std::string(ReplaySide&)> observe;
+    };
+    const auto soldierOf = [](ReplaySide& side) { return side.soldier; };
+    const std::vector<Case> cases = {
+        {63, [](ReplaySide& s) { s.interaction.setGameTimer(42.0f, 1, false, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getGameWinTimer()); }},
+        {60, [](ReplaySide& s) { s.interaction.setMapViewOverlay("night.png", false); },
+         [](ReplaySide& s) { return s.kit.game.getMapViewOverlay(); }},
+        {62, [](ReplaySide& s) { s.interaction.setScoreMaxText("of 10", false); },
+         [](ReplaySide& s) { return s.kit.game.getScoreMaxText(); }},
+        {18, [](ReplaySide& s) { s.interaction.setBaseOwner(s.base, 1, false); },
+         [](ReplaySide& s) { return std::to_string(s.base->getOwnerId()); }},
+        {23, [](ReplaySide& s) { s.interaction.setBaseCountdown(s.base, 12.5f, false); },
+         [](ReplaySide& s) { return std::to_string(s.base->getCountdown()); }},
+        {27, [](ReplaySide& s) { s.interaction.setComms(1, false, false, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->isCommsEnabled()); }},
+        {42, [](ReplaySide& s) { s.interaction.setVehicleLocked(s.vehicle, true, false); },
+         [](ReplaySide& s) { return std::to_string(s.vehicle->isLocked()); }},
+        {59, [](ReplaySide& s) { s.interaction.setVehicleHealth(s.vehicle, 0.5f, false); },
+         [](ReplaySide& s) { return std::to_string(s.vehicle->getHealth()); }},
+        {22, [](ReplaySide& s) { s.interaction.chat(2, nullptr, "hello", 0, false); },
+         [](ReplaySide& s) {
+             return s.chat.entries().empty() ? "" : s.chat.entries().back().sender + ": " + s.chat.entries().back().text;
+         }},
+        {37,
+         [](ReplaySide& s) {
+             UserInitData data = s.kit.game.getUserInitData(2);
+             data.faction_id = 0;
+             data.color = Ogre::ColourValue(0.5f, 0.25f, 0.0f, 1.0f);
+             s.interaction.updatePlayerData(2, data, false);
+         },
+         [](ReplaySide& s) {
+             const UserInitData& data = s.kit.game.getUserInitData(2);
+             return std::to_string(data.faction_id) + " " + std::to_string(data.color.g);
+         }},
+        {47, [](ReplaySide& s) { s.interaction.factionLost(1, 0, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->isActive()); }},
+        {20, [](ReplaySide& s) { s.interaction.announce("Attack!", false); },
+         [](ReplaySide& s) { return lastOf(s.kit.hud.messages); }},
+        {26, [](ReplaySide& s) { s.interaction.notify(false, "%x left", {{"%x", "Ann"}}, "misc", false); },
+         [](ReplaySide& s) { return lastOf(s.kit.hud.messages); }},
+        {25,
+         [](ReplaySide& s) {
+             s.interaction.showMessage(false, "%who wins", -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), 1.0f,
+                                       {{"%who", "Ann"}}, nullptr, false);
+         },
+         [](ReplaySide& s) { return lastOf(s.kit.hud.messages); }},
+        {65, [&](ReplaySide& s) { s.interaction.characterSayPlain(soldierOf(s), "Go!", false); },
+         [](ReplaySide& s) { return lastOf(s.kit.hud.speech); }},
+        {69, [&](ReplaySide& s) { s.interaction.characterSay(soldierOf(s), "Hey, wait up", {}, false); },
+         [](ReplaySide& s) { return lastOf(s.kit.hud.speech); }},
+        {30, [&](ReplaySide& s) { s.interaction.stunCharacter(soldierOf(s), Ogre::Vector3::UNIT_X, nullptr, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->isStunned()); }},
+        {38, [&](ReplaySide& s) { s.interaction.woundCharacter(soldierOf(s), Ogre::Vector3::UNIT_X, nullptr, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->isWounded()); }},
+        {35, [&](ReplaySide& s) { s.interaction.awardRp(soldierOf(s), 3.0f, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->getPerson()->getJobPoints()); }},
+        {29, [&](ReplaySide& s) { s.interaction.awardXp(soldierOf(s), 0.25f, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->getPerson()->getAuthority()); }},
+        {14,
+         [&](ReplaySide& s) {
+             s.interaction.placeCharacter(soldierOf(s), s.kit.game.getBlock(6, 5), Ogre::Vector3(220.0f, 1.0f, 185.0f),
+                                          nullptr, false);
+         },
+         [](ReplaySide& s) {
+             return std::to_string(s.soldier->getPosition().x) + " " +
+                    std::to_string(s.kit.game.getBlockIndex(s.soldier->getPerson()->getWorldBlock()));
+         }},
+        {55, [&](ReplaySide& s) { s.interaction.killCharacter(soldierOf(s), true, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->isDead()); }},
+        {15, [](ReplaySide& s) { s.interaction.spawnWeapon(0, REPLAY_SPOT, Ogre::Vector3::ZERO, 31, true, "", false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.findWeaponBySyncUid(31) != nullptr); }},
+        {36,
+         [](ReplaySide& s) { s.interaction.spawnCarryItem(0, REPLAY_SPOT, Ogre::Vector3::ZERO, "", 33, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.findCarryItem(33) != nullptr); }},
+        {17,
+         [](ReplaySide& s) {
+             s.interaction.spawnGrenade(0, REPLAY_SPOT, Ogre::Vector3::ZERO, false, nullptr, 35, "", false);
+         },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.findGrenadeBySyncUid(35) != nullptr); }},
+        {46,
+         [](ReplaySide& s) {
+             if (!s.kit.game.isSlaveMode())
+                 s.kit.game.getFaction(1)->getSoldierGroup(0)->setWeapons({s.weapon});
+             s.interaction.sendFactionResources(1, 0, 2, false);
+         },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->getSoldierGroup(0)->getWeapons().size()); }},
+    };
+    for (const Case& entry : cases) {
+        ReplayPair pair;
+        const std::string before = entry.observe(pair.client);
+        entry.call(pair.server);
+        const std::string applied = entry.observe(pair.server);
+        EXPECT_NE(applied, before) << "code " << entry.code;
+        EXPECT_TRUE(pair.replay()) << "code " << entry.code;
+        EXPECT_EQ(entry.observe(pair.client), applied) << "code " << entry.code;
+        // A mirroring client calling it itself changes nothing.
+        ReplayPair untouched;
+        entry.call(untouched.client);
+        EXPECT_EQ(entry.observe(untouched.client), before) << "code " << entry.code;
+    }
+}
+
+namespace {
+
+// A client on its own, for streams written by hand.
+struct ReplayClient : ::testing::Test {
+    bool apply(const std::string& stream) {
+        std::istringstream in(stream);
+        return side.interaction.applyEvents(in);
+    }
+    static std::string i32(int32_t value) {
+        std::ostringstream out;
+        writeInt32(out, value);
+        return out.str();
+    }
+    static std::string f32(float value) {
+        std::ostringstream out;
+        writeFloat(out, value);
+        return out.str();
+    }
+    static std::string str(const std::string& text) { return i32(int32_t(text.size())) + text; }
+
+    TestSupport::LogCapture capture;
+    ReplaySide side{true};
+    Game& game = side.kit.game;
+};
+
+}  // namespace
+
+TEST_F(ReplayClient, FillersAndTheEmptyStreamApplyNothingQuietly) {
+    capture.clear();
+    EXPECT_TRUE(apply(""));
+    EXPECT_TRUE(apply(bytes({0x04, 0xFF, 0x04})));
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_TRUE(side.kit.hud.messages.empty());
+}
+
+TEST_F(ReplayClient, AnUndefinedCodeEndsTheStreamWithFailure) {
+    EXPECT_FALSE(apply(bytes({20}) + str("hi") + bytes({0x46, 20}) + str("late")));
+    ASSERT_EQ(side.kit.hud.messages.size(), 1u);
+    EXPECT_EQ(side.kit.hud.messages[0].substr(0, 3), "hi ");
+    EXPECT_TRUE(capture.contains("CHECK, invalid interaction event"));
+    for (int code : {70, 127, 0x80, 0xFE}) {
+        EXPECT_FALSE(apply(bytes({uint8_t(code)}))) << code;
+    }
+}
+
+TEST_F(ReplayClient, BadPlayerDataIsSkippedAndTheNextEventRead) {
+    const std::string colour = f32(1.0f) + f32(1.0f) + f32(1.0f) + f32(1.0f);
+    EXPECT_TRUE(apply(bytes({37}) + i32(-1) + i32(0) + colour + bytes({62}) + str("of 5")));
+    EXPECT_TRUE(capture.contains("WARNING, updating player data, invalid machine id -1"));
+    EXPECT_EQ(game.getScoreMaxText(), "of 5");
+    EXPECT_TRUE(apply(bytes({37}) + i32(2) + i32(9) + colour));
+    EXPECT_TRUE(capture.contains("WARNING, updating player data, invalid faction id 9"));
+    EXPECT_EQ(game.getUserInitData(2).faction_id, 1);
+}
+
+TEST_F(ReplayClient, MarkersOfAFactionAreReplacedByTheEvent) {
+    game.getFaction(0)->setMarker(4, FactionControl::Marker());
+    EXPECT_TRUE(apply(bytes({50}) + i32(0) + i32(0)));
+    EXPECT_TRUE(game.getFaction(0)->getMarkers().empty());
+
+    // A faction this game lacks: the markers are read past, with a warning.
+    std::ostringstream marker;
+    FactionControl::Marker().write(marker);
+    EXPECT_TRUE(apply(bytes({50}) + i32(9) + i32(1) + i32(3) + marker.str() + bytes({62}) + str("x")));
+    EXPECT_TRUE(capture.containsText("WARNING, interaction event 50, no faction 9"));
+    EXPECT_EQ(game.getScoreMaxText(), "x");
+}
+
+TEST_F(ReplayClient, AMessageWithoutPositionIsTheCommandersAndACutEventKeepsItsPresets) {
+    // Has-position 0: no position travels, and (-1, 0, 0) means none.
+    const std::string message = bytes({25, 0}) + str("k") + i32(-1) + bytes({0}) + f32(0.5f) + i32(0) + i32(-1);
+    EXPECT_TRUE(apply(message));
+    EXPECT_EQ(lastOf(side.kit.hud.messages), "k 8.000000 2");
+    // Position (0, 0, 0) is a position: a text on the map, no message line.
+    const std::string placed =
+        bytes({25, 0}) + str("m") + i32(-1) + bytes({1}) + f32(0) + f32(0) + f32(0) + f32(0.5f) + i32(0) + i32(-1);
+    EXPECT_TRUE(apply(placed));
+    EXPECT_EQ(side.kit.hud.messages.size(), 1u);
+
+    // A weapon event cut after its index: loaded, and the next sync id.
+    const int32_t next = game.getNextWeaponSyncUid();
+    EXPECT_TRUE(apply(bytes({15, 0})));
+    ASSERT_EQ(game.getFreeWeapons().size(), 1u);
+    EXPECT_EQ(game.getFreeWeapons()[0]->getId(), next);
+}
+
+TEST_F(ReplayClient, StreamsThatNameNothingOrPointOutsideAreRefused) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        bool read;
+        const char* line;
+    };
+    const std::string emptyLists = i32(0) + i32(0) + i32(0) + i32(0) + i32(0);
+    const std::vector<Case> cases = {
+        {"unknown base", bytes({18}) + i32(9) + bytes({1}), false,
+         "CHECK: interaction, govern area set failed, invalid governarea"},
+        {"unknown base timer", bytes({23}) + i32(9) + f32(3.0f), false,
+         "CHECK: interaction, govern area timer set failed, invalid governarea"},
+        {"index beyond the lists", bytes({46}) + i32(1) + i32(0) + i32(1) + i32(5) + i32(0) + i32(0) + i32(0) + i32(0),
+         false, nullptr},
+        {"unknown faction", bytes({46}) + i32(9) + i32(0) + emptyLists, true,
+         "WARNING, interaction event 46, no faction 9, skipped"},
+        {"unknown group", bytes({46}) + i32(1) + i32(4) + emptyLists, true,
+         "WARNING, interaction event 46, no soldier group 4, skipped"},
+        {"map above the content", bytes({24}) + str("../maps/x") + i32(0) + str("") + i32(0), false, nullptr},
+        {"absolute map", bytes({24}) + str("/etc") + i32(0) + str("") + i32(0), false, nullptr},
+        {"overlay climbing out", bytes({24}) + str("maps/x") + i32(1) + str("a/../../b") + str("") + i32(0), false,
+         nullptr},
+        {"control character", bytes({24}) + str(std::string("maps\x01x")) + i32(0) + str("") + i32(0), false,
+         nullptr},
+        {"person without a block", bytes({13}) + i32(77) + i32(-1) + i32(-1), false, nullptr},
+    };
+    for (const Case& entry : cases) {
+        capture.clear();
+        EXPECT_EQ(apply(entry.stream), entry.read) << entry.name;
+        if (entry.line)
+            EXPECT_TRUE(capture.contains(entry.line)) << entry.name;
+    }
+    EXPECT_EQ(game.getPersons().size(), 1u);
+}
+
+TEST_F(ReplayClient, APersonWithASoldierMovesToItsNewBlock) {
+    Person* person = side.soldier->getPerson();
+    Person moved;
+    std::stringstream record;
+    person->serialize(record);
+    moved.unserialize(record, false);
+    moved.setWorldBlock(game.getBlock(7, 5));
+    std::ostringstream event;
+    writeUInt8(event, 13);
+    writeInt32(event, person->getId());
+    moved.serialize(event);
+    writeInt32(event, 7);
+    writeInt32(event, 5);
+    writeVector3(event, Ogre::Vector3(250.0f, 0.0f, 185.0f));
+    writeInt32(event, 3);
+    moved.setWorldBlock(nullptr);
+    const size_t persons = game.getPersons().size();
+    const size_t characters = game.getCharacters().size();
+    EXPECT_TRUE(apply(event.str()));
+    EXPECT_EQ(person->getWorldBlock(), game.getBlock(7, 5));
+    EXPECT_EQ(side.soldier->getWorldBlock(), game.getBlock(7, 5));
+    EXPECT_EQ(game.getPersons().size(), persons);
+    EXPECT_EQ(game.getCharacters().size(), characters);
+}
+
+namespace {
+
+// A server that applies and records, for the applies' own rules.
+struct ServerApplies : ::testing::Test {
+    std::string block(const Character* character) {
+        return side.interaction.getBlockStream(game.getBlockIndex(character->getWorldBlock())).str();
+    }
+
+    TestSupport::LogCapture capture;
+    ReplaySide side{false};
+    Game& game = side.kit.game;
+    Interaction& interaction = side.interaction;
+};
+
+// Remembers whether the match end was shown.
+struct MatchEndHud : Visual::HudInterface {
+    void showMatchResult(bool) override { ++shown; }
+    int shown = 0;
+};
+
+}  // namespace
+
+TEST_F(ServerApplies, SyncIdsAmountsHeightsAndMissingObjects) {
+    const int32_t next = game.getNextWeaponSyncUid();
+    interaction.spawnWeapon(0, REPLAY_SPOT, Ogre::Vector3::ZERO, -1, true, "", false);
+    ASSERT_EQ(game.getFreeWeapons().size(), 1u);
+    EXPECT_EQ(game.getFreeWeapons()[0]->getId(), next);
+
+    Person* person = side.soldier->getPerson();
+    person->setJobPoints(0.25f);
+    interaction.awardRp(side.soldier, -0.5f, false);
+    EXPECT_FLOAT_EQ(person->getJobPoints(), 0.0f);
+
+    WorldBlock* home = game.getBlock(5, 5);
+    interaction.placeCharacter(side.soldier, home, Ogre::Vector3(185.0f, 40.0f, 180.0f), nullptr, false);
+    side.soldier->setGroundContact(true, Ogre::Vector3::ZERO, Ogre::Vector3::UNIT_Y, nullptr);
+    interaction.placeCharacter(side.soldier, home, Ogre::Vector3(185.0f, 40.0f, 180.0f), nullptr, false);
+    EXPECT_TRUE(side.soldier->isOnGround());
+    interaction.placeCharacter(side.soldier, home, Ogre::Vector3(185.0f, 40.5f, 180.0f), nullptr, false);
+    EXPECT_FALSE(side.soldier->isOnGround());
+
+    interaction.requestCall(REPLAY_SPOT, 5, side.soldier, false);
+    EXPECT_TRUE(capture.contains("WARNING, trying to request an unknown call, index 5"));
+
+    // Seated in a vehicle whose occupants nobody may send out.
+    side.vehicle->getSpec()->characterLeaveRequestMode = 0;
+    side.soldier->setVehicle(side.vehicle, 0);
+    interaction.takeOverVehicle(side.soldier, nullptr, true, false);
+    EXPECT_FALSE(side.soldier->isJumpPressed());
+    side.vehicle->getSpec()->characterLeaveRequestMode = 2;
+    interaction.takeOverVehicle(side.soldier, nullptr, true, false);
+    EXPECT_TRUE(side.soldier->isJumpPressed());
+}
+
+TEST_F(ServerApplies, AnApplysFollowingEventsComeAfterItsOwn) {
+    // A promotion pays its reward through the interaction.
+    Faction* faction = game.getFaction(0);
+    faction->addRank(FactionRank(0.0f, "private", ""));
+    faction->addRank(FactionRank(0.5f, "corporal", ""));
+    game.getRewardConfig().getReward(RewardConfig::PROMOTION).rp.setAmount(10.0f);
+    interaction.awardXp(side.soldier, 1.0f, false);
+    const std::string events = block(side.soldier);
+    ASSERT_EQ(events.size(), 18u);
+    EXPECT_EQ(events[0], 29);
+    EXPECT_EQ(events[9], 35);
+}
+
+TEST_F(ServerApplies, MatchTextsChatAndMessagesForOneMachine) {
+    side.kit.spec->texts.add("enemy has lost their last base", "%faction_name is beaten", 0);
+    game.getFaction(1)->setNames("Reds", "Reds");
+    interaction.factionLost(1, 0, false);
+    interaction.factionLost(1, 0, false);
+    ASSERT_EQ(side.kit.hud.messages.size(), 1u);
+    EXPECT_EQ(side.kit.hud.messages[0], "Reds is beaten 10.000000 2");
+
+    // Only faction 0 fields soldiers: no match end shown.
+    MatchEndHud hud;
+    GameTestAccess::hud(game) = &hud;
+    MatchSettings settings = game.getMatchSettings();
+    settings.factions.resize(2);
+    settings.factions[1].capacity_multiplier = 0.0f;
+    game.getMatchSettings() = settings;
+    interaction.factionWon(0, 2, false);
+    EXPECT_EQ(hud.shown, 0);
+    EXPECT_TRUE(game.isGameOver());
+    GameTestAccess::hud(game) = &side.kit.hud;
+
+    // The local machine's chat reaches no chat line; machine 2's does.
+    const size_t lines = side.chat.entries().size();
+    interaction.chat(0, nullptr, "mine", 0, false);
+    EXPECT_EQ(side.chat.entries().size(), lines);
+    interaction.chat(2, nullptr, "yours", 0, false);
+    ASSERT_EQ(side.chat.entries().size(), lines + 1);
+    EXPECT_EQ(side.chat.entries().back().sender, "Ann");
+
+    const size_t shown = side.kit.hud.messages.size();
+    interaction.showMessageToPlayer(false, "for three", 3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), {}, false);
+    EXPECT_EQ(side.kit.hud.messages.size(), shown);
+    interaction.showMessageToPlayer(false, "for me", 0, Ogre::Vector3(-1.0f, 0.0f, 0.0f), {}, false);
+    EXPECT_EQ(side.kit.hud.messages.size(), shown + 1);
+}
+
+TEST_F(ReplayClient, OnlyTheFirstCampaignStatusCounts) {
+    EXPECT_TRUE(apply(bytes({66}) + str("won") + bytes({0, 66}) + str("lost") + bytes({0})));
+    EXPECT_EQ(game.getCampaignCompletionKey(), "won");
+}
+
+TEST_F(ServerApplies, ANewVehicleReusesTheFirstRemovableWreckOfItsKind) {
+    VehicleSpec* spec = side.vehicle->getSpec();
+    GameTestAccess::vehicleSpecs(game).push_back(spec);
+    Vehicle& standing = side.vehicles.spawn(&game, *spec, Ogre::Vector3(200.0f, 0.0f, 200.0f));
+    standing.setDynamic(true);
+    Vehicle& wreck = side.vehicles.spawn(&game, *spec, Ogre::Vector3(210.0f, 0.0f, 200.0f));
+    wreck.setDynamic(true);
+    wreck.setBroken(true);
+    Vehicle& later = side.vehicles.spawn(&game, *spec, Ogre::Vector3(220.0f, 0.0f, 200.0f));
+    later.setDynamic(true);
+    later.setBroken(true);
+    for (Vehicle* vehicle : {&standing, &wreck, &later})
+        GameTestAccess::vehicles(game).push_back(vehicle);
+    const size_t count = game.getVehicles().size();
+
+    interaction.createVehicle(0, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, 40, 50, true, false);
+    EXPECT_EQ(game.getVehicles().size(), count);
+    EXPECT_EQ(wreck.getId(), 40);
+    EXPECT_TRUE(wreck.isActive());
+    EXPECT_FALSE(wreck.isReadyForRemoval());
+    EXPECT_TRUE(later.isReadyForRemoval());
+    GameTestAccess::vehicleSpecs(game).clear();
+}
+
+TEST_F(ReplayClient, TheLocalPlayersOwnShotIsNotFiredAgain) {
+    BulletSpec bullet;
+    side.weapon->bullet = &bullet;
+    Fighter* other = side.kit.makeSoldier(side.kit.makePerson(5, 5));
+    GameTestAccess::characters(game).push_back(other);
+    side.kit.setPlayer(side.soldier);
+    const auto shot = [&](const Character* shooter) {
+        std::ostringstream event;
+        writeUInt8(event, 0);
+        writeVector3(event, REPLAY_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f));
+        writeVector3(event, Ogre::Vector3(0.0f, 0.0f, 2.0f));
+        writeInt32(event, shooter->getPersonId());
+        writeUInt8(event, 0);
+        return event.str();
+    };
+    EXPECT_TRUE(apply(shot(side.soldier)));
+    EXPECT_TRUE(game.getBullets().empty());
+    EXPECT_TRUE(apply(shot(other)));
+    EXPECT_EQ(game.getBullets().size(), 1u);
+    // The player's own shot fired here appears at once, unrecorded.
+    side.interaction.setRecording(true);
+    side.interaction.fireBullet(REPLAY_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f), Ogre::Vector3(0.0f, 0.0f, 2.0f),
+                                side.soldier, 0, false);
+    EXPECT_EQ(game.getBullets().size(), 2u);
+    EXPECT_EQ(side.interaction.getBlockStream(game.getBlockIndexAt(REPLAY_SPOT)).str(), "");
+    side.kit.setPlayer(nullptr);
+    while (!game.getBullets().empty())
+        game.removeBulletAt(game.getBullets()[0], 0);
+    side.weapon->bullet = nullptr;
+}
