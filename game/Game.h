@@ -100,6 +100,7 @@ namespace Aural {
 class ManagerInterface;
 }
 namespace Network {
+class Client;
 class Host;
 }
 namespace Verlet {
@@ -235,7 +236,14 @@ public:
     // What a user's updates list around its soldier (see the update kinds).
     void gatherUpdateCharacters(const Character* soldier, std::vector<Character*>& out) const;
     void gatherUpdateVehicles(const WorldBlock* block, std::vector<Vehicle*>& out) const;
+    // Connects to a server as a client (a running server is left alone);
+    // with wait, returns once joined, or offline again after 30 s or a
+    // refusal. With delay, first waits out the pause a stopped client asked
+    // for.
     void startClient(const ClientSettings& settings, bool wait, bool delay);
+    // The client took the server's resource setup.
+    void onClientReady();
+    float getClientReconnectDelay() const { return clientReconnectDelay; }
     // Machine 0 (the server's own) and machines without a peer are ignored.
     void kickClient(int32_t machineId, const std::string& message);
     // Sends a complete world sync to every client of a running host.
@@ -720,6 +728,11 @@ public:
     const ClientSettings& getClientSettings() const { return clientSettings; }
     // The modes of every event-sourced part for a server (true) or offline.
     void switchOnlineModes(bool server);
+    // A client records its player's requests and mirrors the rest.
+    void switchClientModes();
+    // A client of the game's client settings, stored as the host; none when
+    // ENet has no host for it.
+    Network::Client* createClient();
     // Every controller of the kind, and those made later, take the modes.
     void setCharacterControllerModes(bool applying, bool recording);
     bool isApplyingCharacterControls() const { return applyCharacterControls; }

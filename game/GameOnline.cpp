@@ -3,6 +3,9 @@
 #include "ai/AiSystem.h"
 #include "app/AppData.h"
 #include "app/Application.h"
+#include "app/ApplicationMode.h"
+#include "app/ShellHelpers.h"
+#include "app/headless/VisualHudInterface.h"
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "factions/Faction.h"
@@ -10,6 +13,7 @@
 #include "items/Vehicle.h"
 #include "network/GameInput.h"
 #include "network/Interaction.h"
+#include "network/Client.h"
 #include "network/Server.h"
 #include "progression/OnlineServices.h"
 #include "progression/ProfileManager.h"
@@ -26,6 +30,9 @@ namespace {
 // About five seconds of 16 ms rounds for a NAT helper to answer.
 const int32_t SERVER_WAIT_ROUNDS = 313;
 const float SERVER_WAIT_STEP = 0.016f;
+const float CLIENT_WAIT_SECONDS = 30.0f;
+// A stopped client waits this long before the next one connects.
+const float CLIENT_RECONNECT_DELAY = 2.0f;
 
 void sleepOneRound() { std::this_thread::sleep_for(std::chrono::milliseconds(16)); }
 
@@ -90,6 +97,28 @@ void Game::switchOnlineModes(bool server) {
     slaveMode = false;
 }
 
+void Game::switchClientModes() {
+    setCharacterControllerModes(true, true);
+    setVehicleControllerModes(false, true);
+    setFactionControllerModes(false, false);
+    if (interaction) {
+        interaction->setApplying(false);
+        interaction->setRecording(false);
+    }
+    if (gameInput) {
+        gameInput->setApplying(false);
+        gameInput->setRecording(true);
+    }
+    if (aiSystem)
+        aiSystem->setEnabled(false);
+    slaveMode = true;
+}
+
+void Game::onClientReady() {
+    if (hud)
+        hud->refresh();
+}
+
 void Game::setCharacterControllerModes(bool applying, bool recording) {
     applyCharacterControls = applying;
     recordCharacterControls = recording;
@@ -152,7 +181,7 @@ void Game::stopOnline(bool) {
         if (aiSystem)
             aiSystem->setEnabled(true);
     } else {
-        clientReconnectDelay = 2.0f;
+        clientReconnectDelay = CLIENT_RECONNECT_DELAY;
     }
     showHudMessage("Online terminated");
     slaveMode = false;
@@ -173,6 +202,12 @@ void Game::stopOnline(bool) {
             userMatchStats.emplace_back(0, false, this);
         userStats.erase(userStats.begin() + 1, userStats.end());
         userMatchStats.erase(userMatchStats.begin() + 1, userMatchStats.end());
+    } else {
+        // No soldier keeps running on the last input the server sent.
+        for (Character* character : characters) {
+            if (character->getController())
+                character->getController()->neutraliseControls();
+        }
     }
     // Withdraws the server list entry; its worker ends with it.
     destroyServerListClient();
@@ -182,12 +217,78 @@ void Game::stopOnline(bool) {
 
 bool Game::isServer() const { return dynamic_cast<Network::Server*>(networkHost) != nullptr; }
 
-bool Game::isClient() const { return false; }
+bool Game::isClient() const { return dynamic_cast<Network::Client*>(networkHost) != nullptr; }
 
 void Game::startClient(const ClientSettings& settings, bool wait, bool delay) {
-    (void)wait;
-    (void)delay;
+    log("start client");
+    if (debugMode)
+        return;
+    if (isClient())
+        stopOnline(false);
+    if (delay && clientReconnectDelay > 0.0f)
+        sleepSeconds(clientReconnectDelay);
+    clientReconnectDelay = -1.0f;
+    setPaused(false);
+    if (networkHost)
+        return;
     clientSettings = settings;
+    std::replace(clientSettings.user.name.begin(), clientSettings.user.name.end(), '\n', ' ');
+    Network::Client* client = createClient();
+    if (!client)
+        return;
+    switchClientModes();
+    client->start();
+    if (!wait)
+        return;
+    float budget = CLIENT_WAIT_SECONDS;
+    for (;;) {
+        reportLoadingProgress(this, "connecting", -1.0f);
+        client->update(SERVER_WAIT_STEP);
+        bool ended = client->isTerminated();
+        bool stop = false;
+        if (!ended && !client->isJoined() && !client->getReport().ok) {
+            log("stopping connecting to a server");
+            ended = true;
+        }
+        if (ended) {
+            if (client->getLastDisconnectReason() != 0) {
+                stop = true;
+            } else {
+                // The attempt failed without a refusal: a fresh client tries
+                // again while the time lasts.
+                setNetworkHost(nullptr);
+                client = createClient();
+                if (!client)
+                    stop = true;
+                else
+                    client->start();
+            }
+        }
+        sleepOneRound();
+        budget -= SERVER_WAIT_STEP;
+        if (budget < 0.0f)
+            stop = true;
+        if (client && client->isJoined())
+            return;
+        if (stop) {
+            stopOnline(false);
+            return;
+        }
+    }
+}
+
+Network::Client* Game::createClient() {
+    Network::Client* client = nullptr;
+    try {
+        client = new Network::Client();
+    } catch (const TextException& exception) {
+        log(std::string("ERROR, ") + exception.what());
+        return nullptr;
+    }
+    client->init(this);
+    client->setSettings(clientSettings);
+    networkHost = client;
+    return client;
 }
 
 float Game::getPing() const { return networkHost ? networkHost->getPing() : 0.0f; }

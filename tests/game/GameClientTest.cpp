@@ -1,0 +1,332 @@
+#include "game/Game.h"
+
+#include "app/Application.h"
+#include "app/commands/CommandParser.h"
+#include "app/commands/GameBinding.h"
+#include "app/Packages.h"
+#include "core/BinaryStream.h"
+#include "core/XmlUtil.h"
+#include "config/SoldierGroup.h"
+#include "factions/Faction.h"
+#include "network/Client.h"
+#include "network/ObjectReferences.h"
+#include "network/GameInput.h"
+#include "network/Packet.h"
+#include "network/Server.h"
+#include "soldiers/Character.h"
+#include "soldiers/CharacterController.h"
+#include "soldiers/Fighter.h"
+#include "tests/support/EngineRoot.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/NetworkTestAids.h"
+#include "tests/support/RecordingConsole.h"
+#include "tests/support/RecordingVisualManager.h"
+#include "tests/support/ResourceGroup.h"
+#include "tests/support/SoldierKit.h"
+#include "tests/support/TempFolder.h"
+#include "world/SurfaceRegistry.h"
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using TestSupport::LogCapture;
+
+namespace {
+
+// A server serviced on a thread of its own while the game's start of a
+// client blocks the test's thread.
+template <typename ServerType>
+class GameClientThreadedServer {
+public:
+    GameClientThreadedServer() : thread([this] { run(); }) {}
+    ~GameClientThreadedServer() {
+        stop = true;
+        thread.join();
+        server.releaseAll();
+    }
+    int32_t port() const { return server.getBoundPort(); }
+
+private:
+    void run() {
+        server.init(nullptr);
+        while (!stop) {
+            server.update(0.001f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    ServerType server;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Greets every peer with a peer index no machine can have.
+class GameClientBadWelcomeServer : public TestSupport::TestServer {
+public:
+    void onConnected(int32_t peerIndex) override {
+        Network::Packet packet;
+        writeInt32(packet.stream, Network::MESSAGE_WELCOME);
+        writeInt32(packet.stream, 300);
+        sendPacket(packet, peerIndex);
+    }
+};
+
+// The start_tester command on a game that is offline, with its printed
+// lines collected.
+struct GameClientTester : ::testing::Test {
+    GameClientTester() {
+        auto recording = std::make_unique<TestSupport::RecordingConsole>();
+        console = recording.get();
+        application.setConsole(std::move(recording));
+    }
+    std::vector<std::string> test(int32_t port) {
+        console->lines.clear();
+        Commands::GameBinding binding(game);
+        CommandParser parser(&binding);
+        parser.registerCommands(&game);
+        parser.execute("start_tester " + std::to_string(port) + " 127.0.0.1");
+        return console->lines;
+    }
+
+    LogCapture capture;
+    TestSupport::TempFolder folder{true};
+    Application application;
+    Game game{&application};
+    TestSupport::RecordingConsole* console = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GameClientTester, FindsARunningServerReachable) {
+    GameClientThreadedServer<TestSupport::TestServer> server;
+    const std::vector<std::string> lines = test(server.port());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Server is reachable");
+    EXPECT_TRUE(capture.contains("start client"));
+    EXPECT_TRUE(capture.contains("Welcome received, our peer index at server = 0, machine id = 1"));
+    // The tester never authenticates.
+    EXPECT_FALSE(capture.contains("sending authentication data for server"));
+    EXPECT_FALSE(game.isOnline());
+    EXPECT_FALSE(game.isSlaveMode());
+    EXPECT_EQ(game.getClientReconnectDelay(), 2.0f);
+}
+
+TEST_F(GameClientTester, APeerWithABadWelcomeIsUnreachableAndTheProgramGoesOn) {
+    GameClientThreadedServer<GameClientBadWelcomeServer> server;
+    const std::vector<std::string> lines = test(server.port());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Server not reachable");
+    EXPECT_TRUE(capture.contains("invalid machine id 301"));
+    EXPECT_TRUE(capture.contains("onDisconnected, reason=2"));
+    EXPECT_FALSE(game.isOnline());
+}
+
+TEST(GameClientStop, StoppingAClientReleasesEverySoldierAndAsksForADelay) {
+    TestSupport::SoldierKit kit;
+    Fighter* first = kit.makeSoldier();
+    Fighter* second = kit.makeSoldier(kit.makePerson(5, 5));
+    std::vector<Character*>& characters = GameTestAccess::characters(kit.game);
+    characters = {first, second};
+    kit.game.setNetworkHost(new Network::Client());
+    EXPECT_TRUE(kit.game.isClient());
+    kit.game.switchClientModes();
+    EXPECT_TRUE(kit.game.isSlaveMode());
+    first->getController()->clearRecording();
+    second->getController()->clearRecording();
+
+    kit.game.stopOnline(false);
+    EXPECT_FALSE(kit.game.isOnline());
+    EXPECT_FALSE(kit.game.isClient());
+    EXPECT_FALSE(kit.game.isSlaveMode());
+    EXPECT_EQ(kit.game.getClientReconnectDelay(), 2.0f);
+    // The neutral controls, as the controller itself records them.
+    CharacterController neutral;
+    neutral.setRecording(true);
+    neutral.neutraliseControls();
+    EXPECT_EQ(first->getController()->getRecordStream().str(), neutral.getRecordStream().str());
+    EXPECT_EQ(second->getController()->getRecordStream().str(), neutral.getRecordStream().str());
+    // The modes stay as the client left them.
+    EXPECT_TRUE(first->getController()->isRecording());
+    EXPECT_FALSE(kit.game.isApplyingVehicleControls());
+
+    // The next start with the delay flag waits the delay out and clears it.
+    ClientSettings settings;
+    settings.server_address = "127.0.0.1";
+    settings.server_port = 9;
+    kit.game.startClient(settings, false, true);
+    EXPECT_EQ(kit.game.getClientReconnectDelay(), -1.0f);
+    EXPECT_TRUE(kit.game.isClient());
+    kit.game.stopOnline(false);
+    characters.clear();
+}
+
+namespace {
+
+// A server game and a client game of the same content in one process,
+// each prepared as the application prepares a game.
+struct GameClientSession : ::testing::Test {
+    ~GameClientSession() override {
+        for (Game* game : {&clientGame, &serverGame}) {
+            game->stopOnline(false);
+            if (game->getWorld())
+                game->uninit();
+        }
+        clearSurfaceRegistry();
+    }
+    // With the package's soldier model, as the soldiers pass of a full
+    // start loads it, so that the joining player's soldier can spawn.
+    void prepare(Game& game) {
+        game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
+        game.preInit();
+        app.prepareModeChange(&game, &listener);
+        TestSupport::RecordingVisualManager* visuals = new TestSupport::RecordingVisualManager();
+        delete GameTestAccess::visualManager(game);
+        GameTestAccess::visualManager(game) = visuals;
+        TiXmlDocument model;
+        TiXmlDocument animations;
+        ASSERT_TRUE(loadDocument(model, findResourcePath("soldier.xml", Game::getSessionResourceGroup())));
+        ASSERT_TRUE(
+            loadDocument(animations, findResourcePath("soldier_animations.xml", Game::getSessionResourceGroup())));
+        game.loadModel("soldier", model, animations);
+        // Each faction's first group wears it, as a player's soldier needs.
+        for (const auto& faction : game.getFactions()) {
+            SoldierGroup* group = faction.second->getSoldierGroup(0);
+            if (group && group->getModels().empty())
+                group->addModel("soldier", makeEmptySlotIndexList(), -1.0f, -1.0f);
+        }
+    }
+    // One 30 Hz step of both games, two updates each.
+    void step() {
+        for (Game* game : {&serverGame, &clientGame}) {
+            game->update(STEP);
+            game->update(STEP);
+            game->tick(2.0f * STEP);
+        }
+    }
+    bool stepUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            step();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    static constexpr float STEP = 1.0f / 60.0f;
+
+    struct Listener : Application::PrepareListener {
+        void progress(float, const std::string&, float) override {}
+    };
+
+    LogCapture capture;
+    TestSupport::GameWorkingFolder workingFolder;
+    TestSupport::EngineRoot root{true};
+    TestSupport::ResourceGroup general{"General", {"media"}};
+    Application app;
+    Game serverGame{&app};
+    Game clientGame{&app};
+    Listener listener;
+};
+
+}  // namespace
+
+TEST_F(GameClientSession, ClientJoinsAServerOfTheSameContentOverTheLoopback) {
+    prepare(serverGame);
+    prepare(clientGame);
+    ServerSettings serverSettings;
+    serverSettings.server_port = 0;
+    serverSettings.max_players = 4;
+    serverSettings.register_in_serverlist = false;
+    serverGame.startServer(serverSettings, true, true);
+    auto* server = dynamic_cast<Network::Server*>(serverGame.getNetworkHost());
+    ASSERT_NE(server, nullptr);
+
+    ClientSettings clientSettings;
+    clientSettings.server_address = "127.0.0.1";
+    clientSettings.server_port = server->getBoundPort();
+    clientSettings.user.name = "PLAYER";
+    clientGame.startClient(clientSettings, false, false);
+    ASSERT_TRUE(clientGame.isClient());
+    EXPECT_TRUE(clientGame.isSlaveMode());
+    EXPECT_EQ(clientGame.getNetworkHost()->getContentHash(), server->getContentHash());
+
+    ASSERT_TRUE(stepUntil([&] { return capture.contains("Complete sync packet received"); }));
+    EXPECT_TRUE(capture.contains("Resource setup received"));
+    EXPECT_TRUE(capture.contains("Client accepted"));
+    EXPECT_TRUE(capture.contains("Setting init data, machine id = 1"));
+    EXPECT_FALSE(capture.contains("game resource content mismatch, disconnect"));
+    EXPECT_EQ(clientGame.getLocalMachineId(), 1);
+    EXPECT_FALSE(clientGame.getNetworkHost()->isTerminated());
+    EXPECT_EQ(server->countConnectedPeers(), 1);
+}
+
+TEST(GameClientPeerState, TheLocalSoldierIsReconciledOnlyAfterTheConnectedWait) {
+    TestSupport::SoldierKit kit;
+    Game& game = kit.game;
+    Network::Client* client = game.createClient();
+    ASSERT_NE(client, nullptr);
+    game.switchClientModes();
+    TestSupport::FakePeers fake(1);
+    client->adoptServerPeer(fake[0]);
+    client->onConnected(0);
+    auto deliver = [&](const std::string& payload) {
+        Network::Packet packet(payload);
+        client->handlePacket(packet, 0);
+    };
+    std::ostringstream welcome;
+    writeInt32(welcome, Network::MESSAGE_WELCOME);
+    writeInt32(welcome, 0);
+    deliver(welcome.str());
+    std::ostringstream setup;
+    writeInt32(setup, Network::MESSAGE_RESOURCE_SETUP);
+    writeString(setup, game.getMapResourceLocation(), true);
+    writeUnsigned(setup, 0);
+    writeString(setup, game.getCustomMapConfig(), true);
+    writeUnsigned(setup, 0);
+    writeUnsigned(setup, 0);
+    writeString(setup, client->getContentHash(), true);
+    deliver(setup.str());
+    ASSERT_EQ(client->getMachineId(), 1);
+
+    // The player's soldier, made after the setup reset the battle.
+    GameTestAccess::addMachines(game, 2);
+    Fighter* soldier = kit.makeSoldier();
+    GameTestAccess::characters(game).push_back(soldier);
+    kit.setPlayer(soldier);
+    game.setUserCharacter(1, soldier);
+    ASSERT_TRUE(game.isLocalUserCharacter(soldier));
+    std::ostringstream peerState;
+    writeInt32(peerState, Network::MESSAGE_CONTROLS);
+    writeInt32(peerState, 1);
+    writeVector3(peerState, Ogre::Vector3(1.0f, 2.0f, 3.0f));
+    writeCharacterRef(peerState, soldier);
+    writeUInt8(peerState, 5);
+    writeString(peerState, std::string("\x01\x01", 2), true);
+    writeInt32(peerState, 0);
+    writeString(peerState, std::string(), true);
+
+    const size_t before = soldier->getReceivedPositions().size();
+    deliver(peerState.str());
+    EXPECT_EQ(soldier->getReceivedPositions().size(), before);
+    client->update(Network::Client::CONNECTED_WAIT + 0.1f);
+    deliver(peerState.str());
+    ASSERT_EQ(soldier->getReceivedPositions().size(), before + 1);
+    EXPECT_EQ(soldier->getReceivedPositions().front(), Ogre::Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(client->isTerminated());
+    client->dropServerPeer();
+    game.stopOnline(false);
+    GameTestAccess::characters(game).clear();
+}
