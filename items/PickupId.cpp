@@ -340,6 +340,13 @@ int32_t PickupId::getSourceContainer() const {
     return parts.empty() ? 5 : parts.front()->getSourceContainer();
 }
 
+bool PickupId::hasStoredPartFrom(int32_t sourceContainer) const {
+    for (const PickupIdPrivate* part : parts)
+        if (dynamic_cast<const BackpackItemPickupId*>(part) && part->getSourceContainer() == sourceContainer)
+            return true;
+    return false;
+}
+
 std::string PickupId::getName() const {
     return parts.empty() ? std::string() : name;
 }

@@ -68,6 +68,9 @@ public:
     int32_t getItemIndex() const;
     // 5 without parts.
     int32_t getSourceContainer() const;
+    // Whether any stored part names that source container (items that exist
+    // as objects name none).
+    bool hasStoredPartFrom(int32_t sourceContainer) const;
     // Empty without parts, whatever name is held.
     std::string getName() const;
     ItemSpecification* getSpecification() const;

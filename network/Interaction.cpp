@@ -890,15 +890,6 @@ void Interaction::takeOverVehicle(Character* occupant, Character* taker, bool fr
     occupant->setJump(true);
 }
 
-void Interaction::useItem(Character*, const Ogre::Vector3&, int32_t, bool) {}
-
-bool Interaction::checkItemPlacement(Character*, const WeaponSpec*, Ogre::Vector3& position, Ogre::Quaternion&,
-                                     Ogre::Vector3& pushOut) {
-    position = Ogre::Vector3::ZERO;
-    pushOut = Ogre::Vector3::ZERO;
-    return true;
-}
-
 // Bases, factions and the match.
 
 void Interaction::requestCall(const Ogre::Vector3& target, int32_t callIndex, Character* caller, bool replaying) {

@@ -230,7 +230,7 @@ public:
     virtual void consumeItems(Character* character, const PickupId& item, bool replaying);
     void removeVehicle(Vehicle* vehicle, bool replaying);
     void setVehicleLocked(Vehicle* vehicle, bool locked, bool replaying);
-    void setVehicleHealth(Vehicle* vehicle, float health, bool replaying);
+    virtual void setVehicleHealth(Vehicle* vehicle, float health, bool replaying);
     // Tells the faction's soldiers about the vehicle.
     virtual void spotVehicle(Vehicle* vehicle, Character* spotter, int32_t factionId, bool replaying);
     // Nothing at all without a grenade.
@@ -336,6 +336,11 @@ private:
     std::ostream& positionStream(const Ogre::Vector3& position);
     std::ostream& globalOrPeerStream(int32_t machineId);
     void writeFactionResources(std::ostream& out, int32_t factionIndex, int32_t soldierGroupId);
+    // One unit of the weapon in the user's equipment is used up.
+    void consumeUsedItem(Character* user, int32_t weaponIndex);
+    void useOnCharacters(Character* user, const Ogre::Vector3& point, int32_t weaponIndex, const WeaponSpec& spec);
+    // The first vehicle within reach is damaged or repaired.
+    void useOnVehicles(Character* user, const Ogre::Vector3& point, int32_t weaponIndex, const WeaponSpec& spec);
 
     Game* mGame = nullptr;
     bool mApplying = true;

@@ -471,6 +471,8 @@ public:
     void refillGrenades();
     void playPickupSound();
     bool collectPickup(const PickupId& id);
+    // The secondary slot has room for one more of its kind.
+    bool canTakeAnotherSecondary() const;
 
     // Body physics.
     // Bullets and blasts push the ragdoll.

@@ -45,6 +45,9 @@ enum RequestId : int32_t {
     REQUEST_FILLER = -1
 };
 
+// The source container kind of stored items that lie in no container.
+const int32_t NO_SOURCE_CONTAINER = 5;
+
 bool finite(float value) { return std::isfinite(value); }
 
 bool finite(const Ogre::Vector3& value) { return finite(value.x) && finite(value.y) && finite(value.z); }
@@ -468,6 +471,12 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
             readInt8(in, second, false);
         if (!complete(in))
             return false;
+        // Stored items from no container come from the server's own callers
+        // only: taken from a peer they would make items from nothing.
+        if (pickup.hasStoredPartFrom(NO_SOURCE_CONTAINER)) {
+            log("WARNING, item request naming no source container refused");
+            return true;
+        }
         if (id == REQUEST_EQUIP)
             requestEquip(pickup, number, second);
         else

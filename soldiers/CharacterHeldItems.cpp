@@ -364,3 +364,7 @@ bool Character::collectPickup(const PickupId& id) {
     playPickupSound();
     return true;
 }
+
+bool Character::canTakeAnotherSecondary() const {
+    return person && person->getSecondaryWeaponAmount() < person->getSecondaryWeaponCapacity();
+}

@@ -4,9 +4,12 @@
 #include "config/SoldierGroup.h"
 #include "config/StaticObjectSpec.h"
 #include "definitions/GrenadeSpec.h"
+#include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "items/Grenade.h"
+#include "items/ItemSlot.h"
+#include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterState.h"
@@ -22,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +128,26 @@ struct CrossingBattle : ::testing::Test {
     std::unique_ptr<ApplyingInteraction> events;
 };
 
+// Also applies the vehicle health a repair sets, and keeps the RP paid.
+class FieldToolEvents : public ApplyingInteraction {
+public:
+    explicit FieldToolEvents(Game* game) : ApplyingInteraction(game) {}
+    void setVehicleHealth(Vehicle* vehicle, float health, bool) override {
+        if (vehicle)
+            vehicle->setHealth(health, nullptr);
+    }
+    void awardRp(Character*, float amount, bool) override { rp.push_back(amount); }
+    std::vector<float> rp;
+};
+
+template <typename Spec>
+int32_t crossingSpecIndex(const std::vector<Spec*>& specs, const std::string& key) {
+    for (const Spec* spec : specs)
+        if (spec && spec->key == key)
+            return spec->getIndex();
+    return -1;
+}
+
 }  // namespace
 
 TEST_F(CrossingBattle, RiflesKillAndGrenadesBreakCratesOnTheDemoMap) {
@@ -188,6 +212,57 @@ TEST_F(CrossingBattle, RiflesKillAndGrenadesBreakCratesOnTheDemoMap) {
     runUntil(fuse - 0.5f, [] { return false; });
     EXPECT_TRUE(crate->isIntact());
     EXPECT_TRUE(runUntil(1.0f, [&] { return !crate->isIntact(); }));
+
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    }
+}
+
+// Both sides carry the package's field tools: a medic's kit brings a wounded
+// comrade to his feet, and a repair tool mends a damaged pickup and pays
+// the repair reward.
+TEST_F(CrossingBattle, FieldToolsHealAndRepairOnTheDemoMap) {
+    start();
+    FieldToolEvents tools(&game);
+    GameTestAccess::interaction(game) = &tools;
+    for (const int32_t factionId : {0, 1}) {
+        std::vector<std::string> keys;
+        for (const WeaponSpec* spec : game.getFaction(factionId)->getSoldierGroup(0)->getWeapons())
+            keys.push_back(spec->key);
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "medical_kit.weapon"), keys.end()) << factionId;
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "repair_tool.weapon"), keys.end()) << factionId;
+    }
+    const int32_t medicalKit = crossingSpecIndex(game.getWeaponSpecs(), "medical_kit.weapon");
+    const int32_t repairTool = crossingSpecIndex(game.getWeaponSpecs(), "repair_tool.weapon");
+    const int32_t pickupIndex = crossingSpecIndex(game.getVehicleSpecs(), "pickup");
+    ASSERT_GE(medicalKit, 0);
+    ASSERT_GE(repairTool, 0);
+    ASSERT_GE(pickupIndex, 0);
+
+    Character* medic = soldierAt(0, RIFLEMAN_SPOT);
+    Character* comrade = soldierAt(0, RIFLEMAN_SPOT + Ogre::Vector3(1.2f, 0.0f, 0.0f));
+    ASSERT_TRUE(medic && comrade);
+    medic->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
+    ItemSlot kits;
+    kits.setIndex(medicalKit);
+    kits.amount = 2;
+    medic->getPerson()->setItemSlot(1, kits);
+    comrade->setWounded(true, Ogre::Vector3::UNIT_X);
+    const Ogre::Vector3 reach = medic->getPosition() + Ogre::Vector3(0.8f, 1.0f, 0.0f);
+    tools.useItem(medic, reach, medicalKit, false);
+    EXPECT_FALSE(comrade->isWounded());
+    EXPECT_EQ(tools.count("unwoundCharacter", comrade), 1);
+
+    Vehicle* pickup = game.spawnVehicle(pickupIndex, RIFLEMAN_SPOT + Ogre::Vector3(3.0f, 1.0f, 0.0f), -1, -1,
+                                        false, -1, -1, false);
+    ASSERT_NE(pickup, nullptr);
+    pickup->setHealth(1.0f, nullptr);
+    const Ogre::Vector3 atPickup(reach.x, pickup->getPosition().y, reach.z);
+    tools.useItem(medic, atPickup, repairTool, false);
+    EXPECT_FLOAT_EQ(pickup->getHealth(), 2.0f);
+    const float multiplier = game.getMatchSettings().rp_multiplier;
+    EXPECT_EQ(tools.rp, std::vector<float>{multiplier > 0.0f ? multiplier : 1.0f});
 
     for (const std::string& line : capture.lines()) {
         EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;

@@ -359,8 +359,9 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_TRUE(capture.containsText("loading visual items in "));
     // The rifle, the gun the pickup's turret names, the six weapons that
     // only finds and drops bring (one list file for all), then the
-    // grenadiers' launcher, which lobs its own impact shell.
-    ASSERT_EQ(game.getWeaponSpecs().size(), 9u);
+    // grenadiers' launcher, which lobs its own impact shell, and the two
+    // field tools.
+    ASSERT_EQ(game.getWeaponSpecs().size(), 11u);
     EXPECT_EQ(game.getWeaponSpecs()[0]->key, "rifle.weapon");
     EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
     EXPECT_EQ(game.getWeaponSpecs()[7]->key, "suppressed_carbine.weapon");
@@ -915,8 +916,8 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
         std::string listed;
         for (const ItemKey& key : offer)
             listed += " " + game.getItemSpecification(key)->key;
-        EXPECT_EQ(listed, " rifle.weapon hand_grenade.projectile vest.carry_item opened_orders.carry_item"
-                          " sealed_orders.carry_item documents.carry_item")
+        EXPECT_EQ(listed, " rifle.weapon medical_kit.weapon repair_tool.weapon hand_grenade.projectile"
+                          " vest.carry_item opened_orders.carry_item sealed_orders.carry_item documents.carry_item")
             << faction;
         customer.setPerson(nullptr);
     }

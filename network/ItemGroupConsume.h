@@ -1,0 +1,19 @@
+#pragma once
+
+#include "items/PickupId.h"
+
+class Character;
+class Game;
+
+// Uses each picked part up from the container it lies in; a weapon used up
+// from the equipment leaves the character's hands.
+class ItemGroupConsume : public PickupId::ExtractInterface {
+public:
+    ItemGroupConsume(Game* game, Character* character) : game(game), character(character) {}
+
+    bool extract(PickupId& owner, const PickupId& part) override;
+
+private:
+    Game* game;
+    Character* character;
+};
