@@ -1,6 +1,9 @@
 #pragma once
 
+#include <OgreAxisAlignedBox.h>
 #include <OgreVector.h>
+
+#include <cstdint>
 
 class Character;
 class FighterAi;
@@ -27,3 +30,12 @@ bool isLeaderAUser(const FighterAi* ai);
 bool isInStabReach(const Character* target, const FighterAi* attacker, bool& jump);
 // Fewer grenades than half the person's capacity (not rounded).
 bool needsSupplies(const Character* character);
+// One of the soldier group's calls the soldier can afford that brings
+// soldiers, at random; its index in the game's call list, -1 when none.
+int32_t pickReinforcementCall(const Character* soldier);
+// The same for a call that launches projectiles.
+int32_t pickStrikeCall(const Character* soldier);
+// The part of the area, the factor of its size on x and on z, that lies at
+// the same relative place in it as the position (y from 0 to 1000). An
+// unbounded or empty area is its own window.
+Ogre::AxisAlignedBox deployPickWindow(const Ogre::Vector3& position, const Ogre::AxisAlignedBox& area, float factor);

@@ -21,6 +21,7 @@ class VehicleController;
 class WorldBlock;
 
 namespace FighterAiStates {
+class EnteringVehicle;
 class Healing;
 class Root;
 }  // namespace FighterAiStates
@@ -149,6 +150,28 @@ public:
     // The soldier's choice of an enemy to shoot within the sight range.
     Character* chooseEnemy(float sightRange) const;
 
+    // Fighting.
+    // Where to fire at a target whose feet are at the position: led by the
+    // velocity of a moving vehicle, raised to the middle of the aim height,
+    // and turned aside by the soldier's aim error.
+    Ogre::Vector3 computeAimPoint(const Ogre::Vector3& target, float aimHeight,
+                                  const Ogre::Vector3& targetVelocity) const;
+    // The weapon's accuracy has settled enough for a rocket shot.
+    bool isSteadyForRocket() const;
+    // Asks for the weapon unless it is in hand or a change is under way.
+    void selectWeapon(bool primary);
+    // A free spot for deployable cover of the radius between the soldier
+    // and a threat far enough away, in an area not crowded with obstacles.
+    bool findDeployPosition(float radius, const Ogre::Vector3& threat, Ogre::Vector3& position);
+    // Armed grenades footmen can see within range (|dx| + |dz|): their mean
+    // position and the shortest fuse left (-1 when none is timed).
+    bool findGrenadeThreat(float range, Ogre::Vector3& position, float& fuseTime) const;
+    // The nearest comrade farther than 5 who fired recently; none without.
+    Character* findFellowToHelp() const;
+    // A vehicle for the entering state: the one a user leader assigned, or
+    // one found each time the timer runs out.
+    bool checkVehicleToEnter(float dt, float& timer, FighterAiStates::EnteringVehicle& entering);
+
     // Entries are stamped with the local time of day.
     void addLogEntry(const std::string& text);
     void addLogEntryAt(const std::tm& localTime, const std::string& text);
@@ -202,4 +225,7 @@ private:
     std::vector<Vehicle*> nearVehicles;
     // The characters the incoming-fire check looks at.
     mutable std::vector<Character*> fireCheckCharacters;
+    // The soldiers and obstacles the fighting checks look at.
+    mutable std::vector<Character*> fellows;
+    std::vector<StaticObject*> deployObstacles;
 };

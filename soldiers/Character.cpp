@@ -703,6 +703,19 @@ bool Character::needsWeaponChange() const {
     return true;
 }
 
+bool Character::hasMeleeWeaponInHand() const {
+    const WeaponSpec* spec = currentWeapon ? currentWeapon->getSpec() : nullptr;
+    return spec && spec->stab_enabled && !spec->hasBullet() && !spec->hasGrenade();
+}
+
+bool Character::isUsingShield() const {
+    if (!secondaryWeapon)
+        return false;
+    if (currentWeapon != secondaryWeapon && !needsWeaponChange() && !isChangingWeapon())
+        return false;
+    return secondaryWeapon->hasShields();
+}
+
 // Ground and world contact.
 
 void Character::setGroundContact(bool contact, const Ogre::Vector3& point, const Ogre::Vector3& normal,

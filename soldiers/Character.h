@@ -345,6 +345,11 @@ public:
     FreeItem* getKnife() const { return knife.get(); }
     void setKnife(FreeItem* item);
     bool needsWeaponChange() const;
+    // The weapon in hand stabs and shoots nothing (no bullet, no grenade).
+    bool hasMeleeWeaponInHand() const;
+    bool hasEmptyHands() const { return currentWeapon == nullptr; }
+    // The secondary weapon has shields and is in hand or being taken there.
+    bool isUsingShield() const;
     // Drops what the soldier carries into the world.
     void dropItems();
 

@@ -5,6 +5,8 @@
 #include <OgreVector.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace FighterAiStates {
 
@@ -25,6 +27,12 @@ class Fighting : public FightingBase {
 public:
     Fighting(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+    // Passes the enemy on to the ways of fighting.
+    void setTarget(Character* soldier) override;
+
     FightingDefault* getFightingDefault() const { return fightingDefault; }
     FightingAgainstVehicle* getFightingAgainstVehicle() const { return fightingAgainstVehicle; }
     Shielding* getShielding() const { return shielding; }
@@ -33,13 +41,25 @@ public:
     // fallback when no cover slot is free.
     void setCoverExtraSubState(std::unique_ptr<State> state);
 
+    float getReinforcementTimer() const { return reinforcementTimer; }
+    float getDeployTimer() const { return deployTimer; }
+
 private:
+    // Calls soldiers in when the own side near the soldier is outnumbered.
+    void checkReinforcements();
+    // The way of fighting for this moment.
+    State* chooseWay();
+    // A shield carrier takes his shield up while few around him hold one.
+    bool shouldShield(const Character* enemy);
+
     float reinforcementTimer = 0.0f;
     float deployTimer = 0.0f;
     FightingDefault* fightingDefault;
     FightingAgainstVehicle* fightingAgainstVehicle;
     Shielding* shielding;
     Deploying* deploying;
+    // Kept between checks so that they allocate nothing once warm.
+    std::vector<Character*> fellows;
 };
 
 // Infantry fighting: cover, weapons, moving, explosions, vehicles and the
@@ -47,6 +67,10 @@ private:
 class FightingDefault : public AiState<FighterAi> {
 public:
     FightingDefault(Game* game, FighterAi* ai, Fighting* fighting);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
@@ -60,8 +84,28 @@ public:
     EnteringVehicle* getEnteringVehicle() const { return enteringVehicle; }
     WeaponsRoot* getWeaponsRoot() const { return weaponsRoot; }
     Fighting* getFighting() const { return fighting; }
+    bool getFavorHelping() const { return favorHelping; }
+    bool getCharge() const { return charge; }
+    void setCharge(bool on) { charge = on; }
+    void setFavorHelping(bool on) { favorHelping = on; }
+    const Ogre::Vector3& getLastHurryTarget() const { return lastHurryTarget; }
 
 private:
+    // The radio phrase that opens the fight.
+    void sayOpeningPhrase();
+    // The first of the keys made of the prefix and a tag that the soldier
+    // has a line for; false when none has.
+    bool sayTaggedPhrase(const std::string& prefix, const std::vector<std::string>& tags, bool alert);
+    bool isLoneLeader();
+    // Where the body goes while the enemy is known.
+    void updateContact(float dt, bool melee, bool hurry);
+    // Where the body goes while no enemy is known.
+    void updateQuiet(float dt);
+    // A leader's look for a fight to join; false without a goal.
+    bool findFightToJoin(Ogre::Vector3& goal);
+    // Spreads an approach to a crowded goal sideways.
+    void spreadGoal(Ogre::Vector3& goal);
+
     ZKT::Handle<Character> target;
     float needHelpTimer = 0.0f;
     float vehicleCheckTimer = 0.0f;
@@ -76,6 +120,7 @@ private:
     bool charge = false;
     Fighting* fighting;
     Ogre::Vector3 lastHurryTarget = Ogre::Vector3::ZERO;
+    std::vector<Character*> nearby;
 };
 
 // Fights an enemy vehicle.
@@ -83,9 +128,13 @@ class FightingAgainstVehicle : public AiState<FighterAi> {
 public:
     FightingAgainstVehicle(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
     Moving* getMoving() const { return moving; }
     WeaponsRootAgainstVehicle* getWeaponsRoot() const { return weaponsRoot; }
-    void setTarget(Character* soldier) { target = handleOf(soldier); }
+    void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
 
 private:

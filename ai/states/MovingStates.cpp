@@ -305,17 +305,21 @@ void ExecutingSquadCommandOrFollowing::checkMelee(float dt) {
     meleeCheckTimer = spec.MONITOR_ENEMIES_TO_STAB_WHILE_PEACE;
 }
 
-bool ExecutingSquadCommandOrFollowing::findAssignedVehicle() {
+bool findAssignedVehicle(const FighterAi* ai, EnteringVehicle& entering) {
     if (!isLeaderAUser(ai))
         return false;
     Character* leader = squadLeaderOf(ai);
     for (const auto& assignment : leader->getVehicleRequests()) {
         if (assignment.second.get() == ai->getCharacter()) {
-            enteringVehicle->setVehicle(assignment.first);
+            entering.setVehicle(assignment.first);
             return true;
         }
     }
     return false;
+}
+
+bool ExecutingSquadCommandOrFollowing::findAssignedVehicle() {
+    return FighterAiStates::findAssignedVehicle(ai, *enteringVehicle);
 }
 
 bool ExecutingSquadCommandOrFollowing::vehicleHasSeatFor(const Vehicle* vehicle) const {

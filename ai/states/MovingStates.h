@@ -18,6 +18,9 @@ class TakingCover;
 // margin; in between the wish stands.
 void runIfFar(FighterAi* ai, const Ogre::Vector3& point);
 
+// A user leader handed the soldier a vehicle: the entering state takes it.
+bool findAssignedVehicle(const FighterAi* ai, EnteringVehicle& entering);
+
 // Walks or runs to a point.
 class Moving : public AiState<FighterAi> {
 public:

@@ -5,6 +5,9 @@
 
 #include <OgreVector.h>
 
+#include <cstdint>
+#include <vector>
+
 class Character;
 class FighterAi;
 
@@ -20,6 +23,11 @@ class Shielding : public AiState<FighterAi> {
 public:
     Shielding(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
+    // A new enemy interrupts a walk towards the old one.
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
     Moving* getMoving() const { return moving; }
@@ -27,16 +35,27 @@ public:
     WaitingForTime* getWaiting() const { return waiting; }
 
 private:
+    // A short walk towards the threat, stepping aside; returns its point.
+    Ogre::Vector3 startMove(const Ogre::Vector3& threat, float dt);
+    // Fellows near the soldier are firing or reloading.
+    bool areFellowsBusy();
+
     ZKT::Handle<Character> target;
     Moving* moving;
     IdlingInVehicle* idling;
     WaitingForTime* waiting;
+    // Kept between steps so that they allocate nothing once warm.
+    std::vector<Character*> fellows;
 };
 
 // Walks to a spot and deploys a cover item there.
 class Deploying : public AiState<FighterAi> {
 public:
     Deploying(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     void setDeploySpot(const Ogre::Vector3& spot) { deploySpot = spot; }
     const Ogre::Vector3& getDeploySpot() const { return deploySpot; }
@@ -60,6 +79,10 @@ private:
 class DoingDeploy : public AiState<FighterAi> {
 public:
     DoingDeploy(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     void setAimPoint(const Ogre::Vector3& point) { aimPoint = point; }
     const Ogre::Vector3& getAimPoint() const { return aimPoint; }

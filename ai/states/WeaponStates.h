@@ -3,6 +3,8 @@
 #include "ai/states/AiState.h"
 #include "core/Handle.h"
 
+#include <vector>
+
 class Character;
 class FighterAi;
 
@@ -18,13 +20,26 @@ class WeaponsRoot : public AiState<FighterAi> {
 public:
     WeaponsRoot(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
+    // None drops the enemy; the enemy of grenades is kept while he lives.
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
+    Character* getKeptTarget() const { return keptTarget.get(); }
     Shooting* getShooting() const { return shooting; }
     MeleeAttacking* getMeleeAttacking() const { return meleeAttacking; }
     WaitingForTime* getWaiting() const { return waiting; }
+    float getGrenadeTimer() const { return grenadeTimer; }
+    void setGrenadeTimer(float seconds) { grenadeTimer = seconds; }
+    float getHoldTimer() const { return holdTimer; }
 
 private:
+    // A grenade or a strike at the kept enemy, when the moment is right.
+    void decideGrenade();
+    void throwGrenadeAt(const Character* enemy);
+
     Shooting* shooting;
     MeleeAttacking* meleeAttacking;
     WaitingForTime* waiting;
@@ -33,12 +48,18 @@ private:
     float grenadeTimer = 0.0f;
     float holdTimer = 0.0f;
     bool newTarget = false;
+    // Kept between decisions so that they allocate nothing once warm.
+    std::vector<Character*> hostiles;
 };
 
 // Aimed fire.
 class Shooting : public AiState<FighterAi> {
 public:
     Shooting(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
@@ -47,12 +68,20 @@ private:
     ZKT::Handle<Character> target;
     float burstTimer = 0.0f;
     float waitTimer = 0.0f;
+
+public:
+    float getBurstTimer() const { return burstTimer; }
+    float getWaitTimer() const { return waitTimer; }
 };
 
 // Melee attack.
 class MeleeAttacking : public AiState<FighterAi> {
 public:
     MeleeAttacking(Game* game, FighterAi* ai);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
@@ -66,6 +95,9 @@ private:
 class WeaponsRootAgainstVehicle : public AiState<FighterAi> {
 public:
     WeaponsRootAgainstVehicle(Game* game, FighterAi* ai);
+
+    void update(float dt) override;
+    void onExit() override;
 
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
@@ -81,6 +113,10 @@ class ShootingWithRocket : public AiState<FighterAi> {
 public:
     ShootingWithRocket(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
 
@@ -88,6 +124,10 @@ private:
     ZKT::Handle<Character> target;
     float holdTimer = 0.0f;
     float waitTimer = 0.0f;
+
+public:
+    float getHoldTimer() const { return holdTimer; }
+    float getWaitTimer() const { return waitTimer; }
 };
 
 }  // namespace FighterAiStates
