@@ -120,10 +120,6 @@ void MetaGameCommandHandler::logCommand(const std::string& line) const {
     game->application()->console()->print(line);
 }
 
-void MetaGameCommandHandler::reportUnhandled(const TiXmlElement& command) {
-    logCommand("WARNING, unhandled command class " + getAttribute(&command, "class"));
-}
-
 int32_t MetaGameCommandHandler::readFactionAttribute(const TiXmlElement& element, int32_t defaultIndex) {
     int32_t index = defaultIndex;
     readIntAttribute(&element, "faction", index);

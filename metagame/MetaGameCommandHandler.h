@@ -107,8 +107,6 @@ public:
 
 private:
     bool hasConsole() const;
-    // What a handler whose class is not carried out yet reports.
-    void reportUnhandled(const TiXmlElement& command);
 
     Game* game = nullptr;
 };

@@ -64,6 +64,21 @@ TEST(MetaGameCommandFuzz, MutatedCommandsLeaveTheGameRunning) {
         "show_in_map_view='0' type_key='t' />",
         "<command class='set_spotting' faction_id='0' character_id='1' vehicle_id='2' />",
         "<command class='update_base' base_id='1' base_key='b2' owner_id='0' capturable='0' />",
+        "<command class='soldier_ai' faction_id='0' soldier_group_name='default' filename='ai.xml'>"
+        "<parameter class='MONITOR_ENEMIES_TIME' value='1' /></command>",
+        "<command class='soldier_objective' character_id='1' objective='attack' target='1 0 2' />",
+        "<command class='xp_reward' character_id='1' reward='0.5' />",
+        "<command class='rp_reward' character_id='1' reward='5' />",
+        "<command class='kick_player' player_id='1' message='m' />",
+        "<command class='update_player' player_id='1' faction_id='1' color='1 0 0 1' squad_tag='ab' penalty='1' />",
+        "<command class='update_character' id='1' dead='1' wounded='1' />",
+        "<command class='update_inventory' character_id='1' untransform_count='0' container_type_id='2' "
+        "container_type_class='stash' add='1'><item class='weapon' key='w' /></command>",
+        "<command class='add_custom_stat' character_id='1' tag='t' />",
+        "<command class='create_call' position='1 2 3' character_id='1' faction_id='1' key='c' />",
+        "<command class='remove_vehicle' id='1' />",
+        "<command class='update_vehicle' id='1' locked='1' health='0.5' />",
+        "<command class='update_static_object' id='1' key='k' destroyed='1' />",
         "<command class='create_instance' instance_class='soldier' instance_key='default' faction_id='1' "
         "position='10 0 10' offset='0 1 0' orientation='0 1 0 1' character_id='1' activated='0' "
         "lock_player_id='1' />",
