@@ -323,8 +323,9 @@ TEST_F(CharacterCommands, VehiclesAndStaticObjects) {
         {"<command class='update_vehicle' locked='1' />", {"command = update_vehicle", "  id -1", "failed"}, -1},
         {"<command class='update_vehicle' id='4' health='0.5' />",
          {"command = update_vehicle", "  id 4", "  locked false", "  health 0.5"}, Interaction::SET_VEHICLE_HEALTH},
+        // The health set just before stays.
         {"<command class='update_vehicle' id='4' locked='1' />",
-         {"command = update_vehicle", "  id 4", "  locked true", "  health 1"}, Interaction::SET_VEHICLE_LOCKED},
+         {"command = update_vehicle", "  id 4", "  locked true", "  health 0.5"}, Interaction::SET_VEHICLE_LOCKED},
         {"<command class='remove_vehicle' id='9' />", {"command = remove_vehicle", "  id 9", "failed"}, -1},
         {"<command class='remove_vehicle' id='4' />", {"command = remove_vehicle", "  id 4"},
          Interaction::REMOVE_VEHICLE},

@@ -46,6 +46,9 @@ struct InstanceCreation : ::testing::Test {
         GameTestAccess::userCharacters(kit.game)[1] = player;
         GameTestAccess::characters(kit.game).push_back(player);
         kit.interaction->setRecording(true);
+        // What is recorded is checked here; the test's bare vehicle kind
+        // could not be spawned.
+        kit.interaction->setApplying(false);
     }
     ~InstanceCreation() override {
         GameTestAccess::userCharacters(kit.game)[1] = nullptr;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,6 +222,10 @@ TEST_F(ClientPackets, HostileSetupsEndTheConnectionBeforeAnythingIsReset) {
 TEST_F(ClientPackets, WorldMessagesWaitForTheSetupAndMustBeReadable) {
     std::string sync;
     appendInt32(sync, Network::MESSAGE_COMPLETE_SYNC);
+    // The empty battle's own snapshot: a readable one.
+    std::ostringstream snapshot;
+    game.writeCompleteSync(snapshot);
+    sync += snapshot.str();
     std::string peerState;
     appendInt32(peerState, Network::MESSAGE_CONTROLS);
     appendInt32(peerState, 0);

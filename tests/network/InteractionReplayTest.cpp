@@ -6,6 +6,7 @@
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
 #include "definitions/BulletSpec.h"
+#include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
