@@ -22,10 +22,14 @@
 #include "game/Game.h"
 #include "items/CallSpec.h"
 #include "items/Grenade.h"
+#include "items/ItemContainer.h"
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
+#include "network/EquipHandler.h"
+#include "network/ItemGroupConsume.h"
+#include "network/ItemGroupTransfer.h"
 #include "network/ObjectReferences.h"
 #include "progression/Journal.h"
 #include "progression/UserStats.h"
@@ -760,6 +764,14 @@ void Interaction::pickUpToBackpack(Character* character, const PickupId& item, b
         writeCharacterRef(*out, character);
         item.serialize(*out);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    ItemGroupTransfer transfer(mGame, character, BACKPACK_ITEM_CONTAINER, false);
+    PickupId parts(item);
+    parts.extract(transfer);
+    if (transfer.getMovedCount() > 0)
+        character->playPickupSound();
+    character->clearEquipRequest();
 }
 
 void Interaction::transferItems(Character* character, const PickupId& item, int32_t targetContainer, int32_t flag,
@@ -771,6 +783,20 @@ void Interaction::transferItems(Character* character, const PickupId& item, int3
         writeInt8(*out, targetContainer);
         writeBool(*out, flag != 0);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    // An unknown kind would take the parts out of their sources and put
+    // them nowhere.
+    if (targetContainer < WORLD_ITEM_CONTAINER || targetContainer > NO_ITEM_CONTAINER) {
+        log("WARNING, item transfer to unknown container " + std::to_string(targetContainer));
+        return;
+    }
+    ItemGroupTransfer transfer(mGame, character, targetContainer, flag != 0);
+    PickupId parts(item);
+    parts.extract(transfer);
+    if (targetContainer == BACKPACK_ITEM_CONTAINER && transfer.getMovedCount() > 0)
+        character->playPickupSound();
+    character->clearTransferRequest();
 }
 
 void Interaction::equipItem(Character* character, const PickupId& item, int32_t slot, int32_t weaponSyncId,
@@ -784,6 +810,12 @@ void Interaction::equipItem(Character* character, const PickupId& item, int32_t 
         writeInt8(*out, slot);
         writeInt32(*out, weaponSyncId);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    EquipHandler handler(mGame, character, slot, weaponSyncId);
+    PickupId parts(item);
+    parts.pickup(handler);
+    character->clearEquipRequest();
 }
 
 void Interaction::consumeItems(Character* character, const PickupId& item, bool replaying) {
@@ -792,6 +824,11 @@ void Interaction::consumeItems(Character* character, const PickupId& item, bool 
         writeCharacterRef(*out, character);
         item.serialize(*out);
     }
+    if (skipsApply(replaying) || !character || !mGame)
+        return;
+    ItemGroupConsume consume(mGame, character);
+    PickupId parts(item);
+    parts.extract(consume);
 }
 
 void Interaction::removeVehicle(Vehicle* vehicle, bool replaying) {

@@ -345,3 +345,25 @@ TEST_F(EquipHandlerFixture, ConsumingEquipmentWeapons) {
     EXPECT_FALSE(nowhere.extract(consume));
     EXPECT_EQ(person->getItemSlot(0).amount, 1);
 }
+
+// The item events carry their handlers out: a transfer into the backpack, a
+// transfer to a container kind that does not exist (nothing moves), and a
+// consumption.
+TEST_F(EquipHandlerFixture, TheItemEventsMoveAndUseUpItems) {
+    GrenadeSpec* grenade = kit.addGrenade("grenade");
+    setEquipTestCapacity(*grenade, 3);
+    setSlot(2, grenade->getIndex(), 3);
+    const PickupId fromEquipment = stored(1, grenade->getIndex(), EQUIP_ITEM_CONTAINER);
+
+    TestSupport::LogCapture capture;
+    events.transferItems(soldier, fromEquipment, 7, 0, false);
+    EXPECT_EQ(person->getItemSlot(2).amount, 3);
+    EXPECT_TRUE(capture.contains("WARNING, item transfer to unknown container 7"));
+
+    events.transferItems(soldier, fromEquipment, BACKPACK_ITEM_CONTAINER, 0, false);
+    EXPECT_EQ(person->getItemSlot(2).amount, 2);
+    EXPECT_EQ(person->getBackpack().getItems(), std::vector<ItemKey>{ItemKey(1, grenade->getIndex())});
+
+    events.consumeItems(soldier, fromEquipment, false);
+    EXPECT_EQ(person->getItemSlot(2).amount, 1);
+}
