@@ -8,6 +8,7 @@
 #include "core/XmlUtil.h"
 #include "config/SoldierGroup.h"
 #include "factions/Faction.h"
+#include "factions/GovernArea.h"
 #include "network/Client.h"
 #include "network/ObjectReferences.h"
 #include "network/GameInput.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -271,6 +273,18 @@ TEST_F(GameClientSession, ClientJoinsAServerOfTheSameContentOverTheLoopback) {
     EXPECT_EQ(clientGame.getLocalMachineId(), 1);
     EXPECT_FALSE(clientGame.getNetworkHost()->isTerminated());
     EXPECT_EQ(server->countConnectedPeers(), 1);
+
+    // The snapshot gave the client the server's bases, owners included, and
+    // only soldiers the server has.
+    ASSERT_EQ(clientGame.getGovernAreas().size(), serverGame.getGovernAreas().size());
+    for (size_t i = 0; i < serverGame.getGovernAreas().size(); ++i)
+        EXPECT_EQ(clientGame.getGovernAreas()[i]->getOwnerId(), serverGame.getGovernAreas()[i]->getOwnerId()) << i;
+    for (const Character* character : clientGame.getCharacters()) {
+        const auto& own = serverGame.getCharacters();
+        EXPECT_TRUE(std::any_of(own.begin(), own.end(), [&](const Character* other) {
+            return other->getPersonId() == character->getPersonId();
+        })) << character->getPersonId();
+    }
 }
 
 TEST(GameClientPeerState, TheLocalSoldierIsReconciledOnlyAfterTheConnectedWait) {
