@@ -62,6 +62,28 @@ bool isReadInUpdate(const std::vector<T*>& list, const T* object) {
     return std::find(list.begin(), list.end(), object) != list.end();
 }
 
+// Reads the count and the listed objects of one item kind, then drops each
+// live one the list left out; false for bytes that cannot be read.
+template <typename T, typename Read, typename Drop>
+bool readListedItems(std::istream& in, const char* what, const std::vector<T*>& live, Read read, Drop drop) {
+    int32_t count = 0;
+    if (!readUpdateCount(in, UPDATE_MIN_ITEM_BYTES, count, what))
+        return false;
+    std::vector<T*> listed;
+    for (int32_t i = 0; i < count; ++i) {
+        T* object = nullptr;
+        if (!read(object))
+            return false;
+        listed.push_back(object);
+    }
+    const std::vector<T*> old = live;
+    for (T* object : old) {
+        if (!isReadInUpdate(listed, object))
+            drop(object);
+    }
+    return true;
+}
+
 }  // namespace
 
 // Relevance.
@@ -529,52 +551,21 @@ bool Game::readObjectUpdate(std::istream& in, int32_t kind, bool requested) {
             deletePerson(person);
     }
 
-    if (!readUpdateCount(in, UPDATE_MIN_ITEM_BYTES, count, "grenade"))
+    if (!readListedItems(
+            in, "grenade", grenades, [&](Grenade*& grenade) { return readGrenadeUpdate(in, grenade); },
+            [&](Grenade* grenade) { removeGrenade(grenade); }))
         return false;
-    std::vector<Grenade*> readGrenades;
-    for (int32_t i = 0; i < count; ++i) {
-        Grenade* grenade = nullptr;
-        if (!readGrenadeUpdate(in, grenade))
-            return false;
-        readGrenades.push_back(grenade);
-    }
-    const std::vector<Grenade*> oldGrenades = grenades;
-    for (Grenade* grenade : oldGrenades) {
-        if (!isReadInUpdate(readGrenades, grenade))
-            removeGrenade(grenade);
-    }
-
-    if (!readUpdateCount(in, UPDATE_MIN_ITEM_BYTES, count, "carry item"))
+    if (!readListedItems(
+            in, "carry item", carryItems, [&](CarryItem*& item) { return readCarryItemUpdate(in, item); },
+            [&](CarryItem* item) { removeCarryItem(item); }))
         return false;
-    std::vector<CarryItem*> readItems;
-    for (int32_t i = 0; i < count; ++i) {
-        CarryItem* item = nullptr;
-        if (!readCarryItemUpdate(in, item))
-            return false;
-        readItems.push_back(item);
-    }
-    const std::vector<CarryItem*> oldItems = carryItems;
-    for (CarryItem* item : oldItems) {
-        if (!isReadInUpdate(readItems, item))
-            removeCarryItem(item);
-    }
-
-    if (!readUpdateCount(in, UPDATE_MIN_ITEM_BYTES, count, "free weapon"))
+    if (!readListedItems(
+            in, "free weapon", weapons, [&](Weapon*& weapon) { return readFreeWeaponUpdate(in, weapon); },
+            [&](Weapon* weapon) {
+                removeWeapon(weapon);
+                delete weapon;
+            }))
         return false;
-    std::vector<Weapon*> readWeapons;
-    for (int32_t i = 0; i < count; ++i) {
-        Weapon* weapon = nullptr;
-        if (!readFreeWeaponUpdate(in, weapon))
-            return false;
-        readWeapons.push_back(weapon);
-    }
-    const std::vector<Weapon*> oldWeapons = weapons;
-    for (Weapon* weapon : oldWeapons) {
-        if (isReadInUpdate(readWeapons, weapon))
-            continue;
-        removeWeapon(weapon);
-        delete weapon;
-    }
 
     if (!readUpdateCount(in, UPDATE_MIN_STATIC_OBJECT_BYTES, count, "static object"))
         return false;
