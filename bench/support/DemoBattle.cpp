@@ -1,9 +1,13 @@
 #include "bench/support/DemoBattle.h"
 
+#include "ai/AiSystem.h"
 #include "app/Application.h"
+#include "app/MatchSettings.h"
+#include "app/UserInitData.h"
 #include "config/SoldierGroup.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
+#include "metagame/MetaGameInterface.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "tests/support/EngineRoot.h"
@@ -11,25 +15,37 @@
 #include "tests/support/ResourceGroup.h"
 #include "world/WorldBlock.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <sstream>
 
 namespace BenchSupport {
 
-DemoBattle::DemoBattle(const std::string& logName) {
-    mLogs.createLog(logName, true, false, true);
+const char* const CROSSING_MAP = "media/packages/vanilla/maps/crossing";
+const char* const BATTLE_MAP = CROSSING_MAP;
+
+DemoBattle::DemoBattle(const std::string& logName, const std::string& mapLocation,
+                       const std::vector<std::string>& words, MetaGameInterface* metaGame) {
+    mLogs.createLog(logName, true, false, true)->addListener(&mProblems);
     std::filesystem::create_directory_symlink(std::string(ZKT_SOURCE_DIR) + "/media", mFolder.file("media"));
     mRoot.reset(new TestSupport::EngineRoot(true));
     mGeneral.reset(new TestSupport::ResourceGroup("General", {"media"}));
     mApp.reset(new Application());
+    mApp->arguments() = words;
+    if (metaGame)
+        mApp->setMetaGameInterface(std::unique_ptr<MetaGameInterface>(metaGame));
     mGame.reset(new Game(mApp.get()));
-    mGame->setMapResourceLocation("media/packages/vanilla/maps/crossing");
+    mGame->setMapResourceLocation(mapLocation);
     mGame->preInit();
     mApp->prepareModeChange(mGame.get(), nullptr);
 }
 
 DemoBattle::~DemoBattle() {
     mGame->uninit();
+    mLogs.getDefaultLog()->removeListener(&mProblems);
 }
 
 std::vector<Character*> DemoBattle::addSoldiers(int32_t count, const Ogre::Vector3& firstSpot, float spacing) {
@@ -59,6 +75,83 @@ std::vector<Character*> DemoBattle::addSoldiers(int32_t count, const Ogre::Vecto
         soldiers.push_back(soldier);
     }
     return soldiers;
+}
+
+void DemoBattle::startMatch(int32_t soldiers) {
+    MatchSettings settings = mGame->getMatchSettings();
+    settings.max_soldiers = soldiers;
+    mGame->startMatch(settings, UserInitData(false), true, std::string(), true);
+    keepEveryBlockActive();
+}
+
+void DemoBattle::keepEveryBlockActive() {
+    // The game switches blocks only when users come, go or move, and a match
+    // start deactivates them all: with nobody connected, a run with every
+    // block active switches them on as a first user's connection would.
+    const std::vector<WorldBlock*>& blocks = mGame->getWorldBlocks();
+    if (mGame->isNoSimulation() && !blocks.empty() && !blocks.front()->isActive())
+        mGame->activateBlocksAround(nullptr, nullptr);
+}
+
+void DemoBattle::step(StepTimes* times) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = times ? Clock::now() : Clock::time_point();
+    double ai = 0.0;
+    mTickTimer -= Application::STEP_LENGTH;
+    const bool ticked = mTickTimer <= 0.0f;
+    if (ticked) {
+        mGame->preTick();
+        AiSystem* scheduler = times ? mGame->getAiSystem() : nullptr;
+        if (scheduler) {
+            // The step's AI pass runs on its own, timed; the rest of the
+            // 30 Hz step runs with the scheduler held.
+            scheduler->setEnabled(false);
+            mGame->tick(Application::TICK_LENGTH);
+            scheduler->setEnabled(true);
+            const Clock::time_point aiStart = Clock::now();
+            scheduler->update(Application::TICK_LENGTH);
+            ai = std::chrono::duration<double>(Clock::now() - aiStart).count();
+        } else {
+            mGame->tick(Application::TICK_LENGTH);
+        }
+        mTickTimer = Application::TICK_LENGTH;
+    }
+    mGame->update(Application::STEP_LENGTH);
+    keepEveryBlockActive();
+    if (times) {
+        times->step = std::chrono::duration<double>(Clock::now() - start).count();
+        times->ai = ai;
+        times->ticked = ticked;
+    }
+}
+
+namespace {
+
+// A "<key>: <n> kB" line of the process's status.
+double statusMegabytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size() + 1, key + ":") != 0)
+            continue;
+        std::istringstream fields(line.substr(key.size() + 1));
+        double kilobytes = 0.0;
+        fields >> kilobytes;
+        return kilobytes / 1024.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double residentMegabytes() { return statusMegabytes("VmRSS"); }
+
+double peakResidentMegabytes() { return statusMegabytes("VmHWM"); }
+
+void resetPeakResident() {
+    malloc_trim(0);
+    // "5" resets the peak resident set (Linux 4.0 and later).
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 }  // namespace BenchSupport
