@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -29,7 +30,7 @@ const char* const BATTLE_MAP = CROSSING_MAP;
 
 DemoBattle::DemoBattle(const std::string& logName, const std::string& mapLocation,
                        const std::vector<std::string>& words, MetaGameInterface* metaGame) {
-    mLogs.createLog(logName, true, false, true)->addListener(&mProblems);
+    mLogs.createLog(logName, true, std::getenv("ZKT_BENCH_LOG") != nullptr, true)->addListener(&mProblems);
     std::filesystem::create_directory_symlink(std::string(ZKT_SOURCE_DIR) + "/media", mFolder.file("media"));
     mRoot.reset(new TestSupport::EngineRoot(true));
     mGeneral.reset(new TestSupport::ResourceGroup("General", {"media"}));

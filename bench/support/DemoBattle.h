@@ -38,10 +38,11 @@ struct StepTimes {
 };
 
 // A demo map's game, built as the tests build it, in a temporary working
-// folder that links the project's media; the engine logs to the named file
-// only. The command-line words reach the game's init (as "no_simulation");
-// a metagame link, when given, hears the battle's events (the battle's
-// application owns it). The game is torn down with the object.
+// folder that links the project's media; the engine's log (the named log)
+// is written nowhere, or to the console when the environment variable
+// ZKT_BENCH_LOG is set. The command-line words reach the game's init (as
+// "no_simulation"); a metagame link, when given, hears the battle's events
+// (the battle's application owns it). The game is torn down with the object.
 class DemoBattle {
 public:
     explicit DemoBattle(const std::string& logName, const std::string& mapLocation = CROSSING_MAP,
