@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 BUILD_DIR := build
 TEST_DIR := build-test
 
-.PHONY: deps build test run bench clean
+.PHONY: deps build test run bench soak clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do \
@@ -33,6 +33,11 @@ run: deps build
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZKT_TESTS=OFF -DZKT_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
+
+# One simulated hour of the battle at 400 soldiers with every block active,
+# without sleeping; SOAK_ARGS may say "minutes=", "soldiers=" or "map=".
+soak: bench
+	./build-bench/bench/BattleSoak $(SOAK_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_DIR) build-bench
