@@ -14,6 +14,8 @@
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
+#include <algorithm>
+
 namespace {
 
 // Below this share of its soldiers a faction does not attack.
@@ -79,8 +81,11 @@ void CommanderAi::dispatchAttack(const std::vector<GovernArea*>& ownBases, const
                 eligible = leftover.squads.size() > 2;
             if (!eligible)
                 continue;
+            // Squads still on their way to the block do not make up for the
+            // shortfall the squad may leave: the block's soldiers on the
+            // spot must cover it as far as its counted soldiers do.
             leftover.sumSquads(teamSizes, total, near, wanted);
-            if (near - size < wanted)
+            if (near - size - wanted < std::min(left, 0))
                 continue;
             WorldBlock* destination = chooseDispatchDestination(size, amount, start, target, enemyBases);
             if (Person* leader = game->getValidPerson(squad.leader))

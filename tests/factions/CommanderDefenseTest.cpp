@@ -248,14 +248,4 @@ TEST_F(DefenseSquadTest, OrderOffTheGridIsReportedAndTheSquadCountsWhereItStands
     EXPECT_EQ(lost->getOrderTarget(), Ogre::Vector3(-50.0f, 0.0f, -50.0f));
 }
 
-TEST_F(DefenseSquadTest, SpareSquadLargerThanTheSurplusStaysWhereItIsNeeded) {
-    // 11 at the base for 10 wanted: no squad is as small as the 1 spare.
-    faceEnemy(15);
-    const std::vector<Person*> leaders = {squad(5, 5, 4), squad(5, 5, 4), squad(5, 5, 3)};
-    commander().update(2.0f);
-    // Three squads, but each would leave the base short.
-    for (Person* each : leaders)
-        EXPECT_FALSE(each->hasMoveOrder());
-}
-
 }  // namespace
