@@ -18,6 +18,15 @@ constexpr int32_t STEPS_PER_MINUTE = 60 * 60;
 constexpr int32_t WARM_UP_MINUTES = 1;
 constexpr int32_t MEASURED_MINUTES = 2;
 
+// The sum of the durations, which are left sorted.
+double sumAndSort(std::vector<double>& durations) {
+    double total = 0.0;
+    for (double each : durations)
+        total += each;
+    std::sort(durations.begin(), durations.end());
+    return total;
+}
+
 // The battle's state at the end of a run, as counters.
 void countBattle(benchmark::State& state, Game& game, const BenchSupport::BattleTally& tally) {
     int64_t living = 0;
@@ -56,28 +65,37 @@ void BM_Battle(benchmark::State& state) {
         battle.step();
 
     std::vector<double> steps;
+    std::vector<double> stepsCpu;
     steps.reserve(size_t(state.max_iterations));
+    stepsCpu.reserve(size_t(state.max_iterations));
     double aiSeconds = 0.0;
+    double aiCpuSeconds = 0.0;
     int64_t ticks = 0;
     BenchSupport::StepTimes times;
     for (auto _ : state) {
         battle.step(&times);
         steps.push_back(times.step);
+        stepsCpu.push_back(times.stepCpu);
         if (times.ticked) {
             aiSeconds += times.ai;
+            aiCpuSeconds += times.aiCpu;
             ++ticks;
         }
     }
 
-    double total = 0.0;
-    for (double each : steps)
-        total += each;
-    std::sort(steps.begin(), steps.end());
+    // Wall time, and the thread's processor time, which a machine shared
+    // with other work does not stretch.
+    const double total = sumAndSort(steps);
+    const double totalCpu = sumAndSort(stepsCpu);
     const size_t p99 = std::min(steps.size() - 1, size_t(double(steps.size()) * 0.99));
     state.counters["sim_s_per_wall_s"] = double(steps.size()) / 60.0 / total;
     state.counters["update_ms_mean"] = 1000.0 * total / double(steps.size());
     state.counters["update_ms_p99"] = 1000.0 * steps[p99];
     state.counters["ai_ms_per_30Hz_step"] = ticks > 0 ? 1000.0 * aiSeconds / double(ticks) : 0.0;
+    state.counters["sim_s_per_cpu_s"] = double(stepsCpu.size()) / 60.0 / totalCpu;
+    state.counters["update_cpu_ms_mean"] = 1000.0 * totalCpu / double(stepsCpu.size());
+    state.counters["update_cpu_ms_p99"] = 1000.0 * stepsCpu[p99];
+    state.counters["ai_cpu_ms_per_30Hz_step"] = ticks > 0 ? 1000.0 * aiCpuSeconds / double(ticks) : 0.0;
     state.counters["peak_rss_MB"] = BenchSupport::peakResidentMegabytes();
     state.counters["log_faults"] =
         double(battle.logProblems().checks + battle.logProblems().errors + battle.logProblems().halts);

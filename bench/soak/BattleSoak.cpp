@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
             residentAtLast = resident;
         if (minute % 5 == 0 || minute == 1 || minute == minutes) {
             const BenchSupport::BattleTally::Counts& counts = tally.counts();
-            std::cout << "minute " << minute << ": resident " << resident << " MB, living " << livingSoldiers(battle.game())
-                      << ", kills " << counts.kills << ", captures " << counts.baseCaptures << ", calls "
+            std::cout << "minute " << minute << ": resident " << resident << " MB, living "
+                      << livingSoldiers(battle.game()) << ", persons " << battle.game().getPersons().size()
+                      << ", soldiers " << battle.game().getCharacters().size() << ", kills " << counts.kills << ", captures " << counts.baseCaptures << ", calls "
                       << counts.callsLaunched << ", vehicles destroyed " << counts.vehiclesDestroyed
                       << ", match results " << counts.matchResults << ", wall "
                       << std::chrono::duration<double>(Clock::now() - start).count() << " s" << std::endl;

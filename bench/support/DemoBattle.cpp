@@ -22,6 +22,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
+#include <time.h>
 
 namespace BenchSupport {
 
@@ -94,10 +95,22 @@ void DemoBattle::keepEveryBlockActive() {
         mGame->activateBlocksAround(nullptr, nullptr);
 }
 
+namespace {
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+}  // namespace
+
 void DemoBattle::step(StepTimes* times) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = times ? Clock::now() : Clock::time_point();
+    const double startCpu = times ? threadSeconds() : 0.0;
     double ai = 0.0;
+    double aiCpu = 0.0;
     mTickTimer -= Application::STEP_LENGTH;
     const bool ticked = mTickTimer <= 0.0f;
     if (ticked) {
@@ -110,7 +123,9 @@ void DemoBattle::step(StepTimes* times) {
             mGame->tick(Application::TICK_LENGTH);
             scheduler->setEnabled(true);
             const Clock::time_point aiStart = Clock::now();
+            const double aiStartCpu = threadSeconds();
             scheduler->update(Application::TICK_LENGTH);
+            aiCpu = threadSeconds() - aiStartCpu;
             ai = std::chrono::duration<double>(Clock::now() - aiStart).count();
         } else {
             mGame->tick(Application::TICK_LENGTH);
@@ -120,8 +135,10 @@ void DemoBattle::step(StepTimes* times) {
     mGame->update(Application::STEP_LENGTH);
     keepEveryBlockActive();
     if (times) {
+        times->stepCpu = threadSeconds() - startCpu;
         times->step = std::chrono::duration<double>(Clock::now() - start).count();
         times->ai = ai;
+        times->aiCpu = aiCpu;
         times->ticked = ticked;
     }
 }

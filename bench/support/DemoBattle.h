@@ -28,12 +28,15 @@ extern const char* const CROSSING_MAP;
 // The map the whole-battle measurements run on.
 extern const char* const BATTLE_MAP;
 
-// What one fixed step of the battle took, in seconds of wall time.
+// What one fixed step of the battle took, in seconds of wall time and of
+// the thread's processor time (which a busy machine does not stretch).
 struct StepTimes {
     // The whole 1/60 s step, with the 30 Hz step when one was due.
     double step = 0.0;
+    double stepCpu = 0.0;
     // The AI scheduler's share of the 30 Hz step; 0 in a step without one.
     double ai = 0.0;
+    double aiCpu = 0.0;
     bool ticked = false;
 };
 
