@@ -455,6 +455,25 @@ TEST_F(ServerApplies, SyncIdsAmountsHeightsAndMissingObjects) {
     EXPECT_TRUE(side.soldier->isJumpPressed());
 }
 
+TEST_F(ServerApplies, KillsAnswerWhatTheirHandlersAnswer) {
+    const auto fresh = [&] {
+        Fighter* made = side.kit.makeSoldier(side.kit.makePerson(5, 5));
+        made->setPosition(REPLAY_SPOT);
+        GameTestAccess::characters(game).push_back(made);
+        return made;
+    };
+    EXPECT_EQ(interaction.shootCharacter(side.soldier, 0, Ogre::Vector3::ZERO, nullptr, -1, true, false), 1);
+    EXPECT_EQ(interaction.stabCharacter(fresh(), REPLAY_SPOT, Ogre::Vector3::ZERO, nullptr, -1, false, false), 0);
+    Fighter* blasted = fresh();
+    EXPECT_EQ(interaction.blastCharacter(blasted, Ogre::Vector3::UNIT_X, 1.0f, 2.0f, nullptr, 1, 0, false), 1);
+    EXPECT_TRUE(blasted->isDead());
+    // Nothing applied, nothing to answer.
+    interaction.setApplying(false);
+    Fighter* spared = fresh();
+    EXPECT_EQ(interaction.shootCharacter(spared, 0, Ogre::Vector3::ZERO, nullptr, -1, true, false), 0);
+    EXPECT_FALSE(spared->isDead());
+}
+
 TEST_F(ServerApplies, AnApplysFollowingEventsComeAfterItsOwn) {
     // A promotion pays its reward through the interaction.
     Faction* faction = game.getFaction(0);
