@@ -511,6 +511,38 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
     }
 }
 
+// A reused wreck's mounted weapons are numbered on from the given id, on the
+// server and, replayed, on the client.
+TEST(InteractionRoundTrip, AReusedWreckNumbersItsMountedWeaponsOnFromTheGivenId) {
+    ReplayPair pair;
+    for (ReplaySide* side : {&pair.server, &pair.client}) {
+        // A second kind with two guns.
+        VehicleSpec& spec = side->vehicles.define();
+        TurretSpec turret;
+        turret.weaponIndex = 0;
+        spec.turrets = {turret, turret};
+        GameTestAccess::vehicleSpecs(side->kit.game) = {side->vehicle->getSpec(), &spec};
+        Vehicle& wreck = side->vehicles.spawn(&side->kit.game, spec, Ogre::Vector3(210.0f, 0.0f, 200.0f));
+        wreck.setDynamic(true);
+        wreck.setBroken(true);
+        for (int32_t id : {60, 61}) {
+            Weapon* gun = side->kit.makeWeapon(side->weapon);
+            gun->setId(id);
+            wreck.addTurret(gun);
+        }
+        GameTestAccess::vehicles(side->kit.game).push_back(&wreck);
+    }
+    pair.server.interaction.createVehicle(1, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, 40, 50, false, false);
+    EXPECT_TRUE(pair.replay());
+    for (ReplaySide* side : {&pair.server, &pair.client}) {
+        const Vehicle* reused = side->kit.game.findVehicle(40);
+        ASSERT_NE(reused, nullptr);
+        ASSERT_EQ(reused->getTurrets().size(), 2u);
+        EXPECT_EQ(reused->getTurretWeapon(0)->getId(), 50);
+        EXPECT_EQ(reused->getTurretWeapon(1)->getId(), 51);
+    }
+}
+
 namespace {
 
 // A client on its own, for streams written by hand.
