@@ -229,8 +229,8 @@ void Interaction::throwGrenade(Grenade* grenade, Character* thrower, const Ogre:
     grenade->setVelocity(velocity);
 }
 
-void Interaction::stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
-                                Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying) {
+uint8_t Interaction::stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                                   Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying) {
     if (std::ostream* out = recordInto(characterBlockStream(victim), replaying)) {
         writeCode(*out, STAB_CHARACTER);
         writeCharacterRef(*out, victim);
@@ -241,12 +241,16 @@ void Interaction::stabCharacter(Character* victim, const Ogre::Vector3& position
         writeBool(*out, inCombat);
     }
     if (skipsApply(replaying) || !victim || !mGame)
-        return;
-    mGame->stabKillCharacter(victim, position, direction, attacker, weaponIndex, inCombat ? 1 : 0);
+        return 0;
+    // The stab handler answers nothing; the flag it was given stands for its
+    // answer, as the shot handler's does.
+    const uint8_t flag = inCombat ? 1 : 0;
+    mGame->stabKillCharacter(victim, position, direction, attacker, weaponIndex, flag);
+    return flag;
 }
 
-void Interaction::shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction,
-                                 Person* shooter, int32_t weaponIndex, bool inCombat, bool replaying) {
+uint8_t Interaction::shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction,
+                                    Person* shooter, int32_t weaponIndex, bool inCombat, bool replaying) {
     if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
         writeCode(*out, SHOOT_CHARACTER);
         writeCharacterRef(*out, character);
@@ -257,12 +261,13 @@ void Interaction::shootCharacter(Character* character, int32_t bodyPart, const O
         writeBool(*out, inCombat);
     }
     if (skipsApply(replaying) || !character || !mGame)
-        return;
-    mGame->shootKillCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat ? 1 : 0);
+        return 0;
+    return mGame->shootKillCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat ? 1 : 0);
 }
 
-void Interaction::blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
-                                 Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying) {
+uint8_t Interaction::blastCharacter(Character* character, const Ogre::Vector3& direction, float distance,
+                                    float radius, Person* cause, int32_t sourceKind, int32_t specIndex,
+                                    bool replaying) {
     if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
         writeCode(*out, BLAST_CHARACTER);
         writeCharacterRef(*out, character);
@@ -274,8 +279,11 @@ void Interaction::blastCharacter(Character* character, const Ogre::Vector3& dire
         writeIndexByte(*out, specIndex);
     }
     if (skipsApply(replaying) || !character || !mGame)
-        return;
+        return 0;
+    // The blast handler answers nothing and takes no flag: whether the
+    // character is dead after it.
     mGame->blastKillCharacter(character, direction, distance, radius, cause, sourceKind, specIndex);
+    return character->isDead() ? 1 : 0;
 }
 
 void Interaction::runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle,

@@ -147,15 +147,17 @@ public:
     // The thrower lets go of the grenade at the position with the velocity.
     virtual void throwGrenade(Grenade* grenade, Character* thrower, const Ogre::Vector3& position,
                               const Ogre::Vector3& velocity, bool replaying);
+    // The kills below answer what their game handler answers; 0 when nothing
+    // was applied.
     // A melee kill at the position; a null attacker and weapon -1: no killer.
-    virtual void stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
-                               Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying);
+    virtual uint8_t stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                                  Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying);
     // A killing hit on the body part; a null shooter and weapon -1: no killer.
-    virtual void shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction,
-                                Person* shooter, int32_t weaponIndex, bool inCombat, bool replaying);
+    virtual uint8_t shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction,
+                                   Person* shooter, int32_t weaponIndex, bool inCombat, bool replaying);
     // Source kind and specification name what blew up.
-    virtual void blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
-                        Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying);
+    virtual uint8_t blastCharacter(Character* character, const Ogre::Vector3& direction, float distance,
+                                   float radius, Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying);
     // The run-over kill of a soldier by a vehicle.
     virtual void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool replaying);
     virtual void destroyStaticObject(StaticObject* object, float distance, float radius,

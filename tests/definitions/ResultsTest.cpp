@@ -34,10 +34,11 @@ const Ogre::ColourValue GREY(0.2f, 0.2f, 0.2f, 1.0f);
 class ResultInteraction : public Interaction {
 public:
     explicit ResultInteraction(Game* game) : Interaction(game) {}
-    void shootCharacter(Character*, int32_t bodyPart, const Ogre::Vector3&, Person*, int32_t weaponIndex,
-                        bool inCombat, bool) override {
+    uint8_t shootCharacter(Character*, int32_t bodyPart, const Ogre::Vector3&, Person*, int32_t weaponIndex,
+                           bool inCombat, bool) override {
         calls.push_back("shoot " + std::to_string(bodyPart) + " " + std::to_string(weaponIndex) +
                         (inCombat ? " combat" : ""));
+        return 0;
     }
     void stunCharacter(Character*, const Ogre::Vector3&, Person*, bool) override { calls.push_back("stun"); }
     void woundCharacter(Character*, const Ogre::Vector3&, Person*, bool) override { calls.push_back("wound"); }

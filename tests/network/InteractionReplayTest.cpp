@@ -6,12 +6,19 @@
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
 #include "definitions/BulletSpec.h"
+#include "definitions/Capacity.h"
+#include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
+#include "factions/WorldSituation.h"
 #include "game/Game.h"
+#include "items/CallSpec.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
+#include "items/ItemContainer.h"
+#include "items/ItemSlot.h"
+#include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Bullet.h"
@@ -26,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -51,6 +59,7 @@ struct ReplaySide {
         Game& game = kit.game;
         GameTestAccess::interaction(game) = &interaction;
         GameTestAccess::chatLog(game) = &chat;
+        GameTestAccess::worldSituation(game) = &situation;
         GameTestAccess::addMachines(game, 4);
         UserInitData& ann = GameTestAccess::userInitData(game)[2];
         ann.setActive(true);
@@ -91,7 +100,17 @@ struct ReplaySide {
         Game& game = kit.game;
         GameTestAccess::characters(game).clear();
         GameTestAccess::removedCharacters(game).clear();
-        GameTestAccess::vehicles(game).clear();
+        // The game's own vehicles go with it; the kit's stay the kit's.
+        std::vector<Vehicle*>& list = GameTestAccess::vehicles(game);
+        for (Vehicle* each : list) {
+            const auto& owned = vehicles.vehicles;
+            if (std::none_of(owned.begin(), owned.end(), [each](const auto& kept) { return kept.get() == each; }))
+                delete each;
+        }
+        list.clear();
+        GameTestAccess::vehicleSpecs(game).clear();
+        weapon->bullet = nullptr;
+        GameTestAccess::worldSituation(game) = nullptr;
         GameTestAccess::chatLog(game) = nullptr;
         GameTestAccess::interaction(game) = kit.interaction.get();
     }
@@ -112,9 +131,12 @@ struct ReplaySide {
         return filled;
     }
 
+    // Outlives the game's bullets.
+    BulletSpec bullet;
     TestSupport::SoldierKit kit{1024.0f};
     Interaction interaction{&kit.game};
     ChatLog chat;
+    WorldSituation situation;
     TestSupport::VehicleKit vehicles;
     WeaponSpec* weapon = nullptr;
     GovernArea* base = nullptr;
@@ -251,6 +273,273 @@ TEST(InteractionRoundTrip, TheClientSeesWhatTheServerApplied) {
         ReplayPair untouched;
         entry.call(untouched.client);
         EXPECT_EQ(entry.observe(untouched.client), before) << "code " << entry.code;
+    }
+}
+
+// The codes the table above leaves out, each a server call and what a player
+// can see of it; a row's preparation runs on both sides first. A mirroring
+// client calling the operation itself changes nothing, except a removal.
+TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
+    struct Case {
+        int code;
+        std::function<void(ReplaySide&)> prepare;
+        std::function<void(ReplaySide&)> call;
+        std::function<std::string(ReplaySide&)> observe;
+        bool localCallApplies;
+    };
+    const auto none = [](ReplaySide&) {};
+    const auto dead = [](ReplaySide& s) { return std::to_string(s.soldier->isDead()); };
+    const auto grenade = [](int32_t id) {
+        return [id](ReplaySide& s) {
+            const Grenade* found = s.kit.game.findGrenadeBySyncUid(id);
+            return found ? std::to_string(found->isArmed()) + " " + std::to_string(found->getPosition().y) : "none";
+        };
+    };
+    const auto lyingGrenade = [](ReplaySide& s) {
+        s.kit.game.spawnGrenade(0, REPLAY_SPOT, Ogre::Vector3::ZERO, true, nullptr, "", 36);
+    };
+    // Grenades of a kind a soldier carries three of.
+    const auto carriable = [](ReplaySide& s) {
+        Capacity capacity;
+        capacity.source_value = -1000.0f;
+        capacity.value = 3;
+        s.kit.game.getProjectileSpec(0)->capacityLevels.set(capacity);
+    };
+    // Three of them in the equipment slot.
+    const auto equipped = [&](ReplaySide& s) {
+        carriable(s);
+        ItemSlot slot;
+        slot.setIndex(0);
+        slot.amount = 3;
+        s.soldier->getPerson()->setItemSlot(2, slot);
+    };
+    const auto items = [](ReplaySide& s) {
+        const Person* person = s.soldier->getPerson();
+        return std::to_string(person->getItemSlot(2).amount) + " " +
+               std::to_string(person->getBackpack().getItems().size());
+    };
+    const auto stored = [](ReplaySide& s, int32_t source) {
+        return makeStoredItemPickupId(&s.kit.game, ItemKey(1, 0), source, "", Ogre::Vector3::ZERO);
+    };
+    const auto withCall = [](ReplaySide& s) {
+        CallSpec* call = new CallSpec();
+        call->slot = 0;
+        GameTestAccess::callSpecs(s.kit.game).push_back(call);
+    };
+    const auto calls = [](ReplaySide& s) {
+        return std::to_string(s.kit.game.getFaction(0)->getCallRequests().size());
+    };
+    const auto listedKind = [](ReplaySide& s) {
+        GameTestAccess::vehicleSpecs(s.kit.game).push_back(s.vehicle->getSpec());
+    };
+    const auto vehicleWithId = [](int32_t id) {
+        return [id](ReplaySide& s) { return std::to_string(s.kit.game.findVehicle(id) != nullptr); };
+    };
+    const auto vehicleState = [](ReplaySide& s) {
+        return std::to_string(s.vehicle->getHealth()) + " " + std::to_string(s.vehicle->isReadyForRemoval());
+    };
+    const auto wounded = [](ReplaySide& s) { s.soldier->setWounded(true, Ogre::Vector3::UNIT_X); };
+    const auto seated = [](ReplaySide& s) {
+        s.vehicle->getSpec()->characterLeaveRequestMode = 2;
+        s.soldier->setVehicle(s.vehicle, 0);
+    };
+    const std::vector<Case> cases = {
+        {0, [](ReplaySide& s) { s.weapon->bullet = &s.bullet; },
+         [](ReplaySide& s) {
+             s.interaction.fireBullet(REPLAY_SPOT + Ogre::Vector3::UNIT_Y, Ogre::Vector3(0.0f, 0.0f, 2.0f), s.soldier,
+                                      0, false);
+         },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getBullets().size()); }, false},
+        {1, none,
+         [](ReplaySide& s) {
+             s.interaction.launchProjectile(REPLAY_SPOT, Ogre::Vector3::UNIT_Y, nullptr, -1, 44, false);
+         },
+         grenade(44), false},
+        {2, lyingGrenade,
+         [](ReplaySide& s) {
+             s.interaction.throwGrenade(s.kit.game.findGrenadeBySyncUid(36), nullptr,
+                                        REPLAY_SPOT + Ogre::Vector3(0.0f, 2.0f, 0.0f), Ogre::Vector3::UNIT_X, false);
+         },
+         grenade(36), false},
+        {3, withCall, [](ReplaySide& s) { s.interaction.requestCall(REPLAY_SPOT, 0, s.soldier, false); }, calls,
+         false},
+        {64, withCall, [](ReplaySide& s) { s.interaction.createCall(REPLAY_SPOT, 0, 0, false); }, calls, false},
+        {5, none,
+         [](ReplaySide& s) {
+             s.interaction.stabCharacter(s.soldier, REPLAY_SPOT, Ogre::Vector3::ZERO, nullptr, -1, true, false);
+         },
+         dead, false},
+        {6, none,
+         [](ReplaySide& s) {
+             s.interaction.shootCharacter(s.soldier, 0, Ogre::Vector3::ZERO, nullptr, -1, true, false);
+         },
+         dead, false},
+        {7, none,
+         [](ReplaySide& s) {
+             s.interaction.blastCharacter(s.soldier, Ogre::Vector3::UNIT_X, 1.0f, 2.0f, nullptr, 1, 0, false);
+         },
+         dead, false},
+        {8, none,
+         [](ReplaySide& s) { s.interaction.runOverCharacter(s.soldier, Ogre::Vector3::UNIT_X, s.vehicle, false); },
+         dead, false},
+        {10, none,
+         [](ReplaySide& s) {
+             s.interaction.vehicleImpact(s.vehicle, s.vehicle->getPosition(), 5.0f, 1.0f, 0.25f, 0.0f, nullptr,
+                                         false, false);
+         },
+         vehicleState, false},
+        {41, none, [](ReplaySide& s) { s.interaction.removeVehicle(s.vehicle, false); }, vehicleState, false},
+        {11, [&](ReplaySide& s) {
+             equipped(s);
+             s.soldier->getPerson()->setGrenadeAmount(0);
+         },
+         [](ReplaySide& s) { s.interaction.resupplyCharacter(s.soldier, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->getPerson()->getGrenadeAmount()); }, false},
+        {40, equipped,
+         [&](ReplaySide& s) { s.interaction.consumeItems(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), false); },
+         items, false},
+        {33, equipped,
+         [&](ReplaySide& s) {
+             s.interaction.transferItems(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), BACKPACK_ITEM_CONTAINER, 0,
+                                         false);
+         },
+         items, false},
+        {32, equipped,
+         [&](ReplaySide& s) { s.interaction.pickUpToBackpack(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), false); },
+         items, false},
+        {12, none, [](ReplaySide& s) { s.interaction.removeCharacter(s.soldier, false); },
+         [](ReplaySide& s) {
+             const std::vector<Character*>& all = s.kit.game.getCharacters();
+             return std::to_string(std::count(all.begin(), all.end(), s.soldier));
+         },
+         true},
+        {16, listedKind,
+         [](ReplaySide& s) {
+             s.interaction.spawnVehicle(0, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, -1, 1, 41, 51, false);
+         },
+         vehicleWithId(41), false},
+        {49, listedKind,
+         [](ReplaySide& s) {
+             s.interaction.createVehicle(0, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, 42, 52, true, false);
+         },
+         vehicleWithId(42), false},
+        {19,
+         [](ReplaySide& s) { s.kit.spec->texts.add("we are attacking a base", "%base_name is under fire", 0); },
+         [](ReplaySide& s) { s.interaction.notifyBaseCombat(s.base->getWorldBlock(), false); },
+         [](ReplaySide& s) { return lastOf(s.kit.hud.messages); }, false},
+        {21, none, [](ReplaySide& s) { s.interaction.setUserCharacter(3, s.soldier, false, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getUserCharacters()[3] == s.soldier); }, false},
+        {28,
+         [](ReplaySide& s) {
+             Weapon* rifle = s.kit.game.createWeapon(0, 60);
+             s.soldier->setPrimaryWeapon(rifle, true);
+         },
+         [](ReplaySide& s) { s.interaction.replacePrimaryWeapon(s.soldier, 0, 61, false); },
+         [](ReplaySide& s) {
+             const Weapon* held = s.soldier->getPrimaryWeapon();
+             return held ? std::to_string(held->getId()) : "none";
+         },
+         false},
+        {39, wounded, [](ReplaySide& s) { s.interaction.unwoundCharacter(s.soldier, nullptr, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->isWounded()); }, false},
+        {54, seated, [](ReplaySide& s) { s.interaction.takeOverVehicle(s.soldier, nullptr, true, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->isJumpPressed()); }, false},
+        {43, [](ReplaySide& s) { s.kit.game.getFaction(1)->init(&s.kit.game); },
+         [](ReplaySide& s) { s.interaction.spotVehicle(s.vehicle, nullptr, 1, false); },
+         [](ReplaySide& s) {
+             return std::to_string(s.kit.game.getFaction(1)->getSpottedEnemyVehicles().size());
+         },
+         false},
+        {48, none, [](ReplaySide& s) { s.interaction.factionWon(1, 2, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.isGameOver()); }, false},
+        {50,
+         [](ReplaySide& s) {
+             if (!s.kit.game.isSlaveMode())
+                 s.kit.game.getFaction(1)->setMarker(6, FactionControl::Marker());
+         },
+         [](ReplaySide& s) { s.interaction.sendMapMarkers(1, -1, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->getMarkers().count(6)); }, false},
+        {51, none,
+         [](ReplaySide& s) {
+             s.interaction.spawnProjectile(0, REPLAY_SPOT, Ogre::Vector3::UNIT_Y, s.soldier->getPerson(), 45, false);
+         },
+         grenade(45), false},
+        {53, lyingGrenade,
+         [](ReplaySide& s) {
+             s.interaction.defuseGrenade(s.kit.game.findGrenadeBySyncUid(36), s.soldier, false);
+         },
+         grenade(36), false},
+        {56,
+         [](ReplaySide& s) {
+             if (!s.kit.game.isSlaveMode())
+                 s.situation.getFactions()[1].name = "Reds";
+         },
+         [](ReplaySide& s) { s.interaction.sendWorldSituation(-1, false); },
+         [](ReplaySide& s) { return std::to_string(s.situation.getFactions().count(1)); }, false},
+        {58,
+         [](ReplaySide& s) {
+             if (!s.kit.game.isSlaveMode())
+                 GameTestAccess::userInitData(s.kit.game)[2].name = "Anna";
+         },
+         [](ReplaySide& s) { s.interaction.sendUsers(2, false); },
+         [](ReplaySide& s) { return s.kit.game.getUserInitData(2).name; }, false},
+        {61, [](ReplaySide& s) { GameTestAccess::scoreEntries(s.kit.game).resize(2); },
+         [](ReplaySide& s) { s.interaction.setScoreEntry(1, {"Reds 3", Ogre::ColourValue::Red}, false); },
+         [](ReplaySide& s) { return s.kit.game.getScoreEntries().at(1).first; },
+         false},
+        {66, none, [](ReplaySide& s) { s.interaction.setCampaignStatus("won", false, false); },
+         [](ReplaySide& s) { return s.kit.game.getCampaignCompletionKey(); }, false},
+        {67, none, [](ReplaySide& s) { s.interaction.setSoundtrack("battle.ogg", true, false); },
+         [](ReplaySide& s) { return s.kit.game.getSoundtrack(); }, false},
+        {68, none, [](ReplaySide& s) { s.interaction.playSound("bang.ogg", -1, -1, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.sounds.loaded.size()); }, false},
+    };
+    for (const Case& entry : cases) {
+        ReplayPair pair;
+        entry.prepare(pair.server);
+        entry.prepare(pair.client);
+        const std::string before = entry.observe(pair.client);
+        entry.call(pair.server);
+        const std::string applied = entry.observe(pair.server);
+        EXPECT_NE(applied, before) << "code " << entry.code;
+        EXPECT_TRUE(pair.replay()) << "code " << entry.code;
+        EXPECT_EQ(entry.observe(pair.client), applied) << "code " << entry.code;
+        ReplayPair untouched;
+        entry.prepare(untouched.client);
+        entry.call(untouched.client);
+        EXPECT_EQ(entry.observe(untouched.client) != before, entry.localCallApplies) << "code " << entry.code;
+    }
+}
+
+// A reused wreck's mounted weapons are numbered on from the given id, on the
+// server and, replayed, on the client.
+TEST(InteractionRoundTrip, AReusedWreckNumbersItsMountedWeaponsOnFromTheGivenId) {
+    ReplayPair pair;
+    for (ReplaySide* side : {&pair.server, &pair.client}) {
+        // A second kind with two guns.
+        VehicleSpec& spec = side->vehicles.define();
+        TurretSpec turret;
+        turret.weaponIndex = 0;
+        spec.turrets = {turret, turret};
+        GameTestAccess::vehicleSpecs(side->kit.game) = {side->vehicle->getSpec(), &spec};
+        Vehicle& wreck = side->vehicles.spawn(&side->kit.game, spec, Ogre::Vector3(210.0f, 0.0f, 200.0f));
+        wreck.setDynamic(true);
+        wreck.setBroken(true);
+        for (int32_t id : {60, 61}) {
+            Weapon* gun = side->kit.makeWeapon(side->weapon);
+            gun->setId(id);
+            wreck.addTurret(gun);
+        }
+        GameTestAccess::vehicles(side->kit.game).push_back(&wreck);
+    }
+    pair.server.interaction.createVehicle(1, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, 40, 50, false, false);
+    EXPECT_TRUE(pair.replay());
+    for (ReplaySide* side : {&pair.server, &pair.client}) {
+        const Vehicle* reused = side->kit.game.findVehicle(40);
+        ASSERT_NE(reused, nullptr);
+        ASSERT_EQ(reused->getTurrets().size(), 2u);
+        EXPECT_EQ(reused->getTurretWeapon(0)->getId(), 50);
+        EXPECT_EQ(reused->getTurretWeapon(1)->getId(), 51);
     }
 }
 
@@ -453,6 +742,25 @@ TEST_F(ServerApplies, SyncIdsAmountsHeightsAndMissingObjects) {
     side.vehicle->getSpec()->characterLeaveRequestMode = 2;
     interaction.takeOverVehicle(side.soldier, nullptr, true, false);
     EXPECT_TRUE(side.soldier->isJumpPressed());
+}
+
+TEST_F(ServerApplies, KillsAnswerWhatTheirHandlersAnswer) {
+    const auto fresh = [&] {
+        Fighter* made = side.kit.makeSoldier(side.kit.makePerson(5, 5));
+        made->setPosition(REPLAY_SPOT);
+        GameTestAccess::characters(game).push_back(made);
+        return made;
+    };
+    EXPECT_EQ(interaction.shootCharacter(side.soldier, 0, Ogre::Vector3::ZERO, nullptr, -1, true, false), 1);
+    EXPECT_EQ(interaction.stabCharacter(fresh(), REPLAY_SPOT, Ogre::Vector3::ZERO, nullptr, -1, false, false), 0);
+    Fighter* blasted = fresh();
+    EXPECT_EQ(interaction.blastCharacter(blasted, Ogre::Vector3::UNIT_X, 1.0f, 2.0f, nullptr, 1, 0, false), 1);
+    EXPECT_TRUE(blasted->isDead());
+    // Nothing applied, nothing to answer.
+    interaction.setApplying(false);
+    Fighter* spared = fresh();
+    EXPECT_EQ(interaction.shootCharacter(spared, 0, Ogre::Vector3::ZERO, nullptr, -1, true, false), 0);
+    EXPECT_FALSE(spared->isDead());
 }
 
 TEST_F(ServerApplies, AnApplysFollowingEventsComeAfterItsOwn) {

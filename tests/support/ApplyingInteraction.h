@@ -31,20 +31,22 @@ public:
         note("launchProjectile", nullptr);
         getGame()->launchProjectile(position, velocity, shooter, weaponIndex, grenadeSyncId);
     }
-    void stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
-                       Character* attacker, int32_t weaponIndex, bool inCombat, bool) override {
+    uint8_t stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                          Character* attacker, int32_t weaponIndex, bool inCombat, bool) override {
         note("stabCharacter", victim);
         getGame()->stabKillCharacter(victim, position, direction, attacker, weaponIndex, inCombat ? 1 : 0);
+        return inCombat ? 1 : 0;
     }
-    void shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
-                        int32_t weaponIndex, bool inCombat, bool) override {
+    uint8_t shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
+                           int32_t weaponIndex, bool inCombat, bool) override {
         note("shootCharacter", character);
-        getGame()->shootKillCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat ? 1 : 0);
+        return getGame()->shootKillCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat ? 1 : 0);
     }
-    void blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
-                        Person* cause, int32_t sourceKind, int32_t specIndex, bool) override {
+    uint8_t blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
+                           Person* cause, int32_t sourceKind, int32_t specIndex, bool) override {
         note("blastCharacter", character);
         getGame()->blastKillCharacter(character, direction, distance, radius, cause, sourceKind, specIndex);
+        return character && character->isDead() ? 1 : 0;
     }
     void runOverCharacter(Character* character, const Ogre::Vector3& push, Vehicle* vehicle, bool) override {
         note("runOverCharacter", character);

@@ -95,15 +95,17 @@ public:
     void resupplyCharacter(Character*, bool replaying) override {
         calls.push_back(std::string("resupplyCharacter") + (replaying ? " replaying" : ""));
     }
-    void shootCharacter(Character*, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
-                        int32_t weaponIndex, bool inCombat, bool replaying) override {
+    uint8_t shootCharacter(Character*, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
+                           int32_t weaponIndex, bool inCombat, bool replaying) override {
         calls.push_back("shootCharacter " + std::to_string(bodyPart) + (direction == Ogre::Vector3::ZERO ? " zero" : "") +
                         (shooter ? " shooter " : " none ") + std::to_string(weaponIndex) + (inCombat ? " 1" : " 0") +
                         (replaying ? " replaying" : ""));
+        return 0;
     }
-    void stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
-                       Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying) override {
+    uint8_t stabCharacter(Character* victim, const Ogre::Vector3& position, const Ogre::Vector3& direction,
+                          Character* attacker, int32_t weaponIndex, bool inCombat, bool replaying) override {
         stabs.push_back({victim, position, direction, attacker, weaponIndex, inCombat, replaying});
+        return 0;
     }
     void characterSay(Character*, const std::string& key,
                       const std::vector<std::pair<std::string, std::string>>& replacements, bool replaying) override {
