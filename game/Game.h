@@ -682,8 +682,9 @@ public:
     // A user's new person and character; a requested position with x below
     // 0 means none.
     void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad);
-    // The new person's block becomes active and its character the user's.
-    void finalizeUserCharacter(Person* person, int32_t machineId);
+    // The new person's block becomes active and its character the user's;
+    // none when no soldier could be made for the person.
+    Character* finalizeUserCharacter(Person* person, int32_t machineId);
 
     // Player records and the online session. Machine ids run from 0 (this
     // program) to 254; the per-machine lists (records, user characters, both

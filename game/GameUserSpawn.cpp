@@ -2,6 +2,7 @@
 
 #include "ai/AiSystem.h"
 #include "app/headless/GameInputHandler.h"
+#include "config/SoldierGroup.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "factions/Faction.h"
@@ -26,6 +27,22 @@ namespace {
 const float MAX_REQUEST_DISTANCE = 20.0f;
 // Where a player waits, dead, while his side has no spawn point.
 const Ogre::Vector3 PLACEHOLDER_POSITION(512.0f, 0.0f, 512.0f);
+
+// The faction's group of that id, or, when it has no soldier model (a group
+// that only speaks for the faction's command), its first group that has one:
+// a player must get a soldier it can play.
+SoldierGroup* playableSoldierGroup(const Faction* faction, int32_t groupId) {
+    if (!faction)
+        return nullptr;
+    SoldierGroup* group = faction->getSoldierGroup(groupId);
+    if (group && !group->getModels().empty())
+        return group;
+    for (const auto& entry : faction->getSoldierGroups()) {
+        if (!entry.second->getModels().empty())
+            return entry.second.get();
+    }
+    return nullptr;
+}
 
 bool carriesAnything(const Person* person) {
     for (int32_t type : {0, 1, 2, 4}) {
@@ -128,8 +145,11 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
             keepItems = true;
         }
     }
-    const Faction* faction = getFaction(user.faction_id);
-    SoldierGroup* group = faction ? faction->getSoldierGroup(groupId) : nullptr;
+    SoldierGroup* group = playableSoldierGroup(getFaction(user.faction_id), groupId);
+    if (!group) {
+        log("CHECK: respawn user, no soldier model in faction " + std::to_string(user.faction_id) + ", skipping");
+        return;
+    }
     Person* person = createSpawnedPerson(user.faction_id, group, authority, jobPoints, oldPerson,
                                          placeholder ? PLACEHOLDER_POSITION : *best, keepItems);
     if (!person) {
@@ -138,18 +158,17 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
     }
     if (!oldPerson && matchSettings.spawn_players_with_items)
         equipPerson(person);
-    finalizeUserCharacter(person, machineId);
-    if (placeholder) {
+    Character* character = finalizeUserCharacter(person, machineId);
+    if (placeholder && character) {
         // The player waits as a dead soldier and keeps its items for the
         // respawn at a real point.
-        Character* character = findCharacterOfPerson(person);
         character->setRespawnWithItemsMark(true);
         if (interaction)
             interaction->killCharacter(character, false, false);
     }
 }
 
-void Game::finalizeUserCharacter(Person* person, int32_t machineId) {
+Character* Game::finalizeUserCharacter(Person* person, int32_t machineId) {
     if (slaveMode) {
         log("CHECK, finalize create user character run on client");
         fatalError();
@@ -173,10 +192,12 @@ void Game::finalizeUserCharacter(Person* person, int32_t machineId) {
         inputHandler->setControlled(nullptr, nullptr);
     updateCharacterBlocks();
     activateBlocksAround(block, person);
+    // A person whose soldier could not be made is gone by now: the user
+    // stays without a soldier, and the battle goes on.
     Character* character = findCharacterOfPerson(person);
     if (!character) {
         log("CHECK: respawn user, character not found by person");
-        fatalError();
+        return nullptr;
     }
     if (Weapon* primary = character->getPrimaryWeapon())
         primary->reload();
@@ -188,4 +209,5 @@ void Game::finalizeUserCharacter(Person* person, int32_t machineId) {
         metagame->sendPlayerSpawnEvent(machineId);
     if (aiSystem)
         aiSystem->forceUpdate();
+    return character;
 }

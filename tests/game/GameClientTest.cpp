@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "app/Application.h"
+#include "app/ChatLog.h"
 #include "app/commands/CommandParser.h"
 #include "app/commands/GameBinding.h"
 #include "app/Packages.h"
@@ -175,11 +176,39 @@ TEST(GameClientStop, StoppingAClientReleasesEverySoldierAndAsksForADelay) {
 
 namespace {
 
+// The project's client, noting the kind and requested byte of every object
+// update before it reads it.
+class GameClientUpdateObserver : public Network::Client {
+public:
+    struct Update {
+        int32_t kind;
+        bool requested;
+    };
+    void handlePacket(Network::Packet& packet, int32_t peerIndex) override {
+        const std::string payload = packet.stream.str();
+        if (payload.size() >= 6 && payload.compare(0, 4, std::string("\x01\0\0\0", 4)) == 0)
+            updates.push_back({int32_t(uint8_t(payload[4])), payload[5] != 0});
+        Network::Client::handlePacket(packet, peerIndex);
+    }
+    size_t count(int32_t kind, bool requested) const {
+        return size_t(std::count_if(updates.begin(), updates.end(), [&](const Update& update) {
+            return update.kind == kind && update.requested == requested;
+        }));
+    }
+
+    std::vector<Update> updates;
+};
+
 // A server game and a client game of the same content in one process,
 // each prepared as the application prepares a game.
 struct GameClientSession : ::testing::Test {
+    GameClientSession() {
+        auto recording = std::make_unique<TestSupport::RecordingConsole>();
+        console = recording.get();
+        app.setConsole(std::move(recording));
+    }
     ~GameClientSession() override {
-        for (Game* game : {&clientGame, &serverGame}) {
+        for (Game* game : {&otherClientGame, &clientGame, &serverGame}) {
             game->stopOnline(false);
             if (game->getWorld())
                 game->uninit();
@@ -187,7 +216,8 @@ struct GameClientSession : ::testing::Test {
         clearSurfaceRegistry();
     }
     // With the package's soldier model, as the soldiers pass of a full
-    // start loads it, so that the joining player's soldier can spawn.
+    // start loads it, so that the joining player's soldier can spawn (its
+    // faction's group 0 has none: the player plays the first group that has).
     void prepare(Game& game) {
         game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
         game.preInit();
@@ -201,16 +231,44 @@ struct GameClientSession : ::testing::Test {
         ASSERT_TRUE(
             loadDocument(animations, findResourcePath("soldier_animations.xml", Game::getSessionResourceGroup())));
         game.loadModel("soldier", model, animations);
-        // Each faction's first group wears it, as a player's soldier needs.
-        for (const auto& faction : game.getFactions()) {
-            SoldierGroup* group = faction.second->getSoldierGroup(0);
-            if (group && group->getModels().empty())
-                group->addModel("soldier", makeEmptySlotIndexList(), -1.0f, -1.0f);
-        }
     }
-    // One 30 Hz step of both games, two updates each.
+    Network::Server* startServer() {
+        ServerSettings settings;
+        settings.server_port = 0;
+        settings.max_players = 4;
+        settings.register_in_serverlist = false;
+        serverGame.startServer(settings, true, true);
+        return dynamic_cast<Network::Server*>(serverGame.getNetworkHost());
+    }
+    // Makes the game a client of the running server as the game's start of
+    // a client does, without waiting, with a client that notes its updates.
+    GameClientUpdateObserver* join(Game& game, const std::string& name) {
+        ClientSettings settings;
+        settings.server_address = "127.0.0.1";
+        settings.server_port = dynamic_cast<Network::Server*>(serverGame.getNetworkHost())->getBoundPort();
+        settings.user.name = name;
+        auto* client = new GameClientUpdateObserver();
+        client->init(&game);
+        client->setSettings(settings);
+        game.setNetworkHost(client);
+        game.switchClientModes();
+        client->start();
+        return client;
+    }
+    // The lines a console command of the server game prints.
+    std::vector<std::string> serverCommand(const std::string& line) {
+        console->lines.clear();
+        Commands::GameBinding binding(serverGame);
+        CommandParser parser(&binding);
+        parser.registerCommands(&serverGame);
+        parser.execute(line);
+        return console->lines;
+    }
+    // One 30 Hz step of every prepared game, two updates each.
     void step() {
-        for (Game* game : {&serverGame, &clientGame}) {
+        for (Game* game : {&serverGame, &clientGame, &otherClientGame}) {
+            if (!game->getWorld())
+                continue;
             game->update(STEP);
             game->update(STEP);
             game->tick(2.0f * STEP);
@@ -240,7 +298,9 @@ struct GameClientSession : ::testing::Test {
     Application app;
     Game serverGame{&app};
     Game clientGame{&app};
+    Game otherClientGame{&app};
     Listener listener;
+    TestSupport::RecordingConsole* console = nullptr;
 };
 
 }  // namespace
@@ -285,6 +345,76 @@ TEST_F(GameClientSession, ClientJoinsAServerOfTheSameContentOverTheLoopback) {
             return other->getPersonId() == character->getPersonId();
         })) << character->getPersonId();
     }
+    // Every user record, in machine id order: the server's own slot and the
+    // joined player's.
+    const std::vector<UserInitData>& sent = serverGame.getUserInitData();
+    const std::vector<UserInitData>& read = clientGame.getUserInitData();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(read.size(), sent.size());
+    for (size_t id = 0; id < sent.size(); ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(read[id].isActive(), sent[id].isActive());
+        EXPECT_EQ(read[id].name, sent[id].name);
+        EXPECT_EQ(read[id].faction_id, sent[id].faction_id);
+    }
+    EXPECT_TRUE(read[1].isActive());
+    EXPECT_EQ(read[1].name, "PLAYER");
+}
+
+TEST_F(GameClientSession, AClientWithASoldierGetsTheObjectUpdateItAsksForAtOnce) {
+    prepare(serverGame);
+    prepare(clientGame);
+    ASSERT_NE(startServer(), nullptr);
+    GameClientUpdateObserver* client = join(clientGame, "PLAYER");
+    ASSERT_TRUE(stepUntil([&] { return clientGame.getPlayerCharacter() != nullptr; }));
+    EXPECT_FALSE(capture.containsText("CHECK"));
+    EXPECT_EQ(client->count(0, true), 0u);
+
+    // Answered within a few steps, well before the next scheduled update
+    // of this client (every 2 s).
+    client->updates.clear();
+    clientGame.getGameInput()->requestObjectUpdate(clientGame.getLocalMachineId(), false);
+    for (int32_t round = 0; round < 8 && client->count(0, true) == 0; ++round) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(client->count(0, true), 1u);
+    EXPECT_EQ(client->count(0, false), 0u);
+    EXPECT_FALSE(client->isTerminated());
+    EXPECT_NE(clientGame.getPlayerCharacter(), nullptr);
+}
+
+TEST_F(GameClientSession, AJoinedPlayersChatReachesTheServersChatLogAndTheOtherClients) {
+    prepare(serverGame);
+    prepare(clientGame);
+    prepare(otherClientGame);
+    ASSERT_NE(startServer(), nullptr);
+    join(clientGame, "PLAYER");
+    ASSERT_TRUE(stepUntil([&] { return clientGame.getPlayerCharacter() != nullptr; }));
+    join(otherClientGame, "OTHER");
+    // The other client knows the speaker once its records name him.
+    ASSERT_TRUE(stepUntil([&] {
+        return otherClientGame.getPlayerCharacter() && otherClientGame.getUserInitData().size() == 3;
+    }));
+    ASSERT_EQ(otherClientGame.getLocalMachineId(), 2);
+
+    auto said = [](const Game& game) {
+        const auto& entries = game.getChatLog()->entries();
+        return size_t(std::count_if(entries.begin(), entries.end(), [](const ChatLogEntry& entry) {
+            return entry.text == "hold the bridge";
+        }));
+    };
+    clientGame.getGameInput()->chat(1, clientGame.getPlayerCharacter(), "hold the bridge", 0, false);
+    ASSERT_TRUE(stepUntil([&] { return said(otherClientGame) > 0; }));
+    EXPECT_EQ(said(otherClientGame), 1u);
+    for (const ChatLogEntry& entry : otherClientGame.getChatLog()->entries())
+        if (entry.text == "hold the bridge")
+            EXPECT_EQ(entry.sender, "PLAYER");
+    // The speaker's own line is not echoed back to him.
+    EXPECT_EQ(said(clientGame), 0u);
+    const std::vector<std::string> lines = serverCommand("chat_log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("PLAYER> hold the bridge\n"), std::string::npos) << lines.back();
 }
 
 TEST(GameClientPeerState, TheLocalSoldierIsReconciledOnlyAfterTheConnectedWait) {

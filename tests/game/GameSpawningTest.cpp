@@ -647,3 +647,49 @@ TEST(GameUserSpawnTest, AJoiningUserWithoutAPointWaitsDeadAndKeepsHisItems) {
     EXPECT_EQ(spawned->getPerson()->getGrenadeAmount(), 2);
     EXPECT_EQ(waiting->getGrenadeAmount(), 0);
 }
+
+// Group 0 of faction 0 only speaks for its command (no soldier model), as
+// in the demo content; machine 3 is an active user of that faction.
+TEST(GameUserSpawnTest, AUserOfAFactionWhoseFirstGroupHasNoModelGetsAPlayableSoldierOrNone) {
+    struct Case {
+        const char* what;
+        bool riflemen;
+    };
+    const Case cases[] = {
+        {"a later group has a model", true},
+        {"no group has one", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpawnBattle battle;
+        Game& game = battle.game;
+        TestSupport::LogCapture capture;
+        // Registers the soldier model (on the other faction).
+        battle.kit.addSoldierModel(game.getFaction(1));
+        if (c.riflemen)
+            game.getFaction(0)->addSoldierGroup(1, "rifleman")->addModel("soldier", makeEmptySlotIndexList(), -1.0f,
+                                                                          -1.0f);
+        GameTestAccess::addMachines(game, 5);
+        UserInitData user(true);
+        user.name = "EAGLE";
+        GameTestAccess::userInitData(game)[3] = user;
+        Placement placement;
+        placement.position = battle.point.getPosition();
+        game.addStaticSpawnPoint(placement, true, 0);
+        const size_t persons = game.getPersons().size();
+
+        game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
+        Character* soldier = game.getUserCharacters()[3];
+        if (c.riflemen) {
+            ASSERT_NE(soldier, nullptr);
+            EXPECT_EQ(soldier->getPerson()->getSoldierGroupId(), 1);
+            EXPECT_FALSE(soldier->isDead());
+        } else {
+            EXPECT_EQ(soldier, nullptr);
+            EXPECT_EQ(game.getPersons().size(), persons);
+            EXPECT_TRUE(capture.contains("CHECK: respawn user, no soldier model in faction 0, skipping"));
+        }
+        game.setUserCharacter(3, nullptr);
+        GameTestAccess::deleteCharacters(game);
+    }
+}
