@@ -836,7 +836,7 @@ const char* const CROSSING_LOAD_LINES[] = {
     "post process objects done\n",
     "attaching ladders, 2\n",
     "attaching signs\n",
-    "road network\n  nodes: 40\n  connections: 40\n",
+    "road network\n  nodes: 44\n  connections: 44\n",
     "generate water nav map done\n  nodes: 70\n  connections: 70\n",
     // One pass per network resolver: the bases' and the bridge's.
     "generate ground nav map done\n  nodes: 1292\n  connections: 1292\n",
