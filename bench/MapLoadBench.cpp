@@ -18,12 +18,13 @@
 namespace {
 
 const std::string MEDIA = std::string(ZKT_SOURCE_DIR) + "/media";
-const std::string MAP_FOLDER = MEDIA + "/packages/vanilla/maps/crossing";
+const std::string CROSSING_FOLDER = MEDIA + "/packages/vanilla/maps/crossing";
+const std::string VALLEY_FOLDER = MEDIA + "/packages/vanilla/maps/valley";
 
-// One load of the demo map into a fresh game: the terrain layers, world and
+// One load of a demo map into a fresh game: the terrain layers, world and
 // blocks as the game's init builds them from the map's folder, then the map's
 // objects with their route networks.
-void loadCrossing() {
+void loadMap(const std::string& folder) {
     Game game(nullptr);
     StaticObjectSpec defaultSpec;
     defaultSpec.id = 0;
@@ -40,11 +41,11 @@ void loadCrossing() {
     {
         WorldLoader loader;
         loader.attach(&game);
-        loader.loadTerrainLayers(MAP_FOLDER + "/objects.svg");
+        loader.loadTerrainLayers(folder + "/objects.svg");
     }
     game.createWorld();
     game.createWorldBlocks();
-    game.loadMapObjects(MAP_FOLDER + "/objects.svg");
+    game.loadMapObjects(folder + "/objects.svg");
     benchmark::DoNotOptimize(game.getStaticObjects().size());
     GameTestAccess::visualManager(game) = nullptr;
     GameTestAccess::roadNetwork(game) = nullptr;
@@ -53,20 +54,31 @@ void loadCrossing() {
     GameTestAccess::staticObjectSpecs(game).clear();
 }
 
-void BM_LoadCrossingMap(benchmark::State& state) {
+void runMapLoads(benchmark::State& state, const std::string& folder) {
     Ogre::LogManager logs;
     logs.createLog("MapLoadBench.log", true, false, true);
     TestSupport::EngineRoot root(true);
     TestSupport::ResourceGroup general("General", {MEDIA});
-    TestSupport::ResourceGroup session(Game::getSessionResourceGroup(), {MAP_FOLDER});
+    TestSupport::ResourceGroup session(Game::getSessionResourceGroup(), {folder});
     for (auto _ : state)
-        loadCrossing();
+        loadMap(folder);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     // Linux gives the peak resident set in kilobytes.
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+void BM_LoadCrossingMap(benchmark::State& state) {
+    runMapLoads(state, CROSSING_FOLDER);
+}
+
+// The large map of the battle benchmarks: thirty-two bases on 2048 by 2048.
+// The peak is the process's; after the small map's loads it is this map's.
+void BM_LoadValleyMap(benchmark::State& state) {
+    runMapLoads(state, VALLEY_FOLDER);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadCrossingMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadValleyMap)->Unit(benchmark::kMillisecond);

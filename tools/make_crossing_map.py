@@ -322,6 +322,7 @@ def roads(d):
                                               (SOUTH[0] + 40, SOUTH[1] - 40)]), colour="#ffffff")
     d.path("dot_centre_line", polyline([(ROAD_X, 360), (ROAD_X, 460)]), colour="#ffff00")
     d.path("zebra_south_gate", "M 1016,1400 C 1018,1400 1022,1400 1024,1400 c 2,0 6,0 8,0", colour="#ffffff")
+    motor_pool_roads(d)
     d.end_group()
 
 
@@ -437,6 +438,30 @@ def objects(d):
     d.end_group()
     d.end_group()
 
+    supply_points(d)
+
+    d.end_group()
+
+
+# --- what each side fields ---------------------------------------------------
+# Each base has a pickup with its turreted gun, a weapon rack and a stash; the
+# pickups' yards join the main road, so that a driver leaves his base on it.
+
+PICKUP_NORTH = (545.0, 330.0)
+PICKUP_SOUTH = (480.0, 694.0)
+
+
+def motor_pool_roads(d):
+    # Each yard ends within a few units of a node of the main road, which
+    # takes it over.
+    d.path("navigation_north_motor_pool", polyline([PICKUP_NORTH, (ROAD_X, PICKUP_NORTH[1])]), colour="#ffffff")
+    d.path("navigation_south_motor_pool", polyline([PICKUP_SOUTH, (ROAD_X, PICKUP_SOUTH[1])]), colour="#ffffff")
+
+
+def supply_points(d):
+    d.begin_layer("supply", "layer1_supply")
+    # The north's stash, across the gate from its rack as in the south.
+    d.rect("item_supply_north", (532, 300), (2, 1), desc="type=stash")
     d.end_group()
 
 

@@ -836,7 +836,7 @@ const char* const CROSSING_LOAD_LINES[] = {
     "post process objects done\n",
     "attaching ladders, 2\n",
     "attaching signs\n",
-    "road network\n  nodes: 40\n  connections: 40\n",
+    "road network\n  nodes: 44\n  connections: 44\n",
     "generate water nav map done\n  nodes: 70\n  connections: 70\n",
     // One pass per network resolver: the bases' and the bridge's.
     "generate ground nav map done\n  nodes: 1292\n  connections: 1292\n",
@@ -906,6 +906,42 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
         else
             EXPECT_EQ(random, randomLines);
     }
+}
+
+// The large demo map as an operator starts it: with the default match
+// settings (13 soldiers per base) every base has an owner and the two sides'
+// capacities add up to 400; nothing in the log is a fault.
+TEST(ServerProgram, LoadsTheLargeDemoMapForFourHundredSoldiers) {
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
+    fs::remove(folder.file("zkt_server.log"));
+    RunResult run = runServer(folder.path(), {"map=media/packages/vanilla/maps/valley", "init_command=status;exit"},
+                              TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("   * max_soldiers=416\n"), std::string::npos) << run.output;
+    int sides = 0;
+    int capacity = 0;
+    int owned = 0;
+    for (const std::string& line : linesStartingWith(run.output, "   * ")) {
+        const size_t at = line.find(" count/capacity=");
+        if (at != std::string::npos) {
+            ++sides;
+            capacity += std::stoi(line.substr(line.find(" / ", at) + 3));
+        }
+        if (line.find(": owner=0") != std::string::npos || line.find(": owner=1") != std::string::npos)
+            ++owned;
+    }
+    EXPECT_EQ(sides, 2) << run.output;
+    EXPECT_EQ(capacity, 400) << run.output;
+    EXPECT_EQ(owned, 32) << run.output;
+
+    const std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+    EXPECT_NE(log.find("\ngame init done\n"), std::string::npos);
+    for (const char* prefix : {"CHECK", "ERROR", "WARNING"})
+        EXPECT_EQ(linesStartingWith(log, prefix), std::vector<std::string>()) << prefix;
 }
 
 namespace {

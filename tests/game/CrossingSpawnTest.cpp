@@ -4,7 +4,9 @@
 #include "config/SoldierGroup.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
 #include "factions/GovernArea.h"
+#include "items/Placement.h"
 #include "items/Vehicle.h"
 #include "soldiers/Person.h"
 #include "tests/support/EngineRoot.h"
@@ -13,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 #include "world/MobileSpawnPoint.h"
 #include "world/StaticSpawnPoint.h"
+#include "world/RoadNetwork.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -143,4 +146,56 @@ TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
         nearOwnPoint |= own && std::fabs(offset.x) <= 2.0f && std::fabs(offset.z) <= 2.0f;
     }
     EXPECT_TRUE(nearOwnPoint);
+}
+
+// Each side fields what its soldiers and players use: in its own base a
+// pickup with a turreted gun whose yard joins the road over the bridge to the
+// other base, a weapon rack and a stash; every group may call both calls.
+TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
+    start();
+    const RoadNetwork* road = game.getRoadNetwork();
+    ASSERT_NE(road, nullptr);
+    auto inZone = [](const GovernArea* base, const Ogre::Vector3& at) {
+        const Ogre::AxisAlignedBox& zone = base->getCaptureZone();
+        return at.x >= zone.getMinimum().x && at.x <= zone.getMaximum().x && at.z >= zone.getMinimum().z &&
+               at.z <= zone.getMaximum().z;
+    };
+    std::vector<int32_t> yardNodes;
+    for (const char* name : {"North", "South"}) {
+        SCOPED_TRACE(name);
+        const GovernArea* base = nullptr;
+        for (const GovernArea* each : game.getGovernAreas())
+            if (each->getName() == name)
+                base = each;
+        ASSERT_NE(base, nullptr);
+
+        const VehicleSpawnRecord* pickup = nullptr;
+        for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints())
+            for (int32_t id : point.ids)
+                if (inZone(base, point.position) && !game.getVehicleSpec(id)->turrets.empty())
+                    pickup = &point;
+        ASSERT_NE(pickup, nullptr);
+        float distance = -1.0f;
+        const int32_t node = road->findNearestNode(pickup->position, &distance);
+        ASSERT_GE(node, 0);
+        EXPECT_LT(distance, 1.0f);
+        yardNodes.push_back(node);
+
+        std::set<int32_t> kinds;
+        for (int32_t row = 0; row < Game::BLOCK_GRID_SIZE; ++row)
+            for (int32_t column = 0; column < Game::BLOCK_GRID_SIZE; ++column)
+                for (const Placement& point : game.getBlock(column, row)->getItemSupplyPoints())
+                    if (inZone(base, point.position))
+                        kinds.insert(point.kind);
+        EXPECT_EQ(kinds, (std::set<int32_t>{1, 3}));
+    }
+    RoadNetwork::DistanceTable distances;
+    RoadNetwork::PredecessorTable predecessors;
+    road->findRoute(yardNodes[0], yardNodes[1], distances, predecessors, false, Ogre::Vector3::ZERO);
+    EXPECT_EQ(RoadNetwork::extractRoute(yardNodes[1], predecessors).front(), yardNodes[0]);
+
+    ASSERT_EQ(game.getCallSpecs().size(), 2u);
+    for (const auto& faction : game.getFactions())
+        for (const auto& group : faction.second->getSoldierGroups())
+            EXPECT_EQ(group.second->getCalls(), game.getCallSpecs()) << faction.first << " " << group.second->getName();
 }

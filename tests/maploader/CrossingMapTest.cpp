@@ -1,67 +1,21 @@
 #include "maploader/MapInfo.h"
 #include "maploader/WorldLoader.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MapDrawing.h"
 #include "tests/support/TempFolder.h"
 
 #include <tinyxml.h>
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 const std::string OBJECTS_PATH = std::string(ZKT_SOURCE_DIR) + "/media/packages/vanilla/maps/crossing/objects.svg";
-
-struct DrawingFaults {
-    std::set<std::string> ids;
-    std::vector<std::string> repeatedIds;
-    std::vector<std::string> unpainted;
-    std::vector<std::string> badPaths;
-};
-
-bool painted(const char* style) {
-    if (!style)
-        return false;
-    const std::string text(style);
-    for (const char* key : {"fill:", "stroke:"}) {
-        size_t at = text.find(key);
-        if (at != std::string::npos && text.compare(at + std::string(key).size(), 4, "none") != 0)
-            return true;
-    }
-    return false;
-}
-
-// Path data as the loader and a drawing program both read it: only the
-// commands M, m, L, l, C and c, and no blank at the end.
-bool plainPathData(const std::string& data) {
-    if (data.empty() || data.back() == ' ')
-        return false;
-    for (char c : data) {
-        if (std::isalpha(static_cast<unsigned char>(c)) && std::string("MmLlCc").find(c) == std::string::npos)
-            return false;
-    }
-    return true;
-}
-
-void inspect(const TiXmlElement* element, DrawingFaults& faults) {
-    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const char* id = child->Attribute("id");
-        const std::string name = id ? id : child->ValueStr() + " without id";
-        if (!id || !faults.ids.insert(id).second)
-            faults.repeatedIds.push_back(name);
-        if ((child->ValueStr() == "rect" || child->ValueStr() == "path") && !painted(child->Attribute("style")))
-            faults.unpainted.push_back(name);
-        if (child->ValueStr() == "path" && !plainPathData(child->Attribute("d") ? child->Attribute("d") : ""))
-            faults.badPaths.push_back(name);
-        inspect(child, faults);
-    }
-}
 
 }  // namespace
 
@@ -84,8 +38,8 @@ TEST(CrossingMap, ObjectsFileIsADrawingOfLayers) {
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"materials", "bases", "road", "layer1"}));
 
-    DrawingFaults faults;
-    inspect(svg, faults);
+    TestSupport::DrawingFaults faults;
+    TestSupport::inspectDrawing(svg, faults);
     EXPECT_EQ(faults.repeatedIds, std::vector<std::string>());
     EXPECT_EQ(faults.unpainted, std::vector<std::string>());
     EXPECT_EQ(faults.badPaths, std::vector<std::string>());
