@@ -324,6 +324,10 @@ bool isVehicleStillUsable(const Vehicle* vehicle, const FighterAi* ai) {
     return slots.size() != 1 || slots.front().occupant == nullptr;
 }
 
+bool isForeignMapVehicle(int32_t factionId, const Vehicle* vehicle) {
+    return vehicle && !vehicle->isDynamic() && vehicle->getOwnerId() != factionId;
+}
+
 bool isLeaderAUser(const FighterAi* ai) {
     const TeamInfo* team = ai->getTeamInfo();
     if (!team || ai->isSquadLeader() || !team->getLeader())

@@ -22,6 +22,8 @@ bool findSupplyCrateNear(FighterAi* ai, Ogre::Vector3& position, bool& flag);
 // driverless, steerable, not being repaired by the own side, and its single
 // seat (when it has just one) free.
 bool isVehicleStillUsable(const Vehicle* vehicle, const FighterAi* ai);
+// A vehicle the map placed (not a dynamic one) that the faction does not own.
+bool isForeignMapVehicle(int32_t factionId, const Vehicle* vehicle);
 // The soldier follows a squad whose leader belongs to a user.
 bool isLeaderAUser(const FighterAi* ai);
 // In front of the attacker, less than 2 apart in height and nearer than the

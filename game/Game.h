@@ -1184,6 +1184,9 @@ public:
     // owns no other.
     WorldBlock* pickOtherOwnBaseBlock(int32_t factionId, GovernArea* avoid);
     Ogre::Vector3 getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpecIndex, const Ogre::Vector3& fallback);
+    // Appends the neighbours across the block's edges (x side, z side and
+    // their diagonal) whose shared edge lies within 5 of the position.
+    void addBlocksNearEdges(const Ogre::Vector3& position, WorldBlock* block, std::vector<WorldBlock*>& out) const;
 
     // The soldier AI's sight, cover and targets. Searches append to their
     // lists; the soldiers are those of the 5 by 5 blocks around the block,
@@ -1511,6 +1514,9 @@ private:
     mutable std::vector<StaticObject*> rayStaticsScratch;
     mutable std::vector<WorldBlock*> lineBlocksScratch;
     mutable std::vector<TrenchLine*> lineWallsScratch;
+    // Reused by the AI's vehicle choice.
+    std::vector<Vehicle*> vehicleChoiceScratch;
+    std::vector<Character*> vehicleChoiceCharactersScratch;
     // Reused by the per-frame block bookkeeping of the characters.
     std::vector<Character*> blockChangesScratch;
     // Reused by the per-client object updates of the server's step.

@@ -307,3 +307,29 @@ float Game::getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector
     }
     return world->getHeight(position);
 }
+
+void Game::addBlocksNearEdges(const Ogre::Vector3& position, WorldBlock* block, std::vector<WorldBlock*>& out) const {
+    if (!block || !block->getBox().isFinite())
+        return;
+    const float NEAR_EDGE = 5.0f;
+    const Ogre::AxisAlignedBox& box = block->getBox();
+    int32_t column = 0;
+    int32_t row = 0;
+    block->getGridIndex(column, row);
+    int32_t columnStep = 0;
+    if (position.x - box.getMinimum().x < NEAR_EDGE)
+        columnStep = -1;
+    else if (box.getMaximum().x - position.x < NEAR_EDGE)
+        columnStep = 1;
+    int32_t rowStep = 0;
+    if (position.z - box.getMinimum().z < NEAR_EDGE)
+        rowStep = -1;
+    else if (box.getMaximum().z - position.z < NEAR_EDGE)
+        rowStep = 1;
+    WorldBlock* neighbours[3] = {columnStep ? getBlock(column + columnStep, row) : nullptr,
+                                 rowStep ? getBlock(column, row + rowStep) : nullptr,
+                                 columnStep && rowStep ? getBlock(column + columnStep, row + rowStep) : nullptr};
+    for (WorldBlock* neighbour : neighbours)
+        if (neighbour)
+            out.push_back(neighbour);
+}

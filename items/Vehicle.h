@@ -32,7 +32,9 @@ class StaticObject;
 class TiXmlElement;
 class VehicleSpec;
 class Weapon;
+class WorldBlock;
 struct Placement;
+struct VehicleTask;
 struct ResultContext;
 struct TurretSpec;
 namespace Verlet {
@@ -219,6 +221,10 @@ public:
     // The aux and limiter buttons, then every turret trigger.
     const std::vector<ButtonState*>& getButtons() const { return mButtons; }
     bool needsProtection() const;
+    // The soldier AI's judgement that the gun of seat 0 would find something
+    // to shoot at for the person (a fixed weapon and a map gun in an own
+    // base always would). Fills the task as the aim-point choice does.
+    bool isWorthManning(Person* person, WorldBlock* block, VehicleTask* task);
 
     // --- Seats
     // Puts the character into the seat (none empties it); a seat the

@@ -1,18 +1,27 @@
 #pragma once
 
 #include "ai/states/AiState.h"
+#include "world/RoadNetwork.h"
 
 #include <OgreVector.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class Character;
 class FighterAi;
+class Grenade;
+class Vehicle;
+class WorldBlock;
 
 namespace SteeringBehaviours {
 class CollisionAvoidance;
 }
+
+// Throttle against the vehicle's motion; none while it stands.
+Ogre::Vector3 computeBrakeInput(const Vehicle* vehicle);
 
 namespace FighterAiStates {
 
@@ -22,11 +31,16 @@ class Turning360;
 class WaitingForRepairInVehicle;
 class WaitingForTeamInVehicle;
 
-// The driver of a vehicle.
+// The driver of a vehicle: keeps driving, waits for his squad or a repair,
+// turns round, backs out when stuck, stops to fight or leaves the vehicle.
 class Driving : public AiState<FighterAi> {
 public:
     Driving(Game* game, FighterAi* ai);
     ~Driving() override;
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
 
     void setStopToFight(bool on) { stopToFight = on; }
     bool getStopToFight() const { return stopToFight; }
@@ -39,7 +53,53 @@ public:
     WaitingForRepairInVehicle* getWaitingForRepair() const { return waitingForRepair; }
     SteeringBehaviours::CollisionAvoidance* getAvoidance() const { return avoidance.get(); }
 
+    const Ogre::Vector3& getDestination() const { return destination; }
+    const Ogre::Vector3& getTarget() const { return target; }
+    const Ogre::Vector3& getPreviousWaypoint() const { return previousWaypoint; }
+    const Ogre::Vector3& getRouteEnd() const { return routeEnd; }
+    const std::vector<int32_t>& getRoute() const { return route; }
+    float getTurnFactor() const { return turnFactor; }
+    bool hasCombatDestinationSet() const { return hasCombatDestination; }
+    const Ogre::Vector3& getCombatDestination() const { return combatDestination; }
+    float getStuckTime() const { return stuckTime; }
+    void setStuckTime(float value) { stuckTime = value; }
+    bool getAskedWhereTo() const { return askedWhereTo; }
+    bool isAboutToDriveOverFriendly() const { return aboutToDriveOverFriendly; }
+    float getReachRadius() const;
+
+    // Brakes; once the vehicle has come to rest, jumps out.
+    void brakeAndLeave();
+    // Where a vehicle whose gun is manned should go to fight.
+    void updateCombatDestination(float dt);
+    // At most every 5 s, and only to a squad.
+    void sayToSquad(const std::string& text);
+    // At most every 5 s.
+    void sayWarning(const std::string& text);
+    bool hasOccupiedGunnerSeat() const;
+    // A passenger other than the squad's leader who leads a squad himself
+    // with at least the leader's authority.
+    Character* findOtherLeaderPassenger() const;
+
+    // Goal choice, replanning, route following and look-ahead; sets the
+    // forward state's target.
+    void updateRoute();
+    void resetToCurrentPosition();
+    // Probes ahead of the vehicle for obstacles, may warn of friends ahead
+    // and adds to the stuck time.
+    void checkObstacles(float dt);
+    // Moves the waypoint sideways for the turn onto the next node; the
+    // factor is the turn's cosine.
+    void shiftWaypointForTurn(const RoadNetwork& network, const std::vector<int32_t>& nodes, size_t node,
+                              const Ogre::Vector3& previous, Ogre::Vector3& waypoint, float& factor) const;
+    // Moves the target ahead along the route.
+    void lookAheadOnRoute(const Ogre::Vector3& waypoint);
+    bool usesGroundNetwork() const;
+    RoadNetwork* getRouteNetwork() const;
+
 private:
+    void resetTo(const Ogre::Vector3& point);
+    Vehicle* getVehicle() const;
+
     DrivingForward* forward;
     Turning360* turning;
     WaitingForTeamInVehicle* waitingForTeam;
@@ -63,6 +123,12 @@ private:
     float combatDestinationTimer = 0.0f;
     bool aboutToDriveOverFriendly = false;
     float warningLineTimer = 0.0f;
+    // Kept between steps so that the obstacle probe allocates nothing.
+    std::vector<WorldBlock*> probeBlocks;
+    std::vector<Vehicle*> probeVehicles;
+    std::vector<Grenade*> probeGrenades;
+    RoadNetwork::DistanceTable routeDistances;
+    RoadNetwork::PredecessorTable routePredecessors;
 };
 
 // Drives toward the current target.
@@ -70,10 +136,17 @@ class DrivingForward : public AiState<FighterAi> {
 public:
     DrivingForward(Game* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
 
+    void onEnter() override;
+    void update(float dt) override;
+
     // A factor below 0 counts as 0; a hint shorter than 1e-6 is the target.
     void setTarget(const Ogre::Vector3& point, float value, const Ogre::Vector3& hint);
     const Ogre::Vector3& getTarget() const { return target; }
     float getFactor() const { return factor; }
+    // Rewrites the wish toward the target (desired) into the steering (x)
+    // and throttle (z) of the vehicle.
+    static void computeDriveInput(const Vehicle* vehicle, Ogre::Vector3& desired, float factor,
+                                  const Ogre::Vector3& avoid);
 
 private:
     Ogre::Vector3 target = Ogre::Vector3::ZERO;
@@ -82,10 +155,19 @@ private:
     SteeringBehaviours::CollisionAvoidance* avoidance;
 };
 
-// A three-point turn.
+// A three-point turn: brake, reverse with the wheels turned the other way,
+// brake, drive on with the lock.
 class Turning360 : public AiState<FighterAi> {
 public:
     Turning360(Game* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
+    void setTurnDirection(float value) { turnDirection = value; }
+    float getTurnDirection() const { return turnDirection; }
+    int32_t getPhase() const { return phase; }
 
 private:
     float phaseTimer = 0.0f;
@@ -99,6 +181,9 @@ class GettingOutOfStuckDriving : public AiState<FighterAi> {
 public:
     GettingOutOfStuckDriving(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+
 private:
     float reverseTimer = 0.0f;
 };
@@ -107,12 +192,16 @@ private:
 class WaitingInVehicle : public AiState<FighterAi> {
 public:
     WaitingInVehicle(Game* game, FighterAi* ai);
+
+    void update(float dt) override;
 };
 
 // Waits for the squad to board.
 class WaitingForTeamInVehicle : public WaitingInVehicle {
 public:
     WaitingForTeamInVehicle(Game* game, FighterAi* ai);
+
+    void onEnter() override;
 };
 
 // Waits while a friendly repairer is near.

@@ -5,6 +5,8 @@
 #include "ai/states/MovingStates.h"
 #include "core/Handle.h"
 
+#include <vector>
+
 class Character;
 class FighterAi;
 class Vehicle;
@@ -21,11 +23,8 @@ class EnteringVehicle : public Moving {
 public:
     EnteringVehicle(Game* game, FighterAi* ai);
 
-    // Boarding comes with the vehicle states; until then the state keeps
-    // the soldier where he is rather than walk to a target it never set.
-    void onEnter() override {}
-    void update(float) override {}
-    void onExit() override {}
+    void update(float dt) override;
+    void onExit() override;
 
     void setVehicle(Vehicle* value) { vehicle = value; }
     Vehicle* getVehicle() const { return vehicle; }
@@ -45,8 +44,15 @@ class FightingInVehicle : public FightingBase {
 public:
     FightingInVehicle(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void setTarget(Character* soldier) override;
+
     WeaponsRoot* getWeaponsRoot() const { return weaponsRoot; }
     GunnerWeaponsRoot* getGunnerWeaponsRoot() const { return gunnerWeaponsRoot; }
+    State* getChosen() const { return chosen; }
+    float getNoEnemiesTimer() const { return noEnemiesTimer; }
+    void setNoEnemiesTimer(float seconds) { noEnemiesTimer = seconds; }
 
 private:
     WeaponsRoot* weaponsRoot;
@@ -60,8 +66,13 @@ class SupportingInVehicle : public AiState<FighterAi> {
 public:
     SupportingInVehicle(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
     FightingInVehicle* getFighting() const { return fighting; }
     IdlingInVehicle* getIdling() const { return idling; }
+    State* getChosen() const { return chosen; }
 
 private:
     FightingInVehicle* fighting;
@@ -74,8 +85,14 @@ class GunnerWeaponsRoot : public AiState<FighterAi> {
 public:
     GunnerWeaponsRoot(Game* game, FighterAi* ai);
 
-    void setTarget(Character* soldier) { target = handleOf(soldier); }
+    void onEnter() override;
+    void update(float dt) override;
+    void onExit() override;
+
+    // None keeps the last enemy only while he lives.
+    void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
+    Character* getKeptTarget() const { return keptTarget.get(); }
 
 private:
     ZKT::Handle<Character> target;
@@ -88,6 +105,12 @@ class ProtectingVehicle : public AiState<FighterAi> {
 public:
     ProtectingVehicle(Game* game, FighterAi* ai);
 
+    void onEnter() override;
+    void update(float dt) override;
+    // Where a protecting driver goes: away to another own base when his
+    // destination is lost or under fire.
+    void driverUpdate(float dt);
+
     EnteringVehicle* getEnteringVehicle() const { return enteringVehicle; }
     Driving* getDriving() const { return driving; }
     Idling* getIdling() const { return idling; }
@@ -99,6 +122,8 @@ private:
     float vehicleCheckTimer = 0.0f;
     float alertTimer = 0.0f;
     float monitorTimer = 0.0f;
+    // Kept between steps so that the checks allocate nothing.
+    std::vector<Vehicle*> nearVehicles;
 };
 
 }  // namespace FighterAiStates

@@ -214,9 +214,12 @@ TEST(BehaviourTree, AMemberLeavesAGunOnceHisFarLeadersTimeIsOut) {
         EXPECT_EQ(main->activeSubState() == main->getSupportingInVehicle(), c.leaves);
         const auto& log = member->getDecisionLog();
         if (c.leaves) {
-            ASSERT_GE(log.size(), 2u);
-            EXPECT_NE(log[0].find("not gonna stay at the weapon"), std::string::npos);
-            EXPECT_NE(log[1].find("leader too far and time is out"), std::string::npos);
+            // Seated as a plain member now, he wants out of the vehicle his
+            // leader is not in.
+            ASSERT_GE(log.size(), 3u);
+            EXPECT_NE(log[0].find("no squad split and leader no longer in this vehicle, jump"), std::string::npos);
+            EXPECT_NE(log[1].find("not gonna stay at the weapon"), std::string::npos);
+            EXPECT_NE(log[2].find("leader too far and time is out"), std::string::npos);
         } else {
             EXPECT_TRUE(log.empty());
         }
