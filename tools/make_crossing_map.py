@@ -382,6 +382,9 @@ def objects(d):
     d.rect("spawn_vehicle_carrier", (560, 330), (3, 5), colour="#3050c0", desc="type=vehicle;key=carrier")
     # On the river, clear of the bridge.
     d.rect("spawn_vehicle_boat", (440, 512), (3, 5), colour="#30a0c0", desc="type=vehicle;key=boat")
+    # A stationary gun in each base.
+    d.rect("spawn_gun_north", (480, 330), (2, 2), colour="#3050c0", desc="type=vehicle;key=stationary_gun")
+    d.rect("spawn_gun_south", (530, 688), (2, 2), colour="#c03030", desc="type=vehicle;key=stationary_gun")
     d.rect("weapon_rack_north", (492, 300), (2, 1), desc="type=weapon_rack")
     d.rect("item_supply_south", (532, 724), (2, 1), desc="type=stash")
     d.rect("weapon_rack_south", (492, 724), (2, 1), desc="type=weapon_rack;soldier_group=rifleman")

@@ -1,5 +1,6 @@
 #include "ai/states/AttackingAndDefending.h"
 
+#include "ai/AiChecks.h"
 #include "ai/FighterAi.h"
 #include "ai/states/DrivingStates.h"
 #include "ai/states/Leading.h"
@@ -153,7 +154,7 @@ bool AttackingAndDefending::updateInVehicle(float dt) {
         changeSubState(driving, dt, false);
         return true;
     } else if (isStationaryWeapon(vehicle)) {
-        if (vehicle->isDynamic() || vehicle->getOwnerId() == character->getFactionId()) {
+        if (!isForeignMapVehicle(character->getFactionId(), vehicle)) {
             changeSubState(fightingInVehicle, dt, false);
             return true;
         }

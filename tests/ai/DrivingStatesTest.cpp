@@ -11,7 +11,10 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/VehicleKit.h"
+#include "tests/support/WallPiece.h"
 #include "world/RoadNetwork.h"
+#include "world/StaticObject.h"
+#include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +320,29 @@ TEST(DrivingStates, RoutesFollowTheRoadAndAreKeptForSmallGoalMoves) {
     stage.driving->updateRoute();
     EXPECT_EQ(stage.driving->getRoute(), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(stage.driving->getDestination(), person->getOrderTarget());
+}
+
+TEST(DrivingStates, AStartNodeBehindAWallIsPassedOverForTheNextNearest) {
+    // Outlive the stage's blocks, which keep pointing at the line.
+    std::unique_ptr<StaticObject> piece;
+    TrenchLine line;
+    RouteStage stage;
+    // A wall across x = 30 between the car and node 0; node 4 lies 35 off
+    // the road to the south and joins node 1.
+    piece = TestSupport::makeWallPiece(&stage.kit.game, Ogre::Vector3(30.0f, 0.0f, 40.0f),
+                                       Ogre::Vector3(30.0f, 0.0f, 50.0f), 2.0f);
+    line.addSegment(piece.get());
+    piece->setTrenchLine(&line);
+    for (int32_t column : {2, 3})
+        stage.kit.game.getBlock(column, 4)->addTrenchLine(&line);
+    RoadNetworkNode south;
+    south.position = Ogre::Vector3(20.0f, 0.0f, 80.0f);
+    const int32_t id = stage.roads.addNode(south);
+    stage.roads.connectByDistance(id, 1, true);
+    stage.driver->getPerson()->orderMove(Ogre::Vector3(160.0f, 0.0f, 45.0f), 2);
+    stage.driving->updateRoute();
+    ASSERT_FALSE(stage.driving->getRoute().empty());
+    EXPECT_EQ(stage.driving->getRoute().front(), id);
 }
 
 TEST(DrivingStates, AFarDetourWithoutWallsDrivesStraight) {

@@ -1,5 +1,6 @@
 #include "ai/FighterAi.h"
 #include "ai/states/DrivingStates.h"
+#include "ai/states/Idling.h"
 #include "ai/states/VehicleStates.h"
 #include "ai/steering/MoveTarget.h"
 #include "config/CharacterAiSpec.h"
@@ -338,6 +339,35 @@ TEST(VehicleStates, AProtectorWhoseDestinationFellLeavesForAnotherOwnBase) {
     const auto& requests = stage.kit.requests(ai->getCharacter());
     EXPECT_NE(std::find(requests.begin(), requests.end(), "sayPhrase I'm outta here 1 -1"), requests.end());
     EXPECT_EQ(protecting->activeSubState(), protecting->getDriving());
+}
+
+}  // namespace
+
+namespace {
+
+// On foot a protector boards the vehicle near him that needs protectors;
+// seated in one that needs none he jumps out.
+TEST(VehicleStates, AProtectorBoardsOnlyAVehicleThatNeedsProtection) {
+    for (int32_t protectors : {1, 0}) {
+        BoardingStage stage;
+        GameTestAccess::activateBlock(*stage.kit.game.getBlock(3, 4));
+        Vehicle& car = stage.car({seatOfKind(VehicleSlot::DRIVER, 0.0f)});
+        car.getSpec()->protectors = protectors;
+        FighterAi* ai = stage.member(SPOT + Ogre::Vector3(5.0f, 0.0f, 0.0f));
+        ProtectingVehicle* protecting =
+            stage.parent.addSubState(std::make_unique<ProtectingVehicle>(&stage.kit.game, ai));
+        stage.parent.changeSubState(protecting, AI_STEP, false);
+        if (protectors > 0) {
+            EXPECT_EQ(protecting->activeSubState(), protecting->getEnteringVehicle());
+            EXPECT_EQ(protecting->getEnteringVehicle()->getVehicle(), &car);
+        } else {
+            EXPECT_EQ(protecting->activeSubState(), protecting->getIdling());
+            ai->getCharacter()->setVehicle(&car, 0);
+            stage.parent.changeSubState(protecting, AI_STEP, false);
+            EXPECT_TRUE(BoardingStage::logged(ai, "this vehicle doesn't need protection"));
+            EXPECT_TRUE(ai->getWantsJump());
+        }
+    }
 }
 
 }  // namespace

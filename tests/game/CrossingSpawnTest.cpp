@@ -70,7 +70,7 @@ struct CrossingSpawn : ::testing::Test {
 
 TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
     start();
-    ASSERT_EQ(game.getVehicleSpawnPoints().size(), 4u);
+    ASSERT_EQ(game.getVehicleSpawnPoints().size(), 6u);
     game.update(1.0f / 60.0f);
 
     // Both sides field every vehicle of the map: a point gets its vehicle
