@@ -50,16 +50,20 @@ void CommanderAi::init(Game* newGame, AiSystem* newAiSystem) {
     vehicleDecisions.clear();
 }
 
+// The game deletes every vehicle before a match starts or a save game is
+// read: drivers kept for them would name vehicles that are gone.
 void CommanderAi::onMatchStart() {
     breakTimer = getCommanderSettings().start_attack_break_time;
     breakCount = 2;
     vehicleDecisions.clear();
+    vehicleDrivers.clear();
 }
 
 void CommanderAi::onGameLoaded() {
     breakTimer = -1.0f;
     breakCount = 2;
     vehicleDecisions.clear();
+    vehicleDrivers.clear();
 }
 
 void CommanderAi::setPreferredTarget(GovernArea* base) {

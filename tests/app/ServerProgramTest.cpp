@@ -4,6 +4,7 @@
 #include "tests/support/HttpStub.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/PipePeer.h"
+#include "tests/support/ServerRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <tinyxml.h>
@@ -32,109 +33,11 @@ namespace {
 // Only catches a server that hangs: a loaded machine starts it slowly.
 const int TIME_LIMIT_SECONDS = 60;
 
-struct RunResult {
-    bool finished = false;
-    int status = -1;
-    std::string output;
-};
-
-// What the check made while the server runs may use: the server's process and
-// the writing end of its console (standard input) when one was asked for.
-struct RunningServer {
-    pid_t pid = -1;
-    int console = -1;
-};
-
-// Runs the server in the folder with standard input closed (or a console pipe
-// the running check writes to); kills it when it has not ended within the
-// limit, or (unless it is to end by itself) once the check made while it runs
-// is done. Without a reader its standard output is a pipe that nobody reads
-// any more.
-RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
-                    bool outputRead = true, const std::function<void()>& whileRunning = nullptr,
-                    bool endsByItself = false, RunningServer* running = nullptr) {
-    RunResult result;
-    int output[2];
-    if (pipe(output) != 0)
-        return result;
-    int console[2] = {-1, -1};
-    if (running && pipe(console) != 0)
-        return result;
-    if (!outputRead) {
-        close(output[0]);
-        output[0] = -1;
-    }
-    // Everything the child needs is made before the fork: it only execs.
-    std::string program = ZKT_SERVER_PATH;
-    std::vector<std::string> copies = words;
-    std::vector<char*> argv;
-    argv.push_back(program.data());
-    for (std::string& word : copies)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        if (output[0] >= 0)
-            close(output[0]);
-        dup2(output[1], STDOUT_FILENO);
-        close(output[1]);
-        close(STDIN_FILENO);
-        if (console[0] >= 0) {
-            dup2(console[0], STDIN_FILENO);
-            close(console[0]);
-            close(console[1]);
-        }
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(output[1]);
-    if (running) {
-        close(console[0]);
-        running->pid = child;
-        running->console = console[1];
-    }
-    std::thread reader([&] {
-        char chunk[4096];
-        ssize_t count;
-        while (output[0] >= 0 && (count = ::read(output[0], chunk, sizeof(chunk))) > 0)
-            result.output.append(chunk, static_cast<size_t>(count));
-    });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-    if (whileRunning) {
-        whileRunning();
-        if (!endsByItself)
-            kill(child, SIGKILL);
-    }
-    if (running)
-        close(console[1]);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            reader.join();
-            if (output[0] >= 0)
-                close(output[0]);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    reader.join();
-    if (output[0] >= 0)
-        close(output[0]);
-    result.finished = true;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// A working folder holding the project's content, as the server expects.
-void linkContent(const TestSupport::TempFolder& folder) {
-    fs::path media = fs::path(ZKT_SOURCE_DIR) / "media";
-    if (fs::exists(media))
-        fs::create_directory_symlink(media, folder.file("media"));
-}
+using TestSupport::linesStartingWith;
+using TestSupport::linkContent;
+using TestSupport::RunResult;
+using TestSupport::RunningServer;
+using TestSupport::runServer;
 
 }  // namespace
 
@@ -849,13 +752,6 @@ const char* const CROSSING_LOAD_LINES[] = {
     "game init done\n",
 };
 
-// The lines of the log that begin with the prefix, in order.
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> lines;
-    for (size_t at = text.find("\n" + prefix); at != std::string::npos; at = text.find("\n" + prefix, at + 1))
-        lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
-    return lines;
-}
 
 }  // namespace
 

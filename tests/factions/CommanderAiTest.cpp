@@ -407,6 +407,23 @@ TEST_F(CommanderDriverTest, DeadDriverStaysOnRecordUntilAnotherIsFound) {
     EXPECT_EQ(next->getOrderClass(), 3);
 }
 
+// The game deletes every vehicle when a match starts or a save game is read:
+// a driver kept across either would name a vehicle that is gone.
+TEST_F(CommanderDriverTest, MatchStartAndGameLoadForgetTheDriversOfTheVehiclesBefore) {
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded);
+        Vehicle& car = vehicle(3, 4, 0, 2);
+        commander().update(2.0f);
+        ASSERT_EQ(commander().getVehicleDriver(&car), person);
+        if (loaded)
+            commander().onGameLoaded();
+        else
+            commander().onMatchStart();
+        EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
+        GameTestAccess::vehicles(kit.game).clear();
+    }
+}
+
 }  // namespace
 
 namespace {
