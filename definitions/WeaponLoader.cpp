@@ -36,6 +36,7 @@ struct NamedIndex {
 const NamedIndex STANCES[] = {{"standing", 0},      {"walking", 1}, {"running", 2},      {"crouching", 3},
                               {"crouch_moving", 4}, {"prone", 5},   {"prone_moving", 6}, {"over_wall", 7}};
 const int32_t DEFAULT_STANCE = 2;
+const int32_t NO_MAGAZINE = -1;
 const int32_t STANDING = 0;
 const int32_t OVER_WALL = 7;
 // The over wall accuracy follows the standing one while it has this value.
@@ -116,7 +117,13 @@ void readSpecification(Game* game, const TiXmlElement* element, WeaponSpec& weap
     readFloatAttribute(element, "spread_range", weapon.spread_range);
     readFloatAttribute(element, "sustained_fire_grow_step", weapon.sustained_fire_grow_step);
     readFloatAttribute(element, "sustained_fire_diminish_rate", weapon.sustained_fire_diminish_rate);
-    readCountAttribute(element, "magazine_size", weapon.magazine_size);
+    // -1 is a weapon without a magazine, which never runs out; other counts
+    // below 0 read as 0.
+    int32_t magazine = 0;
+    if (readIntAttribute(element, "magazine_size", magazine) && magazine == NO_MAGAZINE)
+        weapon.magazine_size = NO_MAGAZINE;
+    else
+        readCountAttribute(element, "magazine_size", weapon.magazine_size);
     readCountAttribute(element, "projectiles_per_shot", weapon.projectiles_per_shot);
 
     float killProbability = -1.0f;

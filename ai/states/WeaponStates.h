@@ -85,6 +85,7 @@ public:
 
     void setTarget(Character* soldier);
     Character* getTarget() const { return target.get(); }
+    float getAttackTimer() const { return attackTimer; }
 
 private:
     ZKT::Handle<Character> target;

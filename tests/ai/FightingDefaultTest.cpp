@@ -2,16 +2,19 @@
 #include "ai/states/CoverStates.h"
 #include "ai/states/FightingStates.h"
 #include "ai/states/MovingStates.h"
+#include "ai/states/VehicleStates.h"
 #include "config/CharacterAiSpec.h"
 #include "config/CharacterSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/TeamInfo.h"
 #include "items/Grenade.h"
+#include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
+#include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace FighterAiStates;
 using TestSupport::AI_STEP;
@@ -278,6 +282,77 @@ TEST(FightingDefault, AnAttackerSpreadsOnlyWhenTheFightIsCrowded) {
         } else {
             EXPECT_GT(widest, 5.0f);
         }
+    }
+}
+
+// The fellow to help is the nearest of those who fired lately, own side and
+// within 40 (|dx| + |dz|), farther than 5.
+TEST(FellowToHelp, IsTheNearestFiringFellowFartherThanFive) {
+    struct Fellow {
+        int32_t faction;
+        Ogre::Vector3 offset;
+        bool fired;
+    };
+    struct Case {
+        std::vector<Fellow> fellows;
+        int32_t expected;  // index into fellows, -1 for none
+    } cases[] = {
+        {{{0, Ogre::Vector3(4.0f, 0.0f, 0.0f), true},
+          {0, Ogre::Vector3(10.0f, 0.0f, 0.0f), true},
+          {0, Ogre::Vector3(3.0f, 0.0f, -3.0f), true},
+          {0, Ogre::Vector3(-5.5f, 0.0f, 0.0f), false}},
+         2},
+        {{{0, Ogre::Vector3(5.0f, 0.0f, 0.0f), true}}, -1},
+        {{{1, Ogre::Vector3(8.0f, 0.0f, 0.0f), true}}, -1},
+        {{{0, Ogre::Vector3(20.0f, 0.0f, 21.0f), true}}, -1},
+        {{{0, Ogre::Vector3(20.0f, 0.0f, 19.0f), true}}, 0},
+    };
+    for (const Case& c : cases) {
+        AiKit kit;
+        DefaultFightScene scene(kit, false);
+        scene.soldier->noteFired(SPOT + Ogre::Vector3(20.0f, 0.0f, 0.0f));
+        std::vector<Fighter*> fellows;
+        for (const Fellow& f : c.fellows) {
+            fellows.push_back(scene.soldierAt(f.faction, SPOT + f.offset));
+            if (f.fired)
+                fellows.back()->noteFired(SPOT + Ogre::Vector3(40.0f, 0.0f, 0.0f));
+        }
+        Character* expected = c.expected >= 0 ? fellows[size_t(c.expected)] : nullptr;
+        EXPECT_EQ(scene.ai->findFellowToHelp(), expected) << c.fellows.front().offset;
+    }
+}
+
+// The look for a vehicle waits out its timer and, finding none, waits the
+// whole interval again; under a player's lead the vehicle he assigned is
+// taken at once and the timer is left alone.
+TEST(VehicleToEnter, TheTimerPacesTheLookUnlessAPlayerLeads) {
+    for (bool usesVehicles : {true, false}) {
+        AiKit kit;
+        DefaultFightScene scene(kit, false);
+        kit.aiSpec().USES_VEHICLES = usesVehicles;
+        EnteringVehicle* entering = scene.fightingDefault->getEnteringVehicle();
+        float timer = 0.2f;
+        EXPECT_FALSE(scene.ai->checkVehicleToEnter(AI_STEP, timer, *entering));
+        EXPECT_FALSE(scene.ai->checkVehicleToEnter(AI_STEP, timer, *entering));
+        EXPECT_NEAR(timer, 0.2f - 2.0f * AI_STEP, 1e-5f);
+        EXPECT_FALSE(scene.ai->checkVehicleToEnter(AI_STEP, timer, *entering));
+        EXPECT_FLOAT_EQ(timer, kit.aiSpec().CHECK_VEHICLES_WHILE_FIRE_OPEN_INTERVAL) << usesVehicles;
+        EXPECT_EQ(entering->getVehicle(), nullptr);
+    }
+    for (bool assigned : {true, false}) {
+        AiKit kit;
+        DefaultFightScene scene(kit, true);
+        scene.leader->setPlayerId(0);
+        TestSupport::VehicleKit vehicles;
+        Vehicle& vehicle = vehicles.spawn(&kit.game, vehicles.define(), SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f), 0);
+        if (assigned)
+            scene.leader->getVehicleRequests()[&vehicle] = scene.soldier->acquireHandle();
+        EnteringVehicle* entering = scene.fightingDefault->getEnteringVehicle();
+        float timer = -1.0f;
+        EXPECT_EQ(scene.ai->checkVehicleToEnter(AI_STEP, timer, *entering), assigned);
+        EXPECT_EQ(entering->getVehicle(), assigned ? &vehicle : nullptr);
+        EXPECT_FLOAT_EQ(timer, -1.0f);
+        scene.leader->getVehicleRequests().clear();
     }
 }
 

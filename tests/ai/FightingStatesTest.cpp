@@ -1,6 +1,9 @@
 #include "ai/FighterAi.h"
 #include "ai/states/FightingStates.h"
+#include "ai/states/MovingStates.h"
 #include "ai/states/ShieldingStates.h"
+#include "ai/states/WeaponStates.h"
+#include "ai/steering/MoveTarget.h"
 #include "config/CharacterAiSpec.h"
 #include "config/SoldierGroup.h"
 #include "definitions/GrenadeSpec.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -325,6 +329,50 @@ TEST(Fighting, ShieldsAreTakenUpWhileFewFellowsHoldOne) {
                                           : scene.fighting->getFightingDefault();
         EXPECT_EQ(scene.fighting->activeSubState(), expected) << c.members << " " << c.fellows << " " << c.shielded;
         scene.parent.changeSubState(nullptr, AI_STEP, false);
+    }
+}
+
+// Against a vehicle the soldier walks to it while it holds his enemy, else
+// to where the enemy was last known, with the rocket layer running beside
+// the walk; with neither he stays put. Leaving lets go of the button and
+// the move target.
+TEST(FightingAgainstVehicle, WalksToTheEnemysVehicleOrTheAlarmPosition) {
+    struct Case {
+        bool target;
+        bool seated;
+        bool alarm;
+    } cases[] = {{true, true, true}, {true, false, true}, {false, false, true}, {false, false, false}};
+    const Ogre::Vector3 alarm = SPOT + Ogre::Vector3(0.0f, 0.0f, 25.0f);
+    for (const Case& c : cases) {
+        AiKit kit;
+        FightingScene scene(kit);
+        TestSupport::VehicleKit vehicles;
+        Vehicle& vehicle = vehicles.spawn(&kit.game, vehicles.define(), SPOT + Ogre::Vector3(20.0f, 0.0f, 10.0f), 1);
+        Fighter* enemy = scene.soldierAt(1, SPOT + Ogre::Vector3(15.0f, 0.0f, 0.0f));
+        if (c.seated)
+            enemy->setVehicle(&vehicle, 0);
+        if (c.alarm)
+            scene.ai->setAlarmPosition(alarm);
+        FightingAgainstVehicle* fight =
+            scene.parent.addSubState(std::make_unique<FightingAgainstVehicle>(scene.parent.owner(), scene.ai));
+        fight->setTarget(c.target ? enemy : nullptr);
+        scene.parent.changeSubState(fight, AI_STEP, false);
+        EXPECT_EQ(fight->getWeaponsRoot()->activeSubState(), fight->getWeaponsRoot()->getShootingWithRocket());
+        if (!c.alarm) {
+            EXPECT_EQ(fight->activeSubState(), nullptr);
+        } else {
+            ASSERT_EQ(fight->activeSubState(), fight->getMoving()) << c.target << c.seated;
+            const Ogre::Vector3 goal = c.seated ? vehicle.getPosition() : alarm;
+            EXPECT_EQ(fight->getMoving()->getTarget(), goal) << c.target << c.seated;
+            EXPECT_TRUE(scene.ai->getMoveTarget()->isActive());
+        }
+        const std::vector<std::string>& requests = kit.requests(scene.soldier);
+        const size_t before = requests.size();
+        scene.parent.changeSubState(nullptr, AI_STEP, false);
+        EXPECT_NE(std::find(requests.begin() + std::ptrdiff_t(before), requests.end(), "fire 0 0 0 0"), requests.end());
+        EXPECT_FALSE(scene.ai->getMoveTarget()->isActive());
+        EXPECT_EQ(fight->getTarget(), nullptr);
+        enemy->setVehicle(nullptr, -1);
     }
 }
 

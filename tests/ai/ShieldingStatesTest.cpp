@@ -228,4 +228,109 @@ TEST(DoingDeploy, EndsWhenPlacedRefusedOrDone) {
     }
 }
 
+// The soldier takes his cover in hand and runs to the spot; there he presses
+// fire at the threat until the cover is placed, waits 1.5 s and is done.
+TEST(Deploying, RunsToTheSpotPlacesTheCoverAndWaits) {
+    AiKit kit;
+    SpecialWeaponScene scene(kit, false);
+    Deploying* deploying = scene.state<Deploying>();
+    const Ogre::Vector3 spot = SPOT + Ogre::Vector3(6.0f, 0.0f, 0.0f);
+    deploying->setDeploySpot(spot);
+    deploying->setAimPoint(SPOT + Ogre::Vector3(20.0f, 0.0f, 0.0f));
+    const auto step = [&scene, deploying]() { scene.parent.changeSubState(deploying, AI_STEP, false); };
+    step();
+    const auto& requests = kit.requests(scene.soldier);
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "selectPrimaryWeapon 0"), requests.end());
+    ASSERT_EQ(deploying->activeSubState(), deploying->getMoving());
+    EXPECT_EQ(deploying->getMoving()->getTarget(), spot);
+    EXPECT_TRUE(deploying->getMoving()->getRun());
+    step();
+    ASSERT_EQ(deploying->activeSubState(), deploying->getMoving());
+
+    // Within the arrival distance of 2 the move target lets go.
+    scene.soldier->setPosition(spot - Ogre::Vector3(1.5f, 0.0f, 0.0f));
+    scene.ai->getMoveTarget()->compute(AI_STEP);
+    step();
+    ASSERT_EQ(deploying->activeSubState(), deploying->getDoingDeploy());
+    EXPECT_EQ(requests.back(), "fire 1 55 0 45");
+
+    scene.soldier->getPerson()->setSecondaryWeaponAmount(1);
+    step();
+    ASSERT_EQ(deploying->activeSubState(), deploying->getWaiting());
+    EXPECT_FLOAT_EQ(deploying->getWaiting()->getDuration(), 1.5f);
+    int32_t steps = 0;
+    while (scene.parent.activeSubState() && steps < 40) {
+        step();
+        ++steps;
+    }
+    EXPECT_NEAR(float(steps) * AI_STEP, 1.5f, AI_STEP);
+    EXPECT_EQ(requests.back(), "selectPrimaryWeapon 1");
+}
+
+// With something else in hand he waits for the cover without asking twice;
+// with none left he is done at once.
+TEST(Deploying, WaitsForTheCoverInHandAndEndsWithoutAny) {
+    for (int32_t amount : {2, 0}) {
+        AiKit kit;
+        SpecialWeaponScene scene(kit, false);
+        Weapon* rifle = kit.makeWeapon(kit.addWeapon("rifle"));
+        scene.soldier->setPrimaryWeapon(rifle);
+        scene.soldier->setCurrentWeapon(nullptr);
+        scene.soldier->setCurrentWeapon(rifle);
+        scene.soldier->getPerson()->setSecondaryWeaponAmount(amount);
+        Deploying* deploying = scene.state<Deploying>();
+        deploying->setDeploySpot(SPOT + Ogre::Vector3(6.0f, 0.0f, 0.0f));
+        scene.parent.changeSubState(deploying, AI_STEP, false);
+        scene.parent.changeSubState(deploying, AI_STEP, false);
+        if (amount == 0) {
+            EXPECT_EQ(scene.parent.activeSubState(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(deploying->activeSubState(), deploying->getIdling());
+        const auto& requests = kit.requests(scene.soldier);
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "selectPrimaryWeapon 0"), 1);
+    }
+}
+
+// The weapon is asked for only when it is not in hand and no change is
+// running or waiting.
+TEST(SelectWeapon, AsksOnlyWhenNoChangeIsUnderWayOrWaiting) {
+    struct Case {
+        bool holdsPrimary;
+        bool primary;  // the one asked for
+        const char* situation;  // "", "changing" or "waiting"
+        const char* expected;   // "" for none
+    } cases[] = {
+        {true, false, "", "selectPrimaryWeapon 0"},
+        {false, true, "", "selectPrimaryWeapon 1"},
+        {false, false, "", ""},
+        {true, true, "", ""},
+        {true, false, "changing", ""},
+        {true, false, "waiting", ""},
+    };
+    for (const Case& c : cases) {
+        AiKit kit;
+        SpecialWeaponScene scene(kit, true);
+        Weapon* shield = scene.soldier->getSecondaryWeapon();
+        Weapon* rifle = kit.makeWeapon(kit.addWeapon("rifle"));
+        scene.soldier->setPrimaryWeapon(rifle);
+        scene.soldier->setCurrentWeapon(nullptr);
+        scene.soldier->setCurrentWeapon(c.holdsPrimary ? rifle : shield);
+        scene.soldier->selectPrimaryWeapon(c.holdsPrimary);
+        const std::string situation = c.situation;
+        if (situation == "changing")
+            scene.soldier->setStateFlag(9, true);
+        else if (situation == "waiting")
+            scene.soldier->selectPrimaryWeapon(!c.holdsPrimary);
+        const size_t before = kit.requests(scene.soldier).size();
+        scene.ai->selectWeapon(c.primary);
+        const auto& requests = kit.requests(scene.soldier);
+        const std::string expected = c.expected;
+        ASSERT_EQ(requests.size(), before + (expected.empty() ? 0 : 1)) << c.holdsPrimary << c.primary << situation;
+        if (!expected.empty()) {
+            EXPECT_EQ(requests.back(), expected);
+        }
+    }
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
 #include "items/CallSpec.h"
+#include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
+#include "tests/support/VehicleKit.h"
 #include "tests/support/WallPiece.h"
 #include "world/WorldBlock.h"
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -61,6 +64,7 @@ struct WeaponScene {
         } else {
             soldier->setPrimaryWeapon(weapon);
         }
+        soldier->setCurrentWeapon(nullptr);
         soldier->setCurrentWeapon(weapon);
         return weapon;
     }
@@ -171,6 +175,90 @@ TEST(Shooting, ReloadsWhenEmptyAndStopsTheBurstWhenItRunsDry) {
     scene.parent.changeSubState(shooting, AI_STEP, false);
     EXPECT_EQ(scene.requests().back(), "fire 0 0 0 0");
     EXPECT_GE(shooting->getWaitTimer(), 0.6f - AI_STEP);
+}
+
+// A melee attacker strikes what stands within 3.5 (|dx| + |dz|), less than
+// 2 above or below and in front of him; a crewman hidden in his seat is
+// jumped at; a blast secondary in hand is put away first; during a weapon
+// change he waits. Each try is followed by a pause.
+TEST(MeleeAttacking, StrikesOnlyWhatIsInReachInFront) {
+    struct Case {
+        Ogre::Vector3 offset;  // of the enemy
+        const char* situation;  // "", "hidden", "blast" or "changing"
+        const char* pressed;    // the request of the try, "" for none
+        bool strikes;           // the short pause of a strike follows
+    } cases[] = {
+        {Ogre::Vector3(2.0f, 0.0f, 0.0f), "", "fire 1 37 0 45", true},
+        {Ogre::Vector3(1.0f, 0.0f, 2.4f), "", "fire 1 36 0 47.4", true},
+        {Ogre::Vector3(3.5f, 0.0f, 0.0f), "", "", false},
+        {Ogre::Vector3(-2.0f, 0.0f, 0.0f), "", "", false},
+        {Ogre::Vector3(2.0f, 2.0f, 0.0f), "", "", false},
+        {Ogre::Vector3(2.0f, 0.0f, 0.0f), "hidden", "setJump 1", false},
+        {Ogre::Vector3(2.0f, 0.0f, 0.0f), "blast", "selectPrimaryWeapon 1", false},
+        {Ogre::Vector3(2.0f, 0.0f, 0.0f), "changing", "", false},
+    };
+    for (const Case& c : cases) {
+        AiKit kit;
+        WeaponScene scene(kit);
+        WeaponSpec* knife = kit.addWeapon("knife");
+        knife->stab_enabled = true;
+        scene.holdWeapon(knife);
+        const std::string situation = c.situation;
+        if (situation == "blast") {
+            GrenadeSpec* rocket = kit.addGrenade("rocket");
+            rocket->projectile.resultMode = 0;
+            WeaponSpec* launcher = kit.addWeapon("launcher");
+            launcher->grenade = rocket;
+            scene.holdWeapon(launcher, true);
+        } else if (situation == "changing") {
+            scene.soldier->setStateFlag(9, true);
+        }
+        Fighter* enemy = scene.enemyAt(SPOT + c.offset);
+        TestSupport::VehicleKit vehicles;
+        if (situation == "hidden") {
+            VehicleSlot seat;
+            seat.type = VehicleSlot::PASSENGER;
+            seat.hiding = true;
+            Vehicle& vehicle = vehicles.spawn(&kit.game, vehicles.defineWithSeats({seat}), SPOT + c.offset, 1);
+            enemy->setVehicle(&vehicle, 0);
+            enemy->setPosition(SPOT + c.offset);
+        }
+        MeleeAttacking* melee = scene.state<MeleeAttacking>();
+        melee->setTarget(enemy);
+        scene.parent.changeSubState(melee, AI_STEP, false);
+        const std::string pressed = c.pressed;
+        for (const char* request : {"fire 1", "setJump 1", "selectPrimaryWeapon"})
+            EXPECT_EQ(scene.count(request), pressed.compare(0, std::strlen(request), request) == 0 ? 1 : 0)
+                << c.offset << situation << " " << request;
+        if (!pressed.empty()) {
+            EXPECT_EQ(scene.requests().back(), pressed) << c.offset << situation;
+        }
+        EXPECT_FLOAT_EQ(melee->getAttackTimer(),
+                        c.strikes ? kit.aiSpec().MELEE_ATTACK_WAIT_TIME : kit.aiSpec().WAIT_TIME)
+            << c.offset << situation;
+        enemy->setVehicle(nullptr, -1);
+    }
+}
+
+// A strike holds the button until the next try finds the enemy out of reach.
+TEST(MeleeAttacking, LetsGoOfTheButtonOnceTheEnemyIsOutOfReach) {
+    AiKit kit;
+    WeaponScene scene(kit);
+    Fighter* enemy = scene.enemyAt(SPOT + Ogre::Vector3(2.0f, 0.0f, 0.0f));
+    MeleeAttacking* melee = scene.state<MeleeAttacking>();
+    melee->setTarget(enemy);
+    scene.parent.changeSubState(melee, AI_STEP, false);
+    ASSERT_EQ(scene.count("fire 1"), 1);
+    ASSERT_TRUE(scene.soldier->isFirePressed());
+    enemy->setPosition(SPOT + Ogre::Vector3(6.0f, 0.0f, 0.0f));
+    const int32_t pause = int32_t(kit.aiSpec().MELEE_ATTACK_WAIT_TIME / AI_STEP) + 1;
+    for (int32_t i = 0; i < pause - 1; ++i)
+        scene.parent.changeSubState(melee, AI_STEP, false);
+    EXPECT_TRUE(scene.soldier->isFirePressed());
+    scene.parent.changeSubState(melee, AI_STEP, false);
+    EXPECT_EQ(scene.requests().back(), "fire 0 0 0 0");
+    EXPECT_EQ(scene.count("fire 1"), 1);
+    EXPECT_FLOAT_EQ(melee->getAttackTimer(), kit.aiSpec().WAIT_TIME);
 }
 
 // The enemy shot at now and those within 15 of him (n) decide: nothing at

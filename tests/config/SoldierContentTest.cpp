@@ -72,6 +72,14 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
     for (const char* key : {"Good job, soldiers", "Waiting for reinforcements", "celebrating", "Move out", "Hold on!",
                             "All quiet here"})
         EXPECT_EQ(character->texts.count(key), 2) << key;
+    // What AI soldiers shout when a fight opens (the rifle's tag is
+    // "assault") and when a shield goes up.
+    for (const char* key : {"Open fire", "Lone leader, open fire", "fire opened, weapon tag = assault",
+                            "enemy not seen, area alerted", "Lone leader, enemy not seen, area alerted",
+                            "leader, enemy not seen, taking suppressed fire",
+                            "Lone leader, enemy not seen, taking suppressed fire", "enemy seen",
+                            "enemy not seen, taking suppressed fire", "Shield up"})
+        EXPECT_FALSE(character->texts.getRandom(key).empty()) << key;
     // What squads chat about: every variant of each two-man dialogue has
     // three lines or more.
     for (const char* key : {"defense dialogue 2 men", "wander dialogue 2 men", "peace dialogue 2 men",

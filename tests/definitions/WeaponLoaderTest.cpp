@@ -303,6 +303,16 @@ TEST_F(WeaponLoading, BallisticsFallWithTheirProjectile) {
     EXPECT_TRUE(capture.contains("loading grenade projectile, associated with weapon: "));
 }
 
+// A magazine size of -1 is a weapon without a magazine, read as it is.
+TEST_F(WeaponLoading, AMagazineSizeOfMinusOneMeansNoMagazine) {
+    write("w.weapon", R"(<weapon key="w"><specification magazine_size="-1" /></weapon>)");
+    game.setCustomMapConfig(R"(<map_config><weapon file="w.weapon" /></map_config>)");
+    game.loadMapConfigResources();
+    ASSERT_EQ(weapons().size(), 1u);
+    EXPECT_EQ(weapons()[0]->magazine_size, -1);
+    EXPECT_FALSE(capture.containsText("magazine_size below 0"));
+}
+
 // Numbers that are not finite keep the defaults, counts below 0 read as 0;
 // each is named in a warning with its file, element and attribute.
 TEST_F(WeaponLoading, NonFiniteNumbersKeepTheirDefaultsWithAWarning) {

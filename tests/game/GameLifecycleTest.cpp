@@ -923,6 +923,44 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
     }
 }
 
+// Greenbelt's shieldmen on crossing are riflemen who always carry the
+// shield, a quiet secondary with one plate that never runs out; Redfield has
+// none.
+TEST_F(LobbyGame, CrossingsShieldmenCarryTheShield) {
+    game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
+    start();
+    ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
+    const WeaponSpec* shield = nullptr;
+    for (const WeaponSpec* spec : game.getWeaponSpecs())
+        if (spec->key == "shield.weapon")
+            shield = spec;
+    ASSERT_NE(shield, nullptr);
+    EXPECT_EQ(shield->getSlot(), 1);
+    EXPECT_EQ(shield->shields.size(), 1u);
+    EXPECT_EQ(shield->getProjectileSpec(), nullptr);
+    EXPECT_TRUE(shield->suppressed);
+    EXPECT_EQ(shield->magazine_size, -1);
+    EXPECT_EQ(game.getFaction(1)->findSoldierGroupId("shieldman"), -1);
+    const int32_t group = game.getFaction(0)->findSoldierGroupId("shieldman");
+    ASSERT_GE(group, 0);
+    Person* person = game.createPerson();
+    person->setFactionId(0);
+    person->setSoldierGroup(group);
+    game.equipPerson(person);
+    const WeaponSpec* primary = game.getWeaponSpec(person->getPrimaryWeaponIndex());
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->key, "rifle.weapon");
+    EXPECT_EQ(person->getSecondaryWeaponIndex(), shield->getIndex());
+    EXPECT_EQ(person->getSecondaryWeaponAmount(), 1);
+    EXPECT_EQ(game.getTexts().count("shieldman"), 1);
+    for (const std::string& line : capture.lines()) {
+        if (line.find("shield") == std::string::npos)
+            continue;
+        for (const char* severity : {"CHECK", "ERROR", "WARNING"})
+            EXPECT_EQ(line.find(severity), std::string::npos) << line;
+    }
+}
+
 TEST_F(LobbyGame, FirstMatchOfTheLobbyAndItsChecks) {
     start({"no_ai"});
     // Without AI only the over-capacity persons (none) are made, and each
