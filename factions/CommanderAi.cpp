@@ -53,13 +53,17 @@ void CommanderAi::init(Game* newGame, AiSystem* newAiSystem) {
 void CommanderAi::onMatchStart() {
     breakTimer = getCommanderSettings().start_attack_break_time;
     breakCount = 2;
+    // The reset before a match or a loaded game deleted every vehicle: the
+    // maps keyed by them must not outlive it.
     vehicleDecisions.clear();
+    vehicleDrivers.clear();
 }
 
 void CommanderAi::onGameLoaded() {
     breakTimer = -1.0f;
     breakCount = 2;
     vehicleDecisions.clear();
+    vehicleDrivers.clear();
 }
 
 void CommanderAi::setPreferredTarget(GovernArea* base) {
