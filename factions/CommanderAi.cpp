@@ -55,6 +55,8 @@ void CommanderAi::init(Game* newGame, AiSystem* newAiSystem) {
 void CommanderAi::onMatchStart() {
     breakTimer = getCommanderSettings().start_attack_break_time;
     breakCount = 2;
+    // The reset before a match or a loaded game deleted every vehicle: the
+    // maps keyed by them must not outlive it.
     vehicleDecisions.clear();
     vehicleDrivers.clear();
 }

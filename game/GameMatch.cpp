@@ -134,6 +134,10 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
     divideBases();
     createInitialPersons();
     placePersonsAtBases();
+    // Without the virtual simulation no player is needed to make the
+    // soldiers real: every block is active from the start.
+    if (noSimulation)
+        activateBlocksAround(nullptr, nullptr);
 
     if (saveGameName != DEFAULT_SAVE_NAME && localPlayer.isActive() && profileManager) {
         log("starting game, attempt to load profile for player 0 from disk");

@@ -180,6 +180,8 @@ void Game::loadGame(const std::string& saveName) {
 
     for (Person* person : persons)
         placeVirtually(this, person);
+    if (noSimulation)
+        activateBlocksAround(nullptr, nullptr);
 
     if (!userInitData.empty())
         userInitData[0].setActive(true);

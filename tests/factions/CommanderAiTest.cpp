@@ -392,6 +392,19 @@ TEST_F(CommanderDriverTest, AttackIsEngagedWithMoreThanSevenAttackersFightingInT
 
 namespace {
 
+// The next match's reset deletes the vehicles: no driver of them is kept.
+TEST_F(CommanderDriverTest, MatchStartForgetsTheDrivers) {
+    Vehicle& car = vehicle(3, 4, 0, 2);
+    commander().update(2.0f);
+    ASSERT_EQ(commander().getVehicleDriver(&car), person);
+    commander().onMatchStart();
+    EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
+    commander().update(2.0f);
+    ASSERT_EQ(commander().getVehicleDriver(&car), person);
+    commander().onGameLoaded();
+    EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
+}
+
 TEST_F(CommanderDriverTest, DeadDriverStaysOnRecordUntilAnotherIsFound) {
     Vehicle& car = vehicle(3, 4, 0, 2);
     commander().update(2.0f);

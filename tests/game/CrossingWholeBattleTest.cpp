@@ -1,0 +1,351 @@
+#include "game/Game.h"
+
+#include "ai/AiSystem.h"
+#include "app/Application.h"
+#include "app/ServerSettings.h"
+#include "factions/GovernArea.h"
+#include "metagame/MetaGameEvent.h"
+#include "network/Interaction.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
+#include "tests/support/EngineRoot.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ResourceGroup.h"
+#include "tests/support/ScriptedMetaGame.h"
+#include "tests/support/Steps.h"
+#include "tests/support/TempFolder.h"
+#include "world/VirtualCharacter.h"
+#include "world/WorldBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using TestSupport::EngineRoot;
+using TestSupport::LogCapture;
+using TestSupport::ResourceGroup;
+
+namespace {
+
+// Keeps one line per battle event the game performs, then performs it.
+class WholeBattleEvents : public Interaction {
+public:
+    explicit WholeBattleEvents(Game* game) : Interaction(game) {}
+
+    void fireBullet(const Ogre::Vector3& position, const Ogre::Vector3& direction, Character* shooter,
+                    int32_t weaponIndex, bool replaying) override {
+        ++counts["fireBullet"];
+        Interaction::fireBullet(position, direction, shooter, weaponIndex, replaying);
+    }
+    void launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
+                          int32_t weaponIndex, int32_t grenadeSyncId, bool replaying) override {
+        note("launch");
+        Interaction::launchProjectile(position, velocity, shooter, weaponIndex, grenadeSyncId, replaying);
+    }
+    void throwGrenade(Grenade* grenade, Character* thrower, const Ogre::Vector3& position,
+                      const Ogre::Vector3& velocity, bool replaying) override {
+        note("throw");
+        Interaction::throwGrenade(grenade, thrower, position, velocity, replaying);
+    }
+    void shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
+                        int32_t weaponIndex, bool inCombat, bool replaying) override {
+        note("shot");
+        Interaction::shootCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat, replaying);
+    }
+    void blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
+                        Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying) override {
+        note("blast");
+        Interaction::blastCharacter(character, direction, distance, radius, cause, sourceKind, specIndex, replaying);
+    }
+    void stunCharacter(Character* character, const Ogre::Vector3& direction, Person* cause, bool replaying) override {
+        note("stun");
+        Interaction::stunCharacter(character, direction, cause, replaying);
+    }
+    void useItem(Character* character, const Ogre::Vector3& point, int32_t weaponIndex, bool replaying) override {
+        note("use " + std::to_string(weaponIndex));
+        Interaction::useItem(character, point, weaponIndex, replaying);
+    }
+    void removeCharacter(Character* character, bool replaying) override {
+        note("remove");
+        Interaction::removeCharacter(character, replaying);
+    }
+    void woundCharacter(Character* character, const Ogre::Vector3& direction, Person* cause,
+                        bool replaying) override {
+        note("wound");
+        Interaction::woundCharacter(character, direction, cause, replaying);
+    }
+    void unwoundCharacter(Character* character, Person* healer, bool replaying) override {
+        note("unwound");
+        Interaction::unwoundCharacter(character, healer, replaying);
+    }
+    void killCharacter(Character* character, bool forced, bool replaying) override {
+        note("kill");
+        Interaction::killCharacter(character, forced, replaying);
+    }
+    void requestCall(const Ogre::Vector3& target, int32_t callIndex, Character* caller, bool replaying) override {
+        note("call " + std::to_string(callIndex));
+        Interaction::requestCall(target, callIndex, caller, replaying);
+    }
+    void setBaseOwner(GovernArea* base, int32_t ownerFactionId, bool replaying) override {
+        note("base " + (base ? base->getKey() : std::string("?")) + " " + std::to_string(ownerFactionId));
+        Interaction::setBaseOwner(base, ownerFactionId, replaying);
+    }
+    void factionWon(int32_t factionId, int32_t winType, bool replaying) override {
+        note("won " + std::to_string(factionId) + " " + std::to_string(winType));
+        Interaction::factionWon(factionId, winType, replaying);
+    }
+    void factionLost(int32_t factionId, int32_t lossType, bool replaying) override {
+        note("lost " + std::to_string(factionId) + " " + std::to_string(lossType));
+        Interaction::factionLost(factionId, lossType, replaying);
+    }
+
+    void note(const std::string& line) {
+        ++counts[line.substr(0, line.find(' '))];
+        lines.push_back(std::to_string(step) + " " + line);
+    }
+    int32_t step = 0;
+    std::map<std::string, int32_t> counts;
+    std::vector<std::string> lines;
+};
+
+// One battle on the demo map as the dedicated server runs it: the game of an
+// application, a server without peers, the metagame's events and the
+// battle's operations kept in order.
+struct WholeBattleRun {
+    explicit WholeBattleRun(const std::vector<std::string>& words) {
+        app.setMetaGameInterface(std::unique_ptr<MetaGameInterface>(metaGame));
+        for (int32_t id = 0; id < META_EVENT_COUNT; ++id)
+            metaGame->setEventEnabled(id, true);
+        metaGame->running = true;
+        metaGame->setGame(&game);
+        app.arguments() = words;
+        game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
+        game.preInit();
+        app.prepareModeChange(&game, nullptr);
+        ServerSettings settings;
+        // Any free port: parallel tests must not meet on one.
+        settings.server_port = 0;
+        game.startServer(settings, false, true);
+        ownInteraction = GameTestAccess::interaction(game);
+        events.reset(new WholeBattleEvents(&game));
+        events->setApplying(ownInteraction->isApplying());
+        events->setRecording(ownInteraction->isRecording());
+        GameTestAccess::interaction(game) = events.get();
+    }
+    ~WholeBattleRun() { end(); }
+
+    // The application's fixed step: the 30 Hz tick on every second step,
+    // then the 1/60 s update and the metagame's poll.
+    void runSeconds(float seconds, const std::function<void()>& each = nullptr) {
+        const int32_t steps = int32_t(seconds * 60.0f);
+        for (int32_t i = 0; i < steps; ++i) {
+            if (stepCount % 2 == 0) {
+                game.preTick();
+                game.tick(2.0f * TestSupport::STEP);
+            }
+            game.update(TestSupport::STEP);
+            metaGame->update(TestSupport::STEP);
+            events->step = ++stepCount;
+            if (each)
+                each();
+        }
+    }
+
+    // The sent metagame events of one kind.
+    int32_t sentCount(const std::string& element) const {
+        const std::string open = "<" + element + " ";
+        const std::string bare = "<" + element + ">";
+        return int32_t(std::count_if(metaGame->sent.begin(), metaGame->sent.end(), [&](const std::string& text) {
+            return text.rfind(open, 0) == 0 || text.rfind(bare, 0) == 0;
+        }));
+    }
+
+    // Every soldier in one block, the one its person names, and every
+    // living person a soldier or a virtual one somewhere.
+    std::vector<std::string> registryFaults() const {
+        std::vector<std::string> faults;
+        std::map<const Character*, int32_t> blocksOf;
+        std::map<const Person*, int32_t> bodiesOf;
+        for (const WorldBlock* block : game.getWorldBlocks()) {
+            for (const Character* character : block->getCharacters()) {
+                ++blocksOf[character];
+                if (character->getWorldBlock() != block)
+                    faults.push_back("soldier listed in a block he is not in");
+                if (character->getPerson())
+                    ++bodiesOf[character->getPerson()];
+            }
+            for (const VirtualCharacter* character : block->getVirtualCharacters())
+                if (character->getPerson())
+                    ++bodiesOf[character->getPerson()];
+        }
+        for (const auto& entry : blocksOf)
+            if (entry.second != 1)
+                faults.push_back("soldier in " + std::to_string(entry.second) + " blocks");
+        for (const Character* character : game.getCharacters())
+            if (!blocksOf.count(character))
+                faults.push_back("soldier in no block");
+        for (const Person* person : game.getPersons()) {
+            const int32_t bodies = bodiesOf.count(person) ? bodiesOf[person] : 0;
+            if (bodies > 1 || (bodies == 0 && !person->isDead()))
+                faults.push_back("person " + person->getName() + " with " + std::to_string(bodies) + " bodies");
+        }
+        return faults;
+    }
+
+    // Ends the game as the server does; the teardown's counts are logged.
+    void end() {
+        if (!game.getWorld())
+            return;
+        GameTestAccess::interaction(game) = ownInteraction;
+        game.uninit();
+        metaGame->setGame(nullptr);
+    }
+
+    Application app;
+    // Owned by the application.
+    TestSupport::ScriptedMetaGame* metaGame = new TestSupport::ScriptedMetaGame();
+    Game game{&app};
+    Interaction* ownInteraction = nullptr;
+    std::unique_ptr<WholeBattleEvents> events;
+    int32_t stepCount = 0;
+};
+
+struct CrossingWholeBattle : ::testing::Test {
+    // What the log must not hold from a whole battle.
+    void expectCleanLog() const {
+        for (const std::string& line : capture.lines()) {
+            EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
+            EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+            EXPECT_EQ(line.find("EXECUTION HALTED"), std::string::npos) << line;
+        }
+    }
+    int32_t logCount(const std::string& line) const {
+        return int32_t(std::count(capture.lines().begin(), capture.lines().end(), line));
+    }
+
+    LogCapture capture;
+    TestSupport::GameWorkingFolder workingFolder;
+    EngineRoot root{true};
+    ResourceGroup general{"General", {"media"}};
+};
+
+// The base a soldier stands in belongs to his faction.
+bool inOwnBase(const Game& game, const Ogre::Vector3& position, int32_t factionId) {
+    const WorldBlock* block = game.getBlockAt(position);
+    const GovernArea* base = block ? block->getGovernArea() : nullptr;
+    return base && base->getOwnerId() == factionId;
+}
+
+}  // namespace
+
+// The dedicated default: nobody plays, every block stays inactive and the
+// virtual simulation fights the battle to a win and the next match.
+TEST_F(CrossingWholeBattle, TheVirtualBattleIsWonAndTheNextMatchStarts) {
+    WholeBattleRun run({});
+    ASSERT_TRUE(run.game.isServer());
+    std::map<int32_t, int32_t> placed;
+    for (const WorldBlock* block : run.game.getWorldBlocks()) {
+        EXPECT_FALSE(block->isActive());
+        for (const VirtualCharacter* character : block->getVirtualCharacters()) {
+            ++placed[character->getFactionId()];
+            EXPECT_TRUE(inOwnBase(run.game, character->getPosition(), character->getFactionId()));
+        }
+    }
+    EXPECT_GT(placed[0], 0);
+    EXPECT_GT(placed[1], 0);
+
+    int32_t winStep = -1;
+    run.runSeconds(240.0f, [&] {
+        if (winStep < 0 && run.game.getWinnerFactionId() >= 0)
+            winStep = run.stepCount;
+    });
+    EXPECT_GT(run.sentCount("character_spawn"), 0);
+    EXPECT_GT(run.sentCount("character_kill"), 0);
+    EXPECT_GT(run.sentCount("base_owner_change_event"), 0);
+    EXPECT_GE(run.events->counts["base"], 1);
+    EXPECT_EQ(run.events->counts["won"], 1);
+    EXPECT_EQ(run.sentCount("match_result"), 1);
+    ASSERT_GE(winStep, 0);
+    // The next match a minute after the win: the bases divided anew and
+    // fresh soldiers of both sides.
+    EXPECT_EQ(logCount("new game created"), 2);
+    EXPECT_EQ(run.game.getWinnerFactionId(), -1);
+    for (const GovernArea* base : run.game.getGovernAreas())
+        EXPECT_GE(base->getOwnerId(), 0) << base->getKey();
+    EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
+    run.end();
+    EXPECT_TRUE(capture.contains("check = 0"));
+    expectCleanLog();
+}
+
+// With no_simulation every block is active from the match start: the AI
+// soldiers leave their bases, shoot, throw and kill.
+TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
+    WholeBattleRun run({"no_simulation"});
+    ASSERT_TRUE(run.game.isServer());
+    for (const WorldBlock* block : run.game.getWorldBlocks()) {
+        EXPECT_TRUE(block->isActive());
+        EXPECT_TRUE(block->getVirtualCharacters().empty());
+    }
+    std::map<int32_t, int32_t> placed;
+    std::map<const Character*, Ogre::Vector3> starts;
+    for (const Character* character : run.game.getCharacters()) {
+        ++placed[character->getFactionId()];
+        starts[character] = character->getPosition();
+        EXPECT_TRUE(inOwnBase(run.game, character->getPosition(), character->getFactionId()));
+    }
+    EXPECT_GT(placed[0], 0);
+    EXPECT_GT(placed[1], 0);
+    EXPECT_EQ(run.game.getAiSystem()->getFighterAis().size(), run.game.getCharacters().size());
+
+    std::set<const Character*> walked;
+    run.runSeconds(90.0f, [&] {
+        if (run.stepCount % 60 != 0)
+            return;
+        for (const Character* character : run.game.getCharacters()) {
+            const auto start = starts.find(character);
+            if (start != starts.end() && start->second.distance(character->getPosition()) > 30.0f)
+                walked.insert(character);
+        }
+    });
+    // In squads: the leaders' teams hold the rest.
+    EXPECT_GT(GameTestAccess::teamInfos(run.game).size(), 1u);
+    EXPECT_LT(GameTestAccess::teamInfos(run.game).size(), run.game.getCharacters().size() / 2);
+    EXPECT_GE(walked.size(), 10u);
+    EXPECT_GT(run.events->counts["fireBullet"], 0);
+    EXPECT_GT(run.events->counts["shot"] + run.events->counts["blast"], 0);
+    EXPECT_GT(run.sentCount("character_kill"), 0);
+    // Not yet within the run's minutes on this map (left for the battle's
+    // later work): a wound healed by a medic, a radio call, a capture and
+    // the win; vehicles wait for the AI's driving.
+    EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
+    run.end();
+    EXPECT_TRUE(capture.contains("check = 0"));
+    expectCleanLog();
+}
+
+// One seed, one map, no peers: two runs of the virtual battle give the same
+// events up to the win. The next match is seeded from the clock, so it is
+// left out. (Two runs with no_simulation part after the first minute: not
+// yet compared.)
+TEST_F(CrossingWholeBattle, TwoRunsOfOneSeedGiveTheSameEvents) {
+    std::vector<std::vector<std::string>> sequences;
+    for (int32_t round = 0; round < 2; ++round) {
+        WholeBattleRun run({});
+        run.runSeconds(120.0f);
+        std::vector<std::string> sequence = run.events->lines;
+        for (const std::string& sent : run.metaGame->sent)
+            sequence.push_back(sent);
+        sequences.push_back(sequence);
+        EXPECT_EQ(run.events->counts["won"], 1) << round;
+    }
+    EXPECT_GT(sequences[0].size(), 10u);
+    EXPECT_EQ(sequences[0], sequences[1]);
+}
