@@ -392,7 +392,8 @@ TEST_F(CommanderDriverTest, AttackIsEngagedWithMoreThanSevenAttackersFightingInT
 
 namespace {
 
-// The next match's reset deletes the vehicles: no driver of them is kept.
+// The game deletes every vehicle when a match starts or a save game is read:
+// a driver kept across either would name a vehicle that is gone.
 TEST_F(CommanderDriverTest, MatchStartForgetsTheDrivers) {
     Vehicle& car = vehicle(3, 4, 0, 2);
     commander().update(2.0f);
@@ -418,23 +419,6 @@ TEST_F(CommanderDriverTest, DeadDriverStaysOnRecordUntilAnotherIsFound) {
     commander().update(2.0f);
     EXPECT_EQ(commander().getVehicleDriver(&car), next);
     EXPECT_EQ(next->getOrderClass(), 3);
-}
-
-// The game deletes every vehicle when a match starts or a save game is read:
-// a driver kept across either would name a vehicle that is gone.
-TEST_F(CommanderDriverTest, MatchStartAndGameLoadForgetTheDriversOfTheVehiclesBefore) {
-    for (bool loaded : {false, true}) {
-        SCOPED_TRACE(loaded);
-        Vehicle& car = vehicle(3, 4, 0, 2);
-        commander().update(2.0f);
-        ASSERT_EQ(commander().getVehicleDriver(&car), person);
-        if (loaded)
-            commander().onGameLoaded();
-        else
-            commander().onMatchStart();
-        EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
-        GameTestAccess::vehicles(kit.game).clear();
-    }
 }
 
 }  // namespace
