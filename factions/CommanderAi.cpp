@@ -50,8 +50,6 @@ void CommanderAi::init(Game* newGame, AiSystem* newAiSystem) {
     vehicleDecisions.clear();
 }
 
-// The game deletes every vehicle before a match starts or a save game is
-// read: drivers kept for them would name vehicles that are gone.
 void CommanderAi::onMatchStart() {
     breakTimer = getCommanderSettings().start_attack_break_time;
     breakCount = 2;

@@ -54,15 +54,15 @@ public:
         note("throw");
         Interaction::throwGrenade(grenade, thrower, position, velocity, replaying);
     }
-    void shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
-                        int32_t weaponIndex, bool inCombat, bool replaying) override {
+    uint8_t shootCharacter(Character* character, int32_t bodyPart, const Ogre::Vector3& direction, Person* shooter,
+                           int32_t weaponIndex, bool inCombat, bool replaying) override {
         note("shot");
-        Interaction::shootCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat, replaying);
+        return Interaction::shootCharacter(character, bodyPart, direction, shooter, weaponIndex, inCombat, replaying);
     }
-    void blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
-                        Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying) override {
+    uint8_t blastCharacter(Character* character, const Ogre::Vector3& direction, float distance, float radius,
+                           Person* cause, int32_t sourceKind, int32_t specIndex, bool replaying) override {
         note("blast");
-        Interaction::blastCharacter(character, direction, distance, radius, cause, sourceKind, specIndex, replaying);
+        return Interaction::blastCharacter(character, direction, distance, radius, cause, sourceKind, specIndex, replaying);
     }
     void stunCharacter(Character* character, const Ogre::Vector3& direction, Person* cause, bool replaying) override {
         note("stun");
