@@ -28,15 +28,18 @@
 #include "tests/support/SoldierKit.h"
 #include "tests/support/TempFolder.h"
 #include "world/SurfaceRegistry.h"
+#include "world/WorldBlock.h"
 
 #include <tinyxml.h>
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -242,11 +245,12 @@ struct GameClientSession : ::testing::Test {
     }
     // Makes the game a client of the running server as the game's start of
     // a client does, without waiting, with a client that notes its updates.
-    GameClientUpdateObserver* join(Game& game, const std::string& name) {
+    GameClientUpdateObserver* join(Game& game, const std::string& name, int32_t factionId = 0) {
         ClientSettings settings;
         settings.server_address = "127.0.0.1";
         settings.server_port = dynamic_cast<Network::Server*>(serverGame.getNetworkHost())->getBoundPort();
         settings.user.name = name;
+        settings.user.faction_id = factionId;
         auto* client = new GameClientUpdateObserver();
         client->init(&game);
         client->setSettings(settings);
@@ -415,6 +419,119 @@ TEST_F(GameClientSession, AJoinedPlayersChatReachesTheServersChatLogAndTheOtherC
     const std::vector<std::string> lines = serverCommand("chat_log");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("PLAYER> hold the bridge\n"), std::string::npos) << lines.back();
+}
+
+// The demo map's battle runs on the server; a player joins it, plays, talks
+// and leaves, while a second client that sends a broken input is dropped.
+TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
+    prepare(serverGame);
+    prepare(clientGame);
+    prepare(otherClientGame);
+    Network::Server* server = startServer();
+    ASSERT_NE(server, nullptr);
+    // The battle runs by itself first: squads spawn at the bases.
+    for (int32_t round = 0; round < 150; ++round) {
+        serverGame.update(STEP);
+        serverGame.update(STEP);
+        serverGame.tick(2.0f * STEP);
+    }
+    ASSERT_GT(serverGame.getPersons().size(), 0u);
+
+    const int32_t side = 1;
+    GameClientUpdateObserver* client = join(clientGame, "PLAYER", side);
+    ASSERT_TRUE(stepUntil([&] { return clientGame.getPlayerCharacter() != nullptr; }));
+    EXPECT_TRUE(capture.contains("Resource setup received"));
+    EXPECT_TRUE(capture.contains("Client accepted"));
+    EXPECT_FALSE(capture.contains("game resource content mismatch, disconnect"));
+    EXPECT_EQ(client->getContentHash(), server->getContentHash());
+    EXPECT_TRUE(capture.contains("Complete sync packet received"));
+
+    // The player's soldier stands in a base of the side it joined.
+    Character* soldier = serverGame.getUserCharacters()[1];
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(soldier->getFactionId(), side);
+    const GovernArea* base = soldier->getWorldBlock() ? soldier->getWorldBlock()->getGovernArea() : nullptr;
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->getOwnerId(), side);
+    Character* mine = clientGame.getPlayerCharacter();
+    EXPECT_EQ(mine->getPersonId(), soldier->getPersonId());
+
+    // The updates move the AI soldiers around him.
+    std::map<int32_t, Ogre::Vector3> seen;
+    for (const Character* character : clientGame.getCharacters())
+        if (character != mine && !character->isDead())
+            seen[character->getPersonId()] = character->getPosition();
+    ASSERT_FALSE(seen.empty());
+    const size_t updatesBefore = client->count(0, false);
+    ASSERT_TRUE(stepUntil([&] {
+        for (const Character* character : clientGame.getCharacters()) {
+            auto found = seen.find(character->getPersonId());
+            if (found != seen.end() && character->getPosition().distance(found->second) > 1.0f)
+                return client->count(0, false) > updatesBefore;
+        }
+        return false;
+    }));
+
+    // Controls: he walks, and the server's soldier with him.
+    const Ogre::Vector3 start = soldier->getPosition();
+    mine->getController()->setMoveDirection(Ogre::Vector3::UNIT_X);
+    for (int32_t round = 0; round < 60; ++round)
+        step();
+    mine->getController()->setMoveDirection(Ogre::Vector3::ZERO);
+    for (int32_t round = 0; round < 15; ++round)
+        step();
+    EXPECT_GT(Ogre::Vector2(soldier->getPosition().x - start.x, soldier->getPosition().z - start.z).length(), 2.0f);
+    EXPECT_LT(mine->getPosition().distance(soldier->getPosition()), 2.5f);
+
+    // A second client whose game input does not inflate is dropped with the
+    // content reason; the player plays on.
+    GameClientUpdateObserver* intruder = join(otherClientGame, "INTRUDER", side);
+    ASSERT_TRUE(stepUntil([&] { return otherClientGame.getPlayerCharacter() != nullptr; }));
+    std::string input(4, '\0');
+    input[0] = char(Network::MESSAGE_GAME_INPUT_STREAM);
+    input += std::string("\x05\0\0\0\x09\x01", 6);
+    std::string envelope = Network::compressPayload(input.data(), input.size());
+    // The length field claims a byte more than the payload holds.
+    envelope[0] = char(envelope[0] + 1);
+    ENetPeer* peer = intruder->getServerPeer();
+    ASSERT_NE(peer, nullptr);
+    enet_peer_send(peer, 0, enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(peer->host);
+    // The game lets go of its ended client, which logs the reason.
+    ASSERT_TRUE(stepUntil([&] { return !otherClientGame.isOnline(); }));
+    EXPECT_TRUE(capture.contains("onDisconnected, reason=" + std::to_string(Network::DISCONNECT_CONTENT_MISMATCH)));
+    EXPECT_TRUE(capture.contains("WARNING, malformed packet from peer index 1"));
+    EXPECT_FALSE(client->isTerminated());
+    const size_t updatesThen = client->count(0, false) + client->count(1, false);
+    ASSERT_TRUE(stepUntil([&] { return client->count(0, false) + client->count(1, false) > updatesThen; }));
+
+    // A chat line the console's chat log shows.
+    clientGame.getGameInput()->chat(1, mine, "bridge is ours", 0, false);
+    ASSERT_TRUE(stepUntil([&] {
+        const auto& entries = serverGame.getChatLog()->entries();
+        return std::any_of(entries.begin(), entries.end(),
+                           [](const ChatLogEntry& entry) { return entry.text == "bridge is ours"; });
+    }));
+    std::vector<std::string> lines = serverCommand("chat_log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("PLAYER> bridge is ours\n"), std::string::npos) << lines.back();
+    lines = serverCommand("player_list");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("PLAYER") != std::string::npos; }));
+
+    // He leaves: the list no longer names him, and his soldier goes.
+    const int32_t personId = soldier->getPersonId();
+    clientGame.stopOnline(false);
+    ASSERT_TRUE(stepUntil([&] { return !serverGame.getUserInitData()[1].isActive(); }));
+    lines = serverCommand("player_list");
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("PLAYER") != std::string::npos; }));
+    EXPECT_EQ(serverGame.getUserCharacters()[1], nullptr);
+    for (const Character* character : serverGame.getCharacters())
+        if (character->getPersonId() == personId)
+            EXPECT_TRUE(character->isDead());
+    for (const std::string& line : capture.lines())
+        EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
 }
 
 TEST(GameClientPeerState, TheLocalSoldierIsReconciledOnlyAfterTheConnectedWait) {
