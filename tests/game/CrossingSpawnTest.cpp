@@ -174,7 +174,8 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
         const VehicleSpawnRecord* pickup = nullptr;
         for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints())
             for (int32_t id : point.ids)
-                if (inZone(base, point.position) && !game.getVehicleSpec(id)->turrets.empty())
+                if (inZone(base, point.position) && !game.getVehicleSpec(id)->turrets.empty() &&
+                    game.getVehicleSpec(id)->hasDriverSlot)
                     pickup = &point;
         ASSERT_NE(pickup, nullptr);
         float distance = -1.0f;
