@@ -27,7 +27,7 @@
 namespace BenchSupport {
 
 const char* const CROSSING_MAP = "media/packages/vanilla/maps/crossing";
-const char* const BATTLE_MAP = CROSSING_MAP;
+const char* const BATTLE_MAP = "media/packages/vanilla/maps/valley";
 
 DemoBattle::DemoBattle(const std::string& logName, const std::string& mapLocation,
                        const std::vector<std::string>& words, MetaGameInterface* metaGame) {
