@@ -2,6 +2,7 @@
 
 #include "ai/FighterAi.h"
 #include "ai/steering/CollisionAvoidance.h"
+#include "ai/steering/MoveTarget.h"
 #include "core/MathUtil.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
