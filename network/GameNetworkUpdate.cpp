@@ -84,6 +84,42 @@ bool readListedItems(std::istream& in, const char* what, const std::vector<T*>& 
     return true;
 }
 
+// Every free item's update opens with its id, its specification index and
+// the server's sync id: a mirror finds the item by id or makes it, then reads
+// the item's own part. False, with the stream failed, when it cannot.
+template <typename T, typename Find, typename Make, typename ReadRest>
+bool readFreeItemUpdate(std::istream& in, T*& item, Find find, Make make, ReadRest readRest) {
+    int32_t id = -1;
+    int32_t specIndex = -1;
+    int32_t syncId = -1;
+    readInt32(in, id, false);
+    readIndexByte(in, specIndex, false);
+    readInt32(in, syncId, false);
+    if (!in)
+        return false;
+    item = id >= 0 ? find(id) : nullptr;
+    if (!item)
+        item = make(specIndex, syncId);
+    if (!item || !readRest(*item, specIndex)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return bool(in);
+}
+
+// The rest of an item that carries its specification: an item made for an
+// unknown one stays unread.
+template <typename T, typename Spec>
+bool readSpecifiedItem(std::istream& in, T& item, Spec* spec, const char* specError) {
+    if (!spec) {
+        log(specError);
+        return false;
+    }
+    item.read(in);
+    item.setSpec(spec);
+    return true;
+}
+
 }  // namespace
 
 // Relevance.
@@ -363,28 +399,15 @@ void Game::writeGrenadeUpdate(std::ostream& out, const Grenade* grenade) {
 }
 
 bool Game::readGrenadeUpdate(std::istream& in, Grenade*& grenade) {
-    int32_t id = -1;
-    int32_t specIndex = -1;
-    int32_t syncId = -1;
-    readInt32(in, id, false);
-    readIndexByte(in, specIndex, false);
-    readInt32(in, syncId, false);
-    if (!in)
-        return false;
-    GrenadeSpec* spec = getProjectileSpec(specIndex);
-    grenade = id >= 0 ? findGrenadeBySyncUid(id) : nullptr;
-    if (!grenade)
-        grenade = spawnGrenade(specIndex, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO, false, nullptr, std::string(),
-                               syncId);
-    if (!grenade || !spec) {
-        if (grenade && !spec)
-            log("ERROR, invalid grenade specification");
-        in.setstate(std::ios::failbit);
-        return false;
-    }
-    grenade->read(in);
-    grenade->setSpec(spec);
-    return bool(in);
+    return readFreeItemUpdate(
+        in, grenade, [this](int32_t id) { return findGrenadeBySyncUid(id); },
+        [this](int32_t specIndex, int32_t syncId) {
+            return spawnGrenade(specIndex, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO, false, nullptr, std::string(),
+                                syncId);
+        },
+        [&](Grenade& read, int32_t specIndex) {
+            return readSpecifiedItem(in, read, getProjectileSpec(specIndex), "ERROR, invalid grenade specification");
+        });
 }
 
 void Game::writeCarryItemUpdate(std::ostream& out, const CarryItem* item) {
@@ -393,27 +416,14 @@ void Game::writeCarryItemUpdate(std::ostream& out, const CarryItem* item) {
 }
 
 bool Game::readCarryItemUpdate(std::istream& in, CarryItem*& item) {
-    int32_t id = -1;
-    int32_t specIndex = -1;
-    int32_t syncId = -1;
-    readInt32(in, id, false);
-    readIndexByte(in, specIndex, false);
-    readInt32(in, syncId, false);
-    if (!in)
-        return false;
-    CarryItemSpec* spec = getCarryItemSpec(specIndex);
-    item = id >= 0 ? findCarryItem(id) : nullptr;
-    if (!item)
-        item = spawnCarryItem(specIndex, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO, std::string(), syncId);
-    if (!item || !spec) {
-        if (item && !spec)
-            log("ERROR, invalid item specification");
-        in.setstate(std::ios::failbit);
-        return false;
-    }
-    item->read(in);
-    item->setSpec(spec);
-    return bool(in);
+    return readFreeItemUpdate(
+        in, item, [this](int32_t id) { return findCarryItem(id); },
+        [this](int32_t specIndex, int32_t syncId) {
+            return spawnCarryItem(specIndex, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO, std::string(), syncId);
+        },
+        [&](CarryItem& read, int32_t specIndex) {
+            return readSpecifiedItem(in, read, getCarryItemSpec(specIndex), "ERROR, invalid item specification");
+        });
 }
 
 void Game::writeFreeWeaponUpdate(std::ostream& out, const Weapon* weapon) {
@@ -422,30 +432,24 @@ void Game::writeFreeWeaponUpdate(std::ostream& out, const Weapon* weapon) {
 }
 
 bool Game::readFreeWeaponUpdate(std::istream& in, Weapon*& weapon) {
-    int32_t id = -1;
-    int32_t specIndex = -1;
-    int32_t syncId = -1;
-    readInt32(in, id, false);
-    readIndexByte(in, specIndex, false);
-    readInt32(in, syncId, false);
-    if (!in)
-        return false;
-    weapon = id >= 0 ? findWeaponBySyncUid(id) : nullptr;
-    if (!weapon) {
-        // The server numbers every weapon; a mirror cannot.
-        if (syncId < 0)
-            log("WARNING: synced free weapon without an id");
-        weapon = syncId >= 0 ? createWeapon(specIndex, syncId) : nullptr;
-        if (!weapon) {
-            in.setstate(std::ios::failbit);
-            return false;
-        }
-        weapon->addToWorld();
-        weapon->randomizeSpin();
-        weapons.push_back(weapon);
-    }
-    weapon->read(in, false);
-    return bool(in);
+    return readFreeItemUpdate(
+        in, weapon, [this](int32_t id) { return findWeaponBySyncUid(id); },
+        [this](int32_t specIndex, int32_t syncId) -> Weapon* {
+            // The server numbers every weapon; a mirror cannot.
+            if (syncId < 0)
+                log("WARNING: synced free weapon without an id");
+            Weapon* made = syncId >= 0 ? createWeapon(specIndex, syncId) : nullptr;
+            if (!made)
+                return nullptr;
+            made->addToWorld();
+            made->randomizeSpin();
+            weapons.push_back(made);
+            return made;
+        },
+        [&](Weapon& read, int32_t) {
+            read.read(in, false);
+            return true;
+        });
 }
 
 // The update of one user.
