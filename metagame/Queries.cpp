@@ -293,7 +293,10 @@ void writeQueryVehicle(TiXmlElement& result, const Game& game, const TiXmlElemen
     result.InsertEndChild(element);
 }
 
-void writeQueryHitboxes(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+// Calls write(block, owner id) for each world block, only for those the
+// data's faction owns when it names one.
+template <typename Write>
+void forEachQueryBlock(const Game& game, const TiXmlElement& data, Write write) {
     const int32_t factionId = readQueryInt(data, "faction_id", -1);
     for (const WorldBlock* block : game.getWorldBlocks()) {
         if (!block)
@@ -301,7 +304,13 @@ void writeQueryHitboxes(TiXmlElement& result, const Game& game, const TiXmlEleme
         const int32_t owner = queryBlockOwnerId(*block);
         if (factionId >= 0 && owner != factionId)
             continue;
-        for (const auto& entry : block->getHitboxes()) {
+        write(*block, owner);
+    }
+}
+
+void writeQueryHitboxes(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+    forEachQueryBlock(game, data, [&result](const WorldBlock& block, int32_t owner) {
+        for (const auto& entry : block.getHitboxes()) {
             const Ogre::AxisAlignedBox& box = entry.second.getBox();
             TiXmlElement hitbox("hitbox");
             hitbox.SetAttribute("id", entry.second.getId());
@@ -309,24 +318,18 @@ void writeQueryHitboxes(TiXmlElement& result, const Game& game, const TiXmlEleme
             hitbox.SetAttribute("owner_id", owner);
             result.InsertEndChild(hitbox);
         }
-    }
+    });
 }
 
 void writeQueryItemContainers(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
-    const int32_t factionId = readQueryInt(data, "faction_id", -1);
-    for (const WorldBlock* block : game.getWorldBlocks()) {
-        if (!block)
-            continue;
-        const int32_t owner = queryBlockOwnerId(*block);
-        if (factionId >= 0 && owner != factionId)
-            continue;
-        for (const Placement& point : block->getItemSupplyPoints()) {
+    forEachQueryBlock(game, data, [&result](const WorldBlock& block, int32_t) {
+        for (const Placement& point : block.getItemSupplyPoints()) {
             TiXmlElement container("item_container");
             setQueryVector(container, "position", point.position);
             container.SetAttribute("type_id", point.kind);
             result.InsertEndChild(container);
         }
-    }
+    });
 }
 
 void writeQueryResources(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
