@@ -19,6 +19,7 @@ import math
 import os
 import sys
 
+from demo_map import Drawing, heightmap_rows, map_root, polyline, relative, svg, write_map
 from png_grey import png_grey, ramp
 
 MAP_NAME = "crossing"
@@ -31,7 +32,6 @@ TEXTURE_SIZE = 16
 PAGE_SIZE = 513
 WORLD_SIZE = 1024
 MAX_HEIGHT = 25
-METRES_PER_SAMPLE = WORLD_SIZE / (PAGE_SIZE - 1)
 
 # The surface map reads 2048 by 2048 texels of each terrain layer.
 ALPHA_SIZE = 2048
@@ -55,21 +55,6 @@ SOUTH = (512.0, 724.0)
 BRIDGE_BASE = (512.0, 512.0)
 
 
-def svg(value):
-    """World units to SVG units, written without a needless fraction."""
-    number = round(value * 2.0, 3)
-    if number == int(number):
-        return "%d" % number
-    return ("%.3f" % number).rstrip("0")
-
-
-def number(value):
-    value = round(value, 3)
-    if value == int(value):
-        return "%d" % value
-    return ("%.3f" % value).rstrip("0")
-
-
 # --- terrain ---------------------------------------------------------------
 
 def ground_sample(x, z):
@@ -83,12 +68,6 @@ def ground_sample(x, z):
     r = math.hypot(x - HILL[0], z - HILL[1])
     value += HILL_RISE * math.exp(-(r / HILL_RADIUS) ** 2)
     return int(round(value))
-
-
-def heightmap_rows():
-    for row in range(PAGE_SIZE):
-        z = row * METRES_PER_SAMPLE
-        yield bytes(ground_sample(column * METRES_PER_SAMPLE, z) for column in range(PAGE_SIZE))
 
 
 def texel_world(t):
@@ -114,121 +93,6 @@ def road_rows():
 
 
 # --- objects.svg -----------------------------------------------------------
-
-class Drawing:
-    """Writes SVG the way Inkscape does: one attribute per line."""
-
-    def __init__(self):
-        self.lines = []
-        self.ids = set()
-        self.depth = 1
-
-    def _id(self, name):
-        assert name not in self.ids, name
-        self.ids.add(name)
-        return name
-
-    def _open(self, tag, attributes, close):
-        pad = "  " * self.depth
-        self.lines.append(pad + "<" + tag)
-        for i, (key, value) in enumerate(attributes):
-            end = ""
-            if i == len(attributes) - 1:
-                end = " />" if close else ">"
-            self.lines.append(pad + "   " + key + '="' + value + '"' + end)
-
-    def _desc(self, owner, text):
-        pad = "  " * self.depth
-        self.lines.append(pad + "<desc")
-        self.lines.append(pad + '   id="' + self._id("desc_" + owner) + '">' + text + "</desc>")
-
-    def element(self, tag, attributes, desc=None):
-        if desc is None:
-            self._open(tag, attributes, True)
-            return
-        self._open(tag, attributes, False)
-        self.depth += 1
-        self._desc(attributes[0][1], desc)
-        self.depth -= 1
-        self.lines.append("  " * self.depth + "</" + tag + ">")
-
-    def begin_layer(self, label, layer_id, transform=None):
-        attributes = [("id", self._id(layer_id)), ("inkscape:groupmode", "layer"), ("inkscape:label", label)]
-        if transform:
-            attributes.append(("transform", transform))
-        self._open("g", attributes, False)
-        self.depth += 1
-
-    def begin_group(self, group_id, transform=None):
-        attributes = [("id", self._id(group_id))]
-        if transform:
-            attributes.append(("transform", transform))
-        self._open("g", attributes, False)
-        self.depth += 1
-
-    def end_group(self):
-        self.depth -= 1
-        self.lines.append("  " * self.depth + "</g>")
-
-    def rect(self, rect_id, centre, size, desc=None, label=None, colour="#808080", rotate=0.0,
-             offset=(0.0, 0.0)):
-        """A rect whose centre lands on `centre` (world units) once the
-        loader has turned it and added the sub-layer offset (world units)."""
-        cx = centre[0] - offset[0]
-        cz = centre[1] - offset[1]
-        if rotate:
-            # The loader turns the rect's own centre with its rotation.
-            a = math.radians(rotate)
-            cx, cz = cx * math.cos(a) + cz * math.sin(a), -cx * math.sin(a) + cz * math.cos(a)
-        attributes = [("id", self._id(rect_id))]
-        if label:
-            attributes.append(("inkscape:label", label))
-        attributes += [("style", "fill:" + colour + ";stroke:none"),
-                       ("width", svg(size[0])), ("height", svg(size[1])),
-                       ("x", svg(cx - size[0] / 2.0)), ("y", svg(cz - size[1] / 2.0))]
-        if rotate:
-            attributes.append(("transform", "rotate(" + number(rotate) + ")"))
-        self.element("rect", attributes, desc)
-
-    def path(self, path_id, data, desc=None, label=None, colour="#000000"):
-        attributes = [("id", self._id(path_id))]
-        if label:
-            attributes.append(("inkscape:label", label))
-        attributes += [("style", "fill:none;stroke:" + colour + ";stroke-width:1px"), ("d", data)]
-        self.element("path", attributes, desc)
-
-    def text(self):
-        head = ['<?xml version="1.0" encoding="UTF-8" standalone="no"?>',
-                "<!-- The demo map: written by tools/make_crossing_map.py -->",
-                "<svg",
-                '   xmlns="http://www.w3.org/2000/svg"',
-                '   xmlns:svg="http://www.w3.org/2000/svg"',
-                '   xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"',
-                '   width="2048"',
-                '   height="2048"',
-                '   viewBox="0 0 2048 2048"',
-                '   version="1.1"',
-                '   id="svg_crossing">']
-        return "\n".join(head + self.lines + ["</svg>"]) + "\n"
-
-
-def polyline(points):
-    """Absolute M/L path data from world points."""
-    first, rest = points[0], points[1:]
-    data = "M " + svg(first[0]) + "," + svg(first[1])
-    if rest:
-        data += " L " + " ".join(svg(x) + "," + svg(z) for x, z in rest)
-    return data
-
-
-def relative(points):
-    """Relative m/l path data from world points."""
-    data = "m " + svg(points[0][0]) + "," + svg(points[0][1])
-    steps = [(b[0] - a[0], b[1] - a[1]) for a, b in zip(points, points[1:])]
-    if steps:
-        data += " l " + " ".join(svg(dx) + "," + svg(dz) for dx, dz in steps)
-    return data
-
 
 def materials(d):
     d.begin_layer("materials", "layer_materials")
@@ -469,7 +333,7 @@ def supply_points(d):
 
 
 def objects_svg():
-    d = Drawing()
+    d = Drawing(MAP_NAME, WORLD_SIZE, "The demo map")
     materials(d)
     bases(d)
     roads(d)
@@ -478,26 +342,18 @@ def objects_svg():
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    folder = os.path.join(root, "media", "packages", "vanilla", "maps", MAP_NAME)
-    media = os.path.join(root, "media")
-    os.makedirs(folder, exist_ok=True)
-
-    with open(os.path.join(folder, "terrain.cfg"), "w") as cfg:
-        cfg.write("PageSize=%d\nPageWorldX=%d\nMaxHeight=%d\n" % (PAGE_SIZE, WORLD_SIZE, MAX_HEIGHT))
-    png_grey(os.path.join(folder, "terrain5_heightmap.png"), PAGE_SIZE, PAGE_SIZE, heightmap_rows())
-    with open(os.path.join(folder, "objects.svg"), "w", newline="\n") as out:
-        out.write(objects_svg())
+    root = map_root(sys.argv)
 
     def river_distance(z):
         return abs(z - RIVER_Z) - (RIVER_HALF_WIDTH + 8.0)
 
-    png_grey(os.path.join(media, MAP_NAME + "_alpha_grass.png"), ALPHA_SIZE, ALPHA_SIZE,
-             band_rows(lambda z: -river_distance(z) - 6.0))
-    png_grey(os.path.join(media, MAP_NAME + "_alpha_sand.png"), ALPHA_SIZE, ALPHA_SIZE, band_rows(river_distance))
-    png_grey(os.path.join(media, MAP_NAME + "_alpha_road.png"), ALPHA_SIZE, ALPHA_SIZE, road_rows())
+    write_map(root, MAP_NAME, (PAGE_SIZE, WORLD_SIZE, MAX_HEIGHT), heightmap_rows(ground_sample, PAGE_SIZE, WORLD_SIZE),
+              objects_svg(), ALPHA_SIZE,
+              [("grass", band_rows(lambda z: -river_distance(z) - 6.0)), ("sand", band_rows(river_distance)),
+               ("road", road_rows())])
     # The layers' own textures: one flat grey each, enough for a server that
     # only checks that they are there.
+    media = os.path.join(root, "media")
     for name, grey in TERRAIN_TEXTURES:
         png_grey(os.path.join(media, name), TEXTURE_SIZE, TEXTURE_SIZE,
                  (bytes([grey]) * TEXTURE_SIZE for _ in range(TEXTURE_SIZE)))

@@ -22,11 +22,10 @@ SVG units per world unit.
 """
 
 import math
-import os
 import sys
 
-from make_crossing_map import Drawing, polyline, svg
-from png_grey import png_grey, ramp
+from demo_map import Drawing, heightmap_rows, map_root, polyline, write_map
+from png_grey import ramp
 
 MAP_NAME = "valley"
 
@@ -34,7 +33,6 @@ MAP_NAME = "valley"
 PAGE_SIZE = 513
 WORLD_SIZE = 2048
 MAX_HEIGHT = 40
-METRES_PER_SAMPLE = WORLD_SIZE / (PAGE_SIZE - 1)
 ALPHA_SIZE = 2048
 
 # Heights as samples: the valley floor at 5.0, the river bed at 0.3 (the
@@ -155,12 +153,6 @@ def ground_sample(x, z):
     return min(255, int(round(value)))
 
 
-def heightmap_rows():
-    for row in range(PAGE_SIZE):
-        z = row * METRES_PER_SAMPLE
-        yield bytes(ground_sample(column * METRES_PER_SAMPLE, z) for column in range(PAGE_SIZE))
-
-
 def texel_world(t):
     return (t + 0.5) * WORLD_SIZE / ALPHA_SIZE
 
@@ -225,23 +217,6 @@ def road_rows():
 
 
 # --- objects.svg -----------------------------------------------------------
-
-class ValleyDrawing(Drawing):
-    def text(self):
-        size = svg(WORLD_SIZE)
-        head = ['<?xml version="1.0" encoding="UTF-8" standalone="no"?>',
-                "<!-- The large demo map: written by tools/make_valley_map.py -->",
-                "<svg",
-                '   xmlns="http://www.w3.org/2000/svg"',
-                '   xmlns:svg="http://www.w3.org/2000/svg"',
-                '   xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"',
-                '   width="' + size + '"',
-                '   height="' + size + '"',
-                '   viewBox="0 0 ' + size + " " + size + '"',
-                '   version="1.1"',
-                '   id="svg_valley">']
-        return "\n".join(head + self.lines + ["</svg>"]) + "\n"
-
 
 def materials(d):
     d.begin_layer("materials", "layer_materials")
@@ -444,7 +419,7 @@ def objects(d):
 
 
 def objects_svg():
-    d = ValleyDrawing()
+    d = Drawing(MAP_NAME, WORLD_SIZE, "The large demo map")
     materials(d)
     bases(d)
     roads(d)
@@ -453,22 +428,10 @@ def objects_svg():
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    folder = os.path.join(root, "media", "packages", "vanilla", "maps", MAP_NAME)
-    media = os.path.join(root, "media")
-    os.makedirs(folder, exist_ok=True)
-
-    with open(os.path.join(folder, "terrain.cfg"), "w") as cfg:
-        cfg.write("PageSize=%d\nPageWorldX=%d\nMaxHeight=%d\n" % (PAGE_SIZE, WORLD_SIZE, MAX_HEIGHT))
-    png_grey(os.path.join(folder, "terrain5_heightmap.png"), PAGE_SIZE, PAGE_SIZE, heightmap_rows())
-    with open(os.path.join(folder, "objects.svg"), "w", newline="\n") as out:
-        out.write(objects_svg())
-
-    png_grey(os.path.join(media, MAP_NAME + "_alpha_grass.png"), ALPHA_SIZE, ALPHA_SIZE,
-             river_rows(lambda distance: ramp(-distance - 6.0, 6.0)))
-    png_grey(os.path.join(media, MAP_NAME + "_alpha_sand.png"), ALPHA_SIZE, ALPHA_SIZE,
-             river_rows(lambda distance: ramp(distance, 6.0)))
-    png_grey(os.path.join(media, MAP_NAME + "_alpha_road.png"), ALPHA_SIZE, ALPHA_SIZE, road_rows())
+    write_map(map_root(sys.argv), MAP_NAME, (PAGE_SIZE, WORLD_SIZE, MAX_HEIGHT),
+              heightmap_rows(ground_sample, PAGE_SIZE, WORLD_SIZE), objects_svg(), ALPHA_SIZE,
+              [("grass", river_rows(lambda distance: ramp(-distance - 6.0, 6.0))),
+               ("sand", river_rows(lambda distance: ramp(distance, 6.0))), ("road", road_rows())])
 
 
 if __name__ == "__main__":
