@@ -369,7 +369,8 @@ Ogre::Vector3 Vehicle::getTireDirection(int32_t tire) const {
 }
 
 float Vehicle::getTurnRateFromTires() const {
-    if (mTires.size() < 2 || !mSpec)
+    // Tires without a spin limit (no top speed) cannot turn the vehicle.
+    if (mTires.size() < 2 || !mSpec || !(mMaxSpinRate > 0.0f))
         return 0.0f;
     const float a = Ogre::Math::Clamp(mTires[0].spin / mMaxSpinRate, -1.0f, 1.0f);
     const float b = Ogre::Math::Clamp(mTires[1].spin / mMaxSpinRate, -1.0f, 1.0f);

@@ -28,7 +28,11 @@ const float DRIVE_CURVE_FLOOR = 0.39999998f;
 const float REPAIRER_SEARCH_INTERVAL = 3.0f;
 const float BODY_PUSH_THRESHOLD = 0.0005f;
 
+// Without a spin limit (a definition without a top speed) every spin is at
+// it: the curve's floor.
 float driveCurve(float spin, float limit) {
+    if (!(limit > 0.0f))
+        return DRIVE_CURVE_FLOOR;
     const float k = std::min(std::fabs(spin), limit);
     return (1.0f - k / limit) * 0.6f + DRIVE_CURVE_FLOOR;
 }

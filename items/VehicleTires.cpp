@@ -27,6 +27,13 @@ const float TIRE_EFFECT_SPEED = 0.025f;
 const float TIRE_STANDING_SPEED = 0.015f;
 const float WATER_LIFT_HEIGHT = 1.5f;
 
+// amount / M, a share of the top speed M. A definition may give a vehicle no
+// top speed: it cannot move, so it counts as standing and the caller names
+// the share a standing vehicle has.
+float perTopSpeed(float amount, float maxSpeed, float standing) {
+    return maxSpeed > 0.0f ? amount / maxSpeed : standing;
+}
+
 float flatMove(const Ogre::Vector3& move) {
     return std::fabs(move.x) + std::fabs(move.z);
 }
@@ -84,8 +91,8 @@ void Vehicle::updateTireOnGround(int32_t index) {
     const float comparedWheel = steeredHard ? 0.96f * wheel : wheel;
     const bool slipping = steeredHard || 0.95f * speed > std::fabs(wheel);
     if (slipping) {
-        const float grip = std::max(
-            0.6f * friction * (maxSpeed - std::min(speed, maxSpeed)) / maxSpeed * (10.0f / 3.0f * friction), 0.01f);
+        const float room = 0.6f * friction * (maxSpeed - std::min(speed, maxSpeed));
+        const float grip = std::max(perTopSpeed(room, maxSpeed, 0.6f * friction) * (10.0f / 3.0f * friction), 0.01f);
         float amount = std::min(std::fabs(speed - std::fabs(comparedWheel)) / grip, 1.0f);
         if (mSpec->tracked)
             amount *= 0.5f;
@@ -96,7 +103,7 @@ void Vehicle::updateTireOnGround(int32_t index) {
         const float d = 1.0f + 0.06f * (0.3f - friction);
         const float hi = std::min(0.998f * d, 1.0f);
         const float lo = std::min(0.98f * d, 1.0f);
-        tire.slip *= lo + (hi - lo) * speed / maxSpeed;
+        tire.slip *= lo + perTopSpeed((hi - lo) * speed, maxSpeed, 0.0f);
     } else {
         tire.slip *= 0.998f;
     }
@@ -126,7 +133,7 @@ void Vehicle::updateTireOnGround(int32_t index) {
 
     if (std::fabs(contact) <= TIRE_STANDING_SPEED) {
         const Ogre::Vector3 now = particle->velocity();
-        const float slow = (maxSpeed - std::min(now.length(), maxSpeed)) / maxSpeed;
+        const float slow = perTopSpeed(maxSpeed - std::min(now.length(), maxSpeed), maxSpeed, 1.0f);
         displaceParticle(particle, -now * friction * tire.slip * (slow * slow * slow * slow));
     }
 
@@ -170,7 +177,7 @@ void Vehicle::updateTireInWater(int32_t index) {
     const float wheel = tire.spin * circumference;
     const float speed = std::min(velocity.length(), maxSpeed);
 
-    tire.slip = std::max(0.95f, tire.slip * (0.99147356f + 0.008526444f * speed / maxSpeed));
+    tire.slip = std::max(0.95f, tire.slip * (0.99147356f + perTopSpeed(0.008526444f * speed, maxSpeed, 0.0f)));
     float push = 0.95f * ground;
     if (std::fabs(push) <= std::fabs(wheel))
         push = 0.501f * wheel + 0.499f * ground;
@@ -188,7 +195,7 @@ void Vehicle::updateTireInWater(int32_t index) {
     const float throttle = mControlInput.z;
     if ((wheel >= TIRE_STANDING_SPEED && throttle < 0.0f) || (wheel <= -TIRE_STANDING_SPEED && throttle > 0.0f)) {
         const Ogre::Vector3 now = particle->velocity();
-        const float slow = (maxSpeed - std::min(now.length(), maxSpeed)) / maxSpeed;
+        const float slow = perTopSpeed(maxSpeed - std::min(now.length(), maxSpeed), maxSpeed, 1.0f);
         displaceParticle(particle, -now * tire.slip * (slow * slow) * 0.001f);
     }
 }

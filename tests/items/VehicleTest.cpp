@@ -390,6 +390,57 @@ TEST_F(VehicleWorld, WheeledBrakesToAStopInOneStepThenReverses) {
     EXPECT_LT(tire.spin, 0.0f);
 }
 
+// A definition may give a vehicle no top speed; it must stand, not fill the
+// world with NaN through the shares of its top speed and spin.
+TEST_F(VehicleWorld, WithoutATopSpeedAVehicleStaysFiniteAndStill) {
+    struct Case {
+        const char* what;
+        int32_t tires;
+        bool tracked;
+    };
+    const Case cases[] = {{"wheeled", 4, false}, {"tracked", 6, true}};
+    const Ogre::Vector3 inputs[] = {Ogre::Vector3(0.0f, 0.0f, 1.0f), Ogre::Vector3(1.0f, 0.0f, 1.0f),
+                                    Ogre::Vector3(0.0f, 0.0f, -1.0f), Ogre::Vector3(-1.0f, 0.0f, 0.0f)};
+    for (const Case& c : cases) {
+        VehicleSpec& spec = kit.define(c.tires);
+        spec.max_speed = 0.0f;
+        spec.max_reverse_speed = 0.0f;
+        spec.tracked = c.tracked;
+        Vehicle& vehicle = spawn(spec, Ogre::Vector3(100.0f + 20.0f * float(c.tires), GROUND, 100.0f));
+        Character driver;
+        vehicle.setSlotCharacter(0, &driver);
+        frames(vehicle, 60);
+        const Ogre::Vector3 parked = vehicle.getPosition();
+        for (const Ogre::Vector3& input : inputs) {
+            for (int32_t i = 0; i < 120; ++i) {
+                vehicle.steer(input);
+                frame(vehicle);
+                const Ogre::Vector3 at = vehicle.getPosition();
+                ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << c.what << " " << i;
+                ASSERT_TRUE(std::isfinite(vehicle.getTurnRateFromTires())) << c.what;
+            }
+        }
+        EXPECT_EQ(vehicle.getTurnRateFromTires(), 0.0f) << c.what;
+        EXPECT_LT(vehicle.getPosition().distance(parked), 0.05f) << c.what;
+        vehicle.setSlotCharacter(0, nullptr);
+    }
+
+    // In water, where the shares of the top speed scale the slip and the braking.
+    VehicleSpec& spec = kit.define();
+    spec.max_speed = 0.0f;
+    spec.can_steer_on_ground = false;
+    spec.can_steer_in_water = true;
+    Vehicle& boat = spawnDriven(spec);
+    boat.setWaterState(Vehicle::WATER_DEEP);
+    boat.steer(Ogre::Vector3(0.0f, 0.0f, -1.0f));
+    VehicleTire& tire = boat.getTire(0);
+    tire.spin = 0.05f;
+    TestSupport::VehicleKit::setVelocity(boat, Ogre::Vector3(0.0f, 0.0f, 0.1f));
+    boat.updateTireInWater(0);
+    const Ogre::Vector3 at = tire.particle->position();
+    EXPECT_TRUE(std::isfinite(tire.slip) && std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+}
+
 TEST_F(VehicleWorld, SlipIsSharedAcrossTheTires) {
     Vehicle& vehicle = spawn(kit.define());
     frames(vehicle, 1);
