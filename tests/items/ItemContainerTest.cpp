@@ -11,6 +11,7 @@
 #include "items/WeaponRack.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
+#include "tests/support/ArmedSoldierStage.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedMetaGame.h"
@@ -58,23 +59,23 @@ public:
     }
 };
 
-struct Containers : ::testing::Test {
-    Containers() {
+// The application whose metagame link records the drops, made before the
+// soldier's kit.
+struct ContainersLink {
+    ContainersLink() {
         auto link = std::make_unique<DropRecorder>();
         metaGame = link.get();
         app.setMetaGameInterface(std::move(link));
-        GameTestAccess::interaction(kit.game) = &events;
-        soldier = kit.makeSoldier();
-        person = soldier->getPerson();
-        soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3(0.6f, 0.0f, 0.8f));
     }
-    ~Containers() override { GameTestAccess::interaction(kit.game) = kit.interaction.get(); }
+    Application app;
+    DropRecorder* metaGame = nullptr;
+};
+
+struct Containers : ::testing::Test, ContainersLink, TestSupport::ArmedSoldierStage<ApplyingInteraction> {
+    Containers() : TestSupport::ArmedSoldierStage<ApplyingInteraction>(&app) {}
 
     std::unique_ptr<ItemContainer> container(int32_t kind, const std::string& name = "") {
         return createItemContainer(kind, &kit.game, soldier, name);
-    }
-    PickupId stored(int32_t kind, int32_t index, int32_t source) {
-        return makeStoredItemPickupId(&kit.game, ItemKey(kind, index), source, "", Ogre::Vector3::ZERO);
     }
     // Moves the items out of their container into the target, as a transfer
     // does.
@@ -85,40 +86,7 @@ struct Containers : ::testing::Test {
             return true;
         return container(0)->store(id, true);
     }
-    void setSlot(int32_t type, int32_t index, int32_t amount) {
-        ItemSlot slot;
-        slot.setIndex(index);
-        slot.amount = amount;
-        person->setItemSlot(type, slot);
-    }
-    // A weapon of the definition in the slot's hand (primary or secondary),
-    // in hand when asked.
-    Weapon* arm(WeaponSpec* spec, int32_t slotType, int32_t amount, bool inHand, int32_t syncId = -1) {
-        Weapon* weapon = kit.game.createWeapon(spec->getIndex(), syncId);
-        setSlot(slotType, spec->getIndex(), amount);
-        if (slotType == 0)
-            soldier->setPrimaryWeapon(weapon);
-        else
-            soldier->setSecondaryWeapon(weapon);
-        if (inHand) {
-            soldier->setCurrentWeapon(weapon);
-            weapon->addToWorld();
-        }
-        return weapon;
-    }
-    // Where a dropped item lies: 0.8 along the aim from position plus up,
-    // and one step of its velocity (0.005 along the aim) on.
-    Ogre::Vector3 dropPoint() const {
-        return soldier->getPosition() + soldier->getUpDirection() + soldier->getAimDirection() * 0.805f;
-    }
     SoldierGroup& group() { return *kit.game.getFaction(0)->getSoldierGroup(0); }
-
-    Application app;
-    TestSupport::SoldierKit kit{0.0f, &app};
-    ApplyingInteraction events{&kit.game};
-    DropRecorder* metaGame = nullptr;
-    Fighter* soldier = nullptr;
-    Person* person = nullptr;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/ApplyingInteraction.h"
+#include "tests/support/ArmedSoldierStage.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
@@ -34,38 +35,7 @@ void setEquipTestCapacity(ItemSpecification& spec, int32_t value) {
 
 // A soldier of faction 0 facing along x and aiming slightly aside, with a
 // game that applies the item events the handlers cause.
-struct EquipHandlerFixture : ::testing::Test {
-    EquipHandlerFixture() {
-        GameTestAccess::interaction(kit.game) = &events;
-        soldier = kit.makeSoldier();
-        person = soldier->getPerson();
-        soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3(0.6f, 0.0f, 0.8f));
-    }
-    ~EquipHandlerFixture() override { GameTestAccess::interaction(kit.game) = kit.interaction.get(); }
-
-    PickupId stored(int32_t kind, int32_t index, int32_t source) {
-        return makeStoredItemPickupId(&kit.game, ItemKey(kind, index), source, "", Ogre::Vector3::ZERO);
-    }
-    void setSlot(int32_t type, int32_t index, int32_t amount) {
-        ItemSlot slot;
-        slot.setIndex(index);
-        slot.amount = amount;
-        person->setItemSlot(type, slot);
-    }
-    // A weapon of the definition in the slot's hand, held when asked.
-    Weapon* arm(WeaponSpec* spec, int32_t slotType, int32_t amount, bool inHand, int32_t syncId = -1) {
-        Weapon* weapon = kit.game.createWeapon(spec->getIndex(), syncId);
-        setSlot(slotType, spec->getIndex(), amount);
-        if (slotType == 0)
-            soldier->setPrimaryWeapon(weapon);
-        else
-            soldier->setSecondaryWeapon(weapon);
-        if (inHand) {
-            soldier->setCurrentWeapon(weapon);
-            weapon->addToWorld();
-        }
-        return weapon;
-    }
+struct EquipHandlerFixture : ::testing::Test, TestSupport::ArmedSoldierStage<TestSupport::ApplyingInteraction> {
     // The primary weapon leaves the soldier for the game's loose weapons.
     void disarmPrimary() {
         Weapon* weapon = soldier->getPrimaryWeapon();
@@ -82,16 +52,6 @@ struct EquipHandlerFixture : ::testing::Test {
         EquipHandler handler(&kit.game, soldier, kind, syncId);
         return id.pickup(handler);
     }
-    // Where a dropped item lies: 0.8 along the aim from position plus up,
-    // and one step of its velocity (0.005 along the aim) on.
-    Ogre::Vector3 dropPoint() const {
-        return soldier->getPosition() + soldier->getUpDirection() + soldier->getAimDirection() * 0.805f;
-    }
-
-    TestSupport::SoldierKit kit;
-    TestSupport::ApplyingInteraction events{&kit.game};
-    Fighter* soldier = nullptr;
-    Person* person = nullptr;
 };
 
 }  // namespace
