@@ -65,14 +65,8 @@ struct FactionCommands : ::testing::Test, TestSupport::MetaGameStage {
     }
 
     FactionLines run(const std::string& text) {
-        console->lines.clear();
         interaction.clearStreams();
-        TiXmlDocument document;
-        document.Parse(text.c_str());
-        MetaGameCommandHandler handler;
-        handler.setGame(&game);
-        handler.handleCommand(*document.RootElement());
-        return console->lines;
+        return runCommand(text);
     }
     WorldBlock* baseBlock(int32_t id) { return game.getGovernAreas()[size_t(id)]->getWorldBlock(); }
     std::string global() { return interaction.getGlobalStream().str(); }

@@ -34,14 +34,8 @@ struct PresentationCommands : ::testing::Test, TestSupport::MetaGameStage {
     }
 
     PresentationLines run(const std::string& text) {
-        console->lines.clear();
         interaction.clearStreams();
-        TiXmlDocument document;
-        document.Parse(text.c_str());
-        MetaGameCommandHandler handler;
-        handler.setGame(&game);
-        handler.handleCommand(*document.RootElement());
-        return console->lines;
+        return runCommand(text);
     }
 
     // The shown messages of a stream, one line each: key flag, text,

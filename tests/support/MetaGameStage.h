@@ -4,12 +4,16 @@
 #include "core/Log.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
+#include "metagame/MetaGameCommandHandler.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingConsole.h"
 #include "tests/support/ScriptedMetaGame.h"
 
+#include <tinyxml.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace TestSupport {
@@ -36,6 +40,18 @@ struct MetaGameStage {
     }
     MetaGameStage(const MetaGameStage&) = delete;
     MetaGameStage& operator=(const MetaGameStage&) = delete;
+
+    // Runs one command document through a handler of the game: the console
+    // lines it wrote.
+    std::vector<std::string> runCommand(const std::string& text) {
+        console->lines.clear();
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        MetaGameCommandHandler handler;
+        handler.setGame(&game);
+        handler.handleCommand(*document.RootElement());
+        return console->lines;
+    }
 
     LogCapture capture;
     Application application;
