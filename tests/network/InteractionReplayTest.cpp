@@ -8,6 +8,7 @@
 #include "definitions/BulletSpec.h"
 #include "definitions/Capacity.h"
 #include "definitions/GrenadeSpec.h"
+#include "definitions/Trigger.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
@@ -21,6 +22,10 @@
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
+#include "network/Client.h"
+#include "progression/GenericStatsCounter.h"
+#include "progression/StatsCounterConfig.h"
+#include "progression/UserStats.h"
 #include "soldiers/Bullet.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
@@ -160,6 +165,12 @@ struct ReplayPair {
     TestSupport::LogCapture capture;
     ReplaySide server{false};
     ReplaySide client;
+};
+
+// A client host that has been given its machine id.
+class ReplayWelcomedClient : public Network::Client {
+public:
+    explicit ReplayWelcomedClient(int32_t id) { machineId = id; }
 };
 
 std::string lastOf(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
@@ -343,6 +354,49 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         s.vehicle->getSpec()->characterLeaveRequestMode = 2;
         s.soldier->setVehicle(s.vehicle, 0);
     };
+    // The server's new person of block (6, 5); the client learns of it
+    // from the event. Both sides pool a body for faction 0's group.
+    const auto poolBody = [](ReplaySide& s) {
+        s.kit.addSoldierModel(s.kit.game.getFaction(0));
+        GameTestAccess::removedCharacters(s.kit.game)[0].push_back(s.kit.makeUnboundSoldier());
+        if (!s.kit.game.isSlaveMode())
+            s.kit.makePerson(6, 5);
+    };
+    const auto lastSoldier = [](ReplaySide& s) {
+        const Character* last = s.kit.game.getCharacters().back();
+        return std::to_string(s.kit.game.getCharacters().size()) + " " + std::to_string(last->getPersonId()) + " " +
+               std::to_string(s.kit.game.getBlockIndex(last->getWorldBlock()));
+    };
+    const auto shieldInHand = [](ReplaySide& s) {
+        s.weapon->shields.emplace_back();
+        Weapon* shielded = s.kit.game.createWeapon(0, 60);
+        s.soldier->setPrimaryWeapon(shielded, true);
+        s.soldier->setCurrentWeapon(shielded);
+    };
+    const auto remoteCharge = [&](ReplaySide& s) {
+        ProjectileSpec& projectile = s.kit.game.getProjectileSpec(0)->projectile;
+        projectile.triggerKind = ProjectileSpec::TRIGGER_REMOTE;
+        projectile.setTrigger(new CharacterInputTrigger());
+        lyingGrenade(s);
+    };
+    // Machine 2's soldier, whose record counts the tag "flag".
+    const auto countsFlags = [](ReplaySide& s) {
+        StatsCounterConfig* flags = new StatsCounterConfig();
+        CustomStatCriteria criteria;
+        criteria.tag = "flag";
+        criteria.targets = {5};
+        flags->customStatCriteria.push_back(criteria);
+        flags->levels.emplace_back();
+        flags->finalize();
+        s.kit.game.getStatsCounterConfigs().push_back(flags);
+        GameTestAccess::userStats(s.kit.game)[2] = UserStats(2, true, &s.kit.game);
+        s.soldier->setPlayerId(2);
+    };
+    // A client is one once connected: machine 2 here.
+    const auto welcomed = [](ReplaySide& s) {
+        if (s.kit.game.isSlaveMode())
+            s.kit.game.setNetworkHost(new ReplayWelcomedClient(2));
+    };
     const std::vector<Case> cases = {
         {0, [](ReplaySide& s) { s.weapon->bullet = &s.bullet; },
          [](ReplaySide& s) {
@@ -407,6 +461,60 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         {32, equipped,
          [&](ReplaySide& s) { s.interaction.pickUpToBackpack(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), false); },
          items, false},
+        // A grenade kind for the grenade slot (slot key 0; a definition
+        // without one has 1) from the backpack into the equipment.
+        {34,
+         [&](ReplaySide& s) {
+             carriable(s);
+             s.kit.game.getProjectileSpec(0)->slot = 0;
+             s.soldier->getPerson()->getBackpack().add(ItemKey(1, 0));
+         },
+         [&](ReplaySide& s) {
+             s.interaction.equipItem(s.soldier, stored(s, BACKPACK_ITEM_CONTAINER), BACKPACK_ITEM_CONTAINER, -1,
+                                     false);
+         },
+         items, false},
+        {13, poolBody,
+         [](ReplaySide& s) {
+             s.interaction.createPerson(s.kit.game.getPersons().back(), s.kit.game.getBlock(6, 5),
+                                        Ogre::Vector3(220.0f, 0.0f, 185.0f), -1, false);
+         },
+         lastSoldier, false},
+        {31, shieldInHand, [](ReplaySide& s) { s.interaction.spendWeaponShield(s.soldier, 0, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->getCurrentWeapon()->getShieldHealth(0)); }, false},
+        {52, remoteCharge,
+         [](ReplaySide& s) { s.interaction.detonateGrenade(s.kit.game.findGrenadeBySyncUid(36), false); },
+         [](ReplaySide& s) {
+             const Grenade* charge = s.kit.game.findGrenadeBySyncUid(36);
+             return charge ? std::to_string(charge->isExpired()) : "none";
+         },
+         false},
+        {57, countsFlags, [](ReplaySide& s) { s.interaction.addCustomStat(s.soldier, "flag", false); },
+         [](ReplaySide& s) {
+             const UserStats& record = s.kit.game.getUserStats()[2];
+             const auto& counter = dynamic_cast<const GenericStatsCounter&>(*record.getMonitors().back());
+             return std::to_string(counter.getCounts()[0]);
+         },
+         false},
+        {44,
+         [&](ReplaySide& s) {
+             welcomed(s);
+             if (!s.kit.game.isSlaveMode())
+                 GameTestAccess::serverSettings(s.kit.game).server_name = "Night ops";
+         },
+         [](ReplaySide& s) { s.interaction.sendServerSettings(2, s.kit.game.getServerSettings(), false); },
+         [](ReplaySide& s) { return s.kit.game.getServerSettings().server_name; }, false},
+        {45,
+         [&](ReplaySide& s) {
+             welcomed(s);
+             if (!s.kit.game.isSlaveMode())
+                 GameTestAccess::userStats(s.kit.game)[2].countVirtualKill();
+         },
+         [](ReplaySide& s) {
+             const Game& game = s.kit.game;
+             s.interaction.sendUserStats(2, game.getUserStats()[2], game.getUserMatchStats()[2], false, false);
+         },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getUserStats()[2].getKills()); }, false},
         {12, none, [](ReplaySide& s) { s.interaction.removeCharacter(s.soldier, false); },
          [](ReplaySide& s) {
              const std::vector<Character*>& all = s.kit.game.getCharacters();
