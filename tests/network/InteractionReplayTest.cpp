@@ -1,5 +1,6 @@
 #include "network/Interaction.h"
 
+#include "app/Application.h"
 #include "app/ChatLog.h"
 #include "app/UserInitData.h"
 #include "config/CharacterSpec.h"
@@ -34,6 +35,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "tests/support/WallPiece.h"
+#include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +60,8 @@ const Ogre::Vector3 REPLAY_SPOT(185.0f, 0.0f, 180.0f);
 // neither applying nor recording). Both sides make their objects in the
 // same order, so ids agree; the client's soldier stands for the same person.
 struct ReplaySide {
-    explicit ReplaySide(bool client, const Person* mirrored = nullptr) {
+    explicit ReplaySide(bool client, const Person* mirrored = nullptr, Application* application = nullptr)
+        : kit(1024.0f, application) {
         // Messages are held back only at a match start.
         savedSuppression = Game::messageSuppressionTimer;
         Game::messageSuppressionTimer = -1.0f;
@@ -138,7 +142,7 @@ struct ReplaySide {
 
     // Outlives the game's bullets.
     BulletSpec bullet;
-    TestSupport::SoldierKit kit{1024.0f};
+    TestSupport::SoldierKit kit;
     Interaction interaction{&kit.game};
     ChatLog chat;
     WorldSituation situation;
@@ -151,7 +155,9 @@ struct ReplaySide {
 };
 
 struct ReplayPair {
-    ReplayPair() : client(true, server.soldier->getPerson()) {}
+    // The client's game may belong to an application.
+    explicit ReplayPair(Application* clientApplication = nullptr)
+        : client(true, server.soldier->getPerson(), clientApplication) {}
     // Replays what the server recorded on the client; false when a stream
     // was refused.
     bool replay() {
@@ -649,6 +655,44 @@ TEST(InteractionRoundTrip, AReusedWreckNumbersItsMountedWeaponsOnFromTheGivenId)
         EXPECT_EQ(reused->getTurretWeapon(0)->getId(), 50);
         EXPECT_EQ(reused->getTurretWeapon(1)->getId(), 51);
     }
+}
+
+// Static object ids come from one counter in a program, so both games list
+// the same crate here: the server's blast fells it, it is put back up, and
+// the client's replay fells it again.
+TEST(InteractionRoundTrip, AFelledObjectFallsOnTheClientToo) {
+    ReplayPair pair;
+    const Ogre::Vector3 from = REPLAY_SPOT + Ogre::Vector3(3.0f, 0.0f, 0.0f);
+    std::unique_ptr<StaticObject> crate =
+        TestSupport::makeWallPiece(&pair.client.kit.game, from, from + Ogre::Vector3::UNIT_X, 1.0f);
+    crate->setDestructible(true);
+    for (ReplaySide* side : {&pair.server, &pair.client})
+        GameTestAccess::staticObjects(side->kit.game).push_back(crate.get());
+    pair.server.interaction.destroyStaticObject(crate.get(), 1.0f, 4.0f, Ogre::Vector3::UNIT_X, false);
+    EXPECT_FALSE(crate->isIntact());
+    crate->setIntact(true);
+    EXPECT_TRUE(pair.replay());
+    EXPECT_FALSE(crate->isIntact());
+    for (ReplaySide* side : {&pair.server, &pair.client})
+        GameTestAccess::staticObjects(side->kit.game).clear();
+}
+
+// A connected client replaying the server's map change loads the same map
+// and overlays, and connects again after.
+TEST(InteractionRoundTrip, AMapChangeTakesTheClientToTheServersMap) {
+    Application application;
+    ReplayPair pair(&application);
+    pair.client.kit.game.setNetworkHost(new ReplayWelcomedClient(2));
+    pair.server.interaction.changeMap("maps/hill", {"overlays/night"}, "", {7}, false);
+    EXPECT_TRUE(pair.replay());
+    const PendingModeChange& change = application.pendingModeChange();
+    EXPECT_TRUE(change.isRequested());
+    EXPECT_EQ(change.mapLocation, "maps/hill");
+    EXPECT_EQ(change.packages, std::vector<std::string>{"overlays/night"});
+    EXPECT_EQ(change.workshopItems, std::vector<uint64_t>{7});
+    EXPECT_NE(change.completionCall, nullptr);
+    EXPECT_TRUE(pair.capture.contains("server overlays, 1"));
+    EXPECT_TRUE(pair.capture.contains("  overlays/night"));
 }
 
 namespace {
