@@ -1,5 +1,6 @@
 #include "network/Interaction.h"
 
+#include "app/Application.h"
 #include "app/ChatLog.h"
 #include "app/UserInitData.h"
 #include "config/CharacterSpec.h"
@@ -8,6 +9,7 @@
 #include "definitions/BulletSpec.h"
 #include "definitions/Capacity.h"
 #include "definitions/GrenadeSpec.h"
+#include "definitions/Trigger.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
@@ -21,6 +23,10 @@
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
+#include "network/Client.h"
+#include "progression/GenericStatsCounter.h"
+#include "progression/StatsCounterConfig.h"
+#include "progression/UserStats.h"
 #include "soldiers/Bullet.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
@@ -29,6 +35,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "tests/support/WallPiece.h"
+#include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +60,8 @@ const Ogre::Vector3 REPLAY_SPOT(185.0f, 0.0f, 180.0f);
 // neither applying nor recording). Both sides make their objects in the
 // same order, so ids agree; the client's soldier stands for the same person.
 struct ReplaySide {
-    explicit ReplaySide(bool client, const Person* mirrored = nullptr) {
+    explicit ReplaySide(bool client, const Person* mirrored = nullptr, Application* application = nullptr)
+        : kit(1024.0f, application) {
         // Messages are held back only at a match start.
         savedSuppression = Game::messageSuppressionTimer;
         Game::messageSuppressionTimer = -1.0f;
@@ -133,7 +142,7 @@ struct ReplaySide {
 
     // Outlives the game's bullets.
     BulletSpec bullet;
-    TestSupport::SoldierKit kit{1024.0f};
+    TestSupport::SoldierKit kit;
     Interaction interaction{&kit.game};
     ChatLog chat;
     WorldSituation situation;
@@ -146,7 +155,9 @@ struct ReplaySide {
 };
 
 struct ReplayPair {
-    ReplayPair() : client(true, server.soldier->getPerson()) {}
+    // The client's game may belong to an application.
+    explicit ReplayPair(Application* clientApplication = nullptr)
+        : client(true, server.soldier->getPerson(), clientApplication) {}
     // Replays what the server recorded on the client; false when a stream
     // was refused.
     bool replay() {
@@ -160,6 +171,12 @@ struct ReplayPair {
     TestSupport::LogCapture capture;
     ReplaySide server{false};
     ReplaySide client;
+};
+
+// A client host that has been given its machine id.
+class ReplayWelcomedClient : public Network::Client {
+public:
+    explicit ReplayWelcomedClient(int32_t id) { machineId = id; }
 };
 
 std::string lastOf(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
@@ -343,6 +360,49 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         s.vehicle->getSpec()->characterLeaveRequestMode = 2;
         s.soldier->setVehicle(s.vehicle, 0);
     };
+    // The server's new person of block (6, 5); the client learns of it
+    // from the event. Both sides pool a body for faction 0's group.
+    const auto poolBody = [](ReplaySide& s) {
+        s.kit.addSoldierModel(s.kit.game.getFaction(0));
+        GameTestAccess::removedCharacters(s.kit.game)[0].push_back(s.kit.makeUnboundSoldier());
+        if (!s.kit.game.isSlaveMode())
+            s.kit.makePerson(6, 5);
+    };
+    const auto lastSoldier = [](ReplaySide& s) {
+        const Character* last = s.kit.game.getCharacters().back();
+        return std::to_string(s.kit.game.getCharacters().size()) + " " + std::to_string(last->getPersonId()) + " " +
+               std::to_string(s.kit.game.getBlockIndex(last->getWorldBlock()));
+    };
+    const auto shieldInHand = [](ReplaySide& s) {
+        s.weapon->shields.emplace_back();
+        Weapon* shielded = s.kit.game.createWeapon(0, 60);
+        s.soldier->setPrimaryWeapon(shielded, true);
+        s.soldier->setCurrentWeapon(shielded);
+    };
+    const auto remoteCharge = [&](ReplaySide& s) {
+        ProjectileSpec& projectile = s.kit.game.getProjectileSpec(0)->projectile;
+        projectile.triggerKind = ProjectileSpec::TRIGGER_REMOTE;
+        projectile.setTrigger(new CharacterInputTrigger());
+        lyingGrenade(s);
+    };
+    // Machine 2's soldier, whose record counts the tag "flag".
+    const auto countsFlags = [](ReplaySide& s) {
+        StatsCounterConfig* flags = new StatsCounterConfig();
+        CustomStatCriteria criteria;
+        criteria.tag = "flag";
+        criteria.targets = {5};
+        flags->customStatCriteria.push_back(criteria);
+        flags->levels.emplace_back();
+        flags->finalize();
+        s.kit.game.getStatsCounterConfigs().push_back(flags);
+        GameTestAccess::userStats(s.kit.game)[2] = UserStats(2, true, &s.kit.game);
+        s.soldier->setPlayerId(2);
+    };
+    // A client is one once connected: machine 2 here.
+    const auto welcomed = [](ReplaySide& s) {
+        if (s.kit.game.isSlaveMode())
+            s.kit.game.setNetworkHost(new ReplayWelcomedClient(2));
+    };
     const std::vector<Case> cases = {
         {0, [](ReplaySide& s) { s.weapon->bullet = &s.bullet; },
          [](ReplaySide& s) {
@@ -407,6 +467,60 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         {32, equipped,
          [&](ReplaySide& s) { s.interaction.pickUpToBackpack(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), false); },
          items, false},
+        // A grenade kind for the grenade slot (slot key 0; a definition
+        // without one has 1) from the backpack into the equipment.
+        {34,
+         [&](ReplaySide& s) {
+             carriable(s);
+             s.kit.game.getProjectileSpec(0)->slot = 0;
+             s.soldier->getPerson()->getBackpack().add(ItemKey(1, 0));
+         },
+         [&](ReplaySide& s) {
+             s.interaction.equipItem(s.soldier, stored(s, BACKPACK_ITEM_CONTAINER), BACKPACK_ITEM_CONTAINER, -1,
+                                     false);
+         },
+         items, false},
+        {13, poolBody,
+         [](ReplaySide& s) {
+             s.interaction.createPerson(s.kit.game.getPersons().back(), s.kit.game.getBlock(6, 5),
+                                        Ogre::Vector3(220.0f, 0.0f, 185.0f), -1, false);
+         },
+         lastSoldier, false},
+        {31, shieldInHand, [](ReplaySide& s) { s.interaction.spendWeaponShield(s.soldier, 0, false); },
+         [](ReplaySide& s) { return std::to_string(s.soldier->getCurrentWeapon()->getShieldHealth(0)); }, false},
+        {52, remoteCharge,
+         [](ReplaySide& s) { s.interaction.detonateGrenade(s.kit.game.findGrenadeBySyncUid(36), false); },
+         [](ReplaySide& s) {
+             const Grenade* charge = s.kit.game.findGrenadeBySyncUid(36);
+             return charge ? std::to_string(charge->isExpired()) : "none";
+         },
+         false},
+        {57, countsFlags, [](ReplaySide& s) { s.interaction.addCustomStat(s.soldier, "flag", false); },
+         [](ReplaySide& s) {
+             const UserStats& record = s.kit.game.getUserStats()[2];
+             const auto& counter = dynamic_cast<const GenericStatsCounter&>(*record.getMonitors().back());
+             return std::to_string(counter.getCounts()[0]);
+         },
+         false},
+        {44,
+         [&](ReplaySide& s) {
+             welcomed(s);
+             if (!s.kit.game.isSlaveMode())
+                 GameTestAccess::serverSettings(s.kit.game).server_name = "Night ops";
+         },
+         [](ReplaySide& s) { s.interaction.sendServerSettings(2, s.kit.game.getServerSettings(), false); },
+         [](ReplaySide& s) { return s.kit.game.getServerSettings().server_name; }, false},
+        {45,
+         [&](ReplaySide& s) {
+             welcomed(s);
+             if (!s.kit.game.isSlaveMode())
+                 GameTestAccess::userStats(s.kit.game)[2].countVirtualKill();
+         },
+         [](ReplaySide& s) {
+             const Game& game = s.kit.game;
+             s.interaction.sendUserStats(2, game.getUserStats()[2], game.getUserMatchStats()[2], false, false);
+         },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getUserStats()[2].getKills()); }, false},
         {12, none, [](ReplaySide& s) { s.interaction.removeCharacter(s.soldier, false); },
          [](ReplaySide& s) {
              const std::vector<Character*>& all = s.kit.game.getCharacters();
@@ -541,6 +655,44 @@ TEST(InteractionRoundTrip, AReusedWreckNumbersItsMountedWeaponsOnFromTheGivenId)
         EXPECT_EQ(reused->getTurretWeapon(0)->getId(), 50);
         EXPECT_EQ(reused->getTurretWeapon(1)->getId(), 51);
     }
+}
+
+// Static object ids come from one counter in a program, so both games list
+// the same crate here: the server's blast fells it, it is put back up, and
+// the client's replay fells it again.
+TEST(InteractionRoundTrip, AFelledObjectFallsOnTheClientToo) {
+    ReplayPair pair;
+    const Ogre::Vector3 from = REPLAY_SPOT + Ogre::Vector3(3.0f, 0.0f, 0.0f);
+    std::unique_ptr<StaticObject> crate =
+        TestSupport::makeWallPiece(&pair.client.kit.game, from, from + Ogre::Vector3::UNIT_X, 1.0f);
+    crate->setDestructible(true);
+    for (ReplaySide* side : {&pair.server, &pair.client})
+        GameTestAccess::staticObjects(side->kit.game).push_back(crate.get());
+    pair.server.interaction.destroyStaticObject(crate.get(), 1.0f, 4.0f, Ogre::Vector3::UNIT_X, false);
+    EXPECT_FALSE(crate->isIntact());
+    crate->setIntact(true);
+    EXPECT_TRUE(pair.replay());
+    EXPECT_FALSE(crate->isIntact());
+    for (ReplaySide* side : {&pair.server, &pair.client})
+        GameTestAccess::staticObjects(side->kit.game).clear();
+}
+
+// A connected client replaying the server's map change loads the same map
+// and overlays, and connects again after.
+TEST(InteractionRoundTrip, AMapChangeTakesTheClientToTheServersMap) {
+    Application application;
+    ReplayPair pair(&application);
+    pair.client.kit.game.setNetworkHost(new ReplayWelcomedClient(2));
+    pair.server.interaction.changeMap("maps/hill", {"overlays/night"}, "", {7}, false);
+    EXPECT_TRUE(pair.replay());
+    const PendingModeChange& change = application.pendingModeChange();
+    EXPECT_TRUE(change.isRequested());
+    EXPECT_EQ(change.mapLocation, "maps/hill");
+    EXPECT_EQ(change.packages, std::vector<std::string>{"overlays/night"});
+    EXPECT_EQ(change.workshopItems, std::vector<uint64_t>{7});
+    EXPECT_NE(change.completionCall, nullptr);
+    EXPECT_TRUE(pair.capture.contains("server overlays, 1"));
+    EXPECT_TRUE(pair.capture.contains("  overlays/night"));
 }
 
 namespace {
