@@ -789,6 +789,19 @@ TEST_F(ReplayClient, StreamsThatNameNothingOrPointOutsideAreRefused) {
         const char* line;
     };
     const std::string emptyLists = i32(0) + i32(0) + i32(0) + i32(0) + i32(0);
+    // The soldier's own person, its whole record naming no block.
+    Person* own = side.soldier->getPerson();
+    WorldBlock* home = own->getWorldBlock();
+    own->setWorldBlock(nullptr);
+    std::ostringstream adrift;
+    writeUInt8(adrift, 13);
+    writeInt32(adrift, own->getId());
+    own->serialize(adrift);
+    writeInt32(adrift, -1);
+    writeInt32(adrift, -1);
+    writeVector3(adrift, REPLAY_SPOT);
+    writeInt32(adrift, -1);
+    own->setWorldBlock(home);
     const std::vector<Case> cases = {
         {"unknown base", bytes({18}) + i32(9) + bytes({1}), false,
          "CHECK: interaction, govern area set failed, invalid governarea"},
@@ -807,6 +820,8 @@ TEST_F(ReplayClient, StreamsThatNameNothingOrPointOutsideAreRefused) {
         {"control character", bytes({24}) + str(std::string("maps\x01x")) + i32(0) + str("") + i32(0), false,
          nullptr},
         {"person without a block", bytes({13}) + i32(77) + i32(-1) + i32(-1), false, nullptr},
+        {"soldier's person without a block", adrift.str(), false,
+         "CHECK: unserializing person, bad world block, -1, -1 skip=0"},
     };
     for (const Case& entry : cases) {
         capture.clear();
