@@ -22,15 +22,20 @@ UNIT = 32.0
 # body area (2 upper body, 1 spine, 0 lower body). The order is the particle
 # layout the skeleton code reads: 1 top of the spine, 2 and 3 shoulders,
 # 4 and 5 elbows, 8 pelvis, 9 and 10 hips, 11 and 12 knees.
+#
+# The hands hold a rifle at the chest: the server points a two-handed weapon
+# from the right hand to the left, so the left hand sits straight ahead of
+# the right one (along z); a weapon pointing aside from the aim refuses to
+# fire.
 BONES = [
     ("head", (0.0, 1.75, 0.0), 2),
     ("neck", (0.0, 1.5, 0.0), 2),
     ("rightshoulder", (-0.2, 1.45, 0.0), 2),
     ("leftshoulder", (0.2, 1.45, 0.0), 2),
-    ("rightelbow", (-0.25, 1.15, 0.05), 2),
-    ("leftelbow", (0.25, 1.15, 0.05), 2),
-    ("righthand", (-0.2, 0.95, 0.25), 2),
-    ("lefthand", (0.15, 1.0, 0.35), 2),
+    ("rightelbow", (-0.22, 1.15, 0.1), 2),
+    ("leftelbow", (0.12, 1.15, 0.3), 2),
+    ("righthand", (-0.06, 1.3, 0.3), 2),
+    ("lefthand", (-0.06, 1.32, 0.62), 2),
     ("pelvis", (0.0, 0.95, 0.0), 0),
     ("righthip", (-0.12, 0.9, 0.0), 0),
     ("lefthip", (0.12, 0.9, 0.0), 0),
@@ -151,22 +156,32 @@ def lowered(pose, drop, lean):
             position[2] += lean * (position[1] - 0.5)
 
 
+# Elbows and hands lying down: the rifle rests ahead of the head, pointing
+# forward like the standing hold.
+PRONE_ARMS = {
+    4: (-0.25, 0.08, 0.75),
+    5: (0.15, 0.08, 0.9),
+    6: (-0.1, 0.25, 0.85),
+    7: (-0.1, 0.27, 1.2),
+}
+
+
 def prone(pose):
     """Lying face down along z: height becomes forward distance."""
     for position in pose:
         height = position[1]
         position[1] = 0.15 + position[2] * 0.3
         position[2] = height - 0.9
+    for index, position in PRONE_ARMS.items():
+        pose[index] = list(position)
 
 
 def stepped(pose, phase, stride):
-    """Legs swung by the phase (-1..1), arms swinging against them."""
+    """Legs swung by the phase (-1..1); the arms keep the rifle's hold."""
     swing = stride * phase
     for index, sign in ((11, 1), (13, 1), (12, -1), (14, -1)):
         scale = 0.5 if index in (11, 12) else 1.0
         pose[index][2] += sign * swing * scale
-    for index, sign in ((4, -1), (6, -1), (5, 1), (7, 1)):
-        pose[index][2] += sign * swing * 0.3
     bob = abs(phase) * stride * 0.02
     for position in pose:
         position[1] += bob

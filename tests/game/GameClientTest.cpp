@@ -10,11 +10,13 @@
 #include "config/SoldierGroup.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
+#include "items/Weapon.h"
 #include "network/Client.h"
 #include "network/ObjectReferences.h"
 #include "network/GameInput.h"
 #include "network/Packet.h"
 #include "network/Server.h"
+#include "soldiers/Bullet.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Fighter.h"
@@ -482,6 +484,29 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
         step();
     EXPECT_GT(Ogre::Vector2(soldier->getPosition().x - start.x, soldier->getPosition().z - start.z).length(), 2.0f);
     EXPECT_LT(mine->getPosition().distance(soldier->getPosition()), 2.5f);
+
+    // He fires: the server's soldier spends a round and its bullet flies;
+    // the client sees his own bullet leave the rifle and land.
+    Weapon* rifle = soldier->getCurrentWeapon();
+    ASSERT_NE(rifle, nullptr);
+    const int32_t loaded = rifle->getMagazineCount();
+    ASSERT_GT(loaded, 0);
+    auto flying = [](const Game& game, const Character* shooter) {
+        const auto& bullets = game.getBullets();
+        return std::any_of(bullets.begin(), bullets.end(),
+                           [&](const Bullet* bullet) { return bullet->getOwner() == shooter->getPerson(); });
+    };
+    bool serverShot = false;
+    bool clientShot = false;
+    const Ogre::Vector3 target = soldier->getPosition() + Ogre::Vector3(30.0f, 1.0f, 0.0f);
+    mine->getController()->fire(true, target);
+    ASSERT_TRUE(stepUntil([&] {
+        serverShot = serverShot || flying(serverGame, soldier);
+        clientShot = clientShot || flying(clientGame, mine);
+        return rifle->getMagazineCount() < loaded && serverShot && clientShot;
+    }));
+    mine->getController()->fire(false, Ogre::Vector3::ZERO);
+    ASSERT_TRUE(stepUntil([&] { return !flying(clientGame, mine) && !flying(serverGame, soldier); }));
 
     // A second client whose game input does not inflate is dropped with the
     // content reason; the player plays on.
