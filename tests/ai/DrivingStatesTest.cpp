@@ -45,9 +45,7 @@ struct DriveStage {
         GameTestAccess::vehicles(kit.game).push_back(car);
         ai = kit.makeAiSoldier();
         driver = ai->getCharacter();
-        driver->setPosition(SPOT);
-        kit.game.getBlock(3, 4)->addCharacter(driver);
-        GameTestAccess::characters(kit.game).push_back(driver);
+        kit.listCharacter(driver, SPOT, kit.game.getBlock(3, 4));
         squad = kit.game.getOrCreateTeamInfo(driver);
         ai->setTeamInfo(squad);
         driver->setVehicle(car, 0);
@@ -55,11 +53,7 @@ struct DriveStage {
         GameTestAccess::roadNetwork(kit.game) = &roads;
     }
     ~DriveStage() {
-        for (Character* soldier : kit.game.getCharacters())
-            if (soldier->getVehicle())
-                soldier->setVehicle(nullptr, -1);
-        GameTestAccess::vehicles(kit.game).clear();
-        GameTestAccess::characters(kit.game).clear();
+        kit.releaseListed();
         GameTestAccess::roadNetwork(kit.game) = nullptr;
     }
     // The road network drivers use, empty until a test adds to it.
@@ -67,13 +61,7 @@ struct DriveStage {
     void step() { parent.changeSubState(driving, AI_STEP, false); }
     // A soldier of the faction in the kit's block, listed in the game.
     Fighter* soldier(int32_t faction, const Ogre::Vector3& at) {
-        Person* person = kit.makePerson(3, 4);
-        person->setFactionId(faction);
-        Fighter* made = kit.makeSoldier(person);
-        made->setPosition(at);
-        kit.game.getBlock(3, 4)->addCharacter(made);
-        GameTestAccess::characters(kit.game).push_back(made);
-        return made;
+        return kit.placeSoldier(at, faction, kit.game.getBlock(3, 4));
     }
     bool logged(const std::string& line) const {
         const auto& log = ai->getDecisionLog();

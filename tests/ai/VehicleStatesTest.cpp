@@ -52,18 +52,8 @@ struct BoardingStage {
         squad = kit.game.getOrCreateTeamInfo(leader->getCharacter());
         leader->setTeamInfo(squad);
     }
-    ~BoardingStage() {
-        for (Character* soldier : kit.game.getCharacters())
-            if (soldier->getVehicle())
-                soldier->setVehicle(nullptr, -1);
-        GameTestAccess::vehicles(kit.game).clear();
-        GameTestAccess::characters(kit.game).clear();
-    }
-    void place(Character* soldier, const Ogre::Vector3& at) {
-        soldier->setPosition(at);
-        kit.game.getBlock(3, 4)->addCharacter(soldier);
-        GameTestAccess::characters(kit.game).push_back(soldier);
-    }
+    ~BoardingStage() { kit.releaseListed(); }
+    void place(Character* soldier, const Ogre::Vector3& at) { kit.listCharacter(soldier, at, kit.game.getBlock(3, 4)); }
     FighterAi* member(const Ogre::Vector3& at) {
         FighterAi* ai = kit.makeAiSoldier();
         place(ai->getCharacter(), at);

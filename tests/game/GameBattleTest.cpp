@@ -110,27 +110,14 @@ struct BattleStage : ::testing::Test {
     ~BattleStage() override {
         for (Fighter* holder : shieldHolders)
             holder->setCurrentWeapon(nullptr);
-        for (WorldBlock* block : kit.game.getWorldBlocks())
-            block->clearStaticContent();
-        GameTestAccess::characters(kit.game).clear();
-        GameTestAccess::vehicles(kit.game).clear();
+        kit.releaseListed();
         GameTestAccess::interaction(kit.game) = kit.interaction.get();
     }
 
     Fighter* soldierAt(const Ogre::Vector3& position, int32_t faction = 0) {
         if (!kit.game.getFaction(faction))
             kit.addFaction(faction);
-        WorldBlock* block = kit.game.getBlockAt(position);
-        int32_t column = 0;
-        int32_t row = 0;
-        block->getGridIndex(column, row);
-        Person* person = kit.makePerson(column, row);
-        person->setFactionId(faction);
-        Fighter* soldier = kit.makeSoldier(person);
-        soldier->setPosition(position);
-        block->addCharacter(soldier);
-        GameTestAccess::characters(kit.game).push_back(soldier);
-        return soldier;
+        return kit.placeSoldier(position, faction);
     }
     // A soldier bullets can hit: the kit's skeleton has bones but no hit
     // volumes, so this one gets a spine from the pelvis to the head (0.15

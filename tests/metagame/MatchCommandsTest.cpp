@@ -47,13 +47,7 @@ struct MatchCommands : ::testing::Test, TestSupport::MetaGameStage {
 
     Lines run(const std::string& text, bool verbose = true) {
         setVerbose(verbose);
-        console->lines.clear();
-        TiXmlDocument document;
-        document.Parse(text.c_str());
-        MetaGameCommandHandler handler;
-        handler.setGame(&game);
-        handler.handleCommand(*document.RootElement());
-        return console->lines;
+        return runCommand(text);
     }
     const MatchSettings& settings() const { return game.getMatchSettings(); }
 

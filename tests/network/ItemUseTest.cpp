@@ -73,25 +73,12 @@ struct ItemUseFixture : ::testing::Test {
         user->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
     }
     ~ItemUseFixture() override {
-        for (WorldBlock* block : kit.game.getWorldBlocks())
-            block->clearStaticContent();
-        GameTestAccess::characters(kit.game).clear();
-        GameTestAccess::vehicles(kit.game).clear();
+        kit.releaseListed();
         GameTestAccess::interaction(kit.game) = kit.interaction.get();
     }
 
     Fighter* soldierAt(const Ogre::Vector3& position, int32_t faction, WorldBlock* listedIn = nullptr) {
-        WorldBlock* block = listedIn ? listedIn : kit.game.getBlockAt(position);
-        int32_t column = 0;
-        int32_t row = 0;
-        block->getGridIndex(column, row);
-        Person* person = kit.makePerson(column, row);
-        person->setFactionId(faction);
-        Fighter* soldier = kit.makeSoldier(person);
-        soldier->setPosition(position);
-        block->addCharacter(soldier);
-        GameTestAccess::characters(kit.game).push_back(soldier);
-        return soldier;
+        return kit.placeSoldier(position, faction, listedIn);
     }
     // A tool of the state in the user's secondary slot, amount units of it.
     WeaponSpec* tool(int32_t state, int32_t amount = 50) {

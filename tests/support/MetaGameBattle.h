@@ -36,10 +36,7 @@ struct MetaGameBattle {
     }
     ~MetaGameBattle() {
         link.setGame(nullptr);
-        GameTestAccess::characters(kit.game).clear();
-        GameTestAccess::vehicles(kit.game).clear();
-        for (WorldBlock* block : kit.game.getWorldBlocks())
-            block->clearStaticContent();
+        kit.releaseListed();
         setVerbose(false);
     }
     MetaGameBattle(const MetaGameBattle&) = delete;
@@ -47,17 +44,7 @@ struct MetaGameBattle {
 
     // A soldier in full simulation in the block of the position.
     Fighter* soldierAt(const Ogre::Vector3& position, int32_t faction = 0) {
-        WorldBlock* block = kit.game.getBlockAt(position);
-        int32_t column = 0;
-        int32_t row = 0;
-        block->getGridIndex(column, row);
-        Person* person = kit.makePerson(column, row);
-        person->setFactionId(faction);
-        Fighter* soldier = kit.makeSoldier(person);
-        soldier->setPosition(position);
-        block->addCharacter(soldier);
-        GameTestAccess::characters(kit.game).push_back(soldier);
-        return soldier;
+        return kit.placeSoldier(position, faction);
     }
     // A soldier the block of the position simulates virtually (the block
     // owns it).

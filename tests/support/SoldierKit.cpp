@@ -14,6 +14,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
+#include "world/WorldBlock.h"
 
 namespace TestSupport {
 
@@ -230,6 +231,37 @@ Weapon* SoldierKit::makeWeapon(WeaponSpec* spec) {
     weapon->setup("weapon", &game);
     weapon->addToWorld();
     return weapon;
+}
+
+void SoldierKit::listCharacter(Character* character, const Ogre::Vector3& position, WorldBlock* block) {
+    if (!block)
+        block = game.getBlockAt(position);
+    character->setPosition(position);
+    block->addCharacter(character);
+    GameTestAccess::characters(game).push_back(character);
+}
+
+Fighter* SoldierKit::placeSoldier(const Ogre::Vector3& position, int32_t faction, WorldBlock* block) {
+    if (!block)
+        block = game.getBlockAt(position);
+    int32_t column = 0;
+    int32_t row = 0;
+    block->getGridIndex(column, row);
+    Person* person = makePerson(column, row);
+    person->setFactionId(faction);
+    Fighter* soldier = makeSoldier(person);
+    listCharacter(soldier, position, block);
+    return soldier;
+}
+
+void SoldierKit::releaseListed() {
+    for (Character* character : game.getCharacters())
+        if (character->getVehicle())
+            character->setVehicle(nullptr, -1);
+    GameTestAccess::characters(game).clear();
+    GameTestAccess::vehicles(game).clear();
+    for (WorldBlock* block : game.getWorldBlocks())
+        block->clearStaticContent();
 }
 
 }  // namespace TestSupport

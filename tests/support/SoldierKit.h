@@ -22,6 +22,7 @@
 
 class Application;
 class CarryItemSpec;
+class Character;
 class Faction;
 class Fighter;
 class GrenadeSpec;
@@ -29,6 +30,7 @@ class Person;
 class SquadConfig;
 class Weapon;
 class WeaponSpec;
+class WorldBlock;
 
 namespace TestSupport {
 
@@ -235,6 +237,17 @@ public:
     // A weapon of the game in the world, as the game makes them; the caller
     // (or the soldier it is given to) owns it.
     Weapon* makeWeapon(WeaponSpec* spec = nullptr);
+
+    // A character at the position, listed in the game and in the block (the
+    // position's unless another is given).
+    void listCharacter(Character* character, const Ogre::Vector3& position, WorldBlock* block = nullptr);
+    // A soldier of the faction in full simulation at the position, of a
+    // person of the block he is listed in (as listCharacter).
+    Fighter* placeSoldier(const Ogre::Vector3& position, int32_t faction = 0, WorldBlock* block = nullptr);
+    // Lets go of what a test listed in the game before its owners go: seated
+    // characters leave their vehicles, the game's characters and vehicles
+    // are unlisted and the blocks' static content is dropped.
+    void releaseListed();
 
     Game game{nullptr};
     // The specification of faction 0's group "default".
