@@ -8,7 +8,7 @@ Writes terrain.cfg, terrain5_heightmap.png and objects.svg into
 media/packages/vanilla/maps/crossing/ and the alpha textures and plain
 textures of the map's terrain layers into media/. Everything is drawn here from simple shapes and
 written in a fixed order, so a rerun remakes the files byte for byte; only
-the Python standard library is needed. map_config.xml, misc_text.xml and
+the Python standard library is needed. map_config.xml, init_match.xml, misc_text.xml and
 all_static_objects.xml beside them are written by hand.
 
 Coordinates below are world units (x east, z south); the drawing uses two

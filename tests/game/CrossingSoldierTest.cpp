@@ -234,6 +234,9 @@ using TestSupport::distanceXZ;
 }  // namespace
 
 TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
+    // Without the armies: where the commanders send them decides who
+    // stands on the bridge, not the soldier's way.
+    app.arguments().push_back("no_ai");
     start();
     ASSERT_NE(soldier, nullptr);
     AiSystem* ai = game.getAiSystem();

@@ -3,6 +3,8 @@
 #include "ai/AiSystem.h"
 #include "app/Application.h"
 #include "app/ServerSettings.h"
+#include "factions/CallRequest.h"
+#include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "metagame/MetaGameEvent.h"
 #include "network/Interaction.h"
@@ -83,6 +85,8 @@ public:
     }
     void unwoundCharacter(Character* character, Person* healer, bool replaying) override {
         note("unwound");
+        if (healer && character && healer != character->getPerson())
+            ++counts["healedByMedic"];
         Interaction::unwoundCharacter(character, healer, replaying);
     }
     void killCharacter(Character* character, bool forced, bool replaying) override {
@@ -261,21 +265,30 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
     EXPECT_GT(placed[0], 0);
     EXPECT_GT(placed[1], 0);
 
-    int32_t winStep = -1;
+    std::vector<int32_t> winSteps;
+    int32_t nextMatches = 0;
+    bool winnerShown = false;
     run.runSeconds(240.0f, [&] {
-        if (winStep < 0 && run.game.getWinnerFactionId() >= 0)
-            winStep = run.stepCount;
+        const bool shown = run.game.getWinnerFactionId() >= 0;
+        if (shown && !winnerShown)
+            winSteps.push_back(run.stepCount);
+        if (!shown && winnerShown)
+            ++nextMatches;
+        winnerShown = shown;
     });
     EXPECT_GT(run.sentCount("character_spawn"), 0);
     EXPECT_GT(run.sentCount("character_kill"), 0);
-    // Either the battle is still open or it was won once and the next match
-    // followed a minute later with the bases divided anew. (Since the bases
-    // got their guns and motor pools a capture within these minutes is not
-    // certain: left for the battle's later work.)
-    EXPECT_LE(run.events->counts["won"], 1);
+    // A base changes owner, a side wins, and each win brings the next match
+    // a minute later with the bases divided anew.
+    EXPECT_GT(run.events->counts["base"], 0);
+    ASSERT_GT(run.events->counts["won"], 0);
     EXPECT_EQ(run.sentCount("match_result"), run.events->counts["won"]);
-    if (winStep >= 0 && winStep + 61 * 60 < run.stepCount) {
-        EXPECT_EQ(logCount("new game created"), 2);
+    EXPECT_EQ(int32_t(winSteps.size()), run.events->counts["won"]);
+    const int32_t followed = int32_t(std::count_if(winSteps.begin(), winSteps.end(),
+                                                   [&](int32_t step) { return step + 61 * 60 < run.stepCount; }));
+    EXPECT_GE(nextMatches, followed);
+    EXPECT_EQ(logCount("new game created"), 1 + nextMatches);
+    if (!winnerShown) {
         EXPECT_EQ(run.game.getWinnerFactionId(), -1);
         for (const GovernArea* base : run.game.getGovernAreas())
             EXPECT_GE(base->getOwnerId(), 0) << base->getKey();
@@ -287,7 +300,7 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
 }
 
 // With no_simulation every block is active from the match start: the AI
-// soldiers leave their bases, shoot, throw and kill.
+// soldiers leave their bases, shoot, throw, wound, heal, call and kill.
 TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     WholeBattleRun run({"no_simulation"});
     ASSERT_TRUE(run.game.isServer());
@@ -307,9 +320,19 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_EQ(run.game.getAiSystem()->getFighterAis().size(), run.game.getCharacters().size());
 
     std::set<const Character*> walked;
-    run.runSeconds(90.0f, [&] {
+    // A call is taken off its faction's queue once its last round has landed.
+    std::map<int32_t, const Faction*> queuedCalls;
+    int32_t landedCalls = 0;
+    run.runSeconds(150.0f, [&] {
         if (run.stepCount % 60 != 0)
             return;
+        std::map<int32_t, const Faction*> queued;
+        for (const auto& faction : run.game.getFactions())
+            for (const auto& request : faction.second->getCallRequests())
+                queued[request->getId()] = faction.second;
+        for (const auto& entry : queuedCalls)
+            landedCalls += queued.count(entry.first) ? 0 : 1;
+        queuedCalls = queued;
         for (const Character* character : run.game.getCharacters()) {
             const auto start = starts.find(character);
             if (start != starts.end() && start->second.distance(character->getPosition()) > 30.0f)
@@ -323,9 +346,15 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_GT(run.events->counts["fireBullet"], 0);
     EXPECT_GT(run.events->counts["shot"] + run.events->counts["blast"], 0);
     EXPECT_GT(run.sentCount("character_kill"), 0);
+    // A vest turns a killing hit into a wound, and a medic of the side
+    // heals it; a side that has not called for half a minute calls.
+    EXPECT_GT(run.events->counts["wound"], 0);
+    EXPECT_GT(run.events->counts["healedByMedic"], 0);
+    EXPECT_GT(run.events->counts["call"], 0);
+    EXPECT_GT(landedCalls, 0);
     // Not yet within the run's minutes on this map (left for the battle's
-    // later work): a wound healed by a medic, a radio call, a capture and
-    // the win; vehicles wait for the AI's driving.
+    // later work): a capture and the win; vehicles wait for the AI's
+    // driving.
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
     EXPECT_TRUE(capture.contains("check = 0"));
@@ -345,7 +374,8 @@ TEST_F(CrossingWholeBattle, TwoRunsOfOneSeedGiveTheSameEvents) {
         for (const std::string& sent : run.metaGame->sent)
             sequence.push_back(sent);
         sequences.push_back(sequence);
-        EXPECT_EQ(run.events->counts["won"], 1) << round;
+        // At most one win: the clock-seeded next match starts a minute later.
+        EXPECT_LE(run.events->counts["won"], 1) << round;
     }
     EXPECT_GT(sequences[0].size(), 10u);
     EXPECT_EQ(sequences[0], sequences[1]);
