@@ -60,7 +60,7 @@ Game::Game(Application* application)
     resetWeaponIds();
     resetCallRequestIds();
     // Map objects get the same ids on every run; clients rely on them.
-    StaticObject::resetIdCounter();
+    StaticObject::resetIdCounter(this);
 
     profileManager = new ProfileManager();
     profileManager->setGame(this);

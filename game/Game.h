@@ -13,6 +13,7 @@
 #include "game/CombatEvent.h"
 #include "game/GenericNode.h"
 #include "progression/UserStats.h"
+#include "soldiers/CharacterOrder.h"
 #include "world/MobileSpawnPoint.h"
 #include "world/NetworkResolver.h"
 #include "world/StaticSpawnPoint.h"
@@ -117,6 +118,9 @@ class Object;
 template <typename Target>
 class DeferredCall;
 using Call = DeferredCall<Game>;
+
+// The squads by their leaders.
+using TeamInfoTable = std::map<Character*, TeamInfo*, CharacterOrder>;
 
 // The application mode that holds one battle: everything in the battle
 // hangs off it, and the other subsystems reach the battle through it.
@@ -1299,7 +1303,7 @@ public:
     const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
     const std::vector<Grenade*>& getGrenades() const { return grenades; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
-    const std::map<Character*, TeamInfo*>& getTeamInfos() const { return teamInfos; }
+    const TeamInfoTable& getTeamInfos() const { return teamInfos; }
     const std::vector<GenericNode>& getGenericNodes() const { return genericNodes; }
     const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const { return staticSpawnPoints; }
     const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const { return mobileSpawnPoints; }
@@ -1370,7 +1374,9 @@ private:
     std::vector<Person*> persons;
     std::map<int32_t, std::vector<Character*>> removedCharacters;
     std::vector<Character*> characters;
-    std::map<Character*, TeamInfo*> teamInfos;
+    // In the soldiers' order of making: the squads' updates and the
+    // commanders walk it, and their draws must repeat in a seeded run.
+    TeamInfoTable teamInfos;
     std::map<int32_t, Faction*> factions;
     std::vector<StaticObject*> staticObjects;
     std::vector<Platform*> platforms;

@@ -399,7 +399,7 @@ void Game::uninit() {
         point.boundVehicles.clear();
     }
     deleteStaticWorld();
-    log("check = " + std::to_string(StaticObject::getLiveCount()));
+    log("check = " + std::to_string(StaticObject::getLiveCount(this)));
     deleteModels();
     deleteAndClear(bodyParticles);
     // Loose items and bullets leave the item particles first.

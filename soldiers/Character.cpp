@@ -24,6 +24,7 @@
 #include "definitions/WeaponSpec.h"
 #include "network/Interaction.h"
 #include "progression/Journal.h"
+#include "soldiers/CharacterOrder.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"
 #include "soldiers/TaxiRequest.h"
@@ -51,11 +52,22 @@ size_t checkedChannel(int32_t channel) {
 
 }  // namespace
 
+namespace {
+uint64_t nextCreationNumber = 0;
+}  // namespace
+
+bool CharacterOrder::operator()(const Character* a, const Character* b) const {
+    if (!a || !b)
+        return a < b;
+    return a->getCreationNumber() < b->getCreationNumber();
+}
+
 Character::Character()
     : buttons{&jumpButton,     &runButton,   &crouchButton, &proneButton,
               &fireButton,     &aimButton,   &grenadeButton, &reloadButton,
               &stabButton,     &callButton,  &squadCommandButtons[0], &squadCommandButtons[1],
               &spareButton} {
+    creationNumber = nextCreationNumber++;
     reset();
     // Input can reach a soldier before init binds it to its game: the
     // network records it all the same.

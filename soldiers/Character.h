@@ -203,6 +203,8 @@ public:
     Person* getPerson() const { return person; }
     // -1 without a person.
     int32_t getPersonId() const;
+    // Counts up with every soldier made in the process; never reused.
+    uint64_t getCreationNumber() const { return creationNumber; }
     Faction* getFaction() const;
     // Faction, authority, death and block are the person's.
     int32_t getFactionId() const;
@@ -645,4 +647,5 @@ private:
     std::vector<Ogre::Vector3> upperBodyPose;
     std::vector<Vehicle*> nearVehicles;
     std::map<Vehicle*, ZKT::Handle<Character>> vehicleRequests;
+    uint64_t creationNumber = 0;
 };

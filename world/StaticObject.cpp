@@ -11,11 +11,16 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
-// The id the next object gets: above every id handed out since the last reset.
-int32_t nextId = 0;
-int32_t liveCount = 0;
+struct Numbering {
+    // The id the next object gets: above every id handed out since the last reset.
+    int32_t nextId = 0;
+    int32_t liveCount = 0;
+};
+// Per game; objects made without a game share the entry of none.
+std::map<const Game*, Numbering> numberings;
 
 // The box's extent along y; 0 for a null box, infinity for an infinite one.
 float boxHeight(const Ogre::AxisAlignedBox& box) {
@@ -27,28 +32,31 @@ float boxHeight(const Ogre::AxisAlignedBox& box) {
 }
 }  // namespace
 
-StaticObject::StaticObject(Game* game) : mGame(game), mId(nextId) {
-    ++nextId;
-    ++liveCount;
+StaticObject::StaticObject(Game* game) : mGame(game) {
+    Numbering& numbering = numberings[game];
+    mId = numbering.nextId++;
+    ++numbering.liveCount;
 }
 
 StaticObject::~StaticObject() {
-    --liveCount;
+    --numberings[mGame].liveCount;
 }
 
 int StaticObject::getSurfaceIndex(const Ogre::Vector3&) {
     return getStaticObjectSurfaceIndex();
 }
 
-void StaticObject::resetIdCounter() {
+void StaticObject::resetIdCounter(const Game* game) {
     // Objects that outlive a reset keep their ids; numbering must not reach
     // them again.
-    if (liveCount == 0)
-        nextId = 0;
+    auto numbering = numberings.find(game);
+    if (numbering != numberings.end() && numbering->second.liveCount == 0)
+        numberings.erase(numbering);
 }
 
-int32_t StaticObject::getLiveCount() {
-    return liveCount;
+int32_t StaticObject::getLiveCount(const Game* game) {
+    auto numbering = numberings.find(game);
+    return numbering == numberings.end() ? 0 : numbering->second.liveCount;
 }
 
 void StaticObject::setHeight(float height) {

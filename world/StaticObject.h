@@ -52,9 +52,12 @@ public:
 
     // Ids are handed out in creation order from 0, so the map's objects get
     // the same ids on every run. An id that a living object holds is never
-    // handed out again: after a deletion numbering simply goes on.
-    static void resetIdCounter();
-    static int32_t getLiveCount();
+    // handed out again: after a deletion numbering simply goes on. Each game
+    // numbers and counts its own objects, so that a server and a client in
+    // one process give the map's objects the same ids (a peer names an
+    // object by its id) and each counts only what it leaves alive.
+    static void resetIdCounter(const Game* game = nullptr);
+    static int32_t getLiveCount(const Game* game = nullptr);
 
     Game* getGame() const { return mGame; }
     const std::string& getName() const { return mName; }

@@ -149,7 +149,7 @@ int32_t WorldBlock::getTeamSize(Person* person) const {
 void WorldBlock::collectSquadPersons(int32_t factionId, int32_t orderClass, std::vector<Person*>& leaders,
                                      std::vector<Person*>& members) const {
     if (mActive) {
-        const std::map<Character*, TeamInfo*>& teams = mGame->getTeamInfos();
+        const TeamInfoTable& teams = mGame->getTeamInfos();
         for (Character* character : mCharacters) {
             Person* person = character->getPerson();
             if (!person || character->isDead() || person->getFactionId() != factionId ||

@@ -124,6 +124,8 @@ public:
 // battle's operations kept in order.
 struct WholeBattleRun {
     explicit WholeBattleRun(const std::vector<std::string>& words) {
+        // The skipped first tick is the process's: each run here is one.
+        Game::resetFirstTick();
         app.setMetaGameInterface(std::unique_ptr<MetaGameInterface>(metaGame));
         for (int32_t id = 0; id < META_EVENT_COUNT; ++id)
             metaGame->setEventEnabled(id, true);
@@ -362,14 +364,14 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
 }
 
 // One seed, one map, no peers: two runs of the virtual battle give the same
-// events up to the win. The next match is seeded from the clock, so it is
-// left out. (Two runs with no_simulation part after the first minute: not
-// yet compared.)
+// events up to the win (within five minutes since both runs skip the
+// program's first tick). The next match is seeded from the clock, so it is
+// left out.
 TEST_F(CrossingWholeBattle, TwoRunsOfOneSeedGiveTheSameEvents) {
     std::vector<std::vector<std::string>> sequences;
     for (int32_t round = 0; round < 2; ++round) {
         WholeBattleRun run({});
-        run.runSeconds(120.0f);
+        run.runSeconds(300.0f);
         std::vector<std::string> sequence = run.events->lines;
         for (const std::string& sent : run.metaGame->sent)
             sequence.push_back(sent);
@@ -380,3 +382,24 @@ TEST_F(CrossingWholeBattle, TwoRunsOfOneSeedGiveTheSameEvents) {
     EXPECT_GT(sequences[0].size(), 10u);
     EXPECT_EQ(sequences[0], sequences[1]);
 }
+
+// The same with no_simulation: every soldier fully simulated, squads formed
+// and updated, the commanders ordering them, shots exchanged; the bullets
+// fired are counted too.
+TEST_F(CrossingWholeBattle, TwoFullRunsOfOneSeedGiveTheSameEvents) {
+    std::vector<std::vector<std::string>> sequences;
+    for (int32_t round = 0; round < 2; ++round) {
+        WholeBattleRun run({"no_simulation"});
+        run.runSeconds(60.0f);
+        std::vector<std::string> sequence = run.events->lines;
+        for (const std::string& sent : run.metaGame->sent)
+            sequence.push_back(sent);
+        for (const auto& count : run.events->counts)
+            sequence.push_back(count.first + " " + std::to_string(count.second));
+        sequences.push_back(sequence);
+        EXPECT_GT(run.events->counts["shot"] + run.events->counts["blast"], 0) << round;
+    }
+    EXPECT_GT(sequences[0].size(), 10u);
+    EXPECT_EQ(sequences[0], sequences[1]);
+}
+

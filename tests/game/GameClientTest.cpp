@@ -29,6 +29,7 @@
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/TempFolder.h"
+#include "world/StaticObject.h"
 #include "world/SurfaceRegistry.h"
 #include "world/WorldBlock.h"
 
@@ -365,6 +366,32 @@ TEST_F(GameClientSession, ClientJoinsAServerOfTheSameContentOverTheLoopback) {
     }
     EXPECT_TRUE(read[1].isActive());
     EXPECT_EQ(read[1].name, "PLAYER");
+}
+
+// A server and a client of one map in one process: each numbers its own map
+// objects, so that the ids a peer names objects by agree, and each game's
+// teardown counts only the objects it leaves alive.
+TEST_F(GameClientSession, EachGameNumbersItsMapObjectsAndItsTeardownCountsOnlyItsOwn) {
+    prepare(serverGame);
+    prepare(clientGame);
+    ASSERT_NE(startServer(), nullptr);
+    join(clientGame, "PLAYER");
+    ASSERT_TRUE(stepUntil([&] { return capture.contains("Complete sync packet received"); }));
+    const std::vector<StaticObject*>& own = serverGame.getStaticObjects();
+    const std::vector<StaticObject*>& theirs = clientGame.getStaticObjects();
+    ASSERT_FALSE(own.empty());
+    ASSERT_EQ(theirs.size(), own.size());
+    for (size_t i = 0; i < own.size(); ++i)
+        EXPECT_EQ(theirs[i]->getId(), own[i]->getId()) << i;
+
+    capture.clear();
+    clientGame.stopOnline(false);
+    clientGame.uninit();
+    EXPECT_TRUE(capture.contains("check = 0"));
+    capture.clear();
+    serverGame.stopOnline(false);
+    serverGame.uninit();
+    EXPECT_TRUE(capture.contains("check = 0"));
 }
 
 TEST_F(GameClientSession, AClientWithASoldierGetsTheObjectUpdateItAsksForAtOnce) {

@@ -12,6 +12,7 @@
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/CharacterController.h"
+#include "soldiers/CharacterOrder.h"
 #include "soldiers/Fighter.h"
 #include "progression/Journal.h"
 #include "soldiers/Person.h"
@@ -25,6 +26,8 @@
 
 #include <cmath>
 #include <map>
+#include <new>
+#include <vector>
 #include <stdexcept>
 
 using TestSupport::LogCapture;
@@ -453,6 +456,26 @@ TEST(CharacterTest, SeatsThatHideAndListsEmptiedByReset) {
     EXPECT_TRUE(soldier->getReceivedPositions().empty());
     EXPECT_TRUE(soldier->getVehicleRequests().empty());
     EXPECT_EQ(grenade.acquireHandle().getCount(), 2);
+}
+
+// Tables keyed by soldier walk them in the order they were made, whatever
+// their addresses: here each soldier is made below the one before.
+TEST(CharacterTest, SoldierKeyedTablesWalkInTheOrderOfMaking) {
+    constexpr size_t COUNT = 4;
+    alignas(Character) static unsigned char storage[COUNT][sizeof(Character)];
+    std::vector<Character*> made;
+    for (size_t i = COUNT; i-- > 0;)
+        made.push_back(new (storage[i]) Character());
+    std::map<Character*, int32_t, CharacterOrder> table;
+    for (size_t i = 0; i < COUNT; ++i)
+        table[made[(i * 3) % COUNT]] = int32_t(i);
+    std::vector<Character*> walked;
+    for (const auto& entry : table)
+        walked.push_back(entry.first);
+    EXPECT_EQ(walked, made);
+    EXPECT_EQ(table.count(made[2]), 1u);
+    for (Character* character : made)
+        character->~Character();
 }
 
 }  // namespace

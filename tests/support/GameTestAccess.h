@@ -77,7 +77,7 @@ struct GameTestAccess {
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
     static std::vector<Grenade*>& grenades(Game& game) { return game.grenades; }
-    static std::map<Character*, TeamInfo*>& teamInfos(Game& game) { return game.teamInfos; }
+    static TeamInfoTable& teamInfos(Game& game) { return game.teamInfos; }
     // Not owned by the game until its uninit: a test that sets one clears it.
     static AiSystem*& aiSystem(Game& game) { return game.aiSystem; }
     static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }

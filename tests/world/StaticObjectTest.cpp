@@ -1,6 +1,7 @@
 #include "world/StaticObject.h"
 
 #include "core/BinaryStream.h"
+#include "game/Game.h"
 
 #include <OgreMatrix4.h>
 
@@ -82,6 +83,34 @@ TEST(StaticObjectTest, ResetRestartsNumberingOnlyWhenNoObjectLives) {
         EXPECT_EQ(a.getId(), 0);
         EXPECT_EQ(b.getId(), 1);
     }
+}
+
+// A server and a client in one process give one map's objects the same ids
+// (a peer names an object by its id) and each counts only its own.
+TEST(StaticObjectTest, EachGameNumbersAndCountsItsOwnObjects) {
+    Game server{nullptr};
+    Game client{nullptr};
+    std::vector<std::unique_ptr<StaticObject>> serverObjects;
+    std::vector<std::unique_ptr<StaticObject>> clientObjects;
+    for (int32_t i = 0; i < 3; ++i)
+        serverObjects.emplace_back(new StaticObject(&server));
+    for (int32_t i = 0; i < 3; ++i)
+        clientObjects.emplace_back(new StaticObject(&client));
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(serverObjects[size_t(i)]->getId(), i);
+        EXPECT_EQ(clientObjects[size_t(i)]->getId(), i);
+    }
+    EXPECT_EQ(StaticObject::getLiveCount(&server), 3);
+    EXPECT_EQ(StaticObject::getLiveCount(&client), 3);
+
+    clientObjects.clear();
+    EXPECT_EQ(StaticObject::getLiveCount(&client), 0);
+    EXPECT_EQ(StaticObject::getLiveCount(&server), 3);
+    // The client's numbering starts again; the server's living ids stay taken.
+    StaticObject::resetIdCounter(&client);
+    StaticObject::resetIdCounter(&server);
+    EXPECT_EQ(StaticObject(&client).getId(), 0);
+    EXPECT_EQ(StaticObject(&server).getId(), 3);
 }
 
 TEST(StaticObjectTest, CylinderBoxesFollowPositionRadiusAndHeight) {
