@@ -27,10 +27,9 @@ struct VehicleSlot {
     bool hasPerson() const;
 
     int32_t type = DRIVER;
-    // Where the seat is entered, in the vehicle's frame.
-    Ogre::Vector3 position = Ogre::Vector3::ZERO;
     // A seated character is hidden: not a target.
     bool hiding = false;
+    // Where the seat is entered, in the vehicle's frame.
     SlotPose entering;
     SlotPose seated;
     SlotPose leaving;

@@ -304,7 +304,7 @@ bool Vehicle::isDriverSeatEmpty() const {
 Ogre::Vector3 Vehicle::getSlotPosition(int32_t seat) const {
     if (seat < 0 || seat >= getSeatCount())
         return mPosition;
-    return mPosition + mOrientation * mSlots[size_t(seat)].position;
+    return mPosition + mOrientation * mSlots[size_t(seat)].entering.position;
 }
 
 Ogre::Vector3 Vehicle::getSlotExitDirection(int32_t seat) const {

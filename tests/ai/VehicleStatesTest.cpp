@@ -39,7 +39,7 @@ namespace {
 VehicleSlot seatOfKind(int32_t type, float x) {
     VehicleSlot seat;
     seat.type = type;
-    seat.position = Ogre::Vector3(x, 0.0f, 0.0f);
+    seat.entering.position = Ogre::Vector3(x, 0.0f, 0.0f);
     return seat;
 }
 

@@ -201,6 +201,23 @@ TEST_F(VehicleTurrets, MountsAndSeatsOnATurretFollowTheChain) {
     expectNear(vehicle.getTurretWeapon(1)->getPosition(), vehicle.getTurretOrigin(1) + Ogre::Vector3(0, 0.5f, 0));
 }
 
+// A seat is boarded where its slot's position puts it (the entering pose),
+// not at the middle of the body nor where the occupant then sits.
+TEST_F(VehicleTurrets, ASeatIsBoardedAtItsEnteringPosition) {
+    VehicleSpec& spec = define({TurretSpec()});
+    VehicleSlot seat;
+    seat.type = VehicleSlot::GUNNER;
+    seat.entering.position = Ogre::Vector3(1.5f, 0, -1.6f);
+    seat.seated.position = Ogre::Vector3(0, 0.4f, -0.9f);
+    spec.addSlot(seat);
+    Vehicle& vehicle = spawn(spec);
+    const Ogre::Vector3 at = vehicle.getPosition();
+    expectNear(vehicle.getSlotPosition(2), at + vehicle.getOrientation() * Ogre::Vector3(1.5f, 0, -1.6f));
+    EXPECT_GT(vehicle.getSlotPosition(2).distance(at), 2.0f);
+    expectNear(vehicle.getSlotPosition(0), at);
+    expectNear(vehicle.getSlotPosition(3), at);
+}
+
 TEST_F(VehicleTurrets, AGunnerFiresWithRecoilOnWeaponAndBody) {
     TurretSpec mount;
     mount.weapon_recoil = 0.1f;
