@@ -364,20 +364,25 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
 }
 
 // One seed, one map, no peers: two runs of the virtual battle give the same
-// events up to the win (within five minutes since both runs skip the
-// program's first tick). The next match is seeded from the clock, so it is
-// left out.
+// events up to the first win (within five minutes since both runs skip the
+// program's first tick). The next match is seeded from the clock, so what
+// follows the win is left out.
 TEST_F(CrossingWholeBattle, TwoRunsOfOneSeedGiveTheSameEvents) {
     std::vector<std::vector<std::string>> sequences;
     for (int32_t round = 0; round < 2; ++round) {
         WholeBattleRun run({});
-        run.runSeconds(300.0f);
-        std::vector<std::string> sequence = run.events->lines;
-        for (const std::string& sent : run.metaGame->sent)
-            sequence.push_back(sent);
+        size_t linesAtWin = 0;
+        size_t sentAtWin = 0;
+        run.runSeconds(300.0f, [&] {
+            if (linesAtWin == 0 && run.events->counts["won"] > 0) {
+                linesAtWin = run.events->lines.size();
+                sentAtWin = run.metaGame->sent.size();
+            }
+        });
+        ASSERT_GT(linesAtWin, 0u) << "no win in round " << round;
+        std::vector<std::string> sequence(run.events->lines.begin(), run.events->lines.begin() + linesAtWin);
+        sequence.insert(sequence.end(), run.metaGame->sent.begin(), run.metaGame->sent.begin() + sentAtWin);
         sequences.push_back(sequence);
-        // At most one win: the clock-seeded next match starts a minute later.
-        EXPECT_LE(run.events->counts["won"], 1) << round;
     }
     EXPECT_GT(sequences[0].size(), 10u);
     EXPECT_EQ(sequences[0], sequences[1]);
