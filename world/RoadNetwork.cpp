@@ -3,7 +3,9 @@
 #include "core/Log.h"
 #include "core/MathUtil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -13,11 +15,32 @@ namespace {
 
 const float SEARCH_RADIUS_SQUARED = 1000000.0f;
 const float HEADING_PENALTY = 15.0f;
+// The spatial index aims at about this many nodes per grid cell, with at
+// most this many cells along a side.
+const float NODES_PER_CELL = 2.0f;
+const float MOST_CELLS_ALONG = 4095.0f;
+// Positions this far from the grid (in world units) are left to a scan of
+// every node, so that cell numbers stay small.
+const double FARTHEST_INDEXED = 1.0e7;
+// A ring of cells is skipped only when it lies beyond the reach by more
+// than rounding could account for.
+const double REACH_MARGIN = 1.0e-4;
 
 float distanceSquaredXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return dx * dx + dz * dz;
+}
+
+// The same figure as above, for a node of the spatial index.
+float distanceSquaredXZ(float x, float z, const Ogre::Vector3& b) {
+    const float dx = x - b.x;
+    const float dz = z - b.z;
+    return dx * dx + dz * dz;
+}
+
+bool isFiniteXZ(const Ogre::Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.z);
 }
 
 Ogre::Vector3 flatHeading(const Ogre::Vector3& heading) {
@@ -29,14 +52,19 @@ Ogre::Vector3 flatHeading(const Ogre::Vector3& heading) {
 int32_t RoadNetwork::addNode(const RoadNetworkNode& node) {
     const int32_t id = mNextId++;
     mNodes[id] = node;
+    mIdBound = std::max(mIdBound, id + 1);
+    dropIndexes();
     return id;
 }
 
 void RoadNetwork::removeNode(int32_t id) {
     mNodes.erase(id);
+    dropIndexes();
 }
 
 void RoadNetwork::connect(int32_t from, int32_t to, float length, float extraCost, bool quiet) {
+    dropIndexes();
+    mIdBound = std::max({mIdBound, from + 1, to + 1});
     ConnectionList& list = mGraph[from];
     for (const RoadNetworkConnection& connection : list) {
         if (connection.target == to) {
@@ -59,6 +87,7 @@ void RoadNetwork::connectByDistance(int32_t a, int32_t b, bool quiet) {
 }
 
 void RoadNetwork::removeConnection(int32_t from, int32_t to) {
+    dropIndexes();
     auto entry = mGraph.find(from);
     if (entry == mGraph.end())
         return;
@@ -83,6 +112,128 @@ void RoadNetwork::pruneNodes() {
         logVerbose("removing node id=" + std::to_string(id));
         mNodes.erase(id);
     }
+    dropIndexes();
+}
+
+void RoadNetwork::refreshIndexes() const {
+    if (!mIndexesStale)
+        return;
+    mIndexesStale = false;
+    mListsById.assign(size_t(mIdBound), nullptr);
+    for (const auto& entry : mGraph) {
+        if (entry.first >= 0 && entry.first < mIdBound)
+            mListsById[size_t(entry.first)] = &entry.second;
+    }
+
+    mGridColumns = 0;
+    mGridRows = 0;
+    mCellStarts.clear();
+    mCellNodes.clear();
+    if (mNodes.empty())
+        return;
+    float minX = std::numeric_limits<float>::max();
+    float minZ = minX;
+    float maxX = -minX;
+    float maxZ = -minX;
+    for (const auto& node : mNodes) {
+        const Ogre::Vector3& p = node.second.position;
+        // Such a node is left to the scans, which treat it as they always did.
+        if (!isFiniteXZ(p))
+            return;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z);
+        maxZ = std::max(maxZ, p.z);
+    }
+    const double width = double(maxX) - double(minX);
+    const double depth = double(maxZ) - double(minZ);
+    if (width > FARTHEST_INDEXED || depth > FARTHEST_INDEXED)
+        return;
+    const double nodes = double(mNodes.size());
+    double cell = std::sqrt(std::max(width, 1.0) * std::max(depth, 1.0) * double(NODES_PER_CELL) / nodes);
+    cell = std::max({cell, 1.0, width / double(MOST_CELLS_ALONG), depth / double(MOST_CELLS_ALONG)});
+    mCellSize = float(cell);
+    mGridOriginX = minX;
+    mGridOriginZ = minZ;
+    mGridColumns = int32_t(width / double(mCellSize)) + 1;
+    mGridRows = int32_t(depth / double(mCellSize)) + 1;
+
+    // A counting sort by cell; the node table's id order is kept in a cell.
+    std::vector<int32_t> cells;
+    cells.reserve(mNodes.size());
+    mCellStarts.assign(size_t(mGridColumns) * size_t(mGridRows) + 1, 0);
+    for (const auto& node : mNodes) {
+        const Ogre::Vector3& p = node.second.position;
+        const int32_t column = std::min(mGridColumns - 1, int32_t((double(p.x) - mGridOriginX) / double(mCellSize)));
+        const int32_t row = std::min(mGridRows - 1, int32_t((double(p.z) - mGridOriginZ) / double(mCellSize)));
+        cells.push_back(row * mGridColumns + column);
+        ++mCellStarts[size_t(cells.back()) + 1];
+    }
+    for (size_t i = 1; i < mCellStarts.size(); ++i)
+        mCellStarts[i] += mCellStarts[i - 1];
+    mCellNodes.resize(mNodes.size());
+    std::vector<int32_t> filled(mCellStarts.begin(), mCellStarts.end() - 1);
+    size_t k = 0;
+    for (const auto& node : mNodes) {
+        const int32_t slot = filled[size_t(cells[k++])]++;
+        mCellNodes[size_t(slot)] = IndexedNode{node.second.position.x, node.second.position.z, node.first};
+    }
+}
+
+bool RoadNetwork::canSearchIndex(const Ogre::Vector3& position) const {
+    return mGridColumns > 0 && isFiniteXZ(position) &&
+           std::fabs(double(position.x) - mGridOriginX) < FARTHEST_INDEXED &&
+           std::fabs(double(position.z) - mGridOriginZ) < FARTHEST_INDEXED;
+}
+
+template <typename Visit, typename Reach>
+void RoadNetwork::visitNearby(const Ogre::Vector3& position, Visit visit, Reach reach) const {
+    const double cell = double(mCellSize);
+    const double fx = (double(position.x) - mGridOriginX) / cell;
+    const double fz = (double(position.z) - mGridOriginZ) / cell;
+    // The position's own cell, which may lie outside the grid.
+    const int32_t cx = int32_t(std::floor(fx));
+    const int32_t cz = int32_t(std::floor(fz));
+    const int32_t lastColumn = mGridColumns - 1;
+    const int32_t lastRow = mGridRows - 1;
+    const int32_t firstRing = std::max({0, -cx, cx - lastColumn, -cz, cz - lastRow});
+    const int32_t lastRing = std::max({std::abs(cx), std::abs(cx - lastColumn), std::abs(cz), std::abs(cz - lastRow)});
+    auto visitCell = [&](int32_t column, int32_t row) {
+        const size_t index = size_t(row) * size_t(mGridColumns) + size_t(column);
+        for (int32_t i = mCellStarts[index]; i < mCellStarts[index + 1]; ++i)
+            visit(mCellNodes[size_t(i)]);
+    };
+    for (int32_t ring = firstRing; ring <= lastRing; ++ring) {
+        if (ring > 0) {
+            // Every cell of this ring lies outside the square of the cells
+            // nearer than it, which holds the position.
+            const double gap = cell * std::min({fx - double(cx - ring + 1), double(cx + ring) - fx,
+                                                fz - double(cz - ring + 1), double(cz + ring) - fz});
+            const double farthest = double(reach());
+            if (gap > 0.0 && gap * gap > farthest * (1.0 + REACH_MARGIN))
+                break;
+        }
+        const int32_t left = std::max(cx - ring, 0);
+        const int32_t right = std::min(cx + ring, lastColumn);
+        for (int32_t row : {cz - ring, cz + ring}) {
+            if (row >= 0 && row <= lastRow) {
+                for (int32_t column = left; column <= right; ++column)
+                    visitCell(column, row);
+            }
+            if (ring == 0)
+                break;
+        }
+        if (ring == 0)
+            continue;
+        const int32_t top = std::max(cz - ring + 1, 0);
+        const int32_t bottom = std::min(cz + ring - 1, lastRow);
+        for (int32_t column : {cx - ring, cx + ring}) {
+            if (column < 0 || column > lastColumn)
+                continue;
+            for (int32_t row = top; row <= bottom; ++row)
+                visitCell(column, row);
+        }
+    }
 }
 
 const RoadNetworkNode& RoadNetwork::getNode(int32_t id) const {
@@ -103,8 +254,25 @@ bool RoadNetwork::hasPlainConnection(const ConnectionList& list, int32_t id) {
 }
 
 int32_t RoadNetwork::findNearestNode(const Ogre::Vector3& position, float* distance) const {
+    refreshIndexes();
     int32_t best = -1;
     float bestSquared = SEARCH_RADIUS_SQUARED;
+    if (canSearchIndex(position)) {
+        // The grid visits nodes out of id order: a tie goes to the smaller id.
+        visitNearby(
+            position,
+            [&](const IndexedNode& node) {
+                const float squared = distanceSquaredXZ(node.x, node.z, position);
+                if (squared < bestSquared || (squared == bestSquared && best >= 0 && node.id < best)) {
+                    bestSquared = squared;
+                    best = node.id;
+                }
+            },
+            [&]() { return bestSquared; });
+        if (best >= 0 && distance)
+            *distance = std::sqrt(bestSquared);
+        return best;
+    }
     for (const auto& node : mNodes) {
         const float squared = distanceSquaredXZ(node.second.position, position);
         if (squared < bestSquared) {
@@ -118,6 +286,31 @@ int32_t RoadNetwork::findNearestNode(const Ogre::Vector3& position, float* dista
 }
 
 std::vector<int32_t> RoadNetwork::findNearestNodes(const Ogre::Vector3& position, uint32_t count) const {
+    refreshIndexes();
+    if (count > 0 && canSearchIndex(position)) {
+        // The count smallest (squared distance, id) pairs, in order: what
+        // the scan below keeps, whatever order the grid visits nodes in.
+        std::vector<std::pair<float, int32_t>> best;
+        best.reserve(size_t(count) + 1);
+        visitNearby(
+            position,
+            [&](const IndexedNode& node) {
+                const std::pair<float, int32_t> entry(distanceSquaredXZ(node.x, node.z, position), node.id);
+                if (best.size() == count && !(entry < best.back()))
+                    return;
+                best.insert(std::upper_bound(best.begin(), best.end(), entry), entry);
+                if (best.size() > count)
+                    best.pop_back();
+            },
+            [&]() {
+                return best.size() < count ? std::numeric_limits<float>::infinity() : best.back().first;
+            });
+        std::vector<int32_t> ids;
+        ids.reserve(best.size());
+        for (const auto& entry : best)
+            ids.push_back(entry.second);
+        return ids;
+    }
     std::set<std::pair<float, int32_t>> nearest;
     if (count > 0) {
         for (const auto& node : mNodes) {
@@ -176,31 +369,38 @@ float RoadNetwork::getDistanceToNearestConnection(const Ogre::Vector3& position)
 
 void RoadNetwork::findRoute(int32_t start, int32_t goal, DistanceTable& distances, PredecessorTable& predecessors,
                             bool headingPenalty, const Ogre::Vector3& heading) const {
+    refreshIndexes();
     const Ogre::Vector3 forward = headingPenalty ? flatHeading(heading) : Ogre::Vector3::ZERO;
     const float unreached = std::numeric_limits<float>::max();
-    distances.clear();
-    predecessors.clear();
-    for (const auto& entry : mGraph) {
-        distances[entry.first] = unreached;
-        for (const RoadNetworkConnection& connection : entry.second) {
-            distances[connection.target] = unreached;
-        }
-    }
-    distances[start] = 0.0f;
+    const size_t ids = size_t(mIdBound);
+    distances.assign(ids, unreached);
+    predecessors.assign(ids, -1);
+    if (start < 0 || size_t(start) >= ids)
+        return;
+    distances[size_t(start)] = 0.0f;
 
-    std::set<std::pair<float, int32_t>> open;
-    open.emplace(0.0f, start);
+    // The open set as a heap of (distance, id) pairs, smallest first; a
+    // node whose distance drops enters again and its older, larger pair is
+    // passed over when it comes up, so the pairs taken are those an ordered
+    // set with removal would give.
+    const std::greater<std::pair<float, int32_t>> later;
+    std::vector<std::pair<float, int32_t>>& open = mOpen;
+    open.clear();
+    open.emplace_back(0.0f, start);
     while (!open.empty()) {
-        const std::pair<float, int32_t> current = *open.begin();
-        open.erase(open.begin());
+        std::pop_heap(open.begin(), open.end(), later);
+        const std::pair<float, int32_t> current = open.back();
+        open.pop_back();
         const int32_t id = current.second;
+        const float base = distances[size_t(id)];
+        if (current.first != base)
+            continue;
         if (id == goal)
             break;
-        auto entry = mGraph.find(id);
-        if (entry == mGraph.end())
+        const ConnectionList* list = mListsById[size_t(id)];
+        if (!list)
             continue;
-        const float base = distances[id];
-        for (const RoadNetworkConnection& connection : entry->second) {
+        for (const RoadNetworkConnection& connection : *list) {
             float cost = connection.length + connection.extraCost;
             if (headingPenalty && id == start) {
                 const Ogre::Vector3 direction =
@@ -209,25 +409,34 @@ void RoadNetwork::findRoute(int32_t start, int32_t goal, DistanceTable& distance
                     cost += HEADING_PENALTY;
             }
             const float candidate = base + cost;
-            float& known = distances[connection.target];
+            // No node has a negative id; the rest lie within the bound.
+            if (connection.target < 0)
+                continue;
+            float& known = distances[size_t(connection.target)];
             if (known > candidate) {
-                open.erase(std::make_pair(known, connection.target));
                 known = candidate;
-                predecessors[connection.target] = id;
-                open.emplace(candidate, connection.target);
+                predecessors[size_t(connection.target)] = id;
+                open.emplace_back(candidate, connection.target);
+                std::push_heap(open.begin(), open.end(), later);
             }
         }
     }
+}
+
+std::list<int32_t> RoadNetwork::findRoute(int32_t start, int32_t goal, bool headingPenalty,
+                                          const Ogre::Vector3& heading) const {
+    findRoute(start, goal, mSearchDistances, mSearchPredecessors, headingPenalty, heading);
+    return extractRoute(goal, mSearchPredecessors);
 }
 
 std::list<int32_t> RoadNetwork::extractRoute(int32_t goal, const PredecessorTable& predecessors) {
     std::list<int32_t> route{goal};
     // The bound stops a cyclic table (negative costs) from looping forever.
     for (size_t steps = 0; steps <= predecessors.size(); ++steps) {
-        auto it = predecessors.find(route.front());
-        if (it == predecessors.end())
+        const int32_t id = route.front();
+        if (id < 0 || size_t(id) >= predecessors.size() || predecessors[size_t(id)] < 0)
             break;
-        route.push_front(it->second);
+        route.push_front(predecessors[size_t(id)]);
     }
     return route;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <utility>
 #include <vector>
 
 struct RoadNetworkNode {
@@ -30,8 +31,11 @@ public:
     // may outlive their node (callers remove them first).
     using Graph = std::map<int32_t, ConnectionList>;
     using NodeTable = std::map<int32_t, RoadNetworkNode>;
-    using DistanceTable = std::map<int32_t, float>;
-    using PredecessorTable = std::map<int32_t, int32_t>;
+    // Indexed by node id (ids are dense): a search sizes them to the ids
+    // handed out so far, so tables a caller keeps are reused as they are.
+    using DistanceTable = std::vector<float>;
+    // -1: no predecessor.
+    using PredecessorTable = std::vector<int32_t>;
 
     RoadNetwork() = default;
     virtual ~RoadNetwork() = default;
@@ -68,13 +72,56 @@ public:
     // start against the heading costs 15 more.
     void findRoute(int32_t start, int32_t goal, DistanceTable& distances, PredecessorTable& predecessors,
                    bool headingPenalty, const Ogre::Vector3& heading) const;
+    // The same search in the network's own tables, which every such search
+    // reuses (main thread only), and its route as extractRoute gives it.
+    std::list<int32_t> findRoute(int32_t start, int32_t goal, bool headingPenalty,
+                                 const Ogre::Vector3& heading) const;
     // From start to goal; the goal alone when the search never reached it.
     static std::list<int32_t> extractRoute(int32_t goal, const PredecessorTable& predecessors);
     // Searches between every ordered pair of nodes, proving they finish.
     void selfTest() const;
 
 private:
+    // One node of the spatial index: where it stands on x-z and its id.
+    struct IndexedNode {
+        float x;
+        float z;
+        int32_t id;
+    };
+
+    // Every change to the node or connection tables drops the indexes; the
+    // next query rebuilds them.
+    void dropIndexes() { mIndexesStale = true; }
+    void refreshIndexes() const;
+    // False when the spatial index cannot answer for the position (it is
+    // not finite or lies absurdly far away): the caller scans every node.
+    bool canSearchIndex(const Ogre::Vector3& position) const;
+    // Calls visit(node) for the indexed nodes ring by ring of grid cells
+    // around the position until reach() (a squared x-z distance) says that
+    // nothing farther can count.
+    template <typename Visit, typename Reach>
+    void visitNearby(const Ogre::Vector3& position, Visit visit, Reach reach) const;
+
     Graph mGraph;
     NodeTable mNodes;
     int32_t mNextId = 0;
+    // One more than the largest id a node or a connection has used.
+    int32_t mIdBound = 0;
+
+    // Derived from the tables above: the connection lists by id, and the
+    // nodes sorted into a square grid over their x-z extent (ascending ids
+    // within a cell), for the nearest-node queries.
+    mutable bool mIndexesStale = true;
+    mutable std::vector<const ConnectionList*> mListsById;
+    mutable std::vector<int32_t> mCellStarts;
+    mutable std::vector<IndexedNode> mCellNodes;
+    mutable float mGridOriginX = 0.0f;
+    mutable float mGridOriginZ = 0.0f;
+    mutable float mCellSize = 1.0f;
+    mutable int32_t mGridColumns = 0;
+    mutable int32_t mGridRows = 0;
+    // Scratch of the searches.
+    mutable std::vector<std::pair<float, int32_t>> mOpen;
+    mutable DistanceTable mSearchDistances;
+    mutable PredecessorTable mSearchPredecessors;
 };

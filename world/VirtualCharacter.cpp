@@ -280,10 +280,7 @@ void VirtualCharacter::replan(const RoadNetwork& network, const Ogre::Vector3& o
         mDestination = orderTarget;
         return;
     }
-    RoadNetwork::DistanceTable distances;
-    RoadNetwork::PredecessorTable predecessors;
-    network.findRoute(start, goal, distances, predecessors, false, Ogre::Vector3::ZERO);
-    const std::list<int32_t> route = RoadNetwork::extractRoute(goal, predecessors);
+    const std::list<int32_t> route = network.findRoute(start, goal, false, Ogre::Vector3::ZERO);
     mRoute.assign(route.begin(), route.end());
     if (mRoute.empty() || mRoute.front() != start || goal == start) {
         abandonRoute(leaveOnArrival);

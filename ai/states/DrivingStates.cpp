@@ -549,11 +549,8 @@ void Driving::updateRoute() {
                 route.clear();
             } else {
                 const bool penalty = !(spec && spec->tracked) && dEnd >= NEAR_ROUTE_END;
-                routeDistances.clear();
-                routePredecessors.clear();
-                network->findRoute(start, goalNode, routeDistances, routePredecessors, penalty,
-                                   vehicle->getForwardAxis());
-                const std::list<int32_t> found = RoadNetwork::extractRoute(goalNode, routePredecessors);
+                const std::list<int32_t> found =
+                    network->findRoute(start, goalNode, penalty, vehicle->getForwardAxis());
                 route.assign(found.begin(), found.end());
                 if (route.size() >= 2) {
                     const Ogre::Vector3 fwd = flat(vehicle->getForwardAxis());

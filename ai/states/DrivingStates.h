@@ -127,8 +127,6 @@ private:
     std::vector<WorldBlock*> probeBlocks;
     std::vector<Vehicle*> probeVehicles;
     std::vector<Grenade*> probeGrenades;
-    RoadNetwork::DistanceTable routeDistances;
-    RoadNetwork::PredecessorTable routePredecessors;
 };
 
 // Drives toward the current target.

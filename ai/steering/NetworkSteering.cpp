@@ -84,10 +84,7 @@ void NetworkSteering::replan() {
         }
         const int32_t end = network->findNearestNode(goal);
         if (start >= 0 && end >= 0) {
-            distances.clear();
-            predecessors.clear();
-            network->findRoute(start, end, distances, predecessors, false, Ogre::Vector3::ZERO);
-            const std::list<int32_t> found = RoadNetwork::extractRoute(end, predecessors);
+            const std::list<int32_t> found = network->findRoute(start, end, false, Ogre::Vector3::ZERO);
             route.assign(found.rbegin(), found.rend());
             const std::vector<NetworkResolver>& resolvers = game->getNetworkResolvers();
             if (resolverIndex >= 0 && size_t(resolverIndex) < resolvers.size() &&

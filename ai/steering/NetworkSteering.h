@@ -5,7 +5,6 @@
 #include <OgreVector.h>
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class Game;
@@ -67,9 +66,6 @@ private:
     bool periodicReplan = true;
     int32_t resolverIndex = -1;
     bool climbing = false;
-    // Kept for the route search.
-    std::map<int32_t, float> distances;
-    std::map<int32_t, int32_t> predecessors;
 };
 
 }  // namespace SteeringBehaviours

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -161,7 +162,8 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     RoadNetwork::PredecessorTable predecessors;
     // A goal no node has: the search reaches everything it can.
     road.findRoute(bridge, -1, distances, predecessors, false, Ogre::Vector3::ZERO);
-    EXPECT_EQ(predecessors.size() + 1, road.getNodes().size());
+    EXPECT_EQ(size_t(std::count_if(predecessors.begin(), predecessors.end(), [](int32_t p) { return p >= 0; })) + 1,
+              road.getNodes().size());
     EXPECT_EQ(water.getNodes().size(), 106u);
     EXPECT_EQ(ground.getNodes().size(), 20860u);
 }

@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
 using TestSupport::LogCapture;
 
 namespace {
@@ -19,6 +28,86 @@ struct RoadNetworkTest : ::testing::Test {
     LogCapture capture;
     RoadNetwork network;
 };
+
+float roadSquaredXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) {
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+// The nearest-node queries by their definition: every node in id order.
+int32_t roadNearestByScan(const RoadNetwork& network, const Ogre::Vector3& position, float& distance) {
+    int32_t best = -1;
+    float bestSquared = 1000000.0f;
+    for (const auto& node : network.getNodes()) {
+        const float squared = roadSquaredXZ(node.second.position, position);
+        if (squared < bestSquared) {
+            bestSquared = squared;
+            best = node.first;
+        }
+    }
+    distance = std::sqrt(bestSquared);
+    return best;
+}
+
+std::vector<int32_t> roadNearestCountByScan(const RoadNetwork& network, const Ogre::Vector3& position,
+                                            size_t count) {
+    std::vector<std::pair<float, int32_t>> all;
+    for (const auto& node : network.getNodes())
+        all.emplace_back(roadSquaredXZ(node.second.position, position), node.first);
+    std::sort(all.begin(), all.end());
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < std::min(count, all.size()); ++i)
+        ids.push_back(all[i].second);
+    return ids;
+}
+
+// The route search by its definition: ordered tables and an ordered open
+// set from which a node's old pair is removed.
+void roadRouteBySet(const RoadNetwork& network, int32_t start, int32_t goal, bool headingPenalty,
+                    const Ogre::Vector3& heading, std::map<int32_t, float>& distances,
+                    std::map<int32_t, int32_t>& predecessors) {
+    Ogre::Vector3 forward(heading.x, 0.0f, heading.z);
+    if (forward.length() > 1e-8f)
+        forward.normalise();
+    distances.clear();
+    predecessors.clear();
+    for (const auto& entry : network.getGraph()) {
+        distances[entry.first] = std::numeric_limits<float>::max();
+        for (const RoadNetworkConnection& connection : entry.second)
+            distances[connection.target] = std::numeric_limits<float>::max();
+    }
+    distances[start] = 0.0f;
+    std::set<std::pair<float, int32_t>> open{{0.0f, start}};
+    while (!open.empty()) {
+        const int32_t id = open.begin()->second;
+        open.erase(open.begin());
+        if (id == goal)
+            break;
+        auto entry = network.getGraph().find(id);
+        if (entry == network.getGraph().end())
+            continue;
+        const float base = distances[id];
+        for (const RoadNetworkConnection& connection : entry->second) {
+            float cost = connection.length + connection.extraCost;
+            if (headingPenalty && id == start) {
+                Ogre::Vector3 direction = network.getNode(connection.target).position - network.getNode(start).position;
+                if (direction.length() > 1e-8f)
+                    direction.normalise();
+                if (direction.dotProduct(forward) < 0.0f)
+                    cost += 15.0f;
+            }
+            const float candidate = base + cost;
+            float& known = distances[connection.target];
+            if (known > candidate) {
+                open.erase(std::make_pair(known, connection.target));
+                known = candidate;
+                predecessors[connection.target] = id;
+                open.emplace(candidate, connection.target);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -130,4 +219,83 @@ TEST_F(RoadNetworkTest, RouteSearch) {
     network.selfTest();
     EXPECT_TRUE(capture.contains("doing network test"));
     EXPECT_TRUE(capture.contains("test ok"));
+}
+
+TEST_F(RoadNetworkTest, IndexedNearestSearchesAgreeWithAScanOfEveryNode) {
+    // Whole-number spots make equal distances common; a far cluster and
+    // removed nodes check the edges of the index.
+    std::mt19937 random(57);
+    std::uniform_int_distribution<int32_t> spot(0, 599);
+    for (int32_t i = 0; i < 1500; ++i)
+        network.addNode(nodeAt(float(spot(random)), float(spot(random) / 3)));
+    network.addNode(nodeAt(5000.0f, 5000.0f));
+    network.addNode(nodeAt(5000.0f, 5000.0f));
+    std::uniform_real_distribution<float> query(-1500.0f, 2100.0f);
+    auto compareAt = [&](const Ogre::Vector3& position) {
+        float expectedDistance = 0.0f;
+        const int32_t expected = roadNearestByScan(network, position, expectedDistance);
+        float distance = -1.0f;
+        EXPECT_EQ(network.findNearestNode(position, &distance), expected) << position;
+        if (expected >= 0) {
+            EXPECT_EQ(distance, expectedDistance) << position;
+        }
+        for (uint32_t count : {1u, 10u, 2000u})
+            EXPECT_EQ(network.findNearestNodes(position, count), roadNearestCountByScan(network, position, count))
+                << position << " count " << count;
+    };
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t i = 0; i < 300; ++i) {
+            compareAt(Ogre::Vector3(query(random), 0.0f, query(random)));
+            compareAt(Ogre::Vector3(float(spot(random)) + 0.5f, 7.0f, float(spot(random) / 3)));
+        }
+        compareAt(Ogre::Vector3(5000.0f, 0.0f, 4000.0f));
+        compareAt(Ogre::Vector3(-1.0e9f, 0.0f, 3.0f));
+        for (int32_t id = 0; id < 1500; id += 3)
+            network.removeNode(id);
+    }
+    EXPECT_EQ(network.findNearestNode(Ogre::Vector3(std::nanf(""), 0.0f, 0.0f)), -1);
+}
+
+TEST_F(RoadNetworkTest, RouteSearchAgreesWithAnOrderedSetSearch) {
+    // A grid with whole-number costs (many equal routes), one-way links,
+    // climbs and an unreachable corner.
+    const int32_t side = 14;
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c)
+            network.addNode(nodeAt(float(c) * 4.0f, float(r) * 4.0f));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> cost(1, 3);
+    for (int32_t r = 0; r < side - 1; ++r) {
+        for (int32_t c = 0; c < side - 1; ++c) {
+            const int32_t id = r * side + c;
+            network.connectBoth(id, id + 1, float(cost(random)), 0.0f, true);
+            network.connect(id, id + side, float(cost(random)), float(cost(random) - 1), true);
+            if (cost(random) == 1)
+                network.connect(id + side, id, 1.0f, 0.0f, true);
+        }
+    }
+    const int32_t lonely = network.addNode(nodeAt(-50.0f, -50.0f));
+    RoadNetwork::DistanceTable distances;
+    RoadNetwork::PredecessorTable predecessors;
+    std::map<int32_t, float> expectedDistances;
+    std::map<int32_t, int32_t> expectedPredecessors;
+    std::uniform_int_distribution<int32_t> node(0, side * side - 1);
+    for (int32_t i = 0; i < 60; ++i) {
+        const int32_t start = node(random);
+        const int32_t goal = i % 10 == 0 ? -1 : (i % 10 == 1 ? lonely : node(random));
+        const bool penalty = i % 2 == 0;
+        const Ogre::Vector3 heading(float(i % 3) - 1.0f, 0.0f, 1.0f);
+        roadRouteBySet(network, start, goal, penalty, heading, expectedDistances, expectedPredecessors);
+        network.findRoute(start, goal, distances, predecessors, penalty, heading);
+        std::map<int32_t, int32_t> found;
+        for (size_t id = 0; id < predecessors.size(); ++id) {
+            if (predecessors[id] >= 0)
+                found[int32_t(id)] = predecessors[id];
+        }
+        EXPECT_EQ(found, expectedPredecessors) << start << " to " << goal;
+        for (const auto& entry : expectedDistances)
+            EXPECT_EQ(distances[size_t(entry.first)], entry.second) << entry.first;
+        EXPECT_EQ(network.findRoute(start, goal, penalty, heading),
+                  RoadNetwork::extractRoute(goal, predecessors));
+    }
 }
