@@ -14,6 +14,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ai/states/AiState.h"
-#include "world/RoadNetwork.h"
 
 #include <OgreVector.h>
 
@@ -13,6 +12,7 @@
 class Character;
 class FighterAi;
 class Grenade;
+class RoadNetwork;
 class Vehicle;
 class WorldBlock;
 
