@@ -10,6 +10,7 @@
 #include "tests/support/RecordingConsole.h"
 #include "tests/support/ScriptedMetaGame.h"
 
+#include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include <memory>
@@ -47,9 +48,14 @@ struct MetaGameStage {
         console->lines.clear();
         TiXmlDocument document;
         document.Parse(text.c_str());
+        const TiXmlElement* root = document.RootElement();
+        if (!root) {
+            ADD_FAILURE() << "not a command: " << text;
+            return {};
+        }
         MetaGameCommandHandler handler;
         handler.setGame(&game);
-        handler.handleCommand(*document.RootElement());
+        handler.handleCommand(*root);
         return console->lines;
     }
 
