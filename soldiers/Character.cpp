@@ -32,6 +32,7 @@
 #include "world/StaticObject.h"
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -58,7 +59,7 @@ uint64_t nextCreationNumber = 0;
 
 bool CharacterOrder::operator()(const Character* a, const Character* b) const {
     if (!a || !b)
-        return a < b;
+        return std::less<const Character*>()(a, b);
     return a->getCreationNumber() < b->getCreationNumber();
 }
 

@@ -355,8 +355,8 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_GT(run.events->counts["call"], 0);
     EXPECT_GT(landedCalls, 0);
     // Not yet within the run's minutes on this map (left for the battle's
-    // later work): a capture and the win; vehicles wait for the AI's
-    // driving.
+    // later work): a capture and the win, and a vehicle the AI drives off
+    // in (a leader may take a seat, but nobody drives).
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
     EXPECT_TRUE(capture.contains("check = 0"));
