@@ -367,7 +367,8 @@ void FightingDefault::update(float dt) {
         }
     }
 
-    if (activeSubState() == enteringVehicle && isVehicleStillUsable(enteringVehicle->getVehicle(), ai)) {
+    if (activeSubState() == enteringVehicle && isVehicleStillUsable(enteringVehicle->getVehicle(), ai) &&
+        !enteringVehicle->giveUpIfStalled()) {
         changeSubState(enteringVehicle, dt, false);
         return;
     }

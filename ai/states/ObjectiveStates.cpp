@@ -63,7 +63,9 @@ void ExecutingObjective::update(float dt) {
     if (activeSubState() == gatheringSupplies)
         next = gatheringSupplies;
     else if (activeSubState() == enteringVehicle)
-        next = isVehicleStillUsable(enteringVehicle->getVehicle(), ai) ? static_cast<State*>(enteringVehicle) : idling;
+        next = isVehicleStillUsable(enteringVehicle->getVehicle(), ai) && !enteringVehicle->giveUpIfStalled()
+                   ? static_cast<State*>(enteringVehicle)
+                   : idling;
     else
         next = chooseObjective(dt);
     changeSubState(next, dt, false);
@@ -113,7 +115,8 @@ State* ExecutingObjective::chooseObjective(float dt) {
         moving->setTarget(person->getOrderTarget());
         return moving;
     }
-    if (team && spec.USES_VEHICLES && squadSize <= spec.MAX_SQUAD_SIZE_TO_PICK_STATIC_VEHICLE) {
+    // A soldier who gave up a seat he could not reach keeps off guns too.
+    if (team && ai->mayUseVehicles() && squadSize <= spec.MAX_SQUAD_SIZE_TO_PICK_STATIC_VEHICLE) {
         vehicleTimer -= dt;
         if (vehicleTimer < 0.0f) {
             vehicleTimer = spec.CHECK_VEHICLES_INTERVAL;

@@ -22,12 +22,18 @@
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
 
+#include <limits>
+
 namespace {
 
 // Nearer than this the soldier may touch the vehicle he boards from outside.
 const float TOUCH_DISTANCE = 3.0f;
 const float JUMP_IN_DISTANCE = 1.0f;
 const float FROM_OUTSIDE_DOT = -0.25f;
+// A boarding soldier who gets no nearer to his vehicle by this much within
+// this time is stalled.
+const float BOARDING_PROGRESS = 1.0f;
+const float BOARDING_PATIENCE = 10.0f;
 const float LEAVE_UNDER_FIRE_CHANCE = 0.01f;
 const int32_t GUNNER_CHANNEL = 1;
 const float GUNNER_BLAST_AIM_RAISE = 0.3f;
@@ -58,12 +64,33 @@ EnteringVehicle::EnteringVehicle(Game* game, FighterAi* ai) : Moving(game, ai) {
     run = true;
 }
 
+void EnteringVehicle::onEnter() {
+    Moving::onEnter();
+    closestDistance = std::numeric_limits<float>::max();
+    stallTimer = BOARDING_PATIENCE;
+}
+
+bool EnteringVehicle::giveUpIfStalled() {
+    if (!isStalled())
+        return false;
+    ai->log("can't get to the vehicle, give it up");
+    ai->banVehicles();
+    return true;
+}
+
 void EnteringVehicle::update(float dt) {
     Moving::update(dt);
     Character* soldier = ai->getCharacter();
     const Ogre::Vector3 position = soldier->getPosition();
     bool fromOutside = false;
     if (vehicle) {
+        const float approach = distanceXZ(position, vehicle->getPosition());
+        if (approach < closestDistance - BOARDING_PROGRESS) {
+            closestDistance = approach;
+            stallTimer = BOARDING_PATIENCE;
+        } else {
+            stallTimer -= dt;
+        }
         ai->setAvoidVehicles(true);
         // Squad members spread over the free seats in their squad's order.
         const TeamInfo* team = ai->getTeamInfo();

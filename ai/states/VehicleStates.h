@@ -23,14 +23,23 @@ class EnteringVehicle : public Moving {
 public:
     EnteringVehicle(Game* game, FighterAi* ai);
 
+    void onEnter() override;
     void update(float dt) override;
     void onExit() override;
 
     void setVehicle(Vehicle* value) { vehicle = value; }
     Vehicle* getVehicle() const { return vehicle; }
+    // The soldier has come no nearer to the vehicle for a while: its seat
+    // is out of his reach (crowded, or off the paths he can walk).
+    bool isStalled() const { return stallTimer < 0.0f; }
+    // A stalled soldier gives the vehicle up and keeps off vehicles for a
+    // while, so that his parent turns to his orders; true when he did.
+    bool giveUpIfStalled();
 
 private:
     Vehicle* vehicle = nullptr;
+    float closestDistance = 0.0f;
+    float stallTimer = 0.0f;
 };
 
 // Does nothing: the idle child of several states.

@@ -1,6 +1,7 @@
 #include "ai/FighterAi.h"
 #include "ai/states/DrivingStates.h"
 #include "ai/states/Idling.h"
+#include "ai/states/ObjectiveStates.h"
 #include "ai/states/VehicleStates.h"
 #include "ai/steering/MoveTarget.h"
 #include "config/CharacterAiSpec.h"
@@ -291,6 +292,32 @@ TEST(VehicleStates, AtAQuietGunASoldierStaysWhileTheChoiceStillLikesIt) {
         EXPECT_EQ(stage.gunner->getWantsJump(), c.jumps) << c.line;
         if (!c.jumps)
             EXPECT_FLOAT_EQ(fighting->getNoEnemiesTimer(), 60.0f);
+    }
+}
+
+// A leader without an order goes for the gun. One who comes no nearer to it
+// (its seat out of his reach) gives it up after 10 s and keeps off vehicles
+// for a minute; one who keeps closing in goes on.
+TEST(VehicleStates, ALeaderWhoGetsNoNearerToTheGunGivesItUp) {
+    struct Case {
+        float closingSpeed;
+        bool givesUp;
+    } cases[] = {{0.0f, true}, {0.4f, false}};
+    for (const Case& c : cases) {
+        MountedGunStage stage;
+        stage.gunner->getCharacter()->setVehicle(nullptr, -1);
+        ExecutingObjective* objective =
+            stage.parent.addSubState(std::make_unique<ExecutingObjective>(&stage.kit.game, stage.leader));
+        stage.parent.changeSubState(objective, AI_STEP, false);
+        ASSERT_EQ(objective->activeSubState(), objective->getEnteringVehicle());
+        Character* soldier = stage.leader->getCharacter();
+        for (int32_t i = 0; i < int32_t(20.0f / AI_STEP); ++i) {
+            soldier->setPosition(soldier->getPosition() - Ogre::Vector3(c.closingSpeed * AI_STEP, 0.0f, 0.0f));
+            stage.parent.changeSubState(objective, AI_STEP, false);
+        }
+        EXPECT_EQ(objective->activeSubState() == objective->getEnteringVehicle(), !c.givesUp) << c.closingSpeed;
+        EXPECT_EQ(BoardingStage::logged(stage.leader, "can't get to the vehicle, give it up"), c.givesUp);
+        EXPECT_EQ(stage.leader->mayUseVehicles(), !c.givesUp);
     }
 }
 
