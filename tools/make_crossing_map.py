@@ -253,8 +253,11 @@ def objects(d):
     d.rect("item_supply_south", (532, 724), (2, 1), desc="type=stash")
     d.rect("weapon_rack_south", (492, 724), (2, 1), desc="type=weapon_rack;soldier_group=rifleman")
     d.rect("hitbox_bridge_middle", (512, 512), (20, 20), colour="#ff00ff")
+    # The bridge's grid is 42 wide so that its nodes lie between the deck's
+    # railings and the bank's slope, never on a railing: a node on one would
+    # join the deck to the river bed below it.
     for name, centre, size in (("north", NORTH, (140, 130)), ("south", SOUTH, (140, 130)),
-                               ("bridge", BRIDGE_BASE, (40, 110))):
+                               ("bridge", BRIDGE_BASE, (42, 110))):
         d.rect("network_resolver_" + name, centre, size, colour="#00ffff", desc="step=2")
     d.rect("generic_node_flag_north", (512, 280), (1, 1), desc="tag=flag")
     d.path("generic_node_patrol", polyline([(420, 420), (600, 420), (600, 600)]), desc="tag=patrol")

@@ -363,7 +363,9 @@ def markers(d):
     for name, x in (("west", 860.0), ("east", 1190.0)):
         d.rect("spawn_vehicle_boat_" + name, (x, round(river_z(x), 1)), (3, 5), colour="#30a0c0",
                desc="type=vehicle;key=boat")
-    d.rect("network_resolver_bridge", (BRIDGE_X, RIVER_Z), (40, 110), colour="#00ffff", desc="step=2")
+    # 42 wide, so that no node of the bridge's grid lies on a railing and
+    # joins the deck to the river bed below it.
+    d.rect("network_resolver_bridge", (BRIDGE_X, RIVER_Z), (42, 110), colour="#00ffff", desc="step=2")
     for name, centre, size in (("west", (2, 1024), (4, 2036)), ("east", (2046, 1024), (4, 2036)),
                                ("north", (1024, 2), (2036, 4)), ("south", (1024, 2046), (2036, 4))):
         d.rect("boundary_" + name, centre, size, colour="#000000")

@@ -744,7 +744,7 @@ const char* const CROSSING_LOAD_LINES[] = {
     // One pass per network resolver: the bases' and the bridge's.
     "generate ground nav map done\n  nodes: 1292\n  connections: 1292\n",
     "generate ground nav map done\n  nodes: 2514\n  connections: 2514\n",
-    "generate ground nav map done\n  nodes: 3397\n  connections: 3397\n",
+    "generate ground nav map done\n  nodes: 3391\n  connections: 3391\n",
     // The first match, on the fixed seed of the default save.
     "game reset\n",
     "savename _default.save\n",

@@ -165,5 +165,5 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     EXPECT_EQ(size_t(std::count_if(predecessors.begin(), predecessors.end(), [](int32_t p) { return p >= 0; })) + 1,
               road.getNodes().size());
     EXPECT_EQ(water.getNodes().size(), 106u);
-    EXPECT_EQ(ground.getNodes().size(), 20860u);
+    EXPECT_EQ(ground.getNodes().size(), 20854u);
 }
