@@ -302,7 +302,8 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
 }
 
 // With no_simulation every block is active from the match start: the AI
-// soldiers leave their bases, shoot, throw, wound, heal, call and kill.
+// soldiers leave their bases, shoot, throw, wound, heal, call and kill, take
+// a base, and a win brings the next match.
 TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     WholeBattleRun run({"no_simulation"});
     ASSERT_TRUE(run.game.isServer());
@@ -325,7 +326,16 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     // A call is taken off its faction's queue once its last round has landed.
     std::map<int32_t, const Faction*> queuedCalls;
     int32_t landedCalls = 0;
-    run.runSeconds(150.0f, [&] {
+    std::vector<int32_t> winSteps;
+    int32_t nextMatches = 0;
+    bool winnerShown = false;
+    run.runSeconds(330.0f, [&] {
+        const bool shown = run.game.getWinnerFactionId() >= 0;
+        if (shown && !winnerShown)
+            winSteps.push_back(run.stepCount);
+        if (!shown && winnerShown)
+            ++nextMatches;
+        winnerShown = shown;
         if (run.stepCount % 60 != 0)
             return;
         std::map<int32_t, const Faction*> queued;
@@ -354,9 +364,18 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_GT(run.events->counts["healedByMedic"], 0);
     EXPECT_GT(run.events->counts["call"], 0);
     EXPECT_GT(landedCalls, 0);
-    // Not yet within the run's minutes on this map (left for the battle's
-    // later work): a capture and the win, and a vehicle the AI drives off
-    // in (a leader may take a seat, but nobody drives).
+    // The attackers take a base; a side wins, and the win brings the next
+    // match a minute later. Not yet within the run: a vehicle the AI drives
+    // off in (a leader may take a seat, but nobody drives).
+    EXPECT_GT(run.events->counts["base"], 0);
+    ASSERT_GT(run.events->counts["won"], 0);
+    EXPECT_EQ(run.sentCount("match_result"), run.events->counts["won"]);
+    EXPECT_EQ(int32_t(winSteps.size()), run.events->counts["won"]);
+    const int32_t followed = int32_t(std::count_if(winSteps.begin(), winSteps.end(),
+                                                   [&](int32_t step) { return step + 61 * 60 < run.stepCount; }));
+    EXPECT_GE(followed, 1);
+    EXPECT_GE(nextMatches, followed);
+    EXPECT_EQ(logCount("new game created"), 1 + nextMatches);
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
     EXPECT_TRUE(capture.contains("check = 0"));
