@@ -11,8 +11,8 @@ terrain layers into media/ (the layers' plain textures are those of the
 crossing map). Everything is drawn from simple shapes and a fixed sequence of
 pseudo-random numbers and written in a fixed order, so a rerun remakes the
 files byte for byte; only the Python standard library is needed.
-map_config.xml, misc_text.xml and all_static_objects.xml beside them are
-written by hand.
+map_config.xml, init_match.xml, misc_text.xml and all_static_objects.xml
+beside them are written by hand.
 
 With the server's default match settings (13 soldiers per base) the two
 sides start with 14 and 18 bases, and their capacities add up to 400.
