@@ -4,6 +4,7 @@
 #include "core/MathUtil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -47,23 +48,33 @@ Ogre::Vector3 flatHeading(const Ogre::Vector3& heading) {
     return normalisedIfLong(Ogre::Vector3(heading.x, 0.0f, heading.z));
 }
 
+// The last revision any network took.
+std::atomic<uint64_t> lastRevision{0};
+
 }  // namespace
+
+RoadNetwork::RoadNetwork() : mRevision(++lastRevision) {}
+
+void RoadNetwork::noteChange() {
+    mRevision = ++lastRevision;
+    mIndexesStale = true;
+}
 
 int32_t RoadNetwork::addNode(const RoadNetworkNode& node) {
     const int32_t id = mNextId++;
     mNodes[id] = node;
     mIdBound = std::max(mIdBound, id + 1);
-    dropIndexes();
+    noteChange();
     return id;
 }
 
 void RoadNetwork::removeNode(int32_t id) {
     mNodes.erase(id);
-    dropIndexes();
+    noteChange();
 }
 
 void RoadNetwork::connect(int32_t from, int32_t to, float length, float extraCost, bool quiet) {
-    dropIndexes();
+    noteChange();
     mIdBound = std::max({mIdBound, from + 1, to + 1});
     ConnectionList& list = mGraph[from];
     for (const RoadNetworkConnection& connection : list) {
@@ -87,7 +98,7 @@ void RoadNetwork::connectByDistance(int32_t a, int32_t b, bool quiet) {
 }
 
 void RoadNetwork::removeConnection(int32_t from, int32_t to) {
-    dropIndexes();
+    noteChange();
     auto entry = mGraph.find(from);
     if (entry == mGraph.end())
         return;
@@ -112,7 +123,7 @@ void RoadNetwork::pruneNodes() {
         logVerbose("removing node id=" + std::to_string(id));
         mNodes.erase(id);
     }
-    dropIndexes();
+    noteChange();
 }
 
 void RoadNetwork::refreshIndexes() const {

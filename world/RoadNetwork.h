@@ -37,7 +37,7 @@ public:
     // -1: no predecessor.
     using PredecessorTable = std::vector<int32_t>;
 
-    RoadNetwork() = default;
+    RoadNetwork();
     virtual ~RoadNetwork() = default;
     RoadNetwork(const RoadNetwork&) = delete;
     RoadNetwork& operator=(const RoadNetwork&) = delete;
@@ -56,6 +56,10 @@ public:
     const NodeTable& getNodes() const { return mNodes; }
     const Graph& getGraph() const { return mGraph; }
     bool isEmpty() const { return mNodes.empty(); }
+    // Changes with every change to the nodes or connections and is never
+    // shared by two networks: a route found at one revision holds while the
+    // revision stays.
+    uint64_t getRevision() const { return mRevision; }
     static bool hasPlainConnection(const ConnectionList& list, int32_t id);
 
     // -1 when no node lies within 1000 on the x-z plane; ties go to the
@@ -89,9 +93,9 @@ private:
         int32_t id;
     };
 
-    // Every change to the node or connection tables drops the indexes; the
-    // next query rebuilds them.
-    void dropIndexes() { mIndexesStale = true; }
+    // Every change to the node or connection tables takes a new revision and
+    // drops the indexes; the next query rebuilds them.
+    void noteChange();
     void refreshIndexes() const;
     // False when the spatial index cannot answer for the position (it is
     // not finite or lies absurdly far away): the caller scans every node.
@@ -107,6 +111,7 @@ private:
     int32_t mNextId = 0;
     // One more than the largest id a node or a connection has used.
     int32_t mIdBound = 0;
+    uint64_t mRevision = 0;
 
     // Derived from the tables above: the connection lists by id, and the
     // nodes sorted into a square grid over their x-z extent (ascending ids

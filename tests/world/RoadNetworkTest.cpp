@@ -176,6 +176,32 @@ TEST_F(RoadNetworkTest, ConnectionsAreUniqueAndRemovable) {
     EXPECT_EQ(network.addNode(nodeAt(0.0f, 0.0f)), 2);
 }
 
+TEST_F(RoadNetworkTest, EveryChangeTakesANewRevision) {
+    RoadNetwork other;
+    EXPECT_NE(other.getRevision(), network.getRevision());
+    std::set<uint64_t> seen{other.getRevision(), network.getRevision()};
+    auto expectNew = [&](const char* change) {
+        EXPECT_TRUE(seen.insert(network.getRevision()).second) << change;
+    };
+    const int32_t a = network.addNode(nodeAt(0.0f, 0.0f));
+    expectNew("add");
+    const int32_t b = network.addNode(nodeAt(3.0f, 4.0f));
+    expectNew("add");
+    network.connectByDistance(a, b, true);
+    expectNew("connect");
+    // Queries and searches leave it.
+    const uint64_t before = network.getRevision();
+    network.findNearestNode(Ogre::Vector3::ZERO);
+    network.findRoute(a, b, false, Ogre::Vector3::ZERO);
+    EXPECT_EQ(network.getRevision(), before);
+    network.removeConnection(a, b);
+    expectNew("remove connection");
+    network.pruneNodes();
+    expectNew("prune");
+    network.removeNode(b);
+    expectNew("remove node");
+}
+
 TEST_F(RoadNetworkTest, MissingNodeIsFatal) {
     EXPECT_THROW(network.getNode(4), std::exception);
     EXPECT_TRUE(capture.contains("ERROR, querying non-existent road network node id=4"));
