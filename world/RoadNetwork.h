@@ -105,6 +105,11 @@ private:
     // nothing farther can count.
     template <typename Visit, typename Reach>
     void visitNearby(const Ogre::Vector3& position, Visit visit, Reach reach) const;
+    // The shortest-route search into tables that answer distance(id) and
+    // take reach(id, distance, predecessor), sized to the ids handed out.
+    template <typename Tables>
+    void search(int32_t start, int32_t goal, Tables& tables, bool headingPenalty,
+                const Ogre::Vector3& heading) const;
 
     Graph mGraph;
     NodeTable mNodes;
@@ -113,10 +118,11 @@ private:
     int32_t mIdBound = 0;
     uint64_t mRevision = 0;
 
-    // Derived from the tables above: the connection lists by id, and the
-    // nodes sorted into a square grid over their x-z extent (ascending ids
-    // within a cell), for the nearest-node queries.
+    // Derived from the tables above: the node records and connection lists
+    // by id, and the nodes sorted into a square grid over their x-z extent
+    // (ascending ids within a cell), for the nearest-node queries.
     mutable bool mIndexesStale = true;
+    mutable std::vector<const RoadNetworkNode*> mNodesById;
     mutable std::vector<const ConnectionList*> mListsById;
     mutable std::vector<int32_t> mCellStarts;
     mutable std::vector<IndexedNode> mCellNodes;
@@ -125,8 +131,12 @@ private:
     mutable float mCellSize = 1.0f;
     mutable int32_t mGridColumns = 0;
     mutable int32_t mGridRows = 0;
-    // Scratch of the searches.
+    // Scratch of the searches. The network's own tables hold an entry only
+    // where its stamp is the current search's, so that a search costs what
+    // it visits rather than the whole network.
     mutable std::vector<std::pair<float, int32_t>> mOpen;
     mutable DistanceTable mSearchDistances;
     mutable PredecessorTable mSearchPredecessors;
+    mutable std::vector<uint32_t> mSearchStamps;
+    mutable uint32_t mSearchStamp = 0;
 };
