@@ -183,11 +183,16 @@ void RoadNetwork::refreshIndexes() const {
         if (node.first >= 0 && node.first < mIdBound)
             mNodesById[size_t(node.first)] = &node.second;
     }
-    mListsById.assign(size_t(mIdBound), nullptr);
+    mLinkStarts.assign(size_t(mIdBound) + 1, 0);
+    mLinks.clear();
     for (const auto& entry : mGraph) {
-        if (entry.first >= 0 && entry.first < mIdBound)
-            mListsById[size_t(entry.first)] = &entry.second;
+        if (entry.first >= 0 && entry.first < mIdBound) {
+            mLinkStarts[size_t(entry.first) + 1] = uint32_t(entry.second.size());
+            mLinks.insert(mLinks.end(), entry.second.begin(), entry.second.end());
+        }
     }
+    for (size_t i = 1; i < mLinkStarts.size(); ++i)
+        mLinkStarts[i] += mLinkStarts[i - 1];
 
     mGridColumns = 0;
     mGridRows = 0;
@@ -461,10 +466,9 @@ void RoadNetwork::search(int32_t start, int32_t goal, Tables& tables, bool headi
             continue;
         if (id == goal)
             break;
-        const ConnectionList* list = mListsById[size_t(id)];
-        if (!list)
-            continue;
-        for (const RoadNetworkConnection& connection : *list) {
+        const uint32_t last = mLinkStarts[size_t(id) + 1];
+        for (uint32_t link = mLinkStarts[size_t(id)]; link < last; ++link) {
+            const RoadNetworkConnection& connection = mLinks[link];
             float cost = connection.length + connection.extraCost;
             if (headingPenalty && id == start) {
                 const Ogre::Vector3 direction =

@@ -118,12 +118,16 @@ private:
     int32_t mIdBound = 0;
     uint64_t mRevision = 0;
 
-    // Derived from the tables above: the node records and connection lists
-    // by id, and the nodes sorted into a square grid over their x-z extent
-    // (ascending ids within a cell), for the nearest-node queries.
+    // Derived from the tables above: the node records by id; every
+    // connection list copied into one array in id order (an id's list runs
+    // from its start to the next id's), which a search walks without
+    // chasing each list to its own place on the heap; and the nodes sorted
+    // into a square grid over their x-z extent (ascending ids within a
+    // cell), for the nearest-node queries.
     mutable bool mIndexesStale = true;
     mutable std::vector<const RoadNetworkNode*> mNodesById;
-    mutable std::vector<const ConnectionList*> mListsById;
+    mutable std::vector<uint32_t> mLinkStarts;
+    mutable std::vector<RoadNetworkConnection> mLinks;
     mutable std::vector<int32_t> mCellStarts;
     mutable std::vector<IndexedNode> mCellNodes;
     mutable float mGridOriginX = 0.0f;
