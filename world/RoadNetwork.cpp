@@ -4,6 +4,7 @@
 #include "core/MathUtil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -47,23 +48,81 @@ Ogre::Vector3 flatHeading(const Ogre::Vector3& heading) {
     return normalisedIfLong(Ogre::Vector3(heading.x, 0.0f, heading.z));
 }
 
+const float UNREACHED = std::numeric_limits<float>::max();
+
+// A search's tables as a caller keeps them: an entry for every id.
+struct CallerTables {
+    RoadNetwork::DistanceTable& distances;
+    RoadNetwork::PredecessorTable& predecessors;
+
+    float distance(size_t id) const { return distances[id]; }
+    void reach(size_t id, float distance, int32_t predecessor) {
+        distances[id] = distance;
+        predecessors[id] = predecessor;
+    }
+};
+
+// A search's tables whose entries count only under the search's stamp.
+struct StampedTables {
+    RoadNetwork::DistanceTable& distances;
+    RoadNetwork::PredecessorTable& predecessors;
+    std::vector<uint32_t>& stamps;
+    uint32_t stamp;
+
+    float distance(size_t id) const { return stamps[id] == stamp ? distances[id] : UNREACHED; }
+    int32_t predecessor(size_t id) const { return stamps[id] == stamp ? predecessors[id] : -1; }
+    void reach(size_t id, float distance, int32_t predecessor) {
+        stamps[id] = stamp;
+        distances[id] = distance;
+        predecessors[id] = predecessor;
+    }
+};
+
+// The route from the start to the goal, following predecessorOf (-1: none)
+// over ids below the bound; the goal alone when it has no predecessor.
+template <typename PredecessorOf>
+std::list<int32_t> routeTo(int32_t goal, size_t bound, PredecessorOf predecessorOf) {
+    std::list<int32_t> route{goal};
+    // The bound stops a cyclic table (negative costs) from looping forever.
+    for (size_t steps = 0; steps <= bound; ++steps) {
+        const int32_t id = route.front();
+        if (id < 0 || size_t(id) >= bound)
+            break;
+        const int32_t predecessor = predecessorOf(size_t(id));
+        if (predecessor < 0)
+            break;
+        route.push_front(predecessor);
+    }
+    return route;
+}
+
+// The last revision any network took.
+std::atomic<uint64_t> lastRevision{0};
+
 }  // namespace
+
+RoadNetwork::RoadNetwork() : mRevision(++lastRevision) {}
+
+void RoadNetwork::noteChange() {
+    mRevision = ++lastRevision;
+    mIndexesStale = true;
+}
 
 int32_t RoadNetwork::addNode(const RoadNetworkNode& node) {
     const int32_t id = mNextId++;
     mNodes[id] = node;
     mIdBound = std::max(mIdBound, id + 1);
-    dropIndexes();
+    noteChange();
     return id;
 }
 
 void RoadNetwork::removeNode(int32_t id) {
     mNodes.erase(id);
-    dropIndexes();
+    noteChange();
 }
 
 void RoadNetwork::connect(int32_t from, int32_t to, float length, float extraCost, bool quiet) {
-    dropIndexes();
+    noteChange();
     mIdBound = std::max({mIdBound, from + 1, to + 1});
     ConnectionList& list = mGraph[from];
     for (const RoadNetworkConnection& connection : list) {
@@ -87,7 +146,7 @@ void RoadNetwork::connectByDistance(int32_t a, int32_t b, bool quiet) {
 }
 
 void RoadNetwork::removeConnection(int32_t from, int32_t to) {
-    dropIndexes();
+    noteChange();
     auto entry = mGraph.find(from);
     if (entry == mGraph.end())
         return;
@@ -112,18 +171,28 @@ void RoadNetwork::pruneNodes() {
         logVerbose("removing node id=" + std::to_string(id));
         mNodes.erase(id);
     }
-    dropIndexes();
+    noteChange();
 }
 
 void RoadNetwork::refreshIndexes() const {
     if (!mIndexesStale)
         return;
     mIndexesStale = false;
-    mListsById.assign(size_t(mIdBound), nullptr);
-    for (const auto& entry : mGraph) {
-        if (entry.first >= 0 && entry.first < mIdBound)
-            mListsById[size_t(entry.first)] = &entry.second;
+    mNodesById.assign(size_t(mIdBound), nullptr);
+    for (const auto& node : mNodes) {
+        if (node.first >= 0 && node.first < mIdBound)
+            mNodesById[size_t(node.first)] = &node.second;
     }
+    mLinkStarts.assign(size_t(mIdBound) + 1, 0);
+    mLinks.clear();
+    for (const auto& entry : mGraph) {
+        if (entry.first >= 0 && entry.first < mIdBound) {
+            mLinkStarts[size_t(entry.first) + 1] = uint32_t(entry.second.size());
+            mLinks.insert(mLinks.end(), entry.second.begin(), entry.second.end());
+        }
+    }
+    for (size_t i = 1; i < mLinkStarts.size(); ++i)
+        mLinkStarts[i] += mLinkStarts[i - 1];
 
     mGridColumns = 0;
     mGridRows = 0;
@@ -237,6 +306,10 @@ void RoadNetwork::visitNearby(const Ogre::Vector3& position, Visit visit, Reach 
 }
 
 const RoadNetworkNode& RoadNetwork::getNode(int32_t id) const {
+    // Between changes, once a query has built the indexes, they answer; a
+    // network being built is read through its table.
+    if (!mIndexesStale && id >= 0 && size_t(id) < mNodesById.size() && mNodesById[size_t(id)])
+        return *mNodesById[size_t(id)];
     auto it = mNodes.find(id);
     if (it == mNodes.end()) {
         log("ERROR, querying non-existent road network node id=" + std::to_string(id));
@@ -367,17 +440,13 @@ float RoadNetwork::getDistanceToNearestConnection(const Ogre::Vector3& position)
     return best;
 }
 
-void RoadNetwork::findRoute(int32_t start, int32_t goal, DistanceTable& distances, PredecessorTable& predecessors,
-                            bool headingPenalty, const Ogre::Vector3& heading) const {
-    refreshIndexes();
+template <typename Tables>
+void RoadNetwork::search(int32_t start, int32_t goal, Tables& tables, bool headingPenalty,
+                         const Ogre::Vector3& heading) const {
     const Ogre::Vector3 forward = headingPenalty ? flatHeading(heading) : Ogre::Vector3::ZERO;
-    const float unreached = std::numeric_limits<float>::max();
-    const size_t ids = size_t(mIdBound);
-    distances.assign(ids, unreached);
-    predecessors.assign(ids, -1);
-    if (start < 0 || size_t(start) >= ids)
+    if (start < 0 || start >= mIdBound)
         return;
-    distances[size_t(start)] = 0.0f;
+    tables.reach(size_t(start), 0.0f, -1);
 
     // The open set as a heap of (distance, id) pairs, smallest first; a
     // node whose distance drops enters again and its older, larger pair is
@@ -392,15 +461,14 @@ void RoadNetwork::findRoute(int32_t start, int32_t goal, DistanceTable& distance
         const std::pair<float, int32_t> current = open.back();
         open.pop_back();
         const int32_t id = current.second;
-        const float base = distances[size_t(id)];
+        const float base = tables.distance(size_t(id));
         if (current.first != base)
             continue;
         if (id == goal)
             break;
-        const ConnectionList* list = mListsById[size_t(id)];
-        if (!list)
-            continue;
-        for (const RoadNetworkConnection& connection : *list) {
+        const uint32_t last = mLinkStarts[size_t(id) + 1];
+        for (uint32_t link = mLinkStarts[size_t(id)]; link < last; ++link) {
+            const RoadNetworkConnection& connection = mLinks[link];
             float cost = connection.length + connection.extraCost;
             if (headingPenalty && id == start) {
                 const Ogre::Vector3 direction =
@@ -412,10 +480,8 @@ void RoadNetwork::findRoute(int32_t start, int32_t goal, DistanceTable& distance
             // No node has a negative id; the rest lie within the bound.
             if (connection.target < 0)
                 continue;
-            float& known = distances[size_t(connection.target)];
-            if (known > candidate) {
-                known = candidate;
-                predecessors[size_t(connection.target)] = id;
+            if (tables.distance(size_t(connection.target)) > candidate) {
+                tables.reach(size_t(connection.target), candidate, id);
                 open.emplace_back(candidate, connection.target);
                 std::push_heap(open.begin(), open.end(), later);
             }
@@ -423,22 +489,36 @@ void RoadNetwork::findRoute(int32_t start, int32_t goal, DistanceTable& distance
     }
 }
 
+void RoadNetwork::findRoute(int32_t start, int32_t goal, DistanceTable& distances, PredecessorTable& predecessors,
+                            bool headingPenalty, const Ogre::Vector3& heading) const {
+    refreshIndexes();
+    distances.assign(size_t(mIdBound), UNREACHED);
+    predecessors.assign(size_t(mIdBound), -1);
+    CallerTables tables{distances, predecessors};
+    search(start, goal, tables, headingPenalty, heading);
+}
+
 std::list<int32_t> RoadNetwork::findRoute(int32_t start, int32_t goal, bool headingPenalty,
                                           const Ogre::Vector3& heading) const {
-    findRoute(start, goal, mSearchDistances, mSearchPredecessors, headingPenalty, heading);
-    return extractRoute(goal, mSearchPredecessors);
+    refreshIndexes();
+    const size_t ids = size_t(mIdBound);
+    if (mSearchStamps.size() < ids) {
+        mSearchDistances.resize(ids);
+        mSearchPredecessors.resize(ids);
+        mSearchStamps.resize(ids, 0);
+    }
+    // Stamp 0 is never a search's, so entries never stamped read as unreached.
+    if (++mSearchStamp == 0) {
+        std::fill(mSearchStamps.begin(), mSearchStamps.end(), 0);
+        mSearchStamp = 1;
+    }
+    StampedTables tables{mSearchDistances, mSearchPredecessors, mSearchStamps, mSearchStamp};
+    search(start, goal, tables, headingPenalty, heading);
+    return routeTo(goal, ids, [&](size_t id) { return tables.predecessor(id); });
 }
 
 std::list<int32_t> RoadNetwork::extractRoute(int32_t goal, const PredecessorTable& predecessors) {
-    std::list<int32_t> route{goal};
-    // The bound stops a cyclic table (negative costs) from looping forever.
-    for (size_t steps = 0; steps <= predecessors.size(); ++steps) {
-        const int32_t id = route.front();
-        if (id < 0 || size_t(id) >= predecessors.size() || predecessors[size_t(id)] < 0)
-            break;
-        route.push_front(predecessors[size_t(id)]);
-    }
-    return route;
+    return routeTo(goal, predecessors.size(), [&](size_t id) { return predecessors[id]; });
 }
 
 void RoadNetwork::selfTest() const {

@@ -37,7 +37,7 @@ public:
     // -1: no predecessor.
     using PredecessorTable = std::vector<int32_t>;
 
-    RoadNetwork() = default;
+    RoadNetwork();
     virtual ~RoadNetwork() = default;
     RoadNetwork(const RoadNetwork&) = delete;
     RoadNetwork& operator=(const RoadNetwork&) = delete;
@@ -56,6 +56,10 @@ public:
     const NodeTable& getNodes() const { return mNodes; }
     const Graph& getGraph() const { return mGraph; }
     bool isEmpty() const { return mNodes.empty(); }
+    // Changes with every change to the nodes or connections and is never
+    // shared by two networks: a route found at one revision holds while the
+    // revision stays.
+    uint64_t getRevision() const { return mRevision; }
     static bool hasPlainConnection(const ConnectionList& list, int32_t id);
 
     // -1 when no node lies within 1000 on the x-z plane; ties go to the
@@ -89,9 +93,9 @@ private:
         int32_t id;
     };
 
-    // Every change to the node or connection tables drops the indexes; the
-    // next query rebuilds them.
-    void dropIndexes() { mIndexesStale = true; }
+    // Every change to the node or connection tables takes a new revision and
+    // drops the indexes; the next query rebuilds them.
+    void noteChange();
     void refreshIndexes() const;
     // False when the spatial index cannot answer for the position (it is
     // not finite or lies absurdly far away): the caller scans every node.
@@ -101,18 +105,29 @@ private:
     // nothing farther can count.
     template <typename Visit, typename Reach>
     void visitNearby(const Ogre::Vector3& position, Visit visit, Reach reach) const;
+    // The shortest-route search into tables that answer distance(id) and
+    // take reach(id, distance, predecessor), sized to the ids handed out.
+    template <typename Tables>
+    void search(int32_t start, int32_t goal, Tables& tables, bool headingPenalty,
+                const Ogre::Vector3& heading) const;
 
     Graph mGraph;
     NodeTable mNodes;
     int32_t mNextId = 0;
     // One more than the largest id a node or a connection has used.
     int32_t mIdBound = 0;
+    uint64_t mRevision = 0;
 
-    // Derived from the tables above: the connection lists by id, and the
-    // nodes sorted into a square grid over their x-z extent (ascending ids
-    // within a cell), for the nearest-node queries.
+    // Derived from the tables above: the node records by id; every
+    // connection list copied into one array in id order (an id's list runs
+    // from its start to the next id's), which a search walks without
+    // chasing each list to its own place on the heap; and the nodes sorted
+    // into a square grid over their x-z extent (ascending ids within a
+    // cell), for the nearest-node queries.
     mutable bool mIndexesStale = true;
-    mutable std::vector<const ConnectionList*> mListsById;
+    mutable std::vector<const RoadNetworkNode*> mNodesById;
+    mutable std::vector<uint32_t> mLinkStarts;
+    mutable std::vector<RoadNetworkConnection> mLinks;
     mutable std::vector<int32_t> mCellStarts;
     mutable std::vector<IndexedNode> mCellNodes;
     mutable float mGridOriginX = 0.0f;
@@ -120,8 +135,12 @@ private:
     mutable float mCellSize = 1.0f;
     mutable int32_t mGridColumns = 0;
     mutable int32_t mGridRows = 0;
-    // Scratch of the searches.
+    // Scratch of the searches. The network's own tables hold an entry only
+    // where its stamp is the current search's, so that a search costs what
+    // it visits rather than the whole network.
     mutable std::vector<std::pair<float, int32_t>> mOpen;
     mutable DistanceTable mSearchDistances;
     mutable PredecessorTable mSearchPredecessors;
+    mutable std::vector<uint32_t> mSearchStamps;
+    mutable uint32_t mSearchStamp = 0;
 };

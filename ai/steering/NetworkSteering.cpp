@@ -84,8 +84,14 @@ void NetworkSteering::replan() {
         }
         const int32_t end = network->findNearestNode(goal);
         if (start >= 0 && end >= 0) {
-            const std::list<int32_t> found = network->findRoute(start, end, false, Ogre::Vector3::ZERO);
-            route.assign(found.rbegin(), found.rend());
+            if (start != searchStart || end != searchEnd || network->getRevision() != searchRevision) {
+                const std::list<int32_t> found = network->findRoute(start, end, false, Ogre::Vector3::ZERO);
+                searchRoute.assign(found.rbegin(), found.rend());
+                searchStart = start;
+                searchEnd = end;
+                searchRevision = network->getRevision();
+            }
+            route = searchRoute;
             const std::vector<NetworkResolver>& resolvers = game->getNetworkResolvers();
             if (resolverIndex >= 0 && size_t(resolverIndex) < resolvers.size() &&
                 resolvers[size_t(resolverIndex)].containsXZ(goal))

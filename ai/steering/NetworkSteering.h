@@ -66,6 +66,14 @@ private:
     bool periodicReplan = true;
     int32_t resolverIndex = -1;
     bool climbing = false;
+    // The last search: its start and end nodes, the network's revision and
+    // the route it found (next node last). An owner whose goal lies off the
+    // network replans every step, mostly between the same two nodes, and
+    // the same search finds the same route.
+    int32_t searchStart = -1;
+    int32_t searchEnd = -1;
+    uint64_t searchRevision = 0;
+    std::vector<int32_t> searchRoute;
 };
 
 }  // namespace SteeringBehaviours

@@ -162,6 +162,34 @@ TEST_F(NetworkSteeringTest, PeriodicReplanningFollowsTheTimer) {
     EXPECT_FLOAT_EQ(steering.getReplanTimer(), 0.0f);
 }
 
+TEST_F(NetworkSteeringTest, APlanBetweenTheSameNodesFollowsTheNetworkAsItIsNow) {
+    steering.setPeriodicReplan(false);
+    const std::vector<int32_t> ids = chain({{100, 0, 97}, {130, 0, 97}, {130, 0, 140}, {100, 0, 140}});
+    go(Ogre::Vector3(100.0f, 0.0f, 141.0f));
+    ASSERT_EQ(steering.getRoute(), ids);
+    steering.replan();
+    EXPECT_EQ(steering.getRoute(), ids);
+
+    // A shortcut between the same two ends is taken, and once it is gone
+    // the long way again.
+    network.connectByDistance(ids[0], ids[3], true);
+    steering.replan();
+    EXPECT_EQ(steering.getRoute(), (std::vector<int32_t>{ids[0], ids[3]}));
+    network.removeConnection(ids[0], ids[3]);
+    network.removeConnection(ids[3], ids[0]);
+    steering.replan();
+    EXPECT_EQ(steering.getRoute(), ids);
+
+    // The same ends on another network.
+    RoadNetwork straight;
+    for (const int32_t id : ids)
+        EXPECT_EQ(straight.addNode(network.getNode(id)), id);
+    straight.connectByDistance(ids[0], ids[3], true);
+    steering.setRoadNetwork(&straight);
+    steering.replan();
+    EXPECT_EQ(steering.getRoute(), (std::vector<int32_t>{ids[0], ids[3]}));
+}
+
 TEST_F(NetworkSteeringTest, AGoalInsideTheOwnersResolverEndsAtItsNearestNode) {
     const std::vector<int32_t> ids = chain({{102, 0, 100}, {102, 0, 110}, {102, 0, 140}});
     NetworkResolver area(Ogre::Vector3(100.0f, 0.0f, 120.0f), Ogre::Quaternion::IDENTITY,

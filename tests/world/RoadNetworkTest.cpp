@@ -176,9 +176,44 @@ TEST_F(RoadNetworkTest, ConnectionsAreUniqueAndRemovable) {
     EXPECT_EQ(network.addNode(nodeAt(0.0f, 0.0f)), 2);
 }
 
+TEST_F(RoadNetworkTest, EveryChangeTakesANewRevision) {
+    RoadNetwork other;
+    EXPECT_NE(other.getRevision(), network.getRevision());
+    std::set<uint64_t> seen{other.getRevision(), network.getRevision()};
+    auto expectNew = [&](const char* change) {
+        EXPECT_TRUE(seen.insert(network.getRevision()).second) << change;
+    };
+    const int32_t a = network.addNode(nodeAt(0.0f, 0.0f));
+    expectNew("add");
+    const int32_t b = network.addNode(nodeAt(3.0f, 4.0f));
+    expectNew("add");
+    network.connectByDistance(a, b, true);
+    expectNew("connect");
+    // Queries and searches leave it.
+    const uint64_t before = network.getRevision();
+    network.findNearestNode(Ogre::Vector3::ZERO);
+    network.findRoute(a, b, false, Ogre::Vector3::ZERO);
+    EXPECT_EQ(network.getRevision(), before);
+    network.removeConnection(a, b);
+    expectNew("remove connection");
+    network.pruneNodes();
+    expectNew("prune");
+    network.removeNode(b);
+    expectNew("remove node");
+}
+
 TEST_F(RoadNetworkTest, MissingNodeIsFatal) {
     EXPECT_THROW(network.getNode(4), std::exception);
     EXPECT_TRUE(capture.contains("ERROR, querying non-existent road network node id=4"));
+
+    // Also once a query has indexed a network whose link leads to an id
+    // without a node.
+    const int32_t a = network.addNode(nodeAt(1.0f, 2.0f));
+    network.connect(a, 6, 1.0f, 0.0f, true);
+    EXPECT_EQ(network.findNearestNode(Ogre::Vector3::ZERO), a);
+    EXPECT_EQ(network.getNode(a).position, Ogre::Vector3(1.0f, 0.0f, 2.0f));
+    EXPECT_THROW(network.getNode(6), std::exception);
+    EXPECT_TRUE(capture.contains("ERROR, querying non-existent road network node id=6"));
 }
 
 TEST_F(RoadNetworkTest, RouteSearch) {
@@ -280,9 +315,20 @@ TEST_F(RoadNetworkTest, RouteSearchAgreesWithAnOrderedSetSearch) {
     std::map<int32_t, float> expectedDistances;
     std::map<int32_t, int32_t> expectedPredecessors;
     std::uniform_int_distribution<int32_t> node(0, side * side - 1);
-    for (int32_t i = 0; i < 60; ++i) {
+    for (int32_t i = 0; i < 120; ++i) {
+        // Halfway the network grows by a row reached over one-way links:
+        // searches before and after it share the network's own tables.
+        if (i == 60) {
+            for (int32_t c = 0; c < side; ++c) {
+                const int32_t id = network.addNode(nodeAt(float(c) * 4.0f, float(side) * 4.0f));
+                network.connect((side - 1) * side + c, id, float(cost(random)), 0.0f, true);
+                network.connect(id, c, 1.0f, 0.0f, true);
+            }
+        }
         const int32_t start = node(random);
-        const int32_t goal = i % 10 == 0 ? -1 : (i % 10 == 1 ? lonely : node(random));
+        int32_t goal = i % 10 == 0 ? -1 : (i % 10 == 1 ? lonely : node(random));
+        if (i > 60 && i % 10 == 2)
+            goal = lonely + 1 + i % side;
         const bool penalty = i % 2 == 0;
         const Ogre::Vector3 heading(float(i % 3) - 1.0f, 0.0f, 1.0f);
         roadRouteBySet(network, start, goal, penalty, heading, expectedDistances, expectedPredecessors);
