@@ -326,6 +326,28 @@ bool RoadNetwork::hasPlainConnection(const ConnectionList& list, int32_t id) {
     return false;
 }
 
+const RoadNetworkConnection* RoadNetwork::findConnection(int32_t from, int32_t to) const {
+    // Between changes, once a query has built the indexes, the array of
+    // every connection answers; a network being built is read through its
+    // table.
+    if (!mIndexesStale && from >= 0 && from < mIdBound) {
+        const uint32_t last = mLinkStarts[size_t(from) + 1];
+        for (uint32_t link = mLinkStarts[size_t(from)]; link < last; ++link) {
+            if (mLinks[link].target == to)
+                return &mLinks[link];
+        }
+        return nullptr;
+    }
+    const auto entry = mGraph.find(from);
+    if (entry == mGraph.end())
+        return nullptr;
+    for (const RoadNetworkConnection& connection : entry->second) {
+        if (connection.target == to)
+            return &connection;
+    }
+    return nullptr;
+}
+
 int32_t RoadNetwork::findNearestNode(const Ogre::Vector3& position, float* distance) const {
     refreshIndexes();
     int32_t best = -1;

@@ -61,6 +61,8 @@ public:
     // revision stays.
     uint64_t getRevision() const { return mRevision; }
     static bool hasPlainConnection(const ConnectionList& list, int32_t id);
+    // The connection from one node to another; null when there is none.
+    const RoadNetworkConnection* findConnection(int32_t from, int32_t to) const;
 
     // -1 when no node lies within 1000 on the x-z plane; ties go to the
     // smaller id.

@@ -147,16 +147,8 @@ Ogre::Vector3 NetworkSteering::compute(float dt) {
         jumpLeg = false;
         if (route.empty())
             break;
-        const RoadNetwork::Graph& graph = network->getGraph();
-        const auto links = graph.find(dropped);
-        if (links != graph.end()) {
-            for (const RoadNetworkConnection& link : links->second) {
-                if (link.target == route.back()) {
-                    jumpLeg = link.extraCost > NETWORK_JUMP_COST;
-                    break;
-                }
-            }
-        }
+        if (const RoadNetworkConnection* link = network->findConnection(dropped, route.back()))
+            jumpLeg = link->extraCost > NETWORK_JUMP_COST;
     }
     Ogre::Vector3 output(target.x - position.x, 0.0f, target.z - position.z);
     if (climbing && target.y < position.y) {

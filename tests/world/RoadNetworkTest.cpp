@@ -176,6 +176,39 @@ TEST_F(RoadNetworkTest, ConnectionsAreUniqueAndRemovable) {
     EXPECT_EQ(network.addNode(nodeAt(0.0f, 0.0f)), 2);
 }
 
+TEST_F(RoadNetworkTest, AConnectionIsFoundByItsEnds) {
+    const int32_t a = network.addNode(nodeAt(0.0f, 0.0f));
+    const int32_t b = network.addNode(nodeAt(3.0f, 4.0f));
+    const int32_t c = network.addNode(nodeAt(6.0f, 4.0f));
+    network.connect(a, b, 5.0f, 0.0f, true);
+    network.connect(a, c, 7.0f, 4.0f, true);
+    network.connect(c, a, 7.0f, 0.0f, true);
+    struct Case {
+        int32_t from;
+        int32_t to;
+        float extraCost;  // -1: none
+    };
+    const Case cases[] = {{a, b, 0.0f}, {a, c, 4.0f}, {c, a, 0.0f}, {b, a, -1.0f}, {a, a, -1.0f},
+                          {c, b, -1.0f}, {-1, a, -1.0f}, {9, a, -1.0f}, {a, 9, -1.0f}};
+    // While the network is being built and once a query has indexed it.
+    for (const bool indexed : {false, true}) {
+        if (indexed)
+            network.findNearestNode(Ogre::Vector3::ZERO);
+        for (const Case& each : cases) {
+            const RoadNetworkConnection* found = network.findConnection(each.from, each.to);
+            if (each.extraCost < 0.0f) {
+                EXPECT_EQ(found, nullptr) << each.from << " to " << each.to;
+                continue;
+            }
+            ASSERT_NE(found, nullptr) << each.from << " to " << each.to;
+            EXPECT_EQ(found->target, each.to);
+            EXPECT_EQ(found->extraCost, each.extraCost);
+        }
+    }
+    network.removeConnection(a, c);
+    EXPECT_EQ(network.findConnection(a, c), nullptr);
+}
+
 TEST_F(RoadNetworkTest, EveryChangeTakesANewRevision) {
     RoadNetwork other;
     EXPECT_NE(other.getRevision(), network.getRevision());
