@@ -384,6 +384,11 @@ void Game::uninit() {
     deleteAll(worldBlocks);
     staticSpawnPoints.clear();
     mobileSpawnPoints.clear();
+    // Loose items go before the count of static objects: a dropped shield
+    // holds one.
+    deleteAll(weapons);
+    deleteAll(grenades);
+    deleteAll(carryItems);
     deleteAndClear(hud);
     // The soldiers' AIs end their behaviour trees while the soldiers exist.
     if (aiSystem)
@@ -402,12 +407,9 @@ void Game::uninit() {
     log("check = " + std::to_string(StaticObject::getLiveCount(this)));
     deleteModels();
     deleteAndClear(bodyParticles);
-    // Loose items and bullets leave the item particles first.
+    // Bullets and visual items leave the item particles first.
     deleteAll(bullets);
-    deleteAll(grenades);
-    deleteAll(carryItems);
     deleteAll(visualItems);
-    deleteAll(weapons);
     deleteAndClear(itemParticles);
     world.reset();
     fog.reset();

@@ -128,9 +128,9 @@ TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
     const Person* rifleman = game.getPersons().back();
     EXPECT_EQ(rifleman->getFactionId(), 0);
     ASSERT_NE(rifleman->getSoldierGroup(), nullptr);
-    // Only the riflemen are drawn: the shieldmen and the command's group
-    // have no spawn score.
-    EXPECT_EQ(rifleman->getSoldierGroup()->getName(), "rifleman");
+    // The command's group has no spawn score; shieldmen are riflemen too.
+    const std::string group = rifleman->getSoldierGroup()->getName();
+    EXPECT_TRUE(group == "rifleman" || group == "shieldman") << group;
     const WeaponSpec* weapon = game.getWeaponSpec(rifleman->getPrimaryWeaponIndex());
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->key, "rifle.weapon");

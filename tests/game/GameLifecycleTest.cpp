@@ -21,6 +21,7 @@
 #include "items/CallSpec.h"
 #include "items/FreeItem.h"
 #include "items/Placement.h"
+#include "items/Weapon.h"
 #include "network/Host.h"
 #include "network/Interaction.h"
 #include "progression/Journal.h"
@@ -549,6 +550,14 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     // Objects of the map are alive until the teardown deletes them.
     GameTestAccess::staticObjects(game).push_back(new StaticObject(&game));
     GameTestAccess::staticObjects(game).push_back(new StaticObject(&game));
+    // So is the plate of a dropped shield, which the weapon holds.
+    WeaponSpec shielded;
+    shielded.shields.resize(1);
+    Weapon* dropped = new Weapon();
+    dropped->setup("weapon", &game);
+    dropped->setSpec(&shielded);
+    ASSERT_NE(dropped->getShieldObject(0), nullptr);
+    game.addWeapon(dropped);
     capture.clear();
     game.uninit();
     size_t check = indexOf("check = ");
