@@ -1,11 +1,14 @@
 #include "game/Game.h"
 
 #include "ai/AiSystem.h"
+#include "ai/FighterAi.h"
 #include "app/Application.h"
 #include "app/ServerSettings.h"
+#include "definitions/VehicleSpec.h"
 #include "factions/CallRequest.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
+#include "items/Vehicle.h"
 #include "metagame/MetaGameEvent.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
@@ -242,6 +245,44 @@ struct CrossingWholeBattle : ::testing::Test {
     ResourceGroup general{"General", {"media"}};
 };
 
+// What the AI does with the vehicles that have a driver's seat, seen once a
+// second: who boards them, and how far each AI driver takes his vehicle
+// from where he got in.
+struct CrossingVehicleUse {
+    void sample(const Game& game) {
+        aiSoldiers.clear();
+        for (const FighterAi* ai : game.getAiSystem()->getFighterAis())
+            aiSoldiers.insert(ai->getCharacter());
+        for (const Vehicle* vehicle : game.getVehicles()) {
+            if (!vehicle->getSpec() || !vehicle->getSpec()->hasDriverSlot)
+                continue;
+            for (const VehicleSlot& slot : vehicle->getSlots())
+                if (slot.occupant && aiSoldiers.count(slot.occupant))
+                    boarded.insert(vehicle);
+            Stint& stint = stints[vehicle];
+            const Character* driver = vehicle->getDriver();
+            if (!driver || !aiSoldiers.count(driver) || vehicle->isBroken()) {
+                stint.driver = nullptr;
+                continue;
+            }
+            if (stint.driver != driver) {
+                stint.driver = driver;
+                stint.start = vehicle->getPosition();
+            }
+            longestDrive = std::max(longestDrive, stint.start.distance(vehicle->getPosition()));
+        }
+    }
+
+    struct Stint {
+        const Character* driver = nullptr;
+        Ogre::Vector3 start = Ogre::Vector3::ZERO;
+    };
+    std::set<const Character*> aiSoldiers;
+    std::set<const Vehicle*> boarded;
+    std::map<const Vehicle*, Stint> stints;
+    float longestDrive = 0.0f;
+};
+
 // The base a soldier stands in belongs to his faction.
 bool inOwnBase(const Game& game, const Ogre::Vector3& position, int32_t factionId) {
     const WorldBlock* block = game.getBlockAt(position);
@@ -322,12 +363,14 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_EQ(run.game.getAiSystem()->getFighterAis().size(), run.game.getCharacters().size());
 
     std::set<const Character*> walked;
+    CrossingVehicleUse vehicles;
     // A call is taken off its faction's queue once its last round has landed.
     std::map<int32_t, const Faction*> queuedCalls;
     int32_t landedCalls = 0;
     run.runSeconds(150.0f, [&] {
         if (run.stepCount % 60 != 0)
             return;
+        vehicles.sample(run.game);
         std::map<int32_t, const Faction*> queued;
         for (const auto& faction : run.game.getFactions())
             for (const auto& request : faction.second->getCallRequests())
@@ -354,9 +397,11 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_GT(run.events->counts["healedByMedic"], 0);
     EXPECT_GT(run.events->counts["call"], 0);
     EXPECT_GT(landedCalls, 0);
+    // Squads take the vehicles of their bases and drive them off.
+    EXPECT_FALSE(vehicles.boarded.empty());
+    EXPECT_GT(vehicles.longestDrive, 20.0f);
     // Not yet within the run's minutes on this map (left for the battle's
-    // later work): a capture and the win, and a vehicle the AI drives off
-    // in (a leader may take a seat, but nobody drives).
+    // later work): a capture and the win.
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
     EXPECT_TRUE(capture.contains("check = 0"));
@@ -407,4 +452,3 @@ TEST_F(CrossingWholeBattle, TwoFullRunsOfOneSeedGiveTheSameEvents) {
     EXPECT_GT(sequences[0].size(), 10u);
     EXPECT_EQ(sequences[0], sequences[1]);
 }
-
