@@ -343,7 +343,8 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
 }
 
 // With no_simulation every block is active from the match start: the AI
-// soldiers leave their bases, shoot, throw, wound, heal, call and kill.
+// soldiers leave their bases, shoot, throw, wound, heal, call and kill,
+// and drive their vehicles into the fight.
 TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     WholeBattleRun run({"no_simulation"});
     ASSERT_TRUE(run.game.isServer());
@@ -367,7 +368,7 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     // A call is taken off its faction's queue once its last round has landed.
     std::map<int32_t, const Faction*> queuedCalls;
     int32_t landedCalls = 0;
-    run.runSeconds(150.0f, [&] {
+    run.runSeconds(360.0f, [&] {
         if (run.stepCount % 60 != 0)
             return;
         vehicles.sample(run.game);
@@ -400,6 +401,8 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     // Squads take the vehicles of their bases and drive them off.
     EXPECT_FALSE(vehicles.boarded.empty());
     EXPECT_GT(vehicles.longestDrive, 20.0f);
+    // Past five minutes a pickup in the fight has been blown up.
+    EXPECT_FALSE(run.metaGame->destroyedVehicles.empty());
     // Not yet within the run's minutes on this map (left for the battle's
     // later work): a capture and the win.
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
