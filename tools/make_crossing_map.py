@@ -221,7 +221,9 @@ def objects(d):
     d.rect("crate_south1", (494, 704), (2, 2), colour="#8a6a3a", rotate=20)
     d.rect("grenadecrate_north1", (534, 320), (2, 2), colour="#6a8a3a")
     d.rect("container_south1", (540, 700), (12, 5), colour="#3a6a8a")
-    d.rect("mesh_box1", (524, 330), (2, 2), desc="template=box_prop")
+    # Beside the motor pool road, not on it: a carrier leaving the yard
+    # cannot steer round it.
+    d.rect("mesh_box1", (524, 322), (2, 2), desc="template=box_prop")
     d.rect("mesh_step1", (548, 292), (4, 3), desc="template=loading_step;offset=0 0 0")
     d.rect("mesh_barrier1", (500, 440), (3, 1), desc="template=barrier_block")
     d.rect("mesh_chairs1", (540, 730), (3, 3), desc="template=chairSet")

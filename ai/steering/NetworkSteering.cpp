@@ -116,9 +116,22 @@ bool NetworkSteering::isUnderAvoidedVehicle(const Ogre::Vector3& point) const {
     return pointWithinBoxXZ(avoidedVehicle->getInverseTransform() * point, box);
 }
 
+bool NetworkSteering::isNearerThanNetwork(const Ogre::Vector3& exactGoal) const {
+    if (!(plannedGoal.x > 0.0f) || !(exactGoal.x > 0.0f))
+        return false;
+    const float reach = distanceXZ(plannedGoal, exactGoal);
+    return distanceXZ(owner->getPosition(), exactGoal) <= reach && isLineClear(exactGoal);
+}
+
 Ogre::Vector3 NetworkSteering::compute(float dt) {
+    // Planning inside a resolver puts the goal on its nearest node.
+    const Ogre::Vector3 exactGoal = goal;
     if (distanceXZ(goal, plannedGoal) > NETWORK_GOAL_MOVE)
         replan();
+    if (isNearerThanNetwork(exactGoal)) {
+        atJump = false;
+        return Ogre::Vector3::ZERO;
+    }
     if (route.empty() && !(plannedGoal.x > 0.0f))
         return Ogre::Vector3::ZERO;
     if (periodicReplan) {

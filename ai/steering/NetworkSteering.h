@@ -50,6 +50,9 @@ public:
     float getReplanTimer() const { return replanTimer; }
 
 private:
+    // The owner already stands no farther from the exact goal than the
+    // network's last node does, with a straight way to it.
+    bool isNearerThanNetwork(const Ogre::Vector3& exactGoal) const;
     // The avoided vehicle stands over the point and blocks the way to it.
     bool isUnderAvoidedVehicle(const Ogre::Vector3& point) const;
 

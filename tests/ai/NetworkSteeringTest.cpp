@@ -65,6 +65,17 @@ protected:
         return object;
     }
 
+    // The owner's resolver: 40 by 60 round (100, 0, 120).
+    void addResolver() {
+        NetworkResolver area(Ogre::Vector3(100.0f, 0.0f, 120.0f), Ogre::Quaternion::IDENTITY,
+                             Ogre::Vector3(40.0f, 10.0f, 60.0f), 2.0f);
+        area.worldBox = Ogre::AxisAlignedBox(80.0f, -5.0f, 90.0f, 120.0f, 5.0f, 150.0f);
+        area.localBox = Ogre::AxisAlignedBox(-20.0f, -5.0f, -30.0f, 20.0f, 5.0f, 30.0f);
+        area.inverseTransform.makeTrans(-100.0f, 0.0f, -120.0f);
+        game.addNetworkResolver(area);
+        steering.setResolverIndex(0);
+    }
+
     Ogre::Vector3 go(const Ogre::Vector3& goal) {
         steering.setGoal(goal);
         return steering.compute(DT);
@@ -192,13 +203,7 @@ TEST_F(NetworkSteeringTest, APlanBetweenTheSameNodesFollowsTheNetworkAsItIsNow) 
 
 TEST_F(NetworkSteeringTest, AGoalInsideTheOwnersResolverEndsAtItsNearestNode) {
     const std::vector<int32_t> ids = chain({{102, 0, 100}, {102, 0, 110}, {102, 0, 140}});
-    NetworkResolver area(Ogre::Vector3(100.0f, 0.0f, 120.0f), Ogre::Quaternion::IDENTITY,
-                         Ogre::Vector3(40.0f, 10.0f, 60.0f), 2.0f);
-    area.worldBox = Ogre::AxisAlignedBox(80.0f, -5.0f, 90.0f, 120.0f, 5.0f, 150.0f);
-    area.localBox = Ogre::AxisAlignedBox(-20.0f, -5.0f, -30.0f, 20.0f, 5.0f, 30.0f);
-    area.inverseTransform.makeTrans(-100.0f, 0.0f, -120.0f);
-    game.addNetworkResolver(area);
-    steering.setResolverIndex(0);
+    addResolver();
     go(Ogre::Vector3(110.0f, 0.0f, 143.0f));
     EXPECT_EQ(steering.getRoute().back(), ids[2]);
     expectNear(steering.getPlannedGoal(), Ogre::Vector3(102.0f, 0.0f, 140.0f));
@@ -208,6 +213,32 @@ TEST_F(NetworkSteeringTest, AGoalInsideTheOwnersResolverEndsAtItsNearestNode) {
     steering.setResolverIndex(0);
     go(Ogre::Vector3(125.0f, 0.0f, 143.0f));
     expectNear(steering.getPlannedGoal(), Ogre::Vector3(125.0f, 0.0f, 143.0f));
+}
+
+// A seat or a gun between the nodes of a resolver: from the nearest node on,
+// the network leaves the last stretch to the move target, also after a
+// periodic replan, unless a wall stands in the way.
+TEST_F(NetworkSteeringTest, AGoalOffTheNodesOfTheResolverIsLeftToTheMoveTarget) {
+    chain({{96, 0, 100}, {96, 0, 110}});
+    addResolver();
+    const Ogre::Vector3 seat(99.0f, 0.0f, 111.5f);
+    owner.position = Ogre::Vector3(96.0f, 0.0f, 100.0f);
+    expectNear(go(seat), Ogre::Vector3(0.0f, 0.0f, 10.0f));
+    expectNear(steering.getPlannedGoal(), Ogre::Vector3(96.0f, 0.0f, 110.0f));
+
+    for (const Ogre::Vector3& position : {Ogre::Vector3(96.2f, 0.0f, 109.9f), Ogre::Vector3(97.5f, 0.0f, 110.7f),
+                                          Ogre::Vector3(98.8f, 0.0f, 111.4f)}) {
+        owner.position = position;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(go(seat), Ogre::Vector3::ZERO) << position;
+    }
+
+    // Come round the other side, with a wall between him and the seat.
+    owner.position = Ogre::Vector3(101.5f, 0.0f, 110.7f);
+    StaticObject* blocking = wall(108.0f, 114.0f);
+    EXPECT_NE(go(seat), Ogre::Vector3::ZERO);
+    blocking->setIntact(false);
+    EXPECT_EQ(go(seat), Ogre::Vector3::ZERO);
 }
 
 TEST_F(NetworkSteeringTest, AClimbingLinkIsJumpedNearItsEnd) {

@@ -742,9 +742,9 @@ const char* const CROSSING_LOAD_LINES[] = {
     "road network\n  nodes: 44\n  connections: 44\n",
     "generate water nav map done\n  nodes: 70\n  connections: 70\n",
     // One pass per network resolver: the bases' and the bridge's.
-    "generate ground nav map done\n  nodes: 1292\n  connections: 1292\n",
-    "generate ground nav map done\n  nodes: 2514\n  connections: 2514\n",
-    "generate ground nav map done\n  nodes: 3391\n  connections: 3391\n",
+    "generate ground nav map done\n  nodes: 1288\n  connections: 1288\n",
+    "generate ground nav map done\n  nodes: 2510\n  connections: 2510\n",
+    "generate ground nav map done\n  nodes: 3387\n  connections: 3387\n",
     // The first match, on the fixed seed of the default save.
     "game reset\n",
     "savename _default.save\n",

@@ -202,3 +202,28 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
         for (const auto& group : faction.second->getSoldierGroups())
             EXPECT_EQ(group.second->getCalls(), game.getCallSpecs()) << faction.first << " " << group.second->getName();
 }
+
+// A soldier boards a seat from its seat position one step along its exit
+// direction: that point lies outside the vehicle's body, or he never gets
+// there. The turreted pickup needs no protector, so squads may take it.
+TEST_F(CrossingSpawn, EverySeatIsBoardedFromOutsideTheVehiclesBody) {
+    start();
+    std::set<std::string> keys;
+    for (const VehicleSpec* spec : game.getVehicleSpecs()) {
+        const Ogre::AxisAlignedBox body = spec->computeBounds();
+        for (size_t seat = 0; seat < spec->slots.size(); ++seat) {
+            const VehicleSlot& slot = spec->slots[seat];
+            Ogre::Vector3 exit = slot.leaving.rotation * Ogre::Vector3::UNIT_Z;
+            exit.y = 0.0f;
+            exit.normalise();
+            const Ogre::Vector3 entry = slot.entering.position + exit;
+            const bool inside = entry.x > body.getMinimum().x && entry.x < body.getMaximum().x &&
+                                entry.z > body.getMinimum().z && entry.z < body.getMaximum().z;
+            EXPECT_FALSE(inside) << spec->key << " seat " << seat;
+        }
+        keys.insert(spec->key);
+        if (spec->key == "pickup")
+            EXPECT_FALSE(spec->needsProtection());
+    }
+    EXPECT_EQ(keys, (std::set<std::string>{"boat", "carrier", "pickup", "stationary_gun"}));
+}

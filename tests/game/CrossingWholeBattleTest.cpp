@@ -1,11 +1,14 @@
 #include "game/Game.h"
 
 #include "ai/AiSystem.h"
+#include "ai/FighterAi.h"
 #include "app/Application.h"
 #include "app/ServerSettings.h"
+#include "definitions/VehicleSpec.h"
 #include "factions/CallRequest.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
+#include "items/Vehicle.h"
 #include "metagame/MetaGameEvent.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
@@ -242,6 +245,44 @@ struct CrossingWholeBattle : ::testing::Test {
     ResourceGroup general{"General", {"media"}};
 };
 
+// What the AI does with the vehicles that have a driver's seat, seen once a
+// second: who boards them, and how far each AI driver takes his vehicle
+// from where he got in.
+struct CrossingVehicleUse {
+    void sample(const Game& game) {
+        aiSoldiers.clear();
+        for (const FighterAi* ai : game.getAiSystem()->getFighterAis())
+            aiSoldiers.insert(ai->getCharacter());
+        for (const Vehicle* vehicle : game.getVehicles()) {
+            if (!vehicle->getSpec() || !vehicle->getSpec()->hasDriverSlot)
+                continue;
+            for (const VehicleSlot& slot : vehicle->getSlots())
+                if (slot.occupant && aiSoldiers.count(slot.occupant))
+                    boarded.insert(vehicle);
+            Stint& stint = stints[vehicle];
+            const Character* driver = vehicle->getDriver();
+            if (!driver || !aiSoldiers.count(driver) || vehicle->isBroken()) {
+                stint.driver = nullptr;
+                continue;
+            }
+            if (stint.driver != driver) {
+                stint.driver = driver;
+                stint.start = vehicle->getPosition();
+            }
+            longestDrive = std::max(longestDrive, stint.start.distance(vehicle->getPosition()));
+        }
+    }
+
+    struct Stint {
+        const Character* driver = nullptr;
+        Ogre::Vector3 start = Ogre::Vector3::ZERO;
+    };
+    std::set<const Character*> aiSoldiers;
+    std::set<const Vehicle*> boarded;
+    std::map<const Vehicle*, Stint> stints;
+    float longestDrive = 0.0f;
+};
+
 // The base a soldier stands in belongs to his faction.
 bool inOwnBase(const Game& game, const Ogre::Vector3& position, int32_t factionId) {
     const WorldBlock* block = game.getBlockAt(position);
@@ -302,8 +343,9 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
 }
 
 // With no_simulation every block is active from the match start: the AI
-// soldiers leave their bases, shoot, throw, wound, heal, call and kill, take
-// a base, and a win brings the next match.
+// soldiers leave their bases, shoot, throw, wound, heal, call and kill,
+// drive their vehicles into the fight, take a base, and a win brings the
+// next match.
 TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     WholeBattleRun run({"no_simulation"});
     ASSERT_TRUE(run.game.isServer());
@@ -323,6 +365,7 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_EQ(run.game.getAiSystem()->getFighterAis().size(), run.game.getCharacters().size());
 
     std::set<const Character*> walked;
+    CrossingVehicleUse vehicles;
     // A call is taken off its faction's queue once its last round has landed.
     std::map<int32_t, const Faction*> queuedCalls;
     int32_t landedCalls = 0;
@@ -338,6 +381,7 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
         winnerShown = shown;
         if (run.stepCount % 60 != 0)
             return;
+        vehicles.sample(run.game);
         std::map<int32_t, const Faction*> queued;
         for (const auto& faction : run.game.getFactions())
             for (const auto& request : faction.second->getCallRequests())
@@ -364,9 +408,11 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_GT(run.events->counts["healedByMedic"], 0);
     EXPECT_GT(run.events->counts["call"], 0);
     EXPECT_GT(landedCalls, 0);
+    // Squads take the vehicles of their bases and drive them off.
+    EXPECT_FALSE(vehicles.boarded.empty());
+    EXPECT_GT(vehicles.longestDrive, 20.0f);
     // The attackers take a base; a side wins, and the win brings the next
-    // match a minute later. Not yet within the run: a vehicle the AI drives
-    // off in (a leader may take a seat, but nobody drives).
+    // match a minute later.
     EXPECT_GT(run.events->counts["base"], 0);
     ASSERT_GT(run.events->counts["won"], 0);
     EXPECT_EQ(run.sentCount("match_result"), run.events->counts["won"]);
@@ -426,4 +472,3 @@ TEST_F(CrossingWholeBattle, TwoFullRunsOfOneSeedGiveTheSameEvents) {
     EXPECT_GT(sequences[0].size(), 10u);
     EXPECT_EQ(sequences[0], sequences[1]);
 }
-

@@ -525,7 +525,9 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
     };
     bool serverShot = false;
     bool clientShot = false;
-    const Ogre::Vector3 target = soldier->getPosition() + Ogre::Vector3(30.0f, 1.0f, 0.0f);
+    // Up over whatever stands beside him, such as a vehicle of his base: a
+    // bullet that strikes within its first step is never seen flying.
+    const Ogre::Vector3 target = soldier->getPosition() + Ogre::Vector3(30.0f, 30.0f, 0.0f);
     mine->getController()->fire(true, target);
     ASSERT_TRUE(stepUntil([&] {
         serverShot = serverShot || flying(serverGame, soldier);
