@@ -226,6 +226,27 @@ struct WholeBattleRun {
     int32_t stepCount = 0;
 };
 
+// Wins as the match flow shows them, and the matches that follow.
+struct CrossingMatchFlow {
+    void sample(const Game& game, int32_t step) {
+        const bool shown = game.getWinnerFactionId() >= 0;
+        if (shown && !winnerShown)
+            winSteps.push_back(step);
+        if (!shown && winnerShown)
+            ++nextMatches;
+        winnerShown = shown;
+    }
+    // Wins whose next match was due before the given step.
+    int32_t followedBy(int32_t step) const {
+        return int32_t(std::count_if(winSteps.begin(), winSteps.end(),
+                                     [&](int32_t win) { return win + 61 * 60 < step; }));
+    }
+
+    std::vector<int32_t> winSteps;
+    int32_t nextMatches = 0;
+    bool winnerShown = false;
+};
+
 struct CrossingWholeBattle : ::testing::Test {
     // What the log must not hold from a whole battle.
     void expectCleanLog() const {
@@ -237,6 +258,17 @@ struct CrossingWholeBattle : ::testing::Test {
     }
     int32_t logCount(const std::string& line) const {
         return int32_t(std::count(capture.lines().begin(), capture.lines().end(), line));
+    }
+    // A base changes owner, a side wins, and each win brings the next match
+    // a minute later; the last returns how many wins were followed.
+    int32_t expectWinsBringNextMatches(const WholeBattleRun& run, const CrossingMatchFlow& flow) const {
+        EXPECT_GT(run.events->counts["base"], 0);
+        EXPECT_EQ(run.sentCount("match_result"), run.events->counts["won"]);
+        EXPECT_EQ(int32_t(flow.winSteps.size()), run.events->counts["won"]);
+        const int32_t followed = flow.followedBy(run.stepCount);
+        EXPECT_GE(flow.nextMatches, followed);
+        EXPECT_EQ(logCount("new game created"), 1 + flow.nextMatches);
+        return followed;
     }
 
     LogCapture capture;
@@ -308,30 +340,14 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
     EXPECT_GT(placed[0], 0);
     EXPECT_GT(placed[1], 0);
 
-    std::vector<int32_t> winSteps;
-    int32_t nextMatches = 0;
-    bool winnerShown = false;
-    run.runSeconds(240.0f, [&] {
-        const bool shown = run.game.getWinnerFactionId() >= 0;
-        if (shown && !winnerShown)
-            winSteps.push_back(run.stepCount);
-        if (!shown && winnerShown)
-            ++nextMatches;
-        winnerShown = shown;
-    });
+    CrossingMatchFlow flow;
+    run.runSeconds(240.0f, [&] { flow.sample(run.game, run.stepCount); });
     EXPECT_GT(run.sentCount("character_spawn"), 0);
     EXPECT_GT(run.sentCount("character_kill"), 0);
-    // A base changes owner, a side wins, and each win brings the next match
-    // a minute later with the bases divided anew.
-    EXPECT_GT(run.events->counts["base"], 0);
+    // Each new match divides the bases anew.
     ASSERT_GT(run.events->counts["won"], 0);
-    EXPECT_EQ(run.sentCount("match_result"), run.events->counts["won"]);
-    EXPECT_EQ(int32_t(winSteps.size()), run.events->counts["won"]);
-    const int32_t followed = int32_t(std::count_if(winSteps.begin(), winSteps.end(),
-                                                   [&](int32_t step) { return step + 61 * 60 < run.stepCount; }));
-    EXPECT_GE(nextMatches, followed);
-    EXPECT_EQ(logCount("new game created"), 1 + nextMatches);
-    if (!winnerShown) {
+    expectWinsBringNextMatches(run, flow);
+    if (!flow.winnerShown) {
         EXPECT_EQ(run.game.getWinnerFactionId(), -1);
         for (const GovernArea* base : run.game.getGovernAreas())
             EXPECT_GE(base->getOwnerId(), 0) << base->getKey();
@@ -369,16 +385,9 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     // A call is taken off its faction's queue once its last round has landed.
     std::map<int32_t, const Faction*> queuedCalls;
     int32_t landedCalls = 0;
-    std::vector<int32_t> winSteps;
-    int32_t nextMatches = 0;
-    bool winnerShown = false;
+    CrossingMatchFlow flow;
     run.runSeconds(330.0f, [&] {
-        const bool shown = run.game.getWinnerFactionId() >= 0;
-        if (shown && !winnerShown)
-            winSteps.push_back(run.stepCount);
-        if (!shown && winnerShown)
-            ++nextMatches;
-        winnerShown = shown;
+        flow.sample(run.game, run.stepCount);
         if (run.stepCount % 60 != 0)
             return;
         vehicles.sample(run.game);
@@ -411,17 +420,9 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     // Squads take the vehicles of their bases and drive them off.
     EXPECT_FALSE(vehicles.boarded.empty());
     EXPECT_GT(vehicles.longestDrive, 20.0f);
-    // The attackers take a base; a side wins, and the win brings the next
-    // match a minute later.
-    EXPECT_GT(run.events->counts["base"], 0);
+    // The attackers take a base and win within the run.
     ASSERT_GT(run.events->counts["won"], 0);
-    EXPECT_EQ(run.sentCount("match_result"), run.events->counts["won"]);
-    EXPECT_EQ(int32_t(winSteps.size()), run.events->counts["won"]);
-    const int32_t followed = int32_t(std::count_if(winSteps.begin(), winSteps.end(),
-                                                   [&](int32_t step) { return step + 61 * 60 < run.stepCount; }));
-    EXPECT_GE(followed, 1);
-    EXPECT_GE(nextMatches, followed);
-    EXPECT_EQ(logCount("new game created"), 1 + nextMatches);
+    EXPECT_GE(expectWinsBringNextMatches(run, flow), 1);
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
     EXPECT_TRUE(capture.contains("check = 0"));
