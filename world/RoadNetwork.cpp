@@ -122,7 +122,6 @@ void RoadNetwork::removeNode(int32_t id) {
 }
 
 void RoadNetwork::connect(int32_t from, int32_t to, float length, float extraCost, bool quiet) {
-    noteChange();
     mIdBound = std::max({mIdBound, from + 1, to + 1});
     ConnectionList& list = mGraph[from];
     for (const RoadNetworkConnection& connection : list) {
@@ -132,6 +131,7 @@ void RoadNetwork::connect(int32_t from, int32_t to, float length, float extraCos
             return;
         }
     }
+    noteChange();
     list.push_back(RoadNetworkConnection{to, length, extraCost});
 }
 
@@ -146,13 +146,13 @@ void RoadNetwork::connectByDistance(int32_t a, int32_t b, bool quiet) {
 }
 
 void RoadNetwork::removeConnection(int32_t from, int32_t to) {
-    noteChange();
     auto entry = mGraph.find(from);
     if (entry == mGraph.end())
         return;
     ConnectionList& list = entry->second;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->target == to) {
+            noteChange();
             list.erase(it);
             break;
         }

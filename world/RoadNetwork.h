@@ -62,6 +62,7 @@ public:
     uint64_t getRevision() const { return mRevision; }
     static bool hasPlainConnection(const ConnectionList& list, int32_t id);
     // The connection from one node to another; null when there is none.
+    // Valid until the network next changes.
     const RoadNetworkConnection* findConnection(int32_t from, int32_t to) const;
 
     // -1 when no node lies within 1000 on the x-z plane; ties go to the

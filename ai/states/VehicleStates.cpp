@@ -66,6 +66,16 @@ EnteringVehicle::EnteringVehicle(Game* game, FighterAi* ai) : Moving(game, ai) {
 
 void EnteringVehicle::onEnter() {
     Moving::onEnter();
+    resetProgress();
+}
+
+void EnteringVehicle::setVehicle(Vehicle* value) {
+    if (value != vehicle)
+        resetProgress();
+    vehicle = value;
+}
+
+void EnteringVehicle::resetProgress() {
     closestDistance = std::numeric_limits<float>::max();
     stallTimer = BOARDING_PATIENCE;
 }
@@ -75,6 +85,8 @@ bool EnteringVehicle::giveUpIfStalled() {
         return false;
     ai->log("can't get to the vehicle, give it up");
     ai->banVehicles();
+    // Once per stall: a soldier sent back to the vehicle starts afresh.
+    resetProgress();
     return true;
 }
 

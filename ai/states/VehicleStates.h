@@ -27,7 +27,8 @@ public:
     void update(float dt) override;
     void onExit() override;
 
-    void setVehicle(Vehicle* value) { vehicle = value; }
+    // Another vehicle starts the count of progress afresh.
+    void setVehicle(Vehicle* value);
     Vehicle* getVehicle() const { return vehicle; }
     // The soldier has come no nearer to the vehicle for a while: its seat
     // is out of his reach (crowded, or off the paths he can walk).
@@ -37,6 +38,8 @@ public:
     bool giveUpIfStalled();
 
 private:
+    void resetProgress();
+
     Vehicle* vehicle = nullptr;
     float closestDistance = 0.0f;
     float stallTimer = 0.0f;

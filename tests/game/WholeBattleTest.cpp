@@ -8,6 +8,7 @@
 #include "factions/CallRequest.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
+#include "factions/TeamInfo.h"
 #include "items/Vehicle.h"
 #include "metagame/MetaGameEvent.h"
 #include "network/Interaction.h"
@@ -126,7 +127,8 @@ public:
 // application, a server without peers, the metagame's events and the
 // battle's operations kept in order.
 struct WholeBattleRun {
-    explicit WholeBattleRun(const std::vector<std::string>& words) {
+    explicit WholeBattleRun(const std::vector<std::string>& words,
+                            const std::string& map = "media/packages/vanilla/maps/crossing") {
         // The skipped first tick is the process's: each run here is one.
         Game::resetFirstTick();
         app.setMetaGameInterface(std::unique_ptr<MetaGameInterface>(metaGame));
@@ -135,7 +137,7 @@ struct WholeBattleRun {
         metaGame->running = true;
         metaGame->setGame(&game);
         app.arguments() = words;
-        game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
+        game.setMapResourceLocation(map);
         game.preInit();
         app.prepareModeChange(&game, nullptr);
         ServerSettings settings;
@@ -154,7 +156,7 @@ struct WholeBattleRun {
     // then the 1/60 s update and the metagame's poll.
     void runSeconds(float seconds, const std::function<void()>& each = nullptr) {
         const int32_t steps = int32_t(seconds * 60.0f);
-        for (int32_t i = 0; i < steps; ++i) {
+        for (int32_t i = 0; i < steps && !stopRequested; ++i) {
             if (stepCount % 2 == 0) {
                 game.preTick();
                 game.tick(2.0f * TestSupport::STEP);
@@ -224,6 +226,8 @@ struct WholeBattleRun {
     Interaction* ownInteraction = nullptr;
     std::unique_ptr<WholeBattleEvents> events;
     int32_t stepCount = 0;
+    // Ends the running stretch after the current step.
+    bool stopRequested = false;
 };
 
 // Wins as the match flow shows them, and the matches that follow.
@@ -232,18 +236,14 @@ struct CrossingMatchFlow {
         const bool shown = game.getWinnerFactionId() >= 0;
         if (shown && !winnerShown)
             winSteps.push_back(step);
-        if (!shown && winnerShown)
-            ++nextMatches;
+        if (!shown && winnerShown && ++nextMatches == 1)
+            nextMatchStep = step;
         winnerShown = shown;
-    }
-    // Wins whose next match was due before the given step.
-    int32_t followedBy(int32_t step) const {
-        return int32_t(std::count_if(winSteps.begin(), winSteps.end(),
-                                     [&](int32_t win) { return win + 61 * 60 < step; }));
     }
 
     std::vector<int32_t> winSteps;
     int32_t nextMatches = 0;
+    int32_t nextMatchStep = -1;
     bool winnerShown = false;
 };
 
@@ -259,16 +259,18 @@ struct CrossingWholeBattle : ::testing::Test {
     int32_t logCount(const std::string& line) const {
         return int32_t(std::count(capture.lines().begin(), capture.lines().end(), line));
     }
-    // A base changes owner, a side wins, and each win brings the next match
-    // a minute later; the last returns how many wins were followed.
-    int32_t expectWinsBringNextMatches(const WholeBattleRun& run, const CrossingMatchFlow& flow) const {
+    // A base changes owner, a side wins, and the win brings the next match
+    // a minute later. The run stops there: that match is seeded from the
+    // clock.
+    void expectAWinBringsTheNextMatch(const WholeBattleRun& run, const CrossingMatchFlow& flow) const {
         EXPECT_GT(run.events->counts["base"], 0);
-        EXPECT_EQ(run.sentCount("match_result"), run.events->counts["won"]);
-        EXPECT_EQ(int32_t(flow.winSteps.size()), run.events->counts["won"]);
-        const int32_t followed = flow.followedBy(run.stepCount);
-        EXPECT_GE(flow.nextMatches, followed);
-        EXPECT_EQ(logCount("new game created"), 1 + flow.nextMatches);
-        return followed;
+        EXPECT_EQ(run.events->counts["won"], 1);
+        EXPECT_EQ(run.sentCount("match_result"), 1);
+        ASSERT_EQ(flow.winSteps.size(), 1u);
+        ASSERT_EQ(flow.nextMatches, 1);
+        EXPECT_GE(flow.nextMatchStep - flow.winSteps[0], 60 * 60);
+        EXPECT_LE(flow.nextMatchStep - flow.winSteps[0], 61 * 60);
+        EXPECT_EQ(logCount("new game created"), 2);
     }
 
     LogCapture capture;
@@ -341,17 +343,17 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
     EXPECT_GT(placed[1], 0);
 
     CrossingMatchFlow flow;
-    run.runSeconds(240.0f, [&] { flow.sample(run.game, run.stepCount); });
+    run.runSeconds(240.0f, [&] {
+        flow.sample(run.game, run.stepCount);
+        run.stopRequested = flow.nextMatches > 0;
+    });
     EXPECT_GT(run.sentCount("character_spawn"), 0);
     EXPECT_GT(run.sentCount("character_kill"), 0);
-    // Each new match divides the bases anew.
-    ASSERT_GT(run.events->counts["won"], 0);
-    expectWinsBringNextMatches(run, flow);
-    if (!flow.winnerShown) {
-        EXPECT_EQ(run.game.getWinnerFactionId(), -1);
-        for (const GovernArea* base : run.game.getGovernAreas())
-            EXPECT_GE(base->getOwnerId(), 0) << base->getKey();
-    }
+    // The new match divides the bases anew.
+    expectAWinBringsTheNextMatch(run, flow);
+    EXPECT_EQ(run.game.getWinnerFactionId(), -1);
+    for (const GovernArea* base : run.game.getGovernAreas())
+        EXPECT_GE(base->getOwnerId(), 0) << base->getKey();
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
     EXPECT_TRUE(capture.contains("check = 0"));
@@ -386,10 +388,20 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     std::map<int32_t, const Faction*> queuedCalls;
     int32_t landedCalls = 0;
     CrossingMatchFlow flow;
+    size_t squadsAtMinute = 0;
+    size_t soldiersAtMinute = 0;
+    size_t largestSquad = 0;
     run.runSeconds(330.0f, [&] {
         flow.sample(run.game, run.stepCount);
+        run.stopRequested = flow.nextMatches > 0;
         if (run.stepCount % 60 != 0)
             return;
+        if (run.stepCount == 60 * 60) {
+            squadsAtMinute = GameTestAccess::teamInfos(run.game).size();
+            soldiersAtMinute = run.game.getCharacters().size();
+            for (const auto& squad : GameTestAccess::teamInfos(run.game))
+                largestSquad = std::max(largestSquad, squad.second->getMembers().size());
+        }
         vehicles.sample(run.game);
         std::map<int32_t, const Faction*> queued;
         for (const auto& faction : run.game.getFactions())
@@ -404,9 +416,11 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
                 walked.insert(character);
         }
     });
-    // In squads: the leaders' teams hold the rest.
-    EXPECT_GT(GameTestAccess::teamInfos(run.game).size(), 1u);
-    EXPECT_LT(GameTestAccess::teamInfos(run.game).size(), run.game.getCharacters().size() / 2);
+    // In squads: the leaders' teams hold the rest, several soldiers each
+    // in the largest.
+    EXPECT_GT(squadsAtMinute, 1u);
+    EXPECT_LT(squadsAtMinute, soldiersAtMinute);
+    EXPECT_GE(largestSquad, 3u);
     EXPECT_GE(walked.size(), 10u);
     EXPECT_GT(run.events->counts["fireBullet"], 0);
     EXPECT_GT(run.events->counts["shot"] + run.events->counts["blast"], 0);
@@ -421,8 +435,7 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_FALSE(vehicles.boarded.empty());
     EXPECT_GT(vehicles.longestDrive, 20.0f);
     // The attackers take a base and win within the run.
-    ASSERT_GT(run.events->counts["won"], 0);
-    EXPECT_GE(expectWinsBringNextMatches(run, flow), 1);
+    expectAWinBringsTheNextMatch(run, flow);
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
     EXPECT_TRUE(capture.contains("check = 0"));
@@ -472,4 +485,43 @@ TEST_F(CrossingWholeBattle, TwoFullRunsOfOneSeedGiveTheSameEvents) {
     }
     EXPECT_GT(sequences[0].size(), 10u);
     EXPECT_EQ(sequences[0], sequences[1]);
+}
+
+// The large map, whose first match outlasts these runs.
+struct ValleyWholeBattle : CrossingWholeBattle {
+    static constexpr const char* MAP = "media/packages/vanilla/maps/valley";
+};
+
+// Nobody plays: the virtual armies kill, take bases and break vehicles.
+TEST_F(ValleyWholeBattle, TheVirtualBattleTakesBasesAndBreaksVehicles) {
+    WholeBattleRun run({}, MAP);
+    run.runSeconds(300.0f);
+    EXPECT_GT(run.sentCount("character_kill"), 0);
+    EXPECT_GT(run.events->counts["base"], 0);
+    EXPECT_FALSE(run.metaGame->destroyedVehicles.empty());
+    EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
+    run.end();
+    EXPECT_TRUE(capture.contains("check = 0"));
+    expectCleanLog();
+}
+
+// Every soldier fully simulated: squads drive off in their vehicles, and
+// the fight brings wounds, medics and calls.
+TEST_F(ValleyWholeBattle, EveryoneFightsInFullWithNoSimulation) {
+    WholeBattleRun run({"no_simulation"}, MAP);
+    CrossingVehicleUse vehicles;
+    run.runSeconds(240.0f, [&] {
+        if (run.stepCount % 60 == 0)
+            vehicles.sample(run.game);
+    });
+    EXPECT_FALSE(vehicles.boarded.empty());
+    EXPECT_GT(vehicles.longestDrive, 20.0f);
+    EXPECT_GT(run.sentCount("character_kill"), 0);
+    EXPECT_GT(run.events->counts["wound"], 0);
+    EXPECT_GT(run.events->counts["healedByMedic"], 0);
+    EXPECT_GT(run.events->counts["call"], 0);
+    EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
+    run.end();
+    EXPECT_TRUE(capture.contains("check = 0"));
+    expectCleanLog();
 }
