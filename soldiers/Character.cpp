@@ -51,10 +51,9 @@ size_t checkedChannel(int32_t channel) {
     return size_t(channel);
 }
 
-}  // namespace
-
-namespace {
+// The next soldier's creation number; never reused in the process.
 uint64_t nextCreationNumber = 0;
+
 }  // namespace
 
 bool CharacterOrder::operator()(const Character* a, const Character* b) const {
