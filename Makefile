@@ -1,7 +1,7 @@
 # KORVATH dedicated server: set-up, build, test and run.
 DEB_PACKAGES := g++ cmake make pkg-config libogre-1.12-dev libenet-dev zlib1g-dev \
 	libcurl4-openssl-dev libtinyxml-dev angelscript-dev libcrypto++-dev libfreeimage-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev php-cli lld librsvg2-bin
+	libgtest-dev libgmock-dev libbenchmark-dev php-cli lld librsvg2-bin python3
 JOBS ?= $(shell nproc)
 BUILD_DIR := build
 TEST_DIR := build-test

@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""The code's floors, and what crosses them.
+
+Every product file stands on a floor; a file may include its own floor or a
+lower one, and a library may link only lower floors. This script reports what
+runs up, and with --check fails on anything beyond the allow-list (which may
+only shrink: an entry that no longer occurs fails too, so it is deleted).
+
+  tools/layers.py                      report: upward includes per folder pair,
+                                       Game:: definitions outside game/, friends
+                                       of Game, libraries that link upwards
+  tools/layers.py --check FILE         the CTest check against an allow-list
+  tools/layers.py --write-allow FILE   write today's findings as the allow-list
+  tools/layers.py --dependents BUILD [HEADER...]
+                                       from a build folder's dependency files:
+                                       how many product objects depend on each
+                                       header (default: the most depended on)
+"""
+import argparse
+import os
+import re
+import sys
+from collections import Counter, defaultdict
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Lowest first. The first matching prefix names a file's floor.
+FLOOR_NAMES = ["core", "app", "game/facets", "battle", "metagame", "game", "program"]
+FLOOR_PREFIXES = [
+    ("app/main.cpp", 6),
+    ("app/ApplicationStartup.cpp", 6),
+    ("game/facets/", 2),
+    ("game/", 5),
+    ("metagame/", 4),
+    ("definitions/", 3),
+    ("config/", 3),
+    ("world/", 3),
+    ("maploader/", 3),
+    ("items/", 3),
+    ("soldiers/", 3),
+    ("factions/", 3),
+    ("ai/", 3),
+    ("network/", 3),
+    ("progression/", 3),
+    ("app/", 1),
+    ("core/", 0),
+]
+# The libraries of each floor, as the CMake files name them.
+LIBRARY_FLOORS = {
+    "zkt_core": 0,
+    "zkt_app": 1,
+    "zkt_facets": 2,
+    "zkt_battle": 3,
+    "zkt_definitions": 3,
+    "zkt_config": 3,
+    "zkt_world": 3,
+    "zkt_maploader": 3,
+    "zkt_items": 3,
+    "zkt_soldiers": 3,
+    "zkt_factions": 3,
+    "zkt_ai": 3,
+    "zkt_network": 3,
+    "zkt_progression": 3,
+    "zkt_metagame": 4,
+    "zkt_game": 5,
+}
+PRODUCT_DIRS = sorted({p.split("/")[0] for p, _ in FLOOR_PREFIXES})
+SOURCE_ENDINGS = (".h", ".hpp", ".cpp")
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# A Game member defined at the start of a line: "Type Game::name(" or "Game::Game(".
+GAME_DEFINITION = re.compile(r"^[A-Za-z_][^;(){}]*?\bGame::(~?[A-Za-z_]\w*)\s*\(|^Game::(~?Game)\s*\(")
+FRIEND = re.compile(r"^\s*friend\s+(?:class|struct)\s+(\w+)\s*;")
+
+
+def floor_of(path):
+    for prefix, floor in FLOOR_PREFIXES:
+        if path == prefix or path.startswith(prefix):
+            return floor
+    return None
+
+
+def folder_of(path):
+    if path.startswith("game/facets/"):
+        return "game/facets"
+    if path in ("app/main.cpp", "app/ApplicationStartup.cpp"):
+        return "app (program)"
+    return path.split("/")[0]
+
+
+def product_files():
+    for top in PRODUCT_DIRS:
+        base = os.path.join(ROOT, top)
+        for folder, _, names in os.walk(base):
+            for name in names:
+                if name.endswith(SOURCE_ENDINGS):
+                    yield os.path.relpath(os.path.join(folder, name), ROOT)
+
+
+def read_lines(path):
+    with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+        return f.read().splitlines()
+
+
+def strip_comment_blocks(lines):
+    """Drops /* */ blocks so that a commented-out line is not counted."""
+    out, inside = [], False
+    for line in lines:
+        if inside:
+            if "*/" in line:
+                inside = False
+                line = line.split("*/", 1)[1]
+            else:
+                out.append("")
+                continue
+        if "/*" in line and "*/" not in line.split("/*", 1)[1]:
+            inside = True
+            line = line.split("/*", 1)[0]
+        out.append(line)
+    return out
+
+
+def find_upward_includes(files):
+    found = []
+    for path in files:
+        floor = floor_of(path)
+        for line in strip_comment_blocks(read_lines(path)):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = m.group(1)
+            target_floor = floor_of(target)
+            if target_floor is not None and target_floor > floor:
+                found.append(("include", path, target))
+    return found
+
+
+def find_game_definitions(files):
+    found = []
+    for path in files:
+        if not path.endswith(".cpp") or path.startswith("game/"):
+            continue
+        for line in strip_comment_blocks(read_lines(path)):
+            m = GAME_DEFINITION.match(line)
+            if m and not line.rstrip().endswith(";"):
+                found.append(("game-definition", path, m.group(1) or m.group(2)))
+    return found
+
+
+def find_friends():
+    found = []
+    inside = False
+    depth = 0
+    for line in read_lines("game/Game.h"):
+        if not inside and re.match(r"^class Game\b[^;]*$", line):
+            inside = True
+        if inside:
+            m = FRIEND.match(line)
+            if m:
+                found.append(("friend", "game/Game.h", m.group(1)))
+            depth += line.count("{") - line.count("}")
+            if "};" in line and depth <= 0:
+                break
+    return found
+
+
+def cmake_libraries():
+    """Each product library with the product libraries it links."""
+    libraries = {}
+    call = re.compile(r"(zkt_library|target_link_libraries)\s*\(([^)]*)\)", re.S)
+    for top in PRODUCT_DIRS:
+        path = os.path.join(ROOT, top, "CMakeLists.txt")
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            text = re.sub(r"#[^\n]*", "", f.read())
+        for kind, body in call.findall(text):
+            words = body.split()
+            if not words:
+                continue
+            name = words[0]
+            deps = [w for w in words[1:] if w.startswith("zkt_")]
+            libraries.setdefault(name, set()).update(deps)
+    return libraries
+
+
+def find_upward_links():
+    found = []
+    for name, deps in sorted(cmake_libraries().items()):
+        if name not in LIBRARY_FLOORS:
+            continue
+        for dep in sorted(deps):
+            if dep in LIBRARY_FLOORS and LIBRARY_FLOORS[dep] > LIBRARY_FLOORS[name]:
+                found.append(("link", name, dep))
+    # A repeated link line only serves libraries that need each other.
+    for top in PRODUCT_DIRS + [""]:
+        path = os.path.join(ROOT, top, "CMakeLists.txt")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                if "LINK_INTERFACE_MULTIPLICITY" in re.sub(r"#[^\n]*", "", f.read()):
+                    found.append(("link", os.path.relpath(path, ROOT), "LINK_INTERFACE_MULTIPLICITY"))
+    return found
+
+
+def findings():
+    files = sorted(product_files())
+    return (find_upward_includes(files) + find_game_definitions(files) + find_friends()
+            + find_upward_links())
+
+
+ALLOWED_FRIENDS = {"GameTestAccess"}
+
+
+def key(entry):
+    return " ".join(entry)
+
+
+def read_allow_list(path):
+    allowed = Counter()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                allowed[line] += 1
+    return allowed
+
+
+def report(entries):
+    includes = [e for e in entries if e[0] == "include"]
+    pairs = Counter((folder_of(path), folder_of(target)) for _, path, target in includes)
+    targets = Counter(target for _, _, target in includes)
+    print(f"upward include lines: {len(includes)}")
+    for (lower, upper), count in sorted(pairs.items(), key=lambda p: (-p[1], p[0])):
+        print(f"  {lower} -> {upper}: {count}")
+    if targets:
+        print("most included upward headers:")
+        for target, count in targets.most_common(10):
+            print(f"  {target}: {count}")
+    definitions = [e for e in entries if e[0] == "game-definition"]
+    print(f"Game:: definitions outside game/: {len(definitions)}")
+    for path, count in sorted(Counter(p for _, p, _ in definitions).items()):
+        print(f"  {path}: {count}")
+    friends = [e[2] for e in entries if e[0] == "friend"]
+    print(f"friends of Game: {', '.join(friends) if friends else 'none'}")
+    links = [e for e in entries if e[0] == "link"]
+    print(f"libraries linking a higher floor: {len(links)}")
+    for _, name, dep in links:
+        print(f"  {name} -> {dep}")
+
+
+def check(allow_path):
+    allowed = read_allow_list(allow_path)
+    entries = [e for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS)]
+    seen = Counter(key(e) for e in entries)
+    new = sorted((seen - allowed).elements())
+    gone = sorted((allowed - seen).elements())
+    for line in new:
+        print(f"runs up, and is not in the allow-list: {line}")
+    for line in gone:
+        print(f"gone from the code: delete it from {os.path.relpath(allow_path, ROOT)}: {line}")
+    if new or gone:
+        print("the floors, lowest first: " + " < ".join(FLOOR_NAMES))
+        return 1
+    print(f"layers hold ({sum(allowed.values())} allowed exceptions left)")
+    return 0
+
+
+def write_allow(path):
+    entries = [e for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS)]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("# What still runs up a floor (see tools/layers.py). Only ever delete lines.\n")
+        for line in sorted(key(e) for e in entries):
+            f.write(line + "\n")
+    print(f"wrote {len(entries)} lines to {path}")
+
+
+def dependents(build, headers, most):
+    """Counts the product objects whose dependency files name each header."""
+    per_header = defaultdict(set)
+    product_tops = tuple(f"{top}/" for top in PRODUCT_DIRS)
+    for folder, _, names in os.walk(build):
+        if "/tests/" in folder + "/" or "/bench/" in folder + "/":
+            continue
+        for name in names:
+            if not name.endswith(".o.d"):
+                continue
+            obj = os.path.join(folder, name)
+            with open(obj, encoding="utf-8", errors="replace") as f:
+                text = f.read().replace("\\\n", " ")
+            for word in text.split()[1:]:
+                word = os.path.normpath(word)
+                if word.startswith(ROOT + "/"):
+                    rel = os.path.relpath(word, ROOT)
+                    if rel.startswith(product_tops):
+                        per_header[rel].add(obj)
+    objects = set()
+    for objs in per_header.values():
+        objects |= objs
+    print(f"product objects: {len(objects)}")
+    if headers:
+        for header in headers:
+            print(f"{header}: {len(per_header.get(header, ()))}")
+    else:
+        ranked = sorted(((len(v), k) for k, v in per_header.items() if k.endswith(".h")), reverse=True)
+        for count, header in ranked[:most]:
+            print(f"{header}: {count}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--check", metavar="ALLOW_LIST")
+    parser.add_argument("--write-allow", metavar="ALLOW_LIST")
+    parser.add_argument("--dependents", metavar="BUILD_DIR")
+    parser.add_argument("--most", type=int, default=20)
+    parser.add_argument("headers", nargs="*")
+    args = parser.parse_args()
+    if args.check:
+        return check(args.check)
+    if args.write_allow:
+        write_allow(args.write_allow)
+        return 0
+    if args.dependents:
+        dependents(os.path.abspath(args.dependents), args.headers, args.most)
+        return 0
+    report(findings())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
