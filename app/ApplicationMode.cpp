@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/LoadingProgressGate.h"
+#include "app/commands/GameControl.h"
 #include "core/physics/ParticleSystem.h"
 
 #include <OgreTimer.h>
@@ -46,6 +47,8 @@ bool ApplicationMode::mouseReleased(const MouseEvent&) { return true; }
 void ApplicationMode::executeCommand(const std::string&) {}
 void ApplicationMode::requestQuit() { mState = QUIT_REQUESTED; }
 void ApplicationMode::extraHook() {}
+
+std::unique_ptr<Commands::GameControl> ApplicationMode::makeGameControl() { return nullptr; }
 
 void* ApplicationMode::applicationInputObject() const { return mApplication ? mApplication->platformObject(0) : nullptr; }
 void* ApplicationMode::applicationSecondObject() const { return mApplication ? mApplication->platformObject(1) : nullptr; }

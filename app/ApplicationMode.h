@@ -9,6 +9,10 @@
 
 class Application;
 
+namespace Commands {
+class GameControl;
+}
+
 namespace Verlet {
 class ParticleSystem;
 }
@@ -43,6 +47,8 @@ public:
     virtual void executeCommand(const std::string& line);
     virtual void requestQuit();
     virtual void extraHook();
+    // What the console commands drive; none for a mode without a battle.
+    virtual std::unique_ptr<Commands::GameControl> makeGameControl();
 
     Application* application() const { return mApplication; }
     // Exists from init to uninit.

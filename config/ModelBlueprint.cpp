@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
 
 #include <tinyxml.h>
 
@@ -86,10 +85,8 @@ int32_t controlKeyKind(const std::string& key) {
     return UNKNOWN_CONTROL_KIND;
 }
 
-void Game::loadModel(const std::string& name, const TiXmlDocument& modelDocument,
-                     const TiXmlDocument& animationDocument) {
-    if (models.count(name))
-        return;
+std::unique_ptr<ModelBlueprint> ModelBlueprint::read(const TiXmlDocument& modelDocument,
+                                                     const TiXmlDocument& animationDocument) {
     std::unique_ptr<ModelBlueprint> blueprint(new ModelBlueprint());
     const TiXmlElement* model = modelDocument.FirstChildElement("model");
     if (!model) {
@@ -111,5 +108,5 @@ void Game::loadModel(const std::string& name, const TiXmlDocument& modelDocument
             blueprint->animations[index++] = readAnimation(animation);
         }
     }
-    models[name] = blueprint.release();
+    return blueprint;
 }

@@ -9,12 +9,19 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
+
 // A soldier model as read from its model file and the shared animation set:
 // the skeleton that soldiers made from it copy, and the animations by their
 // position in the animation file (the animation ids).
 class ModelBlueprint {
 public:
     ModelBlueprint() : skeleton(new Skeleton(1.0f)) {}
+
+    // The skeleton and the animations of the two files; a model file without
+    // its model element stops the program.
+    static std::unique_ptr<ModelBlueprint> read(const TiXmlDocument& modelDocument,
+                                                const TiXmlDocument& animationDocument);
 
     std::unique_ptr<Skeleton> skeleton;
     // One stick index per voxel binding group, in file order.

@@ -100,6 +100,9 @@ class WorldSituation;
 namespace Aural {
 class ManagerInterface;
 }
+namespace Commands {
+class GameControl;
+}
 namespace Network {
 class Client;
 class Host;
@@ -171,6 +174,7 @@ public:
     bool mouseReleased(const MouseEvent& event) override;
     void executeCommand(const std::string& line) override;
     void requestQuit() override;
+    std::unique_ptr<Commands::GameControl> makeGameControl() override;
 
     void setPackages(const std::vector<std::string>& packages);
     const std::vector<std::string>& getPackages() const { return packages; }

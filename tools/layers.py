@@ -11,6 +11,8 @@ only shrink: an entry that no longer occurs fails too, so it is deleted).
                                        of Game, libraries that link upwards
   tools/layers.py --check FILE         the CTest check against an allow-list
   tools/layers.py --write-allow FILE   write today's findings as the allow-list
+  tools/layers.py --prune FILE         delete the allow-list's lines that no
+                                       longer occur (it never adds one)
   tools/layers.py --dependents BUILD [HEADER...]
                                        from a build folder's dependency files:
                                        how many product objects depend on each
@@ -274,6 +276,25 @@ def write_allow(path):
     print(f"wrote {len(entries)} lines to {path}")
 
 
+def prune(path):
+    seen = Counter(key(e) for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS))
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    kept, dropped = [], 0
+    for line in lines:
+        entry = line.strip()
+        if entry and not entry.startswith("#"):
+            if seen[entry] > 0:
+                seen[entry] -= 1
+            else:
+                dropped += 1
+                continue
+        kept.append(line)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(kept) + "\n")
+    print(f"deleted {dropped} lines from {path}")
+
+
 def dependents(build, headers, most):
     """Counts the product objects whose dependency files name each header."""
     per_header = defaultdict(set)
@@ -310,6 +331,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", metavar="ALLOW_LIST")
     parser.add_argument("--write-allow", metavar="ALLOW_LIST")
+    parser.add_argument("--prune", metavar="ALLOW_LIST")
     parser.add_argument("--dependents", metavar="BUILD_DIR")
     parser.add_argument("--most", type=int, default=20)
     parser.add_argument("headers", nargs="*")
@@ -318,6 +340,9 @@ def main():
         return check(args.check)
     if args.write_allow:
         write_allow(args.write_allow)
+        return 0
+    if args.prune:
+        prune(args.prune)
         return 0
     if args.dependents:
         dependents(os.path.abspath(args.dependents), args.headers, args.most)

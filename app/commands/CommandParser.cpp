@@ -9,7 +9,6 @@
 #include "app/commands/DeclareVehicleHolder.h"
 #include "app/commands/DeclareWinner.h"
 #include "app/commands/ExecuteXml.h"
-#include "app/commands/GameBinding.h"
 #include "app/commands/GameControl.h"
 #include "app/commands/Exit.h"
 #include "app/commands/GoStealth.h"
@@ -32,7 +31,6 @@
 #include "app/commands/Status.h"
 #include "app/commands/StopServer.h"
 
-#include "game/Game.h"
 
 #include <OgreString.h>
 
@@ -48,10 +46,8 @@ CommandParser::~CommandParser() {
 void CommandParser::registerCommands(ApplicationMode* game) {
     this->game = game;
     if (!control) {
-        if (Game* session = dynamic_cast<Game*>(game)) {
-            binding = std::make_unique<Commands::GameBinding>(*session);
-            control = binding.get();
-        }
+        binding = game ? game->makeGameControl() : nullptr;
+        control = binding.get();
     }
     addCommand(new Commands::Status(), "status");
     addCommand(new Commands::PlayerList(), "player_list");

@@ -1,6 +1,6 @@
-#include "app/commands/GameBinding.h"
-#include "ai/AiSystem.h"
+#include "game/GameBinding.h"
 
+#include "ai/AiSystem.h"
 #include "app/ChatLog.h"
 #include "app/Settings.h"
 #include "app/ShellHelpers.h"
@@ -226,3 +226,5 @@ std::vector<ChatLogEntry> GameBinding::getChatLog() const {
 void GameBinding::pause(float seconds) { sleepSeconds(seconds); }
 
 }  // namespace Commands
+
+std::unique_ptr<Commands::GameControl> Game::makeGameControl() { return std::make_unique<Commands::GameBinding>(*this); }

@@ -10,6 +10,7 @@
 #include "config/DefinitionLinks.h"
 #include "config/FactionConfigLoader.h"
 #include "config/JournalConfig.h"
+#include "config/ModelBlueprint.h"
 #include "config/RewardConfig.h"
 #include "config/SoldierGroup.h"
 #include "config/SquadConfig.h"
@@ -410,4 +411,11 @@ void Game::loadItemMeshes() {
         if (visualManager)
             visualManager->createItemMesh(fixed.mesh, &document, ITEM_MESH_MATERIAL);
     }
+}
+
+void Game::loadModel(const std::string& name, const TiXmlDocument& modelDocument,
+                     const TiXmlDocument& animationDocument) {
+    if (models.count(name))
+        return;
+    models[name] = ModelBlueprint::read(modelDocument, animationDocument).release();
 }
