@@ -4,6 +4,8 @@
 #include "app/ApplicationMode.h"
 #include "app/Call.h"
 #include "app/Console.h"
+#include "app/Networking.h"
+#include "app/VersionCheck.h"
 #include "app/headless/PlatformService.h"
 #include "app/headless/Updater.h"
 #include "core/Log.h"
@@ -11,8 +13,6 @@
 #include "core/XmlUtil.h"
 #include "game/Game.h"
 #include "metagame/MetaGameInterface.h"
-#include "network/Networking.h"
-#include "progression/VersionCheck.h"
 
 #include <OgreTimer.h>
 

@@ -2,9 +2,12 @@
 
 #include "app/AppData.h"
 #include "app/Call.h"
+#include "app/GameVersion.h"
+#include "app/Networking.h"
 #include "app/Packages.h"
 #include "app/Settings.h"
 #include "app/StartupWords.h"
+#include "app/VersionCheck.h"
 #include "app/headless/PlatformService.h"
 #include "app/headless/PresentationFactories.h"
 #include "core/Arguments.h"
@@ -14,10 +17,7 @@
 #include "game/Game.h"
 #include "game/SaveGameHeader.h"
 #include "metagame/MetaGameInterface.h"
-#include "network/Networking.h"
-#include "progression/GameVersion.h"
 #include "progression/OnlineServices.h"
-#include "progression/VersionCheck.h"
 
 #include <OgreString.h>
 #include <OgreStringVector.h>

@@ -2,9 +2,9 @@
 
 #include "app/Application.h"
 #include "app/CommandAliases.h"
+#include "app/GameVersion.h"
 #include "core/Arguments.h"
 #include "core/Log.h"
-#include "progression/GameVersion.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,6 +2,8 @@
 
 #include "app/AppData.h"
 #include "app/Application.h"
+#include "app/ControlMap.h"
+#include "app/Crosshair.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualHudInterface.h"
@@ -10,8 +12,6 @@
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
-#include "soldiers/ControlMap.h"
-#include "soldiers/Crosshair.h"
 
 #include <tinyxml.h>
 

@@ -11,6 +11,7 @@
 #include "config/CharacterSpecLoader.h"
 #include "config/ContentFiles.h"
 #include "config/FactionConfigLoader.h"
+#include "config/ResourceChanges.h"
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
@@ -18,7 +19,6 @@
 #include "definitions/DefinitionWords.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
-#include "metagame/ResourceChanges.h"
 
 #include <OgreVector.h>
 #include <tinyxml.h>

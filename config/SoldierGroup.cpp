@@ -3,6 +3,7 @@
 #include "app/Packages.h"
 #include "config/CharacterAiSpec.h"
 #include "config/CharacterSpec.h"
+#include "config/ResourceChanges.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
@@ -13,7 +14,6 @@
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
 #include "items/CallSpec.h"
-#include "metagame/ResourceChanges.h"
 
 #include <tinyxml.h>
 

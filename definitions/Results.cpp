@@ -2,6 +2,7 @@
 
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualEffectSystemInterface.h"
+#include "config/ResourceChanges.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
@@ -14,7 +15,6 @@
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
 #include "metagame/MetaGameCommandHandler.h"
-#include "metagame/ResourceChanges.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationMode.h"
 #include "app/Packages.h"
+#include "config/ContainerType.h"
 #include "config/ContentFiles.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
@@ -13,7 +14,6 @@
 #include "game/Game.h"
 #include "items/Placement.h"
 #include "items/Vehicle.h"
-#include "metagame/ContainerType.h"
 
 #include <OgreStringConverter.h>
 #include <OgreString.h>

@@ -3,7 +3,7 @@
 #include "config/SoldierGroup.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
-#include "metagame/BlockCoordinates.h"
+#include "world/BlockCoordinates.h"
 
 #include <tinyxml.h>
 

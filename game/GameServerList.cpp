@@ -2,10 +2,10 @@
 
 #include "app/AppData.h"
 #include "app/Application.h"
+#include "app/GameVersion.h"
 #include "app/GeoInfo.h"
 #include "factions/Faction.h"
 #include "network/Server.h"
-#include "progression/GameVersion.h"
 #include "progression/OnlineServices.h"
 #include "progression/ServerInfo.h"
 #include "progression/ServerListClient.h"

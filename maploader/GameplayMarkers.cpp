@@ -3,9 +3,9 @@
 #include "core/Log.h"
 #include "definitions/VehicleSpec.h"
 #include "game/Game.h"
-#include "game/GenericNode.h"
 #include "items/Placement.h"
-#include "metagame/Hitbox.h"
+#include "world/GenericNode.h"
+#include "world/Hitbox.h"
 #include "world/NetworkResolver.h"
 #include "world/WorldBlock.h"
 

@@ -1,10 +1,10 @@
 #include "metagame/CharacterElement.h"
 
 #include "game/Game.h"
-#include "metagame/BlockCoordinates.h"
 #include "metagame/ViewText.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/BlockCoordinates.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 

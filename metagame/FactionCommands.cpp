@@ -1,6 +1,7 @@
 #include "metagame/MetaGameCommandHandler.h"
 
 #include "ai/AiSystem.h"
+#include "config/ResourceChanges.h"
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
@@ -10,7 +11,6 @@
 #include "factions/GovernArea.h"
 #include "factions/WorldSituation.h"
 #include "game/Game.h"
-#include "metagame/ResourceChanges.h"
 #include "network/Interaction.h"
 #include "world/World.h"
 

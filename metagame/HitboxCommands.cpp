@@ -2,7 +2,7 @@
 
 #include "core/XmlUtil.h"
 #include "game/Game.h"
-#include "metagame/Hitbox.h"
+#include "world/Hitbox.h"
 #include "world/WorldBlock.h"
 
 #include <tinyxml.h>

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Call.h"
 #include "app/MatchSettings.h"
+#include "app/Networking.h"
 #include "app/Packages.h"
 #include "app/ServerSettings.h"
 #include "app/ShellHelpers.h"
@@ -13,9 +14,8 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
-#include "network/Interaction.h"
-#include "network/Networking.h"
 #include "maploader/WorldLoader.h"
+#include "network/Interaction.h"
 
 #include <OgreStringConverter.h>
 

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/Networking.h"
 #include "app/Packages.h"
 #include "app/commands/Command.h"
 #include "core/BinaryStream.h"
@@ -16,7 +17,6 @@
 #include "network/GameInput.h"
 #include "network/Interaction.h"
 #include "network/NatHelperConnectClientState.h"
-#include "network/Networking.h"
 #include "network/ObjectReferences.h"
 #include "network/Packet.h"
 #include "network/ServerConnectClientState.h"

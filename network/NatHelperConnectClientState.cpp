@@ -1,9 +1,9 @@
 #include "network/NatHelperConnectClientState.h"
 
+#include "app/Networking.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "network/Client.h"
-#include "network/Networking.h"
 #include "network/Packet.h"
 
 #include <enet/enet.h>

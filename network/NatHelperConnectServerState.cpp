@@ -1,9 +1,9 @@
 #include "network/NatHelperConnectServerState.h"
 
+#include "app/Networking.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "game/Game.h"
-#include "network/Networking.h"
 #include "network/Packet.h"
 #include "network/Server.h"
 

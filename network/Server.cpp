@@ -1,5 +1,6 @@
 #include "network/Server.h"
 
+#include "app/Networking.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/TextException.h"
@@ -11,7 +12,6 @@
 #include "network/GameInput.h"
 #include "network/Interaction.h"
 #include "network/NatHelperConnectServerState.h"
-#include "network/Networking.h"
 #include "network/ObjectReferences.h"
 #include "network/Packet.h"
 #include "progression/ProfileManager.h"

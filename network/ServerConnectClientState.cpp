@@ -1,8 +1,8 @@
 #include "network/ServerConnectClientState.h"
 
+#include "app/Networking.h"
 #include "core/Log.h"
 #include "network/Client.h"
-#include "network/Networking.h"
 
 #include <enet/enet.h>
 

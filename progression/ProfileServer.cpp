@@ -1,9 +1,9 @@
 #include "progression/ProfileServer.h"
 
+#include "app/HttpRequest.h"
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "progression/HttpRequest.h"
 #include "progression/OnlineServices.h"
 
 #include <OgreString.h>

@@ -1,8 +1,8 @@
 #include "progression/ServerListClient.h"
 
+#include "app/HttpRequest.h"
 #include "core/Digest.h"
 #include "core/Log.h"
-#include "progression/HttpRequest.h"
 #include "progression/ServerInfo.h"
 
 #include <OgreString.h>

@@ -11,7 +11,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
-#include "metagame/BlockCoordinates.h"
+#include "world/BlockCoordinates.h"
 #include "world/WorldBlock.h"
 
 #include <OgreStringConverter.h>

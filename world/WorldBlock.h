@@ -1,7 +1,7 @@
 #pragma once
 
 #include "items/Placement.h"
-#include "metagame/Hitbox.h"
+#include "world/Hitbox.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreQuaternion.h>

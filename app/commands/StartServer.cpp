@@ -2,9 +2,9 @@
 
 #include "app/Application.h"
 #include "app/ApplicationMode.h"
+#include "app/Networking.h"
 #include "app/commands/GameControl.h"
 #include "core/TextConverter.h"
-#include "network/Networking.h"
 
 #include <OgreStringConverter.h>
 

@@ -3,11 +3,11 @@
 #include "app/AppData.h"
 #include "app/Application.h"
 #include "app/ApplicationMode.h"
+#include "app/Networking.h"
 #include "app/commands/GameControl.h"
 #include "core/Digest.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "network/Networking.h"
 
 #include <tinyxml.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/ControlMap.h"
 #include "app/KeyListener.h"
 #include "app/MouseListener.h"
-#include "soldiers/ControlMap.h"
 
 #include <OgreVector.h>
 

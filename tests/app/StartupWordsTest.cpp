@@ -1,5 +1,5 @@
+#include "app/Networking.h"
 #include "app/StartupWords.h"
-#include "network/Networking.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 

@@ -6,7 +6,6 @@
 #include "definitions/BulletSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/CombatEvent.h"
 #include "items/PickupId.h"
 #include "items/ThrowParameters.h"
 #include "soldiers/Fighter.h"
@@ -16,6 +15,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VectorExpect.h"
+#include "world/CombatEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "metagame/Hitbox.h"
+#include "world/Hitbox.h"
 
 #include "metagame/MetaGameCommandHandler.h"
 #include "tests/support/MetaGameBattle.h"

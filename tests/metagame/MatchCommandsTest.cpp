@@ -1,8 +1,8 @@
 #include "metagame/MetaGameCommandHandler.h"
 
 #include "app/AppData.h"
+#include "app/Networking.h"
 #include "network/Interaction.h"
-#include "network/Networking.h"
 #include "tests/support/MetaGameStage.h"
 #include "tests/support/TempFolder.h"
 

@@ -6,13 +6,13 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/GenericNode.h"
 #include "items/CallSpec.h"
 #include "items/Placement.h"
-#include "metagame/Hitbox.h"
 #include "metagame/ViewText.h"
 #include "tests/support/MetaGameBattle.h"
 #include "tests/support/TempFolder.h"
+#include "world/GenericNode.h"
+#include "world/Hitbox.h"
 
 #include <tinyxml.h>
 

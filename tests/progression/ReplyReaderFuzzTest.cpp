@@ -1,4 +1,4 @@
-#include "progression/HttpRequest.h"
+#include "app/HttpRequest.h"
 #include "progression/ProfileServer.h"
 #include "progression/ServerListClient.h"
 #include "tests/support/GuardedText.h"

@@ -1,9 +1,9 @@
 #include "progression/ServerListClient.h"
 
+#include "app/VersionCheck.h"
 #include "core/Digest.h"
 #include "core/Log.h"
 #include "progression/ServerInfo.h"
-#include "progression/VersionCheck.h"
 #include "tests/support/HttpStub.h"
 #include "tests/support/LogCapture.h"
 

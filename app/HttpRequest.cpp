@@ -1,4 +1,4 @@
-#include "progression/HttpRequest.h"
+#include "app/HttpRequest.h"
 
 #include "core/Log.h"
 #include "core/StringUtil.h"

@@ -1,6 +1,6 @@
-#include "progression/VersionCheck.h"
+#include "app/VersionCheck.h"
 
-#include "progression/HttpRequest.h"
+#include "app/HttpRequest.h"
 
 #include <OgreString.h>
 

@@ -1,4 +1,4 @@
-#include "soldiers/Crosshair.h"
+#include "app/Crosshair.h"
 
 #include "app/headless/VisualObject.h"
 

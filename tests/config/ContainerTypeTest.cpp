@@ -1,4 +1,4 @@
-#include "metagame/ContainerType.h"
+#include "config/ContainerType.h"
 
 #include "tests/support/XmlText.h"
 

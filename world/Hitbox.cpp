@@ -1,4 +1,4 @@
-#include "metagame/Hitbox.h"
+#include "world/Hitbox.h"
 
 #include "core/Log.h"
 #include "core/MathUtil.h"

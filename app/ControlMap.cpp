@@ -1,4 +1,4 @@
-#include "soldiers/ControlMap.h"
+#include "app/ControlMap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "metagame/ResourceChanges.h"
+#include "config/ResourceChanges.h"
 
 #include "config/SoldierGroup.h"
 #include "core/Log.h"

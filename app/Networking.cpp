@@ -1,4 +1,4 @@
-#include "network/Networking.h"
+#include "app/Networking.h"
 
 #include "core/Log.h"
 

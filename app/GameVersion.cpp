@@ -1,4 +1,4 @@
-#include "progression/GameVersion.h"
+#include "app/GameVersion.h"
 
 const char* const GAME_VERSION_TEXT = "1.70.3";
 

@@ -1,4 +1,4 @@
-#include "metagame/BlockCoordinates.h"
+#include "world/BlockCoordinates.h"
 
 #include "world/WorldBlock.h"
 
