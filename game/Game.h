@@ -383,6 +383,10 @@ public:
                               const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids);
     void addNetworkResolver(const NetworkResolver& resolver);
     void addGenericNode(const GenericNode& node);
+    // The contour pieces and lines the map loader makes itself go into the
+    // game's lists as the creators' objects do.
+    void listStaticObject(StaticObject* object) { staticObjects.push_back(object); }
+    void listTrenchLine(TrenchLine* line) { trenchLines.push_back(line); }
     // Appends the index when the name is one of the names, compared exactly.
     static void appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
                                     std::vector<int32_t>& out);
@@ -1343,9 +1347,6 @@ public:
 
 private:
     friend struct GameTestAccess;
-    // The map loader hands the contour pieces and lines it makes straight to
-    // the game's lists.
-    friend class WorldLoader;
 
     void loadTextFile(const std::string& path);
     // A client's slots when a users section brings another count: empty

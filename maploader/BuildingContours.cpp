@@ -324,8 +324,8 @@ void WorldLoader::createBuildingContours(const std::vector<StaticObject*>& objec
 
 void WorldLoader::adoptContourLine(TrenchLine* line) {
     for (int32_t i = 0; i < line->getSegmentCount(); ++i)
-        game()->staticObjects.push_back(line->getSegmentObject(i));
-    game()->trenchLines.push_back(line);
+        game()->listStaticObject(line->getSegmentObject(i));
+    game()->listTrenchLine(line);
 }
 
 void WorldLoader::addContourLineToLayer(TrenchLine* line) {

@@ -162,7 +162,7 @@ void WorldLoader::createSign(const ObjectContext& context) {
         return;
     // A standing sign is cover like a one-piece wall.
     TrenchLine* line = new TrenchLine();
-    game()->trenchLines.push_back(line);
+    game()->listTrenchLine(line);
     object->setTrenchLine(line);
     line->addSegment(object);
     addTrenchLine(line);
