@@ -26,6 +26,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +43,13 @@ const char* const DEFAULT_PIPE_OUT = "/tmp/zkt_server_out";
 std::string forwardSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
+}
+
+// Whether anything stands at the path: a link that leads nowhere or a file
+// nobody may read counts.
+bool somethingAt(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
 bool endsWithSave(const std::string& name) {
@@ -170,9 +180,11 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         std::string mapValue;
         if (findArgumentValue(mArguments, "map=", mapValue)) {
             mapValue = forwardSlashes(mapValue);
-            // The settings file keeps the map once it has loaded; without the
-            // file the word could not be kept, so the default map starts: say why.
-            if (root)
+            // The settings file keeps the map once it has loaded. Where there
+            // is no file yet, the game writes one after the map has loaded, so
+            // the word holds as well; a file without its settings could not
+            // keep the word, so the default map starts: say why.
+            if (root || !somethingAt(mAppData->settingsPath()))
                 mapLocation = mapValue;
             else
                 log("WARNING, no settings file to keep the map in, map=" + mapValue + " dropped");

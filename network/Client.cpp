@@ -376,7 +376,7 @@ void Client::handleResourceSetup(std::istream& in) {
         return;
     }
     if (sameContent) {
-        log("game resource content mismatch, disconnect");
+        log("game resource content mismatch, disconnect; try verifying game files in Steam? remove local hacks?");
         onDisconnected(0, DISCONNECT_CONTENT_MISMATCH);
         return;
     }

@@ -67,21 +67,32 @@ TEST(ServerProgram, RunsTheInitialCommandsAndExits) {
     EXPECT_NE(log.find("\nrun simulation\n"), std::string::npos) << log;
 }
 
-TEST(ServerProgram, StartsWithAFolderInPlaceOfTheSettingsFile) {
-    TestSupport::TempFolder folder;
-    linkContent(folder);
-    folder.write("settings.xml/kept", "");
-    RunResult run =
-        runServer(folder.path(), {"map=media/packages/vanilla/maps/lobby", "init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
-    // Without a settings file the map word cannot be kept: the log says so.
-    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
-    EXPECT_NE(log.find("\nWARNING, no settings file to keep the map in, map=media/packages/vanilla/maps/lobby "
-                       "dropped\n"),
-              std::string::npos)
-        << log;
+// A settings file that stands but cannot keep the map word drops the word:
+// the default map starts and the log says why.
+TEST(ServerProgram, DropsTheMapWordWhereTheSettingsFileCannotKeepIt) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* content;
+    };
+    for (const Case& c : {Case{"a folder in place of the file", "settings.xml/kept", ""},
+                          Case{"a file without its settings element", "settings.xml", "<options />"}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        linkContent(folder);
+        folder.write(c.file, c.content);
+        RunResult run = runServer(
+            folder.path(), {"map=media/packages/vanilla/maps/crossing", "init_command=status;exit"}, TIME_LIMIT_SECONDS);
+        ASSERT_TRUE(run.finished) << run.output;
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find("   * map=media/packages/vanilla/maps/lobby\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
+        std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+        EXPECT_NE(log.find("\nWARNING, no settings file to keep the map in, map=media/packages/vanilla/maps/crossing "
+                           "dropped\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST(ServerProgram, ReadsTheStartUpWords) {
@@ -760,10 +771,8 @@ const char* const CROSSING_LOAD_LINES[] = {
 TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    // As an operator starts: a first run writes the settings file that keeps
-    // the map word (a bare <settings/> would be rewritten with a warning).
-    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
+    // As an operator starts on a fresh checkout: the first run has no
+    // settings file, the second the one the first left.
     std::vector<std::string> randomLines;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -801,6 +810,14 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
             randomLines = random;
         else
             EXPECT_EQ(random, randomLines);
+
+        TiXmlDocument settings;
+        ASSERT_TRUE(settings.LoadFile(folder.file("settings.xml").c_str()));
+        const TiXmlElement* root = settings.FirstChildElement("settings");
+        ASSERT_NE(root, nullptr);
+        const TiXmlElement* kept = root->FirstChildElement("map_resource_location");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_STREQ(kept->GetText(), "media/packages/vanilla/maps/crossing");
     }
 }
 
@@ -810,9 +827,6 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
 TEST(ServerProgram, LoadsTheLargeDemoMapForFourHundredSoldiers) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
-    fs::remove(folder.file("zkt_server.log"));
     RunResult run = runServer(folder.path(), {"map=media/packages/vanilla/maps/valley", "init_command=status;exit"},
                               TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
@@ -956,7 +970,8 @@ TEST(ServerProgram, ReturnsToItsMapWhenAConsoleMapChangeStops) { changeToEachBro
 TEST(ServerProgram, ReturnsToItsMapWhenAMetagameMapChangeStops) { changeToEachBrokenMap(true); }
 
 // At a start the same maps stop the program with their reason, and the map
-// the settings file kept stays there for the next start.
+// the settings file kept stays there for the next start; without a settings
+// file none names the map that stopped.
 TEST(ServerProgram, StopsAtAStartOnABrokenMapAndKeepsTheMapBefore) {
     TestSupport::TempFolder folder;
     linkContentWithBrokenMaps(folder);
@@ -979,6 +994,16 @@ TEST(ServerProgram, StopsAtAStartOnABrokenMapAndKeepsTheMapBefore) {
         EXPECT_NE(log.substr(reason, halted - reason).find(broken.stop), std::string::npos) << log;
         EXPECT_NE(TestSupport::readFileText(folder.file("settings.xml")).find(kept), std::string::npos);
     }
+
+    // A first start on a broken map leaves no word behind for the next.
+    fs::remove(folder.file("settings.xml"));
+    const BrokenMap broken = brokenMaps().front();
+    RunResult run = runServer(
+        folder.path(), {std::string("map=media/packages/vanilla/maps/") + broken.name, "init_command=exit"},
+        TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(TestSupport::readFileText(folder.file("settings.xml")).find(broken.name), std::string::npos);
 }
 
 
