@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Bytes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,10 +60,5 @@ private:
     _ENetPeer* peer = nullptr;
     bool connected = false;
 };
-
-// Little-endian field writers for building payloads in tests.
-void appendInt32(std::string& out, int32_t value);
-void appendUInt64(std::string& out, uint64_t value);
-void appendString(std::string& out, const std::string& text);
 
 }  // namespace TestSupport
