@@ -153,6 +153,7 @@ bool Server::handleConnectEvent(ENetEvent& event) {
         }
         int32_t peerIndex = occupySlot(peer);
         standingOf(peerIndex) = PeerStanding();
+        pendingUsers.erase(peerIndex);
         log("  peer index=" + std::to_string(peerIndex));
         lastDisconnectReason = DISCONNECT_NORMAL;
         onConnected(peerIndex);
@@ -181,6 +182,9 @@ void Server::onConnected(int32_t peerIndex) {
 }
 
 void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
+    // A profile service answer still on its way for this peer must not
+    // find its user pending for the next peer in the slot.
+    pendingUsers.erase(peerIndex);
     if (size_t(peerIndex) < acceptedPeers.size())
         acceptedPeers[size_t(peerIndex)] = false;
     if (size_t(peerIndex) < standings.size())
