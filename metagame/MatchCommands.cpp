@@ -201,6 +201,7 @@ void MetaGameCommandHandler::handleStartServer(const TiXmlElement& command) {
     settings.url = getAttribute(&command, "url");
     queryBoolAttribute(&command, "register_in_serverlist", settings.register_in_serverlist);
     readIntAttribute(&command, "max_players", settings.max_players);
+    readIntAttribute(&command, "max_peers_per_address", settings.max_peers_per_address);
     settings.mode = getAttribute(&command, "mode");
 
     int32_t clientFaction = -1;
@@ -231,6 +232,7 @@ void MetaGameCommandHandler::handleStartServer(const TiXmlElement& command) {
         logCommand("  server_name " + settings.server_name);
         logCommand(std::string("  register_in_serverlist ") + (settings.register_in_serverlist ? "true" : "false"));
         logCommand("  max_players " + std::to_string(settings.max_players));
+        logCommand("  max_peers_per_address " + std::to_string(settings.max_peers_per_address));
         logCommand("  comment " + settings.comment);
         logCommand("  url " + settings.url);
         for (size_t i = 0; i < settings.client_factions.size(); ++i)

@@ -363,6 +363,20 @@ TEST_F(CommandsTest, StatusPrintsEverySection) {
     status.online = true;
     status.packages = {"media/packages/extra"};
     status.bases = {{"Harbour", 0}, {"Mill", -1}};
+    WaitingPeer knocking;
+    knocking.machineId = 2;
+    knocking.address = "10.0.0.5";
+    knocking.port = 40001;
+    knocking.seconds = 4;
+    WaitingPeer checked = knocking;
+    checked.machineId = 3;
+    checked.state = WaitingPeer::AUTHENTICATING;
+    WaitingPeer loading = knocking;
+    loading.machineId = 4;
+    loading.port = 40002;
+    loading.state = WaitingPeer::ACCEPTED;
+    loading.seconds = 59;
+    status.waitingPeers = {knocking, checked, loading};
     Commands::PlayerRecord ann;
     ann.machineId = 1;
     ann.kills = 3;
@@ -407,7 +421,12 @@ TEST_F(CommandsTest, StatusPrintsEverySection) {
                                     "* Mill: owner=-1",
                                     "",
                                     "Status - Players (1)",
-                                    "* Ann, faction=0 kills=3 deaths=1"}));
+                                    "* Ann, faction=0 kills=3 deaths=1",
+                                    "",
+                                    "Status - Peers not joined (3)",
+                                    "* 10.0.0.5:40001, machine=2 state=awaiting authentication waited=4s",
+                                    "* 10.0.0.5:40001, machine=3 state=authenticating waited=4s",
+                                    "* 10.0.0.5:40002, machine=4 state=awaiting join waited=59s"}));
 }
 
 TEST_F(CommandsTest, StatusOfAnEmptyOfflineGame) {

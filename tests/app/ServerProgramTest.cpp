@@ -645,6 +645,51 @@ TEST(ServerProgram, AnAuthenticationFloodNeitherStarvesTheConsoleNorOtherPeers) 
     EXPECT_EQ(run.status, 0);
 }
 
+TEST(ServerProgram, StatusListsThePeersThatHoldASlotWithoutJoining) {
+    signal(SIGPIPE, SIG_IGN);
+    using Event = TestSupport::NetProbe::Event;
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42335);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    RunningServer server;
+    bool accepted = false;
+    bool listed = false;
+    // Verbose: the log then shows what the console printed.
+    RunResult run = runServer(
+        folder.path(),
+        {"verbose", "skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+        TIME_LIMIT_SECONDS, true,
+        [&] {
+            if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, 30) == std::string::npos)
+                return;
+            TestSupport::NetProbe loading;
+            TestSupport::NetProbe silent;
+            if (!loading.connect(port, nullptr, 20000) || payloadType(loading.next(nullptr, 20000)) != 5)
+                return;
+            loading.sendPayload(authenticationPayload("LOADING"));
+            accepted = payloadType(loading.next(nullptr, 20000)) == Network::MESSAGE_RESOURCE_SETUP;
+            if (!silent.connect(port, nullptr, 20000) || payloadType(silent.next(nullptr, 20000)) != 5)
+                return;
+            TestSupport::writeConsoleLine(server, "status");
+            listed = TestSupport::waitForFileText(logPath, "console: Status - Peers not joined (2)", 0, 30) !=
+                     std::string::npos;
+            TestSupport::writeConsoleLine(server, "exit");
+        },
+        true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    EXPECT_TRUE(accepted) << log;
+    EXPECT_TRUE(listed) << run.output;
+    const std::vector<std::string> peers = linesStartingWith(run.output, "   * 127.0.0.1:");
+    ASSERT_EQ(peers.size(), 2u) << run.output;
+    EXPECT_NE(peers[0].find(", machine=1 state=awaiting join waited="), std::string::npos) << peers[0];
+    EXPECT_NE(peers[1].find(", machine=2 state=awaiting authentication waited="), std::string::npos) << peers[1];
+    EXPECT_NE(run.output.find("   Status - Players (0)\n"), std::string::npos) << run.output;
+    ASSERT_TRUE(run.finished) << log;
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
     TestSupport::TempFolder folder;
     linkContent(folder);

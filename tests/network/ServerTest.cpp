@@ -349,6 +349,8 @@ TEST_F(ServerLoopback, APeerThatNeverAuthenticatesIsDisconnectedAfterItsWait) {
 TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
     const int32_t maxPlayers = 255;
     const size_t attempts = 300;
+    // The player limit, not the share of one address, is under test.
+    GameTestAccess::serverSettings(game).max_peers_per_address = maxPlayers;
     start(maxPlayers);
     ENetHost* client = enet_host_create(nullptr, attempts, 1, 0, 0);
     ASSERT_NE(client, nullptr);
@@ -384,6 +386,156 @@ TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
         server->update(0.001f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+TEST_F(ServerLoopback, PeersThatDoNotJoinAreListedAndDroppedAfterTheJoinWait) {
+    struct Case {
+        bool realm;
+        // What the authenticated peer waits for.
+        WaitingPeer::State state;
+    };
+    for (const Case& c : {Case{false, WaitingPeer::ACCEPTED}, Case{true, WaitingPeer::AUTHENTICATING}}) {
+        GameTestAccess::serverSettings(game).realm = c.realm ? "realm" : "";
+        GameTestAccess::addMachines(game, 4);
+        start();
+        NetProbe silent;
+        NetProbe waiting;
+        NetProbe player;
+        ASSERT_EQ(join(silent), 0);
+        ASSERT_EQ(join(waiting), 1);
+        ASSERT_EQ(join(player), 2);
+        waiting.sendPayload(authentication(2, 118, "WAITING"));
+        player.sendPayload(authentication(3, 118, "PLAYER"));
+        if (!c.realm) {
+            ASSERT_EQ(waiting.next(pump()).kind, Event::RECEIVED);
+            ASSERT_EQ(player.next(pump()).kind, Event::RECEIVED);
+        }
+        for (int i = 0; i < 100 && !server->isPendingUser(2, "PLAYER"); ++i)
+            player.next(pump(), 1);
+        // The player's join, as its game input's replay records it.
+        GameTestAccess::userInitData(game)[3].setActive(true);
+
+        const std::vector<WaitingPeer> listed = server->getWaitingPeers();
+        ASSERT_EQ(listed.size(), 2u) << c.realm;
+        EXPECT_EQ(listed[0].machineId, 1);
+        EXPECT_EQ(listed[0].state, WaitingPeer::CONNECTED);
+        EXPECT_EQ(listed[1].machineId, 2);
+        EXPECT_EQ(listed[1].state, c.state) << c.realm;
+        for (const WaitingPeer& peer : listed) {
+            EXPECT_EQ(peer.address, "127.0.0.1");
+            EXPECT_NE(peer.port, 0);
+        }
+
+        server->update(Network::Server::JOIN_WAIT - 1.0f);
+        Event silentAnswer = silent.next(pump());
+        EXPECT_EQ(silentAnswer.kind, Event::DISCONNECTED);
+        EXPECT_EQ(silentAnswer.data, 5u);
+        EXPECT_EQ(waiting.next(pump(), 100).kind, Event::NONE) << c.realm;
+        capture.clear();
+        server->update(1.0f);
+        Event waitingAnswer = waiting.next(pump());
+        EXPECT_EQ(waitingAnswer.kind, Event::DISCONNECTED) << c.realm;
+        EXPECT_EQ(waitingAnswer.data, 3u) << c.realm;
+        EXPECT_TRUE(capture.contains("WARNING, no join from peer index 1, disconnecting")) << c.realm;
+        // The one who joined plays on.
+        server->update(Network::Server::JOIN_WAIT);
+        EXPECT_EQ(player.next(pump(), 100).kind, Event::NONE) << c.realm;
+        EXPECT_TRUE(server->isSlotOccupied(2));
+        EXPECT_TRUE(server->getWaitingPeers().empty());
+        player.disconnect();
+        for (int i = 0; i < 500 && server->isSlotOccupied(2); ++i)
+            player.next(pump(), 1);
+    }
+}
+
+// Peers from the loopback address 127.0.0.1 that reconnect as soon as they are
+// dropped and authenticate as soon as they are welcomed, never joining.
+class ReconnectingPeers {
+public:
+    ReconnectingPeers(size_t count, uint16_t port) : host(enet_host_create(nullptr, count, 1, 0, 0)) {
+        address.host = TestSupport::TestServer::loopback();
+        address.port = port;
+        for (size_t i = 0; i < count; ++i)
+            enet_host_connect(host, &address, 1, 0);
+    }
+    ~ReconnectingPeers() {
+        for (size_t i = 0; i < host->peerCount; ++i)
+            enet_peer_disconnect_now(&host->peers[i], 0);
+        enet_host_destroy(host);
+    }
+    ReconnectingPeers(const ReconnectingPeers&) = delete;
+    ReconnectingPeers& operator=(const ReconnectingPeers&) = delete;
+
+    void step() {
+        ENetEvent event;
+        while (enet_host_service(host, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                std::string payload = NetProbe::inflate(
+                    std::string(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength));
+                enet_packet_destroy(event.packet);
+                if (payload.size() == 8 && payload.substr(0, 4) == payloadOf({Network::MESSAGE_WELCOME})) {
+                    ++welcomed;
+                    const std::string envelope =
+                        NetProbe::envelope(authentication(uint32_t(uint8_t(payload[4])) + 1, 118, "ATTACKER"));
+                    ENetPacket* packet =
+                        enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
+                    if (enet_peer_send(event.peer, 0, packet) != 0)
+                        enet_packet_destroy(packet);
+                }
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                refused += event.data == Network::DISCONNECT_SERVER_FULL ? 1 : 0;
+                enet_host_connect(host, &address, 1, 0);
+            }
+        }
+        enet_host_flush(host);
+    }
+
+    int welcomed = 0;
+    int refused = 0;
+
+private:
+    ENetHost* host;
+    ENetAddress address{};
+};
+
+TEST_F(ServerLoopback, OneAddressHoldsAtMostItsShareOfTheSlots) {
+    const int32_t share = ServerSettings().max_peers_per_address;
+    start(share + 2);
+    ReconnectingPeers attacker(size_t(share) * 4, uint16_t(server->getBoundPort()));
+    int32_t mostHeld = 0;
+    NetProbe::Pump round = [&] {
+        server->update(0.001f);
+        attacker.step();
+        const std::vector<WaitingPeer> waiting = server->getWaitingPeers();
+        mostHeld = std::max(mostHeld, int32_t(std::count_if(waiting.begin(), waiting.end(), [](const WaitingPeer& p) {
+                                return p.address == "127.0.0.1";
+                            })));
+    };
+    for (int i = 0; i < 3000 && attacker.refused < share * 8; ++i) {
+        round();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(attacker.refused, share * 8);
+    EXPECT_EQ(attacker.welcomed, share);
+    // Players from another address take the slots left while the attacker
+    // keeps knocking.
+    std::vector<std::unique_ptr<NetProbe>> players;
+    const int refusedBefore = attacker.refused;
+    for (int32_t index : {share, share + 1}) {
+        players.push_back(std::make_unique<NetProbe>("127.0.0.2"));
+        NetProbe& player = *players.back();
+        ASSERT_TRUE(player.connect(uint16_t(server->getBoundPort()), round)) << index;
+        Event welcome = player.next(round);
+        ASSERT_EQ(welcome.payload, payloadOf({Network::MESSAGE_WELCOME, index}));
+        player.sendPayload(authentication(uint32_t(index + 1), 118, "Player" + std::to_string(index)));
+        Event setup = player.next(round);
+        ASSERT_EQ(setup.kind, Event::RECEIVED) << index;
+        EXPECT_EQ(setup.payload.substr(0, 4), payloadOf({Network::MESSAGE_RESOURCE_SETUP})) << index;
+    }
+    EXPECT_GT(attacker.refused, refusedBefore);
+    EXPECT_EQ(server->countConnectedPeers(), share + 2);
+    EXPECT_EQ(mostHeld, share);
+    EXPECT_EQ(attacker.welcomed, share);
 }
 
 // Machine 1's soldier stands in block (5, 5), a second soldier beside it.

@@ -13,9 +13,12 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-NetProbe::NetProbe() {
+NetProbe::NetProbe(const char* sourceAddress) {
     enet_initialize();
-    host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress source{};
+    if (sourceAddress)
+        enet_address_set_host(&source, sourceAddress);
+    host = enet_host_create(sourceAddress ? &source : nullptr, 1, 1, 0, 0);
 }
 
 NetProbe::~NetProbe() {

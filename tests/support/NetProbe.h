@@ -29,7 +29,9 @@ public:
         uint32_t data = 0;
     };
 
-    NetProbe();
+    // Sends from the loopback address given (127.0.0.2 is another machine
+    // to the server), else from the one the system picks.
+    explicit NetProbe(const char* sourceAddress = nullptr);
     ~NetProbe();
     NetProbe(const NetProbe&) = delete;
     NetProbe& operator=(const NetProbe&) = delete;
