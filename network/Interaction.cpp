@@ -11,6 +11,7 @@
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
@@ -584,7 +585,7 @@ void Interaction::giveReward(Character* character, const RewardPair& reward, flo
     if (reward.rp.isEnabled()) {
         float rp = reward.rp.getValue(factor);
         if (mGame && mGame->getMatchSettings().rp_multiplier > 0.0f)
-            rp *= mGame->getMatchSettings().rp_multiplier;
+            rp = saturateToFinite(rp * mGame->getMatchSettings().rp_multiplier);
         awardRp(character, rp, false);
     }
 }
