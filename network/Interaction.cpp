@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/ChatLog.h"
 #include "app/ServerSettings.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualHudInterface.h"
@@ -1127,8 +1128,11 @@ void Interaction::announce(const std::string& text, bool replaying) {
     mGame->showHudMessage(text);
 }
 
-void Interaction::chat(int32_t machineId, Character* sender, const std::string& text, int32_t chatKind,
+void Interaction::chat(int32_t machineId, Character* sender, const std::string& fullText, int32_t chatKind,
                        bool replaying) {
+    // A line comes from a player: every other player gets no more of it than
+    // the chat log keeps.
+    const std::string text = fullText.substr(0, ChatLog::MAX_TEXT_LENGTH);
     if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
         writeCode(*out, CHAT);
         writeInt32(*out, machineId);
