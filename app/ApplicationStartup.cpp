@@ -36,7 +36,6 @@ const int DEFAULT_MTU_LIMIT = 1350;
 // What "max_mtu=" gives when its value is not a number.
 const int FALLBACK_MTU_LIMIT = 576;
 
-const char* const DEFAULT_METAGAME_FILE = "metagame.xml";
 const char* const DEFAULT_PIPE_IN = "/tmp/zkt_server_in";
 const char* const DEFAULT_PIPE_OUT = "/tmp/zkt_server_out";
 
@@ -59,6 +58,8 @@ bool endsWithSave(const std::string& name) {
 }
 
 }  // namespace
+
+const char* const DEFAULT_METAGAME_FILE = "metagame.xml";
 
 void applyMtuLimitWord(const std::vector<std::string>& arguments) {
     std::string text;
@@ -126,7 +127,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
 
     {
         TiXmlDocument config;
-        if (loadDocument(config, mAppData->path("config.xml")))
+        if (loadDocument(config, mAppData->path(AppData::CONFIG_FILE)))
             readChildText(config.FirstChildElement("options"), "language", mLanguage);
     }
 
@@ -134,7 +135,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
 
     {
         TiXmlDocument languageFile;
-        std::string path = findResourcePath("language.xml", "General");
+        std::string path = findResourcePath(LANGUAGE_FILE, "General");
         const TiXmlElement* language =
             !path.empty() && loadDocument(languageFile, path) ? languageFile.FirstChildElement("language") : nullptr;
         if (language) {
@@ -237,7 +238,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     }
 
     mVersionCheck = std::make_unique<VersionCheck>(
-        readOnlineServiceAddresses(mAppData->path("config.xml")).latestVersionUrl);
+        readOnlineServiceAddresses(mAppData->path(AppData::CONFIG_FILE)).latestVersionUrl);
 
     log("application start done");
     log("run simulation");

@@ -255,7 +255,7 @@ void Game::loadMapConfigResources() {
         const Application* app = application();
         const bool mapChange = app && !app->loadedMap().mapLocation.empty();
         const std::string integrityKey =
-            app && app->appData() ? readStatsCounterIntegrityKey(app->appData()->path("config.xml")) : std::string();
+            app && app->appData() ? readStatsCounterIntegrityKey(app->appData()->path(AppData::CONFIG_FILE)) : std::string();
         for (const TiXmlElement* element = mapConfig->FirstChildElement("achievement"); element;
              element = element->NextSiblingElement("achievement")) {
             StatsCounterConfigLoader loader;

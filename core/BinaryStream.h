@@ -41,6 +41,10 @@ void writeInt8(std::ostream& out, int32_t value);
 void writeIndexByte(std::ostream& out, int32_t value);
 
 void readFloat(std::istream& in, float& value, bool skip);
+// readFloat for an amount that is kept and added up (experience, points,
+// statistics): a value that is not finite is refused with a warning naming
+// what it was, and value keeps what it held.
+void readFiniteFloat(std::istream& in, float& value, bool skip, const char* what);
 void readInt32(std::istream& in, int32_t& value, bool skip);
 void readUnsigned(std::istream& in, uint32_t& value, bool skip);
 void readUInt32(std::istream& in, uint32_t& value, bool skip);

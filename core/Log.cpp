@@ -14,6 +14,7 @@ namespace {
 
 bool verboseFlag = false;
 std::atomic<bool> haltedFlag{false};
+std::atomic<bool> undoableFlag{false};
 std::mutex logMutex;
 // Guarded by logMutex.
 std::string lastLine;
@@ -57,11 +58,14 @@ void fatalError() {
         std::lock_guard<std::mutex> lock(logMutex);
         haltLine = lastLine;
     }
-    log("!!!EXECUTION HALTED!!!");
+    if (!undoableFlag)
+        log("!!!EXECUTION HALTED!!!");
     throw TextException("Unrecoverable error occurred, see " + fatalErrorLogPath());
 }
 
 bool isHalted() { return haltedFlag; }
+
+void setHaltsUndoable(bool undoable) { undoableFlag = undoable; }
 
 std::string haltReason() {
     std::lock_guard<std::mutex> lock(logMutex);

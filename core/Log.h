@@ -10,8 +10,13 @@ void logVerbose(const std::string& text);
 void setVerbose(bool verbose);
 bool isVerbose();
 
-// Logs "!!!EXECUTION HALTED!!!" and throws a TextException naming the log.
+// Logs "!!!EXECUTION HALTED!!!" and throws a TextException naming the log;
+// while halts are undoable it throws without the line.
 [[noreturn]] void fatalError();
+// Set while a load runs that the server undoes when it stops (a running
+// server's map change): the server goes on, so no halt line is written and
+// the undo logs the reason in its own ERROR line.
+void setHaltsUndoable(bool undoable);
 bool isHalted();
 // The line logged just before the last halt: the reason a load stopped.
 std::string haltReason();

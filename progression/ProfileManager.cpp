@@ -20,8 +20,6 @@
 
 namespace {
 
-const char* const PROFILE_EXTENSION = ".profile";
-const char* const PERSON_EXTENSION = ".person";
 const float PROFILE_SERVER_PUMP_SECONDS = 0.016f;
 
 // Credentials are compared in a time that does not tell how much of them

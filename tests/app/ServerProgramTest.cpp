@@ -995,6 +995,8 @@ void changeToEachBrokenMap(bool throughMetagame) {
         }
         EXPECT_EQ(refusals + returns, 1u) << log;
     }
+    // The server went on: no halt was written.
+    EXPECT_EQ(log.find("!!!EXECUTION HALTED!!!"), std::string::npos) << log;
     // Every status between the changes shows the demo map again; the last
     // change works.
     const std::string crossingStatus = std::string("   * map=") + CROSSING + "\n";
@@ -1013,6 +1015,44 @@ void changeToEachBrokenMap(bool throughMetagame) {
 TEST(ServerProgram, ReturnsToItsMapWhenAConsoleMapChangeStops) { changeToEachBrokenMap(false); }
 
 TEST(ServerProgram, ReturnsToItsMapWhenAMetagameMapChangeStops) { changeToEachBrokenMap(true); }
+
+// An online server's map change sends the players off to load the new map and
+// stops the network before the load; when the load stops, the server comes
+// back online on the map it had, where the players find it again.
+TEST(ServerProgram, ComesBackOnlineOnItsMapWhenAnOnlineMapChangeStops) {
+    TestSupport::TempFolder folder;
+    linkContentWithBrokenMaps(folder);
+    // A settings file to keep the map word in.
+    folder.write("settings.xml", "<settings />");
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42335);
+    ASSERT_NE(port, 0);
+    const std::string logFile = folder.file("zkt_server.log");
+    std::string welcome;
+    auto probe = [&] {
+        const size_t failed = TestSupport::waitForFileText(logFile, "\nERROR, map change failed, ", std::string::npos,
+                                                           TIME_LIMIT_SECONDS);
+        if (failed == std::string::npos ||
+            TestSupport::waitForFileText(logFile, "\nserver ready\n", failed, TIME_LIMIT_SECONDS) == std::string::npos)
+            return;
+        TestSupport::NetProbe client;
+        if (client.connect(port, nullptr, 30000))
+            welcome = client.next(nullptr, 30000).payload;
+    };
+    RunResult run = runServer(folder.path(),
+                              {"map=" + std::string(CROSSING), "skip_nat_server_usage",
+                               "init_command=start_server " + std::to_string(port) +
+                                   " probe 0 0;change_map vanilla/maps/broken_static_objects"},
+                              TIME_LIMIT_SECONDS * 2, true, probe);
+    EXPECT_EQ(welcome, std::string("\x05\0\0\0\0\0\0\0", 8)) << run.output;
+
+    const std::string log = TestSupport::readFileText(logFile);
+    const size_t stopped = log.find("\nstop online at change_map\n");
+    const size_t failed = log.find("\nERROR, map change failed, ");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_LT(stopped, failed) << log;
+    EXPECT_NE(log.find(std::string(", returning to ") + CROSSING + "\n", failed), std::string::npos) << log;
+    EXPECT_EQ(log.find("!!!EXECUTION HALTED!!!"), std::string::npos) << log;
+}
 
 // At a start the same maps stop the program with their reason, and the map
 // the settings file kept stays there for the next start; without a settings

@@ -29,6 +29,24 @@ TEST(Log, FatalErrorHaltsLogsAndThrows) {
     EXPECT_TRUE(isHalted());
 }
 
+TEST(Log, AnUndoableHaltThrowsWithItsReasonButWritesNoHaltLine) {
+    TestSupport::LogCapture capture;
+    setHaltsUndoable(true);
+    log("ERROR, the reason");
+    EXPECT_THROW(fatalError(), TextException);
+    setHaltsUndoable(false);
+    EXPECT_EQ((std::vector<std::string>{"ERROR, the reason"}), capture.lines());
+    EXPECT_TRUE(isHalted());
+    EXPECT_EQ("ERROR, the reason", haltReason());
+    clearHalt();
+    EXPECT_FALSE(isHalted());
+
+    // Once the load is over a halt writes its line again.
+    EXPECT_THROW(fatalError(), TextException);
+    EXPECT_EQ("!!!EXECUTION HALTED!!!", capture.lines().back());
+    clearHalt();
+}
+
 TEST(Log, FormattersGiveTheDisplayTexts) {
     struct Case {
         std::string actual;

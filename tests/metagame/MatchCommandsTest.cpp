@@ -226,9 +226,10 @@ TEST_F(MatchCommands, SaveDataNeverReplacesAFileOfTheServer) {
     TestSupport::TempFolder folder(true);
     const std::string saveFolder = application.appData()->savegamesFolder() + game.getSaveGameName() + "/";
     std::filesystem::create_directories(saveFolder);
-    const std::string names[] = {"settings.xml", "commands.xml", "metagame.xml",        "config.xml",
-                                 "geoinfo.xml",  "language.xml", "summary_profile.xml", "game.xml",
-                                 "1.profile",    "1.person"};
+    const std::string names[] = {"settings.xml", "commands.xml", "metagame.xml", "config.xml", "geoinfo.xml",
+                                 "language.xml", "summary_profile.xml", "game.xml", "1.profile", "1.person",
+                                 // The running server's log and the content item list.
+                                 "zkt_server.log", "steam_workshop_items.txt"};
     for (const std::string& name : names) {
         for (const std::string& location : {std::string("app_data"), std::string()}) {
             const std::string path =
