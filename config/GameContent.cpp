@@ -16,6 +16,7 @@
 #include "config/StatsCounterConfigLoader.h"
 #include "config/VisualItemConfigLoader.h"
 #include "config/VisualItemSpec.h"
+#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
@@ -175,6 +176,19 @@ void Game::loadMapConfigResources() {
         for (const TiXmlElement* list = mapConfig->FirstChildElement(kind.plural); list;
              list = list->NextSiblingElement(kind.plural)) {
             kind.read(this, list, kind.singular);
+        }
+    }
+    // Spawn and item events name a definition of these kinds in one byte.
+    const std::pair<const char*, size_t> counts[] = {{"weapon", weaponSpecs.size()},
+                                                     {"projectile", grenadeSpecs.size()},
+                                                     {"carry_item", carryItemSpecs.size()},
+                                                     {"vehicle", vehicleSpecs.size()},
+                                                     {"call", callSpecs.size()}};
+    for (const auto& count : counts) {
+        if (count.second > size_t(INDEX_BYTE_COUNT)) {
+            log("ERROR, too many " + std::string(count.first) + " definitions, " + std::to_string(count.second) +
+                ", more than the " + std::to_string(INDEX_BYTE_COUNT) + " one byte can name");
+            fatalError();
         }
     }
 

@@ -39,6 +39,8 @@ void writeUInt8(std::ostream& out, int32_t value);
 void writeInt8(std::ostream& out, int32_t value);
 // -1 (none) is written as 0xFF.
 void writeIndexByte(std::ostream& out, int32_t value);
+// How many indexes an index byte names: 0 to 254, 0xFF being none.
+constexpr int32_t INDEX_BYTE_COUNT = 255;
 
 void readFloat(std::istream& in, float& value, bool skip);
 // readFloat for an amount that is kept and added up (experience, points,

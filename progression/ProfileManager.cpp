@@ -178,12 +178,13 @@ void ProfileManager::loadProfile(const ProfileKey& key) {
         mGame->setUserStats(key.playerIndex, stats);
     }
     // Profiles may come from the profile service: the tag passes the same
-    // check as one a client sends.
+    // check as one a client sends. Only stored: the join that loads the
+    // profile announces the user's record itself.
     UserInitData tag;
     queryStringAttribute(profile, "squad_tag", tag.squad_tag);
     tag.validateSquadTag();
     if (!tag.squad_tag.empty())
-        mGame->setSquadTag(key.playerIndex, tag.squad_tag, true);
+        mGame->setSquadTag(key.playerIndex, tag.squad_tag, false);
 }
 
 bool ProfileManager::loadPerson(const ProfileKey& key, Person* person) {

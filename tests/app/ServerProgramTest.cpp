@@ -920,6 +920,13 @@ std::vector<BrokenMap> brokenMaps() {
     std::string farBase = svg;
     if (farBase.find(baseX) != std::string::npos)
         farBase.replace(farBase.find(baseX), baseX.size(), "x=\"1e300\"\n       y=\"500\"");
+    // More calls than spawn and item events can name in their one byte.
+    std::string crowdedCalls = TestSupport::readFileText(crossing + "/map_config.xml");
+    std::string calls = "<calls>";
+    for (int32_t i = 0; i < 256; ++i)
+        calls += "<call key=\"extra" + std::to_string(i) + ".call\" />";
+    if (crowdedCalls.find("</map_config>") != std::string::npos)
+        crowdedCalls.insert(crowdedCalls.find("</map_config>"), calls + "</calls>");
     return {
         // The header (with the image's size) is whole; the pixels are cut.
         {"cut_heightmap", "terrain5_heightmap.png", heightmap.substr(0, 120), "terrain5_heightmap.png"},
@@ -927,6 +934,7 @@ std::vector<BrokenMap> brokenMaps() {
         {"broken_static_objects", "all_static_objects.xml", "<nothing />",
          "CHECK: static_objects or static_object element not found"},
         {"unparsed_svg", "objects.svg", svg.substr(0, svg.size() / 2), "objects.svg"},
+        {"crowded_calls", "map_config.xml", crowdedCalls, "ERROR, too many call definitions, 258, "},
     };
 }
 

@@ -2,11 +2,13 @@
 
 #include "app/AppData.h"
 #include "app/Application.h"
+#include "app/headless/VisualHudInterface.h"
 #include "config/StatsCounterConfigLoader.h"
 #include "definitions/VehicleSpec.h"
 #include "progression/StatsCounterConfig.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "network/Interaction.h"
 #include "progression/AchievementMonitors.h"
 #include "progression/UserStats.h"
 #include "soldiers/Person.h"
@@ -258,6 +260,26 @@ TEST_F(ProfileManagerTest, NumbersThatAreNotFiniteLoadAsDefaultsAndAreWrittenBac
     EXPECT_GT(again.getMaxAuthorityReached(), 3.4e38f);
     EXPECT_GT(again.getJobPoints(), 3.4e38f);
     EXPECT_EQ(game.getUserStats()[1].getRankProgression(), largest);
+}
+
+// The profile loads while its user joins: its squad tag is stored in the
+// user's record, which the join announces, not applied and sent on its own.
+TEST_F(ProfileManagerTest, LoadingStoresTheSquadTagWithoutAnnouncingIt) {
+    struct CountingHud : Visual::HudInterface {
+        void refresh() override { ++refreshes; }
+        int refreshes = 0;
+    } hud;
+    Interaction interaction(&game);
+    interaction.setRecording(true);
+    GameTestAccess::interaction(game) = &interaction;
+    GameTestAccess::hud(game) = &hud;
+    writeProfile("<profile username='abc' squad_tag='xy'/>");
+    profiles().loadProfile(ProfileKey("abc", 1));
+    EXPECT_EQ(game.getUserInitData(1).squad_tag, "xy");
+    EXPECT_EQ(interaction.getPeerStream(1).str(), "");
+    EXPECT_EQ(hud.refreshes, 0);
+    GameTestAccess::hud(game) = nullptr;
+    GameTestAccess::interaction(game) = nullptr;
 }
 
 TEST_F(ProfileManagerTest, ARealmUploadsEverySavedProfile) {
