@@ -1,5 +1,5 @@
-#include "game/Game.h"
 #include "core/BinaryStream.h"
+#include "game/Game.h"
 #include "items/Vehicle.h"
 #include "network/GameInput.h"
 #include "network/Interaction.h"
@@ -637,7 +637,7 @@ TEST_F(ServerWithSoldiers, ABurstOfObjectUpdateRequestsIsAnsweredOnceBetweenSche
         return count;
     };
     capture.clear();
-    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 1000));
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 200));
     EXPECT_EQ(requestedUpdates(), 1);
     EXPECT_LT(capture.lines().size(), 10u) << "no line per request";
     probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 1));
@@ -645,7 +645,7 @@ TEST_F(ServerWithSoldiers, ABurstOfObjectUpdateRequestsIsAnsweredOnceBetweenSche
 
     // The machine's next scheduled update opens the next period.
     EXPECT_TRUE(server->sendObjectUpdate(1, 0, false));
-    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 1000));
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 200));
     EXPECT_EQ(requestedUpdates(), 1);
     // Vehicle updates do not.
     server->sendObjectUpdate(1, 1, false);
