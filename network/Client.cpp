@@ -50,6 +50,8 @@ bool isContentFolder(const std::string& path) {
 
 Client::Client() {
     payloadLimit = CLIENT_PAYLOAD_LIMIT;
+    // Its one peer is its server: a client never drops it for its queue.
+    outgoingBudget = 0;
     enetHost = enet_host_create(nullptr, CLIENT_PEER_COUNT, 1, 0, 0);
     if (!enetHost)
         throw TextException("enet_host_create client failed");

@@ -462,13 +462,10 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
         refuseOutOfTurn(sender, MESSAGE_GAME_INPUT_STREAM);
         return;
     }
-    std::string input;
-    readString(packet.stream, input, false);
-    if (input.empty() || !game || !game->getGameInput())
+    if (!game || !game->getGameInput())
         return;
-    std::istringstream in(input);
     std::map<int32_t, int32_t> dropList;
-    game->getGameInput()->replay(in, sender + 1, dropList);
+    game->getGameInput()->replayMessage(packet.stream, sender + 1, dropList);
     for (const auto& drop : dropList) {
         log("Dropping client, machine id = " + std::to_string(drop.first) +
             " peer index = " + std::to_string(drop.first - 1));

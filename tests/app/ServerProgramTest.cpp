@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -1363,4 +1364,156 @@ TEST(ServerProgram, PlayersJoinChatAndLeaveOverTheLoopback) {
     EXPECT_NE(log.find("Client not accepted, version mismatch, 117"), std::string::npos);
     EXPECT_TRUE(leaveSeen) << log;
     EXPECT_NE(leaveStreams.find("HAWK disconnected"), std::string::npos);
+}
+
+namespace {
+
+// Message 4 with the event (its code and the machine id) that many times.
+std::string repeatedInput(int32_t machineId, char code, int count) {
+    const std::string event = std::string(1, code) + int32Bytes(machineId);
+    std::string events;
+    events.reserve(event.size() * size_t(count));
+    for (int i = 0; i < count; ++i)
+        events += event;
+    std::string payload = int32Bytes(4);
+    TestSupport::appendString(payload, events);
+    return payload;
+}
+
+// Sets an environment variable for the programs started while it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name(name) {
+        const char* old = std::getenv(name);
+        hadValue = old != nullptr;
+        if (old)
+            previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (hadValue)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    bool hadValue = false;
+    std::string previous;
+};
+
+}  // namespace
+
+// One player asks for whole object updates 50,000 times a message, 30
+// messages a second, for 10 seconds.
+TEST(ServerUnderLoad, AFloodOfObjectUpdateRequestsStallsNeitherTheServerNorItsOtherPlayers) {
+    using Clock = std::chrono::steady_clock;
+    using Event = TestSupport::NetProbe::Event;
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42435);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    // A sanitized server keeps what it frees aside for a while (the
+    // quarantine): its growth would hide the server's own.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    ScopedEnvironment quarantine("ASAN_OPTIONS", std::string(asanOptions ? asanOptions : "") +
+                                                   (asanOptions && *asanOptions ? ":" : "") + "quarantine_size_mb=1");
+    RunningServer server;
+    bool joined = false;
+    int scheduledObjects = 0;
+    int scheduledVehicles = 0;
+    bool bystanderStays = false;
+    size_t startBytes = 0;
+    size_t mostBytes = 0;
+    int statusAsked = 0;
+    int statusAnswered = 0;
+    double slowestStatus = 0.0;
+    auto flood = [&] {
+        if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, TIME_LIMIT_SECONDS) ==
+            std::string::npos)
+            return;
+        TestSupport::NetProbe bystander;
+        TestSupport::NetProbe attacker;
+        const int32_t bystanderMachine = authenticate(bystander, port, "HAWK");
+        const int32_t attackerMachine = authenticate(attacker, port, "EAGLE");
+        if (bystanderMachine <= 0 || attackerMachine <= 0)
+            return;
+        const char respawn = 1;
+        for (auto* player : {&bystander, &attacker}) {
+            const int32_t machine = player == &bystander ? bystanderMachine : attackerMachine;
+            player->sendPayload(joinInput(machine, player == &bystander ? "HAWK" : "EAGLE", 118, {}));
+            player->sendPayload(repeatedInput(machine, respawn, 1));
+        }
+        // Updates come to a player with a soldier.
+        if (typeOf(nextOfType(bystander, 1)) != 1)
+            return;
+        joined = true;
+        startBytes = residentBytes(server.pid);
+
+        std::atomic<bool> flooding{true};
+        std::thread console([&] {
+            while (flooding) {
+                const size_t from = TestSupport::readFileText(logPath).size();
+                const auto asked = Clock::now();
+                ++statusAsked;
+                if (!TestSupport::writeConsoleLine(server, "status"))
+                    return;
+                if (TestSupport::waitForFileText(logPath, "console: * max_soldiers=", from, 10) == std::string::npos)
+                    return;
+                ++statusAnswered;
+                slowestStatus = std::max(slowestStatus, std::chrono::duration<double>(Clock::now() - asked).count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+        const char requestObjectUpdate = 9;
+        const std::string requests = repeatedInput(attackerMachine, requestObjectUpdate, 50000);
+        const auto start = Clock::now();
+        auto nextFlood = start;
+        auto nextMeasure = start;
+        while (Clock::now() - start < std::chrono::seconds(10)) {
+            if (Clock::now() >= nextFlood) {
+                attacker.sendPayload(requests);
+                nextFlood += std::chrono::milliseconds(33);
+            }
+            if (Clock::now() >= nextMeasure) {
+                mostBytes = std::max(mostBytes, residentBytes(server.pid));
+                nextMeasure += std::chrono::milliseconds(100);
+            }
+            attacker.next(nullptr, 1);
+            const Event event = bystander.next(nullptr, 1);
+            // Message 1: the kind, then whether the player asked for it.
+            if (typeOf(event) == 1 && event.payload.size() > 5 && event.payload[5] == 0) {
+                scheduledObjects += event.payload[4] == 0 ? 1 : 0;
+                scheduledVehicles += event.payload[4] == 1 ? 1 : 0;
+            }
+        }
+        flooding = false;
+        console.join();
+        bystanderStays = bystander.isConnected();
+    };
+    auto play = [&] {
+        flood();
+        TestSupport::writeConsoleLine(server, "exit");
+    };
+    const std::string startServer = "init_command=start_server " + std::to_string(port) + " probe 0 0";
+    RunResult run = runServer(folder.path(), {"verbose", "skip_nat_server_usage", startServer}, TIME_LIMIT_SECONDS, true,
+                              play, true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    ASSERT_TRUE(joined) << log.substr(0, 8000);
+    // Every 2 s and every 0.5 s: a few may fall outside the 10 s.
+    EXPECT_GE(scheduledObjects, 3);
+    EXPECT_GE(scheduledVehicles, 12);
+    EXPECT_TRUE(bystanderStays);
+    EXPECT_GE(statusAsked, 5);
+    EXPECT_EQ(statusAnswered, statusAsked);
+    EXPECT_LE(slowestStatus, 1.0);
+    ASSERT_GT(startBytes, 0u);
+    EXPECT_LT(mostBytes, startBytes + 20u * 1024 * 1024) << "from " << startBytes << " to " << mostBytes;
+    ASSERT_TRUE(run.finished) << "exit did not stop the server";
+    EXPECT_EQ(run.status, 0);
 }

@@ -1,5 +1,7 @@
+#include "core/BinaryStream.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
+#include "network/GameInput.h"
 #include "network/Interaction.h"
 #include "network/Packet.h"
 #include "network/Server.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -538,6 +541,69 @@ TEST_F(ServerLoopback, OneAddressHoldsAtMostItsShareOfTheSlots) {
     EXPECT_EQ(attacker.welcomed, share);
 }
 
+TEST_F(ServerLoopback, PacketsWaitForTheFramesFlush) {
+    start();
+    NetProbe probe;
+    ASSERT_EQ(join(probe), 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        Network::Packet packet;
+        writeInt32(packet.stream, Network::MESSAGE_INTERACTION_STREAMS);
+        writeInt32(packet.stream, i);
+        server->sendPacket(packet, 0);
+    }
+    EXPECT_EQ(probe.next(nullptr, 200).kind, Event::NONE);
+    server->flush();
+    for (int32_t i = 0; i < 3; ++i) {
+        Event event = probe.next(nullptr);
+        ASSERT_EQ(event.kind, Event::RECEIVED);
+        EXPECT_EQ(event.payload, payloadOf({Network::MESSAGE_INTERACTION_STREAMS, i}));
+    }
+}
+
+// A peer that takes nothing in (the slow probe never services its end before
+// the flush): what the server sends it piles up in its queue.
+TEST_F(ServerLoopback, APeerWhoseQueuePassesTheBudgetGetsNothingMoreAndIsDroppedAtTheFlush) {
+    start();
+    NetProbe slow;
+    NetProbe other;
+    ASSERT_EQ(join(slow), 0);
+    ASSERT_EQ(join(other), 1);
+    // Noise does not compress: each envelope is as large as its payload.
+    std::mt19937 random(5);
+    std::string noise(100 * 1024, '\0');
+    for (char& byte : noise)
+        byte = char(random());
+    auto send = [&](int32_t peerIndex, const std::string& bytes) {
+        Network::Packet packet;
+        writeInt32(packet.stream, Network::MESSAGE_COMPLETE_SYNC);
+        packet.stream << bytes;
+        server->sendPacket(packet, peerIndex);
+    };
+    capture.clear();
+    send(0, noise);
+    const uint32_t envelope = server->getTraffic()[0].bytesOut;
+    for (int i = 0; i < 19; ++i)
+        send(0, noise);
+    const uint32_t queued = server->getTraffic()[0].bytesOut;
+    EXPECT_GT(queued, Network::Host::OUTGOING_BUDGET);
+    EXPECT_LE(queued, Network::Host::OUTGOING_BUDGET + envelope);
+    send(-1, "to all");
+    EXPECT_EQ(server->getTraffic()[0].bytesOut, queued);
+    EXPECT_TRUE(server->isSlotOccupied(0)) << "dropped only at the flush";
+
+    server->flush();
+    EXPECT_TRUE(capture.contains("WARNING, outgoing queue of peer index 0 over 1048576 bytes, disconnecting"));
+    EXPECT_TRUE(capture.contains("failed, disconnect, reason=3"));
+    EXPECT_FALSE(server->isSlotOccupied(0));
+    Event gone = slow.next(pump());
+    EXPECT_EQ(gone.kind, Event::DISCONNECTED);
+    EXPECT_EQ(gone.data, 3u);
+    Event kept = other.next(pump());
+    ASSERT_EQ(kept.kind, Event::RECEIVED);
+    EXPECT_EQ(kept.payload.substr(4), "to all");
+    EXPECT_TRUE(server->isSlotOccupied(1));
+}
+
 // Machine 1's soldier stands in block (5, 5), a second soldier beside it.
 struct ServerWithSoldiers : ServerLoopback {
     ServerWithSoldiers() {
@@ -546,6 +612,8 @@ struct ServerWithSoldiers : ServerLoopback {
         GameTestAccess::userInitData(game)[1].setActive(true);
         interaction = std::make_unique<Interaction>(&game);
         GameTestAccess::interaction(game) = interaction.get();
+        input.setGame(&game);
+        GameTestAccess::gameInput(game) = &input;
         for (Character* character : {&own, &other}) {
             GameTestAccess::characters(game).push_back(character);
             game.getBlock(5, 5)->addCharacter(character);
@@ -558,8 +626,10 @@ struct ServerWithSoldiers : ServerLoopback {
         game.setUserCharacter(1, &own);
     }
     ~ServerWithSoldiers() override {
+        GameTestAccess::networkHost(game) = nullptr;
         server.reset();
         GameTestAccess::interaction(game) = nullptr;
+        GameTestAccess::gameInput(game) = nullptr;
         for (Character* character : {&own, &other})
             game.getBlock(5, 5)->removeCharacter(character);
         GameTestAccess::characters(game).clear();
@@ -576,11 +646,33 @@ struct ServerWithSoldiers : ServerLoopback {
         return out;
     }
 
+    // Connected and accepted as machine 1.
+    void accept(NetProbe& probe) {
+        start();
+        ASSERT_EQ(join(probe), 0);
+        probe.sendPayload(authentication(1, 118, "Player"));
+        ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
+    }
+
+    // Message 4 holding the event of machine 1 that many times.
+    static std::string repeatedInput(GameInput::Code code, int count) {
+        std::string event(1, char(code));
+        appendInt32(event, 1);
+        std::string events;
+        events.reserve(event.size() * size_t(count));
+        for (int i = 0; i < count; ++i)
+            events += event;
+        std::string out = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM});
+        appendString(out, events);
+        return out;
+    }
+
     Person ownPerson;
     Person otherPerson;
     Character own;
     Character other;
     std::unique_ptr<Interaction> interaction;
+    GameInput input;
 };
 
 TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
@@ -677,6 +769,67 @@ TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
     EXPECT_EQ(streams.payload, expected);
     EXPECT_EQ(interaction->getBlockStream(game.getBlockIndexOf(8, 5)).str(), "");
     EXPECT_EQ(interaction->getPeerStream(2).str(), "");
+}
+
+// The requested flag is the sixth byte of an object update.
+TEST_F(ServerWithSoldiers, ABurstOfObjectUpdateRequestsIsAnsweredOnceBetweenScheduledUpdates) {
+    NetProbe probe;
+    accept(probe);
+    // The game answers requests through its host.
+    GameTestAccess::networkHost(game) = server.get();
+    // The server's time stands still: no scheduled update comes between.
+    const NetProbe::Pump still = [this] { server->update(0.0f); };
+    auto requestedUpdates = [&] {
+        int count = 0;
+        for (Event event = probe.next(still, 300); event.kind == Event::RECEIVED; event = probe.next(still, 300)) {
+            if (event.payload.substr(0, 4) == payloadOf({Network::MESSAGE_OBJECT_UPDATE}) && event.payload.size() > 5 &&
+                event.payload[5] == 1)
+                ++count;
+        }
+        return count;
+    };
+    capture.clear();
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 200));
+    EXPECT_EQ(requestedUpdates(), 1);
+    EXPECT_LT(capture.lines().size(), 10u) << "no line per request";
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 1));
+    EXPECT_EQ(requestedUpdates(), 0);
+
+    // The machine's next scheduled update opens the next period.
+    EXPECT_TRUE(server->sendObjectUpdate(1, 0, false));
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 200));
+    EXPECT_EQ(requestedUpdates(), 1);
+    // Vehicle updates do not.
+    server->sendObjectUpdate(1, 1, false);
+    EXPECT_FALSE(server->sendObjectUpdate(1, 0, true));
+}
+
+TEST_F(ServerWithSoldiers, RespawnRequestsOfALivingSoldierAddLittleToTheLog) {
+    NetProbe probe;
+    accept(probe);
+    capture.clear();
+    // Each packet is about a kilobyte on the wire.
+    const std::string flood = repeatedInput(GameInput::RESPAWN, 50000);
+    const int handledBefore = server->handled;
+    for (int i = 0; i < 20; ++i)
+        probe.sendPayload(flood);
+    for (int i = 0; i < 60000 && server->handled < handledBefore + 20; ++i)
+        probe.next(pump(), 1);
+    ASSERT_EQ(server->handled, handledBefore + 20);
+    size_t bytes = 0;
+    for (const std::string& line : capture.lines())
+        bytes += line.size() + 1;
+    EXPECT_LT(bytes, 100u * 1024u);
+    EXPECT_TRUE(capture.contains("CHECK: respawn user character, machine id 1, still alive, skipping"));
+
+    // What was held back is counted when the peer leaves at the latest.
+    probe.disconnect();
+    for (int i = 0; i < 1000 && server->isSlotOccupied(0); ++i) {
+        server->update(0.001f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(server->isSlotOccupied(0));
+    EXPECT_TRUE(capture.containsText(" lines from peer index 0 suppressed"));
 }
 
 TEST(GameServer, BusyPortLeavesTheGameOffline) {
