@@ -110,7 +110,7 @@ WorldBlock* BlockLineWalker::next() {
     }
     WorldBlock* block = game->getBlock(column, row);
     if (!block) {
-        log("WARNING, invalid block: x,z = " + std::to_string(column) + ", " + std::to_string(row) +
+        log("WARNING: invalid block: x,z = " + std::to_string(column) + ", " + std::to_string(row) +
             ", sx,sz = " + std::to_string(startColumn) + ", " + std::to_string(startRow) +
             " ex,ez = " + std::to_string(endColumn) + ", " + std::to_string(endRow) +
             " dir=" + std::to_string(direction) + " k=" + std::to_string(slope) + " i=" + std::to_string(i) +

@@ -40,6 +40,10 @@ public:
     // when the base is empty).
     void registerBaseFolder() const;
 
+    // Files of the server's own in the base folder and a save's folder.
+    static constexpr const char* SETTINGS_FILE = "settings.xml";
+    static constexpr const char* CONFIG_FILE = "config.xml";
+    static constexpr const char* SAVE_GAME_FILE = "game.xml";
     static constexpr int32_t MAX_SAVE_NUMBER = 999;
     static constexpr int32_t MAX_UNIQUE_FILE_NUMBER = 254;
 

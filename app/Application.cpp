@@ -21,6 +21,18 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Marks the halts of one load as undoable for as long as it runs.
+struct UndoableLoadScope {
+    explicit UndoableLoadScope(bool undoable) { setHaltsUndoable(undoable); }
+    ~UndoableLoadScope() { setHaltsUndoable(false); }
+    UndoableLoadScope(const UndoableLoadScope&) = delete;
+    UndoableLoadScope& operator=(const UndoableLoadScope&) = delete;
+};
+
+}  // namespace
+
 void PendingModeChange::reset() {
     state = NONE;
     completionCall = nullptr;
@@ -263,7 +275,12 @@ void Application::applyModeChange() {
 }
 
 bool Application::prepareGame(PrepareListener* listener) {
+    // A running server undoes a load that stops, except that of the default
+    // map it fell back on after another stop (returnToLoadedMap).
+    const bool undoable = !mLoadedMap.mapLocation.empty() &&
+                          !(mReturning && mGame && mGame->getMapResourceLocation() == Game::DEFAULT_MAP_FOLDER);
     try {
+        const UndoableLoadScope scope(undoable);
         prepareModeChange(mGame.get(), listener);
     } catch (const std::exception& exception) {
         mPrepareListener = nullptr;

@@ -72,6 +72,8 @@ public:
     // One frame never runs more steps than this; older pending time is dropped.
     static constexpr int MAX_STEPS_PER_FRAME = 59;
     static constexpr int STATISTICS_FRAMES = 60;
+    // The language settings, looked up among the general resources.
+    static constexpr const char* LANGUAGE_FILE = "language.xml";
 
     enum GameKind { GAME_KIND_LOBBY = 0, GAME_KIND_QUICK_MATCH = 1, GAME_KIND_CAMPAIGN = 2, GAME_KIND_CLIENT = 3 };
     enum RunState { CONSTRUCTED = 0, RUNNING = 1, QUIT_REQUESTED = 2 };

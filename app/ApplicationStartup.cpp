@@ -26,6 +26,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,13 +36,19 @@ const int DEFAULT_MTU_LIMIT = 1350;
 // What "max_mtu=" gives when its value is not a number.
 const int FALLBACK_MTU_LIMIT = 576;
 
-const char* const DEFAULT_METAGAME_FILE = "metagame.xml";
 const char* const DEFAULT_PIPE_IN = "/tmp/zkt_server_in";
 const char* const DEFAULT_PIPE_OUT = "/tmp/zkt_server_out";
 
 std::string forwardSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
+}
+
+// Whether anything stands at the path: a link that leads nowhere or a file
+// nobody may read counts.
+bool somethingAt(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
 bool endsWithSave(const std::string& name) {
@@ -49,6 +58,8 @@ bool endsWithSave(const std::string& name) {
 }
 
 }  // namespace
+
+const char* const DEFAULT_METAGAME_FILE = "metagame.xml";
 
 void applyMtuLimitWord(const std::vector<std::string>& arguments) {
     std::string text;
@@ -116,7 +127,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
 
     {
         TiXmlDocument config;
-        if (loadDocument(config, mAppData->path("config.xml")))
+        if (loadDocument(config, mAppData->path(AppData::CONFIG_FILE)))
             readChildText(config.FirstChildElement("options"), "language", mLanguage);
     }
 
@@ -124,7 +135,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
 
     {
         TiXmlDocument languageFile;
-        std::string path = findResourcePath("language.xml", "General");
+        std::string path = findResourcePath(LANGUAGE_FILE, "General");
         const TiXmlElement* language =
             !path.empty() && loadDocument(languageFile, path) ? languageFile.FirstChildElement("language") : nullptr;
         if (language) {
@@ -170,9 +181,11 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         std::string mapValue;
         if (findArgumentValue(mArguments, "map=", mapValue)) {
             mapValue = forwardSlashes(mapValue);
-            // The settings file keeps the map once it has loaded; without the
-            // file the word could not be kept, so the default map starts: say why.
-            if (root)
+            // The settings file keeps the map once it has loaded. Where there
+            // is no file yet, the game writes one after the map has loaded, so
+            // the word holds as well; a file without its settings could not
+            // keep the word, so the default map starts: say why.
+            if (root || !somethingAt(mAppData->settingsPath()))
                 mapLocation = mapValue;
             else
                 log("WARNING, no settings file to keep the map in, map=" + mapValue + " dropped");
@@ -225,7 +238,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     }
 
     mVersionCheck = std::make_unique<VersionCheck>(
-        readOnlineServiceAddresses(mAppData->path("config.xml")).latestVersionUrl);
+        readOnlineServiceAddresses(mAppData->path(AppData::CONFIG_FILE)).latestVersionUrl);
 
     log("application start done");
     log("run simulation");

@@ -16,7 +16,7 @@
 void CommandAliases::load(Application* application) {
     owner = application;
     set("quit", "exit");
-    loadFile(application ? application->appData()->path("commands.xml") : "commands.xml");
+    loadFile(application ? application->appData()->path(ALIASES_FILE) : ALIASES_FILE);
 }
 
 void CommandAliases::loadFile(const std::string& path) {

@@ -17,6 +17,8 @@ public:
     // aliases that each name several others would otherwise grow without
     // bound.
     static const int MAX_EXPANSION_STEPS = 1000;
+    // In the user data folder.
+    static constexpr const char* ALIASES_FILE = "commands.xml";
 
     CommandAliases() = default;
 

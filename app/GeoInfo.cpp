@@ -6,7 +6,6 @@
 
 namespace {
 
-const char* const GEOINFO_FILE = "geoinfo.xml";
 const char* const UNKNOWN_LOCATION = "Unknown";
 const size_t MIN_LOCATION_LENGTH = 3;
 const size_t MAX_LOCATION_LENGTH = 39;

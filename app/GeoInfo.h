@@ -14,6 +14,8 @@ public:
 // Reads the text from "geoinfo.xml" in the working folder on every call.
 class GeoInfoLinux : public GeoInfo {
 public:
+    static constexpr const char* GEOINFO_FILE = "geoinfo.xml";
+
     std::string location() override;
 };
 

@@ -30,6 +30,11 @@ struct FactionMatchSettings {
 
 // The rules of one match; one faction entry per faction, in faction order.
 struct MatchSettings {
+    // The largest soldier budget the server takes from its operator: far
+    // above the default of 13 per base on any map the server is built for,
+    // and far below where the capacity arithmetic would leave the int range.
+    static constexpr int32_t MAX_SOLDIERS_LIMIT = 10000;
+
     int32_t max_soldiers = 400;
     // true: the capacity model "variant"; false: "constant".
     bool soldier_capacity_model = true;

@@ -19,6 +19,9 @@ struct ServerSettings {
     std::string comment;
     std::string url;
     int32_t max_players = 255;
+    // Slots that peers from one address may hold together, loopback
+    // included; below 1 counts as 1. Kept on the server, not sent.
+    int32_t max_peers_per_address = 8;
     std::string mode;
     uint64_t platform_id = 0;
     std::string realm;

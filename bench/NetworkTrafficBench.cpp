@@ -62,8 +62,11 @@ void BM_IdleClientTraffic(benchmark::State& state) {
         const auto stepEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(33333);
         server.update(step);
         server.sendFrameState();
-        for (int update = 0; update < 2; ++update)
+        // Two game updates per step, each ending with its flush.
+        for (int update = 0; update < 2; ++update) {
             server.sendInteractionStreams();
+            server.flush();
+        }
         for (NetProbe::Event event = client.next(nullptr, 1); event.kind == NetProbe::Event::RECEIVED;
              event = client.next(nullptr, 1))
             envelopeBytes += double(event.envelope.size());

@@ -3,6 +3,7 @@
 #include "app/Packages.h"
 #include "config/ContentFiles.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
@@ -64,7 +65,7 @@ float RewardValue::getValue(float factor) const {
     // The product is rounded to a float before the sum, as the awarding side
     // has always computed it.
     const float product = mBonus * factor;
-    return mBase + product;
+    return saturateToFinite(mBase + product);
 }
 
 void RewardValue::scale(float factor) {

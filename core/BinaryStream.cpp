@@ -1,6 +1,9 @@
 #include "core/BinaryStream.h"
 
+#include "core/Log.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -113,6 +116,17 @@ void readFloat(std::istream& in, float& value, bool skip) {
     float read = getFloat(in);
     if (!skip)
         value = read;
+}
+
+void readFiniteFloat(std::istream& in, float& value, bool skip, const char* what) {
+    const float read = getFloat(in);
+    if (skip)
+        return;
+    if (!std::isfinite(read)) {
+        log(std::string("WARNING, ") + what + " not a finite number");
+        return;
+    }
+    value = read;
 }
 
 void readInt32(std::istream& in, int32_t& value, bool skip) {

@@ -39,8 +39,14 @@ void writeUInt8(std::ostream& out, int32_t value);
 void writeInt8(std::ostream& out, int32_t value);
 // -1 (none) is written as 0xFF.
 void writeIndexByte(std::ostream& out, int32_t value);
+// How many indexes an index byte names: 0 to 254, 0xFF being none.
+constexpr int32_t INDEX_BYTE_COUNT = 255;
 
 void readFloat(std::istream& in, float& value, bool skip);
+// readFloat for an amount that is kept and added up (experience, points,
+// statistics): a value that is not finite is refused with a warning naming
+// what it was, and value keeps what it held.
+void readFiniteFloat(std::istream& in, float& value, bool skip, const char* what);
 void readInt32(std::istream& in, int32_t& value, bool skip);
 void readUnsigned(std::istream& in, uint32_t& value, bool skip);
 void readUInt32(std::istream& in, uint32_t& value, bool skip);

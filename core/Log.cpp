@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "core/LineLimiter.h"
 #include "core/TextException.h"
 
 #include <OgreLogManager.h>
@@ -14,10 +15,15 @@ namespace {
 
 bool verboseFlag = false;
 std::atomic<bool> haltedFlag{false};
+std::atomic<bool> undoableFlag{false};
 std::mutex logMutex;
 // Guarded by logMutex.
 std::string lastLine;
 std::string haltLine;
+// The open LimitedLogScope of this thread, if any.
+thread_local LineLimiter* scopeLimiter = nullptr;
+thread_local size_t scopeSource = 0;
+
 std::string& fatalErrorLogPath() {
     static std::string path = "zkt_server.log";
     return path;
@@ -29,16 +35,39 @@ std::string numberText(float value, unsigned short precision) {
     return Ogre::StringConverter::toString(value, precision);
 }
 
-}  // namespace
-
-void log(const std::string& text) {
+void writeLine(const std::string& text, bool written) {
     // Worker threads log too; OGRE 1.12's log takes no lock of its own.
     std::lock_guard<std::mutex> lock(logMutex);
     Ogre::LogManager* manager = Ogre::LogManager::getSingletonPtr();
+    // A dropped line still names the reason of a halt that follows it.
     lastLine = text;
-    if (!manager)
+    if (!manager || !written)
         return;
     manager->logMessage(text, Ogre::LML_NORMAL, false);
+}
+
+}  // namespace
+
+LimitedLogScope::LimitedLogScope(LineLimiter& limiter, size_t source)
+    : previousLimiter(scopeLimiter), previousSource(scopeSource) {
+    scopeLimiter = &limiter;
+    scopeSource = source;
+}
+
+LimitedLogScope::~LimitedLogScope() {
+    scopeLimiter = previousLimiter;
+    scopeSource = previousSource;
+}
+
+void log(const std::string& text) {
+    bool written = true;
+    if (scopeLimiter) {
+        std::string report;
+        written = scopeLimiter->admit(scopeSource, report);
+        if (!report.empty())
+            writeLine(report, true);
+    }
+    writeLine(text, written);
 }
 
 void logVerbose(const std::string& text) {
@@ -57,11 +86,14 @@ void fatalError() {
         std::lock_guard<std::mutex> lock(logMutex);
         haltLine = lastLine;
     }
-    log("!!!EXECUTION HALTED!!!");
+    if (!undoableFlag)
+        writeLine("!!!EXECUTION HALTED!!!", true);
     throw TextException("Unrecoverable error occurred, see " + fatalErrorLogPath());
 }
 
 bool isHalted() { return haltedFlag; }
+
+void setHaltsUndoable(bool undoable) { undoableFlag = undoable; }
 
 std::string haltReason() {
     std::lock_guard<std::mutex> lock(logMutex);

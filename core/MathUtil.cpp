@@ -32,6 +32,12 @@ int32_t roundToNearest(float x) {
     return static_cast<int32_t>(rounded);
 }
 
+float saturateToFinite(float value) {
+    if (std::isinf(value))
+        return std::copysign(std::numeric_limits<float>::max(), value);
+    return value;
+}
+
 float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b) { return Ogre::Vector2(a.x - b.x, a.z - b.z).length(); }
 
 float lengthXZManhattan(const Ogre::Vector3& v) { return std::fabs(v.x) + std::fabs(v.z); }

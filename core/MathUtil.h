@@ -19,6 +19,11 @@ Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3&
 Ogre::Vector3 normalisedIfLong(const Ogre::Vector3& v);
 // Halves go away from zero: 2.5 gives 3, -2.5 gives -3.
 int32_t roundToNearest(float x);
+// An infinity, as a sum or product of finite amounts that overflowed gives,
+// held at the largest finite value of its sign; anything else unchanged.
+// Amounts that are stored and added up again (experience, rank points)
+// pass through it so that they stay finite.
+float saturateToFinite(float value);
 // Distance on the ground plane.
 float distanceXZ(const Ogre::Vector3& a, const Ogre::Vector3& b);
 float lengthXZManhattan(const Ogre::Vector3& v);

@@ -28,8 +28,8 @@ bool readEventElement(Game* game, const TiXmlElement* element, EventTriggerMaker
     if (result)
         delete result;
     else
-        log("WARNING, invalid result " + resultClass);
+        log("WARNING: invalid result " + resultClass);
     if (!trigger)
-        log("WARNING, invalid trigger " + triggerClass);
+        log("WARNING: invalid trigger " + triggerClass);
     return false;
 }

@@ -112,8 +112,10 @@ bool CallRequest::isPlayerFaction() const {
     return mGame && mFaction && mGame->getPlayerFactionId() == mFaction->getIndex();
 }
 
+// Every phase goes to the link, which sends only those of calls whose
+// definition asks for it; a link that counts the battle sees them all.
 void CallRequest::report(int32_t phase) const {
-    if (!mGame || !mCallSpec || !mCallSpec->notifyMetagame || mGame->isSlaveMode())
+    if (!mGame || !mCallSpec || mGame->isSlaveMode())
         return;
     if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
         metagame->sendCallEvent(this, phase);

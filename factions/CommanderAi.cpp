@@ -1,6 +1,7 @@
 #include "factions/CommanderAi.h"
 
 #include "ai/AiSystem.h"
+#include "ai/FighterAi.h"
 #include "config/CharacterAiSpec.h"
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
@@ -205,7 +206,9 @@ Person* CommanderAi::findDriverFor(const Vehicle*, WorldBlock* block) const {
                 character->getWorldBlock() != block || game->getMachineIdOfPerson(person) ||
                 teams.find(character) == teams.end())
                 continue;
-            if (leaderUsesVehicles(person))
+            // One who gave a vehicle up keeps off vehicles for a while.
+            const FighterAi* ai = aiSystem ? aiSystem->findFighterAi(character) : nullptr;
+            if (leaderUsesVehicles(person) && (!ai || ai->mayUseVehicles()))
                 return person;
         }
         return nullptr;

@@ -211,9 +211,10 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
         float distance = 0.0f;
         if (leader->hasMoveOrder()) {
             WorldBlock* ordered = game->getBlockAt(leader->getOrderTarget());
-            // An order set from outside may lead off the grid.
+            // An order set from outside may lead off the grid: reported, and
+            // the squad counts where it stands.
             if (!ordered) {
-                log("WARNING, commander AI, bad block");
+                log("CHECK: commander AI, bad block");
             } else if (ordered != own) {
                 target = ordered;
                 distance = own->getCenter().distance(ordered->getCenter());

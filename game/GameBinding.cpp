@@ -12,6 +12,7 @@
 #include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
+#include "network/Server.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
 #include "world/WorldBlock.h"
@@ -195,6 +196,8 @@ GameStatus GameBinding::getStatus() const {
     status.packages = game.getPackages();
     for (const GovernArea* base : game.getGovernAreas())
         status.bases.push_back({base->getName(), base->getOwnerId()});
+    if (const auto* server = dynamic_cast<const Network::Server*>(game.getNetworkHost()))
+        status.waitingPeers = server->getWaitingPeers();
     return status;
 }
 

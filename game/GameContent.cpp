@@ -17,6 +17,7 @@
 #include "config/StatsCounterConfigLoader.h"
 #include "config/VisualItemConfigLoader.h"
 #include "config/VisualItemSpec.h"
+#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
@@ -178,6 +179,19 @@ void Game::loadMapConfigResources() {
             kind.read(this, list, kind.singular);
         }
     }
+    // Spawn and item events name a definition of these kinds in one byte.
+    const std::pair<const char*, size_t> counts[] = {{"weapon", weaponSpecs.size()},
+                                                     {"projectile", grenadeSpecs.size()},
+                                                     {"carry_item", carryItemSpecs.size()},
+                                                     {"vehicle", vehicleSpecs.size()},
+                                                     {"call", callSpecs.size()}};
+    for (const auto& count : counts) {
+        if (count.second > size_t(INDEX_BYTE_COUNT)) {
+            log("ERROR, too many " + std::string(count.first) + " definitions, " + std::to_string(count.second) +
+                ", more than the " + std::to_string(INDEX_BYTE_COUNT) + " one byte can name");
+            fatalError();
+        }
+    }
 
     layerTags.clear();
     if (mapConfig->FirstChildElement("include_layer")) {
@@ -256,7 +270,7 @@ void Game::loadMapConfigResources() {
         const Application* app = application();
         const bool mapChange = app && !app->loadedMap().mapLocation.empty();
         const std::string integrityKey =
-            app && app->appData() ? readStatsCounterIntegrityKey(app->appData()->path("config.xml")) : std::string();
+            app && app->appData() ? readStatsCounterIntegrityKey(app->appData()->path(AppData::CONFIG_FILE)) : std::string();
         for (const TiXmlElement* element = mapConfig->FirstChildElement("achievement"); element;
              element = element->NextSiblingElement("achievement")) {
             StatsCounterConfigLoader loader;

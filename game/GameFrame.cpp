@@ -253,6 +253,10 @@ void Game::update(float dt) {
     if (clientReconnectDelay > 0.0f) {
         clientReconnectDelay -= dt;
     }
+    // What this step queued for the peers goes out together.
+    if (networkHost) {
+        networkHost->flush();
+    }
     sectionTimers[SECTION_ITEMS].end();
     ++updatesThisFrame;
 }

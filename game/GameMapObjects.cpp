@@ -87,7 +87,7 @@ Ogre::AxisAlignedBox finiteBox(const Ogre::AxisAlignedBox& box) {
 WorldBlock* findTreeBlock(const Game& game, const Ogre::Vector3& position) {
     WorldBlock* block = game.getBlockAt(position);
     if (!block)
-        log("WARNING, creating tree, position " + vector3Text(position) + " out of bounds");
+        log("WARNING: creating tree, position " + vector3Text(position) + " out of bounds");
     return block;
 }
 

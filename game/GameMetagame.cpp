@@ -121,7 +121,7 @@ void Game::resumeMetagame(const std::string& mode, const std::string& scriptName
     for (int32_t tries = 1; !metaGame->checkConnected(); ++tries) {
         sleepSeconds(RESUME_CONNECT_WAIT_SECONDS);
         if (tries == RESUME_CONNECT_TRIES) {
-            log("WARNING, script didn't connect");
+            log("WARNING; script didn't connect");
             break;
         }
     }

@@ -53,7 +53,7 @@ void Game::startServer(const ServerSettings& settings, bool wait, bool skipNatSe
     }
     OnlineServiceAddresses addresses;
     if (application() && application()->appData())
-        addresses = readOnlineServiceAddresses(application()->appData()->path("config.xml"));
+        addresses = readOnlineServiceAddresses(application()->appData()->path(AppData::CONFIG_FILE));
     server->setNatHelperHosts(addresses.natHelperHosts);
     // The server's readiness registers it in the server list, which asks
     // whether this game is a server: the host is stored first.

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "progression/Journal.h"
+#include "progression/ProfileManager.h"
 #include "progression/UserStats.h"
 
 #include <tinyxml.h>
@@ -16,8 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-const char* const SUMMARY_PROFILE_FILE = "summary_profile.xml";
-
 bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
@@ -25,13 +24,13 @@ bool endsWith(const std::string& text, const std::string& ending) {
 bool isStoredProfileName(std::string name) {
     for (char& c : name)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return endsWith(name, ".profile") || endsWith(name, ".person");
+    return endsWith(name, ProfileManager::PROFILE_EXTENSION) || endsWith(name, ProfileManager::PERSON_EXTENSION);
 }
 }  // namespace
 
 std::string Game::getSummaryProfilePath() const {
     AppData* data = application() ? application()->appData() : nullptr;
-    return (data ? data->baseFolder() : std::string()) + SUMMARY_PROFILE_FILE;
+    return (data ? data->baseFolder() : std::string()) + ProfileManager::SUMMARY_PROFILE_FILE;
 }
 
 void Game::readSummaryProfile() {

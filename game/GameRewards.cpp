@@ -17,6 +17,7 @@
 #include "world/WorldBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -38,7 +39,7 @@ void Game::giveReward(Person* person, const Ogre::Vector3& position, const Rewar
     if (pair.rp.isEnabled()) {
         float amount = pair.rp.getValue(factor);
         if (amount > 0.0f)
-            amount *= matchSettings.rp_multiplier;
+            amount = saturateToFinite(amount * matchSettings.rp_multiplier);
         changeRp(person, position, amount);
     }
 }
@@ -48,11 +49,15 @@ void Game::changeXp(Person* person, const Ogre::Vector3& position, const RewardV
         log("CHECK: authority change, bad person");
         fatalError();
     }
-    const float gain = value.getValue(std::min(factor, 1.0f)) * matchSettings.xp_multiplier;
+    const float gain = saturateToFinite(value.getValue(std::min(factor, 1.0f)) * matchSettings.xp_multiplier);
+    // Only an infinite amount replayed from a stream times 0 gives it; it
+    // would stay in the person for good.
+    if (std::isnan(gain))
+        return;
     const float previous = person->getAuthority();
     const float previousMax = person->getMaxAuthorityReached();
     Faction* faction = getFaction(person->getFactionId());
-    float updated = previous + gain;
+    float updated = saturateToFinite(previous + gain);
     // A loss never takes a soldier below his rank.
     if (faction)
         updated = std::max(updated, faction->getRankThreshold(previous));
@@ -82,7 +87,7 @@ void Game::changeXp(Person* person, const Ogre::Vector3& position, const RewardV
     getUserStatsOfPerson(person, &records[0], &records[1], &records[2], &records[3], true);
     for (UserStats* record : records) {
         if (record)
-            record->addRankProgression(updated - previous);
+            record->addRankProgression(saturateToFinite(updated - previous));
     }
 }
 
@@ -92,7 +97,7 @@ void Game::changeRp(Person* person, const Ogre::Vector3& position, float amount)
         fatalError();
     }
     const float previous = person->getJobPoints();
-    float updated = previous + amount;
+    float updated = saturateToFinite(previous + amount);
     if (!(updated > 0.0f))
         updated = 0.0f;
     if (matchSettings.max_rp >= 0.0f)

@@ -93,7 +93,7 @@ bool isTurretSyncUid(const std::vector<Vehicle*>& vehicles, int32_t uid) {
 void Game::readSaveGameHeader(const std::string& saveName, SaveGameHeader& header) {
     if (refuseSaveName(saveName))
         return;
-    std::string path = application()->appData()->savegamesFolder() + saveName + "/game.xml";
+    std::string path = application()->appData()->savegamesFolder() + saveName + "/" + AppData::SAVE_GAME_FILE;
     TiXmlDocument document;
     const TiXmlElement* root = loadDocument(document, path) ? document.FirstChildElement("savegame") : nullptr;
     if (!root) {
@@ -115,7 +115,7 @@ void Game::loadGame(const std::string& saveName) {
 
     AppData* appData = application() ? application()->appData() : nullptr;
     const std::string folder = (appData ? appData->savegamesFolder() : std::string()) + saveName + "/";
-    const std::string path = folder + "game.xml";
+    const std::string path = folder + AppData::SAVE_GAME_FILE;
     log("loading game, file=" + path);
     TiXmlDocument document;
     if (!loadDocument(document, path)) {

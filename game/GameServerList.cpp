@@ -41,7 +41,7 @@ void Game::createServerListClient() {
     destroyServerListClient();
     OnlineServiceAddresses addresses;
     if (application() && application()->appData())
-        addresses = readOnlineServiceAddresses(application()->appData()->path("config.xml"));
+        addresses = readOnlineServiceAddresses(application()->appData()->path(AppData::CONFIG_FILE));
     serverListClient = new ServerListClient(addresses);
     serverListClient->start();
 }

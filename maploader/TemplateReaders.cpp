@@ -132,7 +132,7 @@ void WorldLoader::readBuildingMaterial(const TiXmlElement* rect, const std::vect
         }
     }
     if (detailTexture.empty()) {
-        log("ERROR, building material " + name + " load error: detail_texture missing");
+        log("ERROR: building material " + name + " load error: detail_texture missing");
         fatalError();
     }
     if (material.firstFloorTextures[0].empty()) {
@@ -179,7 +179,7 @@ void WorldLoader::readTreeMaterial(const std::vector<std::string>& items) {
         }
     }
     if (detailTexture.empty()) {
-        log("ERROR, tree material load error: detail_texture missing");
+        log("ERROR: tree material load error: detail_texture missing");
         fatalError();
     }
     const std::string meshName = "GenericMesh" + detailTexture;
@@ -339,7 +339,7 @@ void WorldLoader::readWallTemplate(const TiXmlElement* rect) {
         } else if (startsWith(item, "mesh_set_template")) {
             const MeshSetTemplate* meshSet = findMeshSetTemplate(value);
             if (!meshSet) {
-                log("ERROR, mesh set template not found: " + value);
+                log("ERROR; mesh set template not found: " + value);
                 fatalError();
             }
             provider.reset(new WorldLoader::MeshConfigProvider(*this, *meshSet));

@@ -240,7 +240,7 @@ void WorldLoader::readWallPath(const TiXmlElement* path) {
         readDescPairs(path, "template", templateName);
         const WallConfig* wallTemplate = findWallTemplate(templateName);
         if (!wallTemplate) {
-            log("ERROR, wall template not found: " + templateName);
+            log("ERROR; wall template not found: " + templateName);
             fatalError();
         }
         float height = wallTemplate->height;
@@ -449,7 +449,7 @@ void WorldLoader::loadPlatformGroup(const TiXmlElement* group) {
     if (!settings.wallTemplate.empty()) {
         wallTemplate = findWallTemplate(settings.wallTemplate);
         if (!wallTemplate) {
-            log("ERROR, wall template not found: " + settings.wallTemplate);
+            log("ERROR; wall template not found: " + settings.wallTemplate);
             fatalError();
         }
         if (wallHeight < 0.0f)

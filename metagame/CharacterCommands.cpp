@@ -6,6 +6,7 @@
 #include "config/CharacterAiSpec.h"
 #include "config/ContainerType.h"
 #include "config/SoldierGroup.h"
+#include "core/MathUtil.h"
 #include "core/XmlUtil.h"
 #include "definitions/DefinitionWords.h"
 #include "factions/Faction.h"
@@ -131,7 +132,7 @@ void MetaGameCommandHandler::handleRpReward(const TiXmlElement& command) {
     readIntAttribute(&command, "character_id", characterId);
     readFloatAttribute(&command, "reward", reward);
     if (reward > 0.0f)
-        reward *= game->getMatchSettings().rp_multiplier;
+        reward = saturateToFinite(reward * game->getMatchSettings().rp_multiplier);
     if (Character* character = game->findCharacterByPersonId(characterId))
         if (game->getInteraction())
             game->getInteraction()->awardRp(character, reward, false);

@@ -1,9 +1,11 @@
 #include "metagame/MetaGameInterface.h"
 
 #include "definitions/VehicleSpec.h"
+#include "factions/CallRequest.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
+#include "items/CallSpec.h"
 #include "items/Vehicle.h"
 #include "metagame/CallAttributes.h"
 #include "soldiers/Person.h"
@@ -87,7 +89,8 @@ void MetaGameInterface::sendFactionLostEvent(int32_t factionId, bool timeExpired
 
 void MetaGameInterface::sendCallEvent(const CallRequest* request, int32_t phase) {
     Game* game = getGame();
-    if (!request || !game || !isEventEnabled(META_EVENT_CALL))
+    const CallSpec* spec = request ? request->getCallSpec() : nullptr;
+    if (!spec || !spec->notifyMetagame || !game || !isEventEnabled(META_EVENT_CALL))
         return;
     static const char* const PHASES[] = {"queue", "acknowledge", "launch", "end"};
     TiXmlElement event("call_event");

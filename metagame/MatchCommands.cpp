@@ -1,12 +1,17 @@
 #include "metagame/MetaGameCommandHandler.h"
 
+#include "app/AppData.h"
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/CommandAliases.h"
+#include "app/GeoInfo.h"
+#include "app/HeadlessApplication.h"
 #include "app/MatchSettings.h"
 #include "app/Networking.h"
 #include "app/Packages.h"
 #include "app/ServerSettings.h"
 #include "app/ShellHelpers.h"
+#include "app/StartupWords.h"
 #include "app/UserInitData.h"
 #include "app/commands/StartServer.h"
 #include "core/Digest.h"
@@ -16,6 +21,7 @@
 #include "game/Game.h"
 #include "maploader/WorldLoader.h"
 #include "network/Interaction.h"
+#include "progression/ProfileManager.h"
 
 #include <OgreStringConverter.h>
 
@@ -34,18 +40,25 @@ const float MAP_CHANGE_NOTICE_SECONDS = 1.0f;
 // set_match_status declares results of the metagame's own kind.
 const int32_t METAGAME_RESULT_TYPE = 2;
 
-// Files the server itself reads from the user data and save game folders:
-// a metagame's data never replaces one.
-const char* const SERVER_FILE_NAMES[] = {"settings.xml", "commands.xml", "metagame.xml",      "config.xml",
-                                         "geoinfo.xml",  "language.xml", "summary_profile.xml", "game.xml"};
-const char* const SERVER_FILE_SUFFIXES[] = {".profile", ".person"};
-
+// Files the server itself reads or writes in the user data and save game
+// folders, its log among them: a metagame's data never replaces one.
 bool isServerFileName(const std::string& name) {
-    for (const char* own : SERVER_FILE_NAMES) {
+    static const char* const OWN_NAMES[] = {AppData::SETTINGS_FILE,
+                                            AppData::CONFIG_FILE,
+                                            AppData::SAVE_GAME_FILE,
+                                            CommandAliases::ALIASES_FILE,
+                                            DEFAULT_METAGAME_FILE,
+                                            GeoInfoLinux::GEOINFO_FILE,
+                                            Application::LANGUAGE_FILE,
+                                            ProfileManager::SUMMARY_PROFILE_FILE,
+                                            HeadlessApplication::LOG_FILE_NAME,
+                                            WORKSHOP_ITEMS_FILE};
+    static const char* const OWN_SUFFIXES[] = {ProfileManager::PROFILE_EXTENSION, ProfileManager::PERSON_EXTENSION};
+    for (const char* own : OWN_NAMES) {
         if (name == own)
             return true;
     }
-    for (const char* suffix : SERVER_FILE_SUFFIXES) {
+    for (const char* suffix : OWN_SUFFIXES) {
         const size_t length = std::strlen(suffix);
         if (name.size() >= length && name.compare(name.size() - length, length, suffix) == 0)
             return true;
@@ -201,6 +214,7 @@ void MetaGameCommandHandler::handleStartServer(const TiXmlElement& command) {
     settings.url = getAttribute(&command, "url");
     queryBoolAttribute(&command, "register_in_serverlist", settings.register_in_serverlist);
     readIntAttribute(&command, "max_players", settings.max_players);
+    readIntAttribute(&command, "max_peers_per_address", settings.max_peers_per_address);
     settings.mode = getAttribute(&command, "mode");
 
     int32_t clientFaction = -1;
@@ -231,6 +245,7 @@ void MetaGameCommandHandler::handleStartServer(const TiXmlElement& command) {
         logCommand("  server_name " + settings.server_name);
         logCommand(std::string("  register_in_serverlist ") + (settings.register_in_serverlist ? "true" : "false"));
         logCommand("  max_players " + std::to_string(settings.max_players));
+        logCommand("  max_peers_per_address " + std::to_string(settings.max_peers_per_address));
         logCommand("  comment " + settings.comment);
         logCommand("  url " + settings.url);
         for (size_t i = 0; i < settings.client_factions.size(); ++i)

@@ -111,7 +111,8 @@ public:
     // The faction spotted the vehicle; without a spotter, for the faction.
     virtual void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId);
     // A radio call reached the phase (0 queued, 1 acknowledged, 2 launched,
-    // 3 ended).
+    // 3 ended). Every call comes here; only those whose definition notifies
+    // the metagame are sent.
     virtual void sendCallEvent(const CallRequest* request, int32_t phase);
     // A vehicle came into the battle, changed hands, or broke (attacker may
     // be none).

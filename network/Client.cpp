@@ -50,6 +50,8 @@ bool isContentFolder(const std::string& path) {
 
 Client::Client() {
     payloadLimit = CLIENT_PAYLOAD_LIMIT;
+    // Its one peer is its server: a client never drops it for its queue.
+    outgoingBudget = 0;
     enetHost = enet_host_create(nullptr, CLIENT_PEER_COUNT, 1, 0, 0);
     if (!enetHost)
         throw TextException("enet_host_create client failed");
@@ -376,7 +378,7 @@ void Client::handleResourceSetup(std::istream& in) {
         return;
     }
     if (sameContent) {
-        log("game resource content mismatch, disconnect");
+        log("game resource content mismatch, disconnect; try verifying game files in Steam? remove local hacks?");
         onDisconnected(0, DISCONNECT_CONTENT_MISMATCH);
         return;
     }

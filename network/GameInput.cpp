@@ -208,12 +208,39 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
     return true;
 }
 
+void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<int32_t, int32_t>& dropList) {
+    int32_t length = 0;
+    readInt32(message, length, false);
+    if (!complete(message) || length <= 0)
+        return;
+    // A client's string is the rest of its message: it is replayed where it
+    // lies rather than copied twice (a message may hold a megabyte).
+    const std::streamsize rest = message.rdbuf()->in_avail();
+    if (rest == length) {
+        replay(message, sender, dropList);
+        return;
+    }
+    // Only a message with bytes after the string (or too few) comes here;
+    // the length is checked against the bytes at hand before it is taken.
+    if (rest < length)
+        return;
+    std::string input(size_t(length), '\0');
+    message.read(&input[0], length);
+    std::istringstream in(input);
+    replay(in, sender, dropList);
+}
+
 void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList) {
-    while (true) {
+    for (int32_t events = 0;; ++events) {
         int32_t code = 0;
         readInt8(in, code, false);
         if (!complete(in))
             return;
+        if (events == MAX_REPLAYED_EVENTS) {
+            log("WARNING, game input of machine " + std::to_string(sender) + " holds more than " +
+                std::to_string(MAX_REPLAYED_EVENTS) + " events, the rest is skipped");
+            return;
+        }
         if (code == -1)
             continue;
         if (code == JOIN) {

@@ -64,9 +64,19 @@ public:
 
     // Applies a client's recorded game input (message 4) as the sender
     // machine's: events of another machine are read and skipped, an unknown
-    // code or a cut-short event ends the stream. Machines to disconnect go
-    // into the drop list with their reason.
+    // code or a cut-short event ends the stream, and so does the event after
+    // the most one message may hold. Machines to disconnect go into the drop
+    // list with their reason.
     void replay(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList);
+
+    // The string of a message 4 from the message's stream, replayed as
+    // above; nothing for an empty or cut-short one.
+    void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList);
+
+    // A client records a few events a step; a message holding more is cut
+    // there, so that what one message costs the server is bounded by the
+    // server. Filler codes count.
+    static constexpr int32_t MAX_REPLAYED_EVENTS = 256;
 
 private:
     // The stream to record into, or null when the call records nothing.

@@ -17,6 +17,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Network {
 
@@ -25,6 +26,18 @@ namespace {
 // The helper and its mirror.
 const size_t NAT_HELPER_COUNT = 2;
 const float TRAFFIC_PERIOD = 2.0f;
+// The kind of the whole object update, whose schedule paces requests.
+const int32_t UPDATE_KIND_OBJECTS = 0;
+
+// Bytes the peer has in ENet's hands: waiting to go, or sent reliably and
+// not yet acknowledged.
+size_t queuedBytes(ENetPeer* peer) {
+    size_t bytes = peer->reliableDataInTransit;
+    for (ENetListIterator at = enet_list_begin(&peer->outgoingCommands); at != enet_list_end(&peer->outgoingCommands);
+         at = enet_list_next(at))
+        bytes += reinterpret_cast<const ENetOutgoingCommand*>(at)->fragmentLength;
+    return bytes;
+}
 
 }  // namespace
 
@@ -41,7 +54,7 @@ uint32_t authResultToDisconnectReason(int32_t result, bool digestEmpty) {
     return DISCONNECT_WRONG_DIGEST;
 }
 
-Host::Host() : payloadLimit(SERVER_PAYLOAD_LIMIT) {
+Host::Host() : payloadLimit(SERVER_PAYLOAD_LIMIT), peerLines("peer index", PEER_LINES_PER_SECOND) {
     // None is built in: the names are configuration.
     natHelpers.assign(NAT_HELPER_COUNT, NatHelperEndpoint{std::string(), NAT_HELPER_PORT});
 }
@@ -92,7 +105,12 @@ void Host::onPeerGone(ENetPeer* peer, uint32_t reason, bool reset) {
     if (reset)
         enet_peer_reset(peer);
     *found = nullptr;
-    onDisconnected(int32_t(found - peers.begin()), reason);
+    const size_t index = size_t(found - peers.begin());
+    sendingOf(index) = PeerSending();
+    const std::string report = peerLines.forget(index);
+    if (!report.empty())
+        log(report);
+    onDisconnected(int32_t(index), reason);
 }
 
 int Host::service() {
@@ -123,7 +141,8 @@ int Host::service() {
 int Host::sendPacket(Packet& packet, int32_t peerIndex) {
     if (peers.empty() || !enetHost)
         return 0;
-    if (peerIndex >= 0 && (size_t(peerIndex) >= peers.size() || !peers[size_t(peerIndex)]))
+    if (peerIndex >= 0 && (size_t(peerIndex) >= peers.size() || !peers[size_t(peerIndex)] ||
+                           sendingOf(size_t(peerIndex)).overBudget))
         return 0;
     size_t size = 0;
     ENetPacket* encoded = encodePacket(packet, size);
@@ -131,16 +150,38 @@ int Host::sendPacket(Packet& packet, int32_t peerIndex) {
     for (size_t i = 0; i < peers.size(); ++i) {
         if (!peers[i] || (peerIndex >= 0 && i != size_t(peerIndex)))
             continue;
+        PeerSending& record = sendingOf(i);
+        if (record.overBudget)
+            continue;
         if (enet_peer_send(peers[i], 0, encoded) == 0)
             queued = true;
         traffic[i].bytesOut += uint32_t(size);
+        if (outgoingBudget > 0 && queuedBytes(peers[i]) > outgoingBudget)
+            record.overBudget = true;
     }
     // ENet frees a queued packet once every peer sent it; one nobody took
     // is ours to free.
     if (!queued)
         enet_packet_destroy(encoded);
-    enet_host_flush(enetHost);
     return 0;
+}
+
+void Host::flush() {
+    // Dropped here, between the game's steps: a drop inside a send would
+    // change the users under the code that is sending.
+    for (size_t i = 0; i < peers.size() && i < sending.size(); ++i) {
+        if (!peers[i] || !sending[i].overBudget)
+            continue;
+        log("WARNING, outgoing queue of peer index " + std::to_string(i) + " over " + std::to_string(outgoingBudget) +
+            " bytes, disconnecting");
+        failClient(int32_t(i), DISCONNECT_KICKED);
+    }
+    std::vector<std::string> reports;
+    peerLines.reportEnded(reports);
+    for (const std::string& report : reports)
+        log(report);
+    if (enetHost)
+        enet_host_flush(enetHost);
 }
 
 int Host::sendPacketTo(Packet& packet, ENetPeer* peer) {
@@ -177,16 +218,17 @@ void Host::receive(ENetEvent& event) {
         return;
     }
     size_t length = received->dataLength;
-    Packet* packet = decodePacket(received->data, length);
+    std::unique_ptr<Packet> packet(decodePacket(received->data, length));
     enet_packet_destroy(received);
     if (peerIndex >= 0 && size_t(peerIndex) < traffic.size())
         traffic[size_t(peerIndex)].bytesIn += uint32_t(length);
+    // One message can hold many events that each have a line to say.
+    LimitedLogScope lines(peerLines, size_t(peerIndex));
     if (!packet) {
         onMalformedPacket(peerIndex);
         return;
     }
     handlePacket(*packet, peerIndex);
-    delete packet;
 }
 
 int32_t Host::countConnectedPeers() const {
@@ -204,14 +246,25 @@ bool Host::isSlotOccupied(int32_t peerIndex) const { return getPeer(peerIndex) !
 bool Host::sendObjectUpdate(int32_t toMachineId, int32_t kind, bool requested) {
     if (!game)
         return false;
+    const int32_t peerIndex = toMachineId - 1;
+    if (requested) {
+        // Each answer is a whole update: a burst of requests is answered once.
+        if (!isSlotOccupied(peerIndex) || sendingOf(size_t(peerIndex)).requestAnswered)
+            return false;
+    } else if (kind == UPDATE_KIND_OBJECTS && isSlotOccupied(peerIndex)) {
+        sendingOf(size_t(peerIndex)).requestAnswered = false;
+    }
     Packet packet;
     writeInt32(packet.stream, MESSAGE_OBJECT_UPDATE);
     writeUInt8(packet.stream, kind);
     writeBool(packet.stream, requested);
     bool written = game->writeObjectUpdate(packet.stream, toMachineId, kind);
-    if (written)
-        sendPacket(packet, toMachineId - 1);
-    return written;
+    if (!written)
+        return false;
+    if (requested)
+        sendingOf(size_t(peerIndex)).requestAnswered = true;
+    sendPacket(packet, peerIndex);
+    return true;
 }
 
 void Host::sendNextObjectUpdate(uint32_t& cursor, int32_t kind, float& nextDelay, float period) {
@@ -352,7 +405,15 @@ int32_t Host::occupySlot(ENetPeer* peer) {
     }
     peers[index] = peer;
     peer->data = reinterpret_cast<void*>(index);
+    sendingOf(index) = PeerSending();
     return int32_t(index);
+}
+
+PeerSending& Host::sendingOf(size_t peerIndex) {
+    // A client appends its server's slot itself.
+    if (sending.size() <= peerIndex)
+        sending.resize(peerIndex + 1);
+    return sending[peerIndex];
 }
 
 ENetPeer* Host::getPeer(int32_t peerIndex) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LineLimiter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +44,16 @@ struct PeerTraffic {
     // Bytes per second as of the last update.
     float rateOut = 0.0f;
     float rateIn = 0.0f;
+};
+
+// What the host holds back from one peer slot's sends; each peer starts
+// afresh.
+struct PeerSending {
+    // A requested kind-0 update went out since the slot's last scheduled one.
+    bool requestAnswered = false;
+    // The slot's outgoing queue passed the budget: nothing more is queued to
+    // it, and the next flush drops the peer.
+    bool overBudget = false;
 };
 
 // Where a NAT helper server is reached.
@@ -103,8 +115,13 @@ public:
     virtual int service();
 
     // The packet's envelope to one peer slot, or to every occupied one with
-    // a negative index; encoded once, counted per peer, flushed at once.
+    // a negative index; encoded once, counted per peer, queued until the
+    // frame's flush. A peer over its outgoing budget gets nothing more.
     int sendPacket(Packet& packet, int32_t peerIndex);
+    // Once per network frame: drops the peers whose outgoing queue passed
+    // the budget, reports the lines held back from peers, and sends what is
+    // queued.
+    void flush();
     // The packet's envelope to a peer outside the slots (a NAT helper).
     int sendPacketTo(Packet& packet, _ENetPeer* peer);
     // A reliable ENet packet holding the packet's envelope; size receives
@@ -136,7 +153,9 @@ public:
     void setNatHelperHosts(const std::vector<std::string>& names);
     uint32_t getPayloadLimit() const { return payloadLimit; }
 
-    // Message 1 of the kind to the machine when the game writes an update.
+    // Message 1 of the kind to the machine when the game writes an update. A
+    // requested one is answered once between two scheduled kind-0 updates of
+    // the machine; the others are dropped.
     bool sendObjectUpdate(int32_t machineId, int32_t kind, bool requested);
     // One step of the round robin of a kind: one client's update, then the
     // delay that spreads the clients evenly over the period.
@@ -169,6 +188,12 @@ public:
     // The longest disconnectAll waits for peers to answer.
     static constexpr uint32_t DISCONNECT_WAIT_MILLISECONDS = 3000;
     static constexpr int32_t NAT_HELPER_PORT = 2000;
+    // The bytes a peer's outgoing queue may hold (waiting or unacknowledged)
+    // before the server drops it: what a peer's messages make the server
+    // send is bounded by the server, not by the messages.
+    static constexpr size_t OUTGOING_BUDGET = 1024 * 1024;
+    // The log lines a peer's messages may cause per second.
+    static constexpr uint32_t PEER_LINES_PER_SECOND = 50;
 
 protected:
     // Takes the lowest free slot, or appends one with a zeroed traffic record.
@@ -180,6 +205,8 @@ protected:
     void configureEnetHost();
     // A received envelope failed a check.
     virtual void onMalformedPacket(int32_t peerIndex) { (void)peerIndex; }
+    // The sending record of a slot.
+    PeerSending& sendingOf(size_t peerIndex);
 
     uint32_t lastDisconnectReason = DISCONNECT_NORMAL;
     Game* game = nullptr;
@@ -192,6 +219,11 @@ protected:
     std::vector<NatHelperEndpoint> natHelpers;
     std::string contentHash;
     uint32_t payloadLimit;
+    // 0: none (a client's one peer is its server).
+    size_t outgoingBudget = OUTGOING_BUDGET;
+    std::vector<PeerSending> sending;
+    // The lines each peer slot's messages cause.
+    LineLimiter peerLines;
 };
 
 }  // namespace Network

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/ChatLog.h"
 #include "app/ServerSettings.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualHudInterface.h"
@@ -11,6 +12,7 @@
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
@@ -584,7 +586,7 @@ void Interaction::giveReward(Character* character, const RewardPair& reward, flo
     if (reward.rp.isEnabled()) {
         float rp = reward.rp.getValue(factor);
         if (mGame && mGame->getMatchSettings().rp_multiplier > 0.0f)
-            rp *= mGame->getMatchSettings().rp_multiplier;
+            rp = saturateToFinite(rp * mGame->getMatchSettings().rp_multiplier);
         awardRp(character, rp, false);
     }
 }
@@ -1126,8 +1128,11 @@ void Interaction::announce(const std::string& text, bool replaying) {
     mGame->showHudMessage(text);
 }
 
-void Interaction::chat(int32_t machineId, Character* sender, const std::string& text, int32_t chatKind,
+void Interaction::chat(int32_t machineId, Character* sender, const std::string& fullText, int32_t chatKind,
                        bool replaying) {
+    // A line comes from a player: every other player gets no more of it than
+    // the chat log keeps.
+    const std::string text = fullText.substr(0, ChatLog::MAX_TEXT_LENGTH);
     if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
         writeCode(*out, CHAT);
         writeInt32(*out, machineId);

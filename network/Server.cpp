@@ -82,6 +82,13 @@ int32_t Server::getBoundPort() const { return enetHost ? int32_t(enetHost->addre
 void Server::init(Game* boundGame) {
     Host::init(boundGame);
     report.reset();
+    if (game)
+        peersPerAddress = std::max<int32_t>(game->getServerSettings().max_peers_per_address, 1);
+    // ENet itself ignores connects from an address that has twice its share
+    // of peers (in slots, connecting or being refused): one address cannot
+    // fill the host's peer table either.
+    if (enetHost)
+        enetHost->duplicatePeers = size_t(peersPerAddress) * 2;
     if (skipNatHelper) {
         if (game)
             game->onServerCreated();
@@ -146,13 +153,17 @@ bool Server::handleConnectEvent(ENetEvent& event) {
     case ENET_EVENT_TYPE_CONNECT: {
         ENetPeer* peer = event.peer;
         log("A new peer connected from " + peerAddressText(peer));
-        // Slots count peers: many peers can share one address and port.
-        if (countConnectedPeers() >= maxPlayers) {
-            enet_peer_disconnect(peer, DISCONNECT_SERVER_FULL);
+        // Slots count peers: many peers can share one address and port, and
+        // one address holds at most its share. A refused peer goes at once:
+        // a graceful disconnect would keep it in ENet's peer table until it
+        // answered, and a peer reconnecting in a loop would fill the table.
+        if (countConnectedPeers() >= maxPlayers || countPeersFrom(peer->address.host) >= peersPerAddress) {
+            enet_peer_disconnect_now(peer, DISCONNECT_SERVER_FULL);
             break;
         }
         int32_t peerIndex = occupySlot(peer);
         standingOf(peerIndex) = PeerStanding();
+        pendingUsers.erase(peerIndex);
         log("  peer index=" + std::to_string(peerIndex));
         lastDisconnectReason = DISCONNECT_NORMAL;
         onConnected(peerIndex);
@@ -181,6 +192,9 @@ void Server::onConnected(int32_t peerIndex) {
 }
 
 void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
+    // A profile service answer still on its way for this peer must not
+    // find its user pending for the next peer in the slot.
+    pendingUsers.erase(peerIndex);
     if (size_t(peerIndex) < acceptedPeers.size())
         acceptedPeers[size_t(peerIndex)] = false;
     if (size_t(peerIndex) < standings.size())
@@ -337,14 +351,54 @@ void Server::refuseOutOfTurn(int32_t peerIndex, int32_t type) {
 void Server::dropSilentPeers(float dt) {
     for (size_t i = 0; i < standings.size() && i < peers.size(); ++i) {
         PeerStanding& standing = standings[i];
-        if (!peers[i] || standing.authenticated)
+        if (!peers[i])
             continue;
+        if (hasJoined(i)) {
+            standing.waited = 0.0f;
+            continue;
+        }
         standing.waited += dt;
-        if (standing.waited < AUTHENTICATION_WAIT)
-            continue;
-        log("WARNING, no authentication from peer index " + std::to_string(i) + ", disconnecting");
-        failClient(int32_t(i), DISCONNECT_WRONG_DIGEST);
+        if (!standing.authenticated) {
+            if (standing.waited < AUTHENTICATION_WAIT)
+                continue;
+            log("WARNING, no authentication from peer index " + std::to_string(i) + ", disconnecting");
+            failClient(int32_t(i), DISCONNECT_WRONG_DIGEST);
+        } else if (standing.waited >= JOIN_WAIT) {
+            log("WARNING, no join from peer index " + std::to_string(i) + ", disconnecting");
+            failClient(int32_t(i), DISCONNECT_KICKED);
+        }
     }
+}
+
+bool Server::hasJoined(size_t peerIndex) const {
+    if (!game)
+        return false;
+    const std::vector<UserInitData>& users = game->getUserInitData();
+    const size_t machine = peerIndex + 1;
+    return machine < users.size() && users[machine].isActive();
+}
+
+int32_t Server::countPeersFrom(uint32_t address) const {
+    return int32_t(std::count_if(peers.begin(), peers.end(),
+                                 [address](const ENetPeer* peer) { return peer && peer->address.host == address; }));
+}
+
+std::vector<WaitingPeer> Server::getWaitingPeers() const {
+    std::vector<WaitingPeer> waiting;
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (!peers[i] || hasJoined(i))
+            continue;
+        WaitingPeer peer;
+        peer.machineId = int32_t(i) + 1;
+        getPeerAddress(peer.machineId, peer.address, peer.port);
+        const PeerStanding standing = i < standings.size() ? standings[i] : PeerStanding();
+        peer.state = isAccepted(int32_t(i))     ? WaitingPeer::ACCEPTED
+                     : standing.authenticated ? WaitingPeer::AUTHENTICATING
+                                              : WaitingPeer::CONNECTED;
+        peer.seconds = int32_t(standing.waited);
+        waiting.push_back(peer);
+    }
+    return waiting;
 }
 
 void Server::handleAuthentication(Packet& packet, int32_t sender) {
@@ -374,7 +428,10 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
     const int32_t index = int32_t(peerIndex);
     if (!peers[size_t(index)])
         return;
-    standingOf(index).authenticated = true;
+    PeerStanding& standing = standingOf(index);
+    standing.authenticated = true;
+    // From here the wait is for its join.
+    standing.waited = 0.0f;
     if (version != uint32_t(Game::getGameVersion())) {
         log("Client not accepted, version mismatch, " + std::to_string(version));
         failClient(index, DISCONNECT_VERSION_MISMATCH);
@@ -405,13 +462,10 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
         refuseOutOfTurn(sender, MESSAGE_GAME_INPUT_STREAM);
         return;
     }
-    std::string input;
-    readString(packet.stream, input, false);
-    if (input.empty() || !game || !game->getGameInput())
+    if (!game || !game->getGameInput())
         return;
-    std::istringstream in(input);
     std::map<int32_t, int32_t> dropList;
-    game->getGameInput()->replay(in, sender + 1, dropList);
+    game->getGameInput()->replayMessage(packet.stream, sender + 1, dropList);
     for (const auto& drop : dropList) {
         log("Dropping client, machine id = " + std::to_string(drop.first) +
             " peer index = " + std::to_string(drop.first - 1));

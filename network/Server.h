@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ServerSettings.h"
+#include "app/WaitingPeer.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
 #include "progression/ProfileServer.h"
@@ -25,7 +27,8 @@ struct PendingUser {
 
 // What the peer in a slot has shown since it connected.
 struct PeerStanding {
-    // Seconds of server updates since it connected, until it authenticates.
+    // Seconds of server updates since it connected, then since its
+    // Authentication, until it joins.
     float waited = 0.0f;
     // Its one Authentication was taken; a second is out of turn.
     bool authenticated = false;
@@ -82,6 +85,8 @@ public:
                                      const std::string& rid, const std::string& profileText,
                                      const std::string& personText);
     bool isPendingUser(int32_t peerIndex, const std::string& name) const;
+    // The peers in slots whose machine has not joined the game, in slot order.
+    std::vector<WaitingPeer> getWaitingPeers() const;
 
     void setState(ServerState* state);
     void updateState(float dt);
@@ -113,6 +118,9 @@ public:
     // A peer that has not authenticated by then is disconnected, so that a
     // half-open connection cannot hold a slot.
     static constexpr float AUTHENTICATION_WAIT = 15.0f;
+    // Likewise a peer that has not joined this long after its
+    // Authentication: else peers that never play could hold every slot.
+    static constexpr float JOIN_WAIT = 60.0f;
 
 protected:
     void onMalformedPacket(int32_t peerIndex) override;
@@ -125,9 +133,14 @@ private:
     // A message the peer may not send in its state: one warning, and the
     // peer is disconnected (its later messages have no slot to reach).
     void refuseOutOfTurn(int32_t peerIndex, int32_t type);
+    // Disconnects the peers whose wait for their Authentication or for
+    // their join has run out.
     void dropSilentPeers(float dt);
+    bool hasJoined(size_t peerIndex) const;
     // The standing of an occupied slot.
     PeerStanding& standingOf(int32_t peerIndex);
+    // Occupied slots whose peer has the address (network byte order).
+    int32_t countPeersFrom(uint32_t address) const;
 
     float kind0Delay = 0.0f;
     uint32_t kind0Cursor = 0;
@@ -140,6 +153,8 @@ private:
     int32_t port;
     int32_t publicPort = 0;
     int32_t maxPlayers;
+    // The game's setting, taken when the server is bound to it.
+    int32_t peersPerAddress = ServerSettings().max_peers_per_address;
     ConnectionReport report;
     bool skipNatHelper;
     ServerState* state = nullptr;

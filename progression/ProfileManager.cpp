@@ -20,8 +20,6 @@
 
 namespace {
 
-const char* const PROFILE_EXTENSION = ".profile";
-const char* const PERSON_EXTENSION = ".person";
 const float PROFILE_SERVER_PUMP_SECONDS = 0.016f;
 
 // Credentials are compared in a time that does not tell how much of them
@@ -180,12 +178,13 @@ void ProfileManager::loadProfile(const ProfileKey& key) {
         mGame->setUserStats(key.playerIndex, stats);
     }
     // Profiles may come from the profile service: the tag passes the same
-    // check as one a client sends.
+    // check as one a client sends. Only stored: the join that loads the
+    // profile announces the user's record itself.
     UserInitData tag;
     queryStringAttribute(profile, "squad_tag", tag.squad_tag);
     tag.validateSquadTag();
     if (!tag.squad_tag.empty())
-        mGame->setSquadTag(key.playerIndex, tag.squad_tag, true);
+        mGame->setSquadTag(key.playerIndex, tag.squad_tag, false);
 }
 
 bool ProfileManager::loadPerson(const ProfileKey& key, Person* person) {

@@ -33,6 +33,11 @@ public:
     static const int32_t CREDENTIALS_OTHER_NAME = -3;
     // The longest wait for the profile service's queue at shutdown.
     static constexpr float PROFILE_SERVER_WAIT_SECONDS = 30.0f;
+    // The endings of a player's two files in the profiles folder, and the
+    // local summary profile in the user data folder.
+    static constexpr const char* PROFILE_EXTENSION = ".profile";
+    static constexpr const char* PERSON_EXTENSION = ".person";
+    static constexpr const char* SUMMARY_PROFILE_FILE = "summary_profile.xml";
 
     ProfileManager();
     ~ProfileManager() override;

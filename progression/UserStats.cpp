@@ -3,6 +3,7 @@
 #include "app/MatchSettings.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/XmlUtil.h"
 #include "definitions/VehicleSpec.h"
 #include "game/Game.h"
@@ -252,6 +253,10 @@ void UserStats::syncAchievements() {
         monitor->syncPlatformAchievements();
 }
 
+void UserStats::addRankProgression(float change) {
+    mRankProgression = saturateToFinite(mRankProgression + change);
+}
+
 void UserStats::writeXml(TiXmlElement* element) const {
     element->SetAttribute("kills", mKills);
     element->SetAttribute("deaths", mDeaths);
@@ -357,7 +362,7 @@ void UserStats::writeStream(std::ostream& out) const {
 void UserStats::readStream(std::istream& in) {
     readInt32(in, mKills, false);
     readInt32(in, mDeaths, false);
-    readFloat(in, mTimePlayed, false);
+    readFiniteFloat(in, mTimePlayed, false, "stats time_played");
     readInt32(in, mPlayerKills, false);
     readInt32(in, mTeamkills, false);
     readInt32(in, mLongestKillStreak, false);
@@ -367,8 +372,8 @@ void UserStats::readStream(std::istream& in) {
     readInt32(in, mTimesGotHealed, false);
     readInt32(in, mShotsFired, false);
     readInt32(in, mThrowablesThrown, false);
-    readFloat(in, mDistanceMoved, false);
-    readFloat(in, mRankProgression, false);
+    readFiniteFloat(in, mDistanceMoved, false, "stats distance_moved");
+    readFiniteFloat(in, mRankProgression, false, "stats rank_progression");
     int32_t count = 0;
     readInt32(in, count, false);
     // Never more blocks than this record has monitors; a failed stream ends
@@ -388,8 +393,8 @@ void UserStats::writeSummaryStream(std::ostream& out) const {
 void UserStats::readSummaryStream(std::istream& in) {
     readInt32(in, mKills, false);
     readInt32(in, mDeaths, false);
-    readFloat(in, mTimePlayed, false);
+    readFiniteFloat(in, mTimePlayed, false, "stats time_played");
     readInt32(in, mLongestKillStreak, false);
-    readFloat(in, mRankProgression, false);
+    readFiniteFloat(in, mRankProgression, false, "stats rank_progression");
 }
 

@@ -48,7 +48,7 @@ public:
     void countThrowable() { ++mThrowablesThrown; }
     void countCallRequest() { ++mCallRequests; }
     // A change of the person's xp; may be negative.
-    void addRankProgression(float change) { mRankProgression += change; }
+    void addRankProgression(float change);
     // The game calls it once a second with 1.0.
     void update(float dt);
 

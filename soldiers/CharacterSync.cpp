@@ -13,6 +13,7 @@
 #include "soldiers/CharacterController.h"
 #include "world/DisplayOffset.h"
 #include "world/StaticObject.h"
+#include "world/WorldBlock.h"
 
 #include <cmath>
 #include <istream>
@@ -28,8 +29,11 @@ const int32_t WEAPON_NONE = -1;
 // jump that the prediction keeps.
 const float CORRECTION_LIMIT = 2.5f;
 
-bool isFinitePosition(const Ogre::Vector3& value) {
-    return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
+// Inside the box of a world block: on the map and within the world's height
+// range. NaN is refused as well.
+bool isInsideWorld(const Game& game, const Ogre::Vector3& position) {
+    const WorldBlock* block = game.getBlockAt(position);
+    return block && block->getBox().contains(position);
 }
 
 // Everything after the tree, read whole before any of it is stored.
@@ -291,9 +295,9 @@ void Character::placeBody(const Ogre::Vector3& position, const Ogre::Vector3& pr
 
 void Character::applyClientPosition(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition) {
     // A client's numbers never put a body out of the world.
-    if (!isFinitePosition(position) || !isFinitePosition(previousPosition))
+    if (!game || !isInsideWorld(*game, position) || !isInsideWorld(*game, previousPosition))
         return;
-    const int32_t lagMode = game ? game->getLagMode() : 0;
+    const int32_t lagMode = game->getLagMode();
     if (lagMode == 1) {
         placeBody(position, previousPosition);
     } else if (lagMode == 2) {

@@ -54,12 +54,6 @@ int32_t intAttribute(const TiXmlElement* element, const char* name, int32_t fall
     return value;
 }
 
-void readFloatAttribute(const TiXmlElement* element, const char* name, float& out) {
-    float value = 0.0f;
-    if (element->QueryFloatAttribute(name, &value) == TIXML_SUCCESS)
-        out = value;
-}
-
 // What a person record read from a stream holds before it is accepted.
 struct PersonRecord {
     int32_t column = -1;
@@ -526,8 +520,8 @@ void Person::unserialize(std::istream& in, bool skip) {
     PersonRecord record;
     readInt32(in, record.column, false);
     readInt32(in, record.row, false);
-    readFloat(in, record.authority, false);
-    readFloat(in, record.maxAuthorityReached, false);
+    readFiniteFloat(in, record.authority, false, "person authority");
+    readFiniteFloat(in, record.maxAuthorityReached, false, "person max_authority_reached");
     readInt32(in, record.factionId, false);
     readString(in, record.name, false);
     readBool(in, record.dead, false);
@@ -540,7 +534,7 @@ void Person::unserialize(std::istream& in, bool skip) {
         slot.read(in, false);
     record.backpack.read(in, false);
     record.stash.read(in, false);
-    readFloat(in, record.jobPoints, false);
+    readFiniteFloat(in, record.jobPoints, false, "person job_points");
     readInt32(in, record.squadConfigIndex, false);
     readInt32(in, record.soldierGroupId, false);
     if (!in)

@@ -6,7 +6,7 @@
 
 Ogre::Vector3 MobileSpawnPoint::getPosition() const {
     if (!mVehicle) {
-        log("ERROR, mobile spawn point, no vehicle bound");
+        log("ERROR: mobile spawn point, no vehicle bound");
         return Ogre::Vector3(512.0f, 0.0f, 512.0f);
     }
     Ogre::Vector3 offset = Ogre::Vector3::ZERO;

@@ -436,9 +436,7 @@ void WorldBlock::damageVehicleInCombat(Vehicle* vehicle, VirtualCharacter* shoot
             logShotTarget(target);
         }
     }
-    // The shooter has no body in an inactive block to be named the attacker.
-    (void)shooter;
-    vehicle->receiveDamage(VIRTUAL_VEHICLE_DAMAGE, nullptr, true);
+    vehicle->receiveDamage(VIRTUAL_VEHICLE_DAMAGE, shooter->getPerson(), true);
     if (vehicle->isBroken() || !vehicle->isActive()) {
         for (VirtualCharacter* character : mVirtualCharacters) {
             if (character->getVehicle() == vehicle) {

@@ -357,7 +357,15 @@ void ProtectingVehicle::update(float dt) {
     if (activeSubState() == enteringVehicle && chosenVehicle && chosenVehicle->isActive() &&
         !chosenVehicle->isBroken() && !chosenVehicle->isLocked() && !chosenVehicle->getDriver() &&
         chosenVehicle->isSteerable()) {
-        changeSubState(enteringVehicle, dt, false);
+        if (!enteringVehicle->giveUpIfStalled()) {
+            changeSubState(enteringVehicle, dt, false);
+            return;
+        }
+        // Without his guard order he turns to fighting, kept off vehicles
+        // for a while, and his commander no longer counts him its driver.
+        if (Person* person = soldier->getPerson())
+            person->orderHold();
+        changeSubState(idling, dt, false);
         return;
     }
     vehicleCheckTimer -= dt;

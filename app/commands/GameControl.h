@@ -5,6 +5,7 @@
 #include "app/MatchSettings.h"
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
+#include "app/WaitingPeer.h"
 
 #include <OgreVector.h>
 
@@ -61,6 +62,8 @@ struct GameStatus {
     bool online = false;
     std::vector<std::string> packages;
     std::vector<BaseStatus> bases;
+    // Peers of the network server that hold a slot without having joined.
+    std::vector<WaitingPeer> waitingPeers;
 };
 
 // The game as the console commands drive it. The commands decide what to

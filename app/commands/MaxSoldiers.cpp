@@ -1,5 +1,6 @@
 #include "app/commands/MaxSoldiers.h"
 
+#include "app/MatchSettings.h"
 #include "app/commands/GameControl.h"
 #include "core/TextConverter.h"
 
@@ -10,6 +11,11 @@ void MaxSoldiers::execute(const std::vector<std::string>& tokens) {
     if (!control || arguments.size() < 2)
         return;
     int32_t count = TextConverter::parseInt(arguments[1]);
+    if (count < 0 || count > MatchSettings::MAX_SOLDIERS_LIMIT) {
+        print("Refusing max soldier count " + std::to_string(count) + ", allowed 0 to " +
+              std::to_string(MatchSettings::MAX_SOLDIERS_LIMIT));
+        return;
+    }
     print("Setting max soldier count to " + std::to_string(count));
     control->setMaxSoldiers(count);
 }

@@ -24,7 +24,7 @@ std::string testerPassword(ApplicationMode* game) {
     if (!application || !application->appData())
         return std::string();
     TiXmlDocument config;
-    if (!loadDocument(config, application->appData()->path("config.xml")))
+    if (!loadDocument(config, application->appData()->path(AppData::CONFIG_FILE)))
         return std::string();
     std::string password;
     readChildText(config.FirstChildElement("options"), "tester_password", password);

@@ -16,6 +16,18 @@ std::string timerText(float mean) {
     return Ogre::StringConverter::toString(std::trunc(mean * 10000.0f) / 10000.0f) + "ms";
 }
 
+const char* stateText(WaitingPeer::State state) {
+    switch (state) {
+    case WaitingPeer::CONNECTED:
+        return "awaiting authentication";
+    case WaitingPeer::AUTHENTICATING:
+        return "authenticating";
+    case WaitingPeer::ACCEPTED:
+        return "awaiting join";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::vector<PlayerRecord> connectedPlayers(const GameControl& control) {
@@ -69,6 +81,15 @@ void Status::execute(const std::vector<std::string>& tokens) {
     for (const PlayerRecord& player : players)
         print("* " + player.user.name + ", faction=" + std::to_string(player.user.faction_id) +
               " kills=" + std::to_string(player.kills) + " deaths=" + std::to_string(player.deaths));
+    // Only while there are any: they hold slots that the players' count
+    // does not show.
+    if (status.waitingPeers.empty())
+        return;
+    print("");
+    print("Status - Peers not joined (" + std::to_string(status.waitingPeers.size()) + ")");
+    for (const WaitingPeer& peer : status.waitingPeers)
+        print("* " + peer.address + ":" + std::to_string(peer.port) + ", machine=" + std::to_string(peer.machineId) +
+              " state=" + stateText(peer.state) + " waited=" + std::to_string(peer.seconds) + "s");
 }
 
 void Status::printUsage() {

@@ -7,7 +7,8 @@ namespace Commands {
 class GameControl;
 struct PlayerRecord;
 
-// Prints the general, overlay, base and player status.
+// Prints the general, overlay, base and player status, and the peers that
+// hold a slot without having joined.
 class Status : public Command {
 public:
     void execute(const std::vector<std::string>& tokens) override;

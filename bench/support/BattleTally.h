@@ -28,7 +28,8 @@ public:
 
     void sendMatchResultEvent() override { ++mCounts.matchResults; }
     void sendBaseOwnerChangeEvent(const GovernArea*, int32_t) override { ++mCounts.baseCaptures; }
-    // Phase 2: the call was launched.
+    // Phase 2: the call was launched. Every call reaches the link, whether
+    // or not its definition notifies the metagame.
     void sendCallEvent(const CallRequest*, int32_t phase) override { mCounts.callsLaunched += phase == 2 ? 1 : 0; }
     void sendVehicleDestroyedEvent(const Vehicle*, const Person*) override { ++mCounts.vehiclesDestroyed; }
     void sendCharacterKillEvent(const Person*, const Person*, const std::string&, int32_t) override {

@@ -1,7 +1,9 @@
 #include "ai/Sight.h"
 #include "ai/VehicleTask.h"
 #include "config/CharacterAiSpec.h"
+#include "core/RandomGenerator.h"
 #include "definitions/VehicleSlot.h"
+#include "factions/GovernArea.h"
 #include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -135,6 +139,88 @@ TEST_F(TargetChoiceTest, ASeatOrTurretTheVehicleLacksHasNoTarget) {
         EXPECT_EQ(kit.game.chooseTurretAimPoint(0, block, &vehicle, seat, 50.0f, parameters, nullptr),
                   Ogre::Vector3::NEGATIVE_UNIT_X);
     }
+}
+
+// A gun's search: with fewer than five enemy positions in sight it is given
+// aim points towards the nearest foreign base; with five, none.
+TEST_F(TargetChoiceTest, FourSeenEnemiesGetAimPointsFiveDoNot) {
+    // The observer's block goes to the foreign base 200 ahead, not to the
+    // own one 400 behind.
+    kit.game.createBase(OBSERVER + Ogre::Vector3(200, 0, 0), Ogre::Vector3(20, 0, 20), "ahead", "ahead", -1, true)
+        ->setOwnerId(1);
+    kit.game.createBase(OBSERVER + Ogre::Vector3(-400, 0, 0), Ogre::Vector3(20, 0, 20), "home", "home", -1, true)
+        ->setOwnerId(0);
+    kit.game.assignBlocksToBases();
+    GameTestAccess::activateBlock(*block);
+    const SightParams params = makeSightParams(100.0f, 1.8f, 1.125f);
+    std::vector<Ogre::Vector3> enemies;
+    for (int i = 0; i < 5; ++i) {
+        const Ogre::Vector3 offset(10.0f + float(i), 0.0f, float(i) - 2.0f);
+        enemyAt(offset);
+        enemies.push_back(OBSERVER + offset);
+        if (i < 3)
+            continue;
+        seedRandom(11);
+        VehicleTask task;
+        task.nearOwnBase = true;
+        std::vector<Ogre::Vector3> seen;
+        kit.game.findVisibleEnemyPositions(block, 0, OBSERVER, Ogre::Vector3::UNIT_X, seen, params, &task);
+        ASSERT_GE(seen.size(), enemies.size()) << i;
+        const std::vector<Ogre::Vector3> first(seen.begin(), seen.begin() + std::ptrdiff_t(enemies.size()));
+        EXPECT_EQ(first, enemies) << i;
+        if (enemies.size() == 5) {
+            EXPECT_EQ(seen.size(), 5u);
+            EXPECT_TRUE(task.nearOwnBase) << "the base rule is not reached";
+            continue;
+        }
+        EXPECT_FALSE(task.nearOwnBase);
+        // Ten points 20 to 40 ahead and within 30 aside, all in sight.
+        EXPECT_EQ(seen.size(), enemies.size() + 10u);
+        for (size_t p = enemies.size(); p < seen.size(); ++p) {
+            const Ogre::Vector3 offset = seen[p] - OBSERVER;
+            EXPECT_TRUE(offset.x >= 19.999f && offset.x <= 40.001f && std::fabs(offset.z) <= 30.001f) << offset;
+        }
+    }
+}
+
+// The points scatter 10 along and 30 across a centre at most 30 ahead, on
+// the ground; points off the world are dropped.
+TEST_F(TargetChoiceTest, AimPointsCentreAtMostThirtyAhead) {
+    struct Case {
+        const char* what;
+        Ogre::Vector3 origin;
+        Ogre::Vector3 direction;
+        float distance;
+        float centre;
+    };
+    const Case cases[] = {
+        {"distance 100", OBSERVER, Ogre::Vector3::UNIT_X, 100.0f, 30.0f},
+        {"distance 12", OBSERVER, Ogre::Vector3::UNIT_X, 12.0f, 12.0f},
+        {"along -z", OBSERVER, Ogre::Vector3::NEGATIVE_UNIT_Z, 100.0f, 30.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seedRandom(5);
+        std::vector<Ogre::Vector3> points;
+        kit.game.scatterAimPoints(c.origin, c.direction, c.distance, points);
+        ASSERT_EQ(points.size(), 10u);
+        for (const Ogre::Vector3& point : points) {
+            const Ogre::Vector3 offset = point - c.origin;
+            const float ahead = offset.dotProduct(c.direction);
+            EXPECT_NEAR(ahead, c.centre, 10.001f) << point;
+            EXPECT_LE(std::fabs(offset.crossProduct(c.direction).y), 30.001f) << point;
+            EXPECT_FLOAT_EQ(point.y, 0.0f);
+        }
+    }
+
+    // Near the edge of the world (1500) half the spread lies beyond it.
+    seedRandom(5);
+    std::vector<Ogre::Vector3> points;
+    kit.game.scatterAimPoints(Ogre::Vector3(1470.0f, 0.0f, 725.0f), Ogre::Vector3::UNIT_X, 100.0f, points);
+    EXPECT_LT(points.size(), 10u);
+    EXPECT_GT(points.size(), 0u);
+    for (const Ogre::Vector3& point : points)
+        EXPECT_LT(point.x, 1500.0f) << point;
 }
 
 TEST_F(TargetChoiceTest, CoverCandidatesLieWithinThirtyOfThePoint) {

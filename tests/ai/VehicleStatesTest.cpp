@@ -358,6 +358,45 @@ TEST(VehicleStates, AProtectorWhoseDestinationFellLeavesForAnotherOwnBase) {
     EXPECT_EQ(protecting->activeSubState(), protecting->getDriving());
 }
 
+// A protector who comes no nearer to his vehicle's seat gives it up after
+// the same 10 s as any boarding soldier, and drops his guard order with it:
+// kept off vehicles for a minute, he is nobody's driver any more.
+TEST(VehicleStates, AProtectorWhoGetsNoNearerToTheSeatGivesTheVehicleUp) {
+    struct Case {
+        float closingSpeed;
+        bool givesUp;
+    } cases[] = {{0.0f, true}, {0.4f, false}};
+    for (const Case& c : cases) {
+        BoardingStage stage;
+        GameTestAccess::activateBlock(*stage.kit.game.getBlock(3, 4));
+        Vehicle& car = stage.car({seatOfKind(VehicleSlot::DRIVER, 0.0f)});
+        car.getSpec()->protectors = 1;
+        FighterAi* ai = stage.member(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
+        Person* person = ai->getCharacter()->getPerson();
+        person->orderMove(SPOT, Person::VEHICLE_ORDER_CLASS);
+        ProtectingVehicle* protecting =
+            stage.parent.addSubState(std::make_unique<ProtectingVehicle>(&stage.kit.game, ai));
+        stage.parent.changeSubState(protecting, AI_STEP, false);
+        ASSERT_EQ(protecting->activeSubState(), protecting->getEnteringVehicle());
+        // Stepped until he leaves the vehicle or 20 s have gone.
+        Character* soldier = ai->getCharacter();
+        float boarding = 0.0f;
+        while (boarding < 20.0f && protecting->activeSubState() == protecting->getEnteringVehicle()) {
+            soldier->setPosition(soldier->getPosition() - Ogre::Vector3(c.closingSpeed * AI_STEP, 0.0f, 0.0f));
+            stage.parent.changeSubState(protecting, AI_STEP, false);
+            boarding += AI_STEP;
+        }
+        if (c.givesUp) {
+            EXPECT_GT(boarding, 10.0f);
+            EXPECT_LT(boarding, 10.0f + 2.0f * AI_STEP);
+        }
+        EXPECT_EQ(protecting->activeSubState() == protecting->getEnteringVehicle(), !c.givesUp) << c.closingSpeed;
+        EXPECT_EQ(BoardingStage::logged(ai, "can't get to the vehicle, give it up"), c.givesUp);
+        EXPECT_EQ(person->getOrderClass() == Person::VEHICLE_ORDER_CLASS, !c.givesUp);
+        EXPECT_EQ(ai->mayUseVehicles(), !c.givesUp);
+    }
+}
+
 }  // namespace
 
 namespace {

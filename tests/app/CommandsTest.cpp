@@ -363,6 +363,20 @@ TEST_F(CommandsTest, StatusPrintsEverySection) {
     status.online = true;
     status.packages = {"media/packages/extra"};
     status.bases = {{"Harbour", 0}, {"Mill", -1}};
+    WaitingPeer knocking;
+    knocking.machineId = 2;
+    knocking.address = "10.0.0.5";
+    knocking.port = 40001;
+    knocking.seconds = 4;
+    WaitingPeer checked = knocking;
+    checked.machineId = 3;
+    checked.state = WaitingPeer::AUTHENTICATING;
+    WaitingPeer loading = knocking;
+    loading.machineId = 4;
+    loading.port = 40002;
+    loading.state = WaitingPeer::ACCEPTED;
+    loading.seconds = 59;
+    status.waitingPeers = {knocking, checked, loading};
     Commands::PlayerRecord ann;
     ann.machineId = 1;
     ann.kills = 3;
@@ -407,7 +421,12 @@ TEST_F(CommandsTest, StatusPrintsEverySection) {
                                     "* Mill: owner=-1",
                                     "",
                                     "Status - Players (1)",
-                                    "* Ann, faction=0 kills=3 deaths=1"}));
+                                    "* Ann, faction=0 kills=3 deaths=1",
+                                    "",
+                                    "Status - Peers not joined (3)",
+                                    "* 10.0.0.5:40001, machine=2 state=awaiting authentication waited=4s",
+                                    "* 10.0.0.5:40001, machine=3 state=authenticating waited=4s",
+                                    "* 10.0.0.5:40002, machine=4 state=awaiting join waited=59s"}));
 }
 
 TEST_F(CommandsTest, StatusOfAnEmptyOfflineGame) {
@@ -467,6 +486,12 @@ TEST_F(CommandsTest, MatchAdjustments) {
         {"max_soldiers", {}, {}},
         {"max_soldiers many", {"Setting max soldier count to 0"}, {"setMaxSoldiers 0"}},
         {"max_soldiers 080", {"Setting max soldier count to 80"}, {"setMaxSoldiers 80"}},
+        {"max_soldiers 0", {"Setting max soldier count to 0"}, {"setMaxSoldiers 0"}},
+        {"max_soldiers 10000", {"Setting max soldier count to 10000"}, {"setMaxSoldiers 10000"}},
+        {"max_soldiers 10001", {"Refusing max soldier count 10001, allowed 0 to 10000"}, {}},
+        {"max_soldiers -5", {"Refusing max soldier count -5, allowed 0 to 10000"}, {}},
+        {"max_soldiers 2147483647", {"Refusing max soldier count 2147483647, allowed 0 to 10000"}, {}},
+        {"max_soldiers 99999999999", {"Refusing max soldier count 2147483647, allowed 0 to 10000"}, {}},
         {"compensation_factor 1.5", {"Setting AI compensation factor to 1.5"}, {"setAiCompensationFactor 1.5"}},
         {"set_day_time 7", {}, {"setDayAngle 7"}},
         {"resync_all", {}, {"resyncAll"}},

@@ -26,10 +26,6 @@ TEST(MatchLoopProgram, RunsTwoMatchesAndReportsEachResult) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
-    // A first run writes the settings file that keeps the map word.
-    TestSupport::RunResult first =
-        TestSupport::runServer(folder.path(), {"init_command=exit"}, MATCH_LOOP_LIMIT_SECONDS);
-    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
     // Every base to Redfield: Greenbelt loses its last one and the match is
     // won by conquest, whichever bases the division gave it.
     folder.write("all_bases_to_1.xml",

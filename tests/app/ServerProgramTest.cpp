@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -67,21 +68,32 @@ TEST(ServerProgram, RunsTheInitialCommandsAndExits) {
     EXPECT_NE(log.find("\nrun simulation\n"), std::string::npos) << log;
 }
 
-TEST(ServerProgram, StartsWithAFolderInPlaceOfTheSettingsFile) {
-    TestSupport::TempFolder folder;
-    linkContent(folder);
-    folder.write("settings.xml/kept", "");
-    RunResult run =
-        runServer(folder.path(), {"map=media/packages/vanilla/maps/lobby", "init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
-    // Without a settings file the map word cannot be kept: the log says so.
-    std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
-    EXPECT_NE(log.find("\nWARNING, no settings file to keep the map in, map=media/packages/vanilla/maps/lobby "
-                       "dropped\n"),
-              std::string::npos)
-        << log;
+// A settings file that stands but cannot keep the map word drops the word:
+// the default map starts and the log says why.
+TEST(ServerProgram, DropsTheMapWordWhereTheSettingsFileCannotKeepIt) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* content;
+    };
+    for (const Case& c : {Case{"a folder in place of the file", "settings.xml/kept", ""},
+                          Case{"a file without its settings element", "settings.xml", "<options />"}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        linkContent(folder);
+        folder.write(c.file, c.content);
+        RunResult run = runServer(
+            folder.path(), {"map=media/packages/vanilla/maps/crossing", "init_command=status;exit"}, TIME_LIMIT_SECONDS);
+        ASSERT_TRUE(run.finished) << run.output;
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find("   * map=media/packages/vanilla/maps/lobby\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("   Exit requested\n"), std::string::npos) << run.output;
+        std::string log = TestSupport::readFileText(folder.file("zkt_server.log"));
+        EXPECT_NE(log.find("\nWARNING, no settings file to keep the map in, map=media/packages/vanilla/maps/crossing "
+                           "dropped\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST(ServerProgram, ReadsTheStartUpWords) {
@@ -634,6 +646,51 @@ TEST(ServerProgram, AnAuthenticationFloodNeitherStarvesTheConsoleNorOtherPeers) 
     EXPECT_EQ(run.status, 0);
 }
 
+TEST(ServerProgram, StatusListsThePeersThatHoldASlotWithoutJoining) {
+    signal(SIGPIPE, SIG_IGN);
+    using Event = TestSupport::NetProbe::Event;
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42335);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    RunningServer server;
+    bool accepted = false;
+    bool listed = false;
+    // Verbose: the log then shows what the console printed.
+    RunResult run = runServer(
+        folder.path(),
+        {"verbose", "skip_nat_server_usage", "init_command=start_server " + std::to_string(port) + " probe 0 0"},
+        TIME_LIMIT_SECONDS, true,
+        [&] {
+            if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, 30) == std::string::npos)
+                return;
+            TestSupport::NetProbe loading;
+            TestSupport::NetProbe silent;
+            if (!loading.connect(port, nullptr, 20000) || payloadType(loading.next(nullptr, 20000)) != 5)
+                return;
+            loading.sendPayload(authenticationPayload("LOADING"));
+            accepted = payloadType(loading.next(nullptr, 20000)) == Network::MESSAGE_RESOURCE_SETUP;
+            if (!silent.connect(port, nullptr, 20000) || payloadType(silent.next(nullptr, 20000)) != 5)
+                return;
+            TestSupport::writeConsoleLine(server, "status");
+            listed = TestSupport::waitForFileText(logPath, "console: Status - Peers not joined (2)", 0, 30) !=
+                     std::string::npos;
+            TestSupport::writeConsoleLine(server, "exit");
+        },
+        true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    EXPECT_TRUE(accepted) << log;
+    EXPECT_TRUE(listed) << run.output;
+    const std::vector<std::string> peers = linesStartingWith(run.output, "   * 127.0.0.1:");
+    ASSERT_EQ(peers.size(), 2u) << run.output;
+    EXPECT_NE(peers[0].find(", machine=1 state=awaiting join waited="), std::string::npos) << peers[0];
+    EXPECT_NE(peers[1].find(", machine=2 state=awaiting authentication waited="), std::string::npos) << peers[1];
+    EXPECT_NE(run.output.find("   Status - Players (0)\n"), std::string::npos) << run.output;
+    ASSERT_TRUE(run.finished) << log;
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(ServerProgram, TalksToAMetagameThroughNamedPipes) {
     TestSupport::TempFolder folder;
     linkContent(folder);
@@ -760,10 +817,8 @@ const char* const CROSSING_LOAD_LINES[] = {
 TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    // As an operator starts: a first run writes the settings file that keeps
-    // the map word (a bare <settings/> would be rewritten with a warning).
-    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
+    // As an operator starts on a fresh checkout: the first run has no
+    // settings file, the second the one the first left.
     std::vector<std::string> randomLines;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -801,6 +856,14 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
             randomLines = random;
         else
             EXPECT_EQ(random, randomLines);
+
+        TiXmlDocument settings;
+        ASSERT_TRUE(settings.LoadFile(folder.file("settings.xml").c_str()));
+        const TiXmlElement* root = settings.FirstChildElement("settings");
+        ASSERT_NE(root, nullptr);
+        const TiXmlElement* kept = root->FirstChildElement("map_resource_location");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_STREQ(kept->GetText(), "media/packages/vanilla/maps/crossing");
     }
 }
 
@@ -810,9 +873,6 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
 TEST(ServerProgram, LoadsTheLargeDemoMapForFourHundredSoldiers) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    RunResult first = runServer(folder.path(), {"init_command=exit"}, TIME_LIMIT_SECONDS);
-    ASSERT_TRUE(first.finished && first.status == 0) << first.output;
-    fs::remove(folder.file("zkt_server.log"));
     RunResult run = runServer(folder.path(), {"map=media/packages/vanilla/maps/valley", "init_command=status;exit"},
                               TIME_LIMIT_SECONDS);
     ASSERT_TRUE(run.finished) << run.output;
@@ -861,6 +921,13 @@ std::vector<BrokenMap> brokenMaps() {
     std::string farBase = svg;
     if (farBase.find(baseX) != std::string::npos)
         farBase.replace(farBase.find(baseX), baseX.size(), "x=\"1e300\"\n       y=\"500\"");
+    // More calls than spawn and item events can name in their one byte.
+    std::string crowdedCalls = TestSupport::readFileText(crossing + "/map_config.xml");
+    std::string calls = "<calls>";
+    for (int32_t i = 0; i < 256; ++i)
+        calls += "<call key=\"extra" + std::to_string(i) + ".call\" />";
+    if (crowdedCalls.find("</map_config>") != std::string::npos)
+        crowdedCalls.insert(crowdedCalls.find("</map_config>"), calls + "</calls>");
     return {
         // The header (with the image's size) is whole; the pixels are cut.
         {"cut_heightmap", "terrain5_heightmap.png", heightmap.substr(0, 120), "terrain5_heightmap.png"},
@@ -868,6 +935,7 @@ std::vector<BrokenMap> brokenMaps() {
         {"broken_static_objects", "all_static_objects.xml", "<nothing />",
          "CHECK: static_objects or static_object element not found"},
         {"unparsed_svg", "objects.svg", svg.substr(0, svg.size() / 2), "objects.svg"},
+        {"crowded_calls", "map_config.xml", crowdedCalls, "ERROR, too many call definitions, 258, "},
     };
 }
 
@@ -936,6 +1004,8 @@ void changeToEachBrokenMap(bool throughMetagame) {
         }
         EXPECT_EQ(refusals + returns, 1u) << log;
     }
+    // The server went on: no halt was written.
+    EXPECT_EQ(log.find("!!!EXECUTION HALTED!!!"), std::string::npos) << log;
     // Every status between the changes shows the demo map again; the last
     // change works.
     const std::string crossingStatus = std::string("   * map=") + CROSSING + "\n";
@@ -955,8 +1025,47 @@ TEST(ServerProgram, ReturnsToItsMapWhenAConsoleMapChangeStops) { changeToEachBro
 
 TEST(ServerProgram, ReturnsToItsMapWhenAMetagameMapChangeStops) { changeToEachBrokenMap(true); }
 
+// An online server's map change sends the players off to load the new map and
+// stops the network before the load; when the load stops, the server comes
+// back online on the map it had, where the players find it again.
+TEST(ServerProgram, ComesBackOnlineOnItsMapWhenAnOnlineMapChangeStops) {
+    TestSupport::TempFolder folder;
+    linkContentWithBrokenMaps(folder);
+    // A settings file to keep the map word in.
+    folder.write("settings.xml", "<settings />");
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42335);
+    ASSERT_NE(port, 0);
+    const std::string logFile = folder.file("zkt_server.log");
+    std::string welcome;
+    auto probe = [&] {
+        const size_t failed = TestSupport::waitForFileText(logFile, "\nERROR, map change failed, ", std::string::npos,
+                                                           TIME_LIMIT_SECONDS);
+        if (failed == std::string::npos ||
+            TestSupport::waitForFileText(logFile, "\nserver ready\n", failed, TIME_LIMIT_SECONDS) == std::string::npos)
+            return;
+        TestSupport::NetProbe client;
+        if (client.connect(port, nullptr, 30000))
+            welcome = client.next(nullptr, 30000).payload;
+    };
+    RunResult run = runServer(folder.path(),
+                              {"map=" + std::string(CROSSING), "skip_nat_server_usage",
+                               "init_command=start_server " + std::to_string(port) +
+                                   " probe 0 0;change_map vanilla/maps/broken_static_objects"},
+                              TIME_LIMIT_SECONDS * 2, true, probe);
+    EXPECT_EQ(welcome, std::string("\x05\0\0\0\0\0\0\0", 8)) << run.output;
+
+    const std::string log = TestSupport::readFileText(logFile);
+    const size_t stopped = log.find("\nstop online at change_map\n");
+    const size_t failed = log.find("\nERROR, map change failed, ");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_LT(stopped, failed) << log;
+    EXPECT_NE(log.find(std::string(", returning to ") + CROSSING + "\n", failed), std::string::npos) << log;
+    EXPECT_EQ(log.find("!!!EXECUTION HALTED!!!"), std::string::npos) << log;
+}
+
 // At a start the same maps stop the program with their reason, and the map
-// the settings file kept stays there for the next start.
+// the settings file kept stays there for the next start; without a settings
+// file none names the map that stopped.
 TEST(ServerProgram, StopsAtAStartOnABrokenMapAndKeepsTheMapBefore) {
     TestSupport::TempFolder folder;
     linkContentWithBrokenMaps(folder);
@@ -979,6 +1088,16 @@ TEST(ServerProgram, StopsAtAStartOnABrokenMapAndKeepsTheMapBefore) {
         EXPECT_NE(log.substr(reason, halted - reason).find(broken.stop), std::string::npos) << log;
         EXPECT_NE(TestSupport::readFileText(folder.file("settings.xml")).find(kept), std::string::npos);
     }
+
+    // A first start on a broken map leaves no word behind for the next.
+    fs::remove(folder.file("settings.xml"));
+    const BrokenMap broken = brokenMaps().front();
+    RunResult run = runServer(
+        folder.path(), {std::string("map=media/packages/vanilla/maps/") + broken.name, "init_command=exit"},
+        TIME_LIMIT_SECONDS);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(TestSupport::readFileText(folder.file("settings.xml")).find(broken.name), std::string::npos);
 }
 
 
@@ -1245,4 +1364,156 @@ TEST(ServerProgram, PlayersJoinChatAndLeaveOverTheLoopback) {
     EXPECT_NE(log.find("Client not accepted, version mismatch, 117"), std::string::npos);
     EXPECT_TRUE(leaveSeen) << log;
     EXPECT_NE(leaveStreams.find("HAWK disconnected"), std::string::npos);
+}
+
+namespace {
+
+// Message 4 with the event (its code and the machine id) that many times.
+std::string repeatedInput(int32_t machineId, char code, int count) {
+    const std::string event = std::string(1, code) + int32Bytes(machineId);
+    std::string events;
+    events.reserve(event.size() * size_t(count));
+    for (int i = 0; i < count; ++i)
+        events += event;
+    std::string payload = int32Bytes(4);
+    TestSupport::appendString(payload, events);
+    return payload;
+}
+
+// Sets an environment variable for the programs started while it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name(name) {
+        const char* old = std::getenv(name);
+        hadValue = old != nullptr;
+        if (old)
+            previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (hadValue)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    bool hadValue = false;
+    std::string previous;
+};
+
+}  // namespace
+
+// One player asks for whole object updates 50,000 times a message, 30
+// messages a second, for 10 seconds.
+TEST(ServerUnderLoad, AFloodOfObjectUpdateRequestsStallsNeitherTheServerNorItsOtherPlayers) {
+    using Clock = std::chrono::steady_clock;
+    using Event = TestSupport::NetProbe::Event;
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42435);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    // A sanitized server keeps what it frees aside for a while (the
+    // quarantine): its growth would hide the server's own.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    ScopedEnvironment quarantine("ASAN_OPTIONS", std::string(asanOptions ? asanOptions : "") +
+                                                   (asanOptions && *asanOptions ? ":" : "") + "quarantine_size_mb=1");
+    RunningServer server;
+    bool joined = false;
+    int scheduledObjects = 0;
+    int scheduledVehicles = 0;
+    bool bystanderStays = false;
+    size_t startBytes = 0;
+    size_t mostBytes = 0;
+    int statusAsked = 0;
+    int statusAnswered = 0;
+    double slowestStatus = 0.0;
+    auto flood = [&] {
+        if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, TIME_LIMIT_SECONDS) ==
+            std::string::npos)
+            return;
+        TestSupport::NetProbe bystander;
+        TestSupport::NetProbe attacker;
+        const int32_t bystanderMachine = authenticate(bystander, port, "HAWK");
+        const int32_t attackerMachine = authenticate(attacker, port, "EAGLE");
+        if (bystanderMachine <= 0 || attackerMachine <= 0)
+            return;
+        const char respawn = 1;
+        for (auto* player : {&bystander, &attacker}) {
+            const int32_t machine = player == &bystander ? bystanderMachine : attackerMachine;
+            player->sendPayload(joinInput(machine, player == &bystander ? "HAWK" : "EAGLE", 118, {}));
+            player->sendPayload(repeatedInput(machine, respawn, 1));
+        }
+        // Updates come to a player with a soldier.
+        if (typeOf(nextOfType(bystander, 1)) != 1)
+            return;
+        joined = true;
+        startBytes = residentBytes(server.pid);
+
+        std::atomic<bool> flooding{true};
+        std::thread console([&] {
+            while (flooding) {
+                const size_t from = TestSupport::readFileText(logPath).size();
+                const auto asked = Clock::now();
+                ++statusAsked;
+                if (!TestSupport::writeConsoleLine(server, "status"))
+                    return;
+                if (TestSupport::waitForFileText(logPath, "console: * max_soldiers=", from, 10) == std::string::npos)
+                    return;
+                ++statusAnswered;
+                slowestStatus = std::max(slowestStatus, std::chrono::duration<double>(Clock::now() - asked).count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+        const char requestObjectUpdate = 9;
+        const std::string requests = repeatedInput(attackerMachine, requestObjectUpdate, 50000);
+        const auto start = Clock::now();
+        auto nextFlood = start;
+        auto nextMeasure = start;
+        while (Clock::now() - start < std::chrono::seconds(10)) {
+            if (Clock::now() >= nextFlood) {
+                attacker.sendPayload(requests);
+                nextFlood += std::chrono::milliseconds(33);
+            }
+            if (Clock::now() >= nextMeasure) {
+                mostBytes = std::max(mostBytes, residentBytes(server.pid));
+                nextMeasure += std::chrono::milliseconds(100);
+            }
+            attacker.next(nullptr, 1);
+            const Event event = bystander.next(nullptr, 1);
+            // Message 1: the kind, then whether the player asked for it.
+            if (typeOf(event) == 1 && event.payload.size() > 5 && event.payload[5] == 0) {
+                scheduledObjects += event.payload[4] == 0 ? 1 : 0;
+                scheduledVehicles += event.payload[4] == 1 ? 1 : 0;
+            }
+        }
+        flooding = false;
+        console.join();
+        bystanderStays = bystander.isConnected();
+    };
+    auto play = [&] {
+        flood();
+        TestSupport::writeConsoleLine(server, "exit");
+    };
+    const std::string startServer = "init_command=start_server " + std::to_string(port) + " probe 0 0";
+    RunResult run = runServer(folder.path(), {"verbose", "skip_nat_server_usage", startServer}, TIME_LIMIT_SECONDS, true,
+                              play, true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    ASSERT_TRUE(joined) << log.substr(0, 8000);
+    // Every 2 s and every 0.5 s: a few may fall outside the 10 s.
+    EXPECT_GE(scheduledObjects, 3);
+    EXPECT_GE(scheduledVehicles, 12);
+    EXPECT_TRUE(bystanderStays);
+    EXPECT_GE(statusAsked, 5);
+    EXPECT_EQ(statusAnswered, statusAsked);
+    EXPECT_LE(slowestStatus, 1.0);
+    ASSERT_GT(startBytes, 0u);
+    EXPECT_LT(mostBytes, startBytes + 20u * 1024 * 1024) << "from " << startBytes << " to " << mostBytes;
+    ASSERT_TRUE(run.finished) << "exit did not stop the server";
+    EXPECT_EQ(run.status, 0);
 }

@@ -1,7 +1,7 @@
 // Content files come from outside the server: whatever they hold, reading
 // them logs and skips, or stops through the fatal error, and never crashes.
 // The run is bounded and seeded so that it repeats; ZKT_FUZZ_ITERATIONS
-// asks for a longer one.
+// asks for a longer one and ZKT_FUZZ_SEED for another.
 
 #include "config/ChatHotkey.h"
 #include "config/JournalConfig.h"
@@ -140,6 +140,11 @@ int iterations() {
     return count > 0 ? count : 200;
 }
 
+uint32_t contentFuzzSeed() {
+    const char* text = std::getenv("ZKT_FUZZ_SEED");
+    return text && *text ? uint32_t(std::strtoul(text, nullptr, 10)) : 20261214u;
+}
+
 }  // namespace
 
 TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
@@ -151,7 +156,7 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
     package.publish();
     setVerbose(true);
 
-    std::mt19937 random(20261214u);
+    std::mt19937 random(contentFuzzSeed());
     const int count = iterations();
     int halted = 0;
     for (int i = 0; i < count; ++i) {

@@ -251,3 +251,43 @@ TEST_F(MapConfig, SceneOfTheMapConfigurationElseOfTheSceneFile) {
     EXPECT_TRUE(capture.contains("CHECK: scene element not found"));
     EXPECT_TRUE(capture.contains("!!!EXECUTION HALTED!!!"));
 }
+
+// Spawn and item events name a weapon, projectile, carry item, vehicle or
+// call definition in one byte: 255 of a kind load, one more stops the load
+// with a line naming the kind and the count.
+TEST_F(MapConfig, MoreDefinitionsOfAKindThanOneByteNamesStopTheLoad) {
+    struct Case {
+        const char* list;
+        const char* first;
+        const char* rest;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"weapons", "<weapon key=\"k", "\" />", "weapon"},
+        {"projectiles", "<projectile class=\"grenade\" key=\"k", "\" />", "projectile"},
+        {"carry_items", "<carry_item key=\"k", "\" />", "carry_item"},
+        {"vehicles", "<vehicle key=\"k",
+         "\"><tire_set offset=\"1 0 1\" radius=\"0.4\" /><tire_set offset=\"1 0 -1\" /></vehicle>", "vehicle"},
+        {"calls", "<call key=\"k", "\" />", "call"},
+    };
+    for (const Case& c : cases) {
+        for (int32_t count : {255, 256}) {
+            std::string mapConfig = std::string("<map_config><") + c.list + ">";
+            for (int32_t i = 0; i < count; ++i)
+                mapConfig += c.first + std::to_string(i) + c.rest;
+            writeMapConfig(mapConfig + "</" + c.list + "></map_config>");
+            capture.clear();
+            Game other(nullptr);
+            const std::string line =
+                std::string("ERROR, too many ") + c.kind + " definitions, 256, more than the 255 one byte can name";
+            if (count == 255) {
+                EXPECT_NO_THROW(other.loadMapConfigResources()) << c.kind;
+                EXPECT_FALSE(capture.containsText("ERROR")) << c.kind;
+            } else {
+                EXPECT_THROW(other.loadMapConfigResources(), TextException) << c.kind;
+                clearHalt();
+                EXPECT_TRUE(capture.contains(line)) << c.kind;
+            }
+        }
+    }
+}

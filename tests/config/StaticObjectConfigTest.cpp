@@ -107,8 +107,8 @@ TEST_F(StaticObjectFiles, SoundsEffectsAndEvents) {
     ASSERT_EQ(crate.events.size(), 1u);
     EXPECT_TRUE(crate.events[0].trigger->isDestroy());
     EXPECT_EQ(crate.events[0].key, "");
-    EXPECT_TRUE(capture.contains("WARNING, invalid trigger impact"));
-    EXPECT_TRUE(capture.contains("WARNING, invalid result blast"));
+    EXPECT_TRUE(capture.contains("WARNING: invalid trigger impact"));
+    EXPECT_TRUE(capture.contains("WARNING: invalid result blast"));
     EXPECT_TRUE(capture.contains("destroy event_key found"));
 }
 

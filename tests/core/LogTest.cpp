@@ -1,8 +1,17 @@
+#include "core/LineLimiter.h"
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The time the limiters of the scope tests read.
+double scopeNow = 0.0;
+double scopeClock() { return scopeNow; }
+
+}  // namespace
 
 TEST(Log, WritesLinesUnchangedAndVerboseOnlyWhenOn) {
     TestSupport::LogCapture capture;
@@ -29,6 +38,24 @@ TEST(Log, FatalErrorHaltsLogsAndThrows) {
     EXPECT_TRUE(isHalted());
 }
 
+TEST(Log, AnUndoableHaltThrowsWithItsReasonButWritesNoHaltLine) {
+    TestSupport::LogCapture capture;
+    setHaltsUndoable(true);
+    log("ERROR, the reason");
+    EXPECT_THROW(fatalError(), TextException);
+    setHaltsUndoable(false);
+    EXPECT_EQ((std::vector<std::string>{"ERROR, the reason"}), capture.lines());
+    EXPECT_TRUE(isHalted());
+    EXPECT_EQ("ERROR, the reason", haltReason());
+    clearHalt();
+    EXPECT_FALSE(isHalted());
+
+    // Once the load is over a halt writes its line again.
+    EXPECT_THROW(fatalError(), TextException);
+    EXPECT_EQ("!!!EXECUTION HALTED!!!", capture.lines().back());
+    clearHalt();
+}
+
 TEST(Log, FormattersGiveTheDisplayTexts) {
     struct Case {
         std::string actual;
@@ -49,4 +76,44 @@ TEST(Log, FormattersGiveTheDisplayTexts) {
     EXPECT_EQ(0, countLines(""));
     EXPECT_EQ(0, countLines("no line feed"));
     EXPECT_EQ(2, countLines("a\nb\n"));
+}
+
+TEST(Log, AScopeLimitsTheLinesOfItsSourceOnly) {
+    TestSupport::LogCapture capture;
+    scopeNow = 50.0;
+    LineLimiter limiter("peer index", 2, scopeClock);
+    log("before");
+    {
+        LimitedLogScope scope(limiter, 4);
+        for (int i = 0; i < 5; ++i)
+            log("CHECK: line " + std::to_string(i));
+        {
+            LimitedLogScope inner(limiter, 5);
+            log("other source");
+        }
+        log("CHECK: still source 4");
+        scopeNow = 51.0;
+        log("CHECK: next second");
+    }
+    for (int i = 0; i < 3; ++i)
+        log("after");
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"before", "CHECK: line 0", "CHECK: line 1", "other source",
+                                        "WARNING, 4 lines from peer index 4 suppressed", "CHECK: next second",
+                                        "after", "after", "after"}));
+}
+
+TEST(Log, TheHaltLinePassesAScopeAndNamesTheDroppedLineBeforeIt) {
+    TestSupport::LogCapture capture;
+    scopeNow = 10.0;
+    LineLimiter limiter("peer index", 1, scopeClock);
+    {
+        LimitedLogScope scope(limiter, 0);
+        log("first");
+        log("ERROR, the reason");
+        EXPECT_THROW(fatalError(), std::exception);
+    }
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"first", "!!!EXECUTION HALTED!!!"}));
+    EXPECT_EQ(haltReason(), "ERROR, the reason");
+    clearHalt();
 }

@@ -49,6 +49,26 @@ TEST(MathUtil, RoundToNearestSendsHalvesAwayFromZero) {
         EXPECT_EQ(c.expected, roundToNearest(c.x)) << c.x;
 }
 
+TEST(MathUtil, SaturateToFiniteHoldsOverflowsAtTheLargestFiniteValue) {
+    const float largest = std::numeric_limits<float>::max();
+    // Volatile, so that the overflowing sum is made at run time as the
+    // server makes it.
+    volatile float twice = 3.4e38f;
+    struct Case {
+        float value;
+        float expected;
+    };
+    const Case cases[] = {{twice + twice, largest},
+                          {-twice - twice, -largest},
+                          {twice * 2.0f, largest},
+                          {largest, largest},
+                          {-2.5f, -2.5f},
+                          {0.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(saturateToFinite(c.value), c.expected) << c.value;
+    EXPECT_TRUE(std::isnan(saturateToFinite(std::nanf(""))));
+}
+
 TEST(MathUtil, CheapLengths) {
     const Vector3 v(-3, 5, 4);
     EXPECT_EQ(7.0f, lengthXZManhattan(v));

@@ -438,8 +438,8 @@ TEST_F(VehicleFiles, Events) {
     EXPECT_TRUE(spec.events[0].trigger->isDestroy());
     EXPECT_TRUE(spec.events[1].trigger->isSpot());
     EXPECT_TRUE(capture.contains("  replacing earlier event found with key k"));
-    const std::vector<std::string> warnings = {"WARNING, invalid result blast", "WARNING, invalid trigger impact",
-                                               "WARNING, invalid result hit", "WARNING, invalid trigger hit"};
+    const std::vector<std::string> warnings = {"WARNING: invalid result blast", "WARNING: invalid trigger impact",
+                                               "WARNING: invalid result hit", "WARNING: invalid trigger hit"};
     std::vector<std::string> logged;
     for (const std::string& line : capture.lines()) {
         if (line.rfind("WARNING", 0) == 0)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using TestSupport::FactionStage;
@@ -196,6 +197,26 @@ TEST(CallRequest, PhasesThatShareAStep) {
         faction.updateCallRequests(1.0f);
         EXPECT_EQ(stage.takePhases(), c.phases);
         EXPECT_EQ(stage.takeMessages(), c.messages);
+    }
+}
+
+// A call whose definition does not notify the metagame still reaches the
+// link at every phase (a link counting the battle sees its launch), and the
+// link sends none of them.
+TEST(CallRequest, EveryCallReachesTheLinkButOnlyNotifyingOnesAreSent) {
+    for (bool notify : {false, true}) {
+        CallStage stage;
+        Faction& faction = *stage.factions[0];
+        CallSpec& call = stage.addCall(1);
+        call.notifyMetagame = notify;
+        stage.request(&call, &faction);
+        for (int step = 0; step < 8; ++step)
+            faction.updateCallRequests(1.0f);
+        EXPECT_EQ(stage.takePhases(), (Phases{0, 1, 2, 3})) << notify;
+        const auto calls = std::count_if(stage.link.sent.begin(), stage.link.sent.end(), [](const std::string& text) {
+            return text.rfind("<call_event ", 0) == 0;
+        });
+        EXPECT_EQ(calls, notify ? 4 : 0);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ai/AiSystem.h"
+#include "ai/FighterAi.h"
 #include "config/CharacterAiSpec.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
@@ -159,6 +160,26 @@ TEST_F(CommanderDriverTest, DriverWithAnotherOrderIsDemotedAndForgotten) {
     // Looked for again at the next update.
     commander().update(2.0f);
     EXPECT_EQ(commander().getVehicleDriver(&car), person);
+}
+
+// A driver who gave the vehicle up (its seat out of his reach) dropped his
+// guard order and keeps off vehicles: released, then passed over for the
+// next leader while his ban lasts.
+TEST_F(CommanderDriverTest, ADriverWhoGaveTheVehicleUpIsNotSentAgain) {
+    FighterAi* ai = kit.addAi(static_cast<Fighter*>(kit.game.getCharacters().front()));
+    Person* next = leader(3, 4)->getPerson();
+    Vehicle& car = vehicle(3, 4, 0, 2);
+    commander().update(2.0f);
+    ASSERT_EQ(commander().getVehicleDriver(&car), person);
+    ai->banVehicles();
+    person->orderHold();
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), nullptr);
+    EXPECT_FLOAT_EQ(person->getAuthority(), 0.3f);
+    commander().update(2.0f);
+    EXPECT_EQ(commander().getVehicleDriver(&car), next);
+    EXPECT_EQ(next->getOrderClass(), 3);
+    EXPECT_NE(person->getOrderClass(), 3);
 }
 
 TEST_F(CommanderDriverTest, LeadersOfGroupsWithoutVehiclesAreNotSent) {

@@ -243,7 +243,7 @@ TEST_F(DefenseSquadTest, OrderOffTheGridIsReportedAndTheSquadCountsWhereItStands
     Person* lost = squad(5, 5, 1);
     lost->orderMove(Ogre::Vector3(-50.0f, 0.0f, -50.0f), 1);
     EXPECT_NO_THROW(commander().update(2.0f));
-    EXPECT_TRUE(capture.containsText("WARNING, commander AI, bad block"));
+    EXPECT_TRUE(capture.containsText("CHECK: commander AI, bad block"));
     // Needed where it stands, so not moved.
     EXPECT_EQ(lost->getOrderTarget(), Ogre::Vector3(-50.0f, 0.0f, -50.0f));
 }

@@ -241,7 +241,7 @@ TEST_F(GameBuildingsTest, BlocksAlongALineShareEdgesAndStayInTheWorld) {
                           std::abs(indices[i].second - indices[i - 1].second),
                       1);
     }
-    EXPECT_FALSE(capture.contains("WARNING, invalid block"));
+    EXPECT_FALSE(capture.contains("WARNING: invalid block"));
 }
 
 TEST_F(GameBuildingsTest, RegistriesTakeUnchangedCopies) {

@@ -336,7 +336,7 @@ TEST_F(GameClientSession, ClientJoinsAServerOfTheSameContentOverTheLoopback) {
     EXPECT_TRUE(capture.contains("Resource setup received"));
     EXPECT_TRUE(capture.contains("Client accepted"));
     EXPECT_TRUE(capture.contains("Setting init data, machine id = 1"));
-    EXPECT_FALSE(capture.contains("game resource content mismatch, disconnect"));
+    EXPECT_FALSE(capture.containsText("game resource content mismatch"));
     EXPECT_EQ(clientGame.getLocalMachineId(), 1);
     EXPECT_FALSE(clientGame.getNetworkHost()->isTerminated());
     EXPECT_EQ(server->countConnectedPeers(), 1);
@@ -471,7 +471,7 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
     ASSERT_TRUE(stepUntil([&] { return clientGame.getPlayerCharacter() != nullptr; }));
     EXPECT_TRUE(capture.contains("Resource setup received"));
     EXPECT_TRUE(capture.contains("Client accepted"));
-    EXPECT_FALSE(capture.contains("game resource content mismatch, disconnect"));
+    EXPECT_FALSE(capture.containsText("game resource content mismatch"));
     EXPECT_EQ(client->getContentHash(), server->getContentHash());
     EXPECT_TRUE(capture.contains("Complete sync packet received"));
 

@@ -352,11 +352,11 @@ TEST_F(GameMapObjectsTest, BoundariesSignsAndTrees) {
 
     const size_t count = game.getStaticObjects().size();
     EXPECT_EQ(game.createTree(Ogre::Vector3(3, 12, 0), Ogre::Vector3(-5, 0, 10), TreeConfig()), nullptr);
-    EXPECT_TRUE(capture.contains("WARNING, creating tree, position Vector3(-5, 0, 10) out of bounds"));
+    EXPECT_TRUE(capture.contains("WARNING: creating tree, position Vector3(-5, 0, 10) out of bounds"));
     EXPECT_EQ(game.createFallenTree(Ogre::Vector3(1, 6, 0), Ogre::Vector3(10, 0, 301), Ogre::Quaternion::IDENTITY,
                                     TreeConfig()),
               nullptr);
-    EXPECT_TRUE(capture.contains("WARNING, creating tree, position Vector3(10, 0, 301) out of bounds"));
+    EXPECT_TRUE(capture.contains("WARNING: creating tree, position Vector3(10, 0, 301) out of bounds"));
     EXPECT_EQ(game.getStaticObjects().size(), count);
 }
 

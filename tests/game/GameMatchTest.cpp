@@ -165,6 +165,48 @@ TEST(GameMatchTest, CapacityFollowsTheModelBasesCommsAndPlayers) {
     }
 }
 
+// A match's first soldiers: 80 % of each side's capacity, truncated, plus
+// its over-capacity count, which may be negative; a total of 0 or less
+// fields nobody, and a side without capacity fields nobody whatever its
+// count.
+TEST(GameMatchTest, FirstSoldiersAreFourFifthsOfTheCapacityAndTheOverCapacity) {
+    struct Case {
+        const char* what;
+        int32_t maxSoldiers;
+        int32_t overCapacity;
+        int32_t persons;
+    };
+    // Constant model over three factions: capacity 31 each, 24.8 of it.
+    const Case cases[] = {
+        {"four fifths, truncated", 93, 0, 24},
+        {"three over", 93, 3, 27},
+        {"two under", 93, -2, 22},
+        {"under by more than the share", 93, -30, 0},
+        {"no AI: only the over-capacity", -1, 4, 4},
+        {"no AI and under", -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatchBattle battle(3, baseRow(3));
+        battle.own({0, 1, 2});
+        MatchSettings& settings = battle.game.getMatchSettings();
+        settings.soldier_capacity_model = false;
+        settings.max_soldiers = c.maxSoldiers;
+        battle.faction(0).initial_over_capacity = c.overCapacity;
+        battle.faction(1).initial_over_capacity = 2;
+        battle.faction(2).capacity_multiplier = 0.0f;
+        battle.faction(2).initial_over_capacity = 5;
+        ASSERT_EQ(battle.game.getSoldierCapacity(0), c.maxSoldiers < 0 ? 0 : 31);
+        battle.game.createInitialPersons();
+        std::vector<int32_t> persons(3, 0);
+        for (const Person* person : battle.game.getPersons())
+            ++persons[size_t(person->getFactionId())];
+        EXPECT_EQ(persons[0], c.persons);
+        EXPECT_EQ(persons[1], c.maxSoldiers < 0 ? 2 : 26);
+        EXPECT_EQ(persons[2], 0) << "a side without capacity";
+    }
+}
+
 TEST(GameMatchTest, ReinforcementsCloseTheDeficitInSteps) {
     struct Case {
         int32_t maxSoldiers;

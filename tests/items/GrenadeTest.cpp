@@ -11,6 +11,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fuzz.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
@@ -64,6 +65,24 @@ public:
     }
     std::vector<PickupId> items;
 };
+
+// The free item part of a written form, field by field from the item's
+// state: in world, then (only in the world) position and previous position,
+// lifetime, timed, spin, the reserved-for name and the reservation timer.
+std::string freeItemForm(const FreeItem& item) {
+    std::string out;
+    TestSupport::appendByte(out, item.isInWorld() ? 1 : 0);
+    if (item.isInWorld()) {
+        TestSupport::appendVector3(out, item.getParticle()->position());
+        TestSupport::appendVector3(out, item.getParticle()->oldPosition());
+    }
+    TestSupport::appendFloat(out, item.getLifetime());
+    TestSupport::appendByte(out, item.isTimed() ? 1 : 0);
+    TestSupport::appendQuaternion(out, item.getSpin());
+    TestSupport::appendString(out, item.getReservedFor());
+    TestSupport::appendFloat(out, item.getReservationTimer());
+    return out;
+}
 
 // Grenade definitions of each trigger and grenades of the game's item
 // particle system over flat ground at height 0.
@@ -382,6 +401,66 @@ TEST_F(GrenadeWorld, StreamFormAndFuzzedForms) {
                     std::isfinite(attachment.offset.z) && std::isfinite(attachment.relativeOrientation.w));
         ASSERT_TRUE(std::isfinite(target.getThrowGraceTimer()));
     });
+}
+
+// The written form, byte by byte in the order of its fields, so that two
+// fields swapped in writer and reader alike still show.
+TEST_F(GrenadeWorld, WrittenFormFollowsItsFieldOrder) {
+    std::vector<Person*> persons;
+    for (int i = 0; i < 4; ++i)
+        persons.push_back(kit.makePerson());
+    ASSERT_EQ(persons[3]->getId(), 3);
+    persons[3]->setFactionId(2);
+
+    // Stuck to a vehicle, with a thrower and a reservation.
+    VehicleSpec& spec = vehicles.define();
+    const Ogre::Vector3 at(100.0f, 10.0f, 100.0f);
+    if (WorldBlock* block = kit.game.getBlockAt(at))
+        GameTestAccess::activateBlock(*block);
+    Vehicle& vehicle = vehicles.spawn(&kit.game, spec, at);
+    Grenade& rider = make(define(ProjectileSpec::TRIGGER_TIME, 60.0f, 1));
+    rider.setId(70000);
+    rider.setThrower(persons[3]);
+    rider.setReservedFor("alpha");
+    rider.randomizeSpin();
+    rider.startThrowGrace();
+    float impact = 0.0f;
+    rider.groundContact(vehicle.getPosition() + Ogre::Vector3(1.0f, 0.2f, 0.3f), Ogre::Vector3::UNIT_X, true, impact);
+    rider.onVehicleContact(&vehicle);
+    const GrenadeAttachment& attachment = rider.getAttachment();
+    ASSERT_EQ(attachment.vehicle, &vehicle);
+    ASSERT_NE(attachment.offset, Ogre::Vector3::ZERO);
+
+    std::string expected = freeItemForm(rider);
+    TestSupport::appendFloat(expected, Grenade::THROW_GRACE_TIME);
+    TestSupport::appendInt32(expected, 70000);
+    TestSupport::appendInt32(expected, 3);
+    TestSupport::appendByte(expected, 1);
+    TestSupport::appendByte(expected, 1);
+    TestSupport::appendInt32(expected, vehicle.getId());
+    TestSupport::appendVector3(expected, attachment.offset);
+    TestSupport::appendQuaternion(expected, attachment.relativeOrientation);
+    TestSupport::appendByte(expected, 2);
+    std::ostringstream stuck;
+    rider.write(stuck);
+    EXPECT_EQ(stuck.str(), expected);
+
+    // Loose, out of the world, without a thrower: no attachment, faction
+    // -1 as 0xFF.
+    Grenade& loose = make(define(ProjectileSpec::TRIGGER_IMPACT));
+    loose.setId(5);
+    loose.removeFromWorld();
+    expected = freeItemForm(loose);
+    ASSERT_EQ(expected.size(), 1u + 4u + 1u + 16u + 4u + 4u);
+    TestSupport::appendFloat(expected, 0.0f);
+    TestSupport::appendInt32(expected, 5);
+    TestSupport::appendInt32(expected, -1);
+    TestSupport::appendByte(expected, 1);
+    TestSupport::appendByte(expected, 0);
+    TestSupport::appendByte(expected, 0xFF);
+    std::ostringstream written;
+    loose.write(written);
+    EXPECT_EQ(written.str(), expected);
 }
 
 TEST(OrientationAlongVelocity, TurnsTheNegativeXAxisOntoFastFlight) {

@@ -8,12 +8,14 @@
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Fuzz.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
 #include "tests/support/XmlText.h"
+#include "world/SurfaceRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,7 @@ struct VehicleState : ::testing::Test {
         gunner.setPerson(nullptr);
         GameTestAccess::factions(game).clear();
         GameTestAccess::itemParticles(game) = nullptr;
+        clearSurfaceRegistry();
     }
 
     Vehicle& spawn() {
@@ -58,6 +61,38 @@ struct VehicleState : ::testing::Test {
         gun->setup("gun", &game);
         vehicle.addTurret(gun);
         vehicle.addTurret(nullptr);
+        return vehicle;
+    }
+    // A vehicle whose stream fields hold values of their own: moving and
+    // turned, steered, the gunner seated, tire 2 turning on surface 3, in
+    // shallow water, no holder, aux down, turret 0 aimed and turned, locked,
+    // broken and its remove timer running.
+    Vehicle& spawnInUse() {
+        Vehicle& vehicle = spawn();
+        VehicleKit::turn(vehicle, Ogre::Quaternion(Ogre::Radian(0.3f), Ogre::Vector3::UNIT_Y));
+        VehicleKit::setVelocity(vehicle, Ogre::Vector3(0.01f, 0.0f, 0.02f));
+        vehicle.setSlotCharacter(0, &gunner);
+        vehicle.steer(Ogre::Vector3(0.5f, 0.0f, 1.0f));
+        vehicle.setSlotCharacter(0, nullptr);
+        vehicle.setSlotCharacter(1, &gunner);
+        VehicleTire& tire = vehicle.getTire(2);
+        tire.spin = 0.1f;
+        tire.spinAngle = 2.0f;
+        tire.contactTimer = 0.05f;
+        // A surface the registry knows: readers refuse others.
+        setSurfaceFriction(3, 0.2f);
+        tire.surface = 3;
+        tire.slip = 0.3f;
+        vehicle.setWaterState(Vehicle::WATER_SHALLOW);
+        vehicle.setHolderId(-1, false);
+        vehicle.setAuxButton(true);
+        vehicle.aimTurret(TurretControl::AIM, 0, Ogre::Vector3(1.0f, 2.0f, 3.0f));
+        TurretControl control;
+        control.target = vehicle.getPosition() + Ogre::Vector3(10.0f, 0.0f, 0.0f);
+        vehicle.turnTurret(0, control);
+        vehicle.setLocked(true);
+        vehicle.receiveDamage(0.995f, nullptr, false);
+        vehicle.updateRemoveTimer(1.0f);
         return vehicle;
     }
     static std::string state(Vehicle& vehicle) {
@@ -83,28 +118,7 @@ struct VehicleState : ::testing::Test {
 }  // namespace
 
 TEST_F(VehicleState, AnotherVehicleOfTheDefinitionReadsItBack) {
-    Vehicle& source = spawn();
-    VehicleKit::turn(source, Ogre::Quaternion(Ogre::Radian(0.3f), Ogre::Vector3::UNIT_Y));
-    VehicleKit::setVelocity(source, Ogre::Vector3(0.01f, 0.0f, 0.02f));
-    source.setSlotCharacter(0, &gunner);
-    source.steer(Ogre::Vector3(0.5f, 0.0f, 1.0f));
-    source.setSlotCharacter(0, nullptr);
-    source.setSlotCharacter(1, &gunner);
-    VehicleTire& tire = source.getTire(2);
-    tire.spin = 0.1f;
-    tire.spinAngle = 2.0f;
-    tire.contactTimer = 0.05f;
-    tire.slip = 0.3f;
-    source.setWaterState(Vehicle::WATER_SHALLOW);
-    source.setHolderId(-1, false);
-    source.setAuxButton(true);
-    source.aimTurret(TurretControl::AIM, 0, Ogre::Vector3(1.0f, 2.0f, 3.0f));
-    TurretControl control;
-    control.target = source.getPosition() + Ogre::Vector3(10.0f, 0.0f, 0.0f);
-    source.turnTurret(0, control);
-    source.setLocked(true);
-    source.receiveDamage(0.995f, nullptr, false);
-    source.updateRemoveTimer(1.0f);
+    Vehicle& source = spawnInUse();
     const std::string bytes = state(source);
 
     Vehicle& copy = spawn();
@@ -133,6 +147,62 @@ TEST_F(VehicleState, AnotherVehicleOfTheDefinitionReadsItBack) {
     // Broken alike, so that both weapons are out of the world.
     single.kill();
     EXPECT_EQ(state(single).size() + 17, bytes.size());
+}
+
+// The written stream, byte by byte in the order of its fields, so that two
+// fields swapped in writer and reader alike still show.
+TEST_F(VehicleState, WrittenStreamFollowsItsFieldOrder) {
+    using namespace TestSupport;
+    Vehicle& vehicle = spawnInUse();
+    std::string expected;
+    const auto& particles = vehicle.getParticleSystem()->particles();
+    ASSERT_EQ(particles.size(), vehicle.getTires().size() + 5u) << "tires, four corners and the top";
+    for (const auto& particle : particles) {
+        appendVector3(expected, particle->position());
+        appendVector3(expected, particle->oldPosition());
+    }
+    ASSERT_NE(vehicle.getControlInput(), Ogre::Vector3::ZERO);
+    appendVector3(expected, vehicle.getControlInput());
+    for (const VehicleTire& tire : vehicle.getTires()) {
+        appendFloat(expected, tire.spin);
+        appendFloat(expected, tire.spinAngle);
+        appendFloat(expected, tire.contactTimer);
+        appendInt32(expected, int32_t(tire.surface));
+        appendFloat(expected, tire.slip);
+    }
+    appendInt32(expected, 2);
+    // The driver's seat is empty, the gunner sits in the second.
+    appendInt32(expected, -1);
+    appendInt32(expected, person.getId());
+    appendByte(expected, 1);
+    appendByte(expected, 0xFF);
+    // The owner: faction 1.
+    appendInt32(expected, 1);
+    // Aux, limiter, then each mount's trigger.
+    const std::vector<ButtonState*>& buttons = vehicle.getButtons();
+    ASSERT_EQ(buttons.size(), 4u);
+    appendByte(expected, 1);
+    appendByte(expected, 0);
+    appendByte(expected, buttons[2]->isDown() ? 1 : 0);
+    appendByte(expected, buttons[3]->isDown() ? 1 : 0);
+    const std::vector<TurretControl>& controls = vehicle.getTurretControls();
+    ASSERT_EQ(controls.size(), 2u);
+    for (const TurretControl& control : controls) {
+        appendVector3(expected, control.target);
+        appendInt32(expected, int32_t(control.aimMode));
+    }
+    appendFloat(expected, vehicle.getHealth());
+    // Only the armed mount: its rotation, then the weapon's own form.
+    const VehicleTurret& mount = vehicle.getTurrets()[0];
+    ASSERT_NE(mount.rotation, Ogre::Quaternion::IDENTITY);
+    appendQuaternion(expected, mount.rotation);
+    std::ostringstream weapon;
+    mount.weapon->write(weapon);
+    expected += weapon.str();
+    appendByte(expected, 1);
+    appendFloat(expected, 44.0f);
+    appendFloat(expected, -1.0f);
+    EXPECT_EQ(state(vehicle), expected);
 }
 
 TEST_F(VehicleState, AnEqualWaterStateDoesNotSwitchThePhysics) {

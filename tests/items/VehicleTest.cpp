@@ -7,13 +7,17 @@
 #include "definitions/Owner.h"
 #include "definitions/Trigger.h"
 #include "definitions/VehicleSpec.h"
+#include "definitions/WeaponSpec.h"
 #include "game/Game.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
+#include "soldiers/Fighter.h"
+#include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingResult.h"
+#include "tests/support/SoldierKit.h"
 #include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -532,6 +537,105 @@ TEST_F(VehicleWorld, TwoRoofContactsDestroyAtOnceWithoutADelay) {
     vehicle.setActive(false);
     vehicle.resolveSupportContact(roof, vehicle.getSupportPoint(roof), Ogre::Vector3::UNIT_Y, 0, out);
     EXPECT_TRUE(vehicle.getTopHitContacts().empty()) << "an inactive vehicle records no roof contact";
+}
+
+// --- Repairer search
+
+namespace {
+
+// A damaged vehicle in a battle of two factions, and soldiers around it with
+// a weapon in hand.
+struct RepairerSearch : ::testing::Test {
+    RepairerSearch() {
+        kit.addFaction(1);
+        wrench = kit.addWeapon("wrench.weapon");
+        wrench->weaponClass = 5;
+        wrench->affect_vehicles = true;
+        wrench->success_probability = -3.0f;
+        rifle = kit.addWeapon("rifle.weapon");
+        vehicle = &vehicles.spawn(&kit.game, vehicles.define(), AT);
+        vehicle->setHealth(0.5f, nullptr);
+        const Ogre::Vector3 size = vehicle->getBoundingBox().getSize();
+        reach = 2.0f * std::max(size.x, size.z);
+    }
+    ~RepairerSearch() override { kit.releaseListed(); }
+
+    Fighter* soldierAt(const Ogre::Vector3& offset, WeaponSpec* inHand, int32_t faction) {
+        Fighter* soldier = kit.placeSoldier(AT + offset, faction);
+        Weapon* weapon = kit.makeWeapon(inHand);
+        soldier->setPrimaryWeapon(weapon);
+        soldier->setCurrentWeapon(weapon);
+        return soldier;
+    }
+
+    const Ogre::Vector3 AT{100.0f, 0.0f, 100.0f};
+    SoldierKit kit{1024.0f};
+    VehicleKit vehicles;
+    WeaponSpec* wrench = nullptr;
+    WeaponSpec* rifle = nullptr;
+    Vehicle* vehicle = nullptr;
+    float reach = 0.0f;
+};
+
+}  // namespace
+
+// Reach is twice the larger ground side of the vehicle's box, measured on
+// the ground plane whatever the height.
+TEST_F(RepairerSearch, ReachIsTwiceTheLargerSideOnTheGround) {
+    ASSERT_GT(reach, 6.0f);
+    // Offsets in reaches.
+    struct Case {
+        const char* what;
+        Ogre::Vector3 offset;
+        bool found;
+    };
+    const Case cases[] = {
+        {"ahead, within", Ogre::Vector3(0.0f, 0.0f, 0.98f), true},
+        {"ahead, beyond", Ogre::Vector3(0.0f, 0.0f, 1.02f), false},
+        {"aside, within", Ogre::Vector3(-0.98f, 0.0f, 0.0f), true},
+        {"diagonal 0.85 away", Ogre::Vector3(0.6f, 0.0f, 0.6f), true},
+        {"diagonal 1.06 away", Ogre::Vector3(0.75f, 0.0f, -0.75f), false},
+        {"high above", Ogre::Vector3(0.2f, 5.0f, 0.0f), true},
+    };
+    // Listed in the vehicle's block; only his place changes.
+    Fighter* repairer = soldierAt(Ogre::Vector3::ZERO, wrench, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        repairer->setPosition(AT + c.offset * reach);
+        vehicle->findRepairer();
+        EXPECT_EQ(vehicle->hasRepairer(), c.found);
+        EXPECT_EQ(vehicle->getRepairerFactionId(), c.found ? 1 : -1);
+    }
+}
+
+// The dead, the wounded and those with another weapon in hand are passed
+// over; the first able repairer in reach gives his faction.
+TEST_F(RepairerSearch, SkipsTheDeadTheWoundedAndOtherWeapons) {
+    soldierAt(Ogre::Vector3(1.0f, 0.0f, 0.0f), wrench, 0)->getPerson()->setDead(true);
+    soldierAt(Ogre::Vector3(1.0f, 0.0f, 0.0f), wrench, 0)->setWounded(true, Ogre::Vector3::UNIT_X);
+    soldierAt(Ogre::Vector3(1.0f, 0.0f, 0.0f), rifle, 0);
+    vehicle->findRepairer();
+    EXPECT_EQ(vehicle->getRepairerFactionId(), -1);
+    soldierAt(Ogre::Vector3(2.0f, 0.0f, 0.0f), wrench, 1);
+    vehicle->findRepairer();
+    EXPECT_EQ(vehicle->getRepairerFactionId(), 1);
+
+    // A whole vehicle needs nobody.
+    vehicle->setHealth(1.0f, nullptr);
+    vehicle->findRepairer();
+    EXPECT_EQ(vehicle->getRepairerFactionId(), -1);
+}
+
+// A frozen vehicle (empty in an inactive block) forgets its repairer and
+// looks for none.
+TEST_F(RepairerSearch, AFrozenVehicleLooksForNobody) {
+    soldierAt(Ogre::Vector3(1.0f, 0.0f, 0.0f), wrench, 1);
+    vehicle->findRepairer();
+    ASSERT_EQ(vehicle->getRepairerFactionId(), 1);
+    vehicle->updateFrozenState();
+    ASSERT_TRUE(vehicle->isFrozen());
+    vehicle->findRepairer();
+    EXPECT_EQ(vehicle->getRepairerFactionId(), -1);
 }
 
 // --- Contacts and body state

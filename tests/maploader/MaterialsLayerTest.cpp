@@ -194,9 +194,9 @@ TEST_F(MaterialsLayerTest, BuildingMaterials) {
 
 TEST_F(MaterialsLayerTest, BrokenMaterialsStopTheLoad) {
     const std::pair<std::string, std::string> cases[] = {
-        {"name=b;1st_floor_1=f.png", "ERROR, building material b load error: detail_texture missing"},
+        {"name=b;1st_floor_1=f.png", "ERROR: building material b load error: detail_texture missing"},
         {"detail_texture=d.png", "creating building material, 1st_floor_1 not defined"},
-        {"type=tree;name=oak", "ERROR, tree material load error: detail_texture missing"},
+        {"type=tree;name=oak", "ERROR: tree material load error: detail_texture missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -319,7 +319,7 @@ TEST_F(MaterialsLayerTest, WallTemplateMeshSets) {
     capture.clear();
     EXPECT_THROW(load({{"wall_template", "name=x;mesh_set_template=unknown"}}), TextException);
     EXPECT_EQ(capture.lines()[0], "WARNING, mesh set template not found, template=unknown");
-    EXPECT_EQ(capture.lines()[1], "ERROR, mesh set template not found: unknown");
+    EXPECT_EQ(capture.lines()[1], "ERROR; mesh set template not found: unknown");
 }
 
 TEST_F(MaterialsLayerTest, TextureGroupsAndBuildingStyles) {

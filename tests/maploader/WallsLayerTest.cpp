@@ -120,8 +120,8 @@ TEST_F(WallsLayerTest, BrokenWallPathsStopTheLoad) {
         std::string line;
     };
     const Case cases[] = {
-        {pathElement("wall1", "", "M 200,200 L 220,200", ""), "ERROR, wall template not found: "},
-        {pathElement("wall2", "", "M 200,200 L 220,200", "template=nope"), "ERROR, wall template not found: nope"},
+        {pathElement("wall1", "", "M 200,200 L 220,200", ""), "ERROR; wall template not found: "},
+        {pathElement("wall2", "", "M 200,200 L 220,200", "template=nope"), "ERROR; wall template not found: nope"},
         {pathElement("wall3", "", "M 200,200 L 220,200 m 20,40 L 260,260", "template=w;merge=1"),
          "WARNING, wall set to be merged, but is disconnected itself, can't handle -- fix your walls! "
          "tracking id=wall3"},
@@ -348,7 +348,7 @@ TEST_F(WallsLayerTest, BrokenPlatformGroupsStopTheLoad) {
                        "type=start;wall_template=w"),
          "ERROR, platform start and end paths do not pair, tracking id=g4"},
         {platformGroup("g5", "M 200,200 L 220,200", "M 200,220 L 220,220", "type=start;wall_template=nope"),
-         "ERROR, wall template not found: nope"},
+         "ERROR; wall template not found: nope"},
     };
     for (const Case& c : cases) {
         capture.clear();

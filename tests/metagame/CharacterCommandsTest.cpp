@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,29 @@ TEST_F(CharacterCommands, ObjectivesAndRewards) {
     EXPECT_EQ(run("<command class='rp_reward' reward='1.5' character_id='999' />"),
               (CharacterLines{"command class rp_reward", "command = rp_reward", "  character_id 999",
                               "  reward 3"}));
+}
+
+TEST_F(CharacterCommands, RewardsPastTheFiniteRangeStopAtTheLargestFiniteValue) {
+    Person* person = soldier->getPerson();
+    kit.game.getMatchSettings().rp_multiplier = 2.0f;
+    const float largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < 2; ++i) {
+        run("<command class='xp_reward' reward='3.4e38' character_id='" + id() + "' />");
+        run("<command class='rp_reward' reward='3.4e38' character_id='" + id() + "' />");
+    }
+    EXPECT_EQ(person->getAuthority(), largest);
+    EXPECT_EQ(person->getMaxAuthorityReached(), largest);
+    EXPECT_EQ(person->getJobPoints(), largest);
+    // What the clients are told to add stays finite as well.
+    run("<command class='rp_reward' reward='3.4e38' character_id='" + id() + "' />");
+    TestSupport::ByteReader in(soldierEvents());
+    EXPECT_EQ(in.byte(), Interaction::AWARD_RP);
+    EXPECT_EQ(in.int32(), soldier->getPersonId());
+    EXPECT_EQ(in.real(), largest);
+
+    for (int i = 0; i < 2; ++i)
+        run("<command class='rp_reward' reward='-3.4e38' character_id='" + id() + "' />");
+    EXPECT_EQ(person->getJobPoints(), 0.0f);
 }
 
 TEST_F(CharacterCommands, PlayerRecordsChangeOnlyAsAWhole) {

@@ -161,6 +161,22 @@ TEST_F(MatchCommands, StartServerDigestsTheRealmPassword) {
     shutdownNetworking();
 }
 
+TEST_F(MatchCommands, StartServerTakesTheSlotsOfOneAddress) {
+    TestSupport::TempFolder folder(true);
+    initNetworking();
+    struct Case {
+        std::string attribute;
+        int32_t share;
+    };
+    for (const Case& c : {Case{"", 8}, Case{" max_peers_per_address='3'", 3}}) {
+        run("<command class='start_server' server_port='0' register_in_serverlist='0'" + c.attribute + " />");
+        ASSERT_TRUE(game.isOnline()) << c.attribute;
+        EXPECT_EQ(game.getServerSettings().max_peers_per_address, c.share) << c.attribute;
+        game.stopOnline(false);
+    }
+    shutdownNetworking();
+}
+
 TEST_F(MatchCommands, SetMatchStatusDeclaresTheMetagamesResult) {
     run("<command class='set_match_status' faction_id='1' win='1' lose='1' />");
     run("<command class='set_match_status' faction_id='0' win='1' />");
@@ -210,9 +226,10 @@ TEST_F(MatchCommands, SaveDataNeverReplacesAFileOfTheServer) {
     TestSupport::TempFolder folder(true);
     const std::string saveFolder = application.appData()->savegamesFolder() + game.getSaveGameName() + "/";
     std::filesystem::create_directories(saveFolder);
-    const std::string names[] = {"settings.xml", "commands.xml", "metagame.xml",        "config.xml",
-                                 "geoinfo.xml",  "language.xml", "summary_profile.xml", "game.xml",
-                                 "1.profile",    "1.person"};
+    const std::string names[] = {"settings.xml", "commands.xml", "metagame.xml", "config.xml", "geoinfo.xml",
+                                 "language.xml", "summary_profile.xml", "game.xml", "1.profile", "1.person",
+                                 // The running server's log and the content item list.
+                                 "zkt_server.log", "steam_workshop_items.txt"};
     for (const std::string& name : names) {
         for (const std::string& location : {std::string("app_data"), std::string()}) {
             const std::string path =

@@ -164,11 +164,15 @@ TEST_F(MetaGameEvents, PlayerEventsGoOutOnlyForAMachineWithASlot) {
     EXPECT_EQ(takeSent(), (EventLines{"<player_connect_event />", "<player_disconnect_event />"}));
 }
 
+// Only a call whose definition notifies the metagame is sent.
 TEST_F(MetaGameEvents, CallEventsWriteTheRequestAndItsPhase) {
     CallSpec spec;
     spec.key = "mortar";
     CallRequest request;
     request.start(&kit.game, kit.game.getFaction(0), Ogre::Vector3(1.5f, 0.0f, 100.0f), &spec, nullptr);
+    link.sendCallEvent(&request, 2);
+    EXPECT_TRUE(link.sent.empty());
+    spec.notifyMetagame = true;
     const std::string attributes = "<call_event character_id=\"-1\" call_key=\"mortar\" faction_id=\"0\" id=\"" +
                                    std::to_string(request.getId()) +
                                    "\" target_position=\"1.5 0 100\" player_id=\"-1\" phase=\"";

@@ -218,7 +218,7 @@ TEST_F(MetaGameLink, ResumingACampaignLaunchesItsScript) {
     EXPECT_EQ(application.gameKind(), 2);
     EXPECT_TRUE(capture.contains("test:"));
     EXPECT_TRUE(capture.contains("ok"));
-    EXPECT_FALSE(capture.contains("WARNING, script didn't connect"));
+    EXPECT_FALSE(capture.contains("WARNING; script didn't connect"));
 
     setVerbose(true);
     game.resumeMetagame("campaign", "a.php.php", "own/package");

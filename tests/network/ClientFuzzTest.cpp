@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,8 +82,6 @@ std::vector<std::string> clientFuzzSeeds(const Game& game) {
 }  // namespace
 
 TEST(ClientFuzz, MutatedServerMessagesEndAtMostTheConnection) {
-    const char* seedText = std::getenv("ZKT_FUZZ_SEED");
-    const uint32_t seed = seedText && *seedText ? uint32_t(std::strtoul(seedText, nullptr, 10)) : 59;
     Game game(nullptr);
     GameTestAccess::buildGrid(game);
     game.setMapResourceLocation("media/packages/vanilla/maps/lobby");
@@ -106,7 +103,7 @@ TEST(ClientFuzz, MutatedServerMessagesEndAtMostTheConnection) {
     size_t ended = 0;
     // Each input reaches a client that has joined, unless it is itself a
     // Welcome or a setup; a client that ended its connection is replaced.
-    TestSupport::fuzzBytes(clientFuzzSeeds(game), seed, 1500, [&](const std::string& payload) {
+    TestSupport::fuzzBytes(clientFuzzSeeds(game), 59u, 1500, [&](const std::string& payload) {
         if (!client || client->isTerminated()) {
             ended += client ? 1 : 0;
             client = std::make_unique<Network::Client>();

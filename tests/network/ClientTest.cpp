@@ -163,7 +163,9 @@ TEST_F(ClientPackets, SetupsThatDoNotMatchEndOrReload) {
     ClientSetup missingPackage;
     missingPackage.packages = {"vanilla", "nope"};
     for (const Case& c :
-         {Case{"hash", otherHash, {"game resource content mismatch, disconnect"}},
+         {Case{"hash",
+               otherHash,
+               {"game resource content mismatch, disconnect; try verifying game files in Steam? remove local hacks?"}},
           Case{"map",
                missingMap,
                {"Server overlay enabled: vanilla", "Incorrect content package, changing and reconnecting",

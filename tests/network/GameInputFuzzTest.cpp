@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,8 +63,6 @@ std::string authentication() {
 // The server replays mutated game input of an accepted machine: whatever
 // the bytes, the server goes on and its user lists stay in step.
 TEST(ServerFuzz, MutatedGameInputOfAnAcceptedMachine) {
-    const char* seedText = std::getenv("ZKT_FUZZ_SEED");
-    const uint32_t seed = seedText && *seedText ? uint32_t(std::strtoul(seedText, nullptr, 10)) : 37;
     TestSupport::FakePeers fake(1);
     Game game(nullptr);
     GameTestAccess::buildGrid(game);
@@ -85,7 +82,7 @@ TEST(ServerFuzz, MutatedGameInputOfAnAcceptedMachine) {
         event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
         server->receive(event);
     };
-    TestSupport::fuzzBytes({clientStream()}, seed, 600, [&](const std::string& input) {
+    TestSupport::fuzzBytes({clientStream()}, 37u, 600, [&](const std::string& input) {
         // A dropped machine comes back and authenticates again.
         if (!server->isSlotOccupied(0)) {
             server->adopt(fake[0]);

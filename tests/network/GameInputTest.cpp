@@ -209,3 +209,55 @@ TEST_F(GameInputTest, PlayerDataOfAnUnknownMachineChangesNothing) {
     replay(2);
     EXPECT_EQ(game.getUserInitData()[2].squad_tag, "abc");
 }
+
+// What follows the type of a message 4: the string's length, then its bytes.
+TEST_F(GameInputTest, AMessagesStringIsReplayedOnlyWhole) {
+    client.chat(2, nullptr, "one", 0, false);
+    client.chat(2, nullptr, "two", 0, false);
+    const std::string events = client.getStream().str();
+    client.clearStream();
+    client.chat(2, nullptr, "three", 0, false);
+    const std::string after = client.getStream().str();
+    client.clearStream();
+    std::ostringstream whole;
+    writeString(whole, events, true);
+    std::ostringstream declaredLonger;
+    writeInt32(declaredLonger, int32_t(events.size()) + 1);
+    struct Case {
+        const char* name;
+        std::string message;
+        size_t chats;
+    };
+    const Case cases[] = {
+        {"the rest of the message", whole.str(), 2},
+        {"an event after the string", whole.str() + after, 2},
+        {"cut short", declaredLonger.str() + events, 0},
+        {"empty", bytes({0, 0, 0, 0}) + events, 0},
+    };
+    server.setGame(&game);
+    for (const Case& c : cases) {
+        interaction.clearStreams();
+        std::istringstream message(c.message);
+        std::map<int32_t, int32_t> drops;
+        server.replayMessage(message, 2, drops);
+        size_t chats = 0;
+        for (const char* text : {"one", "two", "three"})
+            chats += global().find(text) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(chats, c.chats) << c.name;
+    }
+}
+
+TEST_F(GameInputTest, AStreamIsCutAfterTheMostEventsOneMessageMayHold) {
+    client.chat(2, nullptr, "x", 0, false);
+    replay(2);
+    const size_t chatBytes = global().size();
+    ASSERT_GT(chatBytes, 0u);
+    interaction.clearStreams();
+    // Filler codes count as events.
+    client.getStream() << std::string(10, char(0xFF));
+    for (int32_t i = 0; i < GameInput::MAX_REPLAYED_EVENTS; ++i)
+        client.chat(2, nullptr, "x", 0, false);
+    replay(2);
+    EXPECT_EQ(global().size(), chatBytes * size_t(GameInput::MAX_REPLAYED_EVENTS - 10));
+    EXPECT_TRUE(capture.contains("WARNING, game input of machine 2 holds more than 256 events, the rest is skipped"));
+}

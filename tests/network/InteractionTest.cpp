@@ -2,6 +2,7 @@
 
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
+#include "core/BinaryStream.h"
 #include "config/RewardConfig.h"
 #include "game/Game.h"
 #include "items/PickupId.h"
@@ -126,6 +127,29 @@ TEST_F(InteractionTest, ExactBytesOfAnnouncementChatAndTheRecordOnlySenders) {
     std::ostringstream users;
     game.writeUsers(users, GameTestAccess::userInitData(game)[3].faction_id);
     EXPECT_EQ(interaction.getPeerStream(3).str(), bytes({58}) + users.str());
+}
+
+TEST_F(InteractionTest, AChatLineIsCutToTheChatLogsLimitBeforeItIsRelayed) {
+    struct Case {
+        size_t length;
+        size_t relayed;
+    };
+    const Case cases[] = {{511, 511}, {512, 512}, {513, 512}, {1u << 20, 512}};
+    for (const Case& c : cases) {
+        interaction.clearStreams();
+        interaction.chat(2, nullptr, std::string(c.length, 'x'), 1, false);
+        std::istringstream in(global());
+        int32_t value = 0;
+        readUInt8(in, value, false);
+        readInt32(in, value, false);
+        readInt32(in, value, false);
+        std::string text;
+        readString(in, text, false);
+        readInt32(in, value, false);
+        EXPECT_EQ(text, std::string(c.relayed, 'x')) << c.length;
+        EXPECT_EQ(value, 1) << c.length;
+        EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << c.length;
+    }
 }
 
 TEST_F(InteractionTest, MessageToOnePlayerIsTheGlobalMessageOnItsStream) {

@@ -27,6 +27,16 @@ namespace {
 
 const char* const REALM_USER = "PLAYER";
 
+// Counts the profile service's answers that reached the server.
+class AnsweredServer : public TestSupport::TestServer {
+public:
+    void onProfileTaskDone(const ProfileServer::GetProfileTask& task) override {
+        ++answers;
+        Network::Server::onProfileTaskDone(task);
+    }
+    int answers = 0;
+};
+
 // A realm server whose profile service is the stub (or, unreachable, a
 // closed loopback port), in a fresh working folder.
 struct ProfileAuthentication : ::testing::Test {
@@ -43,7 +53,7 @@ struct ProfileAuthentication : ::testing::Test {
     void start(const std::string& serviceUrl) {
         GameTestAccess::serverSettings(game).profile_server_url = serviceUrl;
         game.getProfileManager()->startProfileServer(std::string());
-        server = std::make_unique<TestSupport::TestServer>();
+        server = std::make_unique<AnsweredServer>();
         server->init(&game);
     }
     NetProbe::Pump pump() {
@@ -68,19 +78,20 @@ struct ProfileAuthentication : ::testing::Test {
         TestSupport::appendString(payload, "rid");
         probe.sendPayload(payload);
     }
-    // The server took the authentication and the service has the request.
-    bool pumpUntilAsked() {
+    // The server took the authentication and the service has that many
+    // requests.
+    bool pumpUntilAsked(size_t count = 1) {
         NetProbe::Pump round = pump();
-        for (int i = 0; i < 3000 && stub.requests().empty(); ++i) {
+        for (int i = 0; i < 3000 && stub.requests().size() < count; ++i) {
             round();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return !stub.requests().empty();
+        return stub.requests().size() >= count;
     }
-    std::string storedFile(const std::string& extension) const {
+    std::string storedFile(const std::string& extension, const std::string& name = REALM_USER) const {
         const ProfileManager* profiles = game.getProfileManager();
         return TestSupport::readFileText(profiles->getProfilesFolder() +
-                                         profiles->getProfileFileName(ProfileKey(REALM_USER, -1)) + extension);
+                                         profiles->getProfileFileName(ProfileKey(name, -1)) + extension);
     }
 
     TestSupport::LogCapture capture;
@@ -88,7 +99,7 @@ struct ProfileAuthentication : ::testing::Test {
     Application application;
     Game game{&application};
     HttpStub stub;
-    std::unique_ptr<TestSupport::TestServer> server;
+    std::unique_ptr<AnsweredServer> server;
 };
 
 }  // namespace
@@ -183,6 +194,78 @@ TEST_F(ProfileAuthentication, AnswerForAPeerThatLeftWritesNothing) {
     EXPECT_EQ(storedFile(".profile"), "");
     EXPECT_EQ(storedFile(".person"), "");
     EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(), "failed, disconnect, reason=5"), 1);
+}
+
+// A leaves while its lookup runs; B takes its slot and says nothing. The late
+// answer for A, whatever it says, is not B's: B waits unanswered until its
+// own authentication wait ends, and is served normally when it comes back.
+TEST_F(ProfileAuthentication, LateAnswerForALeftPeerDoesNotReachTheNextInItsSlot) {
+    using Event = NetProbe::Event;
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"ok", "<data ok='1'><person name='a'/><profile username='ALPHA' rid='rid'/></data>"},
+        {"rid issue", "<data ok='0' issue='rid'/>"},
+    };
+    start(stub.url());
+    for (const Case& c : cases) {
+        HttpStub::Answer late;
+        late.body = c.reply;
+        late.delayMs = 200;
+        stub.script(late);
+        const int answersBefore = server->answers;
+        {
+            NetProbe alpha;
+            authenticate(alpha, "digest", "ALPHA");
+            ASSERT_TRUE(pumpUntilAsked(size_t(answersBefore) + 1)) << c.name;
+            alpha.disconnect();
+        }
+        capture.clear();
+        NetProbe bravo;
+        ASSERT_TRUE(bravo.connect(uint16_t(server->getBoundPort()), pump())) << c.name;
+        Event welcome = bravo.next(pump());
+        ASSERT_EQ(welcome.payload, std::string("\x05\0\0\0\0\0\0\0", 8)) << c.name;
+        NetProbe::Pump round = pump();
+        for (int i = 0; i < 5000 && server->answers == answersBefore; ++i) {
+            round();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(server->answers, answersBefore + 1) << c.name;
+        EXPECT_EQ(bravo.next(pump(), 200).kind, Event::NONE) << c.name;
+        EXPECT_FALSE(server->isAccepted(0)) << c.name;
+        EXPECT_FALSE(server->isPendingUser(0, "ALPHA")) << c.name;
+        EXPECT_FALSE(capture.containsText("resource setup")) << c.name;
+        EXPECT_FALSE(capture.containsText("failed, disconnect")) << c.name;
+        EXPECT_EQ(storedFile(".profile", "ALPHA"), "") << c.name;
+
+        // Its own wait still runs; the probes' rounds stood for about a
+        // second of it so far.
+        server->update(Network::Server::AUTHENTICATION_WAIT - 4.0f);
+        EXPECT_EQ(bravo.next(pump(), 100).kind, Event::NONE) << c.name;
+        server->update(4.0f);
+        Event dropped = bravo.next(pump());
+        ASSERT_EQ(dropped.kind, Event::DISCONNECTED) << c.name;
+        EXPECT_EQ(dropped.data, uint32_t(Network::DISCONNECT_WRONG_DIGEST)) << c.name;
+        EXPECT_TRUE(capture.contains("WARNING, no authentication from peer index 0, disconnecting")) << c.name;
+
+        // Back with its own Authentication, served as any peer.
+        stub.script(200, "<data ok='1'><person name='b'/><profile username='BRAVO' rid='rid'/></data>");
+        NetProbe again;
+        authenticate(again, "digest", "BRAVO");
+        Event setup = again.next(pump(), 5000);
+        ASSERT_EQ(setup.kind, Event::RECEIVED) << c.name;
+        std::string expected;
+        TestSupport::appendInt32(expected, Network::MESSAGE_RESOURCE_SETUP);
+        EXPECT_EQ(setup.payload.substr(0, 4), expected) << c.name;
+        EXPECT_TRUE(server->isPendingUser(0, "BRAVO")) << c.name;
+        again.disconnect();
+        for (int i = 0; i < 500 && server->isSlotOccupied(0); ++i) {
+            round();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 TEST_F(ProfileAuthentication, ServerGoneBeforeTheAnswerIsNotCalled) {

@@ -1,5 +1,7 @@
+#include "core/BinaryStream.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
+#include "network/GameInput.h"
 #include "network/Interaction.h"
 #include "network/Packet.h"
 #include "network/Server.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +352,8 @@ TEST_F(ServerLoopback, APeerThatNeverAuthenticatesIsDisconnectedAfterItsWait) {
 TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
     const int32_t maxPlayers = 255;
     const size_t attempts = 300;
+    // The player limit, not the share of one address, is under test.
+    GameTestAccess::serverSettings(game).max_peers_per_address = maxPlayers;
     start(maxPlayers);
     ENetHost* client = enet_host_create(nullptr, attempts, 1, 0, 0);
     ASSERT_NE(client, nullptr);
@@ -386,6 +391,219 @@ TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
     }
 }
 
+TEST_F(ServerLoopback, PeersThatDoNotJoinAreListedAndDroppedAfterTheJoinWait) {
+    struct Case {
+        bool realm;
+        // What the authenticated peer waits for.
+        WaitingPeer::State state;
+    };
+    for (const Case& c : {Case{false, WaitingPeer::ACCEPTED}, Case{true, WaitingPeer::AUTHENTICATING}}) {
+        GameTestAccess::serverSettings(game).realm = c.realm ? "realm" : "";
+        GameTestAccess::addMachines(game, 4);
+        start();
+        NetProbe silent;
+        NetProbe waiting;
+        NetProbe player;
+        ASSERT_EQ(join(silent), 0);
+        ASSERT_EQ(join(waiting), 1);
+        ASSERT_EQ(join(player), 2);
+        waiting.sendPayload(authentication(2, 118, "WAITING"));
+        player.sendPayload(authentication(3, 118, "PLAYER"));
+        if (!c.realm) {
+            ASSERT_EQ(waiting.next(pump()).kind, Event::RECEIVED);
+            ASSERT_EQ(player.next(pump()).kind, Event::RECEIVED);
+        }
+        for (int i = 0; i < 100 && !server->isPendingUser(2, "PLAYER"); ++i)
+            player.next(pump(), 1);
+        // The player's join, as its game input's replay records it.
+        GameTestAccess::userInitData(game)[3].setActive(true);
+
+        const std::vector<WaitingPeer> listed = server->getWaitingPeers();
+        ASSERT_EQ(listed.size(), 2u) << c.realm;
+        EXPECT_EQ(listed[0].machineId, 1);
+        EXPECT_EQ(listed[0].state, WaitingPeer::CONNECTED);
+        EXPECT_EQ(listed[1].machineId, 2);
+        EXPECT_EQ(listed[1].state, c.state) << c.realm;
+        for (const WaitingPeer& peer : listed) {
+            EXPECT_EQ(peer.address, "127.0.0.1");
+            EXPECT_NE(peer.port, 0);
+        }
+
+        server->update(Network::Server::JOIN_WAIT - 1.0f);
+        Event silentAnswer = silent.next(pump());
+        EXPECT_EQ(silentAnswer.kind, Event::DISCONNECTED);
+        EXPECT_EQ(silentAnswer.data, 5u);
+        EXPECT_EQ(waiting.next(pump(), 100).kind, Event::NONE) << c.realm;
+        capture.clear();
+        server->update(1.0f);
+        Event waitingAnswer = waiting.next(pump());
+        EXPECT_EQ(waitingAnswer.kind, Event::DISCONNECTED) << c.realm;
+        EXPECT_EQ(waitingAnswer.data, 3u) << c.realm;
+        EXPECT_TRUE(capture.contains("WARNING, no join from peer index 1, disconnecting")) << c.realm;
+        // The one who joined plays on.
+        server->update(Network::Server::JOIN_WAIT);
+        EXPECT_EQ(player.next(pump(), 100).kind, Event::NONE) << c.realm;
+        EXPECT_TRUE(server->isSlotOccupied(2));
+        EXPECT_TRUE(server->getWaitingPeers().empty());
+        player.disconnect();
+        for (int i = 0; i < 500 && server->isSlotOccupied(2); ++i)
+            player.next(pump(), 1);
+    }
+}
+
+// Peers from the loopback address 127.0.0.1 that reconnect as soon as they are
+// dropped and authenticate as soon as they are welcomed, never joining.
+class ReconnectingPeers {
+public:
+    ReconnectingPeers(size_t count, uint16_t port) : host(enet_host_create(nullptr, count, 1, 0, 0)) {
+        address.host = TestSupport::TestServer::loopback();
+        address.port = port;
+        for (size_t i = 0; i < count; ++i)
+            enet_host_connect(host, &address, 1, 0);
+    }
+    ~ReconnectingPeers() {
+        for (size_t i = 0; i < host->peerCount; ++i)
+            enet_peer_disconnect_now(&host->peers[i], 0);
+        enet_host_destroy(host);
+    }
+    ReconnectingPeers(const ReconnectingPeers&) = delete;
+    ReconnectingPeers& operator=(const ReconnectingPeers&) = delete;
+
+    void step() {
+        ENetEvent event;
+        while (enet_host_service(host, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                std::string payload = NetProbe::inflate(
+                    std::string(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength));
+                enet_packet_destroy(event.packet);
+                if (payload.size() == 8 && payload.substr(0, 4) == payloadOf({Network::MESSAGE_WELCOME})) {
+                    ++welcomed;
+                    const std::string envelope =
+                        NetProbe::envelope(authentication(uint32_t(uint8_t(payload[4])) + 1, 118, "ATTACKER"));
+                    ENetPacket* packet =
+                        enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
+                    if (enet_peer_send(event.peer, 0, packet) != 0)
+                        enet_packet_destroy(packet);
+                }
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                refused += event.data == Network::DISCONNECT_SERVER_FULL ? 1 : 0;
+                enet_host_connect(host, &address, 1, 0);
+            }
+        }
+        enet_host_flush(host);
+    }
+
+    int welcomed = 0;
+    int refused = 0;
+
+private:
+    ENetHost* host;
+    ENetAddress address{};
+};
+
+TEST_F(ServerLoopback, OneAddressHoldsAtMostItsShareOfTheSlots) {
+    const int32_t share = ServerSettings().max_peers_per_address;
+    start(share + 2);
+    ReconnectingPeers attacker(size_t(share) * 4, uint16_t(server->getBoundPort()));
+    int32_t mostHeld = 0;
+    NetProbe::Pump round = [&] {
+        server->update(0.001f);
+        attacker.step();
+        const std::vector<WaitingPeer> waiting = server->getWaitingPeers();
+        mostHeld = std::max(mostHeld, int32_t(std::count_if(waiting.begin(), waiting.end(), [](const WaitingPeer& p) {
+                                return p.address == "127.0.0.1";
+                            })));
+    };
+    for (int i = 0; i < 3000 && attacker.refused < share * 8; ++i) {
+        round();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(attacker.refused, share * 8);
+    EXPECT_EQ(attacker.welcomed, share);
+    // Players from another address take the slots left while the attacker
+    // keeps knocking.
+    std::vector<std::unique_ptr<NetProbe>> players;
+    const int refusedBefore = attacker.refused;
+    for (int32_t index : {share, share + 1}) {
+        players.push_back(std::make_unique<NetProbe>("127.0.0.2"));
+        NetProbe& player = *players.back();
+        ASSERT_TRUE(player.connect(uint16_t(server->getBoundPort()), round)) << index;
+        Event welcome = player.next(round);
+        ASSERT_EQ(welcome.payload, payloadOf({Network::MESSAGE_WELCOME, index}));
+        player.sendPayload(authentication(uint32_t(index + 1), 118, "Player" + std::to_string(index)));
+        Event setup = player.next(round);
+        ASSERT_EQ(setup.kind, Event::RECEIVED) << index;
+        EXPECT_EQ(setup.payload.substr(0, 4), payloadOf({Network::MESSAGE_RESOURCE_SETUP})) << index;
+    }
+    EXPECT_GT(attacker.refused, refusedBefore);
+    EXPECT_EQ(server->countConnectedPeers(), share + 2);
+    EXPECT_EQ(mostHeld, share);
+    EXPECT_EQ(attacker.welcomed, share);
+}
+
+TEST_F(ServerLoopback, PacketsWaitForTheFramesFlush) {
+    start();
+    NetProbe probe;
+    ASSERT_EQ(join(probe), 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        Network::Packet packet;
+        writeInt32(packet.stream, Network::MESSAGE_INTERACTION_STREAMS);
+        writeInt32(packet.stream, i);
+        server->sendPacket(packet, 0);
+    }
+    EXPECT_EQ(probe.next(nullptr, 200).kind, Event::NONE);
+    server->flush();
+    for (int32_t i = 0; i < 3; ++i) {
+        Event event = probe.next(nullptr);
+        ASSERT_EQ(event.kind, Event::RECEIVED);
+        EXPECT_EQ(event.payload, payloadOf({Network::MESSAGE_INTERACTION_STREAMS, i}));
+    }
+}
+
+// A peer that takes nothing in (the slow probe never services its end before
+// the flush): what the server sends it piles up in its queue.
+TEST_F(ServerLoopback, APeerWhoseQueuePassesTheBudgetGetsNothingMoreAndIsDroppedAtTheFlush) {
+    start();
+    NetProbe slow;
+    NetProbe other;
+    ASSERT_EQ(join(slow), 0);
+    ASSERT_EQ(join(other), 1);
+    // Noise does not compress: each envelope is as large as its payload.
+    std::mt19937 random(5);
+    std::string noise(100 * 1024, '\0');
+    for (char& byte : noise)
+        byte = char(random());
+    auto send = [&](int32_t peerIndex, const std::string& bytes) {
+        Network::Packet packet;
+        writeInt32(packet.stream, Network::MESSAGE_COMPLETE_SYNC);
+        packet.stream << bytes;
+        server->sendPacket(packet, peerIndex);
+    };
+    capture.clear();
+    send(0, noise);
+    const uint32_t envelope = server->getTraffic()[0].bytesOut;
+    for (int i = 0; i < 19; ++i)
+        send(0, noise);
+    const uint32_t queued = server->getTraffic()[0].bytesOut;
+    EXPECT_GT(queued, Network::Host::OUTGOING_BUDGET);
+    EXPECT_LE(queued, Network::Host::OUTGOING_BUDGET + envelope);
+    send(-1, "to all");
+    EXPECT_EQ(server->getTraffic()[0].bytesOut, queued);
+    EXPECT_TRUE(server->isSlotOccupied(0)) << "dropped only at the flush";
+
+    server->flush();
+    EXPECT_TRUE(capture.contains("WARNING, outgoing queue of peer index 0 over 1048576 bytes, disconnecting"));
+    EXPECT_TRUE(capture.contains("failed, disconnect, reason=3"));
+    EXPECT_FALSE(server->isSlotOccupied(0));
+    Event gone = slow.next(pump());
+    EXPECT_EQ(gone.kind, Event::DISCONNECTED);
+    EXPECT_EQ(gone.data, 3u);
+    Event kept = other.next(pump());
+    ASSERT_EQ(kept.kind, Event::RECEIVED);
+    EXPECT_EQ(kept.payload.substr(4), "to all");
+    EXPECT_TRUE(server->isSlotOccupied(1));
+}
+
 // Machine 1's soldier stands in block (5, 5), a second soldier beside it.
 struct ServerWithSoldiers : ServerLoopback {
     ServerWithSoldiers() {
@@ -394,6 +612,8 @@ struct ServerWithSoldiers : ServerLoopback {
         GameTestAccess::userInitData(game)[1].setActive(true);
         interaction = std::make_unique<Interaction>(&game);
         GameTestAccess::interaction(game) = interaction.get();
+        input.setGame(&game);
+        GameTestAccess::gameInput(game) = &input;
         for (Character* character : {&own, &other}) {
             GameTestAccess::characters(game).push_back(character);
             game.getBlock(5, 5)->addCharacter(character);
@@ -406,8 +626,10 @@ struct ServerWithSoldiers : ServerLoopback {
         game.setUserCharacter(1, &own);
     }
     ~ServerWithSoldiers() override {
+        GameTestAccess::networkHost(game) = nullptr;
         server.reset();
         GameTestAccess::interaction(game) = nullptr;
+        GameTestAccess::gameInput(game) = nullptr;
         for (Character* character : {&own, &other})
             game.getBlock(5, 5)->removeCharacter(character);
         GameTestAccess::characters(game).clear();
@@ -424,11 +646,33 @@ struct ServerWithSoldiers : ServerLoopback {
         return out;
     }
 
+    // Connected and accepted as machine 1.
+    void accept(NetProbe& probe) {
+        start();
+        ASSERT_EQ(join(probe), 0);
+        probe.sendPayload(authentication(1, 118, "Player"));
+        ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
+    }
+
+    // Message 4 holding the event of machine 1 that many times.
+    static std::string repeatedInput(GameInput::Code code, int count) {
+        std::string event(1, char(code));
+        appendInt32(event, 1);
+        std::string events;
+        events.reserve(event.size() * size_t(count));
+        for (int i = 0; i < count; ++i)
+            events += event;
+        std::string out = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM});
+        appendString(out, events);
+        return out;
+    }
+
     Person ownPerson;
     Person otherPerson;
     Character own;
     Character other;
     std::unique_ptr<Interaction> interaction;
+    GameInput input;
 };
 
 TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
@@ -525,6 +769,67 @@ TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
     EXPECT_EQ(streams.payload, expected);
     EXPECT_EQ(interaction->getBlockStream(game.getBlockIndexOf(8, 5)).str(), "");
     EXPECT_EQ(interaction->getPeerStream(2).str(), "");
+}
+
+// The requested flag is the sixth byte of an object update.
+TEST_F(ServerWithSoldiers, ABurstOfObjectUpdateRequestsIsAnsweredOnceBetweenScheduledUpdates) {
+    NetProbe probe;
+    accept(probe);
+    // The game answers requests through its host.
+    GameTestAccess::networkHost(game) = server.get();
+    // The server's time stands still: no scheduled update comes between.
+    const NetProbe::Pump still = [this] { server->update(0.0f); };
+    auto requestedUpdates = [&] {
+        int count = 0;
+        for (Event event = probe.next(still, 300); event.kind == Event::RECEIVED; event = probe.next(still, 300)) {
+            if (event.payload.substr(0, 4) == payloadOf({Network::MESSAGE_OBJECT_UPDATE}) && event.payload.size() > 5 &&
+                event.payload[5] == 1)
+                ++count;
+        }
+        return count;
+    };
+    capture.clear();
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 200));
+    EXPECT_EQ(requestedUpdates(), 1);
+    EXPECT_LT(capture.lines().size(), 10u) << "no line per request";
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 1));
+    EXPECT_EQ(requestedUpdates(), 0);
+
+    // The machine's next scheduled update opens the next period.
+    EXPECT_TRUE(server->sendObjectUpdate(1, 0, false));
+    probe.sendPayload(repeatedInput(GameInput::REQUEST_OBJECT_UPDATE, 200));
+    EXPECT_EQ(requestedUpdates(), 1);
+    // Vehicle updates do not.
+    server->sendObjectUpdate(1, 1, false);
+    EXPECT_FALSE(server->sendObjectUpdate(1, 0, true));
+}
+
+TEST_F(ServerWithSoldiers, RespawnRequestsOfALivingSoldierAddLittleToTheLog) {
+    NetProbe probe;
+    accept(probe);
+    capture.clear();
+    // Each packet is about a kilobyte on the wire.
+    const std::string flood = repeatedInput(GameInput::RESPAWN, 50000);
+    const int handledBefore = server->handled;
+    for (int i = 0; i < 20; ++i)
+        probe.sendPayload(flood);
+    for (int i = 0; i < 60000 && server->handled < handledBefore + 20; ++i)
+        probe.next(pump(), 1);
+    ASSERT_EQ(server->handled, handledBefore + 20);
+    size_t bytes = 0;
+    for (const std::string& line : capture.lines())
+        bytes += line.size() + 1;
+    EXPECT_LT(bytes, 100u * 1024u);
+    EXPECT_TRUE(capture.contains("CHECK: respawn user character, machine id 1, still alive, skipping"));
+
+    // What was held back is counted when the peer leaves at the latest.
+    probe.disconnect();
+    for (int i = 0; i < 1000 && server->isSlotOccupied(0); ++i) {
+        server->update(0.001f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(server->isSlotOccupied(0));
+    EXPECT_TRUE(capture.containsText(" lines from peer index 0 suppressed"));
 }
 
 TEST(GameServer, BusyPortLeavesTheGameOffline) {

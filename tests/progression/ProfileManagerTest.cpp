@@ -2,11 +2,13 @@
 
 #include "app/AppData.h"
 #include "app/Application.h"
+#include "app/headless/VisualHudInterface.h"
 #include "config/StatsCounterConfigLoader.h"
 #include "definitions/VehicleSpec.h"
 #include "progression/StatsCounterConfig.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "network/Interaction.h"
 #include "progression/AchievementMonitors.h"
 #include "progression/UserStats.h"
 #include "soldiers/Person.h"
@@ -19,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 
@@ -192,6 +196,90 @@ TEST_F(ProfileManagerTest, LoadingRestoresStatisticsAndSquadTag) {
     untouched.setName("Nowak");
     EXPECT_FALSE(profiles().loadPerson(ProfileKey("abc", 1), &untouched));
     EXPECT_EQ(untouched.getName(), "Nowak");
+}
+
+TEST_F(ProfileManagerTest, NumbersThatAreNotFiniteLoadAsDefaultsAndAreWrittenBackFinite) {
+    writeProfile("<profile game_version='118' username='abc'><stats kills='2' time_played='nan' "
+                 "distance_moved='-inf' rank_progression='inf'/></profile>");
+    folderFiles.write("profiles/" + ABC_HASH + ".person",
+                      "<person max_authority_reached='-inf' authority='inf' job_points='NaN' name='Kowalski'/>");
+    profiles().loadProfile(ProfileKey("abc", 1));
+    Person person;
+    ASSERT_TRUE(profiles().loadPerson(ProfileKey("abc", 1), &person));
+
+    const UserStats& stats = game.getUserStats()[1];
+    EXPECT_EQ(stats.getKills(), 2);
+    EXPECT_EQ(stats.getTimePlayed(), 0.0f);
+    EXPECT_EQ(stats.getDistanceMoved(), 0.0f);
+    EXPECT_EQ(stats.getRankProgression(), 0.0f);
+    EXPECT_EQ(person.getName(), "Kowalski");
+    EXPECT_EQ(person.getAuthority(), 0.0f);
+    EXPECT_EQ(person.getMaxAuthorityReached(), 0.0f);
+    EXPECT_EQ(person.getJobPoints(), 0.0f);
+    for (const char* name :
+         {"time_played", "distance_moved", "rank_progression", "max_authority_reached", "authority", "job_points"})
+        EXPECT_TRUE(capture.containsText(std::string(" ") + name + " not a finite number")) << name;
+
+    profiles().saveProfile(ProfileKey("abc", 1), &person);
+    struct Written {
+        std::string file;
+        std::string element;
+        std::vector<std::string> attributes;
+    };
+    const Written written[] = {
+        {".profile", "stats", {"time_played", "distance_moved", "rank_progression"}},
+        {".person", "person", {"max_authority_reached", "authority", "job_points"}},
+    };
+    for (const Written& w : written) {
+        TiXmlDocument document;
+        ASSERT_TRUE(document.LoadFile((folder() + ABC_HASH + w.file).c_str())) << w.file;
+        const TiXmlElement* element = document.RootElement();
+        if (w.element != element->Value())
+            element = element->FirstChildElement(w.element);
+        ASSERT_NE(element, nullptr) << w.file;
+        for (const std::string& attribute : w.attributes) {
+            ASSERT_NE(element->Attribute(attribute), nullptr) << attribute;
+            EXPECT_TRUE(std::isfinite(std::strtod(element->Attribute(attribute)->c_str(), nullptr)))
+                << attribute << "=" << *element->Attribute(attribute);
+        }
+    }
+
+    // The largest finite values, where rewards stop, are written so that they
+    // read back without a warning.
+    const float largest = std::numeric_limits<float>::max();
+    person.setAuthority(largest);
+    person.setJobPoints(largest);
+    GameTestAccess::userStats(game)[1].addRankProgression(largest);
+    profiles().saveProfile(ProfileKey("abc", 1), &person);
+    capture.clear();
+    profiles().loadProfile(ProfileKey("abc", 1));
+    Person again;
+    ASSERT_TRUE(profiles().loadPerson(ProfileKey("abc", 1), &again));
+    EXPECT_FALSE(capture.containsText("WARNING"));
+    EXPECT_GT(again.getAuthority(), 3.4e38f);
+    EXPECT_GT(again.getMaxAuthorityReached(), 3.4e38f);
+    EXPECT_GT(again.getJobPoints(), 3.4e38f);
+    EXPECT_EQ(game.getUserStats()[1].getRankProgression(), largest);
+}
+
+// The profile loads while its user joins: its squad tag is stored in the
+// user's record, which the join announces, not applied and sent on its own.
+TEST_F(ProfileManagerTest, LoadingStoresTheSquadTagWithoutAnnouncingIt) {
+    struct CountingHud : Visual::HudInterface {
+        void refresh() override { ++refreshes; }
+        int refreshes = 0;
+    } hud;
+    Interaction interaction(&game);
+    interaction.setRecording(true);
+    GameTestAccess::interaction(game) = &interaction;
+    GameTestAccess::hud(game) = &hud;
+    writeProfile("<profile username='abc' squad_tag='xy'/>");
+    profiles().loadProfile(ProfileKey("abc", 1));
+    EXPECT_EQ(game.getUserInitData(1).squad_tag, "xy");
+    EXPECT_EQ(interaction.getPeerStream(1).str(), "");
+    EXPECT_EQ(hud.refreshes, 0);
+    GameTestAccess::hud(game) = nullptr;
+    GameTestAccess::interaction(game) = nullptr;
 }
 
 TEST_F(ProfileManagerTest, ARealmUploadsEverySavedProfile) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -207,6 +208,37 @@ TEST(UserStats, ScoresByXpOrByKillsMinusDeaths) {
     EXPECT_EQ(stats.getScore(), -1);
     game.getMatchSettings().score_mode = 1;
     EXPECT_EQ(stats.getScore(), 1234);
+}
+
+TEST(UserStats, RankProgressionStaysFiniteAndTheSummaryRefusesNumbersThatAreNot) {
+    LogCapture capture;
+    Game game(nullptr);
+    UserStats stats(0, true, &game);
+    stats.addRankProgression(3.4e38f);
+    stats.addRankProgression(3.4e38f);
+    EXPECT_EQ(stats.getRankProgression(), std::numeric_limits<float>::max());
+    stats.addRankProgression(-3.4e38f);
+    stats.addRankProgression(-3.4e38f);
+    stats.addRankProgression(-3.4e38f);
+    EXPECT_EQ(stats.getRankProgression(), -std::numeric_limits<float>::max());
+
+    // Kills, deaths, time played, longest streak and rank progression.
+    std::stringstream summary;
+    writeInt32(summary, 3);
+    writeInt32(summary, 1);
+    writeFloat(summary, std::numeric_limits<float>::quiet_NaN());
+    writeInt32(summary, 2);
+    writeFloat(summary, -std::numeric_limits<float>::infinity());
+    UserStats read(-1, false, &game);
+    read.update(4.0f);
+    read.addRankProgression(0.5f);
+    read.readSummaryStream(summary);
+    EXPECT_EQ(read.getKills(), 3);
+    EXPECT_EQ(read.getLongestKillStreak(), 2);
+    EXPECT_EQ(read.getTimePlayed(), 4.0f);
+    EXPECT_EQ(read.getRankProgression(), 0.5f);
+    EXPECT_TRUE(capture.contains("WARNING, stats time_played not a finite number"));
+    EXPECT_TRUE(capture.contains("WARNING, stats rank_progression not a finite number"));
 }
 
 TEST(UserStats, CountsTheHooksAndPassesThemOn) {

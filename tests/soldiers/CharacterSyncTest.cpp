@@ -200,6 +200,14 @@ TEST(CharacterSync, ClientPositionFollowsTheLagMode) {
         {1, {41, 0, 40}, {41, 0, 40}, Ogre::Vector3::ZERO},
         {2, {45, 0, 40}, {45, 0, 40}, {-5, 0, 0}},
         {2, {nan, 0, 40}, start, Ogre::Vector3::ZERO},
+        // Finite, but outside the world's box: beside the map, or above or
+        // below the world's height range.
+        {1, {-0.5f, 0, 40}, start, Ogre::Vector3::ZERO},
+        {2, {40, 0, 1025}, start, Ogre::Vector3::ZERO},
+        {2, {45, -6.2e6f, 40}, start, Ogre::Vector3::ZERO},
+        {1, {45, 10001, 40}, start, Ogre::Vector3::ZERO},
+        // The world's edges and height range count as inside.
+        {1, {0, -10000, 1024}, {0, -10000, 1024}, Ogre::Vector3::ZERO},
     };
     for (const Case& c : cases) {
         SoldierKit kit;
@@ -207,9 +215,16 @@ TEST(CharacterSync, ClientPositionFollowsTheLagMode) {
         Fighter* soldier = kit.makeSoldier();
         soldier->setPosition(start);
         soldier->applyClientPosition(c.reported, c.reported);
-        EXPECT_EQ(soldier->getPosition(), c.position) << c.lagMode;
-        EXPECT_EQ(soldier->getSmoothingOffset(), c.offset) << c.lagMode;
+        EXPECT_EQ(soldier->getPosition(), c.position) << c.lagMode << " " << c.reported;
+        EXPECT_EQ(soldier->getSmoothingOffset(), c.offset) << c.lagMode << " " << c.reported;
     }
+    // Either of the two positions outside refuses both.
+    SoldierKit kit;
+    kit.game.setLagMode(1);
+    Fighter* soldier = kit.makeSoldier();
+    soldier->setPosition(start);
+    soldier->applyClientPosition(Ogre::Vector3(41, 0, 40), Ogre::Vector3(41, -6.2e6f, 40));
+    EXPECT_EQ(soldier->getPosition(), start);
 }
 
 }  // namespace

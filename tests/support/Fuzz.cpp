@@ -15,6 +15,16 @@ int32_t runCount(int32_t runs) {
     return value > 0 ? int32_t(value) : runs;
 }
 
+// A seed that is not a whole number keeps the harness's own.
+uint32_t runSeed(uint32_t seed) {
+    const char* text = std::getenv("ZKT_FUZZ_SEED");
+    if (!text || !*text)
+        return seed;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' ? uint32_t(value) : seed;
+}
+
 std::string mutate(std::string input, std::mt19937& random) {
     static const unsigned char EDGE_BYTES[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
     const int32_t changes = 1 + int32_t(random() % 4);
@@ -48,7 +58,7 @@ std::string mutate(std::string input, std::mt19937& random) {
 
 void fuzzBytes(const std::vector<std::string>& seeds, uint32_t seed, int32_t runs,
                const std::function<void(const std::string&)>& reader) {
-    std::mt19937 random(seed);
+    std::mt19937 random(runSeed(seed));
     const int32_t total = runCount(runs);
     for (const std::string& input : seeds)
         reader(input);

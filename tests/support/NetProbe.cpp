@@ -13,9 +13,12 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-NetProbe::NetProbe() {
+NetProbe::NetProbe(const char* sourceAddress) {
     enet_initialize();
-    host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress source{};
+    if (sourceAddress)
+        enet_address_set_host(&source, sourceAddress);
+    host = enet_host_create(sourceAddress ? &source : nullptr, 1, 1, 0, 0);
 }
 
 NetProbe::~NetProbe() {
@@ -141,22 +144,6 @@ std::string NetProbe::inflate(const std::string& envelope) {
         size != length)
         return std::string();
     return out;
-}
-
-void appendInt32(std::string& out, int32_t value) {
-    uint32_t bits = uint32_t(value);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((bits >> (8 * i)) & 0xFF));
-}
-
-void appendUInt64(std::string& out, uint64_t value) {
-    appendInt32(out, int32_t(uint32_t(value & 0xFFFFFFFFu)));
-    appendInt32(out, int32_t(uint32_t(value >> 32)));
-}
-
-void appendString(std::string& out, const std::string& text) {
-    appendInt32(out, int32_t(text.size()));
-    out += text;
 }
 
 }  // namespace TestSupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Bytes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,7 +29,9 @@ public:
         uint32_t data = 0;
     };
 
-    NetProbe();
+    // Sends from the loopback address given (127.0.0.2 is another machine
+    // to the server), else from the one the system picks.
+    explicit NetProbe(const char* sourceAddress = nullptr);
     ~NetProbe();
     NetProbe(const NetProbe&) = delete;
     NetProbe& operator=(const NetProbe&) = delete;
@@ -58,10 +62,5 @@ private:
     _ENetPeer* peer = nullptr;
     bool connected = false;
 };
-
-// Little-endian field writers for building payloads in tests.
-void appendInt32(std::string& out, int32_t value);
-void appendUInt64(std::string& out, uint64_t value);
-void appendString(std::string& out, const std::string& text);
 
 }  // namespace TestSupport

@@ -29,7 +29,7 @@ TEST(SpawnPointTest, MobilePointWithoutVehicleIsEnabledButUnusable) {
     EXPECT_FALSE(point.isUsable());
     EXPECT_FALSE(point.isFaction(0, 0));
     EXPECT_EQ(point.getPosition(), Ogre::Vector3(512, 0, 512));
-    EXPECT_TRUE(capture.contains("ERROR, mobile spawn point, no vehicle bound"));
+    EXPECT_TRUE(capture.contains("ERROR: mobile spawn point, no vehicle bound"));
 }
 
 TEST(SpawnPointTest, MobilePointFollowsItsVehicle) {

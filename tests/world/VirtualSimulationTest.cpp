@@ -51,6 +51,11 @@ public:
         events.push_back("die " + std::to_string(person->getId()) +
                          (mGame.getValidPerson(const_cast<Person*>(person)) ? " listed" : " gone"));
     }
+    // Kept, and sent as the link would once it has a game.
+    void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker) override {
+        ScriptedMetaGame::sendVehicleDestroyedEvent(vehicle, attacker);
+        MetaGameInterface::sendVehicleDestroyedEvent(vehicle, attacker);
+    }
     std::vector<std::string> events;
 
 private:
@@ -250,6 +255,42 @@ TEST_F(VirtualSimulationTest, AHitOnARiderOfAProtectedLeadersVehicleDamagesTheVe
     EXPECT_NEAR(truck.getHealth(), 1000.0f - 0.7f * float(hits), 1e-2f);
     EXPECT_FALSE(truck.isBroken());
     block.setGovernArea(nullptr);
+}
+
+// The hit that breaks a vehicle names the shooter's person as its attacker:
+// the metagame hears who destroyed it and for which side.
+TEST_F(VirtualSimulationTest, AVehicleBrokenInVirtualCombatNamesTheShooter) {
+    recorder->setGame(&game);
+    TestSupport::VehicleKit vehicles;
+    VehicleSpec& spec = vehicles.define();
+    spec.should_be_destroyed = true;
+    // One hit of 0.7 breaks it.
+    spec.max_health = 0.7f;
+    Vehicle& truck = vehicles.spawn(&game, spec, block.getCenter());
+    VirtualCharacter* rider = add(1, 0.0f);
+    rider->setVehicle(&truck);
+    VirtualCharacter* shooter = add(0, 0.0f);
+    // The rider's side never hits here.
+    GovernArea base;
+    base.setOwnerId(1);
+    base.setSimulationDefenseModifier(0.0f);
+    block.setGovernArea(&base);
+    seedRandom(5);
+    for (int32_t pass = 0; pass < 200 && !truck.isBroken(); ++pass)
+        block.simulateVirtualCombat(2.0f);
+    ASSERT_TRUE(truck.isBroken());
+    EXPECT_EQ(rider->getVehicle(), nullptr);
+    ASSERT_EQ(recorder->destroyedVehicles.size(), 1u);
+    EXPECT_EQ(recorder->destroyedVehicles[0].attacker, shooter->getPerson());
+    ASSERT_EQ(recorder->sent.size(), 1u);
+    EXPECT_EQ(recorder->sent[0].rfind("<vehicle_destroyed_event vehicle_id=\"" + std::to_string(truck.getId()) +
+                                          "\" character_id=\"" + std::to_string(shooter->getPerson()->getId()) +
+                                          "\" faction_id=\"0\" ",
+                                      0),
+              0u)
+        << recorder->sent[0];
+    block.setGovernArea(nullptr);
+    recorder->setGame(nullptr);
 }
 
 TEST_F(VirtualSimulationTest, AKillIsReportedBeforeTheDeadLeavesTheBlock) {
