@@ -45,7 +45,6 @@
 #include <OgreMath.h>
 
 const char* const Game::DEFAULT_MAP_FOLDER = "media/packages/vanilla/maps/lobby";
-const char* const Game::SESSION_RESOURCE_GROUP = "sessionResourceGroup";
 const Ogre::ColourValue Game::DEFAULT_DAY_COLOUR(0.84f, 0.7f, 0.4f, 1.0f);
 const Ogre::ColourValue Game::DEFAULT_NIGHT_COLOUR(0.37f, 0.37f, 0.75f, 1.0f);
 const Game::LoadPhase Game::GAME_LOAD_PROGRESS[3] = {{0.0f, 0.25f}, {0.0f + 0.25f, 0.5f}, {0.25f + 0.5f, 0.25f}};

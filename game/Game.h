@@ -10,6 +10,7 @@
 #include "config/ChatHotkey.h"
 #include "config/RewardConfig.h"
 #include "config/TextTable.h"
+#include "game/facets/GameServices.h"
 #include "progression/UserStats.h"
 #include "soldiers/CharacterOrder.h"
 #include "world/CombatEvent.h"
@@ -122,12 +123,9 @@ template <typename Target>
 class DeferredCall;
 using Call = DeferredCall<Game>;
 
-// The squads by their leaders.
-using TeamInfoTable = std::map<Character*, TeamInfo*, CharacterOrder>;
-
 // The application mode that holds one battle: everything in the battle
 // hangs off it, and the other subsystems reach the battle through it.
-class Game : public ApplicationMode {
+class Game final : public ApplicationMode, public GameServices {
 public:
     // The sections whose CPU time the game measures.
     enum Section { SECTION_TICK = 0, SECTION_UPDATE_START, SECTION_VEHICLES, SECTION_PARTICLES, SECTION_ITEMS,
@@ -135,10 +133,7 @@ public:
 
     // The grid of world blocks is always this many columns and rows.
     static const int32_t BLOCK_GRID_SIZE = 30;
-    static const int32_t GAME_VERSION = 118;
-    static constexpr float WATER_LEVEL = 2.0f;
     static const char* const DEFAULT_MAP_FOLDER;
-    static const char* const SESSION_RESOURCE_GROUP;
     static const Ogre::ColourValue DEFAULT_DAY_COLOUR;
     static const Ogre::ColourValue DEFAULT_NIGHT_COLOUR;
     // The loading bar's phases: initialisation, the world, the final steps.
@@ -147,11 +142,10 @@ public:
         float span;
     };
     static const LoadPhase GAME_LOAD_PROGRESS[3];
-    // Ground below this is water deep enough for boats.
-    static constexpr float DEEP_WATER_LEVEL = 1.0f;
 
     explicit Game(Application* application);
     ~Game() override;
+    Application* application() const override { return ApplicationMode::application(); }
 
     bool keyPressed(const KeyEvent& event) override;
     bool keyReleased(const KeyEvent& event) override;
@@ -177,34 +171,25 @@ public:
     std::unique_ptr<Commands::GameControl> makeGameControl() override;
 
     void setPackages(const std::vector<std::string>& packages);
-    const std::vector<std::string>& getPackages() const { return packages; }
+    const std::vector<std::string>& getPackages() const override { return packages; }
     void setWorkshopItems(const std::vector<uint64_t>& ids);
-    const std::vector<uint64_t>& getWorkshopItems() const { return workshopItems; }
+    const std::vector<uint64_t>& getWorkshopItems() const override { return workshopItems; }
     // Takes ownership; init runs the call once at its end and deletes it.
     void setPendingCall(Call* call);
     // An empty folder, or one without objects.svg, selects the default map.
     void setMapResourceLocation(const std::string& location);
-    const std::string& getMapResourceLocation() const { return mapResourceLocation; }
+    const std::string& getMapResourceLocation() const override { return mapResourceLocation; }
     void setCustomMapConfig(const std::string& text);
-    const std::string& getCustomMapConfig() const { return customMapConfig; }
+    const std::string& getCustomMapConfig() const override { return customMapConfig; }
 
-    void stopOnline(bool sendStop);
-    // True while a network host (server or client) exists.
-    bool isOnline() const { return networkHost != nullptr; }
-    // Keeps the settings as the game's server settings and starts the server
-    // (a port that cannot be bound is logged and leaves the game offline);
-    // with wait, a server that does not report success is stopped again.
-    void startServer(const ServerSettings& settings, bool wait, bool skipNatServer);
-    // The server knows its public port: it is ready for clients.
-    void onServerCreated();
-    // The world snapshot for a client that joins.
-    void writeCompleteSync(std::ostream& out);
-    // One client's update of the kind; false when there is nothing to send.
-    bool writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind);
-    // A client's readers of the server's snapshot and updates: false when the
-    // bytes cannot be read, and the client then ends its connection.
-    bool readCompleteSync(std::istream& in);
-    bool readObjectUpdate(std::istream& in, int32_t kind, bool requested);
+    void stopOnline(bool sendStop) override;
+    bool isOnline() const override { return networkHost != nullptr; }
+    void startServer(const ServerSettings& settings, bool wait, bool skipNatServer) override;
+    void onServerCreated() override;
+    void writeCompleteSync(std::ostream& out) override;
+    bool writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind) override;
+    bool readCompleteSync(std::istream& in) override;
+    bool readObjectUpdate(std::istream& in, int32_t kind, bool requested) override;
     // The per-object forms of the snapshot. Each reader makes the object it
     // reads; false (logged, the rest unread) for bytes it cannot apply.
     void writeCharacter(std::ostream& out, Character* character);
@@ -244,30 +229,23 @@ public:
     // What a user's updates list around its soldier (see the update kinds).
     void gatherUpdateCharacters(const Character* soldier, std::vector<Character*>& out) const;
     void gatherUpdateVehicles(const WorldBlock* block, std::vector<Vehicle*>& out) const;
-    // Connects to a server as a client (a running server is left alone);
-    // with wait, returns once joined, or offline again after 30 s or a
-    // refusal. With delay, first waits out the pause a stopped client asked
-    // for.
-    void startClient(const ClientSettings& settings, bool wait, bool delay);
-    // The client took the server's resource setup.
-    void onClientReady();
+    void startClient(const ClientSettings& settings, bool wait, bool delay) override;
+    void onClientReady() override;
     float getClientReconnectDelay() const { return clientReconnectDelay; }
-    // Machine 0 (the server's own) and machines without a peer are ignored.
-    void kickClient(int32_t machineId, const std::string& message);
+    void kickClient(int32_t machineId, const std::string& message) override;
     // Sends a complete world sync to every client of a running host.
     void resyncAll();
-    // Sends the pending interaction events of a running host at once.
-    void flushInteractionEvents();
-    const ServerSettings& getServerSettings() const { return serverSettings; }
+    void flushInteractionEvents() override;
+    const ServerSettings& getServerSettings() const override { return serverSettings; }
 
-    const MatchSettings& getMatchSettings() const { return matchSettings; }
+    const MatchSettings& getMatchSettings() const override { return matchSettings; }
     // A new match with the user record of machine 0.
     void restartMatch(const MatchSettings& settings);
     void startMatch(const MatchSettings& settings, const UserInitData& localPlayer, bool useDefaultSave,
-                    const std::string& saveName, bool runInitCommands);
-    void setMaxSoldiers(int32_t count) { matchSettings.max_soldiers = count; }
-    void setAiCompensationFactor(float factor) { matchSettings.player_ai_compensation = factor; }
-    void saveUserProfiles();
+                    const std::string& saveName, bool runInitCommands) override;
+    void setMaxSoldiers(int32_t count) override { matchSettings.max_soldiers = count; }
+    void setAiCompensationFactor(float factor) override { matchSettings.player_ai_compensation = factor; }
+    void saveUserProfiles() override;
     MetaGameInterface* getMetaGameInterface() const;
     // Runs the start commands (all but start_game) and, for game kinds 0 and
     // 1, launches the quick match entry script of the overlay, package or map
@@ -276,9 +254,7 @@ public:
     // Launches the metagame a save game recorded (mode word "campaign" or
     // another) and waits up to five seconds for it to connect.
     void resumeMetagame(const std::string& mode, const std::string& scriptName, const std::string& packagePath);
-    // The folder in which the session's resources hold the script (without
-    // the name); empty when they do not hold it.
-    std::string findScriptFolder(const std::string& scriptName) const;
+    std::string findScriptFolder(const std::string& scriptName) const override;
     // Takes over the metagame's current script and package names.
     void copyMetaGameNames();
     const std::string& getMetagameTextA() const { return metagameTextA; }
@@ -287,15 +263,12 @@ public:
     // Reads only the header of a saved game; a save that cannot be read
     // leaves the header as it was, with a warning.
     void readSaveGameHeader(const std::string& saveName, SaveGameHeader& header);
-    // Resumes a saved battle; a save that cannot be read leaves the game
-    // reset, with a warning.
-    void loadGame(const std::string& saveName);
+    void loadGame(const std::string& saveName) override;
     // One vehicle element of a save: created at its spawn point, or only
     // its destroy results applied when the point does not fit.
     void loadSavedVehicle(const TiXmlElement* element);
 
-    // Logs the mode and keeps it: 0 old, 1 instant, 2 smooth.
-    void setLagMode(int32_t mode);
+    void setLagMode(int32_t mode) override;
     void passArgumentsToHud();
     void refreshPresentation();
     // The five built-in terrain layers and their seven surfaces, for a map
@@ -309,23 +282,15 @@ public:
     void updateDayCycle(float dt);
     void cleanUpBodies(float dt);
     void updateProfileSaving(float dt);
-    void addPlatformToBlocks(Platform* platform);
-    // What one layer of the map made, into every world block its box covers.
+    void addPlatformToBlocks(Platform* platform) override;
     void assignStaticsToBlocks(const std::vector<StaticObject*>& objects, const std::vector<TrenchLine*>& lines,
-                               const std::vector<Platform*>& platforms);
-    // A ladder at the position, on the wall it touches.
-    void attachLadder(const Ogre::Vector3& position, bool addVisual, const std::string& name);
+                               const std::vector<Platform*>& platforms) override;
+    void attachLadder(const Ogre::Vector3& position, bool addVisual, const std::string& name) override;
 
-    // Creators of the map's static world. Each new object goes into the
-    // game's lists in creation order, which fixes the static-object ids the
-    // clients see; the map loader enters them into the blocks afterwards.
-    // One trench line per path of wall or fence pieces with separator posts
-    // at the points; with a line to extend the pieces go onto it and only
-    // new lines are returned.
     std::vector<TrenchLine*> createWallLine(const std::vector<std::vector<Ogre::Vector3>>& paths, float height,
                                             float separatorHeight, bool closed, const WallConfig& config,
                                             TrenchLine* line, bool separatorAtStart, bool separatorAtEnd,
-                                            const std::string& id);
+                                            const std::string& id) override;
     // The straight piece between two points, its centre on the ground.
     void getSegmentPlacement(const Ogre::Vector3& start, const Ogre::Vector3& end, Ogre::Vector3& centre,
                              Ogre::Vector3& size, Ogre::Quaternion& orientation, Ogre::Vector3& direction) const;
@@ -342,51 +307,38 @@ public:
                                       const Ogre::Quaternion& orientation, const WallConfig& config,
                                       TrenchLine* line, bool withCollision);
     StaticObject* createBoundary(const Ogre::Vector3& size, const Ogre::Vector3& position,
-                                 const Ogre::Quaternion& orientation);
-    // The rectangle (left, top, right, bottom) of the sign's texture gives
-    // its width.
+                                 const Ogre::Quaternion& orientation) override;
     StaticObject* createSign(const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
-                             const std::string& texture, const std::string& mode, const Ogre::Vector4& textureRect);
-    // Size x: half the width of the visual hit box, y: the height. None
-    // outside the world grid.
-    StaticObject* createTree(const Ogre::Vector3& size, const Ogre::Vector3& position, const TreeConfig& config);
-    // Size y: the trunk's length; the orientation's local +y runs along the
-    // trunk. None outside the world grid.
+                             const std::string& texture, const std::string& mode,
+                             const Ogre::Vector4& textureRect) override;
+    StaticObject* createTree(const Ogre::Vector3& size, const Ogre::Vector3& position,
+                             const TreeConfig& config) override;
     TrenchLine* createFallenTree(const Ogre::Vector3& size, const Ogre::Vector3& position,
-                                 const Ogre::Quaternion& orientation, const TreeConfig& config);
-    // A deck between pairs of start and end points; a height above 0 makes
-    // it flat at that height over the ground under the first start point.
+                                 const Ogre::Quaternion& orientation, const TreeConfig& config) override;
     Platform* createPlatform(const std::vector<Ogre::Vector3>& starts, const std::vector<Ogre::Vector3>& ends,
                              bool bridge, const std::string& topMaterial, const std::string& id, float height,
                              const std::string& endMaterial, bool noCollisionSide1, bool noCollisionSide2,
                              bool noCollisionStart, bool noCollisionEnd, const WallConfig* wallTemplate,
-                             bool aiSeparation);
+                             bool aiSeparation) override;
     // A box of the size standing on the ground under the position.
     StaticObject* createGenericBox(const std::string& meshName, const Ogre::Vector3& position,
                                    const Ogre::Quaternion& orientation, const Ogre::Vector3& size);
-    // A crate outside the world grid stops the program.
     StaticObject* createCrate(const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
-                              const std::string& id);
-    // The collision body of one placed mesh; the parts go to the visual only.
+                              const std::string& id) override;
     StaticObject* createMeshStaticObject(const MeshTemplate& config, const Ogre::Vector3& position,
                                          const Ogre::Quaternion& orientation,
-                                         const std::vector<std::string>& meshParts);
-    // One box per building: the footprint is width by depth cells of 1.5,
-    // standing on the highest ground under its corners.
+                                         const std::vector<std::string>& meshParts) override;
     StaticObject* createBuilding(int32_t floors, int32_t width, int32_t depth, const Ogre::Vector3& position,
                                  const Ogre::Vector3& offset, const Ogre::Quaternion& orientation,
-                                 const BuildingMaterial& material, const std::string& name);
-    // A table with four chairs on the ground, one box for them all.
-    StaticObject* createChairSet(const Ogre::Vector3& position, const Ogre::Quaternion& orientation);
-    void addStaticSpawnPoint(const Placement& placement, bool flag, int32_t id);
+                                 const BuildingMaterial& material, const std::string& name) override;
+    StaticObject* createChairSet(const Ogre::Vector3& position, const Ogre::Quaternion& orientation) override;
+    void addStaticSpawnPoint(const Placement& placement, bool flag, int32_t id) override;
     void addVehicleSpawnPoint(const std::string& name, const Ogre::Vector3& position,
-                              const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids);
-    void addNetworkResolver(const NetworkResolver& resolver);
-    void addGenericNode(const GenericNode& node);
-    // The contour pieces and lines the map loader makes itself go into the
-    // game's lists as the creators' objects do.
-    void listStaticObject(StaticObject* object) { staticObjects.push_back(object); }
-    void listTrenchLine(TrenchLine* line) { trenchLines.push_back(line); }
+                              const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) override;
+    void addNetworkResolver(const NetworkResolver& resolver) override;
+    void addGenericNode(const GenericNode& node) override;
+    void listStaticObject(StaticObject* object) override { staticObjects.push_back(object); }
+    void listTrenchLine(TrenchLine* line) override { trenchLines.push_back(line); }
     // Appends the index when the name is one of the names, compared exactly.
     static void appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
                                     std::vector<int32_t>& out);
@@ -435,33 +387,24 @@ public:
     // the document); without either the program stops. A null map
     // configuration loads the document first.
     const TiXmlElement* getSceneElement(const TiXmlElement* mapConfig, TiXmlDocument& document);
-    // Reads the model's skeleton and the animation set into the blueprint
-    // kept under the name; a name already loaded is left as it is.
     void loadModel(const std::string& name, const TiXmlDocument& modelDocument,
-                   const TiXmlDocument& animationDocument);
+                   const TiXmlDocument& animationDocument) override;
     // The map's objects.svg; reports progress from 0.25 to 0.75.
     void loadMapObjects(const std::string& path);
 
-    // Match flow.
-    // Looks whether a faction has won or lost after bases changed hands.
-    void checkWinConditions();
-    // The soldiers the faction may field now; never negative.
-    int32_t getSoldierCapacity(int32_t factionIndex) const;
-    // The faction's persons that are alive.
-    int32_t countLivingSoldiers(int32_t factionIndex) const;
-    // Whether the point may spawn a soldier of the faction now.
-    bool isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool requireMapFaction) const;
-    // Appends where the faction's soldiers may appear.
+    void checkWinConditions() override;
+    int32_t getSoldierCapacity(int32_t factionIndex) const override;
+    int32_t countLivingSoldiers(int32_t factionIndex) const override;
+    bool isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool requireMapFaction) const override;
     void getSpawnPositions(int32_t factionId, std::vector<Ogre::Vector3>& out, bool preferMapFactionBases,
-                           bool includeDisabled) const;
+                           bool includeDisabled) const override;
     // Static points first, then mobile ones (only enabled ones unless asked).
     void collectSpawnPositions(int32_t factionId, std::vector<Ogre::Vector3>& out, bool requireMapFaction,
                                bool includeDisabled) const;
     // One AI soldier of a drawn group at a random usable point, if any.
     void spawnReinforcement(int32_t factionId);
-    // An AI soldier near the position; false when none could be made or the
-    // metagame was not told.
-    bool spawnSoldier(int32_t factionId, SoldierGroup* group, Person* oldPerson, const Ogre::Vector3& position);
+    bool spawnSoldier(int32_t factionId, SoldierGroup* group, Person* oldPerson,
+                      const Ogre::Vector3& position) override;
     // A new person with its virtual character near the position (kept 10
     // inside the world), taking over what it may of the old person; none
     // when the position lies in no block.
@@ -472,12 +415,9 @@ public:
     int32_t filterRespawnableWeapon(int32_t index) const;
     int32_t filterRespawnableGrenade(int32_t index) const;
     int32_t filterRespawnableCarryItem(int32_t index) const;
-    // A new vehicle; none for an index without a definition or a spawn
-    // record outside the world. A negative owner faction leaves an explicit
-    // owner unset; negative sync ids take the next free ones.
     Vehicle* spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, int32_t spawnPointIndex,
                           int32_t ownerFactionId, bool explicitOwner, int32_t vehicleSyncId, int32_t weaponSyncId,
-                          bool loading);
+                          bool loading) override;
     // Puts a new vehicle (none: through the interaction) or the given one,
     // repaired, onto the point.
     void respawnVehicleAt(Vehicle* vehicle, int32_t specIndex, const VehicleSpawnRecord& point,
@@ -494,9 +434,7 @@ public:
     // Parked named vehicles go to the faction whose soldiers stand by them.
     void updateVehicleHolders();
     void startInitialMatch();
-    // Empties the battle down to the map, its static world and the
-    // factions; the match settings go back to their defaults.
-    void reset();
+    void reset() override;
     // Before a client reads a full snapshot.
     void resetForFullSync();
     // Gives every world block to the base whose block is nearest; once per
@@ -516,19 +454,14 @@ public:
     void countUserCharactersByFaction(std::map<int32_t, int32_t>& counts) const;
     void updateReinforcements(float dt);
     void updateFactionsAndWinTimer(float dt);
-    // Ends the match with the winner (a negative id: nobody).
-    void declareWinner(int32_t factionId);
+    void declareWinner(int32_t factionId) override;
 
     // Objects in motion.
     void updateItems(float dt);
     // A plain item named "FreeItem" + n (one count over the program's life)
     // that shows the model with the texture; the caller owns it.
     FreeItem* createFreeItemObject(const std::string& modelName, const std::string& texture);
-    // A weapon of the definition named "Weapon" + n (one count over the
-    // program's life), magazine full, not listed; the caller owns it. A
-    // negative sync uid takes the next weapon id. None, after an ERROR line,
-    // for an index without a definition.
-    Weapon* createWeapon(int32_t weaponIndex, int32_t syncUid);
+    Weapon* createWeapon(int32_t weaponIndex, int32_t syncUid) override;
     // Loose items near the point, emptying the list first and keeping the
     // kind's list order: within the range (|dx| + |dz|, strictly; a negative
     // range is 1.5) and, for a positive height, at most 0.67 of it below or
@@ -541,12 +474,9 @@ public:
                               float height) const;
     // The same around the block's centre, 3 block widths wide, at any height.
     void gatherFreeWeaponsNearBlock(const WorldBlock* block, std::vector<Weapon*>& out) const;
-    void gatherFreeItemsNearBlock(const WorldBlock* block, std::vector<Grenade*>& out) const;
+    void gatherFreeItemsNearBlock(const WorldBlock* block, std::vector<Grenade*>& out) const override;
     void gatherCarryItemsNearBlock(const WorldBlock* block, std::vector<CarryItem*>& out) const;
-    // Undoes up to that many transformations of the carried item: the
-    // earliest item reached is stored into the equipment in its place.
-    // False when the slot is empty or nothing made the item.
-    bool untransformCarryItem(int32_t steps, Character* character);
+    bool untransformCarryItem(int32_t steps, Character* character) override;
     // One-part ids of the loose items at rest near the character that he
     // may pick up: those that fit his slots, and the others.
     void collectNearbyItems(Character* character, std::vector<PickupId>& fitting,
@@ -559,38 +489,27 @@ public:
     // Short-lived debris of the visual item, listed and in the world; none
     // for an index without a record.
     FreeItem* createVisualItem(int32_t visualItemIndex);
-    // Listed and in the world at the position. A negative sync id keeps the
-    // running id; an empty name reserves the item for nobody. A grenade
-    // with a holder goes into his hand unarmed.
     Grenade* spawnGrenade(int32_t grenadeIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
-                          bool armed, Character* holder, const std::string& reservedFor, int32_t syncId);
+                          bool armed, Character* holder, const std::string& reservedFor, int32_t syncId) override;
     CarryItem* spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
-                              const std::string& reservedFor, int32_t syncId);
+                              const std::string& reservedFor, int32_t syncId) override;
     Weapon* spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
-                        const std::string& reservedFor, int32_t syncId);
-    // The game takes the weapon over as a loose one: timed with its
-    // definition's time in the open, visible and dropped.
-    void addWeapon(Weapon* weapon);
+                        const std::string& reservedFor, int32_t syncId) override;
+    void addWeapon(Weapon* weapon) override;
     // Out of the world and the list, then deleted (listed or not); a null
     // one stops the program.
     void removeGrenade(Grenade* grenade);
     void removeCarryItem(CarryItem* item);
-    // Only unlisted: the weapon stays in the world and the caller keeps it.
-    // One not listed stops the program.
-    void removeWeapon(Weapon* weapon);
-    bool hasWeapon(const Weapon* weapon) const;
-    // The weapon's projectile as a grenade armed at the position, thrown by
-    // the shooter, then moved by the velocity.
+    void removeWeapon(Weapon* weapon) override;
+    bool hasWeapon(const Weapon* weapon) const override;
     void launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
-                          int32_t weaponIndex, int32_t syncId);
+                          int32_t weaponIndex, int32_t syncId) override;
     void collideItems();
     void collideItem(FreeItem* item, bool ignoreCharacters, bool forced, Vehicle* ignoredVehicle);
     void playImpactSound(const Ogre::Vector3& position, int32_t surfaceIndex);
 
-    // Bullets. The velocity is per step; a weapon index without a definition
-    // fires as weapon 0, and nothing without any.
     void fireBullet(const Ogre::Vector3& muzzle, const Ogre::Vector3& velocity, Character* shooter,
-                    int32_t weaponIndex);
+                    int32_t weaponIndex) override;
     void updateBullets(float dt);
     // The nearest of body, static object, ground, vehicle, shield and
     // vehicle shield hit along the segment goes to the bullet.
@@ -611,7 +530,7 @@ public:
     void blastVehicles(const Ogre::Vector3& position, const std::vector<Vehicle*>& list, float radius, float damage,
                        float push, Person* cause, bool makeHitSound);
     void handleVehicleImpact(Vehicle* vehicle, const Ogre::Vector3& position, float radius, float distance,
-                             float damage, float push, Person* cause, bool makeHitSound);
+                             float damage, float push, Person* cause, bool makeHitSound) override;
     void blastCharacters(const Ogre::Vector3& position, const std::vector<Character*>& list, float radius,
                          const std::vector<StaticObject*>& statics, const ProjectileSpec& blast, int32_t kind,
                          int32_t index, Person* cause);
@@ -623,12 +542,11 @@ public:
                                     const Ogre::Vector3& direction, float distance, int32_t& shieldIndex) const;
     bool blastBlockedByTurretShield(const Weapon* weapon, const Ogre::Vector3& origin,
                                     const Ogre::Vector3& direction, float distance, int32_t characterState) const;
-    void destroyStaticObjectsInRange(const Ogre::Vector3& origin, const std::vector<StaticObject*>& list,
-                                     float radius, float damage, bool lineOfSight, bool needsBlast,
-                                     bool needsStab);
-    void destroyStaticObject(StaticObject* object, float distance, float radius, const Ogre::Vector3& direction);
-    // Answers how many loose grenades lay near the attacker.
-    int32_t stab(Character* attacker, const Ogre::Vector3& point, int32_t weaponIndex);
+    void destroyStaticObjectsInRange(const Ogre::Vector3& origin, const std::vector<StaticObject*>& list, float radius,
+                                     float damage, bool lineOfSight, bool needsBlast, bool needsStab) override;
+    void destroyStaticObject(StaticObject* object, float distance, float radius,
+                             const Ogre::Vector3& direction) override;
+    int32_t stab(Character* attacker, const Ogre::Vector3& point, int32_t weaponIndex) override;
 
     // Deaths and the kill feed. Method hints: 1 shot, 2 blast, 3 stab,
     // 4 drive over.
@@ -643,21 +561,18 @@ public:
     void notifyKill(Character* victim, Person* killer, const std::string& itemName, KillTextBuilder text,
                     const RewardPair& pair, int32_t method, const std::string& itemKey);
     uint8_t shootKillCharacter(Character* victim, int32_t bone, const Ogre::Vector3& impulse, Person* shooter,
-                               int32_t weaponIndex, uint8_t flag);
+                               int32_t weaponIndex, uint8_t flag) override;
     void blastKillCharacter(Character* victim, const Ogre::Vector3& direction, float distance, float radius,
-                            Person* cause, int32_t kind, int32_t index);
+                            Person* cause, int32_t kind, int32_t index) override;
     void stabKillCharacter(Character* victim, const Ogre::Vector3& point, const Ogre::Vector3& impulse,
-                           Character* attacker, int32_t weaponIndex, uint8_t flag);
-    void runOverCharacter(Character* victim, const Ogre::Vector3& impulse, Vehicle* vehicle);
-    // No reward, statistics or character_die event.
-    void killCharacterForced(Character* character, uint8_t flag);
+                           Character* attacker, int32_t weaponIndex, uint8_t flag) override;
+    void runOverCharacter(Character* victim, const Ogre::Vector3& impulse, Vehicle* vehicle) override;
+    void killCharacterForced(Character* character, uint8_t flag) override;
 
     void updateVehicles(float dt);
     // Vehicles against statics, each other and the ground.
     void collideVehicles();
-    // Armed grenades that expire with their owner, near the vehicle or on
-    // it, go off the board.
-    void expireGrenadesAtVehicle(Vehicle* vehicle);
+    void expireGrenadesAtVehicle(Vehicle* vehicle) override;
 
     // Characters, squads and block activation.
     // True when a user's character changed block.
@@ -680,40 +595,24 @@ public:
     // The last step of taking a character out of play: reset, unbound and
     // kept in the faction's pool.
     void recycleCharacter(Character* character, int32_t factionId);
-    // Materialises the person in the block at the position; a person that
-    // finds no room (or no body) is deleted. A weapon sync uid of -1 takes
-    // the next free ones.
     void createCharacterForPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position,
-                                  int32_t weaponSyncUid);
-    // Gives the machine's user the character (none: no character).
-    void setUserControl(int32_t machineId, Character* character, bool firstSpawn);
-    TeamInfo* getOrCreateTeamInfo(Character* leader);
-    // Detaches the squad from every soldier AI, then destroys it.
-    void deleteTeamInfo(TeamInfo* team);
+                                  int32_t weaponSyncUid) override;
+    void setUserControl(int32_t machineId, Character* character, bool firstSpawn) override;
+    TeamInfo* getOrCreateTeamInfo(Character* leader) override;
+    void deleteTeamInfo(TeamInfo* team) override;
 
-    // A user's new person and character; a requested position with x below
-    // 0 means none.
-    void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad);
+    void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad) override;
     // The new person's block becomes active and its character the user's;
     // none when no soldier could be made for the person.
     Character* finalizeUserCharacter(Person* person, int32_t machineId);
 
-    // Player records and the online session. Machine ids run from 0 (this
-    // program) to 254; the per-machine lists (records, user characters, both
-    // statistics lists) always have the same length.
-    // Joins (an active record) or leaves (an inactive one) the machine.
-    void setUserInitData(int32_t machineId, const UserInitData& data);
-    // An id outside the list logs a CHECK line and answers an inactive
-    // record.
-    const UserInitData& getUserInitData(int32_t machineId) const;
+    void setUserInitData(int32_t machineId, const UserInitData& data) override;
+    const UserInitData& getUserInitData(int32_t machineId) const override;
     // The leave of an active user on a server.
     void onUserDisconnected(int32_t machineId);
-    // Takes the faction id, colour, squad tag and penalty of the record.
-    void updateUserData(int32_t machineId, const UserInitData& data);
-    // Clears the squad tag and the chosen colour.
-    void resetUserData(int32_t machineId);
-    // Without apply the record is stored unchanged and nobody is told.
-    void setSquadTag(int32_t machineId, const std::string& tag, bool apply);
+    void updateUserData(int32_t machineId, const UserInitData& data) override;
+    void resetUserData(int32_t machineId) override;
+    void setSquadTag(int32_t machineId, const std::string& tag, bool apply) override;
     bool isFriendUser(int32_t machineId) const;
     // A squad tag no active user has; empty when all 256 are taken.
     std::string makeFreeSquadTag() const;
@@ -721,24 +620,18 @@ public:
     static std::string squadTagCode(int32_t number);
     // The k-th lower-case letter; empty outside 0..25.
     static std::string squadTagLetter(int32_t k);
-    // The users section of the snapshot and of event 58; faction -1 gives
-    // every position.
-    void writeUsers(std::ostream& out, int32_t factionFilter);
-    // A client's read of the section; false on a malformed one (more than
-    // 255 slots, a count beyond the bytes, a cut), the rest left unread.
-    bool readUsers(std::istream& in);
-    // Set by the metagame's commander command; clients learn it with the
-    // users.
-    float getCommanderRadioReports() const { return commanderRadioReports; }
-    void setCommanderRadioReports(float value) { commanderRadioReports = value; }
+    void writeUsers(std::ostream& out, int32_t factionFilter) override;
+    bool readUsers(std::istream& in) override;
+    float getCommanderRadioReports() const override { return commanderRadioReports; }
+    void setCommanderRadioReports(float value) override { commanderRadioReports = value; }
     // The slot positions the users sections told ((-1, -1, -1): unknown).
     const std::vector<Ogre::Vector3>& getUserPositions() const { return userPositions; }
     // The user's stored profile, on a server.
     void loadUserProfile(int32_t machineId);
-    bool isServer() const;
-    bool isClient() const;
-    void setServerSettings(const ServerSettings& settings) { serverSettings = settings; }
-    const ClientSettings& getClientSettings() const { return clientSettings; }
+    bool isServer() const override;
+    bool isClient() const override;
+    void setServerSettings(const ServerSettings& settings) override { serverSettings = settings; }
+    const ClientSettings& getClientSettings() const override { return clientSettings; }
     // The modes of every event-sourced part for a server (true) or offline.
     void switchOnlineModes(bool server);
     // A client records its player's requests and mirrors the rest.
@@ -748,8 +641,8 @@ public:
     Network::Client* createClient();
     // Every controller of the kind, and those made later, take the modes.
     void setCharacterControllerModes(bool applying, bool recording);
-    bool isApplyingCharacterControls() const { return applyCharacterControls; }
-    bool isRecordingCharacterControls() const { return recordCharacterControls; }
+    bool isApplyingCharacterControls() const override { return applyCharacterControls; }
+    bool isRecordingCharacterControls() const override { return recordCharacterControls; }
     void setVehicleControllerModes(bool applying, bool recording);
     bool isApplyingVehicleControls() const { return applyVehicleControls; }
     bool isRecordingVehicleControls() const { return recordVehicleControls; }
@@ -758,14 +651,14 @@ public:
     float getPeerPing(int32_t machineId) const;
     uint32_t getLastDisconnectReason() const;
     std::string getHostStatusText(int32_t machineId) const;
-    void getPeerAddress(int32_t machineId, std::string& address, int32_t& port) const;
+    void getPeerAddress(int32_t machineId, std::string& address, int32_t& port) const override;
     const TextTable& getTextTable() const { return texts; }
 
     // The server list entry of a running server: registered when the server
     // is ready (if its settings ask for it), reported on changes and every
     // 300 s, withdrawn when the client goes.
     void registerInServerList();
-    void updateServerListEntry();
+    void updateServerListEntry() override;
     void updateServerListReport(float dt);
     void createServerListClient();
     void destroyServerListClient();
@@ -780,46 +673,44 @@ public:
     void checkBlockSeams() const;
     void classifyBlockWater();
 
-    // Block lookups. A position exactly on a block edge belongs to the block
-    // below the edge.
-    WorldBlock* getBlockAt(const Ogre::Vector3& position) const;
-    int32_t getBlockIndexAt(const Ogre::Vector3& position) const;
-    WorldBlock* getBlock(int32_t column, int32_t row) const;
-    WorldBlock* getBlockByIndex(int32_t index) const;
+    WorldBlock* getBlockAt(const Ogre::Vector3& position) const override;
+    int32_t getBlockIndexAt(const Ogre::Vector3& position) const override;
+    WorldBlock* getBlock(int32_t column, int32_t row) const override;
+    WorldBlock* getBlockByIndex(int32_t index) const override;
     // None outside the grid.
     WorldBlock* getNeighbourBlock(const WorldBlock* block, int32_t columnOffset, int32_t rowOffset) const;
     // The neighbours whose shared border lies within 5 of the position,
     // the diagonal one when both apply.
     void getBlocksNearBorder(const WorldBlock* block, const Ogre::Vector3& position,
                              std::vector<WorldBlock*>& out) const;
-    int32_t getBlockIndex(const WorldBlock* block) const;
-    int32_t getColumnAt(float x) const;
-    int32_t getRowAt(float z) const;
-    int32_t getBlockIndexOf(int32_t column, int32_t row) const { return column + row * blockRows; }
-    int32_t getColumnCount() const { return blockColumns; }
-    int32_t getRowCount() const { return blockRows; }
+    int32_t getBlockIndex(const WorldBlock* block) const override;
+    int32_t getColumnAt(float x) const override;
+    int32_t getRowAt(float z) const override;
+    int32_t getBlockIndexOf(int32_t column, int32_t row) const override { return column + row * blockRows; }
+    int32_t getColumnCount() const override { return blockColumns; }
+    int32_t getRowCount() const override { return blockRows; }
     void getBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
-                       int32_t& lastRow, int32_t radius) const;
+                       int32_t& lastRow, int32_t radius) const override;
     void getWideBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
-                           int32_t& lastRow, int32_t radius) const;
-    static int32_t getBlockRangeScale() { return 2; }
+                           int32_t& lastRow, int32_t radius) const override;
     // A base's capture zone spans fewer columns and rows than this.
     static int32_t getMaxBaseBlockSpan() { return 5; }
-    const std::vector<WorldBlock*>& getWorldBlocks() const { return worldBlocks; }
-    const std::vector<WorldBlock*>& getFactionBorderBlocks(int32_t factionIndex) const;
+    const std::vector<WorldBlock*>& getWorldBlocks() const override { return worldBlocks; }
+    const std::vector<WorldBlock*>& getFactionBorderBlocks(int32_t factionIndex) const override;
 
     // The ground under a position: a walkable static object of the block
     // (or a boundary when asked), else a platform above 0, else the terrain.
     // Without a block the block at the position is looked up.
     float getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr, WorldBlock* block = nullptr,
                           Platform** platform = nullptr, bool includeBoundaries = false) const;
-    float getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal, WorldBlock* block) const;
-    float getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock* block, Platform** platform) const;
+    float getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal,
+                                    WorldBlock* block) const override;
+    float getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock* block,
+                                    Platform** platform) const override;
     // Boundaries count as ground here.
     float getGroundHeightWithBoundaries(const Ogre::Vector3& position, WorldBlock* block) const;
-    // Platforms and terrain only.
     float getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr,
-                                   WorldBlock* block = nullptr, Platform** platform = nullptr) const;
+                                   WorldBlock* block = nullptr, Platform** platform = nullptr) const override;
     float getPlatformOrTerrainHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal,
                                                WorldBlock* block) const {
         return getGroundHeightAndNormal(position, &normal, block, nullptr);
@@ -828,33 +719,22 @@ public:
                                                Platform** platform) const {
         return getGroundHeightAndNormal(position, nullptr, block, platform);
     }
-    // The water surface lies at the same height everywhere.
-    float getWaterLevel(const Ogre::Vector3& position) const {
+    float getWaterLevel(const Ogre::Vector3& position) const override {
         (void)position;
         return WATER_LEVEL;
     }
 
-    // The id of a tag name; a new name gets the number of names known so far.
-    int32_t getTagId(const std::string& name);
-    // Appends the element's tag names and their ids (registering new ones).
-    void readTags(const TiXmlElement* element, std::vector<std::string>& names, std::vector<int32_t>& ids);
-    // An instance class and key read from the element's two attributes and
-    // resolved to a definition index; the key goes to key when asked for.
+    int32_t getTagId(const std::string& name) override;
+    void readTags(const TiXmlElement* element, std::vector<std::string>& names, std::vector<int32_t>& ids) override;
     void readInstanceSpec(const TiXmlElement* element, const std::string& className, const std::string& keyName,
-                          int32_t& instanceClass, int32_t& index, std::string* key = nullptr);
-    // The index of the definition of the class with exactly that key; no
-    // match (or an empty key) leaves the index as it was.
-    void resolveInstanceKey(int32_t instanceClass, const std::string& key, int32_t& index);
-    // A projectile's blast (kind 0 bullet, 1 grenade) around the position.
+                          int32_t& instanceClass, int32_t& index, std::string* key = nullptr) override;
+    void resolveInstanceKey(int32_t instanceClass, const std::string& key, int32_t& index) override;
     void createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
-                         Person* person);
-    // Equipment choice.
-    // A random definition index of the soldier group's weapons (grenades,
-    // carry items) of the slot available at the authority, by weight; -1
-    // when none. Without include all only items a respawning player may take
-    // count. A negative slot means any.
-    int32_t chooseWeapon(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority, bool includeAll);
-    int32_t chooseGrenade(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority, bool includeAll);
+                         Person* person) override;
+    int32_t chooseWeapon(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority,
+                         bool includeAll) override;
+    int32_t chooseGrenade(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority,
+                          bool includeAll) override;
     int32_t chooseCarryItem(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority,
                             bool includeAll);
     // Among all carry items, as a soldier of authority 1 may carry them.
@@ -868,48 +748,35 @@ public:
     // half of each capacity.
     void buyItemsWithJobPoints(Person* person);
 
-    // A new instance of the definition of that class; index -1 creates none.
     void createInstance(int32_t instanceClass, int32_t index, const Ogre::Vector3& position,
                         const Ogre::Vector3& velocity, const Ogre::Quaternion& orientation, int32_t factionId,
-                        Person* person, bool activated, const std::string& key);
-    // Lets the character's weapon (weapon flag not negative) and carried
-    // item turn the state a hit causes, using the item up when it says so.
+                        Person* person, bool activated, const std::string& key) override;
     void consumeModifierItems(Character* character, int32_t weaponFlag,
-                              std::vector<CharacterStateModifier> ItemModifiers::*kind, int32_t& state);
-    bool hasTag(const std::string& name) const;
-    const std::map<std::string, int32_t>& getTagTable() const { return tags; }
+                              std::vector<CharacterStateModifier> ItemModifiers::*kind, int32_t& state) override;
+    bool hasTag(const std::string& name) const override;
+    const std::map<std::string, int32_t>& getTagTable() const override { return tags; }
     const HotkeyTable& getHotkeys() const { return hotkeys; }
 
-    RewardConfig& getRewardConfig() { return rewardConfig; }
-    const RewardConfig& getRewardConfig() const { return rewardConfig; }
-    std::vector<SquadConfig*>& getSquadConfigs() { return squadConfigs; }
-    // For the loaders that append definitions.
-    std::vector<VehicleSpec*>& getVehicleSpecs() { return vehicleSpecs; }
-    std::vector<StaticObjectSpec*>& getStaticObjectSpecs() { return staticObjectSpecs; }
-    // Null for an index outside the list.
-    SquadConfig* getSquadConfig(int32_t index) const;
-    std::vector<StatsCounterConfig*>& getStatsCounterConfigs() { return statsCounterConfigs; }
-    // The definition lists the loaders append to; a definition's index is its
-    // position.
-    std::vector<WeaponSpec*>& getWeaponSpecs() { return weaponSpecs; }
-    std::vector<GrenadeSpec*>& getProjectileSpecs() { return grenadeSpecs; }
-    std::vector<CallSpec*>& getCallSpecs() { return callSpecs; }
-    std::vector<BulletSpec*>& getBulletSpecs() { return bulletSpecs; }
-    std::vector<VisualItemSpec*>& getVisualItems() { return visualItemSpecs; }
-    std::vector<CarryItemSpec*>& getCarryItemSpecs() { return carryItemSpecs; }
-    const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const { return statsCounterConfigs; }
-    // Replaces the per-faction entries of the match settings.
-    void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list);
+    RewardConfig& getRewardConfig() override { return rewardConfig; }
+    const RewardConfig& getRewardConfig() const override { return rewardConfig; }
+    std::vector<SquadConfig*>& getSquadConfigs() override { return squadConfigs; }
+    std::vector<VehicleSpec*>& getVehicleSpecs() override { return vehicleSpecs; }
+    std::vector<StaticObjectSpec*>& getStaticObjectSpecs() override { return staticObjectSpecs; }
+    SquadConfig* getSquadConfig(int32_t index) const override;
+    std::vector<StatsCounterConfig*>& getStatsCounterConfigs() override { return statsCounterConfigs; }
+    std::vector<WeaponSpec*>& getWeaponSpecs() override { return weaponSpecs; }
+    std::vector<GrenadeSpec*>& getProjectileSpecs() override { return grenadeSpecs; }
+    std::vector<CallSpec*>& getCallSpecs() override { return callSpecs; }
+    std::vector<BulletSpec*>& getBulletSpecs() override { return bulletSpecs; }
+    std::vector<VisualItemSpec*>& getVisualItems() override { return visualItemSpecs; }
+    std::vector<CarryItemSpec*>& getCarryItemSpecs() override { return carryItemSpecs; }
+    const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const override { return statsCounterConfigs; }
+    void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list) override;
 
-    // Registers the faction under its index (replacing one of the same
-    // index) and gives it an empty list of border blocks.
-    void addFaction(Faction* faction);
-    // Takes a character out of play into its faction's pool of characters.
-    void removeCharacter(Character* character);
-    // Removes the person from the person list and destroys it.
-    void deletePerson(Person* person);
-    // A new person bound to this game, at the end of the person list.
-    Person* createPerson();
+    void addFaction(Faction* faction) override;
+    void removeCharacter(Character* character) override;
+    void deletePerson(Person* person) override;
+    Person* createPerson() override;
     // A soldier of a loaded model ("soldierEntity" + n, one count over the
     // program's life) with the model's skeleton, animations and knife,
     // standing at a drawn start place; the model index is the model's place
@@ -917,61 +784,51 @@ public:
     // and puts him into play.
     Character* createCharacter(const std::string& modelName, int32_t modelIndex, int32_t soldierGroupId,
                                const Ogre::ColourValue& colour);
-    // The faction a user who asks for one is given.
-    int32_t chooseUserFaction(int32_t requestedFactionId);
+    int32_t chooseUserFaction(int32_t requestedFactionId) override;
 
-    World* getWorld() const { return world.get(); }
+    World* getWorld() const override { return world.get(); }
     Fog* getFog() const { return fog.get(); }
-    const std::vector<TerrainLayer>& getTerrainLayers() const { return terrainLayers; }
-    // The tagged map layers ("layer2.night") the map configuration includes.
-    const std::set<std::string>& getLayerTags() const { return layerTags; }
-    std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
-    void setTerrainLayers(const std::vector<TerrainLayer>& layers) { terrainLayers = layers; }
-    static const char* getSessionResourceGroup() { return SESSION_RESOURCE_GROUP; }
+    const std::vector<TerrainLayer>& getTerrainLayers() const override { return terrainLayers; }
+    const std::set<std::string>& getLayerTags() const override { return layerTags; }
+    std::vector<TerrainLayer>& getTerrainLayers() override { return terrainLayers; }
+    void setTerrainLayers(const std::vector<TerrainLayer>& layers) override { terrainLayers = layers; }
     const std::vector<Person*>& getPersons() const { return persons; }
-    const std::vector<Character*>& getCharacters() const { return characters; }
+    const std::vector<Character*>& getCharacters() const override { return characters; }
     const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
-    const std::map<int32_t, Faction*>& getFactions() const { return factions; }
-    const std::vector<Vehicle*>& getVehicles() const { return vehicles; }
-    // Per machine id; null where the machine has no soldier.
-    const std::vector<Character*>& getUserCharacters() const { return userCharacters; }
-    const std::vector<GovernArea*>& getGovernAreas() const { return governAreas; }
-    // A base of the map, with the next id; its zone spans size around centre.
+    const std::map<int32_t, Faction*>& getFactions() const override { return factions; }
+    const std::vector<Vehicle*>& getVehicles() const override { return vehicles; }
+    const std::vector<Character*>& getUserCharacters() const override { return userCharacters; }
+    const std::vector<GovernArea*>& getGovernAreas() const override { return governAreas; }
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
-                           const std::string& key, int32_t mapFactionIndex, bool capturable);
-    // The bases whose owner is in the relation (0 same, 1 other, 2 any) to
-    // the faction, in list order; the owner -1 is of no faction.
-    std::vector<GovernArea*> getBasesByRelation(int32_t relationMode, int32_t factionId) const;
-    std::vector<GovernArea*> getBasesOwnedBy(int32_t factionId) const;
+                           const std::string& key, int32_t mapFactionIndex, bool capturable) override;
+    std::vector<GovernArea*> getBasesByRelation(int32_t relationMode, int32_t factionId) const override;
+    std::vector<GovernArea*> getBasesOwnedBy(int32_t factionId) const override;
     // Owned bases that the map gave to a faction.
     std::vector<GovernArea*> getMapBasesOwnedBy(int32_t factionId) const;
-    // Nearest by block centres; the earlier base wins a tie. None when no
-    // base qualifies.
-    GovernArea* findNearestForeignBase(const WorldBlock* block, int32_t factionId) const;
+    GovernArea* findNearestForeignBase(const WorldBlock* block, int32_t factionId) const override;
     // Owner -1 finds the unowned bases.
     GovernArea* findNearestBaseOwnedBy(const WorldBlock* block, int32_t ownerId) const;
-    // The centre of the nearest foreign base's block.
-    bool findNearestForeignBasePosition(const WorldBlock* block, int32_t factionId, Ogre::Vector3& position) const;
+    bool findNearestForeignBasePosition(const WorldBlock* block, int32_t factionId,
+                                        Ogre::Vector3& position) const override;
     const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
 
     float getDayAngle() const { return dayAngle; }
     float getStartingDayPhase() const { return startingDayPhase; }
     float getDayDuration() const { return dayDuration; }
-    const std::string& getSaveGameName() const { return saveGameName; }
+    const std::string& getSaveGameName() const override { return saveGameName; }
     int32_t getSaveGameVersion() const { return saveGameVersion; }
-    static int32_t getGameVersion() { return GAME_VERSION; }
-    bool isSlaveMode() const { return slaveMode; }
+    bool isSlaveMode() const override { return slaveMode; }
     bool isMapMode() const { return mapMode; }
     bool isDebugMode() const { return debugMode; }
     void setDebugMode(bool on) { debugMode = on; }
-    bool isPaused() const { return paused; }
+    bool isPaused() const override { return paused; }
     // Refused (stays unpaused) while a network host exists; a change is
     // reported to the metagame.
     void setPaused(bool on);
-    bool isMapFlipped() const { return mapFlipped; }
-    bool isGameOver() const { return gameOver; }
-    int32_t getWinnerFactionId() const { return winnerFactionId; }
-    int32_t getLagMode() const { return lagMode; }
+    bool isMapFlipped() const override { return mapFlipped; }
+    bool isGameOver() const override { return gameOver; }
+    int32_t getWinnerFactionId() const override { return winnerFactionId; }
+    int32_t getLagMode() const override { return lagMode; }
     const Ogre::Vector3& getViewPoint() const { return viewPoint; }
     void setViewPoint(const Ogre::Vector3& point) { viewPoint = point; }
     const std::string& getMapConfigName() const { return mapConfigName; }
@@ -979,74 +836,71 @@ public:
     const std::string& getCampaignCompletionKey() const { return campaignCompletionKey; }
     const std::string& getMapName() const { return mapName; }
     int32_t getTargetTagId() const { return targetTagId; }
-    int32_t getDeniedInPenaltyTagId() const { return deniedInPenaltyTagId; }
+    int32_t getDeniedInPenaltyTagId() const override { return deniedInPenaltyTagId; }
 
     const ProfilingTimer& getSectionTimer(Section section) const { return sectionTimers[section]; }
-    Verlet::ParticleSystem* getBodyParticleSystem() const { return bodyParticles; }
-    Verlet::ParticleSystem* getItemParticleSystem() const { return itemParticles; }
-    GameInputHandler* getInputHandler() const { return inputHandler; }
-    AiSystem* getAiSystem() const { return aiSystem; }
-    Interaction* getInteraction() const { return interaction; }
-    GameInput* getGameInput() const { return gameInput; }
-    Visual::HudInterface* getHud() const { return hud; }
-    Network::Host* getNetworkHost() const { return networkHost; }
+    Verlet::ParticleSystem* getBodyParticleSystem() const override { return bodyParticles; }
+    Verlet::ParticleSystem* getItemParticleSystem() const override { return itemParticles; }
+    GameInputHandler* getInputHandler() const override { return inputHandler; }
+    AiSystem* getAiSystem() const override { return aiSystem; }
+    Interaction* getInteraction() const override { return interaction; }
+    GameInput* getGameInput() const override { return gameInput; }
+    Visual::HudInterface* getHud() const override { return hud; }
+    Network::Host* getNetworkHost() const override { return networkHost; }
     // The game owns the host from here on; stopOnline deletes it.
     void setNetworkHost(Network::Host* host);
     float getInactiveBlockTimer() const { return inactiveBlockTimer; }
     float getStatsTimer() const { return statsTimer; }
     float getStayingAliveTimer() const { return stayingAliveTimer; }
-    const std::vector<UserInitData>& getUserInitData() const { return userInitData; }
-    bool isNoSimulation() const { return noSimulation; }
-    Crosshair* getCrosshair() const { return crosshair; }
+    const std::vector<UserInitData>& getUserInitData() const override { return userInitData; }
+    bool isNoSimulation() const override { return noSimulation; }
+    Crosshair* getCrosshair() const override { return crosshair; }
     ChatLog* getChatLog() const { return chatLog; }
-    Visual::EffectSystemInterface* getEffectSystem() const { return effectSystem; }
-    Visual::ManagerInterface* getVisualManager() const { return visualManager; }
-    Aural::ManagerInterface* getAuralManager() const { return auralManager; }
-    RoadNetwork* getRoadNetwork() const { return roadNetwork; }
-    RoadNetwork* getWaterNetwork() const { return waterNetwork; }
-    // The map's general settings, written by the materials layer of its
-    // drawing.
-    const Ogre::ColourValue& getDayColour() const { return dayColour; }
-    void setDayColour(const Ogre::ColourValue& colour) { dayColour = colour; }
-    const Ogre::ColourValue& getNightColour() const { return nightColour; }
-    void setNightColour(const Ogre::ColourValue& colour) { nightColour = colour; }
-    bool getRandomizeFactionIndex() const { return randomizeFactionIndex; }
-    void setRandomizeFactionIndex(bool on) { randomizeFactionIndex = on; }
-    void setMapFlipped(bool on) { mapFlipped = on; }
+    Visual::EffectSystemInterface* getEffectSystem() const override { return effectSystem; }
+    Visual::ManagerInterface* getVisualManager() const override { return visualManager; }
+    Aural::ManagerInterface* getAuralManager() const override { return auralManager; }
+    RoadNetwork* getRoadNetwork() const override { return roadNetwork; }
+    RoadNetwork* getWaterNetwork() const override { return waterNetwork; }
+    const Ogre::ColourValue& getDayColour() const override { return dayColour; }
+    void setDayColour(const Ogre::ColourValue& colour) override { dayColour = colour; }
+    const Ogre::ColourValue& getNightColour() const override { return nightColour; }
+    void setNightColour(const Ogre::ColourValue& colour) override { nightColour = colour; }
+    bool getRandomizeFactionIndex() const override { return randomizeFactionIndex; }
+    void setRandomizeFactionIndex(bool on) override { randomizeFactionIndex = on; }
+    void setMapFlipped(bool on) override { mapFlipped = on; }
     const std::string& getAmbienceDaySound() const { return ambienceDaySound; }
-    void setAmbienceDaySound(const std::string& name) { ambienceDaySound = name; }
+    void setAmbienceDaySound(const std::string& name) override { ambienceDaySound = name; }
     const std::string& getAmbienceAlertDaySound() const { return ambienceAlertDaySound; }
-    void setAmbienceAlertDaySound(const std::string& name) { ambienceAlertDaySound = name; }
+    void setAmbienceAlertDaySound(const std::string& name) override { ambienceAlertDaySound = name; }
     const std::string& getAmbienceNightSound() const { return ambienceNightSound; }
-    void setAmbienceNightSound(const std::string& name) { ambienceNightSound = name; }
+    void setAmbienceNightSound(const std::string& name) override { ambienceNightSound = name; }
     const std::string& getAmbienceAlertNightSound() const { return ambienceAlertNightSound; }
-    void setAmbienceAlertNightSound(const std::string& name) { ambienceAlertNightSound = name; }
-    void setDayDuration(float seconds) { dayDuration = seconds; }
-    void setStartingDayPhase(float phase) { startingDayPhase = phase; }
-    void setMapName(const std::string& name) { mapName = name; }
-    std::map<std::string, std::vector<Ogre::Vector2>>& getTextureGroups() { return textureGroups; }
-    std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() { return textureSequences; }
-    RoadNetwork* getGroundNetwork() const { return groundNetwork; }
-    WorldSituation* getWorldSituation() const { return worldSituation; }
-    Settings* getSettings() const { return settings; }
-    ProfileManager* getProfileManager() const { return profileManager; }
-    Journal* getJournal() const { return journal; }
+    void setAmbienceAlertNightSound(const std::string& name) override { ambienceAlertNightSound = name; }
+    void setDayDuration(float seconds) override { dayDuration = seconds; }
+    void setStartingDayPhase(float phase) override { startingDayPhase = phase; }
+    void setMapName(const std::string& name) override { mapName = name; }
+    std::map<std::string, std::vector<Ogre::Vector2>>& getTextureGroups() override { return textureGroups; }
+    std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() override {
+        return textureSequences;
+    }
+    RoadNetwork* getGroundNetwork() const override { return groundNetwork; }
+    WorldSituation* getWorldSituation() const override { return worldSituation; }
+    Settings* getSettings() const override { return settings; }
+    ProfileManager* getProfileManager() const override { return profileManager; }
+    Journal* getJournal() const override { return journal; }
     UserStats* getSummaryStats() const { return summaryStats; }
 
     // Texts and chat.
     // Reads a translation file; files it names are read first, each once.
     void loadTexts(const std::string& path);
     void readTranslation(const TiXmlElement* element);
-    // The key itself when it has no translation.
-    std::string getText(const std::string& key, bool warn);
-    // A present attribute: its translation into text and its own text into
-    // rawKey when given; an absent one leaves both.
+    std::string getText(const std::string& key, bool warn) override;
     void readTranslatedText(const TiXmlElement* element, const std::string& name, std::string& text,
-                            std::string* rawKey = nullptr);
-    void addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value, float strength);
-    // From the commander when the machine id is not a user's.
-    void addChatLine(int32_t machineId, const std::string& text, int32_t value);
-    Ogre::ColourValue getChatColour(int32_t machineId, bool useUserColour) const;
+                            std::string* rawKey = nullptr) override;
+    void addCommanderMessage(const std::string& text, const Ogre::ColourValue& colour, float value,
+                             float strength) override;
+    void addChatLine(int32_t machineId, const std::string& text, int32_t value) override;
+    Ogre::ColourValue getChatColour(int32_t machineId, bool useUserColour) const override;
     const TextTable& getTexts() const { return texts; }
 
     // The summary profile in the base data folder, and the users' stored
@@ -1056,25 +910,14 @@ public:
     void clearUserProfiles();
     std::string getSummaryProfilePath() const;
 
-    // Objects near a block: the 3 by 3 blocks around it when narrow, else
-    // 5 by 5; rows ascending, columns ascending within a row.
-    void getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const;
-    // Vehicles count only while nearly still, unless moving ones are asked
-    // for (a broken vehicle always counts).
+    void getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const override;
     void getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
-                                   bool withShields, bool narrow, bool withMovingVehicles) const;
-    // Appends to the list.
-    void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
-    // Appends the active vehicles standing within half a block of the
-    // block's centre.
-    void getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& out) const;
-    // The character's faction has no comms, or an intact enemy vehicle that
-    // jams radios stands near his block.
-    bool isRadioJammedFor(const Character* character) const;
-    // The nearest static object the ray hits among those of the block and
-    // of the blocks along the ray; false, null and -1.0 when none.
+                                   bool withShields, bool narrow, bool withMovingVehicles) const override;
+    void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const override;
+    void getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& out) const override;
+    bool isRadioJammedFor(const Character* character) const override;
     bool findFirstStaticHitByRay(const Ogre::Ray& ray, WorldBlock* block, StaticObject** object, float* distance,
-                                 bool walkableOnly = false) const;
+                                 bool walkableOnly = false) const override;
     // Appends the static objects of every block the first 70 units of the
     // ray cross on the ground, except those of the skipped block.
     void collectStaticsAlongRay(const Ogre::Vector3& origin, const Ogre::Vector3& direction,
@@ -1083,96 +926,77 @@ public:
     // corner blocks of diagonal steps; a block may come more than once.
     void getBlocksAlongLine(const Ogre::Vector3& from, const Ogre::Vector3& to,
                             std::vector<WorldBlock*>& out) const;
-    // Some block along the ground line holds water; with bridges allowed a
-    // water block that has platforms does not count.
-    bool lineCrossesWater(const Ogre::Vector3& from, const Ogre::Vector3& to, bool allowBridges) const;
-    // The segment itself (not its extension) crosses a wall, fence or
-    // contour line of the blocks along it.
-    bool lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3& to) const;
+    bool lineCrossesWater(const Ogre::Vector3& from, const Ogre::Vector3& to, bool allowBridges) const override;
+    bool lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3& to) const override;
     void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
                              int32_t* shieldIndex) const;
 
-    // Lookups by id: the first match in list order.
-    Vehicle* findVehicle(int32_t id) const;
-    StaticObject* findStaticObject(int32_t id) const;
-    Character* findCharacterByPersonId(int32_t personId) const;
-    Person* findPerson(int32_t id) const;
-    Weapon* findWeaponBySyncUid(int32_t id) const;
-    Grenade* findGrenadeBySyncUid(int32_t id) const;
-    CarryItem* findCarryItem(int32_t id) const;
-    GovernArea* findGovernArea(int32_t id) const;
-    Character* findCharacterOfPerson(const Person* person) const;
-    // The person itself while it is still listed.
-    Person* getValidPerson(Person* person) const;
-    Faction* getFaction(int32_t id) const;
-    bool hasTeamInfo(Character* leader) const;
+    Vehicle* findVehicle(int32_t id) const override;
+    StaticObject* findStaticObject(int32_t id) const override;
+    Character* findCharacterByPersonId(int32_t personId) const override;
+    Person* findPerson(int32_t id) const override;
+    Weapon* findWeaponBySyncUid(int32_t id) const override;
+    Grenade* findGrenadeBySyncUid(int32_t id) const override;
+    CarryItem* findCarryItem(int32_t id) const override;
+    GovernArea* findGovernArea(int32_t id) const override;
+    Character* findCharacterOfPerson(const Person* person) const override;
+    Person* getValidPerson(Person* person) const override;
+    Faction* getFaction(int32_t id) const override;
+    bool hasTeamInfo(Character* leader) const override;
 
-    // Specification lookups; null for an index outside the list.
-    WeaponSpec* getWeaponSpec(int32_t index) const;
-    VehicleSpec* getVehicleSpec(int32_t index) const;
-    StaticObjectSpec* getStaticObjectSpec(int32_t index) const;
-    StaticObjectSpec* getDefaultStaticObjectSpec() const;
+    WeaponSpec* getWeaponSpec(int32_t index) const override;
+    VehicleSpec* getVehicleSpec(int32_t index) const override;
+    StaticObjectSpec* getStaticObjectSpec(int32_t index) const override;
+    StaticObjectSpec* getDefaultStaticObjectSpec() const override;
     VisualItemSpec* getVisualItem(int32_t index) const;
     BulletSpec* getBulletSpec(int32_t index) const;
-    GrenadeSpec* getProjectileSpec(int32_t index) const;
-    CarryItemSpec* getCarryItemSpec(int32_t index) const;
-    CallSpec* getCallSpec(int32_t index) const;
-    const std::vector<SquadConfig*>& getSquadConfigs() const { return squadConfigs; }
-    // The shared part of the definition a key names; none for kind 4 or an
-    // index without a definition.
-    ItemSpecification* getItemSpecification(const ItemKey& key) const;
-    // 0 when the key names no definition.
-    float getItemEncumbrance(const ItemKey& key) const;
-    std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const;
-    std::vector<GrenadeSpec*> findProjectileSpecsBySlot(int32_t slot) const;
-    std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const;
-    const std::vector<VehicleSpec*>& getVehicleSpecs() const { return vehicleSpecs; }
-    const std::vector<WeaponSpec*>& getWeaponSpecs() const { return weaponSpecs; }
-    const std::vector<GrenadeSpec*>& getProjectileSpecs() const { return grenadeSpecs; }
-    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const { return carryItemSpecs; }
-    const std::vector<CallSpec*>& getCallSpecs() const { return callSpecs; }
-    const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const { return staticObjectSpecs; }
-    const std::vector<VisualItemSpec*>& getVisualItems() const { return visualItemSpecs; }
+    GrenadeSpec* getProjectileSpec(int32_t index) const override;
+    CarryItemSpec* getCarryItemSpec(int32_t index) const override;
+    CallSpec* getCallSpec(int32_t index) const override;
+    const std::vector<SquadConfig*>& getSquadConfigs() const override { return squadConfigs; }
+    ItemSpecification* getItemSpecification(const ItemKey& key) const override;
+    float getItemEncumbrance(const ItemKey& key) const override;
+    std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const override;
+    std::vector<GrenadeSpec*> findProjectileSpecsBySlot(int32_t slot) const override;
+    std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const override;
+    const std::vector<VehicleSpec*>& getVehicleSpecs() const override { return vehicleSpecs; }
+    const std::vector<WeaponSpec*>& getWeaponSpecs() const override { return weaponSpecs; }
+    const std::vector<GrenadeSpec*>& getProjectileSpecs() const override { return grenadeSpecs; }
+    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const override { return carryItemSpecs; }
+    const std::vector<CallSpec*>& getCallSpecs() const override { return callSpecs; }
+    const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const override { return staticObjectSpecs; }
+    const std::vector<VisualItemSpec*>& getVisualItems() const override { return visualItemSpecs; }
     int32_t getBulletSpecCount() const { return int32_t(bulletSpecs.size()); }
     int32_t getVisualItemCount() const { return int32_t(visualItemSpecs.size()); }
 
-    // Users and machine ids. Machine ids that come from outside are checked:
-    // a bad one is logged and answered with nothing.
-    bool getCharacterMachineId(const Character* character, int32_t* machineId = nullptr) const;
-    bool getMachineIdOfPerson(const Person* person, int32_t* machineId = nullptr) const;
-    bool isLocalUserCharacter(const Character* character) const;
-    int32_t getLocalMachineId() const;
-    // The name in the local machine's player record when it is a player's
-    // (its player id is not 0); empty on a machine without a local player.
-    std::string getLocalPlayerName() const;
-    Character* getPlayerCharacter() const;
-    int32_t getPlayerFactionId() const;
+    bool getCharacterMachineId(const Character* character, int32_t* machineId = nullptr) const override;
+    bool getMachineIdOfPerson(const Person* person, int32_t* machineId = nullptr) const override;
+    bool isLocalUserCharacter(const Character* character) const override;
+    int32_t getLocalMachineId() const override;
+    std::string getLocalPlayerName() const override;
+    Character* getPlayerCharacter() const override;
+    int32_t getPlayerFactionId() const override;
     void setUserCharacter(int32_t machineId, Character* character);
     void applyUserFlag(int32_t machineId, bool penalty);
-    void getUserStatsOfCharacter(const Character* character, UserStats** user, UserStats** summary,
-                                 UserStats** faction, UserStats** match, bool withFaction);
+    void getUserStatsOfCharacter(const Character* character, UserStats** user, UserStats** summary, UserStats** faction,
+                                 UserStats** match, bool withFaction) override;
     void getUserStatsOfPerson(const Person* person, UserStats** user, UserStats** summary, UserStats** faction,
-                              UserStats** match, bool withFaction);
-    void addUserStatsText(const Character* character, const std::string& text);
-    const std::vector<UserStats>& getUserStats() const { return userStats; }
-    const std::vector<UserStats>& getUserMatchStats() const { return userMatchStats; }
+                              UserStats** match, bool withFaction) override;
+    void addUserStatsText(const Character* character, const std::string& text) override;
+    const std::vector<UserStats>& getUserStats() const override { return userStats; }
+    const std::vector<UserStats>& getUserMatchStats() const override { return userMatchStats; }
     const std::vector<UserStats>& getFactionStats() const { return factionStats; }
     bool copyUserStats(int32_t machineId, UserStats& out) const;
     bool copyUserMatchStats(int32_t machineId, UserStats& out) const;
-    // A player's statistics restored from a stored profile; an id outside
-    // the list changes nothing.
-    bool setUserStats(int32_t machineId, const UserStats& stats);
-    bool setUserMatchStats(int32_t machineId, const UserStats& stats);
-    // Hands the machine's statistics to the platform's achievements.
-    void syncUserAchievements(int32_t machineId);
+    bool setUserStats(int32_t machineId, const UserStats& stats) override;
+    bool setUserMatchStats(int32_t machineId, const UserStats& stats) override;
+    void syncUserAchievements(int32_t machineId) override;
     // With team kills as score every other person counts.
     bool isHostileForScore(const Person* person, const Character* character) const;
 
-    // Rewards and radio calls. XP goes through changeXp, RP through
-    // changeRp; the XP factor is capped at 1, the RP factor is not.
-    void giveReward(Person* person, const Ogre::Vector3& position, const RewardPair& pair, float factor);
-    void changeXp(Person* person, const Ogre::Vector3& position, const RewardValue& value, float factor);
-    void changeRp(Person* person, const Ogre::Vector3& position, float amount);
+    void giveReward(Person* person, const Ogre::Vector3& position, const RewardPair& pair, float factor) override;
+    void changeXp(Person* person, const Ogre::Vector3& position, const RewardValue& value, float factor) override;
+    void changeRp(Person* person, const Ogre::Vector3& position, float amount) override;
     void rewardKill(Character* victim, Person* killer, const RewardPair& enemyPair, const RewardPair& friendlyPair,
                     uint8_t flag);
     // A hostile kill's pair is shared with a gunner's driver or a shielded
@@ -1180,32 +1004,25 @@ public:
     void rewardKillWithShare(Character* victim, Person* killer, const RewardPair& enemyPair,
                              const RewardPair& friendlyPair);
     void shareKillReward(Person* killer, float& factor, const RewardPair& pair, float victimAuthority);
-    // Queues the call for the faction; a call that consumes rank points is
-    // paid by the caller's person.
-    void requestCall(const Ogre::Vector3& position, int32_t callIndex, Character* character, int32_t factionId);
+    void requestCall(const Ogre::Vector3& position, int32_t callIndex, Character* character,
+                     int32_t factionId) override;
 
-    // Vehicles for the soldier AI and virtual squads.
     Vehicle* chooseVehicleFor(int32_t factionId, WorldBlock* block, int32_t squadSize, const Ogre::Vector3& from,
                               const Ogre::Vector3& to, bool wantGunner, bool ignoreDistance, int32_t range,
-                              bool requireDriverSlot);
+                              bool requireDriverSlot) override;
     bool evaluateGunnerVehicle(Person* person, const Ogre::Vector3& position, WorldBlock* block, Vehicle* vehicle,
-                               bool checkEnemies, VehicleTask* task);
-    Vehicle* findVehicleForPerson(Person* person, const Ogre::Vector3& position, WorldBlock* block,
-                                  bool inBlockOnly, bool checkEnemies, VehicleTask* task);
-    // The block of another base the faction owns, at random; none when it
-    // owns no other.
-    WorldBlock* pickOtherOwnBaseBlock(int32_t factionId, GovernArea* avoid);
-    Ogre::Vector3 getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpecIndex, const Ogre::Vector3& fallback);
-    // Appends the neighbours across the block's edges (x side, z side and
-    // their diagonal) whose shared edge lies within 5 of the position.
-    void addBlocksNearEdges(const Ogre::Vector3& position, WorldBlock* block, std::vector<WorldBlock*>& out) const;
+                               bool checkEnemies, VehicleTask* task) override;
+    Vehicle* findVehicleForPerson(Person* person, const Ogre::Vector3& position, WorldBlock* block, bool inBlockOnly,
+                                  bool checkEnemies, VehicleTask* task) override;
+    WorldBlock* pickOtherOwnBaseBlock(int32_t factionId, GovernArea* avoid) override;
+    Ogre::Vector3 getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpecIndex,
+                                          const Ogre::Vector3& fallback) override;
+    void addBlocksNearEdges(const Ogre::Vector3& position, WorldBlock* block,
+                            std::vector<WorldBlock*>& out) const override;
 
-    // The soldier AI's sight, cover and targets. Searches append to their
-    // lists; the soldiers are those of the 5 by 5 blocks around the block,
-    // alive, of active factions hostile to the given one.
     void findVisibleEnemies(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
                             const Ogre::Vector3& viewDirection, std::vector<Character*>& out,
-                            const SightParams& params) const;
+                            const SightParams& params) const override;
     // As the visible ones, but never the wounded, and with vehicles only
     // those in vehicles.
     void findTargetableEnemies(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
@@ -1225,19 +1042,13 @@ public:
     // off the world are dropped.
     void scatterAimPoints(const Ogre::Vector3& origin, const Ogre::Vector3& direction, float distance,
                           std::vector<Ogre::Vector3>& out) const;
-    // Appends the intact objects usable for cover near the block (with
-    // still or broken vehicles, and shields when asked) within extra range +
-    // 30 of the point (|dx| + |dz|), but the excluded vehicle's body.
     void collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
-                                float extraRange, const Vehicle* excludedVehicle, bool includeShields) const;
-    // The best enemy to shoot from the observer: near ones, ones near the
-    // squad target (none: every enemy gets the full bonus) and ones not
-    // hidden behind cover score higher. None when nothing scores.
+                                float extraRange, const Vehicle* excludedVehicle, bool includeShields) const override;
     Character* chooseEnemyTarget(const Ogre::Vector3& observer, const Ogre::Vector3& viewDirection, float sightRange,
                                  const StaticObject* ownCover, const CharacterAiSpec& parameters, float rangeFactor,
                                  bool vehiclesOnly, float eyeHeight, const Ogre::Vector3* squadTarget,
                                  const Vehicle* ownVehicle, WorldBlock* block, int32_t factionId, bool strictCover,
-                                 float turretCosine, VehicleTask* task) const;
+                                 float turretCosine, VehicleTask* task) const override;
     // The same choice over positions; NEGATIVE_UNIT_X when there is nothing
     // to aim at.
     Ogre::Vector3 chooseAimPoint(const Ogre::Vector3& observer, const Ogre::Vector3& viewDirection, float sightRange,
@@ -1245,58 +1056,51 @@ public:
                                  bool vehiclesOnly, float eyeHeight, const Ogre::Vector3* squadTarget,
                                  const Vehicle* ownVehicle, WorldBlock* block, int32_t factionId, bool strictCover,
                                  float turretCosine, VehicleTask* task) const;
-    // From the first turret of a gunner seat. A seat or turret the vehicle
-    // lacks has no target and no aim point.
     Character* chooseTurretTarget(int32_t factionId, WorldBlock* block, const Vehicle* vehicle, int32_t seat,
-                                  float sightRange, const CharacterAiSpec& parameters) const;
+                                  float sightRange, const CharacterAiSpec& parameters) const override;
     Ogre::Vector3 chooseTurretAimPoint(int32_t factionId, WorldBlock* block, const Vehicle* vehicle, int32_t seat,
-                                       float sightRange, const CharacterAiSpec& parameters, VehicleTask* task) const;
+                                       float sightRange, const CharacterAiSpec& parameters,
+                                       VehicleTask* task) const override;
 
     // Combat events: a block's count always equals the live events naming it.
     void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
                         int32_t value);
     void releaseCombatEvent(CombatEvent& event);
-    // Without a block the block at the position; an event within 30 is
-    // moved here instead of a new one being listed.
-    void addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value);
-    bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr, int32_t* value = nullptr) const;
-    // The nearest event between minimum and maximum (|dx| + |dz|, both
-    // exclusive); a maximum of 0 or less searches up to 110.
-    bool findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum,
-                               int32_t relationMode, int32_t faction, float maximum) const;
+    void addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value) override;
+    bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr,
+                             int32_t* value = nullptr) const override;
+    bool findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum, int32_t relationMode,
+                               int32_t faction, float maximum) const override;
 
-    // Time of day.
-    bool isNight() const;
-    // 1.0 at the brightest, 0.75 at the darkest.
-    float getDaylightFactor() const;
+    bool isNight() const override;
+    float getDaylightFactor() const override;
     void setDayAngle(float angle);
 
-    // Presentation pass-throughs.
-    void showHudMessage(const std::string& text);
+    void showHudMessage(const std::string& text) override;
     // "+3 RP" style, only with score notification on; nothing for 0.
     void showFloatingNumber(const Ogre::Vector3& position, const std::string& suffix, float value);
-    void notifyHudMatchOver();
-    void setMapViewOverlay(const std::string& texture);
+    void notifyHudMatchOver() override;
+    void setMapViewOverlay(const std::string& texture) override;
     const std::string& getMapViewOverlay() const { return mapViewOverlay; }
-    void setScoreEntry(int32_t index, const std::pair<std::string, Ogre::ColourValue>& entry);
-    const std::vector<std::pair<std::string, Ogre::ColourValue>>& getScoreEntries() const { return scoreEntries; }
-    void setScoreMaxText(const std::string& text);
-    // The playing soundtrack's file; empty when none plays.
-    void setSoundtrack(const std::string& fileName) { soundtrack = fileName; }
+    void setScoreEntry(int32_t index, const std::pair<std::string, Ogre::ColourValue>& entry) override;
+    const std::vector<std::pair<std::string, Ogre::ColourValue>>& getScoreEntries() const override {
+        return scoreEntries;
+    }
+    void setScoreMaxText(const std::string& text) override;
+    void setSoundtrack(const std::string& fileName) override { soundtrack = fileName; }
     const std::string& getSoundtrack() const { return soundtrack; }
-    const std::string& getScoreMaxText() const { return scoreMaxText; }
+    const std::string& getScoreMaxText() const override { return scoreMaxText; }
     bool tryPlaySound(const SoundTable* table, int32_t soundId, const Ogre::Vector3& position);
     void playSoundVariant(const SoundTable* table, int32_t soundId, const std::vector<int32_t>& offsets,
-                          const Ogre::Vector3& position);
+                          const Ogre::Vector3& position) override;
     void playWeaponEffects(int32_t weaponSpecIndex, const Ogre::Vector3& position, const Ogre::Vector3& direction);
 
-    // Win state, campaign and match rules.
-    float getGameWinTimer() const { return winTimer; }
-    void setGameTimer(float seconds, int32_t faction, bool stopped);
-    bool isMatchEndCountdownRunning() const { return matchEndCountdown >= 0.0f; }
-    void completeCampaign(const std::string& key, bool notify);
+    float getGameWinTimer() const override { return winTimer; }
+    void setGameTimer(float seconds, int32_t faction, bool stopped) override;
+    bool isMatchEndCountdownRunning() const override { return matchEndCountdown >= 0.0f; }
+    void completeCampaign(const std::string& key, bool notify) override;
     Ogre::ColourValue getFactionColour(int32_t factionId) const;
-    bool hasZeroCapacity(int32_t factionIndex) const;
+    bool hasZeroCapacity(int32_t factionIndex) const override;
     bool hasMapFactionBase() const;
     void removeBulletAt(Bullet* bullet, int32_t index);
     void applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId);
@@ -1304,36 +1108,36 @@ public:
     // The last offset whose list under base + offset is not empty wins.
     static void findLastListedVariant(const std::map<int32_t, std::vector<int32_t>>& lists, int32_t base,
                                       const std::vector<int32_t>& offsets, int32_t& id);
-    MatchSettings& getMatchSettings() { return matchSettings; }
+    MatchSettings& getMatchSettings() override { return matchSettings; }
     const std::vector<Platform*>& getPlatforms() const { return platforms; }
     const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
-    const std::vector<StaticObject*>& getStaticObjects() const { return staticObjects; }
+    const std::vector<StaticObject*>& getStaticObjects() const override { return staticObjects; }
     const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
-    const std::vector<Grenade*>& getGrenades() const { return grenades; }
+    const std::vector<Grenade*>& getGrenades() const override { return grenades; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
-    const TeamInfoTable& getTeamInfos() const { return teamInfos; }
-    const std::vector<GenericNode>& getGenericNodes() const { return genericNodes; }
-    const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const { return staticSpawnPoints; }
-    const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const { return mobileSpawnPoints; }
+    const TeamInfoTable& getTeamInfos() const override { return teamInfos; }
+    const std::vector<GenericNode>& getGenericNodes() const override { return genericNodes; }
+    const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const override { return staticSpawnPoints; }
+    const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const override { return mobileSpawnPoints; }
     const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
-    const std::vector<NetworkResolver>& getNetworkResolvers() const { return networkResolvers; }
-    std::vector<NetworkResolver>& getNetworkResolvers() { return networkResolvers; }
-    const std::map<std::string, ModelBlueprint*>& getModels() const { return models; }
+    const std::vector<NetworkResolver>& getNetworkResolvers() const override { return networkResolvers; }
+    std::vector<NetworkResolver>& getNetworkResolvers() override { return networkResolvers; }
+    const std::map<std::string, ModelBlueprint*>& getModels() const override { return models; }
     // The entry, or (-1, -1, -1) past the list's end.
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
     static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
 
-    void setAiReduction(float reduction) { matchSettings.player_ai_reduction = reduction; }
-    void setBaseCaptureSystem(int32_t system) { matchSettings.base_capture_system = system; }
-    bool isFovEnabled() const { return matchSettings.fov; }
+    void setAiReduction(float reduction) override { matchSettings.player_ai_reduction = reduction; }
+    void setBaseCaptureSystem(int32_t system) override { matchSettings.base_capture_system = system; }
+    bool isFovEnabled() const override { return matchSettings.fov; }
     void setFovEnabled(bool on) { matchSettings.fov = on; }
     bool hasCustomMapConfig() const { return !customMapConfig.empty(); }
     // The full path of a file of the session's resources; empty when absent.
     std::string findSessionResource(const std::string& name) const;
-    int32_t getNextWeaponSyncUid() const;
-    int32_t getNextVehicleSyncUid() const;
-    int32_t getNextGrenadeSyncUid() const;
-    int32_t getNextCarryItemSyncUid() const;
+    int32_t getNextWeaponSyncUid() const override;
+    int32_t getNextVehicleSyncUid() const override;
+    int32_t getNextGrenadeSyncUid() const override;
+    int32_t getNextCarryItemSyncUid() const override;
 
     // The heights of one cross-section of a platform being built: on the
     // ground (0.1 above it) when following the ground, at both ends or only
