@@ -14,7 +14,6 @@
 #include "game/Game.h"
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
-#include "metagame/MetaGameCommandHandler.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
@@ -274,9 +273,7 @@ void XmlCommandResult::apply(const ResultContext& context) {
     const TiXmlElement* root = parseCommand(document, mCommand, "xml command result");
     if (!root)
         return;
-    MetaGameCommandHandler handler;
-    handler.setGame(game);
-    handler.handleCommand(*root);
+    game->runCommand(*root);
 }
 
 void FactionResourceResult::apply(const ResultContext& context) {

@@ -8,7 +8,6 @@
 #include "factions/Faction.h"
 #include "game/Game.h"
 #include "items/CallSpec.h"
-#include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterface.h"
 #include "soldiers/Person.h"
 
@@ -213,9 +212,7 @@ void CallRequest::spawnRound(const CallRound& round) {
             log("WARNING, call round command does not parse, skipped: " + text);
             continue;
         }
-        MetaGameCommandHandler handler;
-        handler.setGame(mGame);
-        handler.handleCommand(*document.RootElement());
+        mGame->runCommand(*document.RootElement());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "config/RewardConfig.h"
 #include "config/TextTable.h"
 #include "game/facets/GameServices.h"
+#include "metagame/MetaGameInterface.h"
 #include "progression/UserStats.h"
 #include "soldiers/CharacterOrder.h"
 #include "world/CombatEvent.h"
@@ -64,7 +65,6 @@ struct ItemModifiers;
 struct ItemKey;
 class Journal;
 class MeshTemplate;
-class MetaGameInterface;
 class ModelBlueprint;
 class Person;
 class PickupId;
@@ -169,6 +169,7 @@ public:
     void executeCommand(const std::string& line) override;
     void requestQuit() override;
     std::unique_ptr<Commands::GameControl> makeGameControl() override;
+    void runCommand(const TiXmlElement& command) override;
 
     void setPackages(const std::vector<std::string>& packages);
     const std::vector<std::string>& getPackages() const override { return packages; }
@@ -246,7 +247,7 @@ public:
     void setMaxSoldiers(int32_t count) override { matchSettings.max_soldiers = count; }
     void setAiCompensationFactor(float factor) override { matchSettings.player_ai_compensation = factor; }
     void saveUserProfiles() override;
-    MetaGameInterface* getMetaGameInterface() const;
+    MetaGameInterface* getMetaGameInterface() const override;
     // Runs the start commands (all but start_game) and, for game kinds 0 and
     // 1, launches the quick match entry script of the overlay, package or map
     // configuration. commands may be none.

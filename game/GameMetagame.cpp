@@ -138,3 +138,9 @@ void Game::copyMetaGameNames() {
         metagameTextB = metaGame->getPackagePath();
     }
 }
+
+void Game::runCommand(const TiXmlElement& command) {
+    MetaGameCommandHandler handler;
+    handler.setGame(this);
+    handler.handleCommand(command);
+}

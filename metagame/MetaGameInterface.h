@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/facets/MetaGameEvents.h"
 #include "metagame/MetaGameEvent.h"
 
 #include <deque>
@@ -23,7 +24,7 @@ class TiXmlElement;
 // The link to the metagame that drives campaigns and modes: events go out,
 // commands and console lines come in and are carried out one per poll on the
 // main thread. The transports fill in how documents travel.
-class MetaGameInterface {
+class MetaGameInterface : public MetaGameEvents {
 public:
     static constexpr float MIN_POLL_INTERVAL = 0.017f;
     static constexpr float MAX_POLL_INTERVAL = 0.3f;
@@ -90,58 +91,39 @@ public:
     virtual void sendUserQuitEvent(bool pump);
     // Sends match_result with the game's winner.
     virtual void sendMatchResultEvent();
-    // The faction lost the match, by time running out or else by the map.
-    virtual void sendFactionLostEvent(int32_t factionId, bool timeExpired);
+    void sendFactionLostEvent(int32_t factionId, bool timeExpired) override;
     // Sends pause_event with the game's paused state.
     void sendPauseEvent();
-    // Channel 0 global, 1 faction, 2 squad. Player 0 is the server's own
-    // machine, whose lines may be operator commands.
-    void sendChatEvent(const std::string& text, int playerId, int channel);
+    void sendChatEvent(const std::string& text, int playerId, int channel) override;
     // A user joined or left; the player child only for a machine with a
     // slot.
     void sendPlayerConnectEvent(int32_t machineId);
     void sendPlayerDisconnectEvent(int32_t machineId);
-    // The faction's events; each goes out only while its switch is on.
-    // The faction's radio net went down or came back.
-    virtual void sendCommsChangeEvent(const Faction* faction);
-    // The faction's attack target is now the base (none: no target).
-    virtual void sendAttackChangeEvent(const Faction* faction, const GovernArea* base);
-    // The base has its new owner.
-    virtual void sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId);
-    // The faction spotted the vehicle; without a spotter, for the faction.
-    virtual void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId);
-    // A radio call reached the phase (0 queued, 1 acknowledged, 2 launched,
-    // 3 ended). Every call comes here; only those whose definition notifies
-    // the metagame are sent.
-    virtual void sendCallEvent(const CallRequest* request, int32_t phase);
-    // A vehicle came into the battle, changed hands, or broke (attacker may
-    // be none).
-    virtual void sendVehicleSpawnEvent(const Vehicle* vehicle);
-    virtual void sendVehicleHolderChangeEvent(const Vehicle* vehicle);
-    virtual void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker);
+    void sendCommsChangeEvent(const Faction* faction) override;
+    void sendAttackChangeEvent(const Faction* faction, const GovernArea* base) override;
+    void sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId) override;
+    void sendVehicleSpotEvent(const Vehicle* vehicle, const Person* spotter, int32_t factionId) override;
+    void sendCallEvent(const CallRequest* request, int32_t phase) override;
+    void sendVehicleSpawnEvent(const Vehicle* vehicle) override;
+    void sendVehicleHolderChangeEvent(const Vehicle* vehicle) override;
+    void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker) override;
     // A soldier entered the battle; true when the event is switched on and
     // went out.
     virtual bool sendCharacterSpawnEvent(const Person* person);
     // A user's soldier entered the battle.
     virtual void sendPlayerSpawnEvent(int32_t machineId);
-    // A soldier was killed (killer may be none; method 1 hit, 2 blast, 3
-    // stab, 4 drive over) and a soldier died.
-    virtual void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
-                                        int32_t method);
-    virtual void sendCharacterDieEvent(const Person* person);
+    void sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
+                                int32_t method) override;
+    void sendCharacterDieEvent(const Person* person) override;
     // Between two users' soldiers (equal ids for a suicide); and a user's
     // soldier died (flag 0 in combat, 1 forced).
     virtual void sendPlayerKillEvent(int32_t killerMachineId, int32_t targetMachineId, const std::string& key,
                                      int32_t method);
     virtual void sendPlayerDieEvent(int32_t machineId, int32_t flag);
-    // A user's soldier was stunned, or wounded.
-    virtual void sendPlayerStunEvent(int32_t machineId);
-    virtual void sendPlayerWoundEvent(int32_t machineId);
-    // A soldier put an item into a container (0 the world, 1 a weapon rack,
-    // 2 his backpack, 3 his stash).
-    virtual void sendItemDropEvent(const Character* character, const PickupId& item, int32_t targetContainer);
-    // A tracked instance is inside the hitbox.
-    virtual void sendHitboxEvent(const std::string& hitboxId, const std::string& instanceType, int32_t instanceId);
+    void sendPlayerStunEvent(int32_t machineId) override;
+    void sendPlayerWoundEvent(int32_t machineId) override;
+    void sendItemDropEvent(const Character* character, const PickupId& item, int32_t targetContainer) override;
+    void sendHitboxEvent(const std::string& hitboxId, const std::string& instanceType, int32_t instanceId) override;
     virtual void sendSoundtrackStopEvent(const std::string& fileName);
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "game/facets/BattleFacet.h"
 #include "game/facets/BlocksFacet.h"
+#include "game/facets/CommandRunner.h"
 #include "game/facets/ContentFacet.h"
 #include "game/facets/LifecycleFacet.h"
 #include "game/facets/MapBuilderFacet.h"
@@ -23,7 +24,8 @@ class GameServices : public RegistryFacet,
                      public BattleFacet,
                      public StatsFacet,
                      public MapBuilderFacet,
-                     public LifecycleFacet {
+                     public LifecycleFacet,
+                     public CommandRunner {
 protected:
     ~GameServices() = default;
 };

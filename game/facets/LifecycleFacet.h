@@ -3,14 +3,17 @@
 #include <string>
 
 class Application;
+class MetaGameEvents;
 class Settings;
 
-// The session's saves, scripts and console.
+// The session's application, metagame link, saves, scripts and console.
 class LifecycleFacet {
 public:
     // The application that runs the game: its arguments, console, folders
     // and metagame link.
     virtual Application* application() const = 0;
+    // None while no metagame link exists.
+    virtual MetaGameEvents* getMetaGameInterface() const = 0;
     virtual void executeCommand(const std::string& line) = 0;
     // The folder in which the session's resources hold the script (without
     // the name); empty when they do not hold it.
