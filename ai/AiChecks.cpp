@@ -15,7 +15,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/CoverSpot.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
@@ -117,7 +117,7 @@ bool overlapsCandidate(const Ogre::AxisAlignedBox& box, const Ogre::AxisAlignedB
 
 }  // namespace
 
-bool checkForEnemies(Game* game, FighterAi* ai, float sightRange) {
+bool checkForEnemies(GameServices* game, FighterAi* ai, float sightRange) {
     if (game->isGameOver())
         return false;
     Character* soldier = ai->getCharacter();

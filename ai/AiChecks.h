@@ -7,14 +7,14 @@
 
 class Character;
 class FighterAi;
-class Game;
+class GameServices;
 class Vehicle;
 
 // Judgements several behaviour states share. None keeps state of its own.
 
 // An enemy worth fighting is in sight of the soldier (one hidden behind
 // cover does not count), or fire comes in nearby. Never after the match.
-bool checkForEnemies(Game* game, FighterAi* ai, float sightRange);
+bool checkForEnemies(GameServices* game, FighterAi* ai, float sightRange);
 // The nearest supply crate of the soldier's block within 20 (|dx| + |dz|),
 // only when he needs supplies. The flag is always cleared.
 bool findSupplyCrateNear(FighterAi* ai, Ogre::Vector3& position, bool& flag);

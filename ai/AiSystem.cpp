@@ -3,7 +3,7 @@
 #include "ai/FighterAi.h"
 #include "factions/CommanderAi.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <algorithm>
 

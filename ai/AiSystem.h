@@ -8,7 +8,7 @@ class CommanderAi;
 class Faction;
 class FactionController;
 class FighterAi;
-class Game;
+class GameServices;
 
 // The AI scheduler: owns every soldier's and every faction commander's AI
 // and steps them at fixed rates of game time on the game's 30 Hz step.
@@ -24,8 +24,8 @@ public:
     AiSystem(const AiSystem&) = delete;
     AiSystem& operator=(const AiSystem&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     // Off while the game mirrors a server.
     void setEnabled(bool enabled) { mEnabled = enabled; }
     bool isEnabled() const { return mEnabled; }
@@ -53,7 +53,7 @@ public:
     void deleteFighterAis();
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     float mFighterTime = 0.0f;
     float mCommanderTime = 0.0f;
     std::vector<FighterAi*> mFighters;

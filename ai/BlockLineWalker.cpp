@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/geometry/Intersections.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/World.h"
@@ -21,7 +21,8 @@ float clampToWorld(float value, float size) {
 
 }  // namespace
 
-void BlockLineWalker::start(const Game* walkGame, const Ogre::Vector3& from, const Ogre::Vector3& to, bool withFill) {
+void BlockLineWalker::start(const GameServices* walkGame, const Ogre::Vector3& from, const Ogre::Vector3& to,
+                            bool withFill) {
     game = walkGame;
     stepCount = 0;
     steps = 0;

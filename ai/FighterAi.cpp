@@ -15,12 +15,12 @@
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
+#include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
-#include "items/Weapon.h"
 #include "world/NetworkResolver.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
@@ -87,7 +87,7 @@ FighterAi::~FighterAi() {
     delete networkSteering;
 }
 
-void FighterAi::setup(Game* newGame, AiSystem* newAiSystem) {
+void FighterAi::setup(GameServices* newGame, AiSystem* newAiSystem) {
     game = newGame;
     aiSystem = newAiSystem;
 

@@ -12,7 +12,7 @@ class AiSystem;
 class Character;
 class CharacterAiSpec;
 class CharacterControl;
-class Game;
+class GameServices;
 class SteerStatus;
 class StaticObject;
 class TeamInfo;
@@ -48,7 +48,7 @@ public:
     FighterAi& operator=(const FighterAi&) = delete;
 
     // Creates the behaviours with the soldier's settings.
-    void setup(Game* game, AiSystem* aiSystem);
+    void setup(GameServices* game, AiSystem* aiSystem);
     void setControl(CharacterControl* value) { control = value; }
     // Points the behaviours at the soldier, takes its group's AI parameters
     // and enters the behaviour tree.
@@ -66,7 +66,7 @@ public:
     const Ogre::Vector3& getDesiredDirection() const { return desiredDirection; }
     bool isTrenchSteered() const { return trenchSteered; }
 
-    Game* getGame() const { return game; }
+    GameServices* getGame() const { return game; }
     AiSystem* getAiSystem() const { return aiSystem; }
     Character* getCharacter() const { return character; }
     CharacterControl* getControl() const { return control; }
@@ -187,7 +187,7 @@ private:
     Ogre::Vector3 guideAlongLines(SteeringBehaviours::TrenchLineSteering& steering, WorldBlock* block,
                                   const Ogre::Vector3& goal, float dt);
 
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     AiSystem* aiSystem = nullptr;
     Character* character = nullptr;
     CharacterControl* control = nullptr;

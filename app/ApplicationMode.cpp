@@ -55,8 +55,11 @@ void* ApplicationMode::applicationSecondObject() const { return mApplication ? m
 void* ApplicationMode::applicationThirdObject() const { return mApplication ? mApplication->platformObject(2) : nullptr; }
 
 void reportLoadingProgress(ApplicationMode* mode, const std::string& text, float fraction) {
-    Application::PrepareListener* listener =
-        mode && mode->application() ? mode->application()->prepareListener() : nullptr;
+    reportLoadingProgress(mode ? mode->application() : nullptr, text, fraction);
+}
+
+void reportLoadingProgress(Application* application, const std::string& text, float fraction) {
+    Application::PrepareListener* listener = application ? application->prepareListener() : nullptr;
     if (!listener)
         return;
     // Only the main thread reports, and only while a mode is prepared.

@@ -72,3 +72,5 @@ private:
 // mode's application at most about ten times a second. An empty text keeps
 // the previous text, a negative fraction the previous fraction.
 void reportLoadingProgress(ApplicationMode* mode, const std::string& text, float fraction);
+// The same for the code that knows only the application the mode runs in.
+void reportLoadingProgress(Application* application, const std::string& text, float fraction);

@@ -2,8 +2,6 @@
 
 #include "core/Log.h"
 #include "core/XmlUtil.h"
-#include "factions/GovernArea.h"
-#include "game/Game.h"
 
 #include <OgreStringConverter.h>
 
@@ -41,7 +39,7 @@ void readNamedNumber(const TiXmlElement& element, const char* name, const std::v
 
 // The ids of the faction's base children; a key names a base of the game
 // whatever its letter case.
-std::vector<int32_t> readBaseIds(const TiXmlElement& faction, const Game* game) {
+std::vector<int32_t> readBaseIds(const TiXmlElement& faction, const BaseKeys* baseKeys) {
     std::vector<int32_t> ids;
     for (const TiXmlElement* base = faction.FirstChildElement("base"); base;
          base = base->NextSiblingElement("base")) {
@@ -49,15 +47,10 @@ std::vector<int32_t> readBaseIds(const TiXmlElement& faction, const Game* game) 
         Ogre::StringUtil::toLowerCase(key);
         int32_t id = -1;
         readIntAttribute(base, "id", id);
-        if (!key.empty() && game) {
-            for (const GovernArea* area : game->getGovernAreas()) {
-                std::string areaKey = area->getKey();
-                Ogre::StringUtil::toLowerCase(areaKey);
-                if (areaKey == key) {
-                    id = area->getId();
-                    break;
-                }
-            }
+        if (!key.empty() && baseKeys) {
+            const int32_t found = baseKeys->findBaseIdByKey(key);
+            if (found >= 0)
+                id = found;
         }
         if (id < 0) {
             log("WARNING, base not found with key " + key);
@@ -68,9 +61,9 @@ std::vector<int32_t> readBaseIds(const TiXmlElement& faction, const Game* game) 
     return ids;
 }
 
-void readFaction(const TiXmlElement& element, FactionMatchSettings& f, const Game* game) {
+void readFaction(const TiXmlElement& element, FactionMatchSettings& f, const BaseKeys* baseKeys) {
     readIntAttribute(&element, "initial_occupied_bases", f.initial_occupied_bases);
-    const std::vector<int32_t> bases = readBaseIds(element, game);
+    const std::vector<int32_t> bases = readBaseIds(element, baseKeys);
     if (!bases.empty()) {
         f.initial_bases = bases;
         f.initial_occupied_bases = static_cast<int32_t>(bases.size());
@@ -101,7 +94,7 @@ void setFlag(TiXmlElement& element, const char* name, bool value) { element.SetA
 
 }  // namespace
 
-void MatchSettings::readXml(const TiXmlElement& element, MatchSettings& s, const Game* game) {
+void MatchSettings::readXml(const TiXmlElement& element, MatchSettings& s, const BaseKeys* baseKeys) {
     readIntAttribute(&element, "max_soldiers", s.max_soldiers);
     readFloatAttribute(&element, "soldier_capacity_variance", s.soldier_capacity_variance);
     std::string text;
@@ -139,7 +132,7 @@ void MatchSettings::readXml(const TiXmlElement& element, MatchSettings& s, const
         for (const TiXmlElement* child = element.FirstChildElement("faction"); child;
              child = child->NextSiblingElement("faction"), ++i) {
             FactionMatchSettings f = i < previous.size() ? previous[i] : FactionMatchSettings();
-            readFaction(*child, f, game);
+            readFaction(*child, f, baseKeys);
             s.factions.push_back(f);
         }
     }

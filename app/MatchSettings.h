@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-class Game;
 class TiXmlElement;
 
 // The values of base_capture_system: which bases a faction may capture.
@@ -16,6 +15,17 @@ enum BaseCaptureSystem : int32_t {
 };
 
 // The match rules of one faction.
+// The battle's bases as match settings name them: by key, whatever the
+// letter case.
+class BaseKeys {
+public:
+    // -1 when no base has the key.
+    virtual int32_t findBaseIdByKey(const std::string& key) const = 0;
+
+protected:
+    ~BaseKeys() = default;
+};
+
 struct FactionMatchSettings {
     int32_t initial_over_capacity = 0;
     float ai_accuracy = 0.94f;
@@ -76,8 +86,8 @@ struct MatchSettings {
 
     // Applies every attribute and faction child the element has; what it
     // leaves out keeps the record's value. Base keys are looked up among the
-    // game's bases (none without a game).
-    static void readXml(const TiXmlElement& element, MatchSettings& settings, const Game* game);
+    // battle's bases (none without them).
+    static void readXml(const TiXmlElement& element, MatchSettings& settings, const BaseKeys* baseKeys);
     // Base lists, clear_profiles_at_start and allow_spawn_point_selection
     // are not written.
     static void writeXml(TiXmlElement& element, const MatchSettings& settings);

@@ -1,7 +1,7 @@
 #pragma once
 
 class CharacterAiSpec;
-class Game;
+class GameServices;
 
 // One loading of AI constants: the game whose files are used, and the record
 // being filled. Without a target the first parameters read make a new record
@@ -10,12 +10,12 @@ class Game;
 // read change.
 class CharacterAiConfigLoader {
 public:
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     void setTarget(CharacterAiSpec* target) { mTarget = target; }
     CharacterAiSpec* getTarget() const { return mTarget; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     CharacterAiSpec* mTarget = nullptr;
 };

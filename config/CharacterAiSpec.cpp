@@ -6,7 +6,7 @@
 #include "config/TuningParameters.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -147,7 +147,7 @@ void CharacterAiSpec::load(CharacterAiConfigLoader& loader, const TiXmlElement* 
         readParameters(loader, element);
         return;
     }
-    loadFile(loader, findResourcePath(file, Game::getSessionResourceGroup()));
+    loadFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
     if (loader.getTarget())
         readParameters(loader, element);
 }

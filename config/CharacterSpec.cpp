@@ -11,7 +11,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/TextHelpers.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -116,7 +116,7 @@ void checkBindable(int32_t animationId) {
         throw std::out_of_range("animation id " + std::to_string(animationId) + " cannot be bound");
 }
 
-void readAnimationBindings(const Game* game, const TiXmlElement* element, CharacterSpec& spec) {
+void readAnimationBindings(const GameServices* game, const TiXmlElement* element, CharacterSpec& spec) {
     for (const TiXmlElement* animation = element->FirstChildElement("animation"); animation;
          animation = animation->NextSiblingElement("animation")) {
         const std::string key = getAttribute(animation, "key");
@@ -149,7 +149,7 @@ int32_t characterSoundKey(const std::string& key) {
     return CHARACTER_SOUND_DEATH;
 }
 
-void readSounds(Game* game, const TiXmlElement* element, CharacterSpec& spec) {
+void readSounds(GameServices* game, const TiXmlElement* element, CharacterSpec& spec) {
     for (const TiXmlElement* sound = element->FirstChildElement("sound"); sound;
          sound = sound->NextSiblingElement("sound")) {
         const std::string kind = sound->Attribute("class") ? getAttribute(sound, "class") : "any";
@@ -168,7 +168,7 @@ void readSounds(Game* game, const TiXmlElement* element, CharacterSpec& spec) {
     }
 }
 
-void readSpecialAnimations(const Game* game, CharacterSpec& spec) {
+void readSpecialAnimations(const GameServices* game, CharacterSpec& spec) {
     resolveAnimationKey(game, "celebrating", spec.celebratingAnimationId);
     resolveAnimationKey(game, "weaponless_walking", spec.weaponlessWalkingAnimationId);
     resolveAnimationKey(game, "weaponless_ending_climbing_up_ladder", spec.weaponlessEndingClimbingUpLadderAnimationId);
@@ -220,7 +220,7 @@ void CharacterSpec::load(CharacterSpecLoader& loader, const TiXmlElement* elemen
         readParameters(loader, element);
         return;
     }
-    loadFile(loader, findResourcePath(file, Game::getSessionResourceGroup()));
+    loadFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
     if (loader.getSpec())
         readParameters(loader, element);
 }

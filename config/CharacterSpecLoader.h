@@ -1,7 +1,7 @@
 #pragma once
 
 class CharacterSpec;
-class Game;
+class GameServices;
 
 // One loading of a character specification: the game whose files and
 // animation set are used, and the specification being filled. The loader
@@ -9,12 +9,12 @@ class Game;
 // with getSpec owns it.
 class CharacterSpecLoader {
 public:
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     void setSpec(CharacterSpec* spec) { mSpec = spec; }
     CharacterSpec* getSpec() const { return mSpec; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     CharacterSpec* mSpec = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/ItemRules.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 // Keys that name no animation are left out of the id list.
-void appendAnimationIds(const Game& game, const std::vector<std::string>& keys, std::vector<int32_t>& ids) {
+void appendAnimationIds(const GameServices& game, const std::vector<std::string>& keys, std::vector<int32_t>& ids) {
     for (const std::string& key : keys) {
         int32_t id = -1;
         resolveAnimationKey(&game, key, id);
@@ -62,7 +62,7 @@ void appendTagged(const std::vector<Spec*>& specs, const std::string& tag, TagsO
 
 }  // namespace
 
-void resolveAnimationKey(const Game* game, const std::string& key, int32_t& id) {
+void resolveAnimationKey(const GameServices* game, const std::string& key, int32_t& id) {
     if (key.empty())
         return;
     const std::map<std::string, ModelBlueprint*>& models = game->getModels();
@@ -73,7 +73,7 @@ void resolveAnimationKey(const Game* game, const std::string& key, int32_t& id) 
     findAnimationIndex(models.begin()->second->animations, key, id);
 }
 
-void bindVehicleSlotAnimations(Game& game) {
+void bindVehicleSlotAnimations(GameServices& game) {
     for (VehicleSpec* spec : game.getVehicleSpecs()) {
         for (VehicleSlot& slot : spec->slots) {
             resolveAnimationKey(&game, slot.entering.animationKey, slot.entering.animationId);
@@ -83,7 +83,7 @@ void bindVehicleSlotAnimations(Game& game) {
     }
 }
 
-void bindWeaponAnimations(Game& game) {
+void bindWeaponAnimations(GameServices& game) {
     for (WeaponSpec* spec : game.getWeaponSpecs()) {
         for (const auto& state : spec->stateAnimationKeys)
             appendAnimationIds(game, state.second, spec->stateAnimationIds[state.first]);
@@ -94,21 +94,21 @@ void bindWeaponAnimations(Game& game) {
     }
 }
 
-void resolveTransformLinks(Game& game) {
-    const Game& lists = game;
+void resolveTransformLinks(GameServices& game) {
+    const GameServices& lists = game;
     linkTransforms(lists.getCarryItemSpecs());
     linkTransforms(lists.getWeaponSpecs());
 }
 
-void resolveWeaponSpawnInstances(Game& game) {
+void resolveWeaponSpawnInstances(GameServices& game) {
     for (WeaponSpec* spec : game.getWeaponSpecs()) {
         if (spec->spawnInstanceClass != INSTANCE_NONE && !spec->spawnInstanceKey.empty())
             game.resolveInstanceKey(spec->spawnInstanceClass, spec->spawnInstanceKey, spec->spawnInstanceIndex);
     }
 }
 
-void resolveCallInstances(Game& game) {
-    const Game& lists = game;
+void resolveCallInstances(GameServices& game) {
+    const GameServices& lists = game;
     for (CallSpec* call : lists.getCallSpecs()) {
         for (CallRound& round : call->rounds) {
             if (round.instanceClass == INSTANCE_NONE)

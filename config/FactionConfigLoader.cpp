@@ -5,7 +5,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/ElementReaders.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -54,7 +54,7 @@ void readStateIcons(const TiXmlElement* element, Faction& faction) {
         faction.setStateIcon(getAttribute(state, "key"), getAttribute(state, "icon_filename"));
 }
 
-void readRanks(Game* game, const TiXmlElement* element, Faction& faction) {
+void readRanks(GameServices* game, const TiXmlElement* element, Faction& faction) {
     const TiXmlElement* rankElement = element->FirstChildElement("rank");
     if (!rankElement) {
         log("WARNING, ranks not defined for faction, using defaults");
@@ -68,7 +68,7 @@ void readRanks(Game* game, const TiXmlElement* element, Faction& faction) {
         game->readTranslatedText(rankElement, "name", rank.name);
         if (const TiXmlElement* hudIcon = rankElement->FirstChildElement("hud_icon")) {
             rank.hudIcon = fileAttribute(hudIcon, "");
-            requireResourceFile(rank.hudIcon, Game::getSessionResourceGroup());
+            requireResourceFile(rank.hudIcon, ContentFacet::getSessionResourceGroup());
         }
         faction.addRank(rank);
     }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameServices;
 class SoldierGroup;
 class TiXmlDocument;
 class TiXmlElement;
@@ -18,8 +18,8 @@ public:
     FactionConfigLoader(const FactionConfigLoader&) = delete;
     FactionConfigLoader& operator=(const FactionConfigLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
 
     void loadFactionFile(const std::string& path, int32_t index);
     void createFaction(const TiXmlElement* element, int32_t index);
@@ -36,5 +36,5 @@ public:
     void loadModels(SoldierGroup* group, const TiXmlElement* element, const TiXmlDocument& animations);
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
 };

@@ -18,7 +18,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/DefinitionWords.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <OgreVector.h>
 #include <tinyxml.h>
@@ -84,7 +84,7 @@ void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, 
         logVerbose("resources tag found");
         const std::string file = fileAttribute(resources, "");
         if (!file.empty())
-            loadResourcesFile(findResourcePath(file, Game::getSessionResourceGroup()), group);
+            loadResourcesFile(findResourcePath(file, ContentFacet::getSessionResourceGroup()), group);
         applyResourceChanges(mGame, group, resources);
     }
 
@@ -152,7 +152,7 @@ void FactionConfigLoader::loadResourcesFile(const std::string& path, SoldierGrou
     requireLoaded(resources != nullptr, RESOURCES_NOT_FOUND);
     const std::string file = fileAttribute(resources, "");
     if (!file.empty())
-        loadResourcesFile(findResourcePath(file, Game::getSessionResourceGroup()), group);
+        loadResourcesFile(findResourcePath(file, ContentFacet::getSessionResourceGroup()), group);
     applyResourceChanges(mGame, group, resources);
 }
 
@@ -178,7 +178,7 @@ void FactionConfigLoader::loadFactionSoldiers(const std::string& path, int32_t i
 void FactionConfigLoader::readSoldierModel(SoldierGroup* group, const TiXmlElement* element,
                                            const TiXmlDocument& animations) {
     const std::string file = fileAttribute(element, "");
-    const std::string path = findResourcePath(file, Game::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
     const std::string modelName = "soldier" + file;
     std::vector<int32_t> requirements = makeEmptySlotIndexList();
     Ogre::Vector2 rank(-1.0f, -1.0f);
@@ -214,22 +214,23 @@ void FactionConfigLoader::readSoldierModel(SoldierGroup* group, const TiXmlEleme
     }
 
     group->addModel(modelName, requirements, rank.x, rank.y);
-    reportLoadingProgress(mGame, "faction, load soldier mesh " + modelName, -1.0f);
+    reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, load soldier mesh " + modelName, -1.0f);
     TiXmlDocument document;
     if (path.empty() || !loadContentDocument(document, path)) {
         log("CHECK: soldier model file " + file + " not found, new way");
         fatalError();
     }
-    reportLoadingProgress(mGame, "faction, create soldier mesh " + modelName, -1.0f);
+    reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, create soldier mesh " + modelName, -1.0f);
     if (Visual::ManagerInterface* visuals = mGame->getVisualManager())
         visuals->registerModel(modelName, &document);
-    reportLoadingProgress(mGame, "faction, create skeleton blueprints " + modelName, -1.0f);
+    reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, create skeleton blueprints " + modelName,
+                          -1.0f);
     mGame->loadModel(modelName, document, animations);
 }
 
 void FactionConfigLoader::loadModels(SoldierGroup* group, const TiXmlElement* element,
                                      const TiXmlDocument& animations) {
-    const std::string path = findResourcePath(fileAttribute(element, ""), Game::getSessionResourceGroup());
+    const std::string path = findResourcePath(fileAttribute(element, ""), ContentFacet::getSessionResourceGroup());
     if (!path.empty()) {
         log("loading models in " + path);
         ContentFileGuard guard(path);
@@ -250,8 +251,9 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
     if (!faction)
         return;
     const std::string animationsPath =
-        findResourcePath("soldier_animations.xml", Game::getSessionResourceGroup());
-    reportLoadingProgress(mGame, "faction, load soldier animations " + animationsPath, -1.0f);
+        findResourcePath("soldier_animations.xml", ContentFacet::getSessionResourceGroup());
+    reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, load soldier animations " + animationsPath,
+                          -1.0f);
     TiXmlDocument animations;
     if (animationsPath.empty() || !loadContentDocument(animations, animationsPath)) {
         log("CHECK: animation file " + animationsPath + " not found");
@@ -264,7 +266,7 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
     for (const TiXmlElement* soldier = element->FirstChildElement("soldier"); soldier;
          soldier = soldier->NextSiblingElement("soldier")) {
         const std::string path =
-            trimBlanks(findResourcePath(getAttribute(soldier, "file"), Game::getSessionResourceGroup()));
+            trimBlanks(findResourcePath(getAttribute(soldier, "file"), ContentFacet::getSessionResourceGroup()));
         if (path.empty())
             continue;
         const std::string modelName = "soldier" + std::to_string(modelCounter);
@@ -292,7 +294,7 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
         std::string name = getAttribute(soldier, "name");
         if (name.empty())
             name = "default";
-        reportLoadingProgress(mGame, "faction, soldier group " + name, -1.0f);
+        reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, soldier group " + name, -1.0f);
         const int32_t id = faction->findSoldierGroupId(name);
         SoldierGroup* group =
             id >= 0 ? faction->getSoldierGroup(id) : faction->addSoldierGroup(mGame->getTagId(name), name);
@@ -318,14 +320,15 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
         }
 
         if (const TiXmlElement* character = soldier->FirstChildElement("character")) {
-            reportLoadingProgress(mGame, "faction, load character specification", -1.0f);
+            reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, load character specification",
+                                  -1.0f);
             CharacterSpecLoader loader;
             loader.setGame(mGame);
             CharacterSpec::load(loader, character);
             group->setCharacterSpec(loader.getSpec());
         }
         if (const TiXmlElement* ai = soldier->FirstChildElement("ai")) {
-            reportLoadingProgress(mGame, "faction, load ai specification", -1.0f);
+            reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, load ai specification", -1.0f);
             CharacterAiConfigLoader loader;
             loader.setGame(mGame);
             CharacterAiSpec::load(loader, ai);

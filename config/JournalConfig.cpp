@@ -4,14 +4,15 @@
 #include "config/ContentFiles.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "progression/Journal.h"
 
 #include <tinyxml.h>
 
-void loadJournalConfig(Game* game, const TiXmlElement* element) {
+void loadJournalConfig(GameServices* game, const TiXmlElement* element) {
     const std::string file = fileAttribute(element, "");
-    const std::string path = file.empty() ? std::string() : findResourcePath(file, Game::getSessionResourceGroup());
+    const std::string path =
+        file.empty() ? std::string() : findResourcePath(file, ContentFacet::getSessionResourceGroup());
     if (path.empty())
         return;
     Journal* journal = game->getJournal();

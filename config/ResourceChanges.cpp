@@ -5,7 +5,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 
 namespace {
@@ -18,7 +18,7 @@ bool readFlag(const TiXmlElement* element, const char* name) {
 
 }  // namespace
 
-void applyResourceChanges(Game* game, SoldierGroup* group, const TiXmlElement* element) {
+void applyResourceChanges(GameServices* game, SoldierGroup* group, const TiXmlElement* element) {
     if (!game || !group || !element)
         return;
     std::vector<WeaponSpec*> weapons = group->getWeapons();
@@ -36,7 +36,7 @@ void applyResourceChanges(Game* game, SoldierGroup* group, const TiXmlElement* e
         calls.clear();
     if (readFlag(element, "clear_vehicles"))
         vehicles.clear();
-    const Game& definitions = *game;
+    const GameServices& definitions = *game;
     applyResourceListChanges(element, "weapon", definitions.getWeaponSpecs(), weapons);
     applyResourceListChanges(element, "projectile", definitions.getProjectileSpecs(), projectiles);
     applyResourceListChanges(element, "carry_item", definitions.getCarryItemSpecs(), carryItems);

@@ -6,7 +6,7 @@
 #include "core/MathUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <OgreStringConverter.h>
 #include <tinyxml.h>
@@ -125,7 +125,7 @@ void loadRewardConfigs(RewardConfigLoader* loader, const std::string& path) {
 void loadRewardConfigElement(RewardConfigLoader* loader, const TiXmlElement* element) {
     const std::string file = fileAttribute(element, "");
     if (!file.empty())
-        loadRewardConfigs(loader, findResourcePath(file, Game::getSessionResourceGroup()));
+        loadRewardConfigs(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
     readRewardConfig(element, loader->getGame()->getRewardConfig());
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameServices;
 class TiXmlElement;
 
 // One part (xp or rp) of a reward: base + bonus x factor, given only while
@@ -87,11 +87,11 @@ public:
     RewardConfigLoader(const RewardConfigLoader&) = delete;
     RewardConfigLoader& operator=(const RewardConfigLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
 };
 
 // A file without reward_configs or reward_config stops the program.

@@ -12,7 +12,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 
 #include <tinyxml.h>
@@ -158,7 +158,7 @@ void SoldierGroup::copyFrom(const SoldierGroup& source) {
     mMaxRp = source.mMaxRp;
 }
 
-void SoldierGroup::readResources(const TiXmlElement* element, Game* game) {
+void SoldierGroup::readResources(const TiXmlElement* element, GameServices* game) {
     if (!element || !game)
         return;
     mWeapons.clear();
@@ -206,14 +206,14 @@ void SoldierGroup::setNames(const std::vector<std::string>& first, const std::ve
 namespace {
 
 void loadNameList(const std::string& file, std::vector<std::string>& list) {
-    const std::string path = findResourcePath(file, Game::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
     log("loading names in " + path + ", " + file);
     readLines(path, list, true);
 }
 
 }  // namespace
 
-void SoldierGroup::loadNames(Game*, const std::string& firstFile, const std::string& lastFile) {
+void SoldierGroup::loadNames(GameServices*, const std::string& firstFile, const std::string& lastFile) {
     mFirstNames.clear();
     mLastNames.clear();
     loadNameList(firstFile, mFirstNames);

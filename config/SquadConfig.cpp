@@ -4,7 +4,7 @@
 #include "config/ContentFiles.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -19,7 +19,7 @@ void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element)
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         SquadConfig* touched = loader->lastTouched().readFile(
-            [&] { loadSquadConfigs(loader, findResourcePath(file, Game::getSessionResourceGroup())); });
+            [&] { loadSquadConfigs(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup())); });
         // Renaming a configuration from before the file would change an
         // unrelated one.
         if (!touched) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class Game;
+class GameServices;
 class TiXmlElement;
 
 // The weapon tags one member of a squad should carry; -1 accepts any weapon.
@@ -38,12 +38,12 @@ public:
     SquadConfigLoader(const SquadConfigLoader&) = delete;
     SquadConfigLoader& operator=(const SquadConfigLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     LastTouchedRecord<SquadConfig>& lastTouched() { return mLastTouched; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     LastTouchedRecord<SquadConfig> mLastTouched;
 };
 

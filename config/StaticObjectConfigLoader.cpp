@@ -7,7 +7,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/TextHelpers.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -38,7 +38,7 @@ void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* 
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         StaticObjectSpec* touched = loader->lastTouched().readFile(
-            [&] { loadStaticObjectsFile(loader, findResourcePath(file, Game::getSessionResourceGroup())); });
+            [&] { loadStaticObjectsFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup())); });
         // Changing a specification from before the file (perhaps the
         // default) would alter unrelated objects.
         if (!touched) {
@@ -56,7 +56,7 @@ void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* 
 }
 
 void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* element, StaticObjectSpec& spec) {
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     queryBoolAttribute(element, "destroy_on_blast", spec.destroy_on_blast);
     queryBoolAttribute(element, "destroy_on_stab", spec.destroy_on_stab);
     queryBoolAttribute(element, "destroy_on_drive_over", spec.destroy_on_drive_over);

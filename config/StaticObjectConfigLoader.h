@@ -4,7 +4,7 @@
 
 #include <string>
 
-class Game;
+class GameServices;
 class StaticObjectSpec;
 class TiXmlElement;
 
@@ -17,12 +17,12 @@ public:
     StaticObjectConfigLoader(const StaticObjectConfigLoader&) = delete;
     StaticObjectConfigLoader& operator=(const StaticObjectConfigLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     LastTouchedRecord<StaticObjectSpec>& lastTouched() { return mLastTouched; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     LastTouchedRecord<StaticObjectSpec> mLastTouched;
 };
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameServices;
 
 // Hands the map configuration's achievement elements to the stats counter
 // configuration reader, and carries what the reading of nested files needs.
@@ -17,8 +17,8 @@ public:
     StatsCounterConfigLoader(const StatsCounterConfigLoader&) = delete;
     StatsCounterConfigLoader& operator=(const StatsCounterConfigLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
 
     // A map change of a running server must not stop it: broken definitions
     // and files are then logged and skipped instead of halting.
@@ -37,7 +37,7 @@ public:
     void leaveFile() { --mFileDepth; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::string mIntegrityKey;
     int32_t mFileDepth = 0;
     bool mSkipBroken = false;

@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/ElementReaders.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -27,12 +27,12 @@ void loadVisualItemsFile(VisualItemConfigLoader* loader, const std::string& path
 }
 
 void loadVisualItemList(VisualItemConfigLoader* loader, const TiXmlElement* element) {
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     std::vector<VisualItemSpec*>& items = game->getVisualItems();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         const size_t before = items.size();
-        loadVisualItemsFile(loader, findResourcePath(file, Game::getSessionResourceGroup()));
+        loadVisualItemsFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
         // Only what the file added is amended, never an earlier definition.
         if (items.size() > before)
             readVisualItem(loader, element, *items.back());
@@ -48,11 +48,11 @@ void loadVisualItemList(VisualItemConfigLoader* loader, const TiXmlElement* elem
 }
 
 void readVisualItem(VisualItemConfigLoader* loader, const TiXmlElement* element, VisualItemSpec& spec) {
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     readModel(element->FirstChildElement("model"), spec.model, spec.texture, spec.textureRect,
-              Game::getSessionResourceGroup());
+              ContentFacet::getSessionResourceGroup());
     readKeyAttribute(element, spec.key);
-    reportLoadingProgress(game, "visual item, " + spec.key, -1.0f);
+    reportLoadingProgress(game ? game->application() : nullptr, "visual item, " + spec.key, -1.0f);
 
     // Both from time_to_live, else from the minimum as it was; the maximum
     // takes the old minimum before min_time_to_live replaces it.

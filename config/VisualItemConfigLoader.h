@@ -2,7 +2,7 @@
 
 #include <string>
 
-class Game;
+class GameServices;
 class TiXmlElement;
 class VisualItemSpec;
 
@@ -14,11 +14,11 @@ public:
     VisualItemConfigLoader(const VisualItemConfigLoader&) = delete;
     VisualItemConfigLoader& operator=(const VisualItemConfigLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
 };
 
 // A visual_items list or a single visual_item; anything else stops the

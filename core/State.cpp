@@ -6,7 +6,7 @@
 #include <istream>
 #include <ostream>
 
-State::State(Game* owner) : mOwner(owner) {}
+State::State(GameServices* owner) : mOwner(owner) {}
 
 State::~State() {
     for (State*& subState : mSubStates) {

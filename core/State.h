@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-class Game;
+// The game the tree acts in, as the battle's code sees it.
+class GameServices;
 
 // A node of a behaviour tree (the soldier action tree and the soldier AI
 // tree). There are no events: each tick a state's update names the sub-state
@@ -17,7 +18,7 @@ class State {
 public:
     enum Status : int32_t { INACTIVE = 0, RUNNING = 1, ENDED = 2 };
 
-    explicit State(Game* owner);
+    explicit State(GameServices* owner);
     // Deletes the owned sub-states in list order.
     virtual ~State();
     State(const State&) = delete;
@@ -59,7 +60,7 @@ public:
 
     int32_t status() const { return mStatus; }
     State* activeSubState() const { return mActiveSubState; }
-    Game* owner() const { return mOwner; }
+    GameServices* owner() const { return mOwner; }
     const std::vector<State*>& subStates() const { return mSubStates; }
     void setRunning() { mStatus = RUNNING; }
 
@@ -85,7 +86,7 @@ public:
 protected:
     int32_t mStatus = INACTIVE;
     State* mActiveSubState = nullptr;
-    Game* mOwner;
+    GameServices* mOwner;
     std::vector<State*> mSubStates;
     std::string mName;
 };

@@ -1,9 +1,9 @@
 #include "definitions/EffectTable.h"
 
 #include "app/headless/VisualEffectSystemInterface.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
-bool EffectTable::playIndex(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+bool EffectTable::playIndex(GameServices* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
                             const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const {
     const std::vector<EffectTableEntry>& entries = find(key);
     Visual::EffectSystemInterface* effects = game ? game->getEffectSystem() : nullptr;
@@ -19,7 +19,7 @@ bool EffectTable::playIndex(Game* game, int32_t key, int32_t contextIndex, const
     return played;
 }
 
-bool EffectTable::playIndexList(Game* game, int32_t key, const std::vector<int32_t>& contextIndexes,
+bool EffectTable::playIndexList(GameServices* game, int32_t key, const std::vector<int32_t>& contextIndexes,
                                 const Ogre::Vector3& position, const Ogre::Vector3& direction,
                                 const Ogre::ColourValue& colour) const {
     for (auto index = contextIndexes.rbegin(); index != contextIndexes.rend(); ++index) {
@@ -30,7 +30,7 @@ bool EffectTable::playIndexList(Game* game, int32_t key, const std::vector<int32
     return true;
 }
 
-bool EffectTable::play(Game* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+bool EffectTable::play(GameServices* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
                        const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const {
     // The one-context case of playIndexList, without building a list.
     if (contextIndex >= 0 && playIndex(game, key, contextIndex, position, direction, colour))

@@ -13,7 +13,7 @@
 #include "definitions/ReaderSupport.h"
 #include "definitions/Result.h"
 #include "definitions/SoundTable.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/WeaponShield.h"
 #include "world/SurfaceRegistry.h"
 
@@ -98,7 +98,7 @@ EffectEntry readEffectEntry(const TiXmlElement* element, Visual::EffectSystemInt
     return entry;
 }
 
-void readTerrainSplat(Game* game, const TiXmlElement* element, EffectTable& table,
+void readTerrainSplat(GameServices* game, const TiXmlElement* element, EffectTable& table,
                       Visual::EffectSystemInterface* effectSystem) {
     if (!element)
         return;

@@ -11,7 +11,7 @@
 #include "definitions/ReaderSupport.h"
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemDropParameters.h"
 #include "items/ItemSpecification.h"
 #include "items/ThrowParameters.h"
@@ -27,7 +27,7 @@ std::string flag(bool value) {
 
 }  // namespace
 
-void readItemDropParameters(Game* game, const TiXmlElement* element, ItemDropParameters& parameters) {
+void readItemDropParameters(GameServices* game, const TiXmlElement* element, ItemDropParameters& parameters) {
     if (!element)
         return;
     if (readVector3Attribute(element, "on_ground_up", parameters.on_ground_up)) {
@@ -109,7 +109,7 @@ void readCharacterStateModifier(const TiXmlElement* element, std::vector<Charact
     list.push_back(modifier);
 }
 
-void readItemParameters(Game* game, const TiXmlElement* element, ItemSpecification& item,
+void readItemParameters(GameServices* game, const TiXmlElement* element, ItemSpecification& item,
                         const std::string& group) {
     if (!element)
         return;

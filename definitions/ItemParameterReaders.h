@@ -4,7 +4,7 @@
 #include <vector>
 
 class Capacity;
-class Game;
+class GameServices;
 class ItemSpecification;
 class TiXmlElement;
 struct CharacterStateModifier;
@@ -17,7 +17,7 @@ struct ThrowParameters;
 
 // How the item lies and drops, and its impact sounds (through the game's
 // aural manager), from the definition element.
-void readItemDropParameters(Game* game, const TiXmlElement* element, ItemDropParameters& parameters);
+void readItemDropParameters(GameServices* game, const TiXmlElement* element, ItemDropParameters& parameters);
 void readCapacity(const TiXmlElement* element, Capacity& capacity);
 // Nothing without an element; the gravity is not read.
 void readThrowParameters(const TiXmlElement* element, ThrowParameters& parameters);
@@ -29,5 +29,5 @@ void readCharacterStateModifier(const TiXmlElement* element, std::vector<Charact
                                 const std::string& className);
 // Capacity levels, hud icon (which must be in the group), inventory values
 // and prices, name, key and draggable flag.
-void readItemParameters(Game* game, const TiXmlElement* element, ItemSpecification& item,
+void readItemParameters(GameServices* game, const TiXmlElement* element, ItemSpecification& item,
                         const std::string& group);

@@ -3,7 +3,7 @@
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@ void OwnerByFaction::write(std::ostream& out) const {
     writeInt32(out, mFaction);
 }
 
-void OwnerByFaction::read(std::istream& in, Game* game, bool skip) {
+void OwnerByFaction::read(std::istream& in, GameServices* game, bool skip) {
     int32_t faction = 0;
     readInt32(in, faction, skip);
     if (skip || !in)
@@ -32,7 +32,7 @@ void OwnerByGovernArea::write(std::ostream& out) const {
     writeInt32(out, mGovernArea ? mGovernArea->getId() : -1);
 }
 
-void OwnerByGovernArea::read(std::istream& in, Game* game, bool skip) {
+void OwnerByGovernArea::read(std::istream& in, GameServices* game, bool skip) {
     int32_t id = -1;
     readInt32(in, id, skip);
     if (skip)

@@ -18,7 +18,7 @@
 #include "definitions/ResultReaders.h"
 #include "definitions/Trigger.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <OgreString.h>
 #include <tinyxml.h>
@@ -99,7 +99,7 @@ void loadProjectileFile(ProjectileLoader* loader, const TiXmlElement* element, W
         loadProjectileByClass(loader, element, weapon);
         return;
     }
-    const std::string path = findResourcePath(file, Game::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
     log("loading projectile in " + file + ", path=" + path);
     loadProjectilesElement(loader, path, weapon);
     if (isListFile(file))
@@ -146,7 +146,7 @@ void loadProjectileByClass(ProjectileLoader* loader, const TiXmlElement* element
 
 void loadBulletProjectile(ProjectileLoader* loader, const TiXmlElement* element, WeaponSpec* weapon) {
     logVerbose("loading bullet projectile");
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     BulletSpec* current = loader->getCurrentBullet();
     BulletSpec* bullet = chooseRecord(current, weapon ? &weapon->bullet : nullptr, game->getBulletSpecs());
     loader->setCurrentBullet(current);
@@ -158,7 +158,7 @@ void loadBulletProjectile(ProjectileLoader* loader, const TiXmlElement* element,
 
 void loadGrenadeProjectile(ProjectileLoader* loader, const TiXmlElement* element, WeaponSpec* weapon) {
     logVerbose("loading grenade projectile, associated with weapon: " + (weapon ? weapon->name : std::string("n/a")));
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     GrenadeSpec* current = loader->getCurrentGrenade();
     GrenadeSpec* grenade = chooseRecord(current, weapon ? &weapon->grenade : nullptr, game->getProjectileSpecs());
     loader->setCurrentGrenade(current);
@@ -173,9 +173,9 @@ void loadGrenadeProjectile(ProjectileLoader* loader, const TiXmlElement* element
     const GrenadeSpec* previous = previousDefinitionItem(game->findProjectileSpecsBySlot(grenade->slot), grenade);
     readStockParameters(element->FirstChildElement("commonness"), grenade->commonness,
                         previous ? &previous->commonness : nullptr);
-    readItemParameters(game, element, *grenade, Game::getSessionResourceGroup());
+    readItemParameters(game, element, *grenade, ContentFacet::getSessionResourceGroup());
     readKeyAttribute(element, grenade->key);
-    reportLoadingProgress(game, "grenade, " + grenade->key, -1.0f);
+    reportLoadingProgress(game ? game->application() : nullptr, "grenade, " + grenade->key, -1.0f);
     readTagList(element, grenade->tags);
     if (const TiXmlElement* throwable = element->FirstChildElement("throwable"))
         readThrowParameters(throwable, grenade->throwParameters);
@@ -187,7 +187,7 @@ void loadGrenadeProjectile(ProjectileLoader* loader, const TiXmlElement* element
 
 void loadProjectileCommon(ProjectileLoader* loader, const TiXmlElement* element, ProjectileSpec& projectile,
                           bool isGrenade) {
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     readFloatAttribute(element, "time_to_live", projectile.time_to_live);
 
     if (const TiXmlElement* collision = element->FirstChildElement("collision")) {
@@ -224,8 +224,8 @@ void loadProjectileCommon(ProjectileLoader* loader, const TiXmlElement* element,
         projectile.pulldown_in_air = -pulldown;
     logVerbose("  pulldown_in_air: " + printed(-projectile.pulldown_in_air));
 
-    readModel(element->FirstChildElement("model"), projectile.meshName, projectile.textureName,
-              projectile.textureRect, Game::getSessionResourceGroup());
+    readModel(element->FirstChildElement("model"), projectile.meshName, projectile.textureName, projectile.textureRect,
+              ContentFacet::getSessionResourceGroup());
 
     if (const TiXmlElement* sound = element->FirstChildElement("sound"))
         readResultSounds(game, sound, projectile.sounds, game->getAuralManager());

@@ -3,7 +3,7 @@
 #include <string>
 
 class BulletSpec;
-class Game;
+class GameServices;
 class GrenadeSpec;
 class ImpactTrigger;
 class ProjectileSpec;
@@ -21,15 +21,15 @@ public:
     ProjectileLoader(const ProjectileLoader&) = delete;
     ProjectileLoader& operator=(const ProjectileLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     GrenadeSpec* getCurrentGrenade() const { return mGrenade; }
     void setCurrentGrenade(GrenadeSpec* grenade) { mGrenade = grenade; }
     BulletSpec* getCurrentBullet() const { return mBullet; }
     void setCurrentBullet(BulletSpec* bullet) { mBullet = bullet; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     GrenadeSpec* mGrenade = nullptr;
     BulletSpec* mBullet = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class Character;
-class Game;
+class GameServices;
 class Person;
 class StaticObject;
 class Vehicle;
@@ -25,7 +25,7 @@ enum HitKind : int32_t {
 // code that owns the occasion fills in what it knows; the rest keeps these
 // defaults.
 struct ResultContext {
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     Ogre::Vector3 position = Ogre::Vector3(512.0f, 0.0f, 512.0f);
     Ogre::Vector3 direction = Ogre::Vector3(0.0f, 0.0f, 1.0f);
     Ogre::Vector3 normal = Ogre::Vector3(0.0f, 1.0f, 0.0f);

@@ -13,7 +13,7 @@
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -69,7 +69,7 @@ void readBlastOrHitResult(const TiXmlElement* element, ProjectileSpec& definitio
         definition.setResult(result);
 }
 
-void readOtherResult(Game*, const TiXmlElement* element, Result*& result) {
+void readOtherResult(GameServices*, const TiXmlElement* element, Result*& result) {
     result = nullptr;
     const std::string className = getAttribute(element, "class");
     if (className == "map_disable") {
@@ -119,7 +119,8 @@ void readOtherResult(Game*, const TiXmlElement* element, Result*& result) {
     }
 }
 
-void readResultSounds(Game* game, const TiXmlElement* first, SoundTable& table, Aural::ManagerInterface* aural) {
+void readResultSounds(GameServices* game, const TiXmlElement* first, SoundTable& table,
+                      Aural::ManagerInterface* aural) {
     for (const TiXmlElement* sound = first; sound; sound = sound->NextSiblingElement("sound")) {
         const std::string className = getAttribute(sound, "class");
         if (className != "result" && className != "blast" && className != "ricochet")

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-class Game;
+class GameServices;
 class ProjectileSpec;
 class Result;
 class SoundTable;
@@ -27,10 +27,10 @@ void readBlastOrHitResult(const TiXmlElement* element, ProjectileSpec& definitio
 // One of the event results (map_disable, map_enable, comms, reward, spawn,
 // xml_command, faction_resources, armory_item_spawn), or null for anything
 // else. The caller owns the result.
-void readOtherResult(Game* game, const TiXmlElement* element, Result*& result);
+void readOtherResult(GameServices* game, const TiXmlElement* element, Result*& result);
 // The element and its following "sound" siblings of class result, blast or
 // ricochet, under their hit kind (+ 100 x tag id), or copies of another key.
-void readResultSounds(Game* game, const TiXmlElement* first, SoundTable& table, Aural::ManagerInterface* aural);
+void readResultSounds(GameServices* game, const TiXmlElement* first, SoundTable& table, Aural::ManagerInterface* aural);
 // An effect bound to an attachment point: a new point at the element's
 // offset, or the existing one that bind names.
 void readBoundEffect(const TiXmlElement* element, std::vector<BoundEffect>& points,

@@ -1,5 +1,6 @@
 #include "definitions/Results.h"
 
+#include "app/MatchSettings.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "config/ResourceChanges.h"
@@ -11,7 +12,7 @@
 #include "definitions/ProjectileSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
@@ -56,7 +57,7 @@ Interaction* interactionOf(const ResultContext& context) {
 void playResultEffects(const ProjectileSpec& definition, const ResultContext& context, int32_t effectKey,
                        int32_t soundKey, const std::vector<int32_t>& contextIndexes,
                        const Ogre::ColourValue& colour) {
-    Game* game = context.game;
+    GameServices* game = context.game;
     if (!game)
         return;
     if (game->getEffectSystem()) {
@@ -152,7 +153,7 @@ void HitResult::apply(const ResultContext& context) {
 }
 
 void HitResult::applyToCharacter(const ResultContext& context, Character* character, int32_t bodyPart) {
-    Game* game = context.game;
+    GameServices* game = context.game;
     if (!mDefinition || !game || !character)
         return;
     playResultEffects(*mDefinition, context, HIT_CHARACTER, HIT_CHARACTER, NO_INDEXES, Ogre::ColourValue::White);
@@ -244,7 +245,7 @@ void RewardResult::apply(const ResultContext& context) {
 }
 
 void SpawnResult::apply(const ResultContext& context) {
-    Game* game = context.game;
+    GameServices* game = context.game;
     if (!game)
         return;
     if (mDefinitionIndex < 0)
@@ -266,7 +267,7 @@ void SpawnResult::apply(const ResultContext& context) {
 }
 
 void XmlCommandResult::apply(const ResultContext& context) {
-    Game* game = context.game;
+    GameServices* game = context.game;
     if (!game || game->isSlaveMode())
         return;
     TiXmlDocument document;
@@ -277,7 +278,7 @@ void XmlCommandResult::apply(const ResultContext& context) {
 }
 
 void FactionResourceResult::apply(const ResultContext& context) {
-    Game* game = context.game;
+    GameServices* game = context.game;
     if (!game || game->isSlaveMode())
         return;
     TiXmlDocument document;
@@ -336,7 +337,7 @@ void scatter(const ResultContext& context, Ogre::Vector3& position, Ogre::Vector
 }  // namespace
 
 void ArmoryItemSpawnResult::apply(const ResultContext& context) {
-    Game* game = context.game;
+    GameServices* game = context.game;
     Interaction* interaction = interactionOf(context);
     if (!game || !interaction)
         return;

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -62,7 +62,7 @@ void readTextKey(const TiXmlElement* parent, const std::string& name, TextTable&
     });
 }
 
-std::string readTranslatedAttribute(Game* game, const TiXmlElement* element, const std::string& name,
+std::string readTranslatedAttribute(GameServices* game, const TiXmlElement* element, const std::string& name,
                                     std::string* rawKey) {
     const std::string value = getAttribute(element, name);
     if (rawKey)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-class Game;
+class GameServices;
 class TextTable;
 class TiXmlElement;
 class TiXmlNode;
@@ -21,7 +21,7 @@ void readTextKey(const TiXmlElement* parent, const std::string& name, TextTable&
 
 // The game's translation of the attribute's text (empty when absent); the
 // untranslated text goes to rawKey when given.
-std::string readTranslatedAttribute(Game* game, const TiXmlElement* element, const std::string& name,
+std::string readTranslatedAttribute(GameServices* game, const TiXmlElement* element, const std::string& name,
                                     std::string* rawKey = nullptr);
 
 // The node and its children as XML text: four-blank indent, "\n" line breaks;

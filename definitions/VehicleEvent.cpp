@@ -7,7 +7,7 @@
 
 #include <tinyxml.h>
 
-bool readEventElement(Game* game, const TiXmlElement* element, EventTriggerMaker makeTrigger,
+bool readEventElement(GameServices* game, const TiXmlElement* element, EventTriggerMaker makeTrigger,
                       const char* verboseLine, VehicleEvent& event) {
     const TiXmlElement* triggerElement = childElement(element, "trigger");
     const TiXmlElement* resultElement = childElement(element, "result");

@@ -11,7 +11,7 @@
 #include "definitions/ReaderSupport.h"
 #include "definitions/VehicleReaders.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Placement.h"
 #include "items/Vehicle.h"
 
@@ -36,7 +36,7 @@ void resetDefinition(VehicleSpec* spec) {
 
 void logValue(const std::string& name, const std::string& value) { logVerbose("  " + name + " = " + value); }
 
-void readRootAttributes(Game* game, const TiXmlElement* element, VehicleSpec& spec) {
+void readRootAttributes(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
     game->readTranslatedText(element, "name", spec.name, &spec.nameKey);
     game->readTranslatedText(element, "hint_text", spec.hint_text);
     readFloatAttribute(element, "minimum_fill_requirement", spec.minimum_fill_requirement);
@@ -234,7 +234,7 @@ Trigger* makeVehicleTrigger(const std::string& className) {
     return nullptr;
 }
 
-void readEvents(Game* game, const TiXmlElement* element, VehicleSpec& spec) {
+void readEvents(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
     for (const TiXmlElement* child = element->FirstChildElement("event"); child;
          child = child->NextSiblingElement("event")) {
         VehicleEvent event;
@@ -281,7 +281,7 @@ void loadVehicleFile(VehicleLoaderContext* context, const TiXmlElement* element)
     }
     log("loading vehicle in " + file);
     VehicleSpec* touched = context->lastTouched().readFile(
-        [&] { loadVehiclesElement(context, findResourcePath(file, Game::getSessionResourceGroup())); });
+        [&] { loadVehiclesElement(context, findResourcePath(file, ContentFacet::getSessionResourceGroup())); });
     if (Ogre::StringUtil::endsWith(file, ".xml", true))
         return;
     // Not the list's last entry: that could be an unrelated one the file
@@ -299,7 +299,7 @@ void loadVehiclesElement(VehicleLoaderContext* context, const std::string& path)
 }
 
 void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, VehicleSpec* definition) {
-    Game* game = context->getGame();
+    GameServices* game = context->getGame();
     logVerbose("loading vehicle");
     bool redefined = false;
     if (!definition) {
@@ -325,7 +325,7 @@ void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, Veh
     context->lastTouched().touch(definition);
     VehicleSpec& spec = *definition;
     queryStringAttribute(element, "key", spec.key);
-    reportLoadingProgress(game, "vehicle, " + spec.key, -1.0f);
+    reportLoadingProgress(game ? game->application() : nullptr, "vehicle, " + spec.key, -1.0f);
 
     readRootAttributes(game, element, spec);
     readTireSets(element, spec);

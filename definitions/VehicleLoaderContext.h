@@ -4,7 +4,7 @@
 
 #include <string>
 
-class Game;
+class GameServices;
 class TiXmlElement;
 class VehicleSpec;
 
@@ -17,12 +17,12 @@ public:
     VehicleLoaderContext(const VehicleLoaderContext&) = delete;
     VehicleLoaderContext& operator=(const VehicleLoaderContext&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     LastTouchedRecord<VehicleSpec>& lastTouched() { return mLastTouched; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     LastTouchedRecord<VehicleSpec> mLastTouched;
 };
 

@@ -6,7 +6,7 @@
 #include "definitions/ResultReaders.h"
 #include "definitions/VehicleReaders.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -17,7 +17,7 @@ namespace {
 const int32_t MAX_TURRET_VISUALS = 256;
 
 void readVisualModel(const TiXmlElement* element, VisualModel& model) {
-    readModel(element, model.meshName, model.textureName, model.textureRect, Game::getSessionResourceGroup());
+    readModel(element, model.meshName, model.textureName, model.textureRect, ContentFacet::getSessionResourceGroup());
 }
 
 void stopLoading(const std::string& line) {
@@ -164,7 +164,7 @@ void readSound(Aural::ManagerInterface* aural, const TiXmlElement* element, size
     }
 }
 
-void readEffect(Game* game, const TiXmlElement* element, VehicleSpec& spec) {
+void readEffect(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
     const std::string eventKey = getAttribute(element, "event_key");
     Visual::EffectSystemInterface* effects = game->getEffectSystem();
     struct TableKey {
@@ -212,7 +212,7 @@ void readVehicleVisuals(const TiXmlElement* vehicle, VehicleSpec& spec) {
     }
 }
 
-void readVehicleSounds(Game* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
+void readVehicleSounds(GameServices* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
     Aural::ManagerInterface* aural = game->getAuralManager();
     for (const TiXmlElement* sound = vehicle->FirstChildElement("rev_sound"); sound;
          sound = sound->NextSiblingElement("rev_sound")) {
@@ -225,7 +225,7 @@ void readVehicleSounds(Game* game, const TiXmlElement* vehicle, VehicleSpec& spe
     }
 }
 
-void readVehicleEffects(Game* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
+void readVehicleEffects(GameServices* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
     for (const TiXmlElement* effect = vehicle->FirstChildElement("effect"); effect;
          effect = effect->NextSiblingElement("effect")) {
         readEffect(game, effect, spec);

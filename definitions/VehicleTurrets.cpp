@@ -4,7 +4,7 @@
 #include "definitions/VehicleReaders.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
 
 #include <tinyxml.h>
@@ -28,7 +28,7 @@ void logTurretValue(const std::string& name, const std::string& value) {
     logVerbose("  " + name + " = " + value);
 }
 
-void readWeaponElement(Game* game, const TiXmlElement* element, VehicleSpec& spec) {
+void readWeaponElement(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
     TurretSpec turret;
     readIntAttribute(element, "turret_index", turret.turretIndex);
     readVector3Attribute(element, "turret_offset", turret.turretOffset);
@@ -55,7 +55,7 @@ void readWeaponElement(Game* game, const TiXmlElement* element, VehicleSpec& spe
     logTurretValue("weapon_index", printed(turret.weaponIndex));
 }
 
-void readTurretElement(Game* game, const TiXmlElement* element, int32_t turretIndex, VehicleSpec& spec) {
+void readTurretElement(GameServices* game, const TiXmlElement* element, int32_t turretIndex, VehicleSpec& spec) {
     TurretSpec turret;
     turret.turretIndex = turretIndex;
     readVector3Attribute(element, "offset", turret.turretOffset);
@@ -169,7 +169,7 @@ void checkIndex(int32_t& index, size_t size, const std::string& what, const std:
 
 }  // namespace
 
-void readVehicleTurrets(Game* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
+void readVehicleTurrets(GameServices* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
     for (const TiXmlElement* weapon = vehicle->FirstChildElement("weapon"); weapon;
          weapon = weapon->NextSiblingElement("weapon")) {
         readWeaponElement(game, weapon, spec);
@@ -188,7 +188,7 @@ void readVehicleSlots(const TiXmlElement* vehicle, VehicleSpec& spec) {
     }
 }
 
-void checkVehicleIndexes(const Game* game, VehicleSpec& spec) {
+void checkVehicleIndexes(const GameServices* game, VehicleSpec& spec) {
     const size_t weapons = game->getWeaponSpecs().size();
     const size_t turrets = spec.turrets.size();
     for (TurretSpec& turret : spec.turrets) {

@@ -20,7 +20,7 @@
 #include "definitions/Results.h"
 #include "definitions/Trigger.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
 
 #include <OgreString.h>
@@ -110,7 +110,7 @@ int32_t lookUp(const NamedIndex (&table)[N], const std::string& name, int32_t ot
     return otherwise;
 }
 
-void readSpecification(Game* game, const TiXmlElement* element, WeaponSpec& weapon, bool& builtInBullet) {
+void readSpecification(GameServices* game, const TiXmlElement* element, WeaponSpec& weapon, bool& builtInBullet) {
     readFloatAttribute(element, "retrigger_time", weapon.retrigger_time);
     readFloatAttribute(element, "last_burst_retrigger_time", weapon.last_burst_retrigger_time);
     readFloatAttribute(element, "accuracy_factor", weapon.accuracy_factor);
@@ -238,7 +238,7 @@ void readModifiers(const TiXmlElement* element, WeaponSpec& weapon) {
 }
 
 // Whether the weapon counts as having ricochet sounds.
-bool readSounds(Game* game, const TiXmlElement* element, WeaponSpec& weapon) {
+bool readSounds(GameServices* game, const TiXmlElement* element, WeaponSpec& weapon) {
     const TiXmlElement* first = element->FirstChildElement("sound");
     if (!first)
         return false;
@@ -262,7 +262,7 @@ bool readSounds(Game* game, const TiXmlElement* element, WeaponSpec& weapon) {
     return weapon.bullet && !weapon.bullet->projectile.sounds.empty();
 }
 
-void readEffects(Game* game, const TiXmlElement* element, WeaponSpec& weapon) {
+void readEffects(GameServices* game, const TiXmlElement* element, WeaponSpec& weapon) {
     Visual::EffectSystemInterface* effectSystem = game->getEffectSystem();
     for (const TiXmlElement* effect = element->FirstChildElement("effect"); effect;
          effect = effect->NextSiblingElement("effect")) {
@@ -278,7 +278,7 @@ void readEffects(Game* game, const TiXmlElement* element, WeaponSpec& weapon) {
     }
 }
 
-void addDefaults(Game* game, WeaponSpec& weapon, bool hasRicochetSounds) {
+void addDefaults(GameServices* game, WeaponSpec& weapon, bool hasRicochetSounds) {
     if (weapon.key.empty())
         return;
     for (const DefaultAnimation& animation : DEFAULT_ANIMATIONS) {
@@ -299,7 +299,7 @@ void loadWeaponFile(WeaponLoader* loader, const TiXmlElement* element) {
         loadWeaponSpecification(loader, element, nullptr);
         return;
     }
-    const std::string path = findResourcePath(file, Game::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
     log("loading weapons in " + file + ", path=" + path);
     if (path.empty())
         log("path is empty, could not find the file");
@@ -332,7 +332,7 @@ void loadWeaponsElement(WeaponLoader* loader, const std::string& path) {
 }
 
 void loadWeaponSpecification(WeaponLoader* loader, const TiXmlElement* element, WeaponSpec* weapon) {
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     std::string key;
     if (!weapon) {
         readKeyAttribute(element, key);
@@ -354,7 +354,7 @@ void loadWeaponSpecification(WeaponLoader* loader, const TiXmlElement* element, 
         key = weapon->key;
     }
     loader->setLastTouched(weapon);
-    reportLoadingProgress(game, "weapon, " + key, -1.0f);
+    reportLoadingProgress(game ? game->application() : nullptr, "weapon, " + key, -1.0f);
 
     bool builtInBullet = false;
     if (const TiXmlElement* specification = element->FirstChildElement("specification"))
@@ -367,12 +367,12 @@ void loadWeaponSpecification(WeaponLoader* loader, const TiXmlElement* element, 
     readAnimations(element, *weapon);
     readStances(element, *weapon);
     readModel(element->FirstChildElement("model"), weapon->meshName, weapon->textureName, weapon->textureRect,
-              Game::getSessionResourceGroup());
+              ContentFacet::getSessionResourceGroup());
     readItemDropParameters(game, element, weapon->dropParameters);
     const WeaponSpec* previous = previousDefinitionItem(game->findWeaponSpecsBySlot(weapon->slot), weapon);
     readStockParameters(element->FirstChildElement("commonness"), weapon->commonness,
                         previous ? &previous->commonness : nullptr);
-    readItemParameters(game, element, *weapon, Game::getSessionResourceGroup());
+    readItemParameters(game, element, *weapon, ContentFacet::getSessionResourceGroup());
     readKeyAttribute(element, weapon->key);
     readTagList(element, weapon->tagNames);
     readModifiers(element, *weapon);

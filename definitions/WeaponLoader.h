@@ -4,7 +4,7 @@
 #include <string>
 
 class BulletSpec;
-class Game;
+class GameServices;
 class TiXmlElement;
 class WeaponSpec;
 
@@ -22,15 +22,15 @@ public:
     WeaponLoader(const WeaponLoader&) = delete;
     WeaponLoader& operator=(const WeaponLoader&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     // The definition the reading created, redefined or amended last; what
     // an element naming a single-weapon file amends.
     WeaponSpec* getLastTouched() const { return mLastTouched; }
     void setLastTouched(WeaponSpec* weapon) { mLastTouched = weapon; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     WeaponSpec* mLastTouched = nullptr;
 };
 

@@ -6,9 +6,9 @@
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/CallSpec.h"
-#include "metagame/MetaGameInterface.h"
 #include "soldiers/Person.h"
 
 #include <tinyxml.h>
@@ -81,7 +81,7 @@ void resetCallRequestIds() {
     nextCallRequestId = 0;
 }
 
-void CallRequest::start(Game* game, Faction* faction, const Ogre::Vector3& position, CallSpec* callSpec,
+void CallRequest::start(GameServices* game, Faction* faction, const Ogre::Vector3& position, CallSpec* callSpec,
                         Person* requester) {
     mGame = game;
     mFaction = faction;
@@ -116,7 +116,7 @@ bool CallRequest::isPlayerFaction() const {
 void CallRequest::report(int32_t phase) const {
     if (!mGame || !mCallSpec || mGame->isSlaveMode())
         return;
-    if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
+    if (MetaGameEvents* metagame = mGame->getMetaGameInterface())
         metagame->sendCallEvent(this, phase);
 }
 

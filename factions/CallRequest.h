@@ -11,7 +11,7 @@
 class CallSpec;
 class Character;
 class Faction;
-class Game;
+class GameServices;
 class Person;
 struct CallRound;
 
@@ -47,7 +47,8 @@ public:
 
     // Binds the request with its clock at 0; reported to the metagame as
     // queued where the call asks for it.
-    void start(Game* game, Faction* faction, const Ogre::Vector3& position, CallSpec* callSpec, Person* requester);
+    void start(GameServices* game, Faction* faction, const Ogre::Vector3& position, CallSpec* callSpec,
+               Person* requester);
     // None lets go of the requester.
     void setRequester(Person* person);
     // Advances the clock by dt and carries out what falls in the step.
@@ -78,7 +79,7 @@ private:
     void report(int32_t phase) const;
     bool isPlayerFaction() const;
 
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     Faction* mFaction = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
     CallSpec* mCallSpec = nullptr;

@@ -12,9 +12,10 @@
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
+#include "soldiers/CharacterOrder.h"
 #include "soldiers/Person.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
@@ -44,7 +45,7 @@ bool VehicleOrder::operator()(const Vehicle* a, const Vehicle* b) const {
     return a < b;
 }
 
-void CommanderAi::init(Game* newGame, AiSystem* newAiSystem) {
+void CommanderAi::init(GameServices* newGame, AiSystem* newAiSystem) {
     game = newGame;
     aiSystem = newAiSystem;
     lastTarget = nullptr;

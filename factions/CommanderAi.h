@@ -10,7 +10,7 @@
 class AiSystem;
 class Faction;
 class FactionController;
-class Game;
+class GameServices;
 class GovernArea;
 class Person;
 class Vehicle;
@@ -48,7 +48,7 @@ public:
     CommanderAi(const CommanderAi&) = delete;
     CommanderAi& operator=(const CommanderAi&) = delete;
 
-    void init(Game* game, AiSystem* aiSystem);
+    void init(GameServices* game, AiSystem* aiSystem);
     void setController(FactionController* value) { controller = value; }
     void setFaction(Faction* value) { faction = value; }
     void update(float dt);
@@ -84,7 +84,7 @@ public:
     // the target and sends those near the target into its capture zone.
     void updateAttackAdvance(float dt);
 
-    Game* getGame() const { return game; }
+    GameServices* getGame() const { return game; }
     AiSystem* getAiSystem() const { return aiSystem; }
     FactionController* getController() const { return controller; }
     Faction* getFaction() const { return faction; }
@@ -137,7 +137,7 @@ private:
     WorldBlock* chooseDispatchDestination(int32_t size, int32_t amount, WorldBlock* start, WorldBlock* target,
                                           const std::vector<GovernArea*>& enemyBases) const;
 
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     AiSystem* aiSystem = nullptr;
     Faction* faction = nullptr;
     FactionController* controller = nullptr;

@@ -7,7 +7,7 @@
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/RandomGenerator.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 
 #include <cmath>
@@ -24,7 +24,7 @@ Ogre::Vector3 groundDirection(const WorldBlock* from, const WorldBlock* to) {
 // Of the blocks next to block (water left out when asked), the first with
 // the lowest score of its direction from block; none scores 1000 or more.
 template <typename Score>
-WorldBlock* lowestScoringNeighbour(const Game& game, WorldBlock* block, bool skipWater, Score score) {
+WorldBlock* lowestScoringNeighbour(const GameServices& game, WorldBlock* block, bool skipWater, Score score) {
     int32_t column = 0, row = 0;
     block->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;

@@ -8,7 +8,7 @@
 #include "factions/DefensePlan.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"

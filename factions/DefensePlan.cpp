@@ -1,6 +1,6 @@
 #include "factions/DefensePlan.h"
 
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
 
@@ -29,8 +29,8 @@ void BlockAssignment::sortSquadsByDistance() {
                      [](const SquadEntry& a, const SquadEntry& b) { return a.distance > b.distance; });
 }
 
-void moveDefenseSquad(Game& game, WorldBlock* from, WorldBlock* to, Person* leader, int32_t& index, int32_t size,
-                      DefensePlan& plan) {
+void moveDefenseSquad(GameServices& game, WorldBlock* from, WorldBlock* to, Person* leader, int32_t& index,
+                      int32_t size, DefensePlan& plan) {
     Person* person = game.getValidPerson(leader);
     if (person)
         person->orderMove(to->getRandomOpenPosition(), 1);

@@ -1,6 +1,7 @@
 #include "factions/Faction.h"
 
 #include "ai/BaseProximity.h"
+#include "app/MatchSettings.h"
 #include "config/CharacterSpec.h"
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
@@ -9,11 +10,11 @@
 #include "factions/CallRequest.h"
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/Item.h"
-#include "metagame/MetaGameInterface.h"
-#include "world/WorldBlock.h"
 #include "items/Vehicle.h"
+#include "world/WorldBlock.h"
 
 #include <algorithm>
 #include <iterator>
@@ -32,7 +33,7 @@ Faction::~Faction() {
     clearCallRequests();
 }
 
-void Faction::init(Game* game) {
+void Faction::init(GameServices* game) {
     mGame = game;
     addSoldierGroup(0, "default");
     mController.reset(new FactionController());
@@ -93,7 +94,7 @@ void Faction::setAttackTarget(WorldBlock* block) {
                                    ATTACK_ORDERS_PRIORITY);
     }
     if (block != previous) {
-        if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
+        if (MetaGameEvents* metagame = mGame->getMetaGameInterface())
             metagame->sendAttackChangeEvent(this, block ? block->getGovernArea() : nullptr);
     }
 }

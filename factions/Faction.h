@@ -16,7 +16,7 @@
 class CallRequest;
 class Character;
 class FactionController;
-class Game;
+class GameServices;
 class GovernArea;
 class SoldierGroup;
 class TiXmlElement;
@@ -68,11 +68,11 @@ public:
 
     // Binds the game, adds the group "default", creates the controller and
     // starts with an empty rank table.
-    void init(Game* game);
+    void init(GameServices* game);
     // Back to the start of a match: no orders, knowledge or markers, every
     // switch on. Groups, ranks, names and commander settings stay.
     void reset();
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
 
     int32_t getIndex() const { return mIndex; }
     void setIndex(int32_t index) { mIndex = index; }
@@ -228,8 +228,7 @@ public:
     std::string getDialogueText(const std::string& key) const;
 
 private:
-
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     int32_t mIndex = 0;
     WorldBlock* mAttackStartBlock = nullptr;
     WorldBlock* mAttackTargetBlock = nullptr;

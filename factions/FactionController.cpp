@@ -3,7 +3,7 @@
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 
 #include <istream>

@@ -7,7 +7,7 @@
 #include <sstream>
 
 class Faction;
-class Game;
+class GameServices;
 
 // Orders to one faction. Applying passes each order on to the faction;
 // recording writes it into the order stream, which the server sends to the
@@ -30,11 +30,11 @@ public:
     void removeMarker(uint32_t id) override;
     ~FactionController() override = default;
 
-    void bind(Game* game, Faction* faction) {
+    void bind(GameServices* game, Faction* faction) {
         mGame = game;
         mFaction = faction;
     }
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     Faction* getFaction() const { return mFaction; }
     void setApplying(bool on) { mApplying = on; }
     bool isApplying() const { return mApplying; }
@@ -55,6 +55,6 @@ private:
     bool mApplying = true;
     bool mRecording = false;
     Faction* mFaction = nullptr;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::ostringstream mStream;
 };

@@ -3,13 +3,15 @@
 #include "core/StringUtil.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/Item.h"
 #include "items/Vehicle.h"
-#include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
 #include "progression/Journal.h"
 #include "soldiers/Character.h"
+#include "world/MobileSpawnPoint.h"
+#include "world/StaticSpawnPoint.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -47,7 +49,7 @@ void Faction::updateComms(bool enabled, bool report) {
         mGame->addCommanderMessage(text, Ogre::ColourValue::Black, -1.0f, COMMS_MESSAGE_PRIORITY);
     }
     mCommsEnabled = enabled;
-    if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
+    if (MetaGameEvents* metagame = mGame->getMetaGameInterface())
         metagame->sendCommsChangeEvent(this);
     if (Journal* journal = mGame->getJournal())
         journal->onCommsDisabled(this);
@@ -213,7 +215,8 @@ void Faction::reportEnemyVehicle(Vehicle* vehicle, Character* spotter) {
         replacements.emplace_back("%vehicle_name", spec->nameKey);
         const GovernArea* base = block->getGovernArea();
         std::string key = "enemy vehicle spotted, not near base";
-        if (base && base->getWorldBlock() && block->isNear(base->getWorldBlock(), 3 * Game::getBlockRangeScale())) {
+        if (base && base->getWorldBlock() &&
+            block->isNear(base->getWorldBlock(), 3 * BlocksFacet::getBlockRangeScale())) {
             key = "enemy vehicle spotted, near base";
             replacements.emplace_back("%base_name", base->getSecondName());
         }
@@ -228,7 +231,7 @@ void Faction::reportEnemyVehicle(Vehicle* vehicle, Character* spotter) {
                                      replacements, nullptr, false);
     }
     vehicle->onSpotted(spotter);
-    if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
+    if (MetaGameEvents* metagame = mGame->getMetaGameInterface())
         metagame->sendVehicleSpotEvent(vehicle, spotter ? spotter->getPerson() : nullptr, mIndex);
 }
 

@@ -2,7 +2,7 @@
 
 #include "config/SoldierGroup.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/BlockCoordinates.h"
 
 #include <tinyxml.h>
@@ -34,7 +34,7 @@ std::string fixedFloatText(float value) {
     return text;
 }
 
-WorldBlock* readBlock(const TiXmlElement* element, const char* name, Game* game) {
+WorldBlock* readBlock(const TiXmlElement* element, const char* name, GameServices* game) {
     int32_t column = -1;
     int32_t row = -1;
     parseBlockCoordinates(getAttribute(element, name), column, row);

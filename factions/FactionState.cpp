@@ -2,7 +2,7 @@
 
 #include "core/BinaryStream.h"
 #include "factions/CallRequest.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 
 #include <istream>
@@ -28,7 +28,7 @@ void writeStateBlock(std::ostream& out, const WorldBlock* block) {
     writeInt32(out, row);
 }
 
-WorldBlock* readStateBlock(std::istream& in, const Game* game) {
+WorldBlock* readStateBlock(std::istream& in, const GameServices* game) {
     int32_t column = -1;
     int32_t row = -1;
     readInt32(in, column, false);

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 
 #include <tinyxml.h>
@@ -35,7 +35,7 @@ Ogre::AxisAlignedBox zoneAround(const Ogre::Vector3& position, const Ogre::Vecto
 
 }  // namespace
 
-void GovernArea::init(Game* owner, int32_t value) {
+void GovernArea::init(GameServices* owner, int32_t value) {
     game = owner;
     id = value;
 }

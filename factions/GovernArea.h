@@ -10,7 +10,7 @@
 #include <vector>
 
 class Character;
-class Game;
+class GameServices;
 class TiXmlElement;
 class TiXmlNode;
 class WorldBlock;
@@ -27,7 +27,7 @@ public:
 
     virtual ~GovernArea() = default;
 
-    void init(Game* game, int32_t id);
+    void init(GameServices* game, int32_t id);
     void setKey(const std::string& value) { key = value; }
     void setNames(const std::string& first, const std::string& second);
     // The zone spans the size around the position (y -1000..1000), the inner
@@ -131,7 +131,7 @@ private:
     // An owner read from outside: -1 or a faction index.
     bool isValidOwner(int32_t value) const;
 
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     int32_t id = -1;
     Ogre::AxisAlignedBox captureZone;
     Ogre::AxisAlignedBox innerZone;

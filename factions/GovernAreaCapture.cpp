@@ -1,12 +1,13 @@
 #include "factions/GovernArea.h"
 
+#include "app/MatchSettings.h"
 #include "config/RewardConfig.h"
 #include "core/StringUtil.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/Item.h"
 #include "items/ItemRules.h"
-#include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
 #include "progression/Journal.h"
 #include "world/WorldBlock.h"
@@ -29,12 +30,12 @@ const float REWARD_START_SECONDS = 60.0f;
 const float REWARD_FULL_SECONDS = 300.0f;
 const float CAPTURE_MESSAGE_PRIORITY = 0.75f;
 
-bool isActiveFaction(const Game* game, int32_t id) {
+bool isActiveFaction(const GameServices* game, int32_t id) {
     const Faction* faction = game->getFaction(id);
     return faction && faction->isActive();
 }
 
-const FactionMatchSettings& factionSettings(const Game* game, int32_t id) {
+const FactionMatchSettings& factionSettings(const GameServices* game, int32_t id) {
     static const FactionMatchSettings DEFAULTS;
     const std::vector<FactionMatchSettings>& list = game->getMatchSettings().factions;
     return id >= 0 && size_t(id) < list.size() ? list[size_t(id)] : DEFAULTS;
@@ -42,7 +43,7 @@ const FactionMatchSettings& factionSettings(const Game* game, int32_t id) {
 
 // Calls the visit with each block of the 5 by 5 around the base's block.
 template <typename Visit>
-void forBlocksAround(const Game* game, const WorldBlock* centre, Visit visit) {
+void forBlocksAround(const GameServices* game, const WorldBlock* centre, Visit visit) {
     if (!centre)
         return;
     int32_t column = 0;
@@ -305,7 +306,7 @@ void GovernArea::changeOwner(int32_t newOwner) {
         }
     }
     heldTime = 0.0f;
-    if (MetaGameInterface* metagame = game->getMetaGameInterface())
+    if (MetaGameEvents* metagame = game->getMetaGameInterface())
         metagame->sendBaseOwnerChangeEvent(this, previous);
     if (Journal* journal = game->getJournal())
         journal->onBaseCapture(this);

@@ -4,7 +4,7 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"
@@ -126,7 +126,7 @@ void SquadChatter::speakLine() {
     mLineTimer = CHATTER_LINE_INTERVAL;
 }
 
-bool isQuietBlock(const Game& game, const WorldBlock* block) {
+bool isQuietBlock(const GameServices& game, const WorldBlock* block) {
     if (!block)
         return false;
     for (const GovernArea* base : game.getGovernAreas()) {
@@ -152,7 +152,7 @@ bool isQuietBlock(const Game& game, const WorldBlock* block) {
     return true;
 }
 
-bool isOnlyActiveFaction(const Game& game, int32_t factionId) {
+bool isOnlyActiveFaction(const GameServices& game, int32_t factionId) {
     for (const auto& entry : game.getFactions()) {
         const Faction* faction = entry.second;
         if (!faction)

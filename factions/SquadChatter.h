@@ -7,7 +7,7 @@
 #include <vector>
 
 class Character;
-class Game;
+class GameServices;
 class TeamInfo;
 class WorldBlock;
 
@@ -22,7 +22,7 @@ public:
     SquadChatter& operator=(const SquadChatter&) = delete;
 
     void setOwner(TeamInfo* owner) { mOwner = owner; }
-    void setGame(Game* game) { mGame = game; }
+    void setGame(GameServices* game) { mGame = game; }
 
     // Nothing without participants; else speaks line 0 of the key at once.
     void start(const std::string& key, int32_t variant);
@@ -57,7 +57,7 @@ private:
     void clearParticipants();
 
     TeamInfo* mOwner = nullptr;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::vector<ZKT::Handle<Character>> mParticipants;
     int32_t mVariant = -1;
     int32_t mLineIndex = 0;
@@ -70,6 +70,6 @@ private:
 
 // No base within 3 steps of the block and no combat in the 5 x 5 blocks
 // around it.
-bool isQuietBlock(const Game& game, const WorldBlock* block);
+bool isQuietBlock(const GameServices& game, const WorldBlock* block);
 // The faction is active and no other one is.
-bool isOnlyActiveFaction(const Game& game, int32_t factionId);
+bool isOnlyActiveFaction(const GameServices& game, int32_t factionId);

@@ -10,7 +10,7 @@
 #include "core/RandomGenerator.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 class Character;
-class Game;
+class GameServices;
 class SoldierGroup;
 class StaticObject;
 class Weapon;
@@ -46,12 +46,12 @@ public:
     // enters and leaves combat, rebuilds the cover positions once a second
     // (at once when combat starts) and drives the conversations.
     void update(float dt);
-    void setGame(Game* game) {
+    void setGame(GameServices* game) {
         mGame = game;
         mChatter.setGame(game);
         mChatter.setOwner(this);
     }
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     // The leader is never a member. The squad takes its configuration and
     // soldier group from the leader's person; a leader without a person
     // gives a squad without slot scheme.
@@ -125,7 +125,7 @@ private:
     Ogre::Vector3 findThreat(const Ogre::Vector3& target, bool moveOrder) const;
     void updateConversation(float dt);
 
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     Character* mLeader = nullptr;
     std::vector<Character*> mMembers;
     float mCombatTimer = 0.0f;

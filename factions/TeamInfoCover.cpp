@@ -3,7 +3,7 @@
 
 #include "core/Log.h"
 #include "core/MathUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
 #include "world/StaticObject.h"

@@ -7,6 +7,8 @@
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
+#include <OgreString.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -319,4 +321,16 @@ void Game::divideBases() {
             break;
         }
     }
+}
+
+int32_t Game::findBaseIdByKey(const std::string& key) const {
+    std::string wanted = key;
+    Ogre::StringUtil::toLowerCase(wanted);
+    for (const GovernArea* area : governAreas) {
+        std::string areaKey = area->getKey();
+        Ogre::StringUtil::toLowerCase(areaKey);
+        if (areaKey == wanted)
+            return area->getId();
+    }
+    return -1;
 }

@@ -9,7 +9,7 @@
 #include "definitions/ItemParameterReaders.h"
 #include "definitions/ReaderSupport.h"
 #include "definitions/TextHelpers.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 
 #include <algorithm>
@@ -29,10 +29,10 @@ void readFlag(const TiXmlElement* element, const char* name, bool& flag) {
 }  // namespace
 
 void loadCallElement(CallLoadContext* context, const TiXmlElement* element) {
-    Game* game = context->getGame();
+    GameServices* game = context->getGame();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
-        const std::string path = findResourcePath(file, Game::getSessionResourceGroup());
+        const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
         // Only a call the file itself created or amended is amended, never an
         // older one that happens to be last in the list.
         CallSpec* touched = context->getLastTouched().readFile([&] { loadCallsFile(context, path); });
@@ -55,10 +55,10 @@ void loadCallsFile(CallLoadContext* context, const std::string& path) {
 }
 
 void readCallAttributes(CallLoadContext* context, const TiXmlElement* element, CallSpec& call) {
-    Game* game = context->getGame();
+    GameServices* game = context->getGame();
     // The item part reads the key too.
-    readItemParameters(game, element, call, Game::getSessionResourceGroup());
-    reportLoadingProgress(game, "call, " + call.key, -1.0f);
+    readItemParameters(game, element, call, ContentFacet::getSessionResourceGroup());
+    reportLoadingProgress(game ? game->application() : nullptr, "call, " + call.key, -1.0f);
 
     const std::string first = readTranslatedAttribute(game, element, "initiation_comment1");
     const std::string second = readTranslatedAttribute(game, element, "initiation_comment2");
@@ -88,7 +88,7 @@ void readCallAttributes(CallLoadContext* context, const TiXmlElement* element, C
 }
 
 void loadCallRound(CallLoadContext* context, const TiXmlElement* element, CallSpec& call) {
-    Game* game = context->getGame();
+    GameServices* game = context->getGame();
     CallRound round;
     readIntAttribute(element, "instances", round.instances);
     readInstanceClass(element, "instance_class", "instance_key", round.instanceClass, round.key);

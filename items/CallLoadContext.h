@@ -5,21 +5,21 @@
 #include <string>
 
 class CallSpec;
-class Game;
+class GameServices;
 class TiXmlElement;
 
 // Carries the game through the reading of call definitions: one context
 // serves one element of the map configuration and the files it reaches.
 class CallLoadContext {
 public:
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     // The call the reading created or amended last; what an element naming
     // a file amends.
     LastTouchedRecord<CallSpec>& getLastTouched() { return mLastTouched; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     LastTouchedRecord<CallSpec> mLastTouched;
 };
 

@@ -9,7 +9,7 @@
 #include "definitions/ItemParameterReaders.h"
 #include "definitions/LoaderHelpers.h"
 #include "definitions/ReaderSupport.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <cctype>
 #include <vector>
@@ -61,11 +61,11 @@ void readCarryItemModifiers(const TiXmlElement* element, ItemModifiers& modifier
 }  // namespace
 
 void loadCarryItemElement(CarryItemLoadContext* context, const TiXmlElement* element) {
-    Game* game = context->getGame();
+    GameServices* game = context->getGame();
     const std::string file = fileAttribute(element, "");
     if (!file.empty()) {
         log("loading carry items in " + file);
-        const std::string path = findResourcePath(file, Game::getSessionResourceGroup());
+        const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
         // Only a definition the file itself created or amended is amended,
         // never an older one that happens to be last in the list.
         CarryItemSpec* touched = context->getLastTouched().readFile([&] { loadCarryItemsFile(context, path); });
@@ -88,19 +88,19 @@ void loadCarryItemsFile(CarryItemLoadContext* context, const std::string& path) 
 }
 
 void readCarryItemAttributes(CarryItemLoadContext* context, const TiXmlElement* element, CarryItemSpec& definition) {
-    Game* game = context->getGame();
+    GameServices* game = context->getGame();
     if (readIntAttribute(element, "slot", definition.slot))
         logVerbose("  slot: " + std::to_string(definition.slot));
     readModel(element->FirstChildElement("model"), definition.model, definition.texture, definition.rect,
-              Game::getSessionResourceGroup());
+              ContentFacet::getSessionResourceGroup());
     readItemDropParameters(game, element, definition.dropParameters);
     const CarryItemSpec* previous =
         previousDefinitionItem(game->findCarryItemSpecsBySlot(definition.slot), &definition);
     readStockParameters(element->FirstChildElement("commonness"), definition.commonness,
                         previous ? &previous->commonness : nullptr);
-    readItemParameters(game, element, definition, Game::getSessionResourceGroup());
+    readItemParameters(game, element, definition, ContentFacet::getSessionResourceGroup());
     readKeyAttribute(element, definition.key);
-    reportLoadingProgress(game, "item, " + definition.key, -1.0f);
+    reportLoadingProgress(game ? game->application() : nullptr, "item, " + definition.key, -1.0f);
     readTagList(element, definition.tags);
     readCarryItemModifiers(element, definition.modifiers);
     queryStringAttribute(element, "transform_on_consume", definition.transform_on_consume);

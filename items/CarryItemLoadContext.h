@@ -5,7 +5,7 @@
 #include <string>
 
 class CarryItemSpec;
-class Game;
+class GameServices;
 class TiXmlElement;
 
 // Carries the game through the reading of carry item definitions: one
@@ -13,14 +13,14 @@ class TiXmlElement;
 // reaches.
 class CarryItemLoadContext {
 public:
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     // The definition the reading created or amended last; what an element
     // naming a file that is not an .xml file amends.
     LastTouchedRecord<CarryItemSpec>& getLastTouched() { return mLastTouched; }
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     LastTouchedRecord<CarryItemSpec> mLastTouched;
 };
 

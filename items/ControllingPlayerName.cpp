@@ -1,11 +1,11 @@
 #include "items/ControllingPlayerName.h"
 
 #include "app/UserInitData.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 
 std::string getControllingPlayerName(const Character* character) {
-    const Game* game = character ? character->getGame() : nullptr;
+    const GameServices* game = character ? character->getGame() : nullptr;
     int32_t machineId = -1;
     if (!game || !game->getCharacterMachineId(character, &machineId))
         return std::string();

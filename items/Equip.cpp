@@ -2,7 +2,7 @@
 
 #include "definitions/CarryItemSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemSlot.h"
 #include "items/ItemSpecification.h"
 #include "soldiers/Character.h"

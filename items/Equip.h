@@ -6,7 +6,7 @@
 // into or out of the slot the item fits.
 class Equip : public ItemContainer {
 public:
-    Equip(Game* game, Character* character) : game(game), character(character) {}
+    Equip(GameServices* game, Character* character) : game(game), character(character) {}
     PickupId::PickupInterface* getAfterEquipPolicy() override { return nullptr; }
     bool accepts(const PickupId& id) override;
     void takeIntoEquipment(const ItemKey&) override {}
@@ -20,6 +20,6 @@ public:
     void listKeys(std::vector<ItemKey>&) override {}
 
 private:
-    Game* game;
+    GameServices* game;
     Character* character;
 };

@@ -6,7 +6,7 @@
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/SoundTable.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
 #include "items/RotationBetween.h"
 
@@ -75,7 +75,7 @@ Ogre::Quaternion FreeItem::getOrientation() const {
 
 void FreeItem::addToWorld() {
     Item::addToWorld();
-    Game* game = getGame();
+    GameServices* game = getGame();
     Verlet::ParticleSystem* system = game ? game->getItemParticleSystem() : nullptr;
     if (!mParticle && system) {
         mParticleSystem = system;
@@ -90,7 +90,7 @@ void FreeItem::removeFromWorld() {
     Item::removeFromWorld();
     if (mParticle) {
         // A system the game has since dropped took its particles with it.
-        Game* game = getGame();
+        GameServices* game = getGame();
         if (game && game->getItemParticleSystem() == mParticleSystem)
             mParticleSystem->removeParticle(mParticle);
         mParticle = nullptr;
@@ -167,7 +167,7 @@ void FreeItem::groundContact(const Ogre::Vector3& point, const Ogre::Vector3& no
 void FreeItem::onTerrainImpact(float impactSpeed) {
     if (impactSpeed <= IMPACT_SOUND_SPEED)
         return;
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (Aural::ManagerInterface* aural = game ? game->getAuralManager() : nullptr)
         aural->playSoundRecordAt(getSoundTable().pick(0), getPosition(), IMPACT_SOUND_VOLUME);
 }
@@ -237,7 +237,7 @@ void FreeItem::read(std::istream& in, bool skip) {
 }
 
 void FreeItem::updateVisibility() {
-    const Game* game = getGame();
+    const GameServices* game = getGame();
     bool allowed = true;
     if (!mReservedFor.empty())
         allowed = matchesReservation(game ? game->getLocalPlayerName() : std::string(), mReservedFor);
@@ -322,9 +322,9 @@ void FreeItem::pushBy(const Ogre::Vector3& push) {
 void FreeItem::updateWater() {
     if (!mParticle)
         return;
-    const Game* game = getGame();
+    const GameServices* game = getGame();
     const Ogre::Vector3 position = mParticle->position();
-    const float waterLevel = game ? game->getWaterLevel(position) : Game::WATER_LEVEL;
+    const float waterLevel = game ? game->getWaterLevel(position) : BlocksFacet::WATER_LEVEL;
     const bool inWater = waterLevel > position.y;
     if (inWater != isInWater())
         setInWater(inWater);

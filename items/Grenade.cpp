@@ -8,7 +8,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/Result.h"
 #include "definitions/Trigger.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/PickupId.h"
 #include "items/RotationBetween.h"
 #include "items/Vehicle.h"
@@ -164,7 +164,7 @@ void Grenade::update(float dt) {
             unstick();
         }
     }
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (mArmed && mSpec && mSpec->projectile.triggerKind == ProjectileSpec::TRIGGER_REMOTE &&
         !(game && game->isSlaveMode())) {
         // A charge nobody can set off any more goes away quietly.
@@ -286,7 +286,7 @@ void Grenade::onCharacterContact(Character* character, const Ogre::Vector3& push
     const CharacterSpec* characterSpec = character->getCharacterSpec();
     if (!mArmed && !character->isDead() && speed < PICKUP_SPEED && characterSpec &&
         characterSpec->CAN_USE_INVENTORY && person && person->canTakeMoreGrenades(getSpecIndex())) {
-        Game* game = getGame();
+        GameServices* game = getGame();
         if (Interaction* interaction = game ? game->getInteraction() : nullptr)
             interaction->equipItem(character, makeGrenadePickupId(game, this), 0, -1, false);
         return;
@@ -351,7 +351,7 @@ void Grenade::read(std::istream& in) {
     setId(int32_t(id));
     int32_t personId = -1;
     readInt32(in, personId, false);
-    Game* game = getGame();
+    GameServices* game = getGame();
     setThrower(personId >= 0 && game ? game->findPerson(personId) : nullptr);
     readBool(in, mArmed, false);
     readBool(in, mStuck, false);
@@ -374,7 +374,7 @@ void Grenade::read(std::istream& in) {
 }
 
 void Grenade::updateVisibility() {
-    const Game* game = getGame();
+    const GameServices* game = getGame();
     if (!game || !game->isFovEnabled() || !isDropped())
         return;
     setVisible(mThrowerFaction == game->getPlayerFactionId() || isInView());

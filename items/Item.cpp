@@ -1,7 +1,7 @@
 #include "items/Item.h"
 
 #include "app/headless/VisualObject.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 #include "world/WorldBlock.h"
 
@@ -12,7 +12,7 @@ Item::~Item() {
         mVisualObject->leaveWorld();
 }
 
-void Item::setup(const std::string& name, Game* game) {
+void Item::setup(const std::string& name, GameServices* game) {
     mName = name;
     mGame = game;
 }
@@ -57,7 +57,7 @@ bool areHostileFactions(int32_t factionA, int32_t factionB) {
     return factionA >= 0 && factionB >= 0 && factionA != factionB;
 }
 
-bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const Game* game) {
+bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const GameServices* game) {
     const WorldBlock* block = game ? game->getBlockByIndex(blockIndex) : nullptr;
     if (!block)
         return false;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-class Game;
+class GameServices;
 
 namespace Visual {
 class Object;
@@ -21,7 +21,7 @@ bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB);
 bool areHostileFactions(int32_t factionA, int32_t factionB);
 // Whether the world block of that grid index holds a living soldier of
 // another faction than the given one; soldiers in vehicles do not count.
-bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const Game* game);
+bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const GameServices* game);
 
 // Anything a soldier can hold or that lies in the world as an object.
 class Item {
@@ -33,7 +33,7 @@ public:
     Item& operator=(const Item&) = delete;
 
     // Names the item and binds it to its game, once, at creation.
-    virtual void setup(const std::string& name, Game* game);
+    virtual void setup(const std::string& name, GameServices* game);
     virtual void setPosition(const Ogre::Vector3& position) = 0;
     virtual Ogre::Vector3 getPosition() const = 0;
     virtual void setOrientation(const Ogre::Quaternion& orientation) = 0;
@@ -44,7 +44,7 @@ public:
     virtual void updateVisual();
 
     const std::string& getName() const { return mName; }
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     // The item keeps the visual the visual manager made for it.
     void setVisualObject(Visual::Object* object);
     Visual::Object* getVisualObject() const { return mVisualObject.get(); }
@@ -56,7 +56,7 @@ public:
 
 private:
     std::unique_ptr<Visual::Object> mVisualObject;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::string mName = "unnamed item";
     bool mVisible = true;
 };

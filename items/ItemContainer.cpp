@@ -6,7 +6,7 @@
 #include "items/WeaponRack.h"
 #include "items/WorldItemContainer.h"
 
-std::unique_ptr<ItemContainer> createItemContainer(int32_t kind, Game* game, Character* character,
+std::unique_ptr<ItemContainer> createItemContainer(int32_t kind, GameServices* game, Character* character,
                                                    const std::string& name) {
     switch (kind) {
     case WORLD_ITEM_CONTAINER:

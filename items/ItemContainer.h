@@ -8,7 +8,7 @@
 #include <vector>
 
 class Character;
-class Game;
+class GameServices;
 
 // One of the places that hold items for a character. Containers hold no items
 // of their own: they are made for one operation and act on the character's
@@ -50,5 +50,5 @@ enum ItemContainerKind : int32_t {
 // Kind 0 world, 1 weapon rack, 2 backpack, 3 stash, 4 equipment. The name is
 // the soldier group whose offer a weapon rack shows (empty: the character's
 // own). Other kinds give none with a warning.
-std::unique_ptr<ItemContainer> createItemContainer(int32_t kind, Game* game, Character* character,
+std::unique_ptr<ItemContainer> createItemContainer(int32_t kind, GameServices* game, Character* character,
                                                    const std::string& name);

@@ -7,7 +7,7 @@ class ItemList;
 // Stores replaced equipment in one of the character's item lists.
 class AfterEquipStoreOldInItemList : public PickupId::PickupInterface {
 public:
-    AfterEquipStoreOldInItemList(Game* game, Character* character, int32_t listKind)
+    AfterEquipStoreOldInItemList(GameServices* game, Character* character, int32_t listKind)
         : game(game), character(character), listKind(listKind) {}
     // A weapon goes into the list first and is expired only when it went
     // in: a full list answers false with the weapon intact.
@@ -17,20 +17,20 @@ public:
     bool pickUpStored(PickupId& owner, const ItemKey& key, int32_t sourceContainer) override;
 
 private:
-    Game* game;
+    GameServices* game;
     Character* character;
     int32_t listKind;
 };
 
 class AfterEquipStoreOldInBackpack : public AfterEquipStoreOldInItemList {
 public:
-    AfterEquipStoreOldInBackpack(Game* game, Character* character)
+    AfterEquipStoreOldInBackpack(GameServices* game, Character* character)
         : AfterEquipStoreOldInItemList(game, character, BACKPACK_ITEM_CONTAINER) {}
 };
 
 class AfterEquipStoreOldInStash : public AfterEquipStoreOldInItemList {
 public:
-    AfterEquipStoreOldInStash(Game* game, Character* character)
+    AfterEquipStoreOldInStash(GameServices* game, Character* character)
         : AfterEquipStoreOldInItemList(game, character, STASH_ITEM_CONTAINER) {}
 };
 
@@ -47,18 +47,18 @@ public:
     void listKeys(std::vector<ItemKey>& keys) override;
 
 protected:
-    ItemListContainer(Game* game, Character* character, int32_t kind)
+    ItemListContainer(GameServices* game, Character* character, int32_t kind)
         : game(game), character(character), kind(kind) {}
 
 private:
-    Game* game;
+    GameServices* game;
     Character* character;
     int32_t kind;
 };
 
 class Backpack : public ItemListContainer {
 public:
-    Backpack(Game* game, Character* character)
+    Backpack(GameServices* game, Character* character)
         : ItemListContainer(game, character, BACKPACK_ITEM_CONTAINER), policy(game, character) {}
     PickupId::PickupInterface* getAfterEquipPolicy() override { return &policy; }
 
@@ -68,7 +68,7 @@ private:
 
 class Stash : public ItemListContainer {
 public:
-    Stash(Game* game, Character* character)
+    Stash(GameServices* game, Character* character)
         : ItemListContainer(game, character, STASH_ITEM_CONTAINER), policy(game, character) {}
     PickupId::PickupInterface* getAfterEquipPolicy() override { return &policy; }
 

@@ -4,7 +4,7 @@
 #include "core/physics/Animation.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/DropPlacement.h"
 #include "items/ItemSlot.h"
 #include "items/ItemSpecification.h"
@@ -26,7 +26,8 @@ const int32_t CARRY_SLOT = 4;
 
 }  // namespace
 
-void applyItemModifiers(const Game* game, const Character* character, ItemModifiers::ValueKind kind, float& value) {
+void applyItemModifiers(const GameServices* game, const Character* character, ItemModifiers::ValueKind kind,
+                        float& value) {
     if (!character)
         return;
     const Person* person = character->getPerson();
@@ -54,11 +55,9 @@ void findAnimationIndex(const std::map<int32_t, Animation>& animations, const st
     log("WARNING, animation key " + key + " not found");
 }
 
-int32_t countOtherFactions(const Game* game) {
-    return game ? int32_t(game->getFactions().size()) - 1 : -1;
-}
+int32_t countOtherFactions(const GameServices* game) { return game ? int32_t(game->getFactions().size()) - 1 : -1; }
 
-int32_t otherFactionIndex(int32_t faction, int32_t i, const Game* game) {
+int32_t otherFactionIndex(int32_t faction, int32_t i, const GameServices* game) {
     if (countOtherFactions(game) <= 0)
         return -1;
     return i < faction ? i : i + 1;
@@ -122,7 +121,7 @@ bool isAtSupplyPoint(const Ogre::Vector3& point, const Ogre::Vector3& from) {
 
 }  // namespace
 
-const Placement* findSupplyPointNear(const Game* game, const Character* character) {
+const Placement* findSupplyPointNear(const GameServices* game, const Character* character) {
     if (!game || !character)
         return nullptr;
     const Ogre::Vector3 position = character->getPosition();

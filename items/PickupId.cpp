@@ -5,7 +5,7 @@
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CarryItem.h"
 #include "items/DropPlacement.h"
 #include "items/Grenade.h"
@@ -27,7 +27,7 @@ public:
     virtual void spawnInWorld(PickupId&, const Ogre::Vector3&, const Ogre::Vector3&, const std::string&) {}
     // Leaves the flag as the caller gave it unless the part removes an item.
     virtual void removeFromWorld(bool&) {}
-    virtual int32_t getEquipSlot(const Game* game) const = 0;
+    virtual int32_t getEquipSlot(const GameServices* game) const = 0;
     virtual int32_t getKind() const = 0;
     virtual int32_t getItemIndex() const = 0;
     virtual int32_t getSourceContainer() const { return 0; }
@@ -37,7 +37,7 @@ public:
     virtual bool equalsGrenade(const Grenade*) const { return false; }
     virtual bool equalsStored(const ItemKey&) const { return false; }
     virtual void write(std::ostream& out) const = 0;
-    virtual void read(std::istream& in, Game* game, bool skip) = 0;
+    virtual void read(std::istream& in, GameServices* game, bool skip) = 0;
     virtual Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const = 0;
     virtual bool equalsCarryItem(const CarryItem*) const { return false; }
 };
@@ -102,7 +102,7 @@ public:
         T* item = handle.get();
         writeInt32(out, item ? item->getId() : -1);
     }
-    void read(std::istream& in, Game* game, bool skip) override {
+    void read(std::istream& in, GameServices* game, bool skip) override {
         int32_t id = -1;
         readInt32(in, id, false);
         if (!skip)
@@ -115,10 +115,10 @@ public:
 
 protected:
     // The item of that sync id, or none.
-    virtual T* findItem(const Game& game, int32_t id) const = 0;
+    virtual T* findItem(const GameServices& game, int32_t id) const = 0;
     virtual bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, T* item) const = 0;
     // A one-part id of the item, without a name.
-    virtual PickupId makeAlone(Game* game, T* item) const = 0;
+    virtual PickupId makeAlone(GameServices* game, T* item) const = 0;
     // Both alive and of the same sync id.
     bool sameItem(const T* other) const {
         const T* item = handle.get();
@@ -138,7 +138,7 @@ class WeaponPickupId : public InstancedPickupId<Weapon> {
 public:
     WeaponPickupId() : InstancedPickupId(0, "weapon") {}
     PickupIdPrivate* clone() const override { return new WeaponPickupId(*this); }
-    int32_t getEquipSlot(const Game*) const override {
+    int32_t getEquipSlot(const GameServices*) const override {
         const Weapon* weapon = handle.get();
         return weapon ? weaponEquipSlot(weapon->getSpec()) : 0;
     }
@@ -146,34 +146,36 @@ public:
     bool equalsWeapon(const Weapon* weapon) const override { return sameItem(weapon); }
 
 protected:
-    Weapon* findItem(const Game& game, int32_t id) const override { return game.findWeaponBySyncUid(id); }
+    Weapon* findItem(const GameServices& game, int32_t id) const override { return game.findWeaponBySyncUid(id); }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Weapon* weapon) const override {
         return handler.pickUpWeapon(owner, weapon);
     }
-    PickupId makeAlone(Game* game, Weapon* weapon) const override { return makeWeaponPickupId(game, weapon); }
+    PickupId makeAlone(GameServices* game, Weapon* weapon) const override { return makeWeaponPickupId(game, weapon); }
 };
 
 class GrenadePickupId : public InstancedPickupId<Grenade> {
 public:
     GrenadePickupId() : InstancedPickupId(1, "grenade") {}
     PickupIdPrivate* clone() const override { return new GrenadePickupId(*this); }
-    int32_t getEquipSlot(const Game*) const override { return 2; }
+    int32_t getEquipSlot(const GameServices*) const override { return 2; }
     bool equals(const PickupIdPrivate& other) const override { return other.equalsGrenade(handle.get()); }
     bool equalsGrenade(const Grenade* grenade) const override { return sameItem(grenade); }
 
 protected:
-    Grenade* findItem(const Game& game, int32_t id) const override { return game.findGrenadeBySyncUid(id); }
+    Grenade* findItem(const GameServices& game, int32_t id) const override { return game.findGrenadeBySyncUid(id); }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Grenade* grenade) const override {
         return handler.pickUpGrenade(owner, grenade);
     }
-    PickupId makeAlone(Game* game, Grenade* grenade) const override { return makeGrenadePickupId(game, grenade); }
+    PickupId makeAlone(GameServices* game, Grenade* grenade) const override {
+        return makeGrenadePickupId(game, grenade);
+    }
 };
 
 class CarryItemPickupId : public InstancedPickupId<CarryItem> {
 public:
     CarryItemPickupId() : InstancedPickupId(3, "carriable") {}
     PickupIdPrivate* clone() const override { return new CarryItemPickupId(*this); }
-    int32_t getEquipSlot(const Game*) const override {
+    int32_t getEquipSlot(const GameServices*) const override {
         const CarryItem* item = handle.get();
         return item ? carryItemEquipSlot(item->getSpec()) : 5;
     }
@@ -181,11 +183,11 @@ public:
     bool equalsCarryItem(const CarryItem* item) const override { return sameItem(item); }
 
 protected:
-    CarryItem* findItem(const Game& game, int32_t id) const override { return game.findCarryItem(id); }
+    CarryItem* findItem(const GameServices& game, int32_t id) const override { return game.findCarryItem(id); }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, CarryItem* item) const override {
         return handler.pickUpCarryItem(owner, item);
     }
-    PickupId makeAlone(Game* game, CarryItem* item) const override { return makeCarryItemPickupId(game, item); }
+    PickupId makeAlone(GameServices* game, CarryItem* item) const override { return makeCarryItemPickupId(game, item); }
 };
 
 // An item kept only as a key in a container.
@@ -210,7 +212,7 @@ public:
     }
     void spawnInWorld(PickupId& owner, const Ogre::Vector3& at, const Ogre::Vector3& velocity,
                       const std::string& reservedFor) override {
-        Game* game = owner.getGame();
+        GameServices* game = owner.getGame();
         Interaction* interaction = game ? game->getInteraction() : nullptr;
         if (!interaction)
             return;
@@ -228,7 +230,7 @@ public:
             break;
         }
     }
-    int32_t getEquipSlot(const Game* game) const override {
+    int32_t getEquipSlot(const GameServices* game) const override {
         switch (key.kind) {
         case 0: {
             const WeaponSpec* spec = game ? game->getWeaponSpec(key.index) : nullptr;
@@ -257,7 +259,7 @@ public:
         writeIndexByte(out, key.index);
         writeUInt8(out, sourceContainer);
     }
-    void read(std::istream& in, Game*, bool skip) override {
+    void read(std::istream& in, GameServices*, bool skip) override {
         key.read(in, skip);
         readInt8(in, sourceContainer, skip);
     }
@@ -291,7 +293,7 @@ const std::streamsize SMALLEST_PART_BYTES = 1;
 
 }  // namespace
 
-PickupId::PickupId(Game* game) : game(game) {}
+PickupId::PickupId(GameServices* game) : game(game) {}
 
 PickupId::PickupId(const PickupId& other) : game(other.game), name(other.name) {
     copyPartsOf(other);
@@ -450,7 +452,7 @@ void PickupId::serialize(std::ostream& out) const {
         part->write(out);
 }
 
-void PickupId::unserialize(std::istream& in, Game* newGame, bool skip) {
+void PickupId::unserialize(std::istream& in, GameServices* newGame, bool skip) {
     std::string readName;
     readString(in, readName, false);
     int32_t count = 0;
@@ -487,7 +489,7 @@ void PickupId::unserialize(std::istream& in, Game* newGame, bool skip) {
 namespace {
 
 template <typename Part, typename T>
-PickupId makeInstancedPickupId(Game* game, T* item) {
+PickupId makeInstancedPickupId(GameServices* game, T* item) {
     PickupId id(game);
     Part* part = new Part();
     part->setItem(item);
@@ -497,27 +499,28 @@ PickupId makeInstancedPickupId(Game* game, T* item) {
 
 }  // namespace
 
-PickupId makeWeaponPickupId(Game* game, Weapon* weapon) {
+PickupId makeWeaponPickupId(GameServices* game, Weapon* weapon) {
     return makeInstancedPickupId<WeaponPickupId>(game, weapon);
 }
 
-PickupId makeGrenadePickupId(Game* game, Grenade* grenade) {
+PickupId makeGrenadePickupId(GameServices* game, Grenade* grenade) {
     return makeInstancedPickupId<GrenadePickupId>(game, grenade);
 }
 
-PickupId makeCarryItemPickupId(Game* game, CarryItem* item) {
+PickupId makeCarryItemPickupId(GameServices* game, CarryItem* item) {
     return makeInstancedPickupId<CarryItemPickupId>(game, item);
 }
 
-PickupId makeStoredItemPickupId(Game* game, const ItemKey& key, int32_t sourceContainer, const std::string& name,
-                                const Ogre::Vector3& position) {
+PickupId makeStoredItemPickupId(GameServices* game, const ItemKey& key, int32_t sourceContainer,
+                                const std::string& name, const Ogre::Vector3& position) {
     PickupId id(game);
     id.appendPart(new BackpackItemPickupId(key, sourceContainer, position));
     id.setName(name);
     return id;
 }
 
-bool PickupId::releaseEquippedWeapon(Character* character, Game* targetGame, bool keepInWorld, bool consume) const {
+bool PickupId::releaseEquippedWeapon(Character* character, GameServices* targetGame, bool keepInWorld,
+                                     bool consume) const {
     const int32_t EQUIPMENT = 4;
     // Without a game nobody would own the released weapon.
     if (!character || !targetGame || getSourceContainer() != EQUIPMENT)

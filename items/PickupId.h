@@ -12,7 +12,7 @@
 
 class CarryItem;
 class Character;
-class Game;
+class GameServices;
 class Grenade;
 class ItemSpecification;
 class PickupIdPrivate;
@@ -50,14 +50,14 @@ public:
         virtual bool visitKey(PickupId& owner, const ItemKey& key, int32_t sourceContainer) = 0;
     };
 
-    explicit PickupId(Game* game = nullptr);
+    explicit PickupId(GameServices* game = nullptr);
     PickupId(const PickupId& other);
     PickupId& operator=(const PickupId& other);
     virtual ~PickupId();
 
     // Deletes every part and empties the name.
     void clear();
-    Game* getGame() const { return game; }
+    GameServices* getGame() const { return game; }
     bool hasParts() const { return !parts.empty(); }
     int32_t getPartCount() const { return int32_t(parts.size()); }
     // -1 without parts.
@@ -93,7 +93,7 @@ public:
     // another weapon, replaced in his hands by one of that kind with the old
     // sync id. False when the id names no equipped weapon or the slot still
     // holds weapons of the kind (the object stays then).
-    bool releaseEquippedWeapon(Character* character, Game* game, bool keepInWorld, bool consume) const;
+    bool releaseEquippedWeapon(Character* character, GameServices* game, bool keepInWorld, bool consume) const;
     // The first parts name the same item; false when either id is empty.
     bool firstPartEquals(const PickupId& other) const;
     // Both ids have parts and their first parts agree in kind and index.
@@ -107,8 +107,7 @@ public:
     void serialize(std::ostream& out) const;
     // Parts naming items the game does not know are dead. A count beyond
     // what the stream holds fails the stream and keeps the id as it was.
-    void unserialize(std::istream& in, Game* newGame, bool skip);
-
+    void unserialize(std::istream& in, GameServices* newGame, bool skip);
 
     // For the factories and the reader: the id owns the part from now on.
     void appendPart(PickupIdPrivate* part) { parts.push_back(part); }
@@ -117,13 +116,13 @@ public:
 private:
     void copyPartsOf(const PickupId& other);
 
-    Game* game;
+    GameServices* game;
     std::vector<PickupIdPrivate*> parts;
     std::string name;
 };
 
-PickupId makeWeaponPickupId(Game* game, Weapon* weapon);
-PickupId makeGrenadePickupId(Game* game, Grenade* grenade);
-PickupId makeCarryItemPickupId(Game* game, CarryItem* item);
-PickupId makeStoredItemPickupId(Game* game, const ItemKey& key, int32_t sourceContainer, const std::string& name,
-                                const Ogre::Vector3& position);
+PickupId makeWeaponPickupId(GameServices* game, Weapon* weapon);
+PickupId makeGrenadePickupId(GameServices* game, Grenade* grenade);
+PickupId makeCarryItemPickupId(GameServices* game, CarryItem* item);
+PickupId makeStoredItemPickupId(GameServices* game, const ItemKey& key, int32_t sourceContainer,
+                                const std::string& name, const Ogre::Vector3& position);

@@ -7,7 +7,7 @@ Placement::Placement()
 
 std::string containerName(const Placement& placement) { return placement.kind == 1 ? "armory" : "stash"; }
 
-void listPlacementItems(const Placement& placement, Character* character, Game* game,
+void listPlacementItems(const Placement& placement, Character* character, GameServices* game,
                         std::vector<ItemKey>& items) {
     std::unique_ptr<ItemContainer> container =
         createItemContainer(placement.kind, game, character, placement.soldierGroup);

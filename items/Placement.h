@@ -10,7 +10,7 @@
 #include <vector>
 
 class Character;
-class Game;
+class GameServices;
 
 // Where an item container (a weapon rack or a stash) stands on the map or on
 // a vehicle, and what it offers.
@@ -30,5 +30,5 @@ struct Placement {
 // "armory" for a weapon rack, else "stash".
 std::string containerName(const Placement& placement);
 // Appends the item keys the placement's container offers to the character.
-void listPlacementItems(const Placement& placement, Character* character, Game* game,
+void listPlacementItems(const Placement& placement, Character* character, GameServices* game,
                         std::vector<ItemKey>& items);

@@ -6,10 +6,10 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/Owner.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/Placement.h"
 #include "items/Weapon.h"
-#include "metagame/MetaGameInterface.h"
 #include "progression/Journal.h"
 #include "soldiers/Character.h"
 #include "world/StaticObject.h"
@@ -187,7 +187,7 @@ void Vehicle::setHolderId(int32_t id, bool notify) {
     mHolderId = id;
     if (!notify || !mGame)
         return;
-    if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
+    if (MetaGameEvents* metagame = mGame->getMetaGameInterface())
         metagame->sendVehicleHolderChangeEvent(this);
 }
 
@@ -388,7 +388,7 @@ void Vehicle::updateVisual(float x) {
 
 // --- Construction
 
-void Vehicle::attachToGame(Game* game) {
+void Vehicle::attachToGame(GameServices* game) {
     mGame = game;
     mParticleSystem.reset(new Verlet::ParticleSystem(VEHICLE_ITERATIONS, VEHICLE_DAMPING));
     // The vehicle runs a rest test of its own.
@@ -630,7 +630,7 @@ void Vehicle::resetBody(const Ogre::Quaternion& orientation) {
 void Vehicle::sendSpawnEvents() {
     if (!mGame)
         return;
-    if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
+    if (MetaGameEvents* metagame = mGame->getMetaGameInterface())
         metagame->sendVehicleSpawnEvent(this);
     if (Journal* journal = mGame->getJournal())
         journal->onVehicleSpawned(this);

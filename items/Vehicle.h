@@ -25,7 +25,7 @@ void resetVehicleIdCounter();
 int32_t getVehicleIdCounter();
 
 class Character;
-class Game;
+class GameServices;
 class Owner;
 class Person;
 class StaticObject;
@@ -114,7 +114,7 @@ public:
 
     // --- Construction, specification and reset
     // Creates the body, the controller and the collision object.
-    void attachToGame(Game* game);
+    void attachToGame(GameServices* game);
     // Builds inputs, tires, body, rates, seats and item container anew.
     void setSpec(VehicleSpec* spec);
     // Mounts the weapon on the next turret; the vehicle owns it from now.
@@ -134,7 +134,7 @@ public:
     int32_t getId() const { return mId; }
     // A negative id is ignored; the running counter is kept above it.
     void setId(int32_t id);
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     VehicleSpec* getSpec() const { return mSpec; }
     int32_t getSpecIndex() const;
     VehicleController* getController() { return &mController; }
@@ -399,7 +399,7 @@ private:
     void updateTurrets(float dt);
 
     int32_t mId;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     VehicleSpec* mSpec = nullptr;
     VehicleController mController;
     std::unique_ptr<Verlet::ParticleSystem> mParticleSystem;

@@ -7,7 +7,7 @@
 #include "app/headless/VisualObject.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 
 #include <OgreMath.h>

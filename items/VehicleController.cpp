@@ -19,7 +19,7 @@ bool finiteRequestVector(const Ogre::Vector3& v) {
 
 }  // namespace
 
-void VehicleController::attach(Game* newGame, Vehicle* newVehicle) {
+void VehicleController::attach(GameServices* newGame, Vehicle* newVehicle) {
     game = newGame;
     vehicle = newVehicle;
 }

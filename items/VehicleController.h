@@ -8,7 +8,7 @@
 #include <istream>
 #include <sstream>
 
-class Game;
+class GameServices;
 class Vehicle;
 
 // Sits in front of a vehicle: each request can be recorded into the request
@@ -31,8 +31,8 @@ public:
     VehicleController& operator=(const VehicleController&) = delete;
 
     // The vehicle owns the controller; neither pointer is owned here.
-    void attach(Game* game, Vehicle* vehicle);
-    Game* getGame() const { return game; }
+    void attach(GameServices* game, Vehicle* vehicle);
+    GameServices* getGame() const { return game; }
     Vehicle* getVehicle() const { return vehicle; }
 
     // Recorded first, then applied, as the flags say.
@@ -62,6 +62,6 @@ private:
     bool applying = true;
     bool recording = false;
     Vehicle* vehicle = nullptr;
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     std::ostringstream requestStream;
 };

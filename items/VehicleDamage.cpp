@@ -6,9 +6,9 @@
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualObject.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/Weapon.h"
-#include "metagame/MetaGameInterface.h"
 #include "progression/Journal.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
@@ -100,7 +100,7 @@ void Vehicle::destroy(Person* attacker) {
                 aural->playSoundAt(mSpec->sounds.pickSound(VehicleSpec::DESTROY_SOUND_KEY), mPosition, 1.0f,
                                    -1.0f);
         }
-        if (MetaGameInterface* metagame = mGame->getMetaGameInterface())
+        if (MetaGameEvents* metagame = mGame->getMetaGameInterface())
             metagame->sendVehicleDestroyedEvent(this, attacker);
         if (Journal* journal = mGame->getJournal())
             journal->onVehicleDestroyed(this);

@@ -7,7 +7,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "world/DisplayOffset.h"

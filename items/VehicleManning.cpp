@@ -7,7 +7,7 @@
 #include "config/SoldierGroup.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
 

@@ -9,7 +9,7 @@
 #include "core/XmlUtil.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/Owner.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "world/SurfaceRegistry.h"

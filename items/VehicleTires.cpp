@@ -9,7 +9,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/Result.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/SurfaceRegistry.h"
 
 #include <OgreMath.h>

@@ -21,7 +21,7 @@ int32_t peekWeaponId() {
 #include "core/geometry/Intersections.h"
 #include "definitions/SoundTable.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/PickupId.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
@@ -75,7 +75,7 @@ void Weapon::setSpec(WeaponSpec* spec) {
     for (const WeaponShield& shield : spec->shields)
         mShieldHealths.push_back(shield.getHealth());
     if (!spec->shields.empty() && !mShieldObject) {
-        Game* game = getGame();
+        GameServices* game = getGame();
         mShieldObject.reset(new StaticObject(game));
         mShieldObject->setSpecification(game ? game->getStaticObjectSpec(0) : nullptr);
         mShieldObject->setShapeType(StaticObject::SHAPE_BOX);
@@ -224,7 +224,7 @@ bool Weapon::fire(const Ogre::Vector3& target, float aimSkill, float dt, Charact
     const Ogre::Vector3 velocity = mSpec->hasBallistics ? computeLaunchVelocity(mSpec->ballistics, muzzle, aimPoint)
                                                         : aimed * mSpec->projectile_speed * dt;
     const float radius = (1.0f - accuracy) * mSpec->spread_range;
-    Game* game = getGame();
+    GameServices* game = getGame();
     Interaction* interaction = game ? game->getInteraction() : nullptr;
     const int32_t index = mSpec->getIndex();
     for (int32_t i = 0; i < mSpec->projectiles_per_shot; ++i) {
@@ -285,7 +285,7 @@ Ogre::Vector3 Weapon::getMuzzlePosition() const {
 }
 
 void Weapon::playCue(int32_t key, const Ogre::Vector3& position, float volume) const {
-    Game* game = getGame();
+    GameServices* game = getGame();
     Aural::ManagerInterface* aural = game ? game->getAuralManager() : nullptr;
     if (aural && mSpec)
         aural->playSoundRecordAt(mSpec->sounds.pick(key), position, volume);
@@ -335,7 +335,7 @@ void Weapon::alignToSurface(const Ogre::Vector3& normal) {
 }
 
 void Weapon::onCharacterContact(Character* character, const Ogre::Vector3& push, float speed) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     Interaction* interaction = game ? game->getInteraction() : nullptr;
     const Person* person = character ? character->getPerson() : nullptr;
     const CharacterSpec* characterSpec = character ? character->getCharacterSpec() : nullptr;

@@ -5,7 +5,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/ItemSlot.h"
 #include "items/Weapon.h"
@@ -36,7 +36,7 @@ bool listsIndex(const std::vector<Spec*>& list, int32_t index) {
                        [index](const Spec* spec) { return spec && spec->getIndex() == index; });
 }
 
-void awardRackRp(Game* game, Character* customer, float amount) {
+void awardRackRp(GameServices* game, Character* customer, float amount) {
     if (Interaction* interaction = game ? game->getInteraction() : nullptr)
         interaction->awardRp(customer, amount, false);
 }
@@ -68,7 +68,7 @@ bool AfterEquipStoreOldInWeaponRack::pickUpStored(PickupId&, const ItemKey& key,
     return true;
 }
 
-WeaponRack::WeaponRack(Game* game, Character* customer, const std::string& name)
+WeaponRack::WeaponRack(GameServices* game, Character* customer, const std::string& name)
     : game(game), customer(customer), name(name), policy(game, *this) {}
 
 const SoldierGroup* WeaponRack::findOfferGroup() const {

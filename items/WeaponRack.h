@@ -10,14 +10,14 @@ class WeaponRack;
 // Sells the equipment that a newly bought item replaces back to the rack.
 class AfterEquipStoreOldInWeaponRack : public PickupId::PickupInterface {
 public:
-    AfterEquipStoreOldInWeaponRack(Game* game, WeaponRack& rack) : game(game), rack(rack) {}
+    AfterEquipStoreOldInWeaponRack(GameServices* game, WeaponRack& rack) : game(game), rack(rack) {}
     bool pickUpWeapon(PickupId& owner, Weapon* weapon) override;
     bool pickUpGrenade(PickupId& owner, Grenade* grenade) override;
     bool pickUpCarryItem(PickupId& owner, CarryItem* item) override;
     bool pickUpStored(PickupId& owner, const ItemKey& key, int32_t sourceContainer) override;
 
 private:
-    Game* game;
+    GameServices* game;
     WeaponRack& rack;
 };
 
@@ -28,7 +28,7 @@ class WeaponRack : public ItemContainer {
 public:
     // The name is the soldier group whose offer the rack shows; empty, or a
     // group the customer's faction lacks, shows his own group's.
-    WeaponRack(Game* game, Character* customer, const std::string& name);
+    WeaponRack(GameServices* game, Character* customer, const std::string& name);
 
     PickupId::PickupInterface* getAfterEquipPolicy() override { return &policy; }
     bool accepts(const PickupId&) override { return true; }
@@ -64,7 +64,7 @@ private:
     const SoldierGroup* findOfferGroup() const;
     void sell(const PickupId& id, bool pay);
 
-    Game* game;
+    GameServices* game;
     Character* customer;
     std::string name;
     AfterEquipStoreOldInWeaponRack policy;

@@ -2,11 +2,11 @@
 
 #include "app/headless/AuralManagerInterface.h"
 #include "core/Log.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/ControllingPlayerName.h"
 #include "items/DropPlacement.h"
 #include "items/Weapon.h"
-#include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 
@@ -19,8 +19,8 @@ const int32_t DROP_SOUND = 34;
 
 }  // namespace
 
-void reportItemDrop(Game* game, const Character* character, const PickupId& id, int32_t targetContainer) {
-    if (MetaGameInterface* metaGame = game ? game->getMetaGameInterface() : nullptr)
+void reportItemDrop(GameServices* game, const Character* character, const PickupId& id, int32_t targetContainer) {
+    if (MetaGameEvents* metaGame = game ? game->getMetaGameInterface() : nullptr)
         metaGame->sendItemDropEvent(character, id, targetContainer);
 }
 

@@ -5,14 +5,14 @@
 // Puts replaced equipment down in front of the character.
 class AfterEquipDropOld : public PickupId::PickupInterface {
 public:
-    AfterEquipDropOld(Game* game, Character* character) : game(game), character(character) {}
+    AfterEquipDropOld(GameServices* game, Character* character) : game(game), character(character) {}
     bool pickUpWeapon(PickupId& owner, Weapon* weapon) override;
     bool pickUpGrenade(PickupId& owner, Grenade* grenade) override;
     bool pickUpCarryItem(PickupId& owner, CarryItem* item) override;
     bool pickUpStored(PickupId& owner, const ItemKey& key, int32_t sourceContainer) override;
 
 private:
-    Game* game;
+    GameServices* game;
     Character* character;
 };
 
@@ -20,7 +20,8 @@ private:
 // them and stored by putting them down in front of him.
 class WorldItemContainer : public ItemContainer {
 public:
-    WorldItemContainer(Game* game, Character* character) : game(game), character(character), policy(game, character) {}
+    WorldItemContainer(GameServices* game, Character* character)
+        : game(game), character(character), policy(game, character) {}
     PickupId::PickupInterface* getAfterEquipPolicy() override { return &policy; }
     bool accepts(const PickupId& id) override;
     void takeIntoEquipment(const ItemKey& key) override;
@@ -30,11 +31,11 @@ public:
     void listKeys(std::vector<ItemKey>&) override {}
 
 private:
-    Game* game;
+    GameServices* game;
     Character* character;
     AfterEquipDropOld policy;
 };
 
 // Tells the metagame, when there is one, that the character put the item
 // into a container of the kind.
-void reportItemDrop(Game* game, const Character* character, const PickupId& id, int32_t targetContainer);
+void reportItemDrop(GameServices* game, const Character* character, const PickupId& id, int32_t targetContainer);

@@ -3,7 +3,7 @@
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/XmlUtil.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
 
 #include <tinyxml.h>

@@ -5,7 +5,7 @@
 #include "core/MathUtil.h"
 #include "core/geometry/Intersections.h"
 #include "core/geometry/ProbeTests.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "maploader/WorldLoader.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -66,7 +66,7 @@ struct ContourEdge {
     Ogre::Quaternion orientation;
 };
 
-ContourEdge contourEdge(const Game& game, const ContourPolygon& polygon, size_t c) {
+ContourEdge contourEdge(const GameServices& game, const ContourPolygon& polygon, size_t c) {
     const Ogre::Vector3& a = polygon[c];
     const Ogre::Vector3& b = polygon[(c + 1) % polygon.size()];
     ContourEdge edge;

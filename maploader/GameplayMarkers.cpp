@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Placement.h"
 #include "world/GenericNode.h"
 #include "world/Hitbox.h"

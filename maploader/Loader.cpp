@@ -1,7 +1,8 @@
 #include "maploader/Loader.h"
 
-#include "game/Game.h"
+#include "app/ApplicationMode.h"
+#include "game/facets/GameServices.h"
 
 void Loader::reportProgress(const std::string& text, float x) {
-    reportLoadingProgress(mGame, text, progressFraction(x));
+    reportLoadingProgress(mGame ? mGame->application() : nullptr, text, progressFraction(x));
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-class Game;
+class GameServices;
 
 // What every loader of the game shares: the game it works for and its part
 // of the loading progress bar.
@@ -13,8 +13,8 @@ public:
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
 
-    virtual void attach(Game* game) { mGame = game; }
-    Game* game() const { return mGame; }
+    virtual void attach(GameServices* game) { mGame = game; }
+    GameServices* game() const { return mGame; }
     void setProgressRange(float base, float scale) {
         mProgressBase = base;
         mProgressScale = scale;
@@ -28,5 +28,5 @@ private:
     // -1: no range, so every report is text only.
     float mProgressBase = -1.0f;
     float mProgressScale = 0.0f;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 

@@ -7,7 +7,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -26,7 +26,7 @@ Ogre::Vector4 atlasCellVector(const std::string& value) {
 
 // The specification of the key's first match, or the one with index 0
 // when no specification has the key.
-StaticObjectSpec* specificationByKey(const Game* game, const std::string& key) {
+StaticObjectSpec* specificationByKey(const GameServices* game, const std::string& key) {
     if (!game)
         return nullptr;
     int32_t id = 0;

@@ -5,7 +5,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "maploader/MapTemplates.h"
 #include "maploader/WorldLoader.h"
 #include "world/TrenchLine.h"

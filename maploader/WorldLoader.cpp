@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -37,7 +37,7 @@ WorldLoader::WorldLoader()
 
 WorldLoader::~WorldLoader() = default;
 
-void WorldLoader::attach(Game* game) {
+void WorldLoader::attach(GameServices* game) {
     Loader::attach(game);
     registerBuiltInTemplates();
 }

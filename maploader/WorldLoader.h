@@ -75,7 +75,7 @@ public:
     ~WorldLoader() override;
 
     // Also registers the built-in rock and stone templates.
-    void attach(Game* game) override;
+    void attach(GameServices* game) override;
     void setPartial() { mPartial = true; }
     // Stops the program when the file has no svg element (a reload looks
     // once more after two seconds).

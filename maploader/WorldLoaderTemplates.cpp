@@ -1,7 +1,7 @@
 #include "maploader/WorldLoader.h"
 
 #include "core/Log.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 namespace {
 

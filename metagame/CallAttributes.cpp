@@ -1,14 +1,14 @@
 #include "metagame/CallAttributes.h"
 
 #include "factions/CallRequest.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "metagame/ViewText.h"
 #include "soldiers/Character.h"
 
 #include <tinyxml.h>
 
-void writeCallAttributes(const Game& game, TiXmlElement& element, const CallRequest& request) {
+void writeCallAttributes(const GameServices& game, TiXmlElement& element, const CallRequest& request) {
     const Character* requester = request.getRequester();
     int32_t machineId = -1;
     if (!requester || !game.getCharacterMachineId(requester, &machineId))

@@ -10,7 +10,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/DefinitionWords.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/ItemKey.h"
 #include "items/PickupId.h"
@@ -68,7 +68,7 @@ int32_t itemKindOfInstanceClass(int32_t instanceClass) {
 }
 
 // The machine id names an active player record.
-bool isActivePlayer(const Game& game, int32_t machineId) {
+bool isActivePlayer(const GameServices& game, int32_t machineId) {
     return machineId >= 0 && size_t(machineId) < game.getUserCharacters().size() &&
            size_t(machineId) < game.getUserInitData().size() &&
            game.getUserInitData()[size_t(machineId)].isActive();

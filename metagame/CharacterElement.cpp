@@ -1,6 +1,6 @@
 #include "metagame/CharacterElement.h"
 
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "metagame/ViewText.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
@@ -10,7 +10,7 @@
 
 #include <tinyxml.h>
 
-void writeCharacterElement(TiXmlElement& element, Game& game, int32_t characterId, bool includeEquipment) {
+void writeCharacterElement(TiXmlElement& element, GameServices& game, int32_t characterId, bool includeEquipment) {
     const Person* person = nullptr;
     if (Character* character = game.findCharacterByPersonId(characterId)) {
         person = character->getPerson();
@@ -44,7 +44,7 @@ void writeCharacterElement(TiXmlElement& element, Game& game, int32_t characterI
         person->writeItemSlotElements(&element);
 }
 
-VirtualCharacter* findVirtualCharacterByPersonId(const Game& game, int32_t characterId) {
+VirtualCharacter* findVirtualCharacterByPersonId(const GameServices& game, int32_t characterId) {
     const int32_t blockCount = int32_t(game.getWorldBlocks().size());
     for (int32_t index = 0; index < blockCount; ++index) {
         const WorldBlock* block = game.getBlockByIndex(index);

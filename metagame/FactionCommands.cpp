@@ -10,7 +10,7 @@
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
 #include "factions/WorldSituation.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "network/Interaction.h"
 #include "world/World.h"
 
@@ -40,19 +40,19 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-GovernArea* baseAt(const Game& game, int32_t id) {
+GovernArea* baseAt(const GameServices& game, int32_t id) {
     const std::vector<GovernArea*>& bases = game.getGovernAreas();
     return id >= 0 && size_t(id) < bases.size() ? bases[size_t(id)] : nullptr;
 }
 
 // The ground under the point; a game without terrain has its ground at 0.
-float groundHeight(const Game& game, const Ogre::Vector3& position) {
+float groundHeight(const GameServices& game, const Ogre::Vector3& position) {
     return game.getWorld() ? game.getGroundHeightWithObject(position, nullptr, nullptr) : 0.0f;
 }
 
 // The group that faction_id and soldier_group_name name, with its faction
 // and id; none for an unknown faction or group.
-SoldierGroup* findNamedGroup(Game& game, const TiXmlElement& command, Faction*& faction, int32_t& groupId) {
+SoldierGroup* findNamedGroup(GameServices& game, const TiXmlElement& command, Faction*& faction, int32_t& groupId) {
     int32_t factionId = -1;
     readIntAttribute(&command, "faction_id", factionId);
     faction = game.getFaction(factionId);
@@ -77,7 +77,7 @@ void readShape(const TiXmlElement& element, WorldSituationShape& shape) {
 }  // namespace
 
 int32_t MetaGameCommandHandler::findBaseByIdOrKey(const TiXmlElement& element, const std::string& attributeName,
-                                                  const Game& game, int32_t defaultId) {
+                                                  const GameServices& game, int32_t defaultId) {
     const std::string key = getAttribute(&element, attributeName);
     if (key.empty())
         return defaultId;

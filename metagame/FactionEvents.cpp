@@ -4,7 +4,7 @@
 #include "factions/CallRequest.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/Vehicle.h"
 #include "metagame/CallAttributes.h"
@@ -33,7 +33,7 @@ void MetaGameInterface::sendAttackChangeEvent(const Faction* faction, const Gove
 }
 
 void MetaGameInterface::sendMatchResultEvent() {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_MATCH_RESULT))
         return;
     TiXmlElement event("match_result");
@@ -74,7 +74,7 @@ void MetaGameInterface::sendVehicleSpotEvent(const Vehicle* vehicle, const Perso
 }
 
 void MetaGameInterface::sendFactionLostEvent(int32_t factionId, bool timeExpired) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_FACTION_LOST))
         return;
     TiXmlElement event("faction_lost");
@@ -88,7 +88,7 @@ void MetaGameInterface::sendFactionLostEvent(int32_t factionId, bool timeExpired
 }
 
 void MetaGameInterface::sendCallEvent(const CallRequest* request, int32_t phase) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     const CallSpec* spec = request ? request->getCallSpec() : nullptr;
     if (!spec || !spec->notifyMetagame || !game || !isEventEnabled(META_EVENT_CALL))
         return;

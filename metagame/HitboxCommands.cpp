@@ -1,7 +1,7 @@
 #include "metagame/MetaGameCommandHandler.h"
 
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/Hitbox.h"
 #include "world/WorldBlock.h"
 
@@ -30,7 +30,7 @@ struct HitboxCheck {
 };
 
 // The first block's hitbox of that id, in grid-list order.
-Hitbox* findBlockHitbox(const Game& game, const std::string& id) {
+Hitbox* findBlockHitbox(const GameServices& game, const std::string& id) {
     for (WorldBlock* block : game.getWorldBlocks()) {
         if (Hitbox* hitbox = block ? block->findHitbox(id) : nullptr)
             return hitbox;

@@ -2,7 +2,7 @@
 
 #include "core/XmlUtil.h"
 #include "definitions/DefinitionWords.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ControllingPlayerName.h"
 
 #include <OgreQuaternion.h>

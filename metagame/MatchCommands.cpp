@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "maploader/WorldLoader.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
@@ -187,8 +188,9 @@ void MetaGameCommandHandler::handleChangeMap(const TiXmlElement& command) {
         const ServerSettings settings = game->getServerSettings();
         log("stop online at change_map");
         game->stopOnline(false);
-        restart = new Call3<ServerSettings, bool, bool>(&Game::startServer, settings, true,
-                                                        Commands::skipsNatServer(game, settings.register_in_serverlist));
+        restart = new Call3<ServerSettings, bool, bool>(
+            &Game::startServer, settings, true,
+            Commands::skipsNatServer(game->application(), settings.register_in_serverlist));
     }
     for (const std::string& overlay : overlays)
         logCommand("  Overlay: " + overlay);
@@ -256,7 +258,7 @@ void MetaGameCommandHandler::handleStartServer(const TiXmlElement& command) {
         if (!settings.profile_server_url.empty())
             logCommand("  profile server url " + settings.profile_server_url);
     }
-    game->startServer(settings, true, Commands::skipsNatServer(game, settings.register_in_serverlist));
+    game->startServer(settings, true, Commands::skipsNatServer(game->application(), settings.register_in_serverlist));
     logCommand(game->isOnline() ? "Server started successfully" : "Server start failed");
 }
 

@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -127,7 +127,7 @@ int32_t MetaGameCommandHandler::readFactionAttribute(const TiXmlElement& element
     return index;
 }
 
-std::string MetaGameCommandHandler::appDataLocation(const Game& game, const std::string& location) {
+std::string MetaGameCommandHandler::appDataLocation(const GameServices& game, const std::string& location) {
     const AppData* appData = game.application() ? game.application()->appData() : nullptr;
     if (!appData)
         return std::string();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-class Game;
+class GameServices;
 class TiXmlElement;
 class VehicleSpec;
 struct MatchSettings;
@@ -24,7 +24,7 @@ public:
     MetaGameCommandHandler(const MetaGameCommandHandler&) = delete;
     MetaGameCommandHandler& operator=(const MetaGameCommandHandler&) = delete;
 
-    void setGame(Game* game) { this->game = game; }
+    void setGame(GameServices* game) { this->game = game; }
     // The flag, when given, is cleared first and set after a map change.
     void handleCommand(const TiXmlElement& command, bool* mapChanged = nullptr);
     // Prints the line on the game's console when verbose logging is on.
@@ -82,11 +82,11 @@ public:
     // The position in the game's base list of the first base whose key
     // equals the attribute's text in any letter case; the default id when
     // the attribute is absent or empty or no key matches.
-    static int32_t findBaseByIdOrKey(const TiXmlElement& element, const std::string& attributeName, const Game& game,
-                                     int32_t defaultId);
+    static int32_t findBaseByIdOrKey(const TiXmlElement& element, const std::string& attributeName,
+                                     const GameServices& game, int32_t defaultId);
     // The folder, ending in "/", of metagame data files: the user data folder
     // for "app_data", else the running save game's folder.
-    static std::string appDataLocation(const Game& game, const std::string& location);
+    static std::string appDataLocation(const GameServices& game, const std::string& location);
     // Every character that could lead out of a folder becomes "_".
     static std::string sanitizeFileName(const std::string& name);
     // Index is left as it is for an empty or unknown key.
@@ -108,5 +108,5 @@ public:
 private:
     bool hasConsole() const;
 
-    Game* game = nullptr;
+    GameServices* game = nullptr;
 };

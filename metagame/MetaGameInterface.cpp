@@ -8,7 +8,7 @@
 #include "app/commands/ExecuteXml.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterfaceAngelScript.h"
 #include "metagame/MetaGameInterfaceLinux.h"
@@ -58,7 +58,7 @@ MetaGameInterface::~MetaGameInterface() = default;
 
 void MetaGameInterface::deleteLauncher() { mLauncher.reset(); }
 
-Game* MetaGameInterface::getGame() const { return mGame && !mGame->isSlaveMode() ? mGame : nullptr; }
+GameServices* MetaGameInterface::getGame() const { return mGame && !mGame->isSlaveMode() ? mGame : nullptr; }
 
 void MetaGameInterface::update(float dt) {
     if (mPaused)
@@ -133,7 +133,7 @@ void MetaGameInterface::handleIncomingText(const std::string& text) {
 }
 
 void MetaGameInterface::processQueued() {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game)
         return;
     if (!mConsoleLines.empty()) {
@@ -220,7 +220,7 @@ void MetaGameInterface::sendUserQuitEvent(bool pump) {
 }
 
 void MetaGameInterface::sendPauseEvent() {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game)
         return;
     TiXmlDocument document;
@@ -239,7 +239,7 @@ void MetaGameInterface::sendElement(const TiXmlElement& element) {
 }
 
 void MetaGameInterface::sendPlayerEvent(const char* name, int32_t machineId) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game)
         return;
     TiXmlElement event(name);
@@ -262,7 +262,7 @@ void MetaGameInterface::sendPlayerDisconnectEvent(int32_t machineId) {
 }
 
 void MetaGameInterface::sendChatEvent(const std::string& text, int playerId, int channel) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_CHAT))
         return;
     const UserInitData* user = findUserSlot(*game, playerId);
@@ -280,7 +280,7 @@ void MetaGameInterface::sendChatEvent(const std::string& text, int playerId, int
 }
 
 void MetaGameInterface::runOperatorCommand(const std::string& text) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game)
         return;
     std::string lower = text;

@@ -12,7 +12,7 @@ class Application;
 class CallRequest;
 class Character;
 class Faction;
-class Game;
+class GameServices;
 class GovernArea;
 class MetaGameLauncher;
 class PickupId;
@@ -57,9 +57,9 @@ public:
 
     void setApplication(Application* application) { mApplication = application; }
     Application* getApplication() const { return mApplication; }
-    void setGame(Game* game) { mGame = game; }
+    void setGame(GameServices* game) { mGame = game; }
     // None without a game and for a game that only mirrors a server.
-    Game* getGame() const;
+    GameServices* getGame() const;
     // While paused (a mode change is under way) the update does nothing.
     virtual void setPaused(bool paused) { mPaused = paused; }
     bool isPaused() const { return mPaused; }
@@ -151,7 +151,7 @@ private:
     std::deque<std::string> mConsoleLines;
     std::deque<std::unique_ptr<TiXmlElement>> mCommands;
     bool mPaused = false;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     Application* mApplication = nullptr;
     float mPollTimer = 0.0f;
     std::string mScriptName;

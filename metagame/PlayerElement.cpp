@@ -2,13 +2,13 @@
 
 #include "app/TextHash.h"
 #include "app/UserInitData.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "metagame/ViewText.h"
 #include "soldiers/Character.h"
 
 #include <tinyxml.h>
 
-void writePlayerElement(TiXmlElement& element, Game& game, const UserInitData& user, int32_t machineId) {
+void writePlayerElement(TiXmlElement& element, GameServices& game, const UserInitData& user, int32_t machineId) {
     element.SetAttribute("name", user.name.c_str());
     element.SetAttribute("player_id", machineId);
     element.SetAttribute("faction_id", user.faction_id);
@@ -33,7 +33,7 @@ void writePlayerElement(TiXmlElement& element, Game& game, const UserInitData& u
     }
 }
 
-const UserInitData* findUserSlot(const Game& game, int32_t machineId) {
+const UserInitData* findUserSlot(const GameServices& game, int32_t machineId) {
     const std::vector<UserInitData>& users = game.getUserInitData();
     if (machineId < 0 || size_t(machineId) >= users.size() || size_t(machineId) >= game.getUserCharacters().size())
         return nullptr;

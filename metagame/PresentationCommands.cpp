@@ -1,10 +1,11 @@
 #include "metagame/MetaGameCommandHandler.h"
 
+#include "app/Application.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/CameraController.h"
 #include "app/headless/VisualManagerInterface.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "metagame/MetaGameEvent.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
@@ -48,7 +49,7 @@ CommandText readCommandText(const TiXmlElement& command) {
 }
 
 // A player's machine id names one of the game's machine slots.
-bool isMachineSlot(const Game& game, int32_t machineId) {
+bool isMachineSlot(const GameServices& game, int32_t machineId) {
     return machineId >= 0 && size_t(machineId) < game.getUserCharacters().size();
 }
 
@@ -195,6 +196,6 @@ void MetaGameCommandHandler::handleSetMetagameEvent(const TiXmlElement& command)
     }
     if (id < 0)
         return;
-    if (MetaGameInterface* metaGame = game->getMetaGameInterface())
+    if (MetaGameInterface* metaGame = game->application() ? game->application()->metaGameInterface() : nullptr)
         metaGame->setEventEnabled(id, enabled);
 }

@@ -12,7 +12,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/Placement.h"
 #include "items/Vehicle.h"
@@ -105,7 +105,7 @@ const Spec* querySpecAt(const std::vector<Spec*>& specs, int32_t index) {
     return index >= 0 && size_t(index) < specs.size() ? specs[size_t(index)] : nullptr;
 }
 
-void writeQueryGeneral(TiXmlElement& result, const Game& game) {
+void writeQueryGeneral(TiXmlElement& result, const GameServices& game) {
     TiXmlElement general("general");
     general.SetAttribute("map", game.getMapResourceLocation());
     for (const std::string& name : game.getPackages()) {
@@ -123,7 +123,7 @@ void writeQueryGeneral(TiXmlElement& result, const Game& game) {
     result.InsertEndChild(general);
 }
 
-void writeQueryFaction(TiXmlElement& result, const Game& game, const Faction& faction, bool withChildren) {
+void writeQueryFaction(TiXmlElement& result, const GameServices& game, const Faction& faction, bool withChildren) {
     TiXmlElement element("faction");
     const int32_t index = faction.getIndex();
     element.SetAttribute("name", faction.getSecondName());
@@ -155,7 +155,7 @@ void writeQueryFaction(TiXmlElement& result, const Game& game, const Faction& fa
     result.InsertEndChild(element);
 }
 
-void writeQueryBases(TiXmlElement& result, const Game& game) {
+void writeQueryBases(TiXmlElement& result, const GameServices& game) {
     const int32_t factionCount = int32_t(game.getFactions().size());
     for (const GovernArea* base : game.getGovernAreas()) {
         if (!base)
@@ -180,7 +180,7 @@ void writeQueryBases(TiXmlElement& result, const Game& game) {
     }
 }
 
-void writeQueryPlayers(TiXmlElement& result, Game& game) {
+void writeQueryPlayers(TiXmlElement& result, GameServices& game) {
     const int32_t machines = int32_t(game.getUserCharacters().size());
     for (int32_t machineId = 0; machineId < machines; ++machineId) {
         const UserInitData* user = findUserSlot(game, machineId);
@@ -198,7 +198,7 @@ void appendQueryCharacterId(TiXmlElement& result, int32_t id) {
     result.InsertEndChild(character);
 }
 
-void writeQueryCharacters(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     const int32_t factionId = readQueryInt(data, "faction_id", 0);
     Ogre::Vector3 position(1.0f, 0.0f, 0.0f);
     readVector3Attribute(&data, "position", position);
@@ -240,7 +240,7 @@ void writeQueryCharacters(TiXmlElement& result, const Game& game, const TiXmlEle
     }
 }
 
-void writeQueryVehicles(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryVehicles(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     const int32_t factionId = readQueryInt(data, "faction_id", 0);
     int32_t typeId = readQueryInt(data, "type_id", -1);
     const std::string key = getAttribute(&data, "key");
@@ -260,7 +260,7 @@ void writeQueryVehicles(TiXmlElement& result, const Game& game, const TiXmlEleme
     }
 }
 
-void writeQueryVehicle(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryVehicle(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     TiXmlElement element("vehicle");
     const Vehicle* vehicle = game.findVehicle(readQueryInt(data, "id", -1));
     if (!vehicle) {
@@ -296,7 +296,7 @@ void writeQueryVehicle(TiXmlElement& result, const Game& game, const TiXmlElemen
 // Calls write(block, owner id) for each world block, only for those the
 // data's faction owns when it names one.
 template <typename Write>
-void forEachQueryBlock(const Game& game, const TiXmlElement& data, Write write) {
+void forEachQueryBlock(const GameServices& game, const TiXmlElement& data, Write write) {
     const int32_t factionId = readQueryInt(data, "faction_id", -1);
     for (const WorldBlock* block : game.getWorldBlocks()) {
         if (!block)
@@ -308,7 +308,7 @@ void forEachQueryBlock(const Game& game, const TiXmlElement& data, Write write) 
     }
 }
 
-void writeQueryHitboxes(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryHitboxes(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     forEachQueryBlock(game, data, [&result](const WorldBlock& block, int32_t owner) {
         for (const auto& entry : block.getHitboxes()) {
             const Ogre::AxisAlignedBox& box = entry.second.getBox();
@@ -321,7 +321,7 @@ void writeQueryHitboxes(TiXmlElement& result, const Game& game, const TiXmlEleme
     });
 }
 
-void writeQueryItemContainers(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryItemContainers(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     forEachQueryBlock(game, data, [&result](const WorldBlock& block, int32_t) {
         for (const Placement& point : block.getItemSupplyPoints()) {
             TiXmlElement container("item_container");
@@ -332,7 +332,7 @@ void writeQueryItemContainers(TiXmlElement& result, const Game& game, const TiXm
     });
 }
 
-void writeQueryResources(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryResources(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     const Faction* faction = game.getFaction(readQueryInt(data, "faction_id", -1));
     // A faction without its first soldier group has no resources to tell.
     if (!faction || !faction->getSoldierGroups().count(0))
@@ -351,7 +351,7 @@ void writeQueryResources(TiXmlElement& result, const Game& game, const TiXmlElem
         appendQuerySpecs(result, "call", group->getCalls());
 }
 
-void writeQueryResource(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryResource(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     const std::string weaponKey = getAttribute(&data, "weapon_key");
     if (!weaponKey.empty()) {
         if (const WeaponSpec* spec = findQueryKeyedSpec(game.getWeaponSpecs(), weaponKey))
@@ -388,7 +388,7 @@ void writeQueryResource(TiXmlElement& result, const Game& game, const TiXmlEleme
     }
 }
 
-void writeQueryGenericNodes(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQueryGenericNodes(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     const std::string id = getAttribute(&data, "id");
     const std::string tag = getAttribute(&data, "tag");
     const std::string layerName = getAttribute(&data, "layer_name");
@@ -408,7 +408,7 @@ void writeQueryGenericNodes(TiXmlElement& result, const Game& game, const TiXmlE
     }
 }
 
-void writeQuerySavedData(TiXmlElement& result, const Game& game, const TiXmlElement& data) {
+void writeQuerySavedData(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     std::string fileName = getAttribute(&data, "filename");
     fileName = fileName.empty() ? MetaGameCommandHandler::DEFAULT_DATA_FILE : MetaGameCommandHandler::sanitizeFileName(fileName);
     const std::string path =

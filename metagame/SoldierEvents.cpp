@@ -1,7 +1,7 @@
 #include "metagame/MetaGameInterface.h"
 
 #include "app/UserInitData.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemSpecification.h"
 #include "items/PickupId.h"
 #include "metagame/CharacterElement.h"
@@ -23,7 +23,7 @@ const char* killMethodHint(int32_t method) {
 
 // Appends the player element of the machine under the name; false when the
 // machine names no user slot.
-bool addEventPlayerChild(TiXmlElement& event, Game& game, const char* name, int32_t machineId) {
+bool addEventPlayerChild(TiXmlElement& event, GameServices& game, const char* name, int32_t machineId) {
     const UserInitData* user = findUserSlot(game, machineId);
     if (!user)
         return false;
@@ -33,7 +33,7 @@ bool addEventPlayerChild(TiXmlElement& event, Game& game, const char* name, int3
     return true;
 }
 
-void addEventCharacterChild(TiXmlElement& event, Game& game, const char* name, const Person& person) {
+void addEventCharacterChild(TiXmlElement& event, GameServices& game, const char* name, const Person& person) {
     TiXmlElement character(name);
     writeCharacterElement(character, game, person.getId(), false);
     event.InsertEndChild(character);
@@ -42,7 +42,7 @@ void addEventCharacterChild(TiXmlElement& event, Game& game, const char* name, c
 }  // namespace
 
 void MetaGameInterface::sendPlayerSpawnEvent(int32_t machineId) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_PLAYER_SPAWN))
         return;
     TiXmlElement event("player_spawn");
@@ -51,7 +51,7 @@ void MetaGameInterface::sendPlayerSpawnEvent(int32_t machineId) {
 }
 
 void MetaGameInterface::sendPlayerDieEvent(int32_t machineId, int32_t flag) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_PLAYER_DIE))
         return;
     TiXmlElement event("player_die");
@@ -62,7 +62,7 @@ void MetaGameInterface::sendPlayerDieEvent(int32_t machineId, int32_t flag) {
 }
 
 void MetaGameInterface::sendPlayerStunEvent(int32_t machineId) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_PLAYER_STUN))
         return;
     TiXmlElement event("player_stun");
@@ -71,7 +71,7 @@ void MetaGameInterface::sendPlayerStunEvent(int32_t machineId) {
 }
 
 void MetaGameInterface::sendPlayerWoundEvent(int32_t machineId) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_PLAYER_WOUND))
         return;
     TiXmlElement event("player_wound");
@@ -81,7 +81,7 @@ void MetaGameInterface::sendPlayerWoundEvent(int32_t machineId) {
 
 void MetaGameInterface::sendPlayerKillEvent(int32_t killerMachineId, int32_t targetMachineId, const std::string& key,
                                             int32_t method) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!game || !isEventEnabled(META_EVENT_PLAYER_KILL))
         return;
     if (!findUserSlot(*game, killerMachineId) || !findUserSlot(*game, targetMachineId))
@@ -95,7 +95,7 @@ void MetaGameInterface::sendPlayerKillEvent(int32_t killerMachineId, int32_t tar
 }
 
 bool MetaGameInterface::sendCharacterSpawnEvent(const Person* person) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!person || !game || !isEventEnabled(META_EVENT_CHARACTER_SPAWN))
         return false;
     TiXmlElement event("character_spawn");
@@ -106,7 +106,7 @@ bool MetaGameInterface::sendCharacterSpawnEvent(const Person* person) {
 }
 
 void MetaGameInterface::sendCharacterDieEvent(const Person* person) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!person || !game || !isEventEnabled(META_EVENT_CHARACTER_DIE))
         return;
     TiXmlElement event("character_die");
@@ -117,7 +117,7 @@ void MetaGameInterface::sendCharacterDieEvent(const Person* person) {
 
 void MetaGameInterface::sendCharacterKillEvent(const Person* killer, const Person* target, const std::string& key,
                                                int32_t method) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!target || !game || !isEventEnabled(META_EVENT_CHARACTER_KILL))
         return;
     TiXmlElement event("character_kill");
@@ -130,7 +130,7 @@ void MetaGameInterface::sendCharacterKillEvent(const Person* killer, const Perso
 }
 
 void MetaGameInterface::sendItemDropEvent(const Character* character, const PickupId& item, int32_t targetContainer) {
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (!character || !game || !isEventEnabled(META_EVENT_ITEM_DROP))
         return;
     int32_t machineId = -1;

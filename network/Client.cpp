@@ -12,6 +12,7 @@
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "items/VehicleController.h"
 #include "network/GameInput.h"
@@ -213,7 +214,7 @@ void Client::sendAuthentication() {
     std::ostream& out = packet.stream;
     writeInt32(out, MESSAGE_AUTHENTICATION);
     writeUnsigned(out, uint32_t(welcomeMachineId));
-    writeUnsigned(out, uint32_t(Game::getGameVersion()));
+    writeUnsigned(out, uint32_t(ContentFacet::getGameVersion()));
     writeString(out, user.name, true);
     writeString(out, user.digest, true);
     writeUInt64(out, user.platform_id);
@@ -226,7 +227,7 @@ void Client::joinGame() {
     GameInput* input = game ? game->getGameInput() : nullptr;
     if (!input)
         return;
-    input->join(machineId, settings.user, Game::getGameVersion(), false);
+    input->join(machineId, settings.user, ContentFacet::getGameVersion(), false);
     input->respawn(machineId, false);
     input->requestUserStats(machineId, true, false);
     input->requestServerSettings(machineId, false);

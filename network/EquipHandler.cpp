@@ -5,7 +5,7 @@
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CarryItem.h"
 #include "items/DropPlacement.h"
 #include "items/Grenade.h"
@@ -42,22 +42,25 @@ bool equipIsStackableSecondary(const Weapon* secondary, int32_t weaponIndex) {
 }
 
 // The container a stored part lies in; none for kind 5, which names none.
-std::unique_ptr<ItemContainer> equipMakeSourceContainer(int32_t kind, Game* game, Character* character,
-                                                   const std::string& name) {
+std::unique_ptr<ItemContainer> equipMakeSourceContainer(int32_t kind, GameServices* game, Character* character,
+                                                        const std::string& name) {
     if (kind == NO_ITEM_CONTAINER)
         return nullptr;
     return createItemContainer(kind, game, character, name);
 }
 
-PickupId equipMakeStoredId(Game* game, const ItemKey& key, int32_t sourceContainer) {
+PickupId equipMakeStoredId(GameServices* game, const ItemKey& key, int32_t sourceContainer) {
     return makeStoredItemPickupId(game, key, sourceContainer, std::string(), Ogre::Vector3::ZERO);
 }
 
 }  // namespace
 
-EquipHandler::EquipHandler(Game* game, Character* character, int32_t kind, int32_t syncId)
-    : game(game), character(character), kind(kind),
-      container(createItemContainer(kind, game, character, std::string())), syncId(syncId) {}
+EquipHandler::EquipHandler(GameServices* game, Character* character, int32_t kind, int32_t syncId)
+    : game(game),
+      character(character),
+      kind(kind),
+      container(createItemContainer(kind, game, character, std::string())),
+      syncId(syncId) {}
 
 EquipHandler::~EquipHandler() = default;
 

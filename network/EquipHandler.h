@@ -8,7 +8,7 @@
 
 class Character;
 class CarryItem;
-class Game;
+class GameServices;
 class Grenade;
 class ItemContainer;
 class ItemSpecification;
@@ -23,7 +23,7 @@ public:
     // The kind is the container that takes replaced equipment (0 world,
     // 1 weapon rack, 2 backpack, 3 stash, 4 equipment, 5 none); the sync id
     // names a weapon made from a stored item (-1: the next free one).
-    EquipHandler(Game* game, Character* character, int32_t kind, int32_t syncId);
+    EquipHandler(GameServices* game, Character* character, int32_t kind, int32_t syncId);
     ~EquipHandler() override;
     EquipHandler(const EquipHandler&) = delete;
     EquipHandler& operator=(const EquipHandler&) = delete;
@@ -52,7 +52,7 @@ private:
     void disposeOf(PickupId& old);
     float getAuthority() const;
 
-    Game* game;
+    GameServices* game;
     Character* character;
     int32_t kind;
     std::unique_ptr<ItemContainer> container;

@@ -3,13 +3,14 @@
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
-#include "game/Game.h"
-#include "metagame/MetaGameInterface.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "network/Host.h"
 #include "network/Interaction.h"
 #include "network/ObjectReferences.h"
 #include "network/Server.h"
 #include "progression/ProfileManager.h"
+#include "progression/UserStats.h"
 #include "soldiers/Character.h"
 
 namespace {
@@ -67,7 +68,7 @@ void GameInput::chat(int32_t machineId, Character* speaker, const std::string& t
         return;
     if (!text.empty() && text[0] == '/') {
         // Commands for the metagame are not shown as chat.
-        if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
+        if (MetaGameEvents* metaGame = mGame->getMetaGameInterface())
             metaGame->sendChatEvent(text, machineId, channel);
         return;
     }
@@ -175,7 +176,7 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
     if (!complete(in))
         return false;
     const bool own = machineId == sender;
-    if (own && version != Game::getGameVersion()) {
+    if (own && version != ContentFacet::getGameVersion()) {
         log("Client not accepted, version mismatch, " + std::to_string(version));
         dropList[machineId] = int32_t(Network::DISCONNECT_VERSION_MISMATCH);
         return false;

@@ -9,7 +9,7 @@
 #include <string>
 
 class Character;
-class Game;
+class GameServices;
 struct UserInitData;
 
 // A player's session input: joining, respawning, chat, the player record
@@ -38,8 +38,8 @@ public:
     GameInput(const GameInput&) = delete;
     GameInput& operator=(const GameInput&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     void setApplying(bool on) { mApplying = on; }
     void setRecording(bool on) { mRecording = on; }
     bool isApplying() const { return mApplying; }
@@ -88,6 +88,6 @@ private:
 
     bool mApplying = true;
     bool mRecording = false;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::ostringstream mStream;
 };

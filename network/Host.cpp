@@ -10,7 +10,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "network/Packet.h"
 #include "progression/ProfileManager.h"
 
@@ -72,7 +72,7 @@ Host::~Host() {
         enet_host_destroy(enetHost);
 }
 
-void Host::init(Game* boundGame) {
+void Host::init(GameServices* boundGame) {
     game = boundGame;
     contentHash = crc32Hex(buildContentListing());
 }
@@ -382,7 +382,7 @@ std::string Host::buildContentListing() const {
                 group.second->getCharacterSpec()->appendContentText(listing);
         }
     }
-    const Game& content = *game;
+    const GameServices& content = *game;
     for (const WeaponSpec* weapon : content.getWeaponSpecs())
         weapon->appendContentText(listing);
     for (const GrenadeSpec* projectile : content.getProjectileSpecs())

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class Game;
+class GameServices;
 struct _ENetEvent;
 struct _ENetHost;
 struct _ENetPacket;
@@ -74,7 +74,7 @@ public:
     Host& operator=(const Host&) = delete;
 
     // Binds the game and computes the content hash.
-    virtual void init(Game* game);
+    virtual void init(GameServices* game);
     virtual void start() {}
     // Services the connection on the game's 30 Hz step.
     virtual void update(float dt);
@@ -140,7 +140,7 @@ public:
     bool hasNoMachineId() const { return machineId < 0; }
     uint32_t getLastDisconnectReason() const { return lastDisconnectReason; }
     const std::string& getContentHash() const { return contentHash; }
-    Game* getGame() const { return game; }
+    GameServices* getGame() const { return game; }
     _ENetHost* getEnetHost() const { return enetHost; }
     const std::vector<PeerTraffic>& getTraffic() const { return traffic; }
     size_t getSlotCount() const { return peers.size(); }
@@ -209,7 +209,7 @@ protected:
     PeerSending& sendingOf(size_t peerIndex);
 
     uint32_t lastDisconnectReason = DISCONNECT_NORMAL;
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     _ENetHost* enetHost = nullptr;
     // A null entry is a free slot. Slots are never removed on the server.
     std::vector<_ENetPeer*> peers;

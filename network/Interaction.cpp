@@ -4,9 +4,9 @@
 #include "app/Call.h"
 #include "app/ChatLog.h"
 #include "app/ServerSettings.h"
+#include "app/UserInitData.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/VisualHudInterface.h"
-#include "app/UserInitData.h"
 #include "config/CharacterSpec.h"
 #include "config/RewardConfig.h"
 #include "config/SoldierGroup.h"
@@ -19,16 +19,17 @@
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
-#include "factions/WorldSituation.h"
 #include "factions/GovernArea.h"
+#include "factions/WorldSituation.h"
 #include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/CallSpec.h"
 #include "items/Grenade.h"
 #include "items/ItemContainer.h"
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
-#include "metagame/MetaGameInterface.h"
 #include "network/EquipHandler.h"
 #include "network/ItemGroupConsume.h"
 #include "network/ItemGroupTransfer.h"
@@ -89,7 +90,7 @@ std::map<std::string, std::string> orderedPairs(const Interaction::Replacements&
 
 // Each key's occurrences become its value's translation, keys in ascending
 // order; the keys are plain substrings.
-std::string replacePairs(Game& game, std::string text, const Interaction::Replacements& replacements) {
+std::string replacePairs(GameServices& game, std::string text, const Interaction::Replacements& replacements) {
     for (const auto& pair : orderedPairs(replacements))
         replaceAll(text, pair.first, game.getText(pair.second, false));
     return text;
@@ -97,7 +98,7 @@ std::string replacePairs(Game& game, std::string text, const Interaction::Replac
 
 // A faction's texts are the dialogue of its default soldier group; none
 // without the faction.
-std::string factionText(Game& game, int32_t factionId, const std::string& key) {
+std::string factionText(GameServices& game, int32_t factionId, const std::string& key) {
     const Faction* faction = game.getFaction(factionId);
     return faction ? faction->getDialogueText(key) : std::string();
 }
@@ -118,7 +119,7 @@ const char* const Interaction::BASE_OWNER_FAILED =
 const char* const Interaction::BASE_COUNTDOWN_FAILED =
     "CHECK: interaction, govern area timer set failed, invalid governarea";
 
-Interaction::Interaction(Game* game) : mGame(game) {
+Interaction::Interaction(GameServices* game) : mGame(game) {
     size_t blocks = game ? game->getWorldBlocks().size() : 0;
     mBlockStreams.reserve(blocks);
     for (size_t i = 0; i < blocks; ++i)
@@ -496,7 +497,7 @@ void Interaction::stunCharacter(Character* character, const Ogre::Vector3& direc
         return;
     character->setStunned(true, direction);
     int32_t machineId = -1;
-    MetaGameInterface* metaGame = mGame->getMetaGameInterface();
+    MetaGameEvents* metaGame = mGame->getMetaGameInterface();
     if (metaGame && mGame->getCharacterMachineId(character, &machineId))
         metaGame->sendPlayerStunEvent(machineId);
 }
@@ -527,7 +528,7 @@ void Interaction::woundCharacter(Character* character, const Ogre::Vector3& dire
         return;
     character->setWounded(true, direction);
     int32_t machineId = -1;
-    MetaGameInterface* metaGame = mGame->getMetaGameInterface();
+    MetaGameEvents* metaGame = mGame->getMetaGameInterface();
     if (metaGame && mGame->getCharacterMachineId(character, &machineId))
         metaGame->sendPlayerWoundEvent(machineId);
 }
@@ -1062,7 +1063,7 @@ void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replayin
         if (matchEnd)
             mGame->notifyHudMatchOver();
     }
-    if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
+    if (MetaGameEvents* metaGame = mGame->getMetaGameInterface())
         metaGame->sendFactionLostEvent(factionId, lossType == 1);
     if (Journal* journal = mGame->getJournal())
         journal->onFactionLost(factionId, lossType);
@@ -1142,7 +1143,7 @@ void Interaction::chat(int32_t machineId, Character* sender, const std::string& 
     }
     if (skipsApply(replaying) || !mGame)
         return;
-    if (MetaGameInterface* metaGame = mGame->getMetaGameInterface())
+    if (MetaGameEvents* metaGame = mGame->getMetaGameInterface())
         metaGame->sendChatEvent(text, machineId, chatKind);
     const Application* application = mGame->application();
     const bool legacy = application && application->languageEncoding().legacy;

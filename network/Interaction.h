@@ -14,7 +14,7 @@
 #include <vector>
 
 class Character;
-class Game;
+class GameServices;
 class GovernArea;
 class Grenade;
 class PickupId;
@@ -113,12 +113,12 @@ public:
 
     Interaction() = default;
     // Opens one event stream per world block of the game.
-    explicit Interaction(Game* game);
+    explicit Interaction(GameServices* game);
     virtual ~Interaction() = default;
     Interaction(const Interaction&) = delete;
     Interaction& operator=(const Interaction&) = delete;
 
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     void setApplying(bool on) { mApplying = on; }
     void setRecording(bool on) { mRecording = on; }
     bool isApplying() const { return mApplying; }
@@ -344,7 +344,7 @@ private:
     // The first vehicle within reach is damaged or repaired.
     void useOnVehicles(Character* user, const Ogre::Vector3& point, int32_t weaponIndex, const WeaponSpec& spec);
 
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     bool mApplying = true;
     bool mRecording = false;
     std::ostringstream mGlobalStream;

@@ -13,7 +13,7 @@
 #include "definitions/Modifiers.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
@@ -99,9 +99,9 @@ bool itemUseAnySeatTaken(const Vehicle& vehicle) {
 }
 
 // What the tool's use did to one target: whether it had an effect.
-bool itemUseAffectCharacter(Interaction& interaction, Game& game, Character& user, Character& target,
-                     const WeaponSpec& spec, int32_t weaponIndex, const Ogre::Vector3& point,
-                     const Ogre::Vector3& direction) {
+bool itemUseAffectCharacter(Interaction& interaction, GameServices& game, Character& user, Character& target,
+                            const WeaponSpec& spec, int32_t weaponIndex, const Ogre::Vector3& point,
+                            const Ogre::Vector3& direction) {
     const bool sameFaction = target.getFactionId() == user.getFactionId();
     int32_t state = spec.characterState;
     if (!sameFaction || game.getMatchSettings().friendly_fire) {

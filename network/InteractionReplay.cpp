@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "factions/Faction.h"
 #include "factions/WorldSituation.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/PickupId.h"
 #include "network/ObjectReferences.h"
 #include "progression/UserStats.h"
@@ -31,7 +31,7 @@ const int32_t FILLER_CODE = 4;
 
 class Interaction::EventReader {
 public:
-    EventReader(std::istream& in, Game& game) : mIn(in), mGame(game) {}
+    EventReader(std::istream& in, GameServices& game) : mIn(in), mGame(game) {}
 
     void i32(int32_t& value) { keep(value, [this](int32_t& read) { readInt32(mIn, read, false); }); }
     void f32(float& value) { keep(value, [this](float& read) { readFloat(mIn, read, false); }); }
@@ -91,7 +91,7 @@ public:
     void pickup(PickupId& item) { item.unserialize(mIn, &mGame, false); }
 
     std::istream& stream() { return mIn; }
-    Game& game() { return mGame; }
+    GameServices& game() { return mGame; }
 
 private:
     template <typename Value, typename Read>
@@ -105,7 +105,7 @@ private:
     }
 
     std::istream& mIn;
-    Game& mGame;
+    GameServices& mGame;
 };
 
 namespace {
@@ -141,7 +141,7 @@ void warnMissing(int32_t code, const char* what, int32_t id) {
 bool Interaction::applyEvents(std::istream& in) {
     if (!mGame)
         return false;
-    Game& game = *mGame;
+    GameServices& game = *mGame;
     EventReader read(in, game);
     while (true) {
         // A reader that found malformed bytes (not merely the end) leaves the
@@ -164,7 +164,7 @@ bool Interaction::applyEvents(std::istream& in) {
 }
 
 bool Interaction::applyEvent(int32_t code, EventReader& read) {
-    Game& game = read.game();
+    GameServices& game = read.game();
     std::istream& in = read.stream();
     Ogre::Vector3 position = Ogre::Vector3::ZERO;
     Ogre::Vector3 vector = Ogre::Vector3::ZERO;
@@ -392,7 +392,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
         if (hasPosition)
             read.vec3(position);
         value = 1.0f;
-        if (Game::getGameVersion() > 61)
+        if (ContentFacet::getGameVersion() > 61)
             read.f32(value);
         const Replacements replacements = read.pairs();
         Character* speaker = read.character();
@@ -689,7 +689,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
 }
 
 bool Interaction::replayCreatePerson(EventReader& read) {
-    Game& game = read.game();
+    GameServices& game = read.game();
     std::istream& in = read.stream();
     int32_t personId = -1;
     Person* person = nullptr;
@@ -773,7 +773,7 @@ bool Interaction::replayChangeMap(EventReader& read) {
 }
 
 bool Interaction::replayFactionResources(EventReader& read) {
-    Game& game = read.game();
+    GameServices& game = read.game();
     std::istream& in = read.stream();
     int32_t factionId = 0;
     int32_t groupId = 0;
@@ -811,7 +811,7 @@ bool Interaction::replayFactionResources(EventReader& read) {
 }
 
 bool Interaction::replayMapMarkers(EventReader& read) {
-    Game& game = read.game();
+    GameServices& game = read.game();
     std::istream& in = read.stream();
     int32_t factionId = 0;
     int32_t count = 0;

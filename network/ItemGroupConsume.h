@@ -3,17 +3,17 @@
 #include "items/PickupId.h"
 
 class Character;
-class Game;
+class GameServices;
 
 // Uses each picked part up from the container it lies in; a weapon used up
 // from the equipment leaves the character's hands.
 class ItemGroupConsume : public PickupId::ExtractInterface {
 public:
-    ItemGroupConsume(Game* game, Character* character) : game(game), character(character) {}
+    ItemGroupConsume(GameServices* game, Character* character) : game(game), character(character) {}
 
     bool extract(PickupId& owner, const PickupId& part) override;
 
 private:
-    Game* game;
+    GameServices* game;
     Character* character;
 };

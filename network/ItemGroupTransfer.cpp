@@ -4,8 +4,9 @@
 
 #include <OgreVector.h>
 
-ItemGroupTransfer::ItemGroupTransfer(Game* game, Character* character, int32_t targetKind, bool storeFlag)
-    : game(game), character(character),
+ItemGroupTransfer::ItemGroupTransfer(GameServices* game, Character* character, int32_t targetKind, bool storeFlag)
+    : game(game),
+      character(character),
       target(targetKind == NO_ITEM_CONTAINER ? nullptr
                                              : createItemContainer(targetKind, game, character, std::string())),
       storeFlag(storeFlag) {}

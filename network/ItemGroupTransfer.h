@@ -6,7 +6,7 @@
 #include <memory>
 
 class Character;
-class Game;
+class GameServices;
 class ItemContainer;
 
 // Moves each picked part from the container it lies in into a container of
@@ -17,7 +17,7 @@ class ItemGroupTransfer : public PickupId::ExtractInterface {
 public:
     // Target kind 5 (none) takes the parts out of their sources only. The
     // store flag goes to the target's store.
-    ItemGroupTransfer(Game* game, Character* character, int32_t targetKind, bool storeFlag);
+    ItemGroupTransfer(GameServices* game, Character* character, int32_t targetKind, bool storeFlag);
     ~ItemGroupTransfer() override;
     ItemGroupTransfer(const ItemGroupTransfer&) = delete;
     ItemGroupTransfer& operator=(const ItemGroupTransfer&) = delete;
@@ -27,7 +27,7 @@ public:
     int32_t getMovedCount() const { return movedCount; }
 
 private:
-    Game* game;
+    GameServices* game;
     Character* character;
     std::unique_ptr<ItemContainer> target;
     int32_t movedCount = 0;

@@ -3,7 +3,7 @@
 #include "app/Networking.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "network/Packet.h"
 #include "network/Server.h"
 

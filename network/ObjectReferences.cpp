@@ -2,7 +2,7 @@
 
 #include "core/BinaryStream.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
@@ -68,31 +68,31 @@ void writeGrenadeRef(std::ostream& out, const Grenade* grenade) {
 
 void writeBaseRef(std::ostream& out, const GovernArea* base) { writeInt32(out, base ? base->getId() : NO_OBJECT); }
 
-void readCharacterRef(std::istream& in, Character*& character, Game& game, bool skip, int32_t* id) {
+void readCharacterRef(std::istream& in, Character*& character, GameServices& game, bool skip, int32_t* id) {
     readRef(in, character, skip, id, [&game](int32_t value) { return game.findCharacterByPersonId(value); });
 }
 
-void readCharacterRef(std::istream& in, Character*& character, Game& game) {
+void readCharacterRef(std::istream& in, Character*& character, GameServices& game) {
     readCharacterRef(in, character, game, false, nullptr);
 }
 
-void readPersonRef(std::istream& in, Person*& person, Game& game, bool skip, int32_t* id) {
+void readPersonRef(std::istream& in, Person*& person, GameServices& game, bool skip, int32_t* id) {
     readRef(in, person, skip, id, [&game](int32_t value) { return game.findPerson(value); });
 }
 
-void readVehicleRef(std::istream& in, Vehicle*& vehicle, Game& game, bool skip, int32_t* id) {
+void readVehicleRef(std::istream& in, Vehicle*& vehicle, GameServices& game, bool skip, int32_t* id) {
     readRef(in, vehicle, skip, id, [&game](int32_t value) { return game.findVehicle(value); });
 }
 
-void readGrenadeRef(std::istream& in, Grenade*& grenade, Game& game, bool skip, int32_t* id) {
+void readGrenadeRef(std::istream& in, Grenade*& grenade, GameServices& game, bool skip, int32_t* id) {
     readRef(in, grenade, skip, id, [&game](int32_t value) { return game.findGrenadeBySyncUid(value); });
 }
 
-void readBaseRef(std::istream& in, GovernArea*& base, Game& game, bool skip, int32_t* id) {
+void readBaseRef(std::istream& in, GovernArea*& base, GameServices& game, bool skip, int32_t* id) {
     readRef(in, base, skip, id, [&game](int32_t value) { return game.findGovernArea(value); });
 }
 
-void readStaticObjectRef(std::istream& in, StaticObject*& object, Game& game, bool skip, int32_t* id) {
+void readStaticObjectRef(std::istream& in, StaticObject*& object, GameServices& game, bool skip, int32_t* id) {
     readRef(in, object, skip, id, [&game](int32_t value) { return game.findStaticObject(value); });
 }
 

@@ -8,7 +8,7 @@
 class CallSpec;
 class CarryItemSpec;
 class Character;
-class Game;
+class GameServices;
 class GovernArea;
 class Grenade;
 class GrenadeSpec;
@@ -30,13 +30,13 @@ void writeBaseRef(std::ostream& out, const GovernArea* base);
 // counts as -1). With skip set it touches neither output; otherwise it
 // stores the raw id when asked, and the first object of the game's list with
 // that id, null for a negative id or one that names nothing.
-void readCharacterRef(std::istream& in, Character*& character, Game& game, bool skip, int32_t* id = nullptr);
-void readCharacterRef(std::istream& in, Character*& character, Game& game);
-void readPersonRef(std::istream& in, Person*& person, Game& game, bool skip, int32_t* id = nullptr);
-void readVehicleRef(std::istream& in, Vehicle*& vehicle, Game& game, bool skip, int32_t* id = nullptr);
-void readGrenadeRef(std::istream& in, Grenade*& grenade, Game& game, bool skip, int32_t* id = nullptr);
-void readBaseRef(std::istream& in, GovernArea*& base, Game& game, bool skip, int32_t* id = nullptr);
-void readStaticObjectRef(std::istream& in, StaticObject*& object, Game& game, bool skip, int32_t* id = nullptr);
+void readCharacterRef(std::istream& in, Character*& character, GameServices& game, bool skip, int32_t* id = nullptr);
+void readCharacterRef(std::istream& in, Character*& character, GameServices& game);
+void readPersonRef(std::istream& in, Person*& person, GameServices& game, bool skip, int32_t* id = nullptr);
+void readVehicleRef(std::istream& in, Vehicle*& vehicle, GameServices& game, bool skip, int32_t* id = nullptr);
+void readGrenadeRef(std::istream& in, Grenade*& grenade, GameServices& game, bool skip, int32_t* id = nullptr);
+void readBaseRef(std::istream& in, GovernArea*& base, GameServices& game, bool skip, int32_t* id = nullptr);
+void readStaticObjectRef(std::istream& in, StaticObject*& object, GameServices& game, bool skip, int32_t* id = nullptr);
 
 // A specification index list: a uint32 count, then that many int32
 // positions in the game's list of the kind. The target is emptied first;

@@ -1,13 +1,14 @@
 #include "network/Server.h"
 
 #include "app/Networking.h"
+#include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "network/GameInput.h"
 #include "network/Interaction.h"
@@ -79,7 +80,7 @@ Server::~Server() {
 
 int32_t Server::getBoundPort() const { return enetHost ? int32_t(enetHost->address.port) : 0; }
 
-void Server::init(Game* boundGame) {
+void Server::init(GameServices* boundGame) {
     Host::init(boundGame);
     report.reset();
     if (game)
@@ -432,7 +433,7 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
     standing.authenticated = true;
     // From here the wait is for its join.
     standing.waited = 0.0f;
-    if (version != uint32_t(Game::getGameVersion())) {
+    if (version != uint32_t(ContentFacet::getGameVersion())) {
         log("Client not accepted, version mismatch, " + std::to_string(version));
         failClient(index, DISCONNECT_VERSION_MISMATCH);
         return;

@@ -48,7 +48,7 @@ public:
 
     // Binds the game and computes the content hash; reports "success" at
     // once without the NAT helper, else runs the helper's state.
-    void init(Game* game) override;
+    void init(GameServices* game) override;
     void start() override;
     void update(float dt) override;
     void sendFrameState() override;

@@ -1,7 +1,7 @@
 #include "progression/AchievementMonitor.h"
 
 #include "app/headless/VisualHudInterface.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "progression/UserStats.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@ void addSaturated(int32_t& value, int32_t change) {
     value = int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, int64_t(value) + change)));
 }
 
-void AchievementMonitor::attach(Game* game, UserStats* stats) {
+void AchievementMonitor::attach(GameServices* game, UserStats* stats) {
     mGame = game;
     mStats = stats;
 }

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-class Game;
+class GameServices;
 class TiXmlElement;
 class UserStats;
 
@@ -32,7 +32,7 @@ public:
     AchievementMonitor(const AchievementMonitor&) = delete;
     AchievementMonitor& operator=(const AchievementMonitor&) = delete;
 
-    virtual void attach(Game* game, UserStats* stats);
+    virtual void attach(GameServices* game, UserStats* stats);
     virtual void update(float dt) { (void)dt; }
     // Names the monitor's element in the stats element; empty for a monitor
     // without a saved form.
@@ -50,7 +50,7 @@ public:
     virtual void writeStream(std::ostream& out) const { (void)out; }
     virtual void readStream(std::istream& in) { (void)in; }
 
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     UserStats* getStats() const { return mStats; }
 
 protected:
@@ -59,6 +59,6 @@ protected:
     void showBadge(const std::string& image, const std::string& secondImage) const;
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     UserStats* mStats = nullptr;
 };

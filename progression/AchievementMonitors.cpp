@@ -3,7 +3,7 @@
 #include "config/RewardConfig.h"
 #include "core/BinaryStream.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "network/Interaction.h"
 #include "progression/UserStats.h"
 
@@ -72,7 +72,7 @@ void KillCombo::onKill(const Character*, bool) {
 }
 
 void KillCombo::giveComboReward() const {
-    Game* game = getGame();
+    GameServices* game = getGame();
     const UserStats* stats = getStats();
     if (!game || !stats || game->isSlaveMode() || !stats->isTrackedPlayer())
         return;

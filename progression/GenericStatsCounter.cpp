@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "progression/Journal.h"
 #include "progression/StatsCounterConfig.h"
@@ -90,7 +90,7 @@ void GenericStatsCounter::checkLevelComplete() {
     }
     logVerbose("achievement level complete");
     UserStats* stats = getStats();
-    Game* game = getGame();
+    GameServices* game = getGame();
     if (stats && game && stats->isLocalPlayer() && size_t(mLevel) < mDefinition->levels.size()) {
         const StatsCounterLevel& level = mDefinition->levels[size_t(mLevel)];
         Visual::HudInterface* hud = game->getHud();

@@ -10,7 +10,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
 #include "items/Item.h"

@@ -7,7 +7,7 @@
 
 class CarryItem;
 class Faction;
-class Game;
+class GameServices;
 class GovernArea;
 class Grenade;
 class TiXmlElement;
@@ -35,8 +35,8 @@ public:
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
 
     float getTextScale() const { return mTextScale; }
     void setTextScale(float scale) { mTextScale = scale; }
@@ -99,7 +99,7 @@ private:
     // A key of the event word, the object key and the relation.
     void completeVehicleKey(const std::string& event, const Vehicle* vehicle);
 
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     // Positions of the entries not yet completed, by key.
     std::map<std::string, std::vector<int32_t>> mPending;
     std::vector<JournalEntry> mEntries;

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "app/Application.h"
+#include "app/ServerSettings.h"
 #include "app/ShellHelpers.h"
 #include "app/TextHash.h"
 #include "app/UserInitData.h"
@@ -9,7 +10,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "progression/UserStats.h"
 #include "soldiers/Person.h"
 
@@ -119,7 +120,7 @@ void ProfileManager::writeProfileXml(TiXmlNode* parent, const ProfileKey& key, c
         return;
     const UserInitData& record = user ? *user : mGame->getUserInitData(key.playerIndex);
     TiXmlElement profile("profile");
-    profile.SetAttribute("game_version", Game::getGameVersion());
+    profile.SetAttribute("game_version", ContentFacet::getGameVersion());
     profile.SetAttribute("username", record.name);
     profile.SetAttribute("digest", record.digest);
     profile.SetAttribute("sid", std::to_string(uint32_t(record.platform_id & 0xFFFFFFFFu)));

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class Game;
+class GameServices;
 class Person;
 class TiXmlDocument;
 class TiXmlElement;
@@ -44,8 +44,8 @@ public:
     ProfileManager(const ProfileManager&) = delete;
     ProfileManager& operator=(const ProfileManager&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
 
     // 0 when an active user of the game already has the name; otherwise
     // from the local profile file: 3 without a usable one, -3 when it is
@@ -107,6 +107,6 @@ private:
                                            bool* otherName = nullptr) const;
     bool isPlayerIndex(int32_t playerIndex) const;
 
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::unique_ptr<ProfileServer::Client> mProfileServer;
 };

@@ -10,7 +10,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -36,7 +36,7 @@ void appendOrdered(std::vector<Criteria>& list, std::vector<StatsCounterCriteria
     }
 }
 
-void readCriteriaTargets(Game* game, const TiXmlElement* element, StatsCounterCriteria& criteria) {
+void readCriteriaTargets(GameServices* game, const TiXmlElement* element, StatsCounterCriteria& criteria) {
     for (const TiXmlElement* level = element->FirstChildElement("level"); level;
          level = level->NextSiblingElement("level")) {
         int32_t value = -1;
@@ -47,7 +47,7 @@ void readCriteriaTargets(Game* game, const TiXmlElement* element, StatsCounterCr
     game->readTranslatedText(element, "description", criteria.description);
 }
 
-void readSoldierGroup(Game* game, const TiXmlElement* element, int32_t& group) {
+void readSoldierGroup(GameServices* game, const TiXmlElement* element, int32_t& group) {
     const std::string name = getAttribute(element, "soldier_group");
     if (!name.empty())
         group = game->getTagId(name);
@@ -55,7 +55,7 @@ void readSoldierGroup(Game* game, const TiXmlElement* element, int32_t& group) {
 
 void readStealth(const TiXmlElement* element, bool& stealth) { queryBoolAttribute(element, "stealth", stealth); }
 
-void readVehicleFilter(Game* game, const TiXmlElement* element, std::vector<int32_t>& vehicles) {
+void readVehicleFilter(GameServices* game, const TiXmlElement* element, std::vector<int32_t>& vehicles) {
     const std::vector<VehicleSpec*>& specs = game->getVehicleSpecs();
     for (const TiXmlElement* vehicle = element->FirstChildElement("vehicle"); vehicle;
          vehicle = vehicle->NextSiblingElement("vehicle")) {
@@ -92,7 +92,7 @@ void readVehicleFilter(Game* game, const TiXmlElement* element, std::vector<int3
     }
 }
 
-void readWeaponFilter(Game* game, const TiXmlElement* element, int32_t& weapon) {
+void readWeaponFilter(GameServices* game, const TiXmlElement* element, int32_t& weapon) {
     const std::string key = getAttribute(element, "weapon");
     if (key.empty())
         return;
@@ -105,7 +105,7 @@ void readWeaponFilter(Game* game, const TiXmlElement* element, int32_t& weapon) 
     }
 }
 
-void readGrenadeFilter(Game* game, const TiXmlElement* element, int32_t& grenade) {
+void readGrenadeFilter(GameServices* game, const TiXmlElement* element, int32_t& grenade) {
     const std::string key = getAttribute(element, "grenade");
     if (key.empty())
         return;
@@ -120,7 +120,7 @@ void readGrenadeFilter(Game* game, const TiXmlElement* element, int32_t& grenade
 
 // A known class's record, filled from the element and appended to its list;
 // an unknown class appends nothing.
-void readCriteria(Game* game, const TiXmlElement* element, StatsCounterConfig& definition) {
+void readCriteria(GameServices* game, const TiXmlElement* element, StatsCounterConfig& definition) {
     const std::string kind = getAttribute(element, "class");
     logVerbose("criteria class: " + kind);
     if (kind == "vehicle_destroy") {
@@ -174,7 +174,7 @@ void readCriteria(Game* game, const TiXmlElement* element, StatsCounterConfig& d
     }
 }
 
-StatsCounterLevel readLevel(Game* game, const TiXmlElement* element, bool validated) {
+StatsCounterLevel readLevel(GameServices* game, const TiXmlElement* element, bool validated) {
     StatsCounterLevel level;
     if (const TiXmlElement* notification = element->FirstChildElement("notification")) {
         level.notificationImage = getAttribute(notification, "image");
@@ -263,7 +263,7 @@ void loadStatsCounterConfig(StatsCounterConfigLoader* loader, const TiXmlElement
         return;
     const std::string file = fileAttribute(element, "");
     if (!file.empty()) {
-        loadStatsCounterConfigFile(loader, findResourcePath(file, Game::getSessionResourceGroup()));
+        loadStatsCounterConfigFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
         return;
     }
     readStatsCounterConfig(loader, element, new StatsCounterConfig(), validated);
@@ -300,7 +300,7 @@ void loadStatsCounterConfigFile(StatsCounterConfigLoader* loader, const std::str
 void readStatsCounterConfig(StatsCounterConfigLoader* loader, const TiXmlElement* element,
                             StatsCounterConfig* definition, bool validated) {
     std::unique_ptr<StatsCounterConfig> owned(definition);
-    Game* game = loader->getGame();
+    GameServices* game = loader->getGame();
     game->readTranslatedText(element, "no_level_title", definition->noLevelTitle);
     queryStringAttribute(element, "name", definition->name);
     queryBoolAttribute(element, "include_in_alltime_stats", definition->includeInAlltimeStats);

@@ -6,7 +6,7 @@
 #include "core/MathUtil.h"
 #include "core/XmlUtil.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
 #include "progression/AchievementMonitors.h"
@@ -49,7 +49,7 @@ int32_t comboOfAward(const std::string& hint) {
 
 }  // namespace
 
-UserStats::UserStats(int32_t ownerId, bool trackAchievements, Game* game)
+UserStats::UserStats(int32_t ownerId, bool trackAchievements, GameServices* game)
     : mOwnerId(ownerId), mGame(game), mTrackAchievements(trackAchievements) {
     installMonitors();
 }
@@ -306,14 +306,14 @@ void UserStats::readXml(const TiXmlElement* element, int32_t fileVersion) {
                     entry->SetAttribute("combo", combo);
                     converted.LinkEndChild(entry);
                 }
-                mMonitors[0]->readXml(&converted, Game::getGameVersion());
+                mMonitors[0]->readXml(&converted, ContentFacet::getGameVersion());
             } else if (position == 1) {
                 if (const TiXmlElement* award = child->FirstChildElement("award")) {
                     int32_t count = 0;
                     readIntAttribute(award, "count", count);
                     TiXmlElement converted("monitor");
                     converted.SetAttribute("longest_death_streak", count > 0 ? 5 : count);
-                    mMonitors[1]->readXml(&converted, Game::getGameVersion());
+                    mMonitors[1]->readXml(&converted, ContentFacet::getGameVersion());
                 }
             }
             continue;

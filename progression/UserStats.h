@@ -10,7 +10,7 @@
 #include <vector>
 
 class AchievementMonitor;
-class Game;
+class GameServices;
 class TiXmlElement;
 
 // One player's (or one faction's) statistics record and its achievement
@@ -21,7 +21,7 @@ public:
     // ownerId: the player's machine id, -1 for a record that is no single
     // player's. A tracked record counts as a player's and gets the
     // configured stats counters as well.
-    UserStats(int32_t ownerId, bool trackAchievements, Game* game);
+    UserStats(int32_t ownerId, bool trackAchievements, GameServices* game);
     UserStats(const UserStats& other);
     UserStats& operator=(const UserStats& other);
     virtual ~UserStats();
@@ -68,7 +68,7 @@ public:
     void deleteMonitors();
     const std::vector<std::unique_ptr<AchievementMonitor>>& getMonitors() const { return mMonitors; }
 
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     int32_t getOwnerId() const { return mOwnerId; }
     void setOwnerId(int32_t ownerId) { mOwnerId = ownerId; }
     bool isTrackingAchievements() const { return mTrackAchievements; }
@@ -128,7 +128,7 @@ private:
     int32_t mCallRequests = 0;
     int32_t mCurrentKillStreak = 0;
     std::vector<std::unique_ptr<AchievementMonitor>> mMonitors;
-    Game* mGame;
+    GameServices* mGame;
     int32_t mVehicleTagId = 0;
     int32_t mTargetTagId = 0;
     bool mTrackAchievements;

@@ -6,7 +6,7 @@
 #include "definitions/BulletSpec.h"
 #include "definitions/Result.h"
 #include "definitions/Trigger.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
 #include "world/World.h"
 
@@ -38,7 +38,7 @@ Bullet::~Bullet() {
     visual.reset();
 }
 
-void Bullet::attach(Game* newGame) {
+void Bullet::attach(GameServices* newGame) {
     game = newGame;
     particle = game->getItemParticleSystem()->addParticle(Ogre::Vector3::ZERO, 1.0f);
     particle->setAcceleration(INITIAL_ACCELERATION);

@@ -11,7 +11,7 @@
 
 class BulletSpec;
 class Character;
-class Game;
+class GameServices;
 class Person;
 class StaticObject;
 class Trigger;
@@ -61,7 +61,7 @@ public:
     virtual void read(std::istream& stream);
 
     // Adds the particle at the origin to the game's item particle system.
-    void attach(Game* newGame);
+    void attach(GameServices* newGame);
     // The time to live and the fall come from the definition.
     void setSpec(BulletSpec* newSpec);
     BulletSpec* getSpec() const { return spec; }
@@ -95,7 +95,7 @@ private:
     const Trigger* trigger() const;
     Result* result() const;
 
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     BulletSpec* spec = nullptr;
     Verlet::Particle* particle = nullptr;
     std::unique_ptr<Visual::Object> visual;

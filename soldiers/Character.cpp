@@ -4,28 +4,28 @@
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualObject.h"
 #include "config/CharacterSpec.h"
+#include "config/SoldierGroup.h"
 #include "config/SquadConfig.h"
 #include "config/StaticObjectSpec.h"
-#include "config/SoldierGroup.h"
 #include "config/TextTable.h"
 #include "core/Log.h"
+#include "core/State.h"
 #include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
-#include "core/State.h"
-#include "factions/Faction.h"
-#include "game/Game.h"
-#include "items/FreeItem.h"
-#include "items/ItemRules.h"
-#include "items/Grenade.h"
-#include "items/Vehicle.h"
-#include "items/Weapon.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
+#include "factions/Faction.h"
+#include "game/facets/GameServices.h"
+#include "items/FreeItem.h"
+#include "items/Grenade.h"
+#include "items/ItemRules.h"
+#include "items/Vehicle.h"
+#include "items/Weapon.h"
 #include "network/Interaction.h"
 #include "progression/Journal.h"
-#include "soldiers/CharacterOrder.h"
 #include "soldiers/CharacterController.h"
+#include "soldiers/CharacterOrder.h"
 #include "soldiers/Person.h"
 #include "soldiers/TaxiRequest.h"
 #include "world/DisplayOffset.h"
@@ -38,9 +38,7 @@
 namespace {
 
 // Squad configurations as the game lists them; none outside a game.
-int32_t squadConfigCount(const Game* game) {
-    return game ? int32_t(game->getSquadConfigs().size()) : 0;
-}
+int32_t squadConfigCount(const GameServices* game) { return game ? int32_t(game->getSquadConfigs().size()) : 0; }
 
 // Played when a living soldier goes into deep water.
 const int32_t SPLASH_SOUND = 62;
@@ -91,7 +89,8 @@ Character::~Character() {
     handle.clear();
 }
 
-void Character::init(const std::string& newName, Game* newGame, int32_t newModelIndex, int32_t newSoldierGroupId) {
+void Character::init(const std::string& newName, GameServices* newGame, int32_t newModelIndex,
+                     int32_t newSoldierGroupId) {
     game = newGame;
     name = newName;
     soldierGroupId = newSoldierGroupId;

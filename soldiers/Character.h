@@ -30,7 +30,7 @@ class CharacterController;
 class CharacterSpec;
 class Faction;
 class FreeItem;
-class Game;
+class GameServices;
 class Grenade;
 class GroundObject;
 class Person;
@@ -69,7 +69,7 @@ public:
 
     // Takes the built-in specification, makes the skeleton and the
     // controller that forwards to this character.
-    virtual void init(const std::string& name, Game* game, int32_t modelIndex, int32_t soldierGroupId);
+    virtual void init(const std::string& name, GameServices* game, int32_t modelIndex, int32_t soldierGroupId);
     // One step of the soldier's own simulation.
     virtual void update(float dt);
 
@@ -194,7 +194,7 @@ public:
     const Ogre::Vector3& getUpDirection() const { return upDirection; }
 
     // Identity, links and specification.
-    Game* getGame() const { return game; }
+    GameServices* getGame() const { return game; }
     const std::string& getName() const { return name; }
     int32_t getModelIndex() const { return modelIndex; }
     void setModelIndex(int32_t index) { modelIndex = index; }
@@ -546,7 +546,7 @@ private:
     uint8_t respawnWithItemsMark = 0;
     VehicleTask vehicleTask;
     std::unique_ptr<State> stateTree;
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     std::string name = "unnamed";
     int32_t modelIndex = -1;
     int32_t soldierGroupId = 0;

@@ -5,13 +5,13 @@
 
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "config/CharacterSpec.h"
+#include "core/MathUtil.h"
 #include "core/RandomGenerator.h"
 #include "core/geometry/Directions.h"
-#include "core/MathUtil.h"
 #include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
 
 #include <OgreMath.h>

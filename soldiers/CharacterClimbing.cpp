@@ -7,7 +7,7 @@
 #include "core/MathUtil.h"
 #include "core/geometry/Directions.h"
 #include "core/geometry/Intersections.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/ObstacleProbes.h"

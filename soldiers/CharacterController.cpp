@@ -3,7 +3,7 @@
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
@@ -299,7 +299,7 @@ void CharacterController::detonate(Grenade* grenade) {
 
 // The rest of the controller.
 
-void CharacterController::attach(Game* newGame, CharacterControl* newTarget) {
+void CharacterController::attach(GameServices* newGame, CharacterControl* newTarget) {
     game = newGame;
     target = newTarget;
 }

@@ -6,7 +6,7 @@
 #include <istream>
 #include <sstream>
 
-class Game;
+class GameServices;
 
 // Sits between every source of soldier input and the soldier: each control
 // request can be recorded into the request stream (what the network sends)
@@ -46,9 +46,9 @@ public:
     void requestFollow(Character* other) override;
     void detonate(Grenade* grenade) override;
 
-    void attach(Game* game, CharacterControl* target);
-    void setGame(Game* newGame) { game = newGame; }
-    Game* getGame() const { return game; }
+    void attach(GameServices* game, CharacterControl* target);
+    void setGame(GameServices* newGame) { game = newGame; }
+    GameServices* getGame() const { return game; }
     // The soldier the requests go to.
     void setTarget(CharacterControl* newTarget) { target = newTarget; }
     CharacterControl* getTarget() const { return target; }
@@ -83,7 +83,7 @@ private:
     bool applying = true;
     bool recording = false;
     CharacterControl* target = nullptr;
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     std::ostringstream requestStream;
     int32_t inputSequence = 0;
 };

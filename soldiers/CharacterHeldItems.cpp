@@ -7,14 +7,14 @@
 #include "app/headless/VisualObject.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
-#include "core/geometry/Directions.h"
 #include "core/RandomGenerator.h"
+#include "core/geometry/Directions.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ControllingPlayerName.h"
 #include "items/Grenade.h"
 #include "items/ItemKey.h"
@@ -41,7 +41,7 @@ const int32_t PICKUP_SOUND_VARIANTS = 3;
 const int32_t BACKPACK_CONTAINER = 2;
 const int32_t WORLD_CONTAINER = 0;
 
-void playRandomPickupSound(Game* game, const Ogre::Vector3& position, float volume) {
+void playRandomPickupSound(GameServices* game, const Ogre::Vector3& position, float volume) {
     if (!game || !game->getAuralManager())
         return;
     game->getAuralManager()->playSoundAt(PICKUP_SOUND + randomInt() % PICKUP_SOUND_VARIANTS, position, volume, -1.0f);
@@ -50,7 +50,7 @@ void playRandomPickupSound(Game* game, const Ogre::Vector3& position, float volu
 // Fills the person's slot from a pickup part, one at a time.
 class CollectHandler : public PickupId::CollectInterface {
 public:
-    CollectHandler(Game* game, Person* person) : game(game), person(person) {}
+    CollectHandler(GameServices* game, Person* person) : game(game), person(person) {}
 
     bool collect(PickupId&, int32_t slotType, int32_t, int32_t itemIndex) override {
         if (slotType == UNCOLLECTABLE_SLOT || !person)
@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    Game* game;
+    GameServices* game;
     Person* person;
 };
 

@@ -8,7 +8,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/VehicleSlot.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"

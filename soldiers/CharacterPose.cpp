@@ -11,7 +11,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/AnimationControlHandler.h"
 #include "soldiers/Person.h"

@@ -11,7 +11,7 @@
 template <class T>
 class CharacterState : public State {
 public:
-    CharacterState(Game* game, T* owner, int32_t flagIndex)
+    CharacterState(GameServices* game, T* owner, int32_t flagIndex)
         : State(game), character(owner), stateFlagIndex(flagIndex) {}
 
     // After a read every state on the active path holds its flag bit again.

@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "core/State.h"
 #include "core/physics/ParticleSystem.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "soldiers/CharacterController.h"
@@ -31,7 +31,7 @@ const float CORRECTION_LIMIT = 2.5f;
 
 // Inside the box of a world block: on the map and within the world's height
 // range. NaN is refused as well.
-bool isInsideWorld(const Game& game, const Ogre::Vector3& position) {
+bool isInsideWorld(const GameServices& game, const Ogre::Vector3& position) {
     const WorldBlock* block = game.getBlockAt(position);
     return block && block->getBox().contains(position);
 }
@@ -82,7 +82,7 @@ struct StateRecord {
     bool stunned = false;
     bool wounded = false;
 
-    void read(std::istream& in, Game* game) {
+    void read(std::istream& in, GameServices* game) {
         readVector3(in, position, false);
         readVector3(in, previousPosition, false);
         readQuaternion(in, orientation, false);

@@ -10,7 +10,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"

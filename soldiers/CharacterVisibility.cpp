@@ -2,7 +2,7 @@
 
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualObject.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 
 // The visual object and the weapon items show nothing on the dedicated
@@ -12,7 +12,7 @@ namespace {
 
 // Only a visible soldier's non-empty text reaches the display.
 void showSpeech(const Character* speaker, const std::string& text, int kind, float value) {
-    Game* game = speaker->getGame();
+    GameServices* game = speaker->getGame();
     if (!speaker->isVisible() || text.empty() || !game || !game->getHud())
         return;
     game->getHud()->showSpeech(speaker, text, kind, value);

@@ -2,7 +2,7 @@
 
 #include "soldiers/FighterStates.h"
 
-void Fighter::init(const std::string& name, Game* game, int32_t modelIndex, int32_t soldierGroupId) {
+void Fighter::init(const std::string& name, GameServices* game, int32_t modelIndex, int32_t soldierGroupId) {
     Character::init(name, game, modelIndex, soldierGroupId);
     setStateTree(new FighterStates::Root(game, this));
 }

@@ -8,5 +8,5 @@ public:
     Fighter() = default;
     ~Fighter() override = default;
 
-    void init(const std::string& name, Game* game, int32_t modelIndex, int32_t soldierGroupId) override;
+    void init(const std::string& name, GameServices* game, int32_t modelIndex, int32_t soldierGroupId) override;
 };

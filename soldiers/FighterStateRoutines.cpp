@@ -4,7 +4,7 @@
 #include "config/CharacterSpec.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/FighterStates.h"
@@ -46,7 +46,7 @@ int32_t weaponClassOf(const Weapon* weapon) {
 
 void playCharacterSound(Character& character, int32_t soundKey) {
     const CharacterSpec* spec = character.getCharacterSpec();
-    Game* game = character.getGame();
+    GameServices* game = character.getGame();
     if (!spec || !game || !game->getAuralManager())
         return;
     game->getAuralManager()->playSoundAt(spec->sounds.pickSound(soundKey), character.getPosition(), 1.0f);
@@ -54,14 +54,14 @@ void playCharacterSound(Character& character, int32_t soundKey) {
 
 void playWeaponSound(Character& character, const Weapon* weapon, int32_t operation) {
     const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr;
-    Game* game = character.getGame();
+    GameServices* game = character.getGame();
     if (!spec || !game || !game->getAuralManager() || !spec->sounds.contains(operation))
         return;
     game->getAuralManager()->playSoundAt(spec->sounds.pickSound(operation), character.getPosition(), 1.0f);
 }
 
 void playEmptyMagazineSound(Character& character, const Weapon* weapon) {
-    Game* game = character.getGame();
+    GameServices* game = character.getGame();
     if (!weapon || weapon->getMagazineCount() != 0 || !game || !game->getAuralManager())
         return;
     game->getAuralManager()->playSoundAt(EMPTY_MAGAZINE_SOUND, weapon->getPosition(), 0.5f, -1.0f);
@@ -83,7 +83,7 @@ void hideWeaponInHand(Character& character, bool hidden) {
 }
 
 void catchUpWithGround(Character& character, float fraction) {
-    Game* game = character.getGame();
+    GameServices* game = character.getGame();
     if (!game)
         return;
     const Ogre::Vector3 position = character.getPosition();
@@ -94,7 +94,7 @@ void catchUpWithGround(Character& character, float fraction) {
     character.stopBody(true);
 }
 
-Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity) {
+Ogre::Vector3 fallStep(GameServices* game, Character& character, float dt, float gravity) {
     const float heading = characterSpecOf(character).FALLING_STEER_AMOUNT_HEADING;
     character.moveBody(character.getForward() * (dt * heading));
     const Verlet::ParticleSystem* bodies = game ? game->getBodyParticleSystem() : nullptr;

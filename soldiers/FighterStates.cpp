@@ -2,7 +2,7 @@
 
 #include "config/CharacterSpec.h"
 #include "core/BinaryStream.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "soldiers/Fighter.h"
 #include "world/StaticObject.h"
@@ -16,7 +16,7 @@ namespace FighterStates {
 namespace {
 
 template <class Child, class... Args>
-Child* addChild(State& parent, Game* game, Fighter* fighter, Args... args) {
+Child* addChild(State& parent, GameServices* game, Fighter* fighter, Args... args) {
     return parent.addSubState(std::unique_ptr<Child>(new Child(game, fighter, args...)));
 }
 
@@ -29,7 +29,8 @@ const float STILL_MIN_FIRE_DOT = -1.0f;
 
 // Actions.
 
-Shooting::Shooting(Game* game, Fighter* fighter, bool isOverWall) : FighterState(game, fighter, -1), overWall(isOverWall) {
+Shooting::Shooting(GameServices* game, Fighter* fighter, bool isOverWall)
+    : FighterState(game, fighter, -1), overWall(isOverWall) {
     firing = addChild<Firing>(*this, game, fighter);
     cycling = addChild<Cycling>(*this, game, fighter);
     usingItem = addChild<Using>(*this, game, fighter);
@@ -42,12 +43,12 @@ void Shooting::unserialize(std::istream& stream, bool skip) {
         character->setTriggerHeld(true);
 }
 
-Reloading::Reloading(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+Reloading::Reloading(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     reloadingMagazine = addChild<ReloadingMagazine>(*this, game, fighter);
     reloadingOneAtATime = addChild<ReloadingOneAtATime>(*this, game, fighter);
 }
 
-Stabbing::Stabbing(Game* game, Fighter* fighter)
+Stabbing::Stabbing(GameServices* game, Fighter* fighter)
     : FighterState(game, fighter, -1),
       swingingKnife(new SwingingKnife(game, fighter, true)),
       stabbingWithWeapon(new StabbingWithWeapon(game, fighter)) {}
@@ -70,7 +71,7 @@ void ChangingWeapon::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-OnGroundActionsRoot::OnGroundActionsRoot(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+OnGroundActionsRoot::OnGroundActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     shooting = addChild<Shooting>(*this, game, fighter, false);
     throwingGrenadeUpside = addChild<ThrowingGrenadeUpside>(*this, game, fighter);
     reloading = addChild<Reloading>(*this, game, fighter);
@@ -79,7 +80,7 @@ OnGroundActionsRoot::OnGroundActionsRoot(Game* game, Fighter* fighter) : Fighter
     changingWeapon = addChild<ChangingWeapon>(*this, game, fighter);
 }
 
-ProneActionsRoot::ProneActionsRoot(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+ProneActionsRoot::ProneActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     shooting = addChild<Shooting>(*this, game, fighter, false);
     reloading = addChild<Reloading>(*this, game, fighter);
     noAction = addChild<NoAction>(*this, game, fighter);
@@ -98,12 +99,12 @@ void ProneActionsRoot::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-OverWallActionsRoot::OverWallActionsRoot(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+OverWallActionsRoot::OverWallActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     shooting = addChild<Shooting>(*this, game, fighter, true);
     noAction = addChild<NoAction>(*this, game, fighter);
 }
 
-PassengerActionsRoot::PassengerActionsRoot(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+PassengerActionsRoot::PassengerActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     shooting = addChild<Shooting>(*this, game, fighter, false);
     throwingGrenadeUpside = addChild<ThrowingGrenadeUpside>(*this, game, fighter);
     reloading = addChild<Reloading>(*this, game, fighter);
@@ -126,7 +127,7 @@ void WithActionsRoot::unserialize(std::istream& stream, bool skip) {
 
 // On the ground.
 
-Walking::Walking(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+Walking::Walking(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     walkingForwards = addChild<WalkingForwards>(*this, game, fighter);
     walkingBackwards = addChild<WalkingBackwards>(*this, game, fighter);
 }
@@ -149,12 +150,12 @@ void StandingState::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-CrouchMoving::CrouchMoving(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+CrouchMoving::CrouchMoving(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     crouchForwards = addChild<CrouchForwards>(*this, game, fighter);
     crouchBackwards = addChild<CrouchBackwards>(*this, game, fighter);
 }
 
-OnGround::OnGround(Game* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
+OnGround::OnGround(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
     walking = addChild<Walking>(*this, game, fighter);
     running = addChild<Running>(*this, game, fighter);
     still = addChild<Still>(*this, game, fighter, STILL_MIN_FIRE_DOT);
@@ -169,12 +170,12 @@ OnGround::OnGround(Game* game, Fighter* fighter) : WithActionsRoot(game, fighter
 
 // Swimming.
 
-SwimmingActionsRoot::SwimmingActionsRoot(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+SwimmingActionsRoot::SwimmingActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     noAction = addChild<NoAction>(*this, game, fighter);
     swingingKnife = addChild<SwingingKnife>(*this, game, fighter, false);
 }
 
-Swimming::Swimming(Game* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
+Swimming::Swimming(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
     swimmingForward = addChild<SwimmingForward>(*this, game, fighter);
     swimmingStill = addChild<SwimmingStill>(*this, game, fighter);
     actions = addChild<SwimmingActionsRoot>(*this, game, fighter);
@@ -182,16 +183,16 @@ Swimming::Swimming(Game* game, Fighter* fighter) : WithActionsRoot(game, fighter
 
 // Falling.
 
-FallingActionsRoot::FallingActionsRoot(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+FallingActionsRoot::FallingActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     noAction = addChild<NoAction>(*this, game, fighter);
     swingingKnife = addChild<SwingingKnife>(*this, game, fighter, false);
 }
 
-Falling::Falling(Game* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
+Falling::Falling(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
     actions = addChild<FallingActionsRoot>(*this, game, fighter);
 }
 
-FallingDown::FallingDown(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+FallingDown::FallingDown(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     falling = addChild<Falling>(*this, game, fighter);
     skyDiving = addChild<SkyDiving>(*this, game, fighter);
     arrivingGround = addChild<ArrivingGround>(*this, game, fighter);
@@ -199,7 +200,7 @@ FallingDown::FallingDown(Game* game, Fighter* fighter) : FighterState(game, figh
 
 // Climbing.
 
-Climbing::Climbing(Game* game, Fighter* fighter) : FighterState(game, fighter, 15) {
+Climbing::Climbing(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 15) {
     throwingSelfOver = addChild<ThrowingSelfOver>(*this, game, fighter);
     jumping = addChild<Jumping>(*this, game, fighter);
     liftingUp = addChild<LiftingUp>(*this, game, fighter);
@@ -258,7 +259,7 @@ void LadderMoveState::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-ClimbingLadder::ClimbingLadder(Game* game, Fighter* fighter) : FighterState(game, fighter, 16) {
+ClimbingLadder::ClimbingLadder(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 16) {
     endingClimbingUpLadder = addChild<EndingClimbingUpLadder>(*this, game, fighter);
     throwingSelfOver = addChild<ThrowingSelfOver>(*this, game, fighter);
     climbingSwitch = addChild<ClimbingSwitch>(*this, game, fighter);
@@ -295,7 +296,7 @@ void ClimbingLadder::unserialize(std::istream& stream, bool skip) {
 
 // Out of the fight.
 
-RequestingStrike::RequestingStrike(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+RequestingStrike::RequestingStrike(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     const CharacterSpec* spec = fighter->getCharacterSpec();
     timeLeft = spec ? spec->REQUEST_STRIKE_TIME : CharacterSpec().REQUEST_STRIKE_TIME;
 }
@@ -313,7 +314,7 @@ void RequestingStrike::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-Wounded::Wounded(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+Wounded::Wounded(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     woundedStill = addChild<WoundedStill>(*this, game, fighter);
     woundedMovingForward = addChild<WoundedMovingForward>(*this, game, fighter);
     requestingStrike = addChild<RequestingStrike>(*this, game, fighter);
@@ -353,18 +354,18 @@ void ProneStill::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-Prone::Prone(Game* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
+Prone::Prone(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
     proneStill = addChild<ProneStill>(*this, game, fighter);
     proneMovingForward = addChild<ProneMovingForward>(*this, game, fighter);
     actions = addChild<ProneActionsRoot>(*this, game, fighter);
 }
 
-GoingProne::GoingProne(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+GoingProne::GoingProne(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     goingProneStill = addChild<GoingProneStill>(*this, game, fighter);
     goingProneDiving = addChild<GoingProneDiving>(*this, game, fighter);
 }
 
-ShootingOverWall::ShootingOverWall(Game* game, Fighter* fighter) : WithActionsRoot(game, fighter, 19) {
+ShootingOverWall::ShootingOverWall(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, 19) {
     actions = addChild<OverWallActionsRoot>(*this, game, fighter);
     crouchStill = addChild<CrouchStill>(*this, game, fighter, STILL_MIN_FIRE_DOT);
     still = addChild<Still>(*this, game, fighter, STILL_MIN_FIRE_DOT);
@@ -389,7 +390,7 @@ void ShootingOverWall::readFields(std::istream& stream, bool skip) {
 
 // Vehicles.
 
-TravellingInVehicle::TravellingInVehicle(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+TravellingInVehicle::TravellingInVehicle(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     passengerActions = addChild<PassengerActionsRoot>(*this, game, fighter);
     noActionHiddenWeapon = addChild<NoActionHiddenWeapon>(*this, game, fighter);
 }
@@ -416,7 +417,7 @@ void TravellingInVehicle::unserialize(std::istream& stream, bool skip) {
         noActionHiddenWeapon->unserialize(stream, skip);
 }
 
-InVehicle::InVehicle(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+InVehicle::InVehicle(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     drivingInVehicle = addChild<DrivingInVehicle>(*this, game, fighter);
     travellingInVehicle = addChild<TravellingInVehicle>(*this, game, fighter);
     travellingHiddenInVehicle = addChild<TravellingHiddenInVehicle>(*this, game, fighter);
@@ -443,7 +444,7 @@ void EnteringVehicle::unserialize(std::istream& stream, bool skip) {
 
 // The root, its children in wire order.
 
-Root::Root(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+Root::Root(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
     onGround = addChild<OnGround>(*this, game, fighter);
     swimming = addChild<Swimming>(*this, game, fighter);
     fallingDown = addChild<FallingDown>(*this, game, fighter);

@@ -25,33 +25,33 @@ using FighterState = CharacterState<Fighter>;
 // A state with no fields of its own and no children.
 class PlainState : public FighterState {
 public:
-    PlainState(Game* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
+    PlainState(GameServices* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
 };
 
 // Actions.
 
 class NoAction : public PlainState {
 public:
-    NoAction(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    NoAction(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
 };
 
 class NoActionHiddenWeapon : public PlainState {
 public:
-    NoActionHiddenWeapon(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    NoActionHiddenWeapon(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void onExit() override;
 };
 
 class NoActionWithAuxiliaryAnimation : public PlainState {
 public:
-    NoActionWithAuxiliaryAnimation(Game* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+    NoActionWithAuxiliaryAnimation(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
     void onEnter() override;
     void onExit() override;
 };
 
 class Firing : public PlainState {
 public:
-    Firing(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Firing(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -65,7 +65,7 @@ private:
 
 class Cycling : public PlainState {
 public:
-    Cycling(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Cycling(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -73,7 +73,7 @@ public:
 
 class CelebrateFiring : public PlainState {
 public:
-    CelebrateFiring(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    CelebrateFiring(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -81,7 +81,7 @@ public:
 
 class Using : public PlainState, public AnimationControlHandler {
 public:
-    Using(Game* game, Fighter* fighter) : PlainState(game, fighter, 18) {}
+    Using(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 18) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -94,7 +94,7 @@ public:
 // A weapon in use; once read from the wire its trigger counts as held.
 class Shooting : public FighterState {
 public:
-    Shooting(Game* game, Fighter* fighter, bool overWall);
+    Shooting(GameServices* game, Fighter* fighter, bool overWall);
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
     void update(float dt) override;
@@ -111,7 +111,7 @@ public:
 
 class ReloadingMagazine : public PlainState, public AnimationControlHandler {
 public:
-    ReloadingMagazine(Game* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+    ReloadingMagazine(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -121,7 +121,7 @@ public:
 
 class ReloadingOneAtATime : public PlainState, public AnimationControlHandler {
 public:
-    ReloadingOneAtATime(Game* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+    ReloadingOneAtATime(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -133,7 +133,7 @@ public:
 
 class Reloading : public FighterState {
 public:
-    Reloading(Game* game, Fighter* fighter);
+    Reloading(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -145,7 +145,7 @@ public:
 
 class ThrowingGrenadeUpside : public PlainState, public AnimationControlHandler {
 public:
-    ThrowingGrenadeUpside(Game* game, Fighter* fighter) : PlainState(game, fighter, 7) {}
+    ThrowingGrenadeUpside(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 7) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -157,7 +157,8 @@ public:
 
 class SwingingKnife : public PlainState, public AnimationControlHandler {
 public:
-    SwingingKnife(Game* game, Fighter* fighter, bool hides) : PlainState(game, fighter, 10), hideWeapon(hides) {}
+    SwingingKnife(GameServices* game, Fighter* fighter, bool hides)
+        : PlainState(game, fighter, 10), hideWeapon(hides) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -169,7 +170,7 @@ public:
 
 class StabbingWithWeapon : public PlainState, public AnimationControlHandler {
 public:
-    StabbingWithWeapon(Game* game, Fighter* fighter) : PlainState(game, fighter, 10) {}
+    StabbingWithWeapon(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 10) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -181,7 +182,7 @@ public:
 // index and no path name.
 class Stabbing : public FighterState {
 public:
-    Stabbing(Game* game, Fighter* fighter);
+    Stabbing(GameServices* game, Fighter* fighter);
     ~Stabbing() override;
     void update(float dt) override;
     void onExit() override;
@@ -192,7 +193,7 @@ public:
 
 class ChangingWeapon : public FighterState {
 public:
-    ChangingWeapon(Game* game, Fighter* fighter) : FighterState(game, fighter, 9) {}
+    ChangingWeapon(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 9) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -214,7 +215,7 @@ public:
         ~Listener() = default;
     };
 
-    OnGroundActionsRoot(Game* game, Fighter* fighter);
+    OnGroundActionsRoot(GameServices* game, Fighter* fighter);
     void setListener(Listener* newListener) { listener = newListener; }
     void onEnter() override;
     void update(float dt) override;
@@ -237,7 +238,7 @@ private:
 
 class ProneActionsRoot : public FighterState {
 public:
-    ProneActionsRoot(Game* game, Fighter* fighter);
+    ProneActionsRoot(GameServices* game, Fighter* fighter);
     bool mayMove() override;
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
@@ -252,7 +253,7 @@ public:
 
 class OverWallActionsRoot : public FighterState {
 public:
-    OverWallActionsRoot(Game* game, Fighter* fighter);
+    OverWallActionsRoot(GameServices* game, Fighter* fighter);
     bool mayMove() override;
     void onEnter() override;
     void update(float dt) override;
@@ -264,7 +265,7 @@ public:
 // The on-ground actions of a passenger, without stabbing and item requests.
 class PassengerActionsRoot : public FighterState {
 public:
-    PassengerActionsRoot(Game* game, Fighter* fighter);
+    PassengerActionsRoot(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
 
@@ -279,7 +280,7 @@ public:
 // and writes it after its own path.
 class WithActionsRoot : public FighterState {
 public:
-    WithActionsRoot(Game* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
+    WithActionsRoot(GameServices* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
 
@@ -305,25 +306,25 @@ void applyMovementFacing(Character& character, const Ogre::Vector3& direction, f
 // The weapon's animation for the state key, the fallback without a weapon.
 int32_t weaponAnimationOr(const Weapon* weapon, int32_t stateKey, int32_t fallbackId);
 // Whether the character may start the call of that index.
-bool mayRequestCall(Game* game, Character* character, int32_t callIndex);
+bool mayRequestCall(GameServices* game, Character* character, int32_t callIndex);
 
 class WalkingForwards : public PlainState {
 public:
-    WalkingForwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+    WalkingForwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class WalkingBackwards : public PlainState {
 public:
-    WalkingBackwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+    WalkingBackwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class Walking : public FighterState {
 public:
-    Walking(Game* game, Fighter* fighter);
+    Walking(GameServices* game, Fighter* fighter);
     void update(float dt) override;
 
     WalkingForwards* walkingForwards;
@@ -333,7 +334,7 @@ public:
 
 class Running : public PlainState {
 public:
-    Running(Game* game, Fighter* fighter) : PlainState(game, fighter, 6) {}
+    Running(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 6) {}
     void onEnter() override;
     void update(float dt) override;
     // Below the walk threshold of the speed ratio the soldier runs with the
@@ -346,7 +347,7 @@ public:
 // Standing or crouching still: the facing it keeps on the wire.
 class StandingState : public FighterState {
 public:
-    StandingState(Game* game, Fighter* fighter, int32_t flagIndex, float fireDot)
+    StandingState(GameServices* game, Fighter* fighter, int32_t flagIndex, float fireDot)
         : FighterState(game, fighter, flagIndex), minFireDot(fireDot) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
@@ -357,7 +358,7 @@ public:
 
 class Still : public StandingState {
 public:
-    Still(Game* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, 3, fireDot) {}
+    Still(GameServices* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, 3, fireDot) {}
     void onEnter() override;
     void update(float dt) override;
     void playHoldAnimation();
@@ -370,7 +371,7 @@ public:
 
 class StillAgainstWall : public PlainState {
 public:
-    StillAgainstWall(Game* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+    StillAgainstWall(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
     void onEnter() override;
     void update(float dt) override;
     // No cover object, or one whose top is less than 1.6 above him.
@@ -379,7 +380,7 @@ public:
 
 class CrouchStill : public StandingState {
 public:
-    CrouchStill(Game* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, -1, fireDot) {}
+    CrouchStill(GameServices* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, -1, fireDot) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -387,7 +388,7 @@ public:
 
 class CrouchAgainstWall : public PlainState {
 public:
-    CrouchAgainstWall(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    CrouchAgainstWall(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -395,21 +396,21 @@ public:
 
 class CrouchForwards : public PlainState {
 public:
-    CrouchForwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+    CrouchForwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class CrouchBackwards : public PlainState {
 public:
-    CrouchBackwards(Game* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+    CrouchBackwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class CrouchMoving : public FighterState {
 public:
-    CrouchMoving(Game* game, Fighter* fighter);
+    CrouchMoving(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -420,14 +421,14 @@ public:
 
 class Stopping : public PlainState {
 public:
-    Stopping(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Stopping(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class OnGround : public WithActionsRoot, public OnGroundActionsRoot::Listener {
 public:
-    OnGround(Game* game, Fighter* fighter);
+    OnGround(GameServices* game, Fighter* fighter);
     // The movement state restarts in the next update.
     void onWeaponChanged() override { forceReenter = true; }
     void onEnter() override;
@@ -476,7 +477,7 @@ public:
 
 class SwimmingForward : public PlainState {
 public:
-    SwimmingForward(Game* game, Fighter* fighter);
+    SwimmingForward(GameServices* game, Fighter* fighter);
     ~SwimmingForward() override;
     void onEnter() override;
     void update(float dt) override;
@@ -486,14 +487,14 @@ public:
 
 class SwimmingStill : public PlainState {
 public:
-    SwimmingStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    SwimmingStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class SwimmingActionsRoot : public FighterState {
 public:
-    SwimmingActionsRoot(Game* game, Fighter* fighter);
+    SwimmingActionsRoot(GameServices* game, Fighter* fighter);
     void update(float dt) override;
 
     NoAction* noAction;
@@ -503,7 +504,7 @@ public:
 // The weapon stays out of the world while he swims.
 class Swimming : public WithActionsRoot {
 public:
-    Swimming(Game* game, Fighter* fighter);
+    Swimming(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -520,7 +521,7 @@ protected:
 
 class FallingActionsRoot : public FighterState {
 public:
-    FallingActionsRoot(Game* game, Fighter* fighter);
+    FallingActionsRoot(GameServices* game, Fighter* fighter);
     void update(float dt) override;
     void onExit() override;
 
@@ -530,7 +531,7 @@ public:
 
 class Falling : public WithActionsRoot {
 public:
-    Falling(Game* game, Fighter* fighter);
+    Falling(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -543,7 +544,7 @@ protected:
 
 class SkyDiving : public PlainState {
 public:
-    SkyDiving(Game* game, Fighter* fighter) : PlainState(game, fighter, 0) {}
+    SkyDiving(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 0) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -551,7 +552,7 @@ public:
 
 class ArrivingGround : public PlainState, public AnimationControlHandler {
 public:
-    ArrivingGround(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    ArrivingGround(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
@@ -561,7 +562,7 @@ public:
 // Through the air until the landing has ended.
 class FallingDown : public FighterState {
 public:
-    FallingDown(Game* game, Fighter* fighter);
+    FallingDown(GameServices* game, Fighter* fighter);
     void update(float dt) override;
 
     Falling* falling;
@@ -573,7 +574,7 @@ public:
 
 class ThrowingSelfOver : public PlainState {
 public:
-    ThrowingSelfOver(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    ThrowingSelfOver(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -581,7 +582,7 @@ public:
 
 class Jumping : public PlainState, public AnimationControlHandler {
 public:
-    Jumping(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Jumping(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
@@ -590,7 +591,7 @@ public:
 
 class LiftingUp : public PlainState {
 public:
-    LiftingUp(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    LiftingUp(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
@@ -599,7 +600,7 @@ public:
 // where the wall's height needs it.
 class Climbing : public FighterState {
 public:
-    Climbing(Game* game, Fighter* fighter);
+    Climbing(GameServices* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -616,7 +617,7 @@ public:
 
 class EndingClimbingUpLadder : public PlainState {
 public:
-    EndingClimbingUpLadder(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    EndingClimbingUpLadder(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -625,7 +626,7 @@ public:
 // Swings round from the ladder's back to its front.
 class ClimbingSwitch : public FighterState {
 public:
-    ClimbingSwitch(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    ClimbingSwitch(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -639,7 +640,7 @@ public:
 // Up or down a ladder to a height it keeps on the wire.
 class LadderMoveState : public FighterState {
 public:
-    LadderMoveState(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    LadderMoveState(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
 
@@ -649,7 +650,7 @@ protected:
 
 class ClimbingUpLadder : public LadderMoveState {
 public:
-    ClimbingUpLadder(Game* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+    ClimbingUpLadder(GameServices* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
     void onEnter() override;
     void update(float dt) override;
 
@@ -661,7 +662,7 @@ protected:
 
 class ClimbingDownLadder : public LadderMoveState {
 public:
-    ClimbingDownLadder(Game* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+    ClimbingDownLadder(GameServices* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
     void onEnter() override;
     void update(float dt) override;
 
@@ -673,14 +674,14 @@ protected:
 
 class ClimbingLadderStill : public PlainState {
 public:
-    ClimbingLadderStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    ClimbingLadderStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class ClimbingLadder : public FighterState {
 public:
-    ClimbingLadder(Game* game, Fighter* fighter);
+    ClimbingLadder(GameServices* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     // Prepares the ladder states for one ladder of the object.
@@ -704,13 +705,13 @@ public:
 
 class Dead : public PlainState {
 public:
-    Dead(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Dead(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
 };
 
 class BeingStunned : public PlainState {
 public:
-    BeingStunned(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    BeingStunned(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -718,14 +719,14 @@ public:
 
 class Surrendering : public PlainState {
 public:
-    Surrendering(Game* game, Fighter* fighter) : PlainState(game, fighter, 11) {}
+    Surrendering(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 11) {}
     void onEnter() override;
     void onExit() override;
 };
 
 class CelebratingStab : public PlainState {
 public:
-    CelebratingStab(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    CelebratingStab(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -734,7 +735,7 @@ public:
 class RequestingStrike : public FighterState {
 public:
     // Waits the specification's strike request time.
-    RequestingStrike(Game* game, Fighter* fighter);
+    RequestingStrike(GameServices* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -746,7 +747,7 @@ public:
 
 class WoundedStill : public PlainState {
 public:
-    WoundedStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    WoundedStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
 };
 
@@ -767,7 +768,7 @@ public:
 // He drags himself backwards: he moves against the way he faces.
 class WoundedMovingForward : public PlainState {
 public:
-    WoundedMovingForward(Game* game, Fighter* fighter);
+    WoundedMovingForward(GameServices* game, Fighter* fighter);
     ~WoundedMovingForward() override;
     void onEnter() override;
     void update(float dt) override;
@@ -777,7 +778,7 @@ public:
 
 class Animating : public PlainState {
 public:
-    Animating(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Animating(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 
@@ -791,7 +792,7 @@ public:
     // State flag bit the medics look for.
     static const int32_t MEDIC_CALLED_FLAG = 2;
 
-    Wounded(Game* game, Fighter* fighter);
+    Wounded(GameServices* game, Fighter* fighter);
     // The medic call timer stays local.
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
@@ -812,7 +813,7 @@ public:
 
 class ProneStill : public FighterState {
 public:
-    ProneStill(Game* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    ProneStill(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -837,7 +838,7 @@ public:
 
 class ProneMovingForward : public PlainState {
 public:
-    ProneMovingForward(Game* game, Fighter* fighter);
+    ProneMovingForward(GameServices* game, Fighter* fighter);
     ~ProneMovingForward() override;
     void onEnter() override;
     void update(float dt) override;
@@ -847,7 +848,7 @@ public:
 
 class Prone : public WithActionsRoot {
 public:
-    Prone(Game* game, Fighter* fighter);
+    Prone(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -862,21 +863,21 @@ protected:
 
 class GoingProneStill : public PlainState {
 public:
-    GoingProneStill(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    GoingProneStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class GoingProneDiving : public PlainState {
 public:
-    GoingProneDiving(Game* game, Fighter* fighter) : PlainState(game, fighter, 20) {}
+    GoingProneDiving(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 20) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class GoingProne : public FighterState {
 public:
-    GoingProne(Game* game, Fighter* fighter);
+    GoingProne(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -888,7 +889,7 @@ public:
 
 class LeavingProne : public PlainState {
 public:
-    LeavingProne(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    LeavingProne(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -896,7 +897,7 @@ public:
 
 class ShootingOverWall : public WithActionsRoot {
 public:
-    ShootingOverWall(Game* game, Fighter* fighter);
+    ShootingOverWall(GameServices* game, Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -917,7 +918,7 @@ protected:
 
 class DrivingInVehicle : public PlainState {
 public:
-    DrivingInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    DrivingInVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -926,7 +927,7 @@ public:
 // Runs one of its two children itself; a lead byte on the wire names which.
 class TravellingInVehicle : public FighterState {
 public:
-    TravellingInVehicle(Game* game, Fighter* fighter);
+    TravellingInVehicle(GameServices* game, Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -939,12 +940,12 @@ public:
 
 class TravellingHiddenInVehicle : public PlainState {
 public:
-    TravellingHiddenInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    TravellingHiddenInVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
 };
 
 class GunnerHiddenInVehicle : public PlainState {
 public:
-    GunnerHiddenInVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, 17) {}
+    GunnerHiddenInVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 17) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -952,7 +953,7 @@ public:
 
 class InVehicle : public FighterState {
 public:
-    InVehicle(Game* game, Fighter* fighter);
+    InVehicle(GameServices* game, Fighter* fighter);
     void update(float dt) override;
     void onExit() override;
 
@@ -964,7 +965,7 @@ public:
 
 class EnteringVehicle : public FighterState {
 public:
-    EnteringVehicle(Game* game, Fighter* fighter) : FighterState(game, fighter, 13) {}
+    EnteringVehicle(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 13) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -979,7 +980,7 @@ public:
 
 class LeavingVehicle : public PlainState {
 public:
-    LeavingVehicle(Game* game, Fighter* fighter) : PlainState(game, fighter, 14) {}
+    LeavingVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 14) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -990,7 +991,7 @@ class Root : public FighterState {
 public:
     static const int32_t SQUAD_CHANNEL_COUNT = 2;
 
-    Root(Game* game, Fighter* fighter);
+    Root(GameServices* game, Fighter* fighter);
     void update(float dt) override;
     // The jump button started a climb, a ladder climb or a vehicle entry.
     bool tryJumpAction(float dt);
@@ -1034,6 +1035,6 @@ private:
 
 // The vertical displacement of an airborne body in this step; the body is
 // also carried along its forward direction.
-Ogre::Vector3 fallStep(Game* game, Character& character, float dt, float gravity);
+Ogre::Vector3 fallStep(GameServices* game, Character& character, float dt, float gravity);
 
 }  // namespace FighterStates

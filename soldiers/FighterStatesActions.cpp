@@ -4,10 +4,10 @@
 #include "soldiers/FighterStates.h"
 
 #include "config/CharacterSpec.h"
-#include "core/physics/Animation.h"
 #include "core/Log.h"
+#include "core/physics/Animation.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
 #include "items/Weapon.h"
 #include "network/Interaction.h"

@@ -7,7 +7,7 @@
 #include "core/RandomGenerator.h"
 #include "core/physics/Animation.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "world/StaticObject.h"

@@ -6,7 +6,7 @@
 #include "app/headless/VisualManagerInterface.h"
 #include "config/CharacterSpec.h"
 #include "core/physics/Animation.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 

@@ -8,7 +8,7 @@
 #include "core/physics/Skeleton.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/Grenade.h"
 #include "items/ThrowParameters.h"

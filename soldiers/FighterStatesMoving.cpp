@@ -9,7 +9,7 @@
 #include "core/geometry/Directions.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
@@ -190,7 +190,7 @@ void OnGround::warnAboutGrenades(float dt) {
         return;
     }
     Fighter& c = *character;
-    Game* game = c.getGame();
+    GameServices* game = c.getGame();
     CharacterSpec* spec = c.getCharacterSpec();
     if (!game || !spec)
         return;

@@ -3,10 +3,10 @@
 #include "soldiers/FighterStates.h"
 
 #include "config/CharacterSpec.h"
-#include "core/physics/Animation.h"
 #include "core/geometry/Directions.h"
+#include "core/physics/Animation.h"
 #include "definitions/WeaponSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "world/SurfaceRegistry.h"
@@ -173,7 +173,7 @@ void ProneStill::update(float) {
         character->setFacing(bodyDirection, direction);
 }
 
-ProneMovingForward::ProneMovingForward(Game* game, Fighter* fighter)
+ProneMovingForward::ProneMovingForward(GameServices* game, Fighter* fighter)
     : PlainState(game, fighter, 1), handler(new ProneMovingForwardAnimationControlHandler(this)) {}
 
 ProneMovingForward::~ProneMovingForward() { delete handler; }

@@ -10,7 +10,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -63,7 +63,7 @@ int32_t seatType(const Vehicle& vehicle, int32_t seat) {
 
 }  // namespace
 
-bool mayRequestCall(Game* game, Character* character, int32_t callIndex) {
+bool mayRequestCall(GameServices* game, Character* character, int32_t callIndex) {
     if (!character->mayAct())
         return false;
     Person* person = character->getPerson();
@@ -279,7 +279,7 @@ void Root::updateMoveOrder() {
 void Root::surveySquadSeats(bool& driverMember, bool& gunnerMember, bool& outsideMember, bool& passengerMember,
                             bool& leaderOutranksDriver) {
     driverMember = gunnerMember = outsideMember = passengerMember = leaderOutranksDriver = false;
-    Game* game = character->getGame();
+    GameServices* game = character->getGame();
     if (!game || !game->hasTeamInfo(character))
         return;
     int32_t leaderSeat = -1;
@@ -332,7 +332,7 @@ void Root::updateDismountSwitch() {
 
 void Root::updateSquadChannel(int32_t channel) {
     Fighter& c = *character;
-    Game* game = c.getGame();
+    GameServices* game = c.getGame();
     int32_t minimum = channel == 0 ? 1 : 0;
     const int32_t members = c.getSquadMemberCount();
     Vehicle* vehicle = c.getVehicle();

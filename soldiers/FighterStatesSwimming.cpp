@@ -5,7 +5,7 @@
 
 #include "config/CharacterSpec.h"
 #include "core/physics/Animation.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 
@@ -22,8 +22,8 @@ const int32_t SWIMMING_FORWARD_ANIMATION = 26;
 // ground where it rises above that, so that he walks out at the shore.
 float swimmingHeight(const Character& character) {
     const Ogre::Vector3 position = character.getPosition();
-    const Game* game = character.getGame();
-    float height = (game ? game->getWaterLevel(position) : Game::WATER_LEVEL) -
+    const GameServices* game = character.getGame();
+    float height = (game ? game->getWaterLevel(position) : BlocksFacet::WATER_LEVEL) -
                    characterSpecOf(character).SWIMMING_CHARACTER_Y_POSITION_AT_WATER_HEIGHT;
     if (character.isOnGround())
         height = std::max(height, character.getGroundContactPoint().y);
@@ -68,7 +68,7 @@ void SwimmingStill::onEnter() { playAnimation(*character, 0, SWIMMING_STILL_ANIM
 
 void SwimmingStill::update(float) { character->moveBody(Ogre::Vector3(0.0f, heightCorrection(*character), 0.0f)); }
 
-SwimmingForward::SwimmingForward(Game* game, Fighter* fighter)
+SwimmingForward::SwimmingForward(GameServices* game, Fighter* fighter)
     : PlainState(game, fighter, -1), handler(new SwimmingForwardAnimationControlHandler(this)) {}
 
 SwimmingForward::~SwimmingForward() { delete handler; }

@@ -4,7 +4,7 @@
 
 #include "config/CharacterSpec.h"
 #include "definitions/VehicleSlot.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "progression/Journal.h"

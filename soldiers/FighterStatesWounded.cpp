@@ -6,7 +6,7 @@
 #include "core/MathUtil.h"
 #include "core/geometry/Directions.h"
 #include "core/physics/Animation.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "network/Interaction.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
@@ -28,7 +28,7 @@ const float STUNNED_UP_BIAS = 1.4f;
 
 // A melee kill of the soldier where he lies, with no weapon.
 void stabWhereHeLies(Character& character, Character* attacker) {
-    Game* game = character.getGame();
+    GameServices* game = character.getGame();
     if (Interaction* interaction = game ? game->getInteraction() : nullptr)
         interaction->stabCharacter(&character, character.getPosition(), Ogre::Vector3::ZERO, attacker, -1, true,
                                    false);
@@ -125,7 +125,7 @@ void WoundedStill::onEnter() {
     character->faceDirection(character->getAimDirection());
 }
 
-WoundedMovingForward::WoundedMovingForward(Game* game, Fighter* fighter)
+WoundedMovingForward::WoundedMovingForward(GameServices* game, Fighter* fighter)
     : PlainState(game, fighter, -1), handler(new WoundedMovingForwardAnimationControlHandler(this)) {}
 
 WoundedMovingForward::~WoundedMovingForward() { delete handler; }

@@ -2,7 +2,7 @@
 
 #include "core/BinaryStream.h"
 #include "core/Log.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 
 #include <algorithm>
 

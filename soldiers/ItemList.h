@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <vector>
 
-class Game;
+class GameServices;
 
 // A person's backpack or stash: item keys in the order they came in, and
 // their summed encumbrance.
@@ -28,7 +28,7 @@ public:
     const std::vector<ItemKey>& getItems() const { return mItems; }
     float getLoad() const { return mLoad; }
     void recomputeLoad();
-    void setGame(Game* game) { mGame = game; }
+    void setGame(GameServices* game) { mGame = game; }
     int32_t getCapacity() const { return mCapacity; }
     void setCapacity(int32_t capacity) { mCapacity = capacity; }
 
@@ -43,7 +43,7 @@ public:
 
 private:
     int32_t mCapacity = 30;
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::vector<ItemKey> mItems;
     float mLoad = 0.0f;
 };

@@ -10,7 +10,7 @@
 #include "definitions/LoaderHelpers.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/BlockCoordinates.h"
 #include "world/WorldBlock.h"
 
@@ -103,7 +103,7 @@ void Person::orderStop() {
     moving = false;
 }
 
-void Person::setGame(Game* newGame) {
+void Person::setGame(GameServices* newGame) {
     game = newGame;
     for (ItemList* list : {&backpack, &stash}) {
         list->setGame(newGame);
@@ -274,22 +274,22 @@ float Person::getBaseSpeed() const {
 
 namespace {
 
-std::string weaponKey(const Game* game, int32_t index) {
+std::string weaponKey(const GameServices* game, int32_t index) {
     const WeaponSpec* spec = game ? game->getWeaponSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
-std::string projectileKey(const Game* game, int32_t index) {
+std::string projectileKey(const GameServices* game, int32_t index) {
     const GrenadeSpec* spec = game ? game->getProjectileSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
-std::string carryItemKey(const Game* game, int32_t index) {
+std::string carryItemKey(const GameServices* game, int32_t index) {
     const CarryItemSpec* spec = game ? game->getCarryItemSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
-std::string keyOfKind(const Game* game, const ItemKey& key) {
+std::string keyOfKind(const GameServices* game, const ItemKey& key) {
     switch (key.kind) {
     case 0:
         return weaponKey(game, key.index);
@@ -302,7 +302,8 @@ std::string keyOfKind(const Game* game, const ItemKey& key) {
     }
 }
 
-void writeItemListElement(TiXmlElement* person, const char* elementName, const ItemList& list, const Game* game) {
+void writeItemListElement(TiXmlElement* person, const char* elementName, const ItemList& list,
+                          const GameServices* game) {
     TiXmlElement listElement(elementName);
     for (const ItemKey& key : list.getItems()) {
         TiXmlElement item("item");
@@ -323,7 +324,7 @@ void Person::saveXml(TiXmlNode* parent) const {
     element.SetAttribute("job_points", decimalText(jobPoints));
     element.SetAttribute("faction", factionId);
     element.SetAttribute("name", name);
-    element.SetAttribute("version", Game::getGameVersion());
+    element.SetAttribute("version", ContentFacet::getGameVersion());
     element.SetAttribute("alive", dead ? 0 : 1);
     element.SetAttribute("soldier_group_id", getSoldierGroupId());
     element.SetAttribute("soldier_group_name", soldierGroup ? soldierGroup->getName() : std::string("default"));

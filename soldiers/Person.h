@@ -14,7 +14,7 @@
 class CarryItemSpec;
 class CharacterSpec;
 class Faction;
-class Game;
+class GameServices;
 class GrenadeSpec;
 class SoldierGroup;
 class TiXmlElement;
@@ -64,9 +64,9 @@ public:
     ZKT::Handle<Person> acquireHandle() const { return handle; }
 
     int32_t getId() const { return id; }
-    Game* getGame() const { return game; }
+    GameServices* getGame() const { return game; }
     // Also binds both lists and lets them hold 255 entries.
-    void setGame(Game* newGame);
+    void setGame(GameServices* newGame);
     WorldBlock* getWorldBlock() const { return worldBlock; }
     void setWorldBlock(WorldBlock* block) { worldBlock = block; }
     float getMaxAuthorityReached() const { return maxAuthorityReached; }
@@ -179,7 +179,7 @@ private:
     ItemList backpack;
     ItemList stash;
     int32_t id;
-    Game* game = nullptr;
+    GameServices* game = nullptr;
     int32_t squadSizeSetting = -1;
     int32_t squadConfigIndex = 0;
     SoldierGroup* soldierGroup = nullptr;

@@ -1,7 +1,7 @@
 #include "world/Fog.h"
 
 #include "core/Log.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ float FogSource::intensityAt(const Ogre::Vector3& point) const {
     return intensity * std::max(0.0f, radius - distance) / radius;
 }
 
-Fog::Fog(Game* game) : mGame(game) {
+Fog::Fog(GameServices* game) : mGame(game) {
     FogSpec standard;
     standard.colour = Ogre::ColourValue(0.5f, 0.5f, 0.5f, 1.0f);
     standard.fadeInTime = 2.0f;

@@ -2,9 +2,9 @@
 
 #include "core/Log.h"
 #include "core/MathUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/Vehicle.h"
-#include "metagame/MetaGameInterface.h"
 #include "soldiers/Person.h"
 
 namespace {
@@ -93,6 +93,6 @@ void Hitbox::checkVehicle(Vehicle* vehicle) {
 }
 
 void Hitbox::notifyEnter(const Entry& entry) {
-    if (MetaGameInterface* metaGame = mGame ? mGame->getMetaGameInterface() : nullptr)
+    if (MetaGameEvents* metaGame = mGame ? mGame->getMetaGameInterface() : nullptr)
         metaGame->sendHitboxEvent(mId, hitboxInstanceTypeText(entry.instanceType), entry.instanceId);
 }

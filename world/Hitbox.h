@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-class Game;
+class GameServices;
 class Person;
 class Vehicle;
 
@@ -32,8 +32,8 @@ public:
     Hitbox() = default;
     virtual ~Hitbox() = default;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     void setId(const std::string& id) { mId = id; }
     const std::string& getId() const { return mId; }
     // A finite box gives its corners; a null or infinite one only its state.
@@ -59,7 +59,7 @@ public:
     void notifyEnter(const Entry& entry);
 
 private:
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     std::string mId;
     Ogre::AxisAlignedBox mBox;
     std::map<std::pair<int32_t, int32_t>, Entry> mTracked;

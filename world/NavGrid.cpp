@@ -1,6 +1,6 @@
 #include "world/NavGrid.h"
 
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
 
 int32_t NavGrid::nodeAt(int32_t cell) const {
@@ -8,10 +8,10 @@ int32_t NavGrid::nodeAt(int32_t cell) const {
     return it == cells.end() ? -1 : it->second;
 }
 
-void classifyWaterDepth(const Game& game, const Ogre::Vector3& point, bool& shallow, bool& deep) {
+void classifyWaterDepth(const GameServices& game, const Ogre::Vector3& point, bool& shallow, bool& deep) {
     if (point.y < game.getWaterLevel(point))
         shallow = true;
-    if (point.y < Game::DEEP_WATER_LEVEL)
+    if (point.y < BlocksFacet::DEEP_WATER_LEVEL)
         deep = true;
 }
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-class Game;
+class GameServices;
 class RoadNetwork;
 
 // The nodes of one grid while a route network is generated over it (the whole
@@ -27,7 +27,7 @@ struct NavGrid {
 
 // Raises the shallow flag for a point below the water surface and the deep
 // flag below the depth boats need; never clears either.
-void classifyWaterDepth(const Game& game, const Ogre::Vector3& point, bool& shallow, bool& deep);
+void classifyWaterDepth(const GameServices& game, const Ogre::Vector3& point, bool& shallow, bool& deep);
 
 // Direction codes of a grid step.
 const int32_t NAV_BOTH_WAYS = 0;

@@ -5,7 +5,7 @@
 #include "config/StaticObjectSpec.h"
 #include "core/BinaryStream.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/SurfaceRegistry.h"
 #include "world/WorldBlock.h"
 
@@ -20,7 +20,7 @@ struct Numbering {
     int32_t liveCount = 0;
 };
 // Per game; objects made without a game share the entry of none.
-std::map<const Game*, Numbering> numberings;
+std::map<const GameServices*, Numbering> numberings;
 
 // The box's extent along y; 0 for a null box, infinity for an infinite one.
 float boxHeight(const Ogre::AxisAlignedBox& box) {
@@ -32,7 +32,7 @@ float boxHeight(const Ogre::AxisAlignedBox& box) {
 }
 }  // namespace
 
-StaticObject::StaticObject(Game* game) : mGame(game) {
+StaticObject::StaticObject(GameServices* game) : mGame(game) {
     Numbering& numbering = numberings[game];
     mId = numbering.nextId++;
     ++numbering.liveCount;
@@ -46,7 +46,7 @@ int StaticObject::getSurfaceIndex(const Ogre::Vector3&) {
     return getStaticObjectSurfaceIndex();
 }
 
-void StaticObject::resetIdCounter(const Game* game) {
+void StaticObject::resetIdCounter(const GameServices* game) {
     // Objects that outlive a reset keep their ids; numbering must not reach
     // them again.
     auto numbering = numberings.find(game);
@@ -54,7 +54,7 @@ void StaticObject::resetIdCounter(const Game* game) {
         numberings.erase(numbering);
 }
 
-int32_t StaticObject::getLiveCount(const Game* game) {
+int32_t StaticObject::getLiveCount(const GameServices* game) {
     auto numbering = numberings.find(game);
     return numbering == numberings.end() ? 0 : numbering->second.liveCount;
 }

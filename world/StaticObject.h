@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class Game;
+class GameServices;
 class StaticObjectSpec;
 struct CoverSpot;
 class TrenchLine;
@@ -42,7 +42,7 @@ public:
         Ogre::Vector3 normal = Ogre::Vector3::ZERO;
     };
 
-    explicit StaticObject(Game* game = nullptr);
+    explicit StaticObject(GameServices* game = nullptr);
     ~StaticObject() override;
     StaticObject(const StaticObject&) = delete;
     StaticObject& operator=(const StaticObject&) = delete;
@@ -56,10 +56,10 @@ public:
     // numbers and counts its own objects, so that a server and a client in
     // one process give the map's objects the same ids (a peer names an
     // object by its id) and each counts only what it leaves alive.
-    static void resetIdCounter(const Game* game = nullptr);
-    static int32_t getLiveCount(const Game* game = nullptr);
+    static void resetIdCounter(const GameServices* game = nullptr);
+    static int32_t getLiveCount(const GameServices* game = nullptr);
 
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     const std::string& getName() const { return mName; }
     void setName(const std::string& name) { mName = name; }
     int32_t getId() const { return mId; }
@@ -177,7 +177,7 @@ private:
     Ogre::Vector3 positiveSideNormal() const;
     int32_t findFactionAround() const;
 
-    Game* mGame;
+    GameServices* mGame;
     std::string mName = "unnamed";
     int32_t mId;
     int32_t mShapeType = SHAPE_CYLINDER;

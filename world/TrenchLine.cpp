@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MathUtil.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "world/StaticObject.h"
 
 #include <OgreAxisAlignedBox.h>
@@ -168,7 +168,7 @@ bool TrenchLine::isClimbableAt(int32_t index, bool positiveSide) const {
     return ground + CLIMB_HEIGHT > segment.object->getTopHeight();
 }
 
-void TrenchLine::computeSideHeights(Game* game) {
+void TrenchLine::computeSideHeights(GameServices* game) {
     if (mClosed) {
         if (mSegments.empty()) {
             log("ERROR, wall line has 0 size");

@@ -6,7 +6,7 @@
 #include "core/geometry/BoxContact.h"
 #include "core/geometry/SeparatingAxis.h"
 #include "definitions/VehicleSpec.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
 #include "world/StaticObject.h"

@@ -2,7 +2,7 @@
 
 #include "world/WorldCollisionHandler.h"
 
-class Game;
+class GameServices;
 
 // Resolves the contacts of one vehicle with static objects and the vehicles
 // after it in the list: pushes vehicles apart by mass, damages them, and
@@ -10,10 +10,10 @@ class Game;
 // business (their own handler meets vehicles).
 class VehicleWorldCollisionHandler : public WorldCollisionHandler {
 public:
-    explicit VehicleWorldCollisionHandler(Game* game) : mGame(game) {}
+    explicit VehicleWorldCollisionHandler(GameServices* game) : mGame(game) {}
 
     void setVehicle(Vehicle* vehicle);
-    Game* game() const { return mGame; }
+    GameServices* game() const { return mGame; }
     // The vehicle's support point moved along the normal by the depth is
     // handed to the vehicle's support contact.
     void pushSupportPoint(int32_t index, const Ogre::Vector3& normal, float depth);
@@ -31,6 +31,6 @@ private:
     void respondToStaticObject(StaticObject* object, const Ogre::Vector3& point, const Ogre::Vector3& normal,
                                float depth);
 
-    Game* mGame;
+    GameServices* mGame;
     Vehicle* vehicle = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-class Game;
+class GameServices;
 class Person;
 class RoadNetwork;
 class Vehicle;
@@ -21,8 +21,8 @@ public:
     VirtualCharacter(const VirtualCharacter&) = delete;
     VirtualCharacter& operator=(const VirtualCharacter&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     void setPerson(Person* person) { mPerson = person; }
     Person* getPerson() const { return mPerson; }
     const Ogre::Vector3& getPosition() const { return mPosition; }
@@ -67,7 +67,7 @@ private:
     void takeVehicle(Vehicle* vehicle);
     void replan(const RoadNetwork& network, const Ogre::Vector3& orderTarget, bool leaveOnArrival, bool& abandoned);
 
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     Person* mPerson = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
     float mHeight = 0.0f;

@@ -1,12 +1,14 @@
 #include "world/World.h"
 
+#include "app/ApplicationMode.h"
 #include "app/Packages.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "world/TerrainLayer.h"
 
 #include <OgreDataStream.h>
 #include <OgreImage.h>
@@ -108,16 +110,16 @@ void loadCheckedImage(Ogre::Image& image, const std::string& name, const std::st
 const char* const World::HEIGHTMAP_NAME = "terrain5_heightmap.png";
 const char* const World::ALPHA_TEXTURE_GROUP = "General";
 
-World::World(Game* game) : mGame(game) {}
+World::World(GameServices* game) : mGame(game) {}
 
 World::~World() = default;
 
 void World::reportProgress(const std::string& text) const {
-    reportLoadingProgress(mGame, text, -1.0f);
+    reportLoadingProgress(mGame ? mGame->application() : nullptr, text, -1.0f);
 }
 
 void World::loadTerrain() {
-    const std::string group = Game::getSessionResourceGroup();
+    const std::string group = ContentFacet::getSessionResourceGroup();
     readTerrainConfig(findResourcePath("terrain.cfg", group));
 
     // The first layer is the base and has no alpha texture.

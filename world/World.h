@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class Game;
+class GameServices;
 
 namespace Ogre {
 class Image;
@@ -25,7 +25,7 @@ public:
     static const int32_t MIN_GRID_SIZE = 2;
     static const int32_t MAX_GRID_SIZE = 8193;
 
-    explicit World(Game* game);
+    explicit World(GameServices* game);
     ~World() override;
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -65,7 +65,7 @@ public:
     void buildHeightGrid(const Ogre::Image& heightmap);
     void buildNormalGrid();
 
-    Game* getGame() const { return mGame; }
+    GameServices* getGame() const { return mGame; }
     float getSize() const { return mSize; }
     float getInverseSize() const { return mInverseSize; }
     int32_t getGridSize() const { return mGridSize; }
@@ -93,7 +93,7 @@ private:
 
     void reportProgress(const std::string& text) const;
 
-    Game* mGame;
+    GameServices* mGame;
     std::vector<Ogre::Vector3> mNormals;
     std::vector<SurfaceCell> mSurfaceMap;
     std::vector<float> mHeights;

@@ -4,15 +4,15 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "factions/Faction.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
-#include "world/WorldCollisionHandler.h"
 #include "soldiers/Person.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 #include "world/World.h"
+#include "world/WorldCollisionHandler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -393,7 +393,7 @@ bool WorldBlock::isWithinGridDistance(const WorldBlock* other, int32_t steps) co
 }
 
 bool WorldBlock::isNear(const WorldBlock* other, int32_t steps) const {
-    return isWithinGridDistance(other, steps * Game::getBlockRangeScale());
+    return isWithinGridDistance(other, steps * BlocksFacet::getBlockRangeScale());
 }
 
 bool WorldBlock::findVirtualLeaderInVehicle(const Vehicle* vehicle, VirtualCharacter** leader) const {

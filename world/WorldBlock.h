@@ -13,7 +13,7 @@
 #include <vector>
 
 class Character;
-class Game;
+class GameServices;
 class GovernArea;
 class Person;
 class Platform;
@@ -39,8 +39,8 @@ public:
     WorldBlock(const WorldBlock&) = delete;
     WorldBlock& operator=(const WorldBlock&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameServices* game) { mGame = game; }
+    GameServices* getGame() const { return mGame; }
     // Keeps x and z of the box; y always spans the whole world height.
     void setBox(const Ogre::AxisAlignedBox& box);
     const Ogre::AxisAlignedBox& getBox() const { return mBox; }
@@ -189,7 +189,7 @@ private:
     // gone during a pass).
     bool holdsVirtualCharacter(const VirtualCharacter* character) const;
 
-    Game* mGame = nullptr;
+    GameServices* mGame = nullptr;
     Ogre::AxisAlignedBox mBox;
     std::vector<VirtualCharacter*> mVirtualCharacters;
     std::map<VirtualCharacter*, std::vector<VirtualCharacter*>> mVirtualTeams;

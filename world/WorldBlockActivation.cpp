@@ -6,7 +6,7 @@
 #include "core/RandomGenerator.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/GovernArea.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"

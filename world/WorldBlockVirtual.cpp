@@ -11,12 +11,13 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
+#include "game/facets/MetaGameEvents.h"
 #include "items/Vehicle.h"
-#include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
+#include "soldiers/CharacterOrder.h"
 #include "soldiers/Person.h"
 #include "world/VirtualCharacter.h"
 
@@ -464,7 +465,7 @@ void WorldBlock::killInCombat(VirtualCharacter* shooter, VirtualCharacter* targe
     }
     mGame->giveReward(killer, Ogre::Vector3(-1.0f, -1.0f, -1.0f),
                       mGame->getRewardConfig().getReward(RewardConfig::ENEMY_SHOT), victim->getAuthority());
-    MetaGameInterface* metaGame = mGame->getMetaGameInterface();
+    MetaGameEvents* metaGame = mGame->getMetaGameInterface();
     if (metaGame) {
         metaGame->sendCharacterKillEvent(killer, victim, std::string(), 0);
     }

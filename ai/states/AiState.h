@@ -11,7 +11,7 @@
 template <class Ai>
 class AiState : public State {
 public:
-    AiState(Game* game, Ai* ai) : State(game), ai(ai) {}
+    AiState(GameServices* game, Ai* ai) : State(game), ai(ai) {}
 
     Ai* getAi() const { return ai; }
 

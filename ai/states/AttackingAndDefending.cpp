@@ -10,7 +10,7 @@
 #include "core/MathUtil.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
@@ -33,7 +33,7 @@ bool hasDriverSlot(const Vehicle* vehicle) {
     return vehicle && vehicle->getSpec() && vehicle->getSpec()->hasDriverSlot;
 }
 
-bool belongsToUser(Game* game, const Character* character) { return game->getCharacterMachineId(character); }
+bool belongsToUser(GameServices* game, const Character* character) { return game->getCharacterMachineId(character); }
 
 int32_t orderClassOf(const Character* character) {
     const Person* person = character ? character->getPerson() : nullptr;
@@ -49,21 +49,21 @@ bool keepsVehicleSquad(const Character* character) {
 
 }  // namespace
 
-bool mayStayWithLeader(Game* game, const Character* soldier, const Character* leader) {
+bool mayStayWithLeader(GameServices* game, const Character* soldier, const Character* leader) {
     const Vehicle* vehicle = leader->getVehicle();
     if (!vehicle || hasDriverSlot(vehicle) || vehicle == soldier->getVehicle() || !vehicle->isFull())
         return true;
     return soldier->isStateFlagSet(Character::ENTERING_VEHICLE_FLAG) || belongsToUser(game, leader);
 }
 
-bool hasRoomInLeaderVehicle(Game* game, const Character* candidate) {
+bool hasRoomInLeaderVehicle(GameServices* game, const Character* candidate) {
     const Vehicle* vehicle = candidate->getVehicle();
     return !vehicle || hasDriverSlot(vehicle) ||
            size_t(candidate->getSquadMemberCount() + 1) < vehicle->getSlots().size() ||
            belongsToUser(game, candidate);
 }
 
-AttackingAndDefending::AttackingAndDefending(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+AttackingAndDefending::AttackingAndDefending(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     leading = createSubState<Leading>();
     supporting = createSubState<Supporting>();
     supportingInVehicle = createSubState<SupportingInVehicle>();

@@ -19,7 +19,7 @@ class SupportingInVehicle;
 // driving or a role in a vehicle seat.
 class AttackingAndDefending : public AiState<FighterAi> {
 public:
-    AttackingAndDefending(Game* game, FighterAi* ai);
+    AttackingAndDefending(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -56,9 +56,9 @@ private:
 
 // False only when the leader, an AI soldier, mans a full stationary weapon
 // that is not the soldier's, and the soldier is not getting into a vehicle.
-bool mayStayWithLeader(Game* game, const Character* soldier, const Character* leader);
+bool mayStayWithLeader(GameServices* game, const Character* soldier, const Character* leader);
 // False only for an AI leader whose stationary weapon has no seat left for
 // one more member.
-bool hasRoomInLeaderVehicle(Game* game, const Character* candidate);
+bool hasRoomInLeaderVehicle(GameServices* game, const Character* candidate);
 
 }  // namespace FighterAiStates

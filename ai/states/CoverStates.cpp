@@ -11,7 +11,7 @@
 #include "core/geometry/Directions.h"
 #include "factions/CoverSpot.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
@@ -73,7 +73,7 @@ bool holdsShield(const Character* soldier) {
 
 }  // namespace
 
-TakingCover::TakingCover(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+TakingCover::TakingCover(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     usingCover = createSubState<UsingCover>();
 }
 
@@ -132,7 +132,7 @@ State* TakingCover::chooseCover() {
     return usingCover;
 }
 
-UsingCover::UsingCover(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+UsingCover::UsingCover(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 bool UsingCover::isStill(const Character* soldier) {
     const Ogre::Vector3 velocity = soldier->getVelocity();
@@ -199,7 +199,7 @@ void UsingCover::onExit() {
     ai->setCoverObject(nullptr);
 }
 
-LeavingCover::LeavingCover(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+LeavingCover::LeavingCover(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void LeavingCover::onEnter() {
     activateSeparation(ai, ai->getAiSpec()->LEAVING_COVER_SEPARATION);
@@ -225,7 +225,7 @@ void LeavingCover::onExit() {
     ai->getSeparation()->reset();
 }
 
-TakingCoverFromExplosion::TakingCoverFromExplosion(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+TakingCoverFromExplosion::TakingCoverFromExplosion(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void TakingCoverFromExplosion::onEnter() {
     recheckTimer = 0.0f;
@@ -323,7 +323,7 @@ void TakingCoverFromExplosion::onExit() {
     ai->getSeparation()->reset();
 }
 
-CrouchingNearLeader::CrouchingNearLeader(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+CrouchingNearLeader::CrouchingNearLeader(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void CrouchingNearLeader::onEnter() {
     const TeamInfo& team = requireSquad(ai, "CHECK: AI taking cover, bad teaminfo");

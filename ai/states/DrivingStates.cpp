@@ -7,7 +7,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "items/VehicleController.h"
@@ -128,7 +128,7 @@ Ogre::Vector3 computeBrakeInput(const Vehicle* vehicle) {
 
 namespace FighterAiStates {
 
-Driving::Driving(Game* game, FighterAi* ai)
+Driving::Driving(GameServices* game, FighterAi* ai)
     : AiState<FighterAi>(game, ai), avoidance(std::make_unique<SteeringBehaviours::CollisionAvoidance>()) {
     // Raw probe values (lateral shift, depth) rather than a steering force.
     avoidance->setLookAheadTime(17.0f);
@@ -745,7 +745,7 @@ void Driving::checkObstacles(float dt) {
     }
 }
 
-DrivingForward::DrivingForward(Game* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
+DrivingForward::DrivingForward(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
     : AiState<FighterAi>(game, ai), avoidance(avoidance) {}
 
 void DrivingForward::setTarget(const Ogre::Vector3& point, float value, const Ogre::Vector3& hint) {
@@ -826,7 +826,7 @@ void DrivingForward::computeDriveInput(const Vehicle* vehicle, Ogre::Vector3& v,
     }
 }
 
-Turning360::Turning360(Game* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
+Turning360::Turning360(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
     : AiState<FighterAi>(game, ai), avoidance(avoidance) {}
 
 void Turning360::onEnter() {
@@ -866,7 +866,7 @@ void Turning360::onExit() {
     phase = 0;
 }
 
-GettingOutOfStuckDriving::GettingOutOfStuckDriving(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+GettingOutOfStuckDriving::GettingOutOfStuckDriving(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void GettingOutOfStuckDriving::onEnter() {
     reverseTimer = REVERSE_TIME;
@@ -883,19 +883,19 @@ void GettingOutOfStuckDriving::update(float dt) {
         end();
 }
 
-WaitingInVehicle::WaitingInVehicle(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+WaitingInVehicle::WaitingInVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void WaitingInVehicle::update(float) {
     if (Vehicle* vehicle = ai->getCharacter()->getVehicle())
         steerVehicle(ai, computeBrakeInput(vehicle));
 }
 
-WaitingForTeamInVehicle::WaitingForTeamInVehicle(Game* game, FighterAi* ai) : WaitingInVehicle(game, ai) {}
+WaitingForTeamInVehicle::WaitingForTeamInVehicle(GameServices* game, FighterAi* ai) : WaitingInVehicle(game, ai) {}
 
 void WaitingForTeamInVehicle::onEnter() {
     ai->getControl()->sayPhrase("Waiting for squad", false, -1);
 }
 
-WaitingForRepairInVehicle::WaitingForRepairInVehicle(Game* game, FighterAi* ai) : WaitingInVehicle(game, ai) {}
+WaitingForRepairInVehicle::WaitingForRepairInVehicle(GameServices* game, FighterAi* ai) : WaitingInVehicle(game, ai) {}
 
 }  // namespace FighterAiStates

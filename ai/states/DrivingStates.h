@@ -35,7 +35,7 @@ class WaitingForTeamInVehicle;
 // turns round, backs out when stuck, stops to fight or leaves the vehicle.
 class Driving : public AiState<FighterAi> {
 public:
-    Driving(Game* game, FighterAi* ai);
+    Driving(GameServices* game, FighterAi* ai);
     ~Driving() override;
 
     void onEnter() override;
@@ -132,7 +132,7 @@ private:
 // Drives toward the current target.
 class DrivingForward : public AiState<FighterAi> {
 public:
-    DrivingForward(Game* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
+    DrivingForward(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
 
     void onEnter() override;
     void update(float dt) override;
@@ -157,7 +157,7 @@ private:
 // brake, drive on with the lock.
 class Turning360 : public AiState<FighterAi> {
 public:
-    Turning360(Game* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
+    Turning360(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
 
     void onEnter() override;
     void update(float dt) override;
@@ -177,7 +177,7 @@ private:
 // Reverses out of a stuck position.
 class GettingOutOfStuckDriving : public AiState<FighterAi> {
 public:
-    GettingOutOfStuckDriving(Game* game, FighterAi* ai);
+    GettingOutOfStuckDriving(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -189,7 +189,7 @@ private:
 // Brakes and waits.
 class WaitingInVehicle : public AiState<FighterAi> {
 public:
-    WaitingInVehicle(Game* game, FighterAi* ai);
+    WaitingInVehicle(GameServices* game, FighterAi* ai);
 
     void update(float dt) override;
 };
@@ -197,7 +197,7 @@ public:
 // Waits for the squad to board.
 class WaitingForTeamInVehicle : public WaitingInVehicle {
 public:
-    WaitingForTeamInVehicle(Game* game, FighterAi* ai);
+    WaitingForTeamInVehicle(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
 };
@@ -205,7 +205,7 @@ public:
 // Waits while a friendly repairer is near.
 class WaitingForRepairInVehicle : public WaitingInVehicle {
 public:
-    WaitingForRepairInVehicle(Game* game, FighterAi* ai);
+    WaitingForRepairInVehicle(GameServices* game, FighterAi* ai);
 };
 
 }  // namespace FighterAiStates

@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 
 namespace FighterAiStates {
@@ -21,7 +21,7 @@ bool isAlive(const ZKT::Handle<Character>& handle) {
     return soldier && !soldier->isDead();
 }
 
-FightingBase::FightingBase(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+FightingBase::FightingBase(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void FightingBase::onEnter() {
     const TeamInfo* team = ai->getTeamInfo();

@@ -13,7 +13,7 @@ namespace FighterAiStates {
 // one's position as the alarm position.
 class FightingBase : public AiState<FighterAi> {
 public:
-    FightingBase(Game* game, FighterAi* ai);
+    FightingBase(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

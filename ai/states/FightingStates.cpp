@@ -18,7 +18,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -62,7 +62,7 @@ const float ABOVE_WATER_MARGIN = 0.1f;
 const float SPREAD_COUNT_RANGE = 40.0f;
 const int32_t LEADER_MOVE_CHANNEL = 0;
 
-bool isAboveWater(const Game* game, const Ogre::Vector3& point) {
+bool isAboveWater(const GameServices* game, const Ogre::Vector3& point) {
     return point.y > game->getWaterLevel(point) + ABOVE_WATER_MARGIN;
 }
 
@@ -73,7 +73,7 @@ void resetSteering(FighterAi* ai) {
 
 }  // namespace
 
-Fighting::Fighting(Game* game, FighterAi* ai) : FightingBase(game, ai) {
+Fighting::Fighting(GameServices* game, FighterAi* ai) : FightingBase(game, ai) {
     fightingDefault = createSubState<FightingDefault>(this);
     fightingAgainstVehicle = createSubState<FightingAgainstVehicle>();
     shielding = createSubState<Shielding>();
@@ -232,7 +232,7 @@ bool Fighting::shouldShield(const Character* enemy) {
     return shielded < int32_t(float(fellows.size()) * spec.MAX_ACTIVE_SHIELDS_PER_FELLOWS);
 }
 
-FightingDefault::FightingDefault(Game* game, FighterAi* ai, Fighting* fighting)
+FightingDefault::FightingDefault(GameServices* game, FighterAi* ai, Fighting* fighting)
     : AiState<FighterAi>(game, ai), fighting(fighting) {
     takingCover = createSubState<TakingCover>();
     leavingCover = createSubState<LeavingCover>();
@@ -497,7 +497,7 @@ void FightingDefault::onExit() {
     target.release();
 }
 
-FightingAgainstVehicle::FightingAgainstVehicle(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+FightingAgainstVehicle::FightingAgainstVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     weaponsRoot = createSubState<WeaponsRootAgainstVehicle>();
     moving = createSubState<Moving>();
     moving->setSeparationRadius(ai->getAiSpec()->FIGHTING_AGAINST_VEHICLE_SEPARATION);

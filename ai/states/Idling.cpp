@@ -6,7 +6,7 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
@@ -25,7 +25,7 @@ const float IDLE_ARRIVAL_DISTANCE = 2.0f;
 
 }  // namespace
 
-Idling::Idling(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Idling::Idling(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void Idling::onEnter() {
     ai->getMoveTarget()->reset();

@@ -11,7 +11,7 @@ namespace FighterAiStates {
 // Crouches and looks toward the likeliest threat.
 class Idling : public AiState<FighterAi> {
 public:
-    Idling(Game* game, FighterAi* ai);
+    Idling(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
     void onExit() override;

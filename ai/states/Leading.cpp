@@ -11,7 +11,7 @@
 #include "core/geometry/Directions.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
@@ -29,7 +29,7 @@ const size_t PRAISED_SQUAD_SIZE = 2;
 
 }  // namespace
 
-Leading::Leading(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Leading::Leading(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     fighting = createSubState<Fighting>();
     fighting->setCoverExtraSubState(std::make_unique<Idling>(game, ai));
     fighting->getFightingDefault()->setExtraSubState(std::make_unique<ExecutingObjective>(game, ai));

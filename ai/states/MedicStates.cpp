@@ -23,7 +23,7 @@ const float MAX_CALL_TIME = 20.0f;
 
 }  // namespace
 
-Healing::Healing(Game* game, FighterAi* ai) : Moving(game, ai) {
+Healing::Healing(GameServices* game, FighterAi* ai) : Moving(game, ai) {
     // Seeks the patient rather than arriving near him.
     announce = false;
     arrivalDistance = 0.05f;
@@ -91,7 +91,7 @@ void Healing::onExit() {
     ai->getControl()->selectPrimaryWeapon(true);
 }
 
-WaitingForMedic::WaitingForMedic(Game* game, FighterAi* ai)
+WaitingForMedic::WaitingForMedic(GameServices* game, FighterAi* ai)
     : AiState<FighterAi>(game, ai), callTimer(randomRange(MIN_CALL_TIME, MAX_CALL_TIME)) {}
 
 void WaitingForMedic::onEnter() { callTimer = randomRange(MIN_CALL_TIME, MAX_CALL_TIME); }
@@ -113,7 +113,7 @@ void WaitingForMedic::onExit() {
     ai->getControl()->throwGrenade(false, Ogre::Vector3::ZERO);
 }
 
-GatheringSupplies::GatheringSupplies(Game* game, FighterAi* ai) : Moving(game, ai) {
+GatheringSupplies::GatheringSupplies(GameServices* game, FighterAi* ai) : Moving(game, ai) {
     // Seeks: the crate itself never counts as reached.
     announce = false;
     arrivalDistance = 0.0f;

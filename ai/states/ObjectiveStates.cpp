@@ -13,7 +13,7 @@
 #include "core/RandomGenerator.h"
 #include "core/geometry/Directions.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
@@ -42,7 +42,7 @@ const float SIDE_DEVIATION = Ogre::Math::PI / 4.0f;
 
 }  // namespace
 
-ExecutingObjective::ExecutingObjective(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+ExecutingObjective::ExecutingObjective(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     idling = createSubState<Idling>();
     idling->setAnnounceReinforcements(true);
     moving = createSubState<Moving>();
@@ -131,7 +131,7 @@ State* ExecutingObjective::chooseObjective(float dt) {
     return team && team->getMembers().size() <= 1 ? static_cast<State*>(guarding) : idling;
 }
 
-Guarding::Guarding(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Guarding::Guarding(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void Guarding::onEnter() {
     ai->getControl()->setRun(false);

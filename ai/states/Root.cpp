@@ -4,14 +4,14 @@
 #include "ai/states/AttackingAndDefending.h"
 #include "ai/states/Celebrating.h"
 #include "ai/states/VehicleStates.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 
 namespace FighterAiStates {
 
-Root::Root(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Root::Root(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     attackingAndDefending = createSubState<AttackingAndDefending>();
     protectingVehicle = createSubState<ProtectingVehicle>();
     celebrating = createSubState<Celebrating>();

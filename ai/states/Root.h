@@ -15,7 +15,7 @@ class ProtectingVehicle;
 class Root : public AiState<FighterAi> {
 public:
     // Builds the whole tree.
-    Root(Game* game, FighterAi* ai);
+    Root(GameServices* game, FighterAi* ai);
 
     void update(float dt) override;
 

@@ -52,7 +52,7 @@ void stopSpecialWeapon(FighterAi* ai) {
 
 }  // namespace
 
-Shielding::Shielding(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Shielding::Shielding(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     moving = createSubState<Moving>();
     setCloseApproach(*moving);
     idling = createSubState<IdlingInVehicle>();
@@ -153,7 +153,7 @@ void Shielding::onExit() {
     ai->getControl()->selectPrimaryWeapon(true);
 }
 
-Deploying::Deploying(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Deploying::Deploying(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     moving = createSubState<Moving>();
     setCloseApproach(*moving);
     doingDeploy = createSubState<DoingDeploy>();
@@ -208,7 +208,7 @@ void Deploying::onExit() {
     ai->getControl()->selectPrimaryWeapon(true);
 }
 
-DoingDeploy::DoingDeploy(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+DoingDeploy::DoingDeploy(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void DoingDeploy::onEnter() {
     started = false;

@@ -21,7 +21,7 @@ class WaitingForTime;
 // Advances behind a shield item.
 class Shielding : public AiState<FighterAi> {
 public:
-    Shielding(Game* game, FighterAi* ai);
+    Shielding(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -51,7 +51,7 @@ private:
 // Walks to a spot and deploys a cover item there.
 class Deploying : public AiState<FighterAi> {
 public:
-    Deploying(Game* game, FighterAi* ai);
+    Deploying(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -78,7 +78,7 @@ private:
 // The deploy action itself.
 class DoingDeploy : public AiState<FighterAi> {
 public:
-    DoingDeploy(Game* game, FighterAi* ai);
+    DoingDeploy(GameServices* game, FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -10,14 +10,14 @@
 #include "config/CharacterAiSpec.h"
 #include "core/RandomGenerator.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 
 namespace FighterAiStates {
 
-Supporting::Supporting(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Supporting::Supporting(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     squadDuties = createSubState<ExecutingSquadCommandOrFollowing>();
     fighting = createSubState<Fighting>();
     fighting->getFightingDefault()->setExtraSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(game, ai));

@@ -13,7 +13,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "items/VehicleController.h"
 #include "items/Weapon.h"
@@ -57,7 +57,7 @@ const VehicleSlot* occupiedSeatOf(const Character* soldier) {
 
 namespace FighterAiStates {
 
-EnteringVehicle::EnteringVehicle(Game* game, FighterAi* ai) : Moving(game, ai) {
+EnteringVehicle::EnteringVehicle(GameServices* game, FighterAi* ai) : Moving(game, ai) {
     // Seeks the seat rather than arriving near it.
     announce = false;
     arrivalDistance = 0.0f;
@@ -151,9 +151,9 @@ void EnteringVehicle::onExit() {
     ai->setAvoidVehicles(true);
 }
 
-IdlingInVehicle::IdlingInVehicle(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+IdlingInVehicle::IdlingInVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
-SupportingInVehicle::SupportingInVehicle(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+SupportingInVehicle::SupportingInVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     fighting = createSubState<FightingInVehicle>();
     idling = createSubState<IdlingInVehicle>();
 }
@@ -192,7 +192,7 @@ void SupportingInVehicle::onExit() {
     ai->setWantsJump(false);
 }
 
-FightingInVehicle::FightingInVehicle(Game* game, FighterAi* ai) : FightingBase(game, ai) {
+FightingInVehicle::FightingInVehicle(GameServices* game, FighterAi* ai) : FightingBase(game, ai) {
     weaponsRoot = createSubState<WeaponsRoot>();
     gunnerWeaponsRoot = createSubState<GunnerWeaponsRoot>();
 }
@@ -253,7 +253,7 @@ void FightingInVehicle::update(float dt) {
         changeSubState(chosen, dt, false);
 }
 
-GunnerWeaponsRoot::GunnerWeaponsRoot(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+GunnerWeaponsRoot::GunnerWeaponsRoot(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void GunnerWeaponsRoot::setTarget(Character* soldier) {
     target = handleOf(soldier);
@@ -322,7 +322,7 @@ void GunnerWeaponsRoot::onExit() {
         controller->aimTurret(TurretControl::RELEASED, uint32_t(turret), Ogre::Vector3::ZERO);
 }
 
-ProtectingVehicle::ProtectingVehicle(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+ProtectingVehicle::ProtectingVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     enteringVehicle = createSubState<EnteringVehicle>();
     driving = createSubState<Driving>();
     driving->setStopToFight(false);

@@ -5,7 +5,7 @@
 
 namespace FighterAiStates {
 
-WaitingForTime::WaitingForTime(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+WaitingForTime::WaitingForTime(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void WaitingForTime::onEnter() {
     remaining = duration;

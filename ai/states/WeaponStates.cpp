@@ -13,7 +13,7 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/ItemSlot.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -77,7 +77,7 @@ bool isVehicleToAttack(const Vehicle* vehicle, int32_t factionId) {
 
 }  // namespace
 
-WeaponsRoot::WeaponsRoot(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+WeaponsRoot::WeaponsRoot(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     shooting = createSubState<Shooting>();
     meleeAttacking = createSubState<MeleeAttacking>();
     waiting = createSubState<WaitingForTime>();
@@ -223,7 +223,7 @@ void WeaponsRoot::throwGrenadeAt(const Character* enemy) {
     grenadeTimer = spec.THROW_GRENADE_TIME_INTERVAL_MAX;
 }
 
-Shooting::Shooting(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Shooting::Shooting(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void Shooting::setTarget(Character* soldier) { target = handleOf(soldier); }
 
@@ -295,7 +295,7 @@ void Shooting::onExit() {
     target.release();
 }
 
-MeleeAttacking::MeleeAttacking(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+MeleeAttacking::MeleeAttacking(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void MeleeAttacking::setTarget(Character* soldier) { target = handleOf(soldier); }
 
@@ -350,7 +350,7 @@ void MeleeAttacking::onExit() {
     target.release();
 }
 
-WeaponsRootAgainstVehicle::WeaponsRootAgainstVehicle(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+WeaponsRootAgainstVehicle::WeaponsRootAgainstVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
     shootingWithRocket = createSubState<ShootingWithRocket>();
 }
 
@@ -363,7 +363,7 @@ void WeaponsRootAgainstVehicle::update(float dt) { changeSubState(shootingWithRo
 
 void WeaponsRootAgainstVehicle::onExit() { target.release(); }
 
-ShootingWithRocket::ShootingWithRocket(Game* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+ShootingWithRocket::ShootingWithRocket(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
 
 void ShootingWithRocket::setTarget(Character* soldier) { target = handleOf(soldier); }
 

@@ -5,7 +5,7 @@
 #include "core/MathUtil.h"
 #include "core/geometry/Intersections.h"
 #include "core/geometry/SeparatingAxis.h"
-#include "game/Game.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "world/NetworkResolver.h"
 #include "world/RoadNetwork.h"

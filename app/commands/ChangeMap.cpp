@@ -49,7 +49,7 @@ void ChangeMap::execute(const std::vector<std::string>& tokens) {
         ServerSettings settings = control->getServerSettings();
         log("stop online at change_map");
         control->stopOnline();
-        bool skipNat = skipsNatServer(game, settings.register_in_serverlist);
+        bool skipNat = skipsNatServer(game ? game->application() : nullptr, settings.register_in_serverlist);
         restart = new Call3<ServerSettings, bool, bool>(&Game::startServer, settings, true, skipNat);
     }
     for (const std::string& overlay : overlays)

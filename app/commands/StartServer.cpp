@@ -10,8 +10,7 @@
 
 namespace Commands {
 
-bool skipsNatServer(ApplicationMode* game, bool registerInServerList) {
-    Application* application = game ? game->application() : nullptr;
+bool skipsNatServer(const Application* application, bool registerInServerList) {
     if (application && application->hasArgument("skip_nat_server_usage"))
         return true;
     return !registerInServerList;
@@ -53,7 +52,7 @@ void StartServer::execute(const std::vector<std::string>& tokens) {
     settings.server_name = serverName;
     settings.register_in_serverlist = registerInServerList;
     settings.client_factions.clear();
-    control->startServer(settings, true, skipsNatServer(game, registerInServerList));
+    control->startServer(settings, true, skipsNatServer(game ? game->application() : nullptr, registerInServerList));
     print(control->isOnline() ? "Server started successfully" : "Server start failed");
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/commands/Command.h"
 
+class Application;
+
 namespace Commands {
 
 // Starts the network server.
@@ -13,6 +15,6 @@ public:
 
 // A server skips the NAT helper when the command line says so, else when it
 // stays out of the server list.
-bool skipsNatServer(ApplicationMode* game, bool registerInServerList);
+bool skipsNatServer(const Application* application, bool registerInServerList);
 
 }  // namespace Commands

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/MatchSettings.h"
+
 #include <OgreVector.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct FactionMatchSettings;
 class GovernArea;
-struct MatchSettings;
 class Person;
 class SoldierGroup;
 class SpawnPoint;
@@ -18,7 +18,7 @@ class WorldBlock;
 
 // The match: its settings and flow, capacities, spawning, bases and the
 // win state.
-class MatchFacet {
+class MatchFacet : public BaseKeys {
 public:
     virtual const MatchSettings& getMatchSettings() const = 0;
     virtual MatchSettings& getMatchSettings() = 0;

@@ -17,8 +17,8 @@ using EventLines = std::vector<std::string>;
 
 const Ogre::Vector3 EVENT_SPOT(70.0f, 0.0f, 90.0f);
 
-struct MetaGameEvents : ::testing::Test, TestSupport::MetaGameBattle {
-    MetaGameEvents() { addUser(0, "op"); }
+struct MetaGameEventsTest : ::testing::Test, TestSupport::MetaGameBattle {
+    MetaGameEventsTest() { addUser(0, "op"); }
     // What the link sent since the last call.
     EventLines takeSent() {
         EventLines sent;
@@ -29,7 +29,7 @@ struct MetaGameEvents : ::testing::Test, TestSupport::MetaGameBattle {
 
 }  // namespace
 
-TEST_F(MetaGameEvents, ChatEventNamesTheUserAndTheChannel) {
+TEST_F(MetaGameEventsTest, ChatEventNamesTheUserAndTheChannel) {
     addUser(2, "al");
     struct Case {
         int player;
@@ -54,7 +54,7 @@ TEST_F(MetaGameEvents, ChatEventNamesTheUserAndTheChannel) {
     EXPECT_TRUE(link.started.empty());
 }
 
-TEST_F(MetaGameEvents, OperatorChatCommandsRunOnlyForTheServersOwnMachine) {
+TEST_F(MetaGameEventsTest, OperatorChatCommandsRunOnlyForTheServersOwnMachine) {
     TestSupport::TempFolder folder(true);
     folder.write("f.xml", "<commands><command class='first_one' /><other /><command class='second_one' /></commands>");
     folder.write("g.xml", "<command class='single_one' />");
@@ -100,7 +100,7 @@ TEST_F(MetaGameEvents, OperatorChatCommandsRunOnlyForTheServersOwnMachine) {
     EXPECT_TRUE(capture.containsText(kit.game.getSaveGameName() + "/game.xml"));
 }
 
-TEST_F(MetaGameEvents, KillEventsNameTheMethodAndTheKillerWhenThereIsOne) {
+TEST_F(MetaGameEventsTest, KillEventsNameTheMethodAndTheKillerWhenThereIsOne) {
     link.setEventEnabled(META_EVENT_CHARACTER_KILL, true);
     Fighter* killer = soldierAt(EVENT_SPOT);
     Fighter* target = soldierAt(EVENT_SPOT, 1);
@@ -131,7 +131,7 @@ TEST_F(MetaGameEvents, KillEventsNameTheMethodAndTheKillerWhenThereIsOne) {
     EXPECT_EQ(kill[0].rfind("<character_kill key=\"knife\" method_hint=\"stab\">", 0), 0u);
 }
 
-TEST_F(MetaGameEvents, PlayerEventsGoOutOnlyForAMachineWithASlot) {
+TEST_F(MetaGameEventsTest, PlayerEventsGoOutOnlyForAMachineWithASlot) {
     Fighter* soldier = soldierAt(EVENT_SPOT);
     addUser(1, "abc", soldier);
     link.sendPlayerDieEvent(1, 0);
@@ -165,7 +165,7 @@ TEST_F(MetaGameEvents, PlayerEventsGoOutOnlyForAMachineWithASlot) {
 }
 
 // Only a call whose definition notifies the metagame is sent.
-TEST_F(MetaGameEvents, CallEventsWriteTheRequestAndItsPhase) {
+TEST_F(MetaGameEventsTest, CallEventsWriteTheRequestAndItsPhase) {
     CallSpec spec;
     spec.key = "mortar";
     CallRequest request;
@@ -185,7 +185,7 @@ TEST_F(MetaGameEvents, CallEventsWriteTheRequestAndItsPhase) {
         EXPECT_EQ(sent[size_t(phase)], attributes + phases[phase] + "\" />");
 }
 
-TEST_F(MetaGameEvents, FactionNamesOnlyForFactionsTheGameHas) {
+TEST_F(MetaGameEventsTest, FactionNamesOnlyForFactionsTheGameHas) {
     link.sendFactionLostEvent(0, true);
     link.sendFactionLostEvent(4, false);
     link.sendFactionLostEvent(-1, false);
@@ -197,7 +197,7 @@ TEST_F(MetaGameEvents, FactionNamesOnlyForFactionsTheGameHas) {
                           "<faction_lost><lose_condition type=\"map_capture\" faction_id=\"-1\" /></faction_lost>"}));
 }
 
-TEST_F(MetaGameEvents, VehicleItemAndHitboxEvents) {
+TEST_F(MetaGameEventsTest, VehicleItemAndHitboxEvents) {
     Vehicle& vehicle = vehicleAt(EVENT_SPOT, 1);
     Fighter* attacker = soldierAt(EVENT_SPOT, 0);
     const std::string id = std::to_string(vehicle.getId());

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class Game;
+class GameServices;
 
 namespace TestSupport {
 
@@ -60,13 +60,13 @@ struct VehicleKit {
     // Constructed, attached, defined, owned, reset silently, moved to stand
     // at the position and controls reset, in the game's spawn order. Owner
     // -1 is none. Not frozen: tests that want the frozen state take it.
-    Vehicle& spawn(Game* game, VehicleSpec& spec, const Ogre::Vector3& at, int32_t ownerFaction = -1) {
+    Vehicle& spawn(GameServices* game, VehicleSpec& spec, const Ogre::Vector3& at, int32_t ownerFaction = -1) {
         vehicles.emplace_back(new Vehicle());
         build(*vehicles.back(), game, spec, at, ownerFaction);
         return *vehicles.back();
     }
     // spawn for a vehicle the caller keeps.
-    static void build(Vehicle& vehicle, Game* game, VehicleSpec& spec, const Ogre::Vector3& at,
+    static void build(Vehicle& vehicle, GameServices* game, VehicleSpec& spec, const Ogre::Vector3& at,
                       int32_t ownerFaction = -1) {
         vehicle.attachToGame(game);
         vehicle.setSpec(&spec);
