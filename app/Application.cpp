@@ -4,6 +4,8 @@
 #include "app/ApplicationMode.h"
 #include "app/Call.h"
 #include "app/Console.h"
+#include "app/GameMode.h"
+#include "app/MetaGameConnection.h"
 #include "app/Networking.h"
 #include "app/VersionCheck.h"
 #include "app/headless/PlatformService.h"
@@ -11,8 +13,6 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
-#include "metagame/MetaGameInterface.h"
 
 #include <OgreTimer.h>
 
@@ -47,10 +47,11 @@ Application::~Application() {
     // The console's reader reads the user data folders: stop it before they go
     // (shutdown does the same; an exception skips shutdown).
     mConsole.reset();
-    if (mMetaGameInterface) {
-        mMetaGameInterface->sendUserQuitEvent(false);
-        mMetaGameInterface->close();
-        mMetaGameInterface.reset();
+    if (mMetaGameConnection) {
+        mMetaGameConnection->sendUserQuitEvent(false);
+        mMetaGameConnection->close();
+        mMetaGameConnection.reset();
+        mMetaGameInterface = nullptr;
     }
     // A change requested but never applied still owns its call.
     delete mPendingModeChange.completionCall;
@@ -59,17 +60,13 @@ Application::~Application() {
 
 void Application::setConsole(std::unique_ptr<Console> console) { mConsole = std::move(console); }
 
-void Application::setMetaGameInterface(std::unique_ptr<MetaGameInterface> interface) {
-    mMetaGameInterface = std::move(interface);
-}
-
 void Application::setUpdater(std::unique_ptr<Updater> updater) {
     mUpdater = std::move(updater);
     if (mUpdater)
         mUpdater->setApplication(this);
 }
 
-void Application::setGame(std::unique_ptr<Game> game) { mGame = std::move(game); }
+void Application::setGame(std::unique_ptr<GameMode> game) { mGame = std::move(game); }
 void Application::setIntro(std::unique_ptr<ApplicationMode> intro) { mIntro = std::move(intro); }
 void Application::setVersionCheck(std::unique_ptr<VersionCheck> versionCheck) {
     mVersionCheck = std::move(versionCheck);
@@ -133,8 +130,8 @@ bool Application::frameStep(float dt) {
                 mActiveMode->update(STEP_LENGTH);
             if (mConsole)
                 mConsole->poll(STEP_LENGTH);
-            if (mMetaGameInterface)
-                mMetaGameInterface->update(STEP_LENGTH);
+            if (mMetaGameConnection)
+                mMetaGameConnection->update(STEP_LENGTH);
             for (const std::unique_ptr<Console>& console : mExtraConsoles)
                 console->poll(STEP_LENGTH);
             mStepAccumulator -= STEP_LENGTH;
@@ -242,13 +239,13 @@ void Application::applyModeChange() {
             mGame->beforeExit();
         if (mGame && mGameKind == GAME_KIND_LOBBY) {
             if (pending.gameKind == GAME_KIND_QUICK_MATCH) {
-                if (mMetaGameInterface)
-                    mMetaGameInterface->sendUserQuitEvent(true);
+                if (mMetaGameConnection)
+                    mMetaGameConnection->sendUserQuitEvent(true);
             } else if (pending.gameKind == GAME_KIND_CLIENT) {
                 log("stop online after leaving lobby");
                 mGame->stopOnline(false);
-                if (mMetaGameInterface)
-                    mMetaGameInterface->sendUserQuitEvent(true);
+                if (mMetaGameConnection)
+                    mMetaGameConnection->sendUserQuitEvent(true);
             }
         }
     }
@@ -257,7 +254,9 @@ void Application::applyModeChange() {
     setActiveMode(mIntro.get());
 
     mGame.reset();
-    mGame = std::make_unique<Game>(this);
+    if (!mGameFactory)
+        throw TextException("no game factory installed for the mode change");
+    mGame = mGameFactory(this);
     mGame->setWorkshopItems(pending.workshopItems);
     mGame->setMapResourceLocation(pending.mapLocation);
     mGame->setPackages(pending.packages);
@@ -269,8 +268,8 @@ void Application::applyModeChange() {
     if (mIntro)
         mIntro->onGameCreated();
     mGameKind = pending.gameKind;
-    if (mMetaGameInterface)
-        mMetaGameInterface->setGame(mGame.get());
+    if (mMetaGameConnection)
+        mMetaGameConnection->attachGame(mGame.get());
     pending.state = PendingModeChange::APPLIED;
 }
 
@@ -278,7 +277,7 @@ bool Application::prepareGame(PrepareListener* listener) {
     // A running server undoes a load that stops, except that of the default
     // map it fell back on after another stop (returnToLoadedMap).
     const bool undoable = !mLoadedMap.mapLocation.empty() &&
-                          !(mReturning && mGame && mGame->getMapResourceLocation() == Game::DEFAULT_MAP_FOLDER);
+                          !(mReturning && mGame && mGame->getMapResourceLocation() == GameMode::DEFAULT_MAP_FOLDER);
     try {
         const UndoableLoadScope scope(undoable);
         prepareModeChange(mGame.get(), listener);
@@ -307,18 +306,18 @@ void Application::returnToLoadedMap(const std::string& reason) {
     if (mReturning) {
         // The map returned to stopped as well: the default map is the last
         // one to try, and when even that stops nothing is left to run.
-        if (failed == Game::DEFAULT_MAP_FOLDER)
+        if (failed == GameMode::DEFAULT_MAP_FOLDER)
             throw TextException("map change failed, " + reason + ", and the default map stops loading");
         mLoadedMap = LoadedMap();
-        mLoadedMap.mapLocation = Game::DEFAULT_MAP_FOLDER;
+        mLoadedMap.mapLocation = GameMode::DEFAULT_MAP_FOLDER;
         mLoadedMap.gameKind = mGameKind;
     }
     log("ERROR, map change failed, " + reason + ", returning to " + mLoadedMap.mapLocation);
     if (mConsole)
         mConsole->print("Map change failed, returning to " + mLoadedMap.mapLocation);
     Call* restart = mGame ? mGame->discardFailedLoad() : nullptr;
-    if (mMetaGameInterface)
-        mMetaGameInterface->setGame(nullptr);
+    if (mMetaGameConnection)
+        mMetaGameConnection->attachGame(nullptr);
     mGame.reset();
     clearHalt();
     mReturning = true;
@@ -361,15 +360,15 @@ void Application::quit() {
 void Application::suspendConsole() {
     if (mConsole)
         mConsole->setMode(Console::HELD);
-    if (mMetaGameInterface)
-        mMetaGameInterface->setPaused(true);
+    if (mMetaGameConnection)
+        mMetaGameConnection->setPaused(true);
 }
 
 void Application::resumeConsole() {
     if (mConsole)
         mConsole->setMode(Console::READING);
-    if (mMetaGameInterface)
-        mMetaGameInterface->setPaused(false);
+    if (mMetaGameConnection)
+        mMetaGameConnection->setPaused(false);
 }
 
 bool Application::hasArgument(const std::string& word) const {
@@ -393,8 +392,8 @@ void Application::shutdown() {
     setActiveMode(nullptr);
     mVersionCheck.reset();
     mGame.reset();
-    if (mMetaGameInterface)
-        mMetaGameInterface->setGame(nullptr);
+    if (mMetaGameConnection)
+        mMetaGameConnection->attachGame(nullptr);
     mIntro.reset();
     mTimer.reset();
     shutdownNetworking();

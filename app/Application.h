@@ -3,6 +3,7 @@
 #include <OgrePrerequisites.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,13 +11,14 @@
 class AppData;
 class ApplicationMode;
 class Console;
-class Game;
+class GameMode;
 class MetaGameInterface;
+class MetaGameConnection;
 class Updater;
 class VersionCheck;
 template <typename Target>
 class DeferredCall;
-using Call = DeferredCall<Game>;
+using Call = DeferredCall<GameMode>;
 
 
 // Empty hooks around every frame; kept so a profiler can be attached there.
@@ -134,13 +136,23 @@ public:
     const std::vector<std::string>& arguments() const { return mArguments; }
     Console* console() const { return mConsole.get(); }
     void setConsole(std::unique_ptr<Console> console);
-    MetaGameInterface* metaGameInterface() const { return mMetaGameInterface.get(); }
-    void setMetaGameInterface(std::unique_ptr<MetaGameInterface> interface);
+    // The metagame link as the code above the battle reads it; the
+    // application itself uses only its MetaGameConnection side.
+    MetaGameInterface* metaGameInterface() const { return mMetaGameInterface; }
+    MetaGameConnection* metaGameConnection() const { return mMetaGameConnection.get(); }
+    template <typename Link>
+    void setMetaGameInterface(std::unique_ptr<Link> link) {
+        mMetaGameInterface = link.get();
+        mMetaGameConnection = std::move(link);
+    }
     Updater* updater() const { return mUpdater.get(); }
     void setUpdater(std::unique_ptr<Updater> updater);
     AppData* appData() const { return mAppData.get(); }
-    Game* game() const { return mGame.get(); }
-    void setGame(std::unique_ptr<Game> game);
+    GameMode* game() const { return mGame.get(); }
+    void setGame(std::unique_ptr<GameMode> game);
+    // Makes the game of every mode change; the program installs it.
+    using GameFactory = std::function<std::unique_ptr<GameMode>(Application*)>;
+    void setGameFactory(GameFactory factory) { mGameFactory = std::move(factory); }
     ApplicationMode* intro() const { return mIntro.get(); }
     void setIntro(std::unique_ptr<ApplicationMode> intro);
     void setVersionCheck(std::unique_ptr<VersionCheck> versionCheck);
@@ -178,12 +190,14 @@ private:
     void* mPlatformObjects[3] = {nullptr, nullptr, nullptr};
     std::unique_ptr<Updater> mUpdater;
     std::unique_ptr<Console> mConsole;
-    std::unique_ptr<MetaGameInterface> mMetaGameInterface;
+    std::unique_ptr<MetaGameConnection> mMetaGameConnection;
+    MetaGameInterface* mMetaGameInterface = nullptr;
     std::vector<std::string> mArguments;
     ApplicationMode* mActiveMode = nullptr;
     int mRunState = CONSTRUCTED;
     std::unique_ptr<Ogre::Timer> mTimer;
-    std::unique_ptr<Game> mGame;
+    std::unique_ptr<GameMode> mGame;
+    GameFactory mGameFactory;
     std::unique_ptr<ApplicationMode> mIntro;
     float mFrameTime = 0.0f;
     float mUpdateTime = 1.0f;

@@ -153,7 +153,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     }
 
     const bool pipes = hasArgument("pipes");
-    mMetaGameInterface.reset(MetaGameInterface::create(pipes ? "pipes" : "angelscript"));
+    setMetaGameInterface(std::unique_ptr<MetaGameInterface>(MetaGameInterface::create(pipes ? "pipes" : "angelscript")));
     mMetaGameInterface->setApplication(this);
     std::string readPath;
     std::string writePath;
@@ -170,7 +170,10 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     mTimer = std::make_unique<Ogre::Timer>();
     mTimer->reset();
 
-    mGame = std::make_unique<Game>(this);
+    mGameFactory = [](Application* application) { return std::make_unique<Game>(application); };
+    auto firstGame = std::make_unique<Game>(this);
+    Game* game = firstGame.get();
+    mGame = std::move(firstGame);
 
     std::string mapLocation;
     {
@@ -214,7 +217,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         log("enabling overlays at launch: " + overlay);
     mGame->setPackages(overlays);
 
-    mMetaGameInterface->setGame(mGame.get());
+    mMetaGameInterface->setGame(game);
 
     mIntro.reset(createHeadlessIntro(this));
 
@@ -223,8 +226,8 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         if (!endsWithSave(saveName))
             saveName += ".save";
         SaveGameHeader header;
-        mGame->readSaveGameHeader(saveName, header);
-        Call* completion = new Call1<std::string>(&Game::loadGame, saveName);
+        game->readSaveGameHeader(saveName, header);
+        Call* completion = new Call1<std::string>(&GameMode::loadGame, saveName);
         std::vector<uint64_t> items;
         resolvePackagePaths(std::vector<std::string>(1, header.mapPath), items);
         resolvePackagePaths(header.overlays, items);

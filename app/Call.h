@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-class Game;
+class GameMode;
 
 // An operation carried across a mode change and run once on the new game when
 // it has initialised. Whoever holds the object last owns and deletes it.
@@ -14,11 +14,11 @@ public:
     virtual void call(Target& target) { (void)target; }
 };
 
-using Call = DeferredCall<Game>;
+using Call = DeferredCall<GameMode>;
 
 // A member operation of the target with one argument, copied when the call is
 // made; the operation's result is dropped.
-template <typename Argument, typename Result = void, typename Target = Game>
+template <typename Argument, typename Result = void, typename Target = GameMode>
 class Call1 : public DeferredCall<Target> {
 public:
     template <typename Operation>
@@ -34,7 +34,7 @@ private:
 
 // The same with three arguments.
 template <typename Argument1, typename Argument2, typename Argument3, typename Result = void,
-          typename Target = Game>
+          typename Target = GameMode>
 class Call3 : public DeferredCall<Target> {
 public:
     template <typename Operation>

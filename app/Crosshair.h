@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-class Game;
+class GameMode;
 
 namespace Visual {
 class Object;
@@ -20,8 +20,8 @@ public:
     Crosshair(const Crosshair&) = delete;
     Crosshair& operator=(const Crosshair&) = delete;
 
-    void setGame(Game* game) { mGame = game; }
-    Game* getGame() const { return mGame; }
+    void setGame(GameMode* game) { mGame = game; }
+    GameMode* getGame() const { return mGame; }
     void setSizeValue(int32_t value) { sizeValue = value; }
     int32_t getSizeValue() const { return sizeValue; }
     void setPosition(const Ogre::Vector3& value) { position = value; }
@@ -42,7 +42,7 @@ public:
     void updateVisual(float dt);
 
 private:
-    Game* mGame = nullptr;
+    GameMode* mGame = nullptr;
     int32_t sizeValue = 0;
     bool aimHelperOn = true;
     bool aimHelperFull = true;

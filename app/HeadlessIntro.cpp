@@ -2,7 +2,7 @@
 
 #include "app/Console.h"
 #include "core/Log.h"
-#include "game/Game.h"
+#include "app/GameMode.h"
 
 HeadlessIntro::HeadlessIntro(Application* application) : ApplicationMode(application) {}
 

@@ -11,7 +11,7 @@
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
+#include "app/GameMode.h"
 
 #include <tinyxml.h>
 
@@ -133,7 +133,7 @@ void keepUnusableFile(const std::string& path, const std::string& fault) {
 
 }  // namespace
 
-Settings::Settings(Game* game) : attachedGame(game) {}
+Settings::Settings(GameMode* game) : attachedGame(game) {}
 
 std::string Settings::settingsPath() const {
     Application* application = attachedGame ? attachedGame->application() : nullptr;

@@ -7,7 +7,7 @@
 
 class Application;
 class ControlMap;
-class Game;
+class GameMode;
 
 namespace Visual {
 class ManagerInterface;
@@ -21,10 +21,10 @@ public:
     static constexpr int32_t CONTROL_COUNT = 54;
     static constexpr int32_t MESSAGE_CLASS_COUNT = 4;
 
-    explicit Settings(Game* game = nullptr);
+    explicit Settings(GameMode* game = nullptr);
 
-    void setGame(Game* game) { this->attachedGame = game; }
-    Game* game() const { return attachedGame; }
+    void setGame(GameMode* game) { this->attachedGame = game; }
+    GameMode* game() const { return attachedGame; }
     // The game's visual manager; a do-nothing one while the game has none.
     Visual::ManagerInterface* visualManager() const;
 
@@ -119,7 +119,7 @@ public:
 private:
     std::string settingsPath() const;
 
-    Game* attachedGame;
+    GameMode* attachedGame;
     bool playerMarkerOn = true;
     std::map<std::string, std::vector<std::string>> enabledOverlays;
     std::vector<std::string> campaignOverlays;

@@ -44,13 +44,12 @@
 
 #include <OgreMath.h>
 
-const char* const Game::DEFAULT_MAP_FOLDER = "media/packages/vanilla/maps/lobby";
 const Ogre::ColourValue Game::DEFAULT_DAY_COLOUR(0.84f, 0.7f, 0.4f, 1.0f);
 const Ogre::ColourValue Game::DEFAULT_NIGHT_COLOUR(0.37f, 0.37f, 0.75f, 1.0f);
 const Game::LoadPhase Game::GAME_LOAD_PROGRESS[3] = {{0.0f, 0.25f}, {0.0f + 0.25f, 0.5f}, {0.25f + 0.5f, 0.25f}};
 
 Game::Game(Application* application)
-    : ApplicationMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
+    : GameMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
     // Ids of the new battle's objects count from 0 again.
     Person::resetIdCounter();
     resetVehicleIdCounter();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ApplicationMode.h"
+#include "app/GameMode.h"
 #include "app/ClientSettings.h"
 #include "app/MatchSettings.h"
 #include "app/ProfilingTimer.h"
@@ -119,14 +119,9 @@ class ManagerInterface;
 class Object;
 }  // namespace Visual
 
-class Game;
-template <typename Target>
-class DeferredCall;
-using Call = DeferredCall<Game>;
-
 // The application mode that holds one battle: everything in the battle
 // hangs off it, and the other subsystems reach the battle through it.
-class Game final : public ApplicationMode, public GameServices {
+class Game final : public GameMode, public GameServices {
 public:
     // The sections whose CPU time the game measures.
     enum Section { SECTION_TICK = 0, SECTION_UPDATE_START, SECTION_VEHICLES, SECTION_PARTICLES, SECTION_ITEMS,
@@ -134,7 +129,6 @@ public:
 
     // The grid of world blocks is always this many columns and rows.
     static const int32_t BLOCK_GRID_SIZE = 30;
-    static const char* const DEFAULT_MAP_FOLDER;
     static const Ogre::ColourValue DEFAULT_DAY_COLOUR;
     static const Ogre::ColourValue DEFAULT_NIGHT_COLOUR;
     // The loading bar's phases: initialisation, the world, the final steps.
@@ -146,7 +140,7 @@ public:
 
     explicit Game(Application* application);
     ~Game() override;
-    Application* application() const override { return ApplicationMode::application(); }
+    Application* application() const override { return GameMode::application(); }
 
     bool keyPressed(const KeyEvent& event) override;
     bool keyReleased(const KeyEvent& event) override;
@@ -158,7 +152,7 @@ public:
     // Tears down a game whose init stopped part way: nothing it half read
     // is kept (no settings or profile written), and its pending call is
     // handed back, not run.
-    Call* discardFailedLoad();
+    Call* discardFailedLoad() override;
     void deleteModels();
     void preTick() override;
     void tick(float dt) override;
@@ -172,16 +166,16 @@ public:
     std::unique_ptr<Commands::GameControl> makeGameControl() override;
     void runCommand(const TiXmlElement& command) override;
 
-    void setPackages(const std::vector<std::string>& packages);
+    void setPackages(const std::vector<std::string>& packages) override;
     const std::vector<std::string>& getPackages() const override { return packages; }
-    void setWorkshopItems(const std::vector<uint64_t>& ids);
+    void setWorkshopItems(const std::vector<uint64_t>& ids) override;
     const std::vector<uint64_t>& getWorkshopItems() const override { return workshopItems; }
     // Takes ownership; init runs the call once at its end and deletes it.
-    void setPendingCall(Call* call);
+    void setPendingCall(Call* call) override;
     // An empty folder, or one without objects.svg, selects the default map.
-    void setMapResourceLocation(const std::string& location);
+    void setMapResourceLocation(const std::string& location) override;
     const std::string& getMapResourceLocation() const override { return mapResourceLocation; }
-    void setCustomMapConfig(const std::string& text);
+    void setCustomMapConfig(const std::string& text) override;
     const std::string& getCustomMapConfig() const override { return customMapConfig; }
 
     void stopOnline(bool sendStop) override;

@@ -9,6 +9,7 @@
 #include "factions/GovernArea.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
+#include "maploader/WorldLoader.h"
 #include "metagame/MetaGameCommandHandler.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
@@ -70,6 +71,8 @@ std::vector<std::string> GameBinding::getOverlays(const std::string& mapLocation
     Settings* settings = game.getSettings();
     return settings ? settings->getOverlays(mapLocation) : std::vector<std::string>();
 }
+
+std::string GameBinding::mapFault(const std::string& objectsPath) const { return WorldLoader::mapFault(objectsPath); }
 
 void GameBinding::changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,
                             const std::vector<uint64_t>& contentIds) {

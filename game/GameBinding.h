@@ -30,6 +30,7 @@ public:
     void setAiCompensationFactor(float factor) override;
     void setDayAngle(float angle) override;
     std::vector<std::string> getOverlays(const std::string& mapLocation) const override;
+    std::string mapFault(const std::string& objectsPath) const override;
 
     void changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,
                    const std::vector<uint64_t>& contentIds) override;

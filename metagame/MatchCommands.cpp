@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/GameMode.h"
 #include "app/CommandAliases.h"
 #include "app/GeoInfo.h"
 #include "app/HeadlessApplication.h"
@@ -18,7 +19,6 @@
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
-#include "game/Game.h"
 #include "game/facets/GameServices.h"
 #include "maploader/WorldLoader.h"
 #include "network/Interaction.h"
@@ -189,7 +189,7 @@ void MetaGameCommandHandler::handleChangeMap(const TiXmlElement& command) {
         log("stop online at change_map");
         game->stopOnline(false);
         restart = new Call3<ServerSettings, bool, bool>(
-            &Game::startServer, settings, true,
+            &GameMode::startServer, settings, true,
             Commands::skipsNatServer(game->application(), settings.register_in_serverlist));
     }
     for (const std::string& overlay : overlays)

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/CommandAliases.h"
+#include "app/GameMode.h"
 #include "app/Packages.h"
 #include "app/ShellHelpers.h"
 #include "app/UserInitData.h"
@@ -59,6 +60,9 @@ MetaGameInterface::~MetaGameInterface() = default;
 void MetaGameInterface::deleteLauncher() { mLauncher.reset(); }
 
 GameServices* MetaGameInterface::getGame() const { return mGame && !mGame->isSlaveMode() ? mGame : nullptr; }
+
+// The application knows the game only as its mode; the game is both.
+void MetaGameInterface::attachGame(GameMode* game) { setGame(dynamic_cast<GameServices*>(game)); }
 
 void MetaGameInterface::update(float dt) {
     if (mPaused)

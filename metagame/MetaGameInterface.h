@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MetaGameConnection.h"
 #include "game/facets/MetaGameEvents.h"
 #include "metagame/MetaGameEvent.h"
 
@@ -24,7 +25,7 @@ class TiXmlElement;
 // The link to the metagame that drives campaigns and modes: events go out,
 // commands and console lines come in and are carried out one per poll on the
 // main thread. The transports fill in how documents travel.
-class MetaGameInterface : public MetaGameEvents {
+class MetaGameInterface : public MetaGameEvents, public MetaGameConnection {
 public:
     static constexpr float MIN_POLL_INTERVAL = 0.017f;
     static constexpr float MAX_POLL_INTERVAL = 0.3f;
@@ -35,7 +36,7 @@ public:
     static MetaGameInterface* create(const std::string& kind);
 
     MetaGameInterface();
-    virtual ~MetaGameInterface();
+    ~MetaGameInterface() override;
     MetaGameInterface(const MetaGameInterface&) = delete;
     MetaGameInterface& operator=(const MetaGameInterface&) = delete;
 
@@ -45,8 +46,8 @@ public:
     // Closes the transport and sets it up again.
     virtual void reopen() = 0;
     // Called every fixed step on the main thread; overrides call this one.
-    virtual void update(float dt);
-    virtual void close() = 0;
+    void update(float dt) override;
+    void close() override = 0;
     // Reads at most one waiting message and passes it on.
     virtual void poll() = 0;
     // Delivers one document; the transport then resets the keep-alive timer.
@@ -58,10 +59,11 @@ public:
     void setApplication(Application* application) { mApplication = application; }
     Application* getApplication() const { return mApplication; }
     void setGame(GameServices* game) { mGame = game; }
+    void attachGame(GameMode* game) override;
     // None without a game and for a game that only mirrors a server.
     GameServices* getGame() const;
     // While paused (a mode change is under way) the update does nothing.
-    virtual void setPaused(bool paused) { mPaused = paused; }
+    void setPaused(bool paused) override { mPaused = paused; }
     bool isPaused() const { return mPaused; }
     const std::string& getScriptName() const { return mScriptName; }
     const std::string& getPackagePath() const { return mPackagePath; }
@@ -88,7 +90,7 @@ public:
                 const std::string& packagePath);
     // Tells a running metagame that the user quit; with pump the queue is
     // served while it winds down.
-    virtual void sendUserQuitEvent(bool pump);
+    void sendUserQuitEvent(bool pump) override;
     // Sends match_result with the game's winner.
     virtual void sendMatchResultEvent();
     void sendFactionLostEvent(int32_t factionId, bool timeExpired) override;

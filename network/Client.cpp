@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/GameMode.h"
 #include "app/Networking.h"
 #include "app/Packages.h"
 #include "app/commands/Command.h"
@@ -11,7 +12,6 @@
 #include "core/TextException.h"
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
-#include "game/Game.h"
 #include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "items/VehicleController.h"
@@ -405,7 +405,7 @@ void Client::reloadContent(const std::string& mapFolder, const std::vector<std::
     if (missing.empty() && application) {
         log("request reload");
         application->requestModeChange(mapFolder, packages, items, customMapConfig, Application::GAME_KIND_CLIENT,
-                                       new Call3<ClientSettings, bool, bool>(&Game::startClient, settings, true, true));
+                                       new Call3<ClientSettings, bool, bool>(&GameMode::startClient, settings, true, true));
         return;
     }
     log("can't reload, disconnect");

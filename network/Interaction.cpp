@@ -2,7 +2,9 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
+#include "app/GameMode.h"
 #include "app/ChatLog.h"
+#include "app/ClientSettings.h"
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
 #include "app/headless/AuralManagerInterface.h"
@@ -21,7 +23,6 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "factions/WorldSituation.h"
-#include "game/Game.h"
 #include "game/facets/GameServices.h"
 #include "game/facets/MetaGameEvents.h"
 #include "items/CallSpec.h"
@@ -1385,7 +1386,7 @@ void Interaction::changeMap(const std::string& mapId, const std::vector<std::str
         return;
     // The client loads the server's map and overlays, then connects again.
     Call* reconnect =
-        new Call3<ClientSettings, bool, bool>(&Game::startClient, mGame->getClientSettings(), true, true);
+        new Call3<ClientSettings, bool, bool>(&GameMode::startClient, mGame->getClientSettings(), true, true);
     log("server overlays, " + std::to_string(overlays.size()));
     for (const std::string& overlay : overlays)
         log("  " + overlay);

@@ -3,13 +3,12 @@
 #include "app/Application.h"
 #include "app/ApplicationMode.h"
 #include "app/Call.h"
+#include "app/GameMode.h"
 #include "app/Packages.h"
 #include "app/commands/GameControl.h"
 #include "app/commands/StartServer.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
-#include "game/Game.h"
-#include "maploader/WorldLoader.h"
 
 namespace Commands {
 
@@ -32,7 +31,7 @@ void ChangeMap::execute(const std::vector<std::string>& tokens) {
         return;
     }
     // A map that would stop the load is refused while the game still runs.
-    const std::string fault = WorldLoader::mapFault(svgPath);
+    const std::string fault = control->mapFault(svgPath);
     if (!fault.empty()) {
         print(name + " cancelled, map " + mapPath + " unusable: " + fault);
         return;
@@ -50,7 +49,7 @@ void ChangeMap::execute(const std::vector<std::string>& tokens) {
         log("stop online at change_map");
         control->stopOnline();
         bool skipNat = skipsNatServer(game ? game->application() : nullptr, settings.register_in_serverlist);
-        restart = new Call3<ServerSettings, bool, bool>(&Game::startServer, settings, true, skipNat);
+        restart = new Call3<ServerSettings, bool, bool>(&GameMode::startServer, settings, true, skipNat);
     }
     for (const std::string& overlay : overlays)
         print("  Overlay: " + overlay);

@@ -95,6 +95,8 @@ public:
     virtual void setDayAngle(float angle) = 0;
     // The overlays the user settings enable for a map location.
     virtual std::vector<std::string> getOverlays(const std::string& mapLocation) const = 0;
+    // Why the map's objects file would stop a load; empty when it would not.
+    virtual std::string mapFault(const std::string& objectsPath) const = 0;
 
     // World changes that clients must see, applied and recorded.
     virtual void changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,

@@ -8,7 +8,7 @@
 
 class Character;
 class CharacterControl;
-class Game;
+class GameMode;
 
 // The local player's keyboard and mouse. The server has neither, but the
 // game still routes every event here, and the handler takes it.
@@ -21,7 +21,7 @@ public:
 
     bool keyPressed(const KeyEvent&) override { return true; }
     bool keyReleased(const KeyEvent&) override { return true; }
-    virtual void setGame(Game* game) { mGame = game; }
+    virtual void setGame(GameMode* game) { mGame = game; }
     virtual bool mousePressed(const MouseEvent&) { return true; }
     virtual bool mouseReleased(const MouseEvent&) { return true; }
     // The game's 30 Hz step.
@@ -33,14 +33,14 @@ public:
     CharacterControl* controlledControl() const { return mControl; }
     ControlMap& controlMap() { return mControlMap; }
     void setControlMap(const ControlMap& map) { mControlMap = map; }
-    Game* game() const { return mGame; }
+    GameMode* game() const { return mGame; }
     const Ogre::Vector3& aimPoint() const { return mAimPoint; }
     void setAimPoint(float x, float y, float z) { mAimPoint = Ogre::Vector3(x, y, z); }
 
 private:
     Character* mCharacter = nullptr;
     CharacterControl* mControl = nullptr;
-    Game* mGame = nullptr;
+    GameMode* mGame = nullptr;
     Ogre::Vector3 mAimPoint = Ogre::Vector3::ZERO;
     ControlMap mControlMap;
 };

@@ -14,7 +14,7 @@ Visual::ManagerInterface* createVisualManager() { return new Visual::ManagerInte
 
 Aural::ManagerInterface* createAuralManager() { return new Aural::ManagerInterface(); }
 
-GameInputHandler* createGameInputHandler(Game* game) {
+GameInputHandler* createGameInputHandler(GameMode* game) {
     GameInputHandler* handler = new GameInputHandler();
     handler->setGame(game);
     return handler;

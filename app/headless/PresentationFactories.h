@@ -2,7 +2,7 @@
 
 class Application;
 class ApplicationMode;
-class Game;
+class GameMode;
 class GameInputHandler;
 
 namespace Aural {
@@ -19,4 +19,4 @@ ApplicationMode* createHeadlessIntro(Application* application);
 Visual::HudInterface* createHud();
 Visual::ManagerInterface* createVisualManager();
 Aural::ManagerInterface* createAuralManager();
-GameInputHandler* createGameInputHandler(Game* game);
+GameInputHandler* createGameInputHandler(GameMode* game);

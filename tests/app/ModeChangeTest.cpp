@@ -81,7 +81,7 @@ private:
 class RecordingCall : public Call {
 public:
     RecordingCall(Events& events) : mEvents(events) {}
-    void call(Game& game) override {
+    void call(GameMode& game) override {
         mEvents.push_back("completion call on " + game.getMapResourceLocation());
     }
 
@@ -107,6 +107,7 @@ struct ModeChange : ::testing::Test {
         app.setConsole(std::move(console));
         app.setMetaGameInterface(std::make_unique<RecordingMetaGame>(events));
         app.setIntro(std::make_unique<RecordingIntro>(&app, events));
+        app.setGameFactory([](Application* application) { return std::make_unique<Game>(application); });
         app.setGame(std::make_unique<Game>(&app));
         // The start without a saved game: the intro first, the game prepared
         // by its first update.
@@ -153,7 +154,7 @@ TEST_F(ModeChange, TheIntroPreparesAndActivatesTheGameInItsFirstUpdate) {
 
 TEST_F(ModeChange, ARequestInsideAStepIsAppliedAtTheNextTickBeforeItsTick) {
     runUntilGameActive();
-    Game* oldGame = app.game();
+    GameMode* oldGame = app.game();
     events.clear();
 
     // The request comes from a console command, inside a step; the next step
@@ -180,7 +181,7 @@ TEST_F(ModeChange, ARequestInsideAStepIsAppliedAtTheNextTickBeforeItsTick) {
     EXPECT_EQ(app.game()->getMapResourceLocation(), otherMap.path());
     EXPECT_EQ(app.game()->getPackages(), std::vector<std::string>{"media/packages/extra"});
     EXPECT_EQ(app.game()->getWorkshopItems(), std::vector<uint64_t>{42});
-    EXPECT_EQ(app.metaGameInterface()->getGame(), app.game());
+    EXPECT_EQ(app.metaGameInterface()->getGame(), static_cast<Game*>(app.game()));
 
     // Console and metagame are held from the request until the new game is
     // active; the intro gets the tick and the update of that step.

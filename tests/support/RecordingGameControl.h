@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/GameControl.h"
+#include "maploader/WorldLoader.h"
 
 #include <OgreStringConverter.h>
 
@@ -65,6 +66,8 @@ public:
         auto found = overlays.find(mapLocation);
         return found == overlays.end() ? std::vector<std::string>() : found->second;
     }
+    // The real check: commands are tested against real map files.
+    std::string mapFault(const std::string& objectsPath) const override { return WorldLoader::mapFault(objectsPath); }
 
     void changeMap(const std::string& mapPath, const std::vector<std::string>& mapOverlays,
                    const std::vector<uint64_t>& contentIds) override {

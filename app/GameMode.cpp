@@ -1,0 +1,3 @@
+#include "app/GameMode.h"
+
+const char* const GameMode::DEFAULT_MAP_FOLDER = "media/packages/vanilla/maps/lobby";
