@@ -12,19 +12,26 @@ add_library(zkt_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/zkt_pch.cpp)
 target_link_libraries(zkt_pch PRIVATE PkgConfig::OGRE PkgConfig::TINYXML Threads::Threads)
 target_precompile_headers(zkt_pch PRIVATE ${ZKT_PCH_HEADERS})
 
-# zkt_library(<name> <folder> [DEPS libs...]): one static library per
-# subsystem folder, built from every source below that folder.
-function(zkt_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+# zkt_library(<name> FOLDERS folders... [EXCLUDE files...] [DEPS libs...]): one
+# static library per floor, built from every source below its folders but the
+# excluded ones (paths from the project's root).
+function(zkt_library name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+  set(sources)
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${PROJECT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_precompile_headers(${name} REUSE_FROM zkt_pch)
   else()
-    # A subsystem that so far only declares headers.
+    # A floor of headers only.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})

@@ -53,16 +53,6 @@ LIBRARY_FLOORS = {
     "zkt_app": 1,
     "zkt_facets": 2,
     "zkt_battle": 3,
-    "zkt_definitions": 3,
-    "zkt_config": 3,
-    "zkt_world": 3,
-    "zkt_maploader": 3,
-    "zkt_items": 3,
-    "zkt_soldiers": 3,
-    "zkt_factions": 3,
-    "zkt_ai": 3,
-    "zkt_network": 3,
-    "zkt_progression": 3,
     "zkt_metagame": 4,
     "zkt_game": 5,
 }
@@ -170,7 +160,7 @@ def cmake_libraries():
     """Each product library with the product libraries it links."""
     libraries = {}
     call = re.compile(r"(zkt_library|target_link_libraries)\s*\(([^)]*)\)", re.S)
-    for top in PRODUCT_DIRS:
+    for top in PRODUCT_DIRS + [""]:
         path = os.path.join(ROOT, top, "CMakeLists.txt")
         if not os.path.exists(path):
             continue
