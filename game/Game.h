@@ -36,86 +36,23 @@
 #include <utility>
 #include <vector>
 
-class AiSystem;
 class Bullet;
-struct BuildingMaterial;
-class SoundTable;
-class TiXmlDocument;
-class TiXmlElement;
-class BulletSpec;
-class CallSpec;
-class CharacterAiSpec;
-class CarryItem;
-class CarryItemSpec;
-class Character;
 class ChatLog;
-class Crosshair;
-class Faction;
 class Fog;
 class FreeItem;
-class GameInput;
-class GameInputHandler;
-class GovernArea;
-class Grenade;
-class GrenadeSpec;
-class Interaction;
-class ItemSpecification;
-struct CharacterStateModifier;
-struct ItemModifiers;
-struct ItemKey;
-class Journal;
-class MeshTemplate;
-class ModelBlueprint;
-class Person;
-class PickupId;
-class Platform;
 class ProjectileSpec;
-struct Placement;
-class ProfileManager;
-class RoadNetwork;
 class ServerListClient;
-class Settings;
-class SoldierGroup;
-class SpawnPoint;
-class SquadConfig;
-struct SightParams;
-class StaticObject;
-class StaticObjectSpec;
-class StatsCounterConfig;
 struct SaveGameHeader;
-class TeamInfo;
-class TrenchLine;
-struct VehicleTask;
-struct TreeConfig;
-class Vehicle;
-class VehicleSpec;
-class WallConfig;
-class VisualItemSpec;
-class Weapon;
-class WeaponSpec;
 class VirtualCharacter;
-class World;
-class WorldBlock;
-class WorldSituation;
 
-namespace Aural {
-class ManagerInterface;
-}
 namespace Commands {
 class GameControl;
 }
 namespace Network {
 class Client;
-class Host;
-}
-namespace Verlet {
-class ParticleSystem;
 }
 namespace Visual {
-class EffectSystemInterface;
 class GeneratorInterface;
-class HudInterface;
-class ManagerInterface;
 class Object;
 }  // namespace Visual
 
@@ -170,9 +107,7 @@ public:
     const std::vector<std::string>& getPackages() const override { return packages; }
     void setWorkshopItems(const std::vector<uint64_t>& ids) override;
     const std::vector<uint64_t>& getWorkshopItems() const override { return workshopItems; }
-    // Takes ownership; init runs the call once at its end and deletes it.
     void setPendingCall(Call* call) override;
-    // An empty folder, or one without objects.svg, selects the default map.
     void setMapResourceLocation(const std::string& location) override;
     const std::string& getMapResourceLocation() const override { return mapResourceLocation; }
     void setCustomMapConfig(const std::string& text) override;
