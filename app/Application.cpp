@@ -50,8 +50,8 @@ Application::~Application() {
     if (mMetaGameConnection) {
         mMetaGameConnection->sendUserQuitEvent(false);
         mMetaGameConnection->close();
-        mMetaGameConnection.reset();
         mMetaGameInterface = nullptr;
+        mMetaGameConnection.reset();
     }
     // A change requested but never applied still owns its call.
     delete mPendingModeChange.completionCall;
@@ -253,9 +253,9 @@ void Application::applyModeChange() {
     prepareModeChange(mIntro.get(), nullptr);
     setActiveMode(mIntro.get());
 
-    mGame.reset();
     if (!mGameFactory)
         throw TextException("no game factory installed for the mode change");
+    mGame.reset();
     mGame = mGameFactory(this);
     mGame->setWorkshopItems(pending.workshopItems);
     mGame->setMapResourceLocation(pending.mapLocation);

@@ -1,8 +1,8 @@
 #include "app/HeadlessIntro.h"
 
 #include "app/Console.h"
-#include "core/Log.h"
 #include "app/GameMode.h"
+#include "core/Log.h"
 
 HeadlessIntro::HeadlessIntro(Application* application) : ApplicationMode(application) {}
 

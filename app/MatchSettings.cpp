@@ -48,9 +48,7 @@ std::vector<int32_t> readBaseIds(const TiXmlElement& faction, const BaseKeys* ba
         int32_t id = -1;
         readIntAttribute(base, "id", id);
         if (!key.empty() && baseKeys) {
-            const int32_t found = baseKeys->findBaseIdByKey(key);
-            if (found >= 0)
-                id = found;
+            baseKeys->findBaseIdByKey(key, id);
         }
         if (id < 0) {
             log("WARNING, base not found with key " + key);

@@ -19,8 +19,9 @@ enum BaseCaptureSystem : int32_t {
 // letter case.
 class BaseKeys {
 public:
-    // -1 when no base has the key.
-    virtual int32_t findBaseIdByKey(const std::string& key) const = 0;
+    // The id of the base with the key; false, and id untouched, when none
+    // has it.
+    virtual bool findBaseIdByKey(const std::string& key, int32_t& id) const = 0;
 
 protected:
     ~BaseKeys() = default;

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/ControlMap.h"
 #include "app/Crosshair.h"
+#include "app/GameMode.h"
 #include "app/headless/AuralManagerInterface.h"
 #include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualHudInterface.h"
@@ -11,7 +12,6 @@
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "app/GameMode.h"
 
 #include <tinyxml.h>
 

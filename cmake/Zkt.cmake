@@ -12,11 +12,15 @@ add_library(zkt_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/zkt_pch.cpp)
 target_link_libraries(zkt_pch PRIVATE PkgConfig::OGRE PkgConfig::TINYXML Threads::Threads)
 target_precompile_headers(zkt_pch PRIVATE ${ZKT_PCH_HEADERS})
 
-# zkt_library(<name> FOLDERS folders... [EXCLUDE files...] [DEPS libs...]): one
-# static library per floor, built from every source below its folders but the
-# excluded ones (paths from the project's root).
+# zkt_library(<name> FOLDERS folders... [EXCLUDE files or folders...] [DEPS libs...]):
+# one static library per floor, built from every source below its folders but
+# the excluded ones (paths from the project's root).
 function(zkt_library name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_FOLDERS)
+    message(FATAL_ERROR "zkt_library(${name}): FOLDERS first, then EXCLUDE and DEPS; "
+                        "not understood: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   set(sources)
   foreach(folder ${ARG_FOLDERS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
@@ -24,6 +28,7 @@ function(zkt_library name)
   endforeach()
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources "${PROJECT_SOURCE_DIR}/${excluded}")
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${excluded}/")
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})

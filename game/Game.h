@@ -739,7 +739,7 @@ public:
     GovernArea* findNearestForeignBase(const WorldBlock* block, int32_t factionId) const override;
     // Owner -1 finds the unowned bases.
     GovernArea* findNearestBaseOwnedBy(const WorldBlock* block, int32_t ownerId) const;
-    int32_t findBaseIdByKey(const std::string& key) const override;
+    bool findBaseIdByKey(const std::string& key, int32_t& id) const override;
     bool findNearestForeignBasePosition(const WorldBlock* block, int32_t factionId,
                                         Ogre::Vector3& position) const override;
     const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }

@@ -323,14 +323,16 @@ void Game::divideBases() {
     }
 }
 
-int32_t Game::findBaseIdByKey(const std::string& key) const {
+bool Game::findBaseIdByKey(const std::string& key, int32_t& id) const {
     std::string wanted = key;
     Ogre::StringUtil::toLowerCase(wanted);
     for (const GovernArea* area : governAreas) {
         std::string areaKey = area->getKey();
         Ogre::StringUtil::toLowerCase(areaKey);
-        if (areaKey == wanted)
-            return area->getId();
+        if (areaKey == wanted) {
+            id = area->getId();
+            return true;
+        }
     }
-    return -1;
+    return false;
 }

@@ -2,9 +2,9 @@
 
 #include "app/Application.h"
 #include "app/Call.h"
-#include "app/GameMode.h"
 #include "app/ChatLog.h"
 #include "app/ClientSettings.h"
+#include "app/GameMode.h"
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
 #include "app/headless/AuralManagerInterface.h"

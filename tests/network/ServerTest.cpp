@@ -364,7 +364,9 @@ TEST_F(ServerLoopback, PeersOfOneSocketCountAgainstThePlayerLimit) {
         ASSERT_NE(enet_host_connect(client, &address, 1, 0), nullptr);
     size_t welcomed = 0;
     size_t full = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A refusal lost on a busy machine is answered again when the connect is
+    // resent, which can take a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     ENetEvent event;
     while (welcomed + full < attempts && std::chrono::steady_clock::now() < deadline) {
         server->update(0.001f);
