@@ -14,8 +14,10 @@ void ProfilingTimer::begin() {
     // A section measured before start() counts nothing rather than crash.
     if (!mTimer)
         return;
+    // The reset puts the CPU clock at zero: the section starts there, with
+    // no second read of the clock (each read is a system call).
     mTimer->reset();
-    mStartTime = static_cast<float>(mTimer->getMillisecondsCPU());
+    mStartTime = 0.0f;
 }
 
 void ProfilingTimer::end() {

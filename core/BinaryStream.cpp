@@ -53,6 +53,24 @@ const size_t STRING_PIECE = 64 * 1024;
 
 }  // namespace
 
+StringOutput::StringOutput() : std::ostream(nullptr) { rdbuf(&mBuffer); }
+
+void StringOutput::reset() {
+    mBuffer.text.clear();
+    clear();
+}
+
+StringOutput::Buffer::int_type StringOutput::Buffer::overflow(int_type c) {
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+        text.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+}
+
+std::streamsize StringOutput::Buffer::xsputn(const char* s, std::streamsize n) {
+    text.append(s, size_t(n));
+    return n;
+}
+
 void writeFloat(std::ostream& out, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);

@@ -19,6 +19,27 @@
 // bytes missing at its end read as zero and the stream keeps its failure state
 // for the caller to test after a record.
 
+// An output stream that writes into a string it keeps: reset() empties the
+// string and keeps its room, so that a payload built every step allocates
+// nothing once the string has grown to its size.
+class StringOutput : public std::ostream {
+public:
+    StringOutput();
+    StringOutput(const StringOutput&) = delete;
+    StringOutput& operator=(const StringOutput&) = delete;
+
+    void reset();
+    const std::string& bytes() const { return mBuffer.text; }
+
+private:
+    struct Buffer : std::streambuf {
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+        std::string text;
+    };
+    Buffer mBuffer;
+};
+
 void writeFloat(std::ostream& out, float value);
 void writeInt32(std::ostream& out, int32_t value);
 void writeUnsigned(std::ostream& out, uint32_t value);

@@ -96,13 +96,90 @@ void cacheResolverSpace(NetworkResolver& resolver) {
     resolver.inverseTransform = transform.inverse();
 }
 
+// Game::testGroundConnection with the static objects near the origin's
+// block already gathered.
+bool testGroundStep(const Game& game, const Ogre::Vector3& origin, const Ogre::Vector3& step,
+                    const std::vector<StaticObject*>& near, float& extraCost, int32_t& direction) {
+    extraCost = 0.0f;
+    direction = NAV_BOTH_WAYS;
+    const Ogre::Vector3 destination = origin + step;
+    const float height = game.getGroundHeightWithObject(destination, nullptr, nullptr);
+    const Ogre::Vector3 flatOrigin(origin.x, 0.0f, origin.z);
+    const Ogre::Vector3 flatDestination(destination.x, 0.0f, destination.z);
+    const Ogre::Vector3 margin(WALL_END_MARGIN, 0.0f, WALL_END_MARGIN);
+    bool blocked = false;
+    for (const StaticObject* object : near) {
+        if (!object->isIntact() || object->getShapeType() != StaticObject::SHAPE_BOX)
+            continue;
+        const TrenchLine* line = object->getTrenchLine();
+        if (object->isWalkable() && !line)
+            continue;
+        const Ogre::AxisAlignedBox& box = object->getLocalBox();
+        const Ogre::AxisAlignedBox widened(box.getMinimum() - margin, box.getMaximum() + margin);
+        float crossing = 0.0f;
+        if (!segmentCrossesBoxPlane(flatOrigin, flatDestination, widened, object->getInverseTransform(), crossing))
+            continue;
+        if (!line || !line->isClimbable() || line->isContour()) {
+            blocked = true;
+            break;
+        }
+        const float top = (object->getTransform() * Ogre::Vector3(0.0f, box.getMaximum().y, 0.0f)).y;
+        const bool fromDestination = top - height < CLIMB_LIMIT;
+        const bool fromOrigin = top - origin.y < CLIMB_LIMIT;
+        int32_t code;
+        if (fromDestination && fromOrigin) {
+            code = NAV_BOTH_WAYS;
+        } else if (fromDestination) {
+            code = NAV_TO_GIVEN;
+        } else if (fromOrigin) {
+            code = NAV_FROM_GIVEN;
+        } else {
+            blocked = true;
+            break;
+        }
+        if (direction == NAV_BOTH_WAYS) {
+            direction = code;
+            extraCost = CLIMB_COST;
+        } else if (code != direction) {
+            log("WARNING, tricky case in ground network resolving with several differently climbable walls, "
+                "neglected");
+            blocked = true;
+            break;
+        }
+    }
+    if (direction == NAV_BOTH_WAYS && extraCost <= 0.0f && origin.y < game.getWaterLevel(origin) &&
+        height < game.getWaterLevel(destination))
+        extraCost = WADE_COST;
+    return !blocked;
+}
+
+// The static objects near a block, gathered once for the run of grid steps
+// that start in it.
+class StepObstacles {
+public:
+    const std::vector<StaticObject*>& near(const Game& game, const Ogre::Vector3& origin) {
+        WorldBlock* block = game.getBlockAt(origin);
+        if (!mGathered || block != mBlock) {
+            game.getStaticObjectsNearBlock(block, mNear, false, false, true, false);
+            mBlock = block;
+            mGathered = true;
+        }
+        return mNear;
+    }
+
+private:
+    const WorldBlock* mBlock = nullptr;
+    bool mGathered = false;
+    std::vector<StaticObject*> mNear;
+};
+
 // Tests the step and connects the cell's node with the given node when it
 // can be taken.
-void linkGroundStep(const Game& game, RoadNetwork& network, NavGrid& grid, const Ogre::Vector3& origin,
-                    const Ogre::Vector3& step, int32_t cell, int32_t node, float length) {
+void linkGroundStep(const Game& game, StepObstacles& obstacles, RoadNetwork& network, NavGrid& grid,
+                    const Ogre::Vector3& origin, const Ogre::Vector3& step, int32_t cell, int32_t node, float length) {
     float extraCost = 0.0f;
     int32_t direction = NAV_BOTH_WAYS;
-    if (game.testGroundConnection(origin, step, extraCost, direction))
+    if (testGroundStep(game, origin, step, obstacles.near(game, origin), extraCost, direction))
         connectGridCells(grid, cell, network, node, length, extraCost, direction);
 }
 
@@ -114,6 +191,8 @@ void buildGroundGrid(const Game& game, const NetworkResolver& resolver, RoadNetw
     const Ogre::Vector3 up = orientation * Ogre::Vector3(0.0f, 0.0f, -s);
     const Ogre::Vector3 left = orientation * Ogre::Vector3(-s, 0.0f, 0.0f);
     const Ogre::Vector3 upLeft = orientation * Ogre::Vector3(-s, 0.0f, -s);
+    StepObstacles obstacles;
+    grid.cells.reserve(rows * columns);
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < columns; ++c) {
             Ogre::Vector3 point = orientation * Ogre::Vector3(float(c) * s - resolver.size.x * 0.5f, 0.0f,
@@ -133,16 +212,17 @@ void buildGroundGrid(const Game& game, const NetworkResolver& resolver, RoadNetw
             const int32_t cell = r * columns + c;
             grid.cells[cell] = node;
             if (r > 0)
-                linkGroundStep(game, network, grid, point, up, cell - columns, node, s);
+                linkGroundStep(game, obstacles, network, grid, point, up, cell - columns, node, s);
             if (c > 0)
-                linkGroundStep(game, network, grid, point, left, cell - 1, node, s);
+                linkGroundStep(game, obstacles, network, grid, point, left, cell - 1, node, s);
             if (r > 0 && c > 0) {
-                linkGroundStep(game, network, grid, point, upLeft, cell - columns - 1, node, diagonal);
+                linkGroundStep(game, obstacles, network, grid, point, upLeft, cell - columns - 1, node, diagonal);
                 const int32_t leftNode = grid.nodeAt(cell - 1);
                 if (leftNode >= 0 && grid.nodeAt(cell - columns) >= 0) {
                     const Ogre::Vector3 from = network.getNode(leftNode).position;
                     const Ogre::Vector3 to = network.getNode(grid.nodeAt(cell - columns)).position;
-                    linkGroundStep(game, network, grid, from, flatStep(from, to), cell - columns, leftNode, diagonal);
+                    linkGroundStep(game, obstacles, network, grid, from, flatStep(from, to), cell - columns, leftNode,
+                                   diagonal);
                 }
             }
         }
@@ -192,6 +272,7 @@ void Game::generateWaterNavMap() {
     const float size = world->getSize();
     const int32_t n = int32_t(std::floor(size / WATER_GRID_STEP));
     NavGrid grid;
+    grid.cells.reserve(n * n);
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t j = 0; j < n; ++j) {
             Ogre::Vector3 point(float(j) * WATER_GRID_STEP, 0.0f, float(i) * WATER_GRID_STEP);
@@ -304,57 +385,7 @@ bool Game::isPointOutsideObjects(const Ogre::Vector3& point) const {
 
 bool Game::testGroundConnection(const Ogre::Vector3& origin, const Ogre::Vector3& step, float& extraCost,
                                 int32_t& direction) const {
-    extraCost = 0.0f;
-    direction = NAV_BOTH_WAYS;
-    const Ogre::Vector3 destination = origin + step;
-    const float height = getGroundHeightWithObject(destination, nullptr, nullptr);
-    const Ogre::Vector3 flatOrigin(origin.x, 0.0f, origin.z);
-    const Ogre::Vector3 flatDestination(destination.x, 0.0f, destination.z);
     std::vector<StaticObject*> near;
     getStaticObjectsNearBlock(getBlockAt(origin), near, false, false, true, false);
-    const Ogre::Vector3 margin(WALL_END_MARGIN, 0.0f, WALL_END_MARGIN);
-    bool blocked = false;
-    for (const StaticObject* object : near) {
-        if (!object->isIntact() || object->getShapeType() != StaticObject::SHAPE_BOX)
-            continue;
-        const TrenchLine* line = object->getTrenchLine();
-        if (object->isWalkable() && !line)
-            continue;
-        const Ogre::AxisAlignedBox& box = object->getLocalBox();
-        const Ogre::AxisAlignedBox widened(box.getMinimum() - margin, box.getMaximum() + margin);
-        float crossing = 0.0f;
-        if (!segmentCrossesBoxPlane(flatOrigin, flatDestination, widened, object->getInverseTransform(), crossing))
-            continue;
-        if (!line || !line->isClimbable() || line->isContour()) {
-            blocked = true;
-            break;
-        }
-        const float top = (object->getTransform() * Ogre::Vector3(0.0f, box.getMaximum().y, 0.0f)).y;
-        const bool fromDestination = top - height < CLIMB_LIMIT;
-        const bool fromOrigin = top - origin.y < CLIMB_LIMIT;
-        int32_t code;
-        if (fromDestination && fromOrigin) {
-            code = NAV_BOTH_WAYS;
-        } else if (fromDestination) {
-            code = NAV_TO_GIVEN;
-        } else if (fromOrigin) {
-            code = NAV_FROM_GIVEN;
-        } else {
-            blocked = true;
-            break;
-        }
-        if (direction == NAV_BOTH_WAYS) {
-            direction = code;
-            extraCost = CLIMB_COST;
-        } else if (code != direction) {
-            log("WARNING, tricky case in ground network resolving with several differently climbable walls, "
-                "neglected");
-            blocked = true;
-            break;
-        }
-    }
-    if (direction == NAV_BOTH_WAYS && extraCost <= 0.0f && origin.y < getWaterLevel(origin) &&
-        height < getWaterLevel(destination))
-        extraCost = WADE_COST;
-    return !blocked;
+    return testGroundStep(*this, origin, step, near, extraCost, direction);
 }

@@ -28,6 +28,8 @@ const size_t NAT_HELPER_COUNT = 2;
 const float TRAFFIC_PERIOD = 2.0f;
 // The kind of the whole object update, whose schedule paces requests.
 const int32_t UPDATE_KIND_OBJECTS = 0;
+// Larger payloads are not kept for sending again.
+const size_t SHARED_PAYLOAD_LIMIT = 16 * 1024;
 
 // Bytes the peer has in ENet's hands: waiting to go, or sent reliably and
 // not yet acknowledged.
@@ -66,6 +68,7 @@ void Host::setNatHelperHosts(const std::vector<std::string>& names) {
 }
 
 Host::~Host() {
+    releaseSharedPacket();
     disconnectAll(DISCONNECT_NORMAL);
     peers.clear();
     if (enetHost)
@@ -139,31 +142,59 @@ int Host::service() {
 }
 
 int Host::sendPacket(Packet& packet, int32_t peerIndex) {
+    const std::string payload = packet.stream.str();
+    return sendPayload(payload.data(), payload.size(), peerIndex);
+}
+
+int Host::sendPayload(const char* bytes, size_t length, int32_t peerIndex) {
     if (peers.empty() || !enetHost)
         return 0;
     if (peerIndex >= 0 && (size_t(peerIndex) >= peers.size() || !peers[size_t(peerIndex)] ||
                            sendingOf(size_t(peerIndex)).overBudget))
         return 0;
-    size_t size = 0;
-    ENetPacket* encoded = encodePacket(packet, size);
-    bool queued = false;
+    ENetPacket* encoded = sharedPacket(bytes, length);
+    if (!encoded)
+        return 0;
+    const size_t size = encoded->dataLength;
     for (size_t i = 0; i < peers.size(); ++i) {
         if (!peers[i] || (peerIndex >= 0 && i != size_t(peerIndex)))
             continue;
         PeerSending& record = sendingOf(i);
         if (record.overBudget)
             continue;
-        if (enet_peer_send(peers[i], 0, encoded) == 0)
-            queued = true;
+        enet_peer_send(peers[i], 0, encoded);
         traffic[i].bytesOut += uint32_t(size);
         if (outgoingBudget > 0 && queuedBytes(peers[i]) > outgoingBudget)
             record.overBudget = true;
     }
-    // ENet frees a queued packet once every peer sent it; one nobody took
-    // is ours to free.
-    if (!queued)
-        enet_packet_destroy(encoded);
+    // A large payload is seldom sent again: it is not kept.
+    if (length > SHARED_PAYLOAD_LIMIT)
+        releaseSharedPacket();
     return 0;
+}
+
+ENetPacket* Host::sharedPacket(const char* bytes, size_t length) {
+    if (sharedEnvelope && length == sharedPayload.size() && std::equal(bytes, bytes + length, sharedPayload.data()))
+        return sharedEnvelope;
+    releaseSharedPacket();
+    const std::string& envelope = envelopes.encode(bytes, length);
+    sharedEnvelope = enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (!sharedEnvelope)
+        return nullptr;
+    // ENet frees a packet once no peer holds it any more: the host's own
+    // reference keeps it for the next send.
+    ++sharedEnvelope->referenceCount;
+    sharedPayload.assign(bytes, length);
+    return sharedEnvelope;
+}
+
+void Host::releaseSharedPacket() {
+    if (!sharedEnvelope)
+        return;
+    if (--sharedEnvelope->referenceCount == 0)
+        enet_packet_destroy(sharedEnvelope);
+    sharedEnvelope = nullptr;
+    sharedPayload.clear();
 }
 
 void Host::flush() {
@@ -195,9 +226,9 @@ int Host::sendPacketTo(Packet& packet, ENetPeer* peer) {
     return 0;
 }
 
-ENetPacket* Host::encodePacket(Packet& packet, size_t& size) const {
+ENetPacket* Host::encodePacket(Packet& packet, size_t& size) {
     const std::string payload = packet.stream.str();
-    const std::string envelope = compressPayload(payload.data(), payload.size());
+    const std::string& envelope = envelopes.encode(payload.data(), payload.size());
     size = envelope.size();
     return enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineLimiter.h"
+#include "network/Packet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,6 @@ struct _ENetPacket;
 struct _ENetPeer;
 
 namespace Network {
-
-class Packet;
 
 // The number sent with every disconnect of the game protocol.
 enum DisconnectReason : uint32_t {
@@ -118,6 +117,10 @@ public:
     // a negative index; encoded once, counted per peer, queued until the
     // frame's flush. A peer over its outgoing budget gets nothing more.
     int sendPacket(Packet& packet, int32_t peerIndex);
+    // The same for a payload's bytes. A payload sent again unchanged (the
+    // same events to many peers, or the same quiet update again) takes the
+    // envelope it had: it is encoded once.
+    int sendPayload(const char* bytes, size_t length, int32_t peerIndex);
     // Once per network frame: drops the peers whose outgoing queue passed
     // the budget, reports the lines held back from peers, and sends what is
     // queued.
@@ -126,7 +129,7 @@ public:
     int sendPacketTo(Packet& packet, _ENetPeer* peer);
     // A reliable ENet packet holding the packet's envelope; size receives
     // the envelope's size.
-    _ENetPacket* encodePacket(Packet& packet, size_t& size) const;
+    _ENetPacket* encodePacket(Packet& packet, size_t& size);
     // Null for an envelope that fails a check; the caller deletes the packet.
     Packet* decodePacket(const unsigned char* data, size_t size) const;
     // A RECEIVE event: counts, decodes and hands on the packet; releases the
@@ -207,6 +210,12 @@ protected:
     virtual void onMalformedPacket(int32_t peerIndex) { (void)peerIndex; }
     // The sending record of a slot.
     PeerSending& sendingOf(size_t peerIndex);
+    // The ENet packet of the payload's envelope, the last one again when
+    // the payload is the last one's; the host holds a reference of its own
+    // to it until another payload takes its place. Null when ENet has no
+    // room for a packet.
+    _ENetPacket* sharedPacket(const char* bytes, size_t length);
+    void releaseSharedPacket();
 
     uint32_t lastDisconnectReason = DISCONNECT_NORMAL;
     GameServices* game = nullptr;
@@ -224,6 +233,10 @@ protected:
     std::vector<PeerSending> sending;
     // The lines each peer slot's messages cause.
     LineLimiter peerLines;
+    EnvelopeEncoder envelopes;
+    // The last payload sent and its packet.
+    std::string sharedPayload;
+    _ENetPacket* sharedEnvelope = nullptr;
 };
 
 }  // namespace Network

@@ -125,11 +125,17 @@ Interaction::Interaction(GameServices* game) : mGame(game) {
     mBlockStreams.reserve(blocks);
     for (size_t i = 0; i < blocks; ++i)
         mBlockStreams.push_back(std::make_unique<std::ostringstream>());
+    mBlockStreamHandedOut.assign(blocks, false);
+    mHandedOutBlockStreams.reserve(blocks);
 }
 
 std::ostringstream& Interaction::getBlockStream(int32_t index) {
     if (index < 0 || size_t(index) >= mBlockStreams.size())
         return mFallbackStream;
+    if (!mBlockStreamHandedOut[size_t(index)]) {
+        mBlockStreamHandedOut[size_t(index)] = true;
+        mHandedOutBlockStreams.push_back(index);
+    }
     return *mBlockStreams[size_t(index)];
 }
 
@@ -142,8 +148,11 @@ std::ostringstream& Interaction::getPeerStream(int32_t machineId) {
 
 void Interaction::clearStreams() {
     mGlobalStream.str(std::string());
-    for (auto& stream : mBlockStreams)
-        stream->str(std::string());
+    for (int32_t index : mHandedOutBlockStreams) {
+        mBlockStreams[size_t(index)]->str(std::string());
+        mBlockStreamHandedOut[size_t(index)] = false;
+    }
+    mHandedOutBlockStreams.clear();
     for (auto& entry : mPeerStreams)
         entry.second->str(std::string());
     mFallbackStream.str(std::string());

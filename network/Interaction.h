@@ -349,6 +349,10 @@ private:
     bool mRecording = false;
     std::ostringstream mGlobalStream;
     std::vector<std::unique_ptr<std::ostringstream>> mBlockStreams;
+    // Only a block stream handed out since the last clear can hold events:
+    // an idle battle's clear touches none of them.
+    std::vector<bool> mBlockStreamHandedOut;
+    std::vector<int32_t> mHandedOutBlockStreams;
     std::map<int32_t, std::unique_ptr<std::ostringstream>> mPeerStreams;
     std::ostringstream mFallbackStream;
 };

@@ -10,17 +10,46 @@ const size_t LENGTH_FIELD = 4;
 
 }  // namespace
 
-std::string compressPayload(const char* bytes, size_t length) {
-    uLongf compressedSize = compressBound(uLong(length));
-    std::string envelope(LENGTH_FIELD + compressedSize, '\0');
-    uint32_t declared = uint32_t(length);
+EnvelopeEncoder::EnvelopeEncoder() : mStream(new z_stream_s()) {
+    // compress2's parameters: the envelope's bytes are compress2's.
+    mReady = deflateInit(mStream.get(), ENVELOPE_COMPRESSION_LEVEL) == Z_OK;
+}
+
+EnvelopeEncoder::~EnvelopeEncoder() {
+    if (mReady)
+        deflateEnd(mStream.get());
+}
+
+const std::string& EnvelopeEncoder::encode(const char* bytes, size_t length) {
+    const uLong bound = compressBound(uLong(length));
+    mEnvelope.resize(LENGTH_FIELD + bound);
+    const uint32_t declared = uint32_t(length);
     for (size_t i = 0; i < LENGTH_FIELD; ++i)
-        envelope[i] = char((declared >> (8 * i)) & 0xFF);
-    // The buffer is compressBound's size, which compress2 always fits.
-    compress2(reinterpret_cast<Bytef*>(&envelope[LENGTH_FIELD]), &compressedSize,
-              reinterpret_cast<const Bytef*>(bytes), uLong(length), ENVELOPE_COMPRESSION_LEVEL);
-    envelope.resize(LENGTH_FIELD + compressedSize);
-    return envelope;
+        mEnvelope[i] = char((declared >> (8 * i)) & 0xFF);
+    size_t written = 0;
+    if (mReady && deflateReset(mStream.get()) == Z_OK) {
+        z_stream& stream = *mStream;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        stream.avail_in = uInt(length);
+        stream.next_out = reinterpret_cast<Bytef*>(&mEnvelope[LENGTH_FIELD]);
+        stream.avail_out = uInt(bound);
+        // The buffer is compressBound's size, which one finishing call always
+        // fills no further than.
+        deflate(&stream, Z_FINISH);
+        written = size_t(stream.total_out);
+    } else {
+        uLongf compressedSize = bound;
+        compress2(reinterpret_cast<Bytef*>(&mEnvelope[LENGTH_FIELD]), &compressedSize,
+                  reinterpret_cast<const Bytef*>(bytes), uLong(length), ENVELOPE_COMPRESSION_LEVEL);
+        written = size_t(compressedSize);
+    }
+    mEnvelope.resize(LENGTH_FIELD + written);
+    return mEnvelope;
+}
+
+std::string compressPayload(const char* bytes, size_t length) {
+    EnvelopeEncoder encoder;
+    return encoder.encode(bytes, length);
 }
 
 size_t envelopeBound(uint32_t length) { return LENGTH_FIELD + compressBound(uLong(length)); }

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
+
+struct z_stream_s;
 
 namespace Network {
 
@@ -44,6 +47,25 @@ public:
     Packet& operator=(const Packet&) = delete;
 
     std::stringstream stream;
+};
+
+// Writes envelopes with one deflate state that it keeps: each envelope
+// resets the state rather than building it anew, and comes out byte for
+// byte as a fresh state writes it. The envelope's buffer is kept as well.
+class EnvelopeEncoder {
+public:
+    EnvelopeEncoder();
+    ~EnvelopeEncoder();
+    EnvelopeEncoder(const EnvelopeEncoder&) = delete;
+    EnvelopeEncoder& operator=(const EnvelopeEncoder&) = delete;
+
+    // The envelope of the payload; valid until the next call.
+    const std::string& encode(const char* bytes, size_t length);
+
+private:
+    std::unique_ptr<z_stream_s> mStream;
+    bool mReady = false;
+    std::string mEnvelope;
 };
 
 // The envelope of a payload: its length (uint32, little-endian) and the

@@ -594,6 +594,8 @@ void Server::sendInteractionStreams() {
         return;
     const std::vector<UserInitData>& users = game->getUserInitData();
     const std::vector<Character*>& userCharacters = game->getUserCharacters();
+    // Every peer's message carries the global events: they are read once.
+    globalEvents = interaction->getGlobalStream().str();
     for (size_t k = 0; k < peers.size(); ++k) {
         const size_t machine = k + 1;
         // Every joined machine gets the global events and its own, also
@@ -612,8 +614,8 @@ void Server::sendInteractionStreams() {
             block->getGridIndex(column, row);
             game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
         }
-        Packet packet;
-        std::ostream& out = packet.stream;
+        StringOutput& out = streamsPayload;
+        out.reset();
         writeInt32(out, MESSAGE_INTERACTION_STREAMS);
         const int32_t blocks = std::max(0, lastRow - firstRow + 1) * std::max(0, lastColumn - firstColumn + 1);
         writeInt32(out, blocks + 2);
@@ -621,9 +623,9 @@ void Server::sendInteractionStreams() {
             for (int32_t c = firstColumn; c <= lastColumn; ++c)
                 writeString(out, interaction->getBlockStream(game->getBlockIndexOf(c, r)).str(), true);
         }
-        writeString(out, interaction->getGlobalStream().str(), true);
+        writeString(out, globalEvents, true);
         writeString(out, interaction->getPeerStream(int32_t(machine)).str(), true);
-        sendPacket(packet, int32_t(k));
+        sendPayload(out.bytes().data(), out.bytes().size(), int32_t(k));
     }
     interaction->clearStreams();
 }

@@ -2,6 +2,7 @@
 
 #include "app/ServerSettings.h"
 #include "app/WaitingPeer.h"
+#include "core/BinaryStream.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
 #include "progression/ProfileServer.h"
@@ -162,6 +163,8 @@ private:
     // Reused by the per-step sends so they do not allocate.
     std::vector<Character*> nearCharacters;
     std::vector<Vehicle*> nearVehicles;
+    std::string globalEvents;
+    StringOutput streamsPayload;
 };
 
 }  // namespace Network

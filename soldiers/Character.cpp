@@ -520,10 +520,6 @@ void Character::touchStaticObject(StaticObject* object) {
         game->getInteraction()->resupplyCharacter(this, false);
 }
 
-Ogre::Vector3 Character::getPosition() const {
-    return body ? body->position() : placeWithoutBody;
-}
-
 Ogre::Vector3 Character::getPreviousPosition() const {
     return body ? body->oldPosition() : placeWithoutBody;
 }
@@ -542,20 +538,8 @@ Faction* Character::getFaction() const {
     return person ? person->getFactionObject() : nullptr;
 }
 
-int32_t Character::getFactionId() const {
-    return person ? person->getFactionId() : -1;
-}
-
 float Character::getAuthority() const {
     return person ? person->getAuthority() : 0.0f;
-}
-
-bool Character::isDead() const {
-    return person && person->isDead();
-}
-
-WorldBlock* Character::getWorldBlock() const {
-    return person ? person->getWorldBlock() : nullptr;
 }
 
 void Character::setWorldBlock(WorldBlock* block) {

@@ -5,10 +5,12 @@
 #include "app/headless/CameraController.h"
 #include "core/Handle.h"
 #include "core/physics/AnimationPlayer.h"
+#include "core/physics/ParticleSystem.h"
 #include "items/PickupId.h"
 #include "soldiers/ButtonState.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/CharacterController.h"
+#include "soldiers/Person.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreQuaternion.h>
@@ -180,7 +182,9 @@ public:
     void touchStaticObject(StaticObject* object);
     // Places the body without velocity.
     void setPosition(const Ogre::Vector3& position);
-    Ogre::Vector3 getPosition() const override;
+    // Final, and with its kin below defined here: the step reads them for
+    // every soldier many times over.
+    Ogre::Vector3 getPosition() const final { return body ? body->position() : placeWithoutBody; }
     Ogre::Vector3 getPreviousPosition() const;
     Ogre::Vector3 getVelocity() const override;
     const Ogre::Quaternion& getOrientation() const override { return orientation; }
@@ -207,10 +211,10 @@ public:
     uint64_t getCreationNumber() const { return creationNumber; }
     Faction* getFaction() const;
     // Faction, authority, death and block are the person's.
-    int32_t getFactionId() const;
+    int32_t getFactionId() const { return person ? person->getFactionId() : -1; }
     float getAuthority() const;
-    bool isDead() const;
-    WorldBlock* getWorldBlock() const;
+    bool isDead() const { return person && person->isDead(); }
+    WorldBlock* getWorldBlock() const { return person ? person->getWorldBlock() : nullptr; }
     void setWorldBlock(WorldBlock* block);
     // The machine id of the user who controls the character; -1 for AI.
     int32_t getPlayerId() const { return playerId; }

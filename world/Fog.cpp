@@ -80,6 +80,11 @@ void Fog::update(float dt) {
     mSources.erase(std::remove_if(mSources.begin(), mSources.end(),
                                   [](const FogSource& source) { return source.isExpired(); }),
                    mSources.end());
+    // Without sources every block is clear: once they are, the pass over
+    // them is skipped until a source comes.
+    if (mSources.empty() && mBlocksClear)
+        return;
+    mBlocksClear = mSources.empty();
     for (WorldBlock* block : mGame->getWorldBlocks()) {
         Ogre::Vector3 centre = block->getCenter();
         int32_t id = -1;

@@ -64,4 +64,6 @@ private:
     // A deque keeps the sources' pointers valid as specifications are added.
     std::deque<FogSpec> mSpecifications;
     std::vector<FogSource> mSources;
+    // The last update left every block without fog.
+    bool mBlocksClear = false;
 };

@@ -3,10 +3,25 @@
 #include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
 
-int32_t NavGrid::nodeAt(int32_t cell) const {
-    auto it = cells.find(cell);
-    return it == cells.end() ? -1 : it->second;
+#include <algorithm>
+
+int32_t& NavCells::operator[](int32_t cell) {
+    if (size_t(cell) >= mNodes.size())
+        mNodes.resize(size_t(cell) + 1, -1);
+    return mNodes[size_t(cell)];
 }
+
+void NavCells::erase(int32_t cell) {
+    if (cell >= 0 && size_t(cell) < mNodes.size())
+        mNodes[size_t(cell)] = -1;
+}
+
+void NavCells::reserve(int32_t cells) {
+    if (cells > 0)
+        mNodes.reserve(size_t(cells));
+}
+
+int32_t NavGrid::nodeAt(int32_t cell) const { return cells.at(cell); }
 
 void classifyWaterDepth(const GameServices& game, const Ogre::Vector3& point, bool& shallow, bool& deep) {
     if (point.y < game.getWaterLevel(point))
@@ -30,20 +45,28 @@ void connectGridCells(NavGrid& grid, int32_t cell, RoadNetwork& network, int32_t
     }
 }
 
-bool areNavGridCellsLinked(int32_t cellA, int32_t cellB, const NavGrid& grid, const RoadNetwork& network) {
-    const int32_t a = grid.nodeAt(cellA);
-    const int32_t b = grid.nodeAt(cellB);
-    if (a < 0 || b < 0)
-        return false;
-    const RoadNetwork::Graph& graph = network.getGraph();
-    auto listA = graph.find(a);
-    auto listB = graph.find(b);
-    return listA != graph.end() && listB != graph.end() && RoadNetwork::hasPlainConnection(listA->second, b) &&
-           RoadNetwork::hasPlainConnection(listB->second, a);
+namespace {
+
+// Nodes a and b, with their connection lists (null: none), are joined by
+// plain connections both ways.
+bool linkedBothWays(int32_t a, const RoadNetwork::ConnectionList* listA, int32_t b,
+                    const RoadNetwork::ConnectionList* listB) {
+    return a >= 0 && b >= 0 && listA && listB && RoadNetwork::hasPlainConnection(*listA, b) &&
+           RoadNetwork::hasPlainConnection(*listB, a);
 }
 
-bool isNavGridCellSurrounded(int32_t column, int32_t row, int32_t columns, int32_t step, const NavGrid& grid,
-                             const RoadNetwork& network) {
+const RoadNetwork::ConnectionList* connectionsOf(const RoadNetwork& network, int32_t node) {
+    if (node < 0)
+        return nullptr;
+    const RoadNetwork::Graph& graph = network.getGraph();
+    auto list = graph.find(node);
+    return list == graph.end() ? nullptr : &list->second;
+}
+
+// Whether linked(cell, neighbour) holds for each of the eight cells step
+// away around the cell.
+template <typename Linked>
+bool isSurrounded(int32_t column, int32_t row, int32_t columns, int32_t step, Linked linked) {
     // Up-left, up, up-right, left, right, down-left, down, down-right.
     static const int32_t AROUND[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     const int32_t cell = row * columns + column;
@@ -54,10 +77,50 @@ bool isNavGridCellSurrounded(int32_t column, int32_t row, int32_t columns, int32
         // rows outside the grid have no entries anyway.
         if (c < 0 || c >= columns)
             return false;
-        if (!areNavGridCellsLinked(cell, r * columns + c, grid, network))
+        if (!linked(cell, r * columns + c))
             return false;
     }
     return true;
+}
+
+// The grid's nodes with their connection lists, looked up once for a pass
+// that reads the network without changing it.
+class GridLinks {
+public:
+    GridLinks(const NavGrid& grid, const RoadNetwork& network, int32_t cellCount) : mGrid(grid) {
+        mLists.resize(size_t(std::max(cellCount, 0)));
+        for (size_t cell = 0; cell < mLists.size(); ++cell)
+            mLists[cell] = connectionsOf(network, grid.nodeAt(int32_t(cell)));
+    }
+
+    bool linked(int32_t cellA, int32_t cellB) const {
+        return linkedBothWays(mGrid.nodeAt(cellA), listOf(cellA), mGrid.nodeAt(cellB), listOf(cellB));
+    }
+
+private:
+    const RoadNetwork::ConnectionList* listOf(int32_t cell) const {
+        return cell >= 0 && size_t(cell) < mLists.size() ? mLists[size_t(cell)] : nullptr;
+    }
+
+    const NavGrid& mGrid;
+    std::vector<const RoadNetwork::ConnectionList*> mLists;
+};
+
+}  // namespace
+
+bool areNavGridCellsLinked(int32_t cellA, int32_t cellB, const NavGrid& grid, const RoadNetwork& network) {
+    const int32_t a = grid.nodeAt(cellA);
+    const int32_t b = grid.nodeAt(cellB);
+    if (a < 0 || b < 0)
+        return false;
+    return linkedBothWays(a, connectionsOf(network, a), b, connectionsOf(network, b));
+}
+
+bool isNavGridCellSurrounded(int32_t column, int32_t row, int32_t columns, int32_t step, const NavGrid& grid,
+                             const RoadNetwork& network) {
+    return isSurrounded(column, row, columns, step, [&](int32_t a, int32_t b) {
+        return areNavGridCellsLinked(a, b, grid, network);
+    });
 }
 
 void removeNavGridNode(RoadNetwork& network, NavGrid& grid, int32_t column, int32_t row, int32_t columns) {
@@ -92,14 +155,19 @@ void simplifyNavGrid(RoadNetwork& network, NavGrid& grid, int32_t rows, int32_t 
         return;
     const int32_t offset = step % 2;
     std::vector<std::pair<int32_t, int32_t>> centres;
-    for (int32_t r = offset; r < rows; r += 2 * step) {
-        for (int32_t c = offset; c < columns; c += 2 * step) {
-            if (isNavGridCellSurrounded(c, r, columns, step, grid, network) &&
-                isNavGridCellSurrounded(c - step, r, columns, step, grid, network) &&
-                isNavGridCellSurrounded(c + step, r, columns, step, grid, network) &&
-                isNavGridCellSurrounded(c, r - step, columns, step, grid, network) &&
-                isNavGridCellSurrounded(c, r + step, columns, step, grid, network))
-                centres.emplace_back(c, r);
+    {
+        // The centres are all chosen before the network changes.
+        const GridLinks links(grid, network, rows * columns);
+        const auto surrounded = [&](int32_t column, int32_t row) {
+            return isSurrounded(column, row, columns, step,
+                                [&](int32_t a, int32_t b) { return links.linked(a, b); });
+        };
+        for (int32_t r = offset; r < rows; r += 2 * step) {
+            for (int32_t c = offset; c < columns; c += 2 * step) {
+                if (surrounded(c, r) && surrounded(c - step, r) && surrounded(c + step, r) &&
+                    surrounded(c, r - step) && surrounded(c, r + step))
+                    centres.emplace_back(c, r);
+            }
         }
     }
     for (const auto& centre : centres) {

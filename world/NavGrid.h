@@ -3,18 +3,36 @@
 #include <OgreVector.h>
 
 #include <cstdint>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
 class GameServices;
 class RoadNetwork;
 
+// The node of each cell of a grid, looked up by the cell's number (never
+// negative); -1 for a cell without a node. Grows as cells get their nodes.
+class NavCells {
+public:
+    // The cell's node, to be set; a cell without one reads -1.
+    int32_t& operator[](int32_t cell);
+    // 1 when the cell has a node, else 0.
+    size_t count(int32_t cell) const { return at(cell) >= 0 ? 1 : 0; }
+    void erase(int32_t cell);
+    // Room for the cells below that number.
+    void reserve(int32_t cells);
+    int32_t at(int32_t cell) const {
+        return cell >= 0 && size_t(cell) < mNodes.size() ? mNodes[size_t(cell)] : -1;
+    }
+
+private:
+    std::vector<int32_t> mNodes;
+};
+
 // The nodes of one grid while a route network is generated over it (the whole
 // world for water, one resolver area for ground). Cells are numbered
-// row × columns + column; a cell without a node has no entry.
+// row × columns + column.
 struct NavGrid {
-    std::map<int32_t, int32_t> cells;
+    NavCells cells;
     // For each node, the nodes whose connections were made to lead into it,
     // so that removing a node leaves no connection pointing at it without a
     // scan of the whole network.

@@ -26,7 +26,8 @@ namespace {
 
 // An image as 8-bit grey values; reads outside the image give 0, so a map
 // with too small a picture cannot make the loader read out of bounds.
-// Only the corner that is read (limit by limit pixels) is converted.
+// Only the corner that is read (limit by limit pixels) is used; an 8-bit
+// grey image is read in place, any other is converted.
 class GreyPixels {
 public:
     GreyPixels(const Ogre::Image& image, uint32_t limit) {
@@ -35,22 +36,33 @@ public:
         }
         mWidth = std::min(image.getWidth(), limit);
         mHeight = std::min(image.getHeight(), limit);
-        mPixels.resize(size_t(mWidth) * mHeight);
         Ogre::PixelBox source = image.getPixelBox();
+        if (source.format == Ogre::PF_L8) {
+            mRows = source.getTopLeftFrontPixelPtr();
+            mPitch = source.rowPitch;
+            return;
+        }
+        mPixels.resize(size_t(mWidth) * mHeight);
         source.right = source.left + mWidth;
         source.bottom = source.top + mHeight;
         source.back = source.front + 1;  // first slice of a volume image
         Ogre::PixelBox target(mWidth, mHeight, 1, Ogre::PF_L8, mPixels.data());
         Ogre::PixelUtil::bulkPixelConversion(source, target);
+        mRows = mPixels.data();
+        mPitch = mWidth;
     }
 
-    uint8_t at(uint32_t x, uint32_t y) const {
-        return x < mWidth && y < mHeight ? mPixels[x + size_t(y) * mWidth] : 0;
-    }
+    uint8_t at(uint32_t x, uint32_t y) const { return x < mWidth && y < mHeight ? row(y)[x] : 0; }
+    // The first width() values of a row below height().
+    const uint8_t* row(uint32_t y) const { return mRows + size_t(y) * mPitch; }
+    uint32_t width() const { return mWidth; }
+    uint32_t height() const { return mHeight; }
 
 private:
     uint32_t mWidth = 0;
     uint32_t mHeight = 0;
+    const uint8_t* mRows = nullptr;
+    size_t mPitch = 0;
     std::vector<uint8_t> mPixels;
 };
 
@@ -244,21 +256,37 @@ std::string World::mapTerrainFault(const std::string& folder, const std::vector<
 void World::buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages) {
     std::vector<GreyPixels> alphas;
     alphas.reserve(alphaImages.size());
+    uint32_t columns = 0;
+    uint32_t rows = 0;
     for (const Ogre::Image* image : alphaImages) {
         alphas.emplace_back(*image, uint32_t(SURFACE_MAP_SIZE));
+        columns = std::max(columns, alphas.back().width());
+        rows = std::max(rows, alphas.back().height());
     }
-    mSurfaceMap.assign(size_t(SURFACE_MAP_SIZE) * SURFACE_MAP_SIZE, SurfaceCell{0, 1.0f});
+    // Cells past every texture are the base layer's and are not stored;
+    // each stored cell is written once, row by row.
+    const size_t cells = size_t(columns) * rows;
+    mSurfaceLayers.reset(new uint8_t[cells]);
+    mSurfaceAlphas.reset(new uint8_t[cells]);
+    mSurfaceColumns = columns;
+    mSurfaceRows = rows;
+    mSurfaceBuilt = true;
     reportProgress("world, surface map");
-    for (int32_t v = 0; v < SURFACE_MAP_SIZE; ++v) {
-        for (int32_t u = 0; u < SURFACE_MAP_SIZE; ++u) {
-            SurfaceCell& cell = mSurfaceMap[size_t(u) + size_t(v) * SURFACE_MAP_SIZE];
-            // Later layers lie on top of earlier ones.
-            for (size_t i = alphas.size(); i-- > 0;) {
-                uint8_t value = alphas[i].at(uint32_t(u), uint32_t(v));
-                if (value > 95) {
-                    cell.layer = uint8_t(i + 1);
-                    cell.weight = float(value - 96) / 159.0f;
-                    break;
+    for (uint32_t v = 0; v < rows; ++v) {
+        uint8_t* layers = &mSurfaceLayers[size_t(v) * columns];
+        uint8_t* weights = &mSurfaceAlphas[size_t(v) * columns];
+        std::fill(layers, layers + columns, uint8_t(0));
+        std::fill(weights, weights + columns, BASE_LAYER_ALPHA);
+        // Later layers lie on top of earlier ones.
+        for (size_t i = 0; i < alphas.size(); ++i) {
+            if (v >= alphas[i].height())
+                continue;
+            const uint8_t* values = alphas[i].row(v);
+            const uint32_t width = alphas[i].width();
+            for (uint32_t u = 0; u < width; ++u) {
+                if (values[u] > 95) {
+                    layers[u] = uint8_t(i + 1);
+                    weights[u] = values[u];
                 }
             }
         }
@@ -398,16 +426,27 @@ Ogre::Vector3 World::computeNormalFromHeights(const Ogre::Vector3& position, flo
 }
 
 int World::getSurfaceCell(float u, float v, float& weight) const {
-    if (!(u >= 0.0f && v >= 0.0f && u < 1.0f && v < 1.0f) || mSurfaceMap.empty()) {
+    if (!(u >= 0.0f && v >= 0.0f && u < 1.0f && v < 1.0f) || !mSurfaceBuilt) {
         return 0;
     }
-    const SurfaceCell& cell =
-        mSurfaceMap[size_t(u * SURFACE_MAP_SIZE) + size_t(v * SURFACE_MAP_SIZE) * SURFACE_MAP_SIZE];
-    weight = cell.weight;
-    return cell.layer;
+    const size_t column = size_t(u * SURFACE_MAP_SIZE);
+    const size_t row = size_t(v * SURFACE_MAP_SIZE);
+    if (column >= mSurfaceColumns || row >= mSurfaceRows) {
+        weight = 1.0f;
+        return 0;
+    }
+    const size_t cell = column + row * mSurfaceColumns;
+    weight = float(int32_t(mSurfaceAlphas[cell]) - 96) / 159.0f;
+    return mSurfaceLayers[cell];
 }
 
 int World::getSurfaceIndex(const Ogre::Vector3& position) {
-    float weight;
-    return getSurfaceCell(position.x * mInverseSize, position.z * mInverseSize, weight);
+    const float u = position.x * mInverseSize;
+    const float v = position.z * mInverseSize;
+    if (!(u >= 0.0f && v >= 0.0f && u < 1.0f && v < 1.0f)) {
+        return 0;
+    }
+    const size_t column = size_t(u * SURFACE_MAP_SIZE);
+    const size_t row = size_t(v * SURFACE_MAP_SIZE);
+    return column < mSurfaceColumns && row < mSurfaceRows ? mSurfaceLayers[column + row * mSurfaceColumns] : 0;
 }

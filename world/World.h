@@ -5,6 +5,7 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,16 +87,21 @@ public:
     int getSurfaceCell(float u, float v, float& weight) const;
 
 private:
-    struct SurfaceCell {
-        uint8_t layer;
-        float weight;
-    };
+    // The alpha value stored for a cell of the base layer: weight 1.
+    static constexpr uint8_t BASE_LAYER_ALPHA = 255;
 
     void reportProgress(const std::string& text) const;
 
     GameServices* mGame;
     std::vector<Ogre::Vector3> mNormals;
-    std::vector<SurfaceCell> mSurfaceMap;
+    // The surface map as far as the alpha textures reach, row-major: each
+    // cell's layer, and the alpha value its weight comes from. The per-step
+    // lookups read only the layers.
+    std::unique_ptr<uint8_t[]> mSurfaceLayers;
+    std::unique_ptr<uint8_t[]> mSurfaceAlphas;
+    uint32_t mSurfaceColumns = 0;
+    uint32_t mSurfaceRows = 0;
+    bool mSurfaceBuilt = false;
     std::vector<float> mHeights;
     int32_t mGridSize = 513;
     float mSize = 1024.0f;

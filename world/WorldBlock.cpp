@@ -461,6 +461,9 @@ void WorldBlock::removeAndDeleteCharacter(Character* character) {
 
 void WorldBlock::collideCharacters() {
     mNearVehicles.clear();
+    // Most blocks hold nobody to collide: their vehicles are not looked up.
+    if (mCharacters.empty())
+        return;
     mGame->getVehiclesNearBlock(this, mNearVehicles, 2.0f);
     CharacterWorldCollisionHandler handler;
     handler.setStaticObjects(&mStaticObjects);

@@ -20,7 +20,8 @@ public:
     virtual bool isMovable() const = 0;
 };
 
-class Particle : public ParticleInterface {
+// Final: the owners' position reads go straight to the point.
+class Particle final : public ParticleInterface {
 public:
     Particle(const Ogre::Vector3& position, float inverseMass);
 

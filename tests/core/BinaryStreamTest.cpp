@@ -57,6 +57,20 @@ TEST(BinaryStream, WritersProduceTheExactBytes) {
         EXPECT_EQ(c.expected, encoded(c.write)) << c.name;
 }
 
+TEST(BinaryStream, AStringOutputKeepsOnlyWhatWasWrittenSinceItsReset) {
+    StringOutput out;
+    writeString(out, std::string(1000, 'x'), true);
+    EXPECT_EQ(out.bytes().size(), 1004u);
+    out.setstate(std::ios::failbit);
+    out.reset();
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(out.bytes(), "");
+    writeInt32(out, -2);
+    writeString(out, "abc", true);
+    out << 'z';
+    EXPECT_EQ(out.bytes(), bytes({0xFE, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'a', 'b', 'c', 'z'}));
+}
+
 TEST(BinaryStream, ByteReadersTellSignedUnsignedAndIndex) {
     struct Case {
         int byte;

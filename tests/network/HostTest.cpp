@@ -12,12 +12,16 @@
 #include "tests/support/NetworkTestAids.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NetProbe.h"
 
 #include <enet/enet.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 using TestSupport::FakePeers;
 using TestSupport::LogCapture;
@@ -78,6 +82,63 @@ TEST(Host, FreedSlotKeepsItsTrafficForTheNextPeer) {
     server.sendPacket(packet, -1);
     EXPECT_EQ(server.getTraffic()[0].bytesOut, 0u);
     EXPECT_EQ(server.getTraffic()[1].bytesOut, 2 * sent);
+    server.releaseAll();
+}
+
+TEST(Host, APayloadSentAgainUnchangedGoesOutInTheSameEnvelope) {
+    LogCapture capture;
+    TestServer server;
+    FakePeers fake(2);
+    // Connected with one channel, as a handshake leaves them; the fake
+    // host frees the channel and the queued packets.
+    for (size_t i = 0; i < 2; ++i) {
+        server.adopt(fake[i]);
+        fake[i]->state = ENET_PEER_STATE_CONNECTED;
+        auto* channel = static_cast<ENetChannel*>(enet_malloc(sizeof(ENetChannel)));
+        std::memset(channel, 0, sizeof(ENetChannel));
+        enet_list_clear(&channel->incomingReliableCommands);
+        enet_list_clear(&channel->incomingUnreliableCommands);
+        fake[i]->channels = channel;
+        fake[i]->channelCount = 1;
+    }
+    // The packets queued for a peer, in order.
+    const auto queued = [&](size_t peer) {
+        std::vector<ENetPacket*> packets;
+        ENetList& list = fake[peer]->outgoingCommands;
+        for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list); it = enet_list_next(it))
+            packets.push_back(reinterpret_cast<ENetOutgoingCommand*>(it)->packet);
+        return packets;
+    };
+    const auto data = [](const ENetPacket* packet) {
+        return std::string(reinterpret_cast<const char*>(packet->data), packet->dataLength);
+    };
+    const std::string quiet = "quiet update";
+    const std::string other = "other update";
+    const std::string large(40000, 'L');
+    server.sendPayload(quiet.data(), quiet.size(), 0);
+    server.sendPayload(quiet.data(), quiet.size(), 1);
+    server.sendPayload(other.data(), other.size(), 0);
+    server.sendPayload(quiet.data(), quiet.size(), -1);
+    server.sendPayload(large.data(), large.size(), -1);
+    server.sendPayload(large.data(), large.size(), 1);
+
+    const std::vector<ENetPacket*> first = queued(0);
+    const std::vector<ENetPacket*> second = queued(1);
+    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_EQ(data(first[0]), TestSupport::NetProbe::envelope(quiet));
+    EXPECT_EQ(data(first[1]), TestSupport::NetProbe::envelope(other));
+    EXPECT_EQ(data(first[2]), TestSupport::NetProbe::envelope(quiet));
+    EXPECT_EQ(data(second[1]), TestSupport::NetProbe::envelope(quiet));
+    EXPECT_EQ(first[3], second[2]);
+    EXPECT_EQ(data(first[3]), TestSupport::NetProbe::envelope(large));
+    EXPECT_EQ(data(second[3]), TestSupport::NetProbe::envelope(large));
+    const uint32_t quietSize = uint32_t(TestSupport::NetProbe::envelope(quiet).size());
+    const uint32_t otherSize = uint32_t(TestSupport::NetProbe::envelope(other).size());
+    const uint32_t largeSize = uint32_t(TestSupport::NetProbe::envelope(large).size());
+    EXPECT_EQ(server.getTraffic()[0].bytesOut, 2 * quietSize + otherSize + largeSize);
+    EXPECT_EQ(server.getTraffic()[1].bytesOut, 2 * quietSize + 2 * largeSize);
     server.releaseAll();
 }
 

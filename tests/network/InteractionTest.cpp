@@ -89,6 +89,37 @@ TEST_F(InteractionTest, StreamsOfBlocksPeersAndTheFallback) {
     EXPECT_EQ(interaction.getBlockStream(-1).str().size(), 1u + 12 + 12 + 4 + 1);
 }
 
+TEST_F(InteractionTest, ClearingEmptiesEveryBlockStreamWrittenSinceTheLastClear) {
+    // The streams are looked at through references taken once, so that the
+    // looking hands none of them out again.
+    std::vector<std::ostringstream*> streams;
+    for (size_t i = 0; i < game.getWorldBlocks().size(); ++i)
+        streams.push_back(&interaction.getBlockStream(int32_t(i)));
+    const auto written = [&] {
+        size_t size = 0;
+        for (const std::ostringstream* stream : streams)
+            size += stream->str().size();
+        return size;
+    };
+    interaction.clearStreams();
+    const int32_t last = int32_t(streams.size()) - 1;
+    // Over three steps: a block written twice, the first and the last block,
+    // a block written again after a clear.
+    const std::vector<std::vector<int32_t>> steps = {{0, 7, 7, last}, {7}, {last, 0, 3}};
+    for (size_t step = 0; step < steps.size(); ++step) {
+        for (int32_t index : steps[step])
+            interaction.getBlockStream(index) << "event";
+        EXPECT_EQ(written(), 5 * steps[step].size()) << step;
+        interaction.clearStreams();
+        EXPECT_EQ(written(), 0u) << step;
+    }
+    // A recorder fills the soldier's block; the clear empties it.
+    interaction.fireBullet(soldier.getPosition(), Ogre::Vector3::UNIT_X, &soldier, 0, false);
+    EXPECT_GT(written(), 0u);
+    interaction.clearStreams();
+    EXPECT_EQ(written(), 0u);
+}
+
 TEST_F(InteractionTest, ExactBytesOfAnnouncementChatAndTheRecordOnlySenders) {
     interaction.announce("abc", false);
     EXPECT_EQ(global(), bytes({0x14, 3, 0, 0, 0, 'a', 'b', 'c'}));

@@ -38,6 +38,26 @@ TEST(PacketFraming, EnvelopeIsTheLengthAndALevelFiveZlibStream) {
     EXPECT_EQ(inflated, bytes({5, 0, 0, 0}));
 }
 
+TEST(PacketFraming, AReusedEncoderWritesEachEnvelopeAsAFreshOne) {
+    // Small, empty, repetitive and incompressible payloads, in an order that
+    // leaves state behind from a longer one before a shorter one.
+    std::string noise(70000, '\0');
+    uint32_t seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = char(seed >> 24);
+    }
+    const std::vector<std::string> payloads = {
+        bytes({5, 0, 0, 0}), noise, "", std::string(5000, 'a'), bytes({6, 0, 0, 0, 1, 2, 3, 4}), noise.substr(0, 300),
+    };
+    Network::EnvelopeEncoder encoder;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        const std::string& payload = payloads[i];
+        EXPECT_EQ(encoder.encode(payload.data(), payload.size()), TestSupport::NetProbe::envelope(payload)) << i;
+        EXPECT_EQ(compressPayload(payload.data(), payload.size()), TestSupport::NetProbe::envelope(payload)) << i;
+    }
+}
+
 TEST(PacketFraming, FieldsHaveTheirWireBytes) {
     struct Case {
         const char* name;

@@ -172,3 +172,27 @@ TEST_F(FogOnTheLobby, ExpiredSourcesAreRemoved) {
     EXPECT_EQ(game.getBlockAt(Ogre::Vector3(500.0f, 0.0f, 500.0f))->getFog(&id), 0.0f);
     EXPECT_EQ(id, -1);
 }
+
+TEST_F(FogOnTheLobby, TheLastExpiredSourceLeavesTheBlocksClearUntilTheNextOne) {
+    Fog& fog = *game.getFog();
+    FogSpec brief;
+    brief.fadeInTime = 0.5f;
+    brief.fullUntilTime = 0.75f;
+    brief.lifetime = 1.0f;
+    brief.radius = 100.0f;
+    fog.addSpecification(brief);
+    WorldBlock* block = game.getBlockAt(Ogre::Vector3(500.0f, 0.0f, 500.0f));
+    const auto fogAt = [&](int32_t& id) { return block->getFog(&id); };
+    int32_t id = -2;
+    for (int round = 0; round < 2; ++round) {
+        fog.addSource(1, block->getCenter());
+        fog.update(0.5f);
+        EXPECT_GT(fogAt(id), 0.0f) << round;
+        EXPECT_EQ(id, 1) << round;
+        for (int i = 0; i < 4; ++i)
+            fog.update(0.5f);
+        EXPECT_TRUE(fog.getSources().empty()) << round;
+        EXPECT_EQ(fogAt(id), 0.0f) << round;
+        EXPECT_EQ(id, -1) << round;
+    }
+}

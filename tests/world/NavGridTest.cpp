@@ -95,3 +95,23 @@ TEST(NavGridSurroundTest, CellsPastARowsEndAreNotNeighbours) {
     simplifyNavGrid(network, grid, 3, columns, 1);
     EXPECT_EQ(network.getNodes().size(), 9u);
 }
+
+TEST(NavCellsTest, CellsWithoutANodeReadMinusOne) {
+    NavCells cells;
+    cells.reserve(4);
+    cells[5] = 0;
+    cells[2] = 7;
+    const struct {
+        int32_t cell;
+        int32_t node;
+    } cases[] = {{-1, -1}, {0, -1}, {2, 7}, {4, -1}, {5, 0}, {6, -1}, {1000000, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(cells.at(c.cell), c.node) << c.cell;
+        EXPECT_EQ(cells.count(c.cell), c.node >= 0 ? 1u : 0u) << c.cell;
+    }
+    cells.erase(2);
+    cells.erase(-3);
+    cells.erase(99);
+    EXPECT_EQ(cells.at(2), -1);
+    EXPECT_EQ(cells.at(5), 0);
+}

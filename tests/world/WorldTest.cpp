@@ -375,6 +375,40 @@ TEST(WorldTest, SurfaceMapTakesTheLastLayerAbove95) {
     EXPECT_EQ(world.getSurfaceIndex(Ogre::Vector3(-1.0f, 0, 1.0f)), 0);
 }
 
+TEST(WorldTest, SurfaceLayersOfDifferentSizesAndFormatsEachCoverTheirOwnCorner) {
+    LogCapture capture;
+    World world(nullptr);
+    readConfig(world, "PageWorldX=2048\n");
+    EXPECT_EQ(world.getSurfaceIndex(Ogre::Vector3(0.5f, 0, 0.5f)), 0) << "before the map is built";
+    // A wide layer, a tall one on top of it, and a colour one on top of both.
+    GreyImage wide(8, 4, 200);
+    GreyImage tall(4, 8, 150);
+    std::vector<uint8_t> rgb(2 * 2 * 3, 0);
+    rgb[0] = rgb[1] = rgb[2] = 255;
+    Ogre::Image colour;
+    colour.loadDynamicImage(rgb.data(), 2, 2, Ogre::PF_BYTE_RGB);
+    world.buildSurfaceMap({&wide.image, &tall.image, &colour});
+
+    struct Case {
+        uint32_t column;
+        uint32_t row;
+        int layer;
+        float weight;
+    };
+    const Case cases[] = {
+        {0, 0, 3, 1.0f},   {1, 0, 2, 54.0f / 159.0f}, {6, 2, 1, 104.0f / 159.0f}, {2, 6, 2, 54.0f / 159.0f},
+        {7, 7, 0, 1.0f},   {6, 5, 0, 1.0f},            {9, 1, 0, 1.0f},            {1, 9, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const float x = float(c.column) + 0.5f;
+        const float z = float(c.row) + 0.5f;
+        float weight = -1.0f;
+        EXPECT_EQ(world.getSurfaceCell(x / 2048.0f, z / 2048.0f, weight), c.layer) << c.column << "," << c.row;
+        EXPECT_FLOAT_EQ(weight, c.weight) << c.column << "," << c.row;
+        EXPECT_EQ(world.getSurfaceIndex(Ogre::Vector3(x, 0, z)), c.layer) << c.column << "," << c.row;
+    }
+}
+
 TEST(WorldTest, ColourImagesAreReadAsGrey) {
     LogCapture capture;
     World world(nullptr);
