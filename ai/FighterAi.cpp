@@ -157,15 +157,7 @@ void FighterAi::update(float dt) {
     if (!faction || !faction->isActive())
         return;
 
-    accuracyPenalty = std::max(0.0f, accuracyPenalty - aiSpec->ACCURACY_PENALTY_WEAR_OFF_RATE * dt);
-    vehicleBanTimer = std::max(0.0f, vehicleBanTimer - dt);
-    if (stuckCount > 0 && stuckTimer > 0.0f) {
-        stuckTimer -= dt;
-        if (stuckTimer <= 0.0f) {
-            stuckCount = std::max(stuckCount - 1, 0);
-            stuckTimer = aiSpec->VEHICLE_STUCK_SHORT_TIME;
-        }
-    }
+    wearOffTimers(dt);
 
     root->callUpdate(dt);
 
@@ -179,21 +171,7 @@ void FighterAi::update(float dt) {
     const bool onLadder = character->isStateFlagSet(LADDER_FLAG);
     WorldBlock* block = character->getWorldBlock();
 
-    Ogre::Vector3 sepVel = Ogre::Vector3::ZERO;
-    if (separation->isActive()) {
-        separation->setClimbing(onLadder);
-        if (onLadder || !character->getCoverObject()) {
-            const float radius = separation->getRadius();
-            float factor = 1.0f;
-            if (inTrenchesTimer > 0.0f)
-                factor = outside ? TRENCH_SEPARATION_OUTSIDE : TRENCH_SEPARATION_INSIDE;
-            separation->setRadius(radius * factor);
-            gatherNeighbours(block, hasMoveTarget);
-            separation->setNeighbours(neighbours);
-            sepVel = separation->compute(dt);
-            separation->setRadius(radius);
-        }
-    }
+    const Ogre::Vector3 sepVel = separationVelocity(block, hasMoveTarget, outside, onLadder, dt);
 
     const Ogre::Vector3 target = hasMoveTarget ? moveTarget->getTarget() : Ogre::Vector3::ZERO;
     Ogre::Vector3 goal = target;
@@ -246,17 +224,7 @@ void FighterAi::update(float dt) {
         }
     }
 
-    Vehicle* hitVehicle = nullptr;
-    Ogre::Vector3 avoidVel = Ogre::Vector3::ZERO;
-    if (collisionAvoidance->isActive()) {
-        collisionAvoidance->prepareProbe(straight);
-        if (probeObstacles(block, hitVehicle)) {
-            const Ogre::Vector3& avoidance = collisionAvoidance->getAvoidance();
-            avoidVel = Ogre::Vector3(avoidance.x, 0.0f, avoidance.z);
-        }
-    }
-    if (networkSteering->isActive())
-        networkSteering->setAvoidedVehicle(hitVehicle);
+    Ogre::Vector3 avoidVel = avoidanceVelocity(block, straight);
 
     const float maxStep = dt * maxSpeed;
     Ogre::Vector3 sum = Ogre::Vector3::ZERO;
@@ -265,16 +233,7 @@ void FighterAi::update(float dt) {
     bool networkUsed = false;
     bool jumpWish = wantsJump;
     if (collisionAvoidance->isActive() && avoidVel.length() > STEER_EPSILON) {
-        const StaticObject* wall = character->getCoverObject();
-        if (character->collidesWithStaticObjects() && wall && wall->getShapeType() == StaticObject::SHAPE_BOX &&
-            wall->isIntact()) {
-            const Ogre::Vector3& w = character->getWallDirection();
-            if (w.dotProduct(groundPlaneDirection(avoidVel)) < 0.0f) {
-                // Slides along the wall instead of pushing into it.
-                const Ogre::Vector3 along = perpendicularXZ(w);
-                avoidVel = along * along.dotProduct(avoidVel);
-            }
-        }
+        slideAlongCoverWall(avoidVel);
         addClampedVector(avoidVel, sum, maxStep);
         avoidanceUsed = true;
     }
@@ -305,6 +264,78 @@ void FighterAi::update(float dt) {
         control->setJump(jumpWish);
         wantsJump = false;
     }
+    wearOffTrenchTimer(networkUsed, dt);
+    if (separation->isActive())
+        addClampedVector(sepVel, sum, 2.0f * maxStep);
+    if (moveTarget->isActive() && !trenchSteered && !contourUsed && !networkUsed && !avoidanceUsed)
+        addClampedVector(moveVel, sum, maxStep);
+
+    steerTowards(sum, maxStep, sepVel, onLadder);
+
+    firstStep = false;
+}
+
+void FighterAi::wearOffTimers(float dt) {
+    accuracyPenalty = std::max(0.0f, accuracyPenalty - aiSpec->ACCURACY_PENALTY_WEAR_OFF_RATE * dt);
+    vehicleBanTimer = std::max(0.0f, vehicleBanTimer - dt);
+    if (stuckCount > 0 && stuckTimer > 0.0f) {
+        stuckTimer -= dt;
+        if (stuckTimer <= 0.0f) {
+            stuckCount = std::max(stuckCount - 1, 0);
+            stuckTimer = aiSpec->VEHICLE_STUCK_SHORT_TIME;
+        }
+    }
+}
+
+Ogre::Vector3 FighterAi::separationVelocity(WorldBlock* block, bool hasMoveTarget, bool outside, bool onLadder,
+                                            float dt) {
+    Ogre::Vector3 sepVel = Ogre::Vector3::ZERO;
+    if (separation->isActive()) {
+        separation->setClimbing(onLadder);
+        if (onLadder || !character->getCoverObject()) {
+            const float radius = separation->getRadius();
+            float factor = 1.0f;
+            if (inTrenchesTimer > 0.0f)
+                factor = outside ? TRENCH_SEPARATION_OUTSIDE : TRENCH_SEPARATION_INSIDE;
+            separation->setRadius(radius * factor);
+            gatherNeighbours(block, hasMoveTarget);
+            separation->setNeighbours(neighbours);
+            sepVel = separation->compute(dt);
+            separation->setRadius(radius);
+        }
+    }
+    return sepVel;
+}
+
+Ogre::Vector3 FighterAi::avoidanceVelocity(WorldBlock* block, const Ogre::Vector3& straight) {
+    Vehicle* hitVehicle = nullptr;
+    Ogre::Vector3 avoidVel = Ogre::Vector3::ZERO;
+    if (collisionAvoidance->isActive()) {
+        collisionAvoidance->prepareProbe(straight);
+        if (probeObstacles(block, hitVehicle)) {
+            const Ogre::Vector3& avoidance = collisionAvoidance->getAvoidance();
+            avoidVel = Ogre::Vector3(avoidance.x, 0.0f, avoidance.z);
+        }
+    }
+    if (networkSteering->isActive())
+        networkSteering->setAvoidedVehicle(hitVehicle);
+    return avoidVel;
+}
+
+void FighterAi::slideAlongCoverWall(Ogre::Vector3& avoidVel) const {
+    const StaticObject* wall = character->getCoverObject();
+    if (character->collidesWithStaticObjects() && wall && wall->getShapeType() == StaticObject::SHAPE_BOX &&
+        wall->isIntact()) {
+        const Ogre::Vector3& w = character->getWallDirection();
+        if (w.dotProduct(groundPlaneDirection(avoidVel)) < 0.0f) {
+            // Slides along the wall instead of pushing into it.
+            const Ogre::Vector3 along = perpendicularXZ(w);
+            avoidVel = along * along.dotProduct(avoidVel);
+        }
+    }
+}
+
+void FighterAi::wearOffTrenchTimer(bool networkUsed, float dt) {
     if (inTrenchesTimer > 0.0f) {
         inTrenchesTimer -= dt;
         if (inTrenchesTimer <= 0.0f) {
@@ -314,11 +345,9 @@ void FighterAi::update(float dt) {
                 inTrenchesTimer = aiSpec->IN_TRENCHES_FADE_OFF_TIMER;
         }
     }
-    if (separation->isActive())
-        addClampedVector(sepVel, sum, 2.0f * maxStep);
-    if (moveTarget->isActive() && !trenchSteered && !contourUsed && !networkUsed && !avoidanceUsed)
-        addClampedVector(moveVel, sum, maxStep);
+}
 
+void FighterAi::steerTowards(Ogre::Vector3 sum, float maxStep, const Ogre::Vector3& sepVel, bool onLadder) {
     const float length = sum.length();
     if (length > maxStep)
         sum *= maxStep / length;
@@ -345,8 +374,6 @@ void FighterAi::update(float dt) {
         control->setProne(false);
     if (desiredDirection != character->getMoveDirection())
         control->setMoveDirection(desiredDirection);
-
-    firstStep = false;
 }
 
 Ogre::Vector3 FighterAi::guideAlongLines(SteeringBehaviours::TrenchLineSteering& steering, WorldBlock* block,

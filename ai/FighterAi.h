@@ -178,6 +178,19 @@ public:
     void log(const std::string& text) { addLogEntry(text); }
 
 private:
+    // The accuracy penalty, the vehicle ban and the stuck count wear off.
+    void wearOffTimers(float dt);
+    // Separation's turn in the step; zero when it does not steer.
+    Ogre::Vector3 separationVelocity(WorldBlock* block, bool hasMoveTarget, bool outside, bool onLadder, float dt);
+    // Collision avoidance's turn in the step, on the ground plane; the
+    // network steering learns the vehicle hit.
+    Ogre::Vector3 avoidanceVelocity(WorldBlock* block, const Ogre::Vector3& straight);
+    void slideAlongCoverWall(Ogre::Vector3& avoidVel) const;
+    // The time in trenches runs out unless a line or route still holds the
+    // soldier.
+    void wearOffTrenchTimer(bool networkUsed, float dt);
+    // The summed steering becomes the move direction, and the stance follows.
+    void steerTowards(Ogre::Vector3 sum, float maxStep, const Ogre::Vector3& sepVel, bool onLadder);
     // The neighbours separation keeps clear of, into the neighbour list.
     void gatherNeighbours(WorldBlock* block, bool walkingToTarget);
     // Offers the block's obstacles and the vehicles near it to collision

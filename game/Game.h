@@ -596,6 +596,9 @@ public:
     // Player records whose active flag is set.
     int32_t countActiveUsers() const;
 
+    // The start-up's world: terrain layers, world, blocks, interaction and
+    // effects, visual items and static objects.
+    void initWorld();
     // World construction: the terrain and the fog, then the block grid.
     void createWorld();
     void createWorldBlocks();

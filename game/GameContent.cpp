@@ -97,6 +97,26 @@ void loadCallElements(Game* game, const TiXmlElement* parent, const char* name) 
     loadChildElements<CallLoadContext>(game, parent, name, loadCallElement);
 }
 
+void loadAchievements(Game* game, const TiXmlElement* mapConfig) {
+    if (mapConfig->FirstChildElement("achievement")) {
+        reportLoadingProgress(game, "achievements", -1.0f);
+        // A running server's map change (a map has loaded before) must not
+        // stop the server over a broken achievement file.
+        const Application* app = game->application();
+        const bool mapChange = app && !app->loadedMap().mapLocation.empty();
+        const std::string integrityKey =
+            app && app->appData() ? readStatsCounterIntegrityKey(app->appData()->path(AppData::CONFIG_FILE)) : std::string();
+        for (const TiXmlElement* element = mapConfig->FirstChildElement("achievement"); element;
+             element = element->NextSiblingElement("achievement")) {
+            StatsCounterConfigLoader loader;
+            loader.setGame(game);
+            loader.setSkipBroken(mapChange);
+            loader.setIntegrityKey(integrityKey);
+            loadStatsCounterConfig(&loader, element, false);
+        }
+    }
+}
+
 }  // namespace
 
 void Game::loadMapConfigDocument(TiXmlDocument& document) {
@@ -263,23 +283,7 @@ void Game::loadMapConfigResources() {
     }
     log("map config weapons loaded");
 
-    if (mapConfig->FirstChildElement("achievement")) {
-        reportLoadingProgress(this, "achievements", -1.0f);
-        // A running server's map change (a map has loaded before) must not
-        // stop the server over a broken achievement file.
-        const Application* app = application();
-        const bool mapChange = app && !app->loadedMap().mapLocation.empty();
-        const std::string integrityKey =
-            app && app->appData() ? readStatsCounterIntegrityKey(app->appData()->path(AppData::CONFIG_FILE)) : std::string();
-        for (const TiXmlElement* element = mapConfig->FirstChildElement("achievement"); element;
-             element = element->NextSiblingElement("achievement")) {
-            StatsCounterConfigLoader loader;
-            loader.setGame(this);
-            loader.setSkipBroken(mapChange);
-            loader.setIntegrityKey(integrityKey);
-            loadStatsCounterConfig(&loader, element, false);
-        }
-    }
+    loadAchievements(this, mapConfig);
 
     // The first entry of an index stays: the user's own file wins over the
     // package's, and that over the map configuration's.

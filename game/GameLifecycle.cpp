@@ -82,6 +82,17 @@ void useSinglePrecision() {
     // already.
 }
 
+// The lag mode the command line asks for; smooth by default.
+int32_t lagModeFromArguments(const Application* app) {
+    if (app && app->hasArgument("unstable_client_mode_instant"))
+        return 1;
+    if (app && app->hasArgument("unstable_client_mode_smooth"))
+        return 2;
+    if (app && app->hasArgument("old_lag_mode"))
+        return 0;
+    return 2;
+}
+
 }  // namespace
 
 void Game::deleteStaticWorld() {
@@ -116,16 +127,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     std::srand(RANDOM_SEED);
     log("r=" + std::to_string(randomInt()));
 
-    const Application* app = application();
-    if (app && app->hasArgument("unstable_client_mode_instant")) {
-        setLagMode(1);
-    } else if (app && app->hasArgument("unstable_client_mode_smooth")) {
-        setLagMode(2);
-    } else if (app && app->hasArgument("old_lag_mode")) {
-        setLagMode(0);
-    } else {
-        setLagMode(2);
-    }
+    setLagMode(lagModeFromArguments(application()));
 
     texts.clear();
     loadTexts(findResourcePath("misc_text.xml", getSessionResourceGroup()));
@@ -169,44 +171,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     reportLoadingProgress(this, "world situation", 0.0375f);
     worldSituation = new WorldSituation();
 
-    StaticObjectSpec* defaultSpec = new StaticObjectSpec();
-    defaultSpec->id = 0;
-    defaultSpec->key = "default";
-    staticObjectSpecs.push_back(defaultSpec);
-
-    {
-        WorldLoader loader;
-        loader.attach(this);
-        loader.loadTerrainLayers(findResourcePath("objects.svg", getSessionResourceGroup()));
-    }
-    if (terrainLayers.empty()) {
-        addDefaultTerrainLayers();
-    }
-
-    createWorld();
-    log("world loaded");
-
-    reportLoadingProgress(this, "visual manager", 0.05f);
-    visualManager = createVisualManager();
-
-    reportLoadingProgress(this, "scene", -1.0f);
-    createWorldBlocks();
-    log("worldblocks loaded");
-
-    reportLoadingProgress(this, "interaction", -1.0f);
-    interaction = new Interaction(this);
-
-    reportLoadingProgress(this, "effect system", 0.125f);
-    effectSystem = visualManager->createEffectSystem();
-
-    loadVisualItems();
-    log("visual items loaded");
-
-    {
-        StaticObjectConfigLoader loader;
-        loader.setGame(this);
-        loadStaticObjects(&loader, findResourcePath("all_static_objects.xml", getSessionResourceGroup()));
-    }
+    initWorld();
 
     reportLoadingProgress(this, "map config resources", 0.15f);
     loadMapConfigResources();
@@ -280,6 +245,47 @@ void Game::init(const std::vector<std::string>& arguments) {
     }
     passArgumentsToHud();
     log("game init done");
+}
+
+void Game::initWorld() {
+    StaticObjectSpec* defaultSpec = new StaticObjectSpec();
+    defaultSpec->id = 0;
+    defaultSpec->key = "default";
+    staticObjectSpecs.push_back(defaultSpec);
+
+    {
+        WorldLoader loader;
+        loader.attach(this);
+        loader.loadTerrainLayers(findResourcePath("objects.svg", getSessionResourceGroup()));
+    }
+    if (terrainLayers.empty()) {
+        addDefaultTerrainLayers();
+    }
+
+    createWorld();
+    log("world loaded");
+
+    reportLoadingProgress(this, "visual manager", 0.05f);
+    visualManager = createVisualManager();
+
+    reportLoadingProgress(this, "scene", -1.0f);
+    createWorldBlocks();
+    log("worldblocks loaded");
+
+    reportLoadingProgress(this, "interaction", -1.0f);
+    interaction = new Interaction(this);
+
+    reportLoadingProgress(this, "effect system", 0.125f);
+    effectSystem = visualManager->createEffectSystem();
+
+    loadVisualItems();
+    log("visual items loaded");
+
+    {
+        StaticObjectConfigLoader loader;
+        loader.setGame(this);
+        loadStaticObjects(&loader, findResourcePath("all_static_objects.xml", getSessionResourceGroup()));
+    }
 }
 
 Call* Game::discardFailedLoad() {

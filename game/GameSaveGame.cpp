@@ -88,6 +88,67 @@ bool isTurretSyncUid(const std::vector<Vehicle*>& vehicles, int32_t uid) {
     return false;
 }
 
+bool hasRequiredElements(const TiXmlElement* root, int32_t version, const std::string& path) {
+    std::vector<const char*> required(std::begin(REQUIRED_ELEMENTS), std::end(REQUIRED_ELEMENTS));
+    if (version > SAVE_VERSION_VEHICLES)
+        required.push_back("vehicles");
+    for (const char* name : required) {
+        if (!root->FirstChildElement(name)) {
+            log("WARNING, load game, " + path + " element " + name + " not found");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Persons without a world block are dropped.
+void loadSavedPersons(Game& game, const TiXmlElement* soldiers) {
+    for (const TiXmlElement* element = soldiers->FirstChildElement("person"); element;
+         element = element->NextSiblingElement("person")) {
+        Person* person = game.createPerson();
+        person->loadXml(element, false);
+        if (!person->getWorldBlock()) {
+            log("WARNING, load game, person " + person->getName() + " without world block skipped");
+            game.deletePerson(person);
+        }
+    }
+}
+
+// A faction element without an id follows the one before it.
+void readSavedFactionSettings(Game& game, const TiXmlElement* factions) {
+    int32_t factionId = -1;
+    for (const TiXmlElement* element = factions->FirstChildElement("faction"); element;
+         element = element->NextSiblingElement("faction")) {
+        ++factionId;
+        readIntAttribute(element, "id", factionId);
+        if (Faction* faction = game.getFaction(factionId))
+            faction->readSettings(element);
+        else
+            log("WARNING, load game, faction " + std::to_string(factionId) + " not in the map, skipped");
+    }
+}
+
+void resumeSavedMetagame(Game& game, const TiXmlElement* root, const std::string& folder) {
+    if (const TiXmlElement* metagame = root->FirstChildElement("metagame")) {
+        log("metagame tag found");
+        std::string mode = "campaign";
+        queryStringAttribute(metagame, "mode", mode);
+        const std::string script = getAttribute(metagame, "script");
+        const std::string package = getAttribute(metagame, "package");
+        if (isContainedPath(script) && isContainedPath(package))
+            game.resumeMetagame(mode, script, package);
+        else
+            log("WARNING, load game, metagame script refused");
+    } else {
+        log("metagame tag not found");
+        if (fileExists(folder + "metagame_invasion.xml")) {
+            log("WARNING, metagame tag was not found in save, but metagame_invasion.xml exists; will start script "
+                "as a failsafe mechanism now");
+            game.resumeMetagame("campaign", "start_campaign.as", "media/packages/vanilla");
+        }
+    }
+}
+
 }  // namespace
 
 void Game::readSaveGameHeader(const std::string& saveName, SaveGameHeader& header) {
@@ -129,26 +190,11 @@ void Game::loadGame(const std::string& saveName) {
     }
     int32_t version = 0;
     readIntAttribute(root, "version", version);
-    std::vector<const char*> required(std::begin(REQUIRED_ELEMENTS), std::end(REQUIRED_ELEMENTS));
-    if (version > SAVE_VERSION_VEHICLES)
-        required.push_back("vehicles");
-    for (const char* name : required) {
-        if (!root->FirstChildElement(name)) {
-            log("WARNING, load game, " + path + " element " + name + " not found");
-            return;
-        }
-    }
+    if (!hasRequiredElements(root, version, path))
+        return;
     saveGameVersion = version;
 
-    for (const TiXmlElement* element = root->FirstChildElement("soldiers")->FirstChildElement("person"); element;
-         element = element->NextSiblingElement("person")) {
-        Person* person = createPerson();
-        person->loadXml(element, false);
-        if (!person->getWorldBlock()) {
-            log("WARNING, load game, person " + person->getName() + " without world block skipped");
-            deletePerson(person);
-        }
-    }
+    loadSavedPersons(*this, root->FirstChildElement("soldiers"));
     for (const TiXmlElement* element = root->FirstChildElement("bases")->FirstChildElement("base"); element;
          element = element->NextSiblingElement("base")) {
         int32_t id = 0;
@@ -212,39 +258,13 @@ void Game::loadGame(const std::string& saveName) {
         deletePerson(user);
     }
 
-    int32_t factionId = -1;
-    for (const TiXmlElement* element = root->FirstChildElement("factions")->FirstChildElement("faction"); element;
-         element = element->NextSiblingElement("faction")) {
-        ++factionId;
-        readIntAttribute(element, "id", factionId);
-        if (Faction* faction = getFaction(factionId))
-            faction->readSettings(element);
-        else
-            log("WARNING, load game, faction " + std::to_string(factionId) + " not in the map, skipped");
-    }
+    readSavedFactionSettings(*this, root->FirstChildElement("factions"));
     matchSettings.factions.clear();
     MatchSettings::readXml(*root->FirstChildElement("match"), matchSettings, this);
     if (version == SAVE_VERSION_RANK_AS_XP)
         matchSettings.initial_xp = initialUserRank;
 
-    if (const TiXmlElement* metagame = root->FirstChildElement("metagame")) {
-        log("metagame tag found");
-        std::string mode = "campaign";
-        queryStringAttribute(metagame, "mode", mode);
-        const std::string script = getAttribute(metagame, "script");
-        const std::string package = getAttribute(metagame, "package");
-        if (isContainedPath(script) && isContainedPath(package))
-            resumeMetagame(mode, script, package);
-        else
-            log("WARNING, load game, metagame script refused");
-    } else {
-        log("metagame tag not found");
-        if (fileExists(folder + "metagame_invasion.xml")) {
-            log("WARNING, metagame tag was not found in save, but metagame_invasion.xml exists; will start script "
-                "as a failsafe mechanism now");
-            resumeMetagame("campaign", "start_campaign.as", "media/packages/vanilla");
-        }
-    }
+    resumeSavedMetagame(*this, root, folder);
     copyMetaGameNames();
 
     size_t statsIndex = 0;

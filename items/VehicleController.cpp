@@ -2,6 +2,7 @@
 
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/RequestStream.h"
 #include "items/Vehicle.h"
 
 #include <algorithm>
@@ -73,28 +74,8 @@ void VehicleController::sendNeutralSteer() {
 }
 
 bool VehicleController::decode(std::istream& in) {
-    const bool savedApplying = applying;
-    const bool savedRecording = recording;
-    applying = true;
-    recording = false;
-    bool accepted = true;
-    for (;;) {
-        const int first = in.get();
-        if (first == std::char_traits<char>::eof())
-            break;
-        const int32_t id = static_cast<int8_t>(static_cast<uint8_t>(first));
-        if (id == REQUEST_FILLER)
-            continue;
-        if (!decodeRequest(in, id)) {
-            // What follows a refused request is not trusted either.
-            in.setstate(std::ios::failbit);
-            accepted = false;
-            break;
-        }
-    }
-    applying = savedApplying;
-    recording = savedRecording;
-    return accepted;
+    return RequestStream::decode(in, applying, recording,
+                                 [this](std::istream& stream, int32_t id) { return decodeRequest(stream, id); });
 }
 
 bool VehicleController::decodeRequest(std::istream& in, int32_t id) {

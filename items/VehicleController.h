@@ -18,7 +18,6 @@ class Vehicle;
 class VehicleController : public VehicleControl {
 public:
     enum RequestId : int32_t {
-        REQUEST_FILLER = -1,
         REQUEST_STEER = 0,
         REQUEST_AIM_TURRET = 1,
         REQUEST_AUX_BUTTON = 2,

@@ -382,18 +382,9 @@ void WorldLoader::mergeWalls() {
     mMergeGroups.clear();
 }
 
-void WorldLoader::loadPlatformGroup(const TiXmlElement* group) {
-    const std::string id = getAttribute(group, "id");
-    Ogre::Matrix3 rotation = Ogre::Matrix3::IDENTITY;
-    Ogre::Vector3 translation = Ogre::Vector3::ZERO;
-    readTransform(group, &rotation, &translation, nullptr);
-    Ogre::Quaternion turn;
-    turn.FromRotationMatrix(rotation);
-    reportProgress("world loader, wall " + id, -1.0f);
-
-    PlatformGroupSettings settings;
-    PolylineList starts;
-    PolylineList ends;
+void WorldLoader::readPlatformPaths(const TiXmlElement* group, const std::string& id, const Ogre::Quaternion& turn,
+                                    const Ogre::Vector3& translation, PlatformGroupSettings& settings,
+                                    PolylineList& starts, PolylineList& ends) {
     if (!group->FirstChildElement("path")) {
         log("ERROR, no path element in platform group, tracking id=" + id);
         fatalError();
@@ -424,6 +415,21 @@ void WorldLoader::loadPlatformGroup(const TiXmlElement* group) {
             target->push_back(std::move(polyline));
         }
     }
+}
+
+void WorldLoader::loadPlatformGroup(const TiXmlElement* group) {
+    const std::string id = getAttribute(group, "id");
+    Ogre::Matrix3 rotation = Ogre::Matrix3::IDENTITY;
+    Ogre::Vector3 translation = Ogre::Vector3::ZERO;
+    readTransform(group, &rotation, &translation, nullptr);
+    Ogre::Quaternion turn;
+    turn.FromRotationMatrix(rotation);
+    reportProgress("world loader, wall " + id, -1.0f);
+
+    PlatformGroupSettings settings;
+    PolylineList starts;
+    PolylineList ends;
+    readPlatformPaths(group, id, turn, translation, settings, starts, ends);
     if (starts.empty() || starts.front().empty()) {
         log("ERROR, platform parsing failed, id=" + id);
         fatalError();

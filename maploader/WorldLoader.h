@@ -238,6 +238,11 @@ private:
     void readTreeMaterial(const std::vector<std::string>& items);
     void finishLayer();
     void readWallPath(const TiXmlElement* path);
+    // A platform group's start and end paths, in world units, and the
+    // settings their descriptions give.
+    void readPlatformPaths(const TiXmlElement* group, const std::string& id, const Ogre::Quaternion& turn,
+                           const Ogre::Vector3& translation, PlatformGroupSettings& settings, PolylineList& starts,
+                           PolylineList& ends);
     // The game's wall builder; without a template the defaults serve.
     std::vector<TrenchLine*> buildWallLine(const PolylineList& polylines, float height, float separatorHeight,
                                            bool closed, const WallConfig* wallTemplate, TrenchLine* line,

@@ -3,6 +3,7 @@
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/RequestStream.h"
 #include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/PickupId.h"
@@ -40,9 +41,7 @@ enum RequestId : int32_t {
     REQUEST_SPOT_VEHICLE = 22,
     REQUEST_FOLLOW = 23,
     REQUEST_DETONATE = 24,
-    REQUEST_SAY_PHRASE = 25,
-    // Not a request: skipped between requests.
-    REQUEST_FILLER = -1
+    REQUEST_SAY_PHRASE = 25
 };
 
 // The source container kind of stored items that lie in no container.
@@ -338,28 +337,8 @@ int32_t CharacterController::sequenceDistance(int32_t sequence) const {
 }
 
 bool CharacterController::decode(std::istream& in) {
-    const bool savedApplying = applying;
-    const bool savedRecording = recording;
-    applying = true;
-    recording = false;
-    bool applied = true;
-    for (;;) {
-        const int first = in.get();
-        if (first == std::char_traits<char>::eof())
-            break;
-        const int32_t id = static_cast<int8_t>(static_cast<uint8_t>(first));
-        if (id == REQUEST_FILLER)
-            continue;
-        if (!decodeRequest(in, id)) {
-            // What follows a dropped request is not trusted either.
-            in.setstate(std::ios::failbit);
-            applied = false;
-            break;
-        }
-    }
-    applying = savedApplying;
-    recording = savedRecording;
-    return applied;
+    return RequestStream::decode(in, applying, recording,
+                                 [this](std::istream& stream, int32_t id) { return decodeRequest(stream, id); });
 }
 
 bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
