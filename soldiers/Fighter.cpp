@@ -1,6 +1,6 @@
 #include "soldiers/Fighter.h"
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesRoot.h"
 
 void Fighter::init(const std::string& name, GameServices* game, int32_t modelIndex, int32_t soldierGroupId) {
     Character::init(name, game, modelIndex, soldierGroupId);

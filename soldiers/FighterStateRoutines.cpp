@@ -7,7 +7,6 @@
 #include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
-#include "soldiers/FighterStates.h"
 
 namespace FighterStates {
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <OgreVector.h>
+
 #include <cstdint>
 #include <string>
 
 class Character;
 class CharacterSpec;
+class GameServices;
 class Weapon;
 
 // Small helpers of the soldier action states: animation ids through the
@@ -55,5 +58,9 @@ void hideWeaponInHand(Character& character, bool hidden);
 // A body below the ground under it (a wall's top, a roof) is lifted by that
 // fraction of the way up and stops moving vertically.
 void catchUpWithGround(Character& character, float fraction);
+
+// The vertical displacement of an airborne body in this step; the body is
+// also carried along its forward direction.
+Ogre::Vector3 fallStep(GameServices* game, Character& character, float dt, float gravity);
 
 }  // namespace FighterStates

@@ -1,7 +1,7 @@
 // What a soldier does with his hands beside his movement: fire, cycle,
 // reload, change weapons, or nothing.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesActions.h"
 
 #include "config/CharacterSpec.h"
 #include "core/Log.h"
@@ -14,6 +14,8 @@
 #include "progression/UserStats.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesMelee.h"
+#include "soldiers/FighterStatesMoving.h"
 #include "soldiers/Person.h"
 
 #include <set>

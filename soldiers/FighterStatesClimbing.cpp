@@ -1,6 +1,6 @@
 // A soldier getting over a wall or up and down a ladder.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesClimbing.h"
 
 #include "app/headless/AuralManagerInterface.h"
 #include "config/CharacterSpec.h"
@@ -10,6 +10,8 @@
 #include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesMoving.h"
+#include "soldiers/FighterStatesStanding.h"
 #include "world/StaticObject.h"
 
 namespace FighterStates {

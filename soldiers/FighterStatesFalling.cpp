@@ -1,7 +1,7 @@
 // A soldier in the air: falling, sky diving from great heights and the
 // landing.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesFalling.h"
 
 #include "app/headless/VisualManagerInterface.h"
 #include "config/CharacterSpec.h"
@@ -9,6 +9,8 @@
 #include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesActions.h"
+#include "soldiers/FighterStatesMelee.h"
 
 namespace FighterStates {
 

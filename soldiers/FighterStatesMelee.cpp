@@ -1,6 +1,6 @@
 // Stabs, grenades, tools, radio calls and the celebration stab.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesMelee.h"
 
 #include "config/CharacterSpec.h"
 #include "core/physics/Animation.h"
@@ -16,6 +16,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesMoving.h"
 #include "soldiers/Person.h"
 
 #include <algorithm>

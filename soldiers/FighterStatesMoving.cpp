@@ -2,7 +2,7 @@
 // the ground and at walls, and the walking, running and crouch-moving
 // states with the facing routines they share with the resting states.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesMoving.h"
 
 #include "config/CharacterSpec.h"
 #include "config/TextTable.h"
@@ -14,6 +14,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesStanding.h"
 #include "world/StaticObject.h"
 
 #include <algorithm>

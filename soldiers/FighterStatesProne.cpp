@@ -1,6 +1,6 @@
 // Lying down, crawling and getting up.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesProne.h"
 
 #include "config/CharacterSpec.h"
 #include "core/geometry/Directions.h"
@@ -9,6 +9,7 @@
 #include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesMoving.h"
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
 

@@ -1,7 +1,7 @@
 // The top of the soldier's action tree: which child runs, the jump, the
 // arrival at a move order and a squad leader's spoken orders.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesRoot.h"
 
 #include "config/CharacterSpec.h"
 #include "config/SoldierGroup.h"
@@ -16,6 +16,15 @@
 #include "items/Weapon.h"
 #include "network/Interaction.h"
 #include "soldiers/Fighter.h"
+#include "soldiers/FighterStatesClimbing.h"
+#include "soldiers/FighterStatesFalling.h"
+#include "soldiers/FighterStatesMelee.h"
+#include "soldiers/FighterStatesMoving.h"
+#include "soldiers/FighterStatesProne.h"
+#include "soldiers/FighterStatesStanding.h"
+#include "soldiers/FighterStatesSwimming.h"
+#include "soldiers/FighterStatesVehicle.h"
+#include "soldiers/FighterStatesWounded.h"
 #include "soldiers/Person.h"
 #include "world/GroundObject.h"
 #include "world/SurfaceRegistry.h"

@@ -1,7 +1,7 @@
 // A soldier who does not move: standing or crouching, against a wall, over
 // a wall, and the vault over an obstacle.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesStanding.h"
 
 #include "config/CharacterSpec.h"
 #include "core/RandomGenerator.h"
@@ -10,6 +10,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesMoving.h"
 #include "world/StaticObject.h"
 
 namespace FighterStates {

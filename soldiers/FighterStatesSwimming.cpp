@@ -1,13 +1,15 @@
 // Swimming in deep water: still or forward, head held under the surface,
 // only the knife in hand.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesSwimming.h"
 
 #include "config/CharacterSpec.h"
 #include "core/physics/Animation.h"
 #include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesActions.h"
+#include "soldiers/FighterStatesMelee.h"
 
 #include <algorithm>
 

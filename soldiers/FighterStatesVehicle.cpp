@@ -1,6 +1,6 @@
 // Getting into a vehicle seat, riding in it and jumping out.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesVehicle.h"
 
 #include "config/CharacterSpec.h"
 #include "definitions/VehicleSlot.h"
@@ -10,6 +10,7 @@
 #include "progression/Journal.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesMoving.h"
 
 namespace FighterStates {
 

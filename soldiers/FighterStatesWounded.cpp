@@ -1,6 +1,6 @@
 // Wounded, dead, surrendering and stunned: the soldier who cannot fight.
 
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesWounded.h"
 
 #include "config/CharacterSpec.h"
 #include "core/MathUtil.h"
@@ -10,6 +10,8 @@
 #include "network/Interaction.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesMelee.h"
+#include "soldiers/FighterStatesRoot.h"
 
 #include <algorithm>
 

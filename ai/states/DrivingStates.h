@@ -13,6 +13,7 @@ class Character;
 class FighterAi;
 class Grenade;
 class RoadNetwork;
+class TeamInfo;
 class Vehicle;
 class WorldBlock;
 
@@ -97,6 +98,19 @@ public:
     RoadNetwork* getRouteNetwork() const;
 
 private:
+    // The steps of update, in its order. The leaving rules: true when he
+    // brakes to jump out.
+    bool leaveIfUnfit(Vehicle* vehicle, Character* leader, bool isLeader);
+    // A leader driver may stop to fight; a manned gun keeps the combat
+    // destination. True when he stops.
+    bool updateFighting(float dt, Vehicle* vehicle, TeamInfo* team, bool isLeader);
+    // True when he waits for his squad to board or for a repair.
+    bool waitForSquadOrRepair(float dt, Vehicle* vehicle, TeamInfo* team, Character* leader);
+    // Past the stuck limit he backs out; true while he backs out, and the
+    // route is then left alone.
+    bool applyStuckRule(float dt, bool& handled);
+    // Follows the route and turns round when the target is behind.
+    void followRoute(float dt, Vehicle* vehicle, Character* leader, bool& handled);
     void resetTo(const Ogre::Vector3& point);
     Vehicle* getVehicle() const;
 

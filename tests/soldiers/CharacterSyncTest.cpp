@@ -4,7 +4,8 @@
 #include "items/Weapon.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Fighter.h"
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesClimbing.h"
+#include "soldiers/FighterStatesRoot.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 

@@ -1,4 +1,4 @@
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesActions.h"
 
 #include "config/CharacterSpec.h"
 #include "core/physics/ParticleSystem.h"
@@ -13,14 +13,20 @@
 #include "progression/UserStats.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesClimbing.h"
+#include "soldiers/FighterStatesMelee.h"
+#include "soldiers/FighterStatesMoving.h"
+#include "soldiers/FighterStatesProne.h"
+#include "soldiers/FighterStatesRoot.h"
+#include "soldiers/FighterStatesStanding.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
 #include "world/StaticObject.h"
-#include "world/WorldBlock.h"
 #include "world/SurfaceRegistry.h"
+#include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,17 @@
 #include "soldiers/FighterStates.h"
 
 #include "soldiers/Fighter.h"
+#include "soldiers/FighterStatesActions.h"
+#include "soldiers/FighterStatesClimbing.h"
+#include "soldiers/FighterStatesFalling.h"
+#include "soldiers/FighterStatesMelee.h"
+#include "soldiers/FighterStatesMoving.h"
+#include "soldiers/FighterStatesProne.h"
+#include "soldiers/FighterStatesRoot.h"
+#include "soldiers/FighterStatesStanding.h"
+#include "soldiers/FighterStatesSwimming.h"
+#include "soldiers/FighterStatesVehicle.h"
+#include "soldiers/FighterStatesWounded.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 

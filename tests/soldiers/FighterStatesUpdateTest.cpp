@@ -1,4 +1,4 @@
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesRoot.h"
 
 #include "config/SoldierGroup.h"
 #include "core/physics/ParticleSystem.h"
@@ -12,6 +12,8 @@
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
+#include "soldiers/FighterStatesActions.h"
+#include "soldiers/FighterStatesStanding.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"

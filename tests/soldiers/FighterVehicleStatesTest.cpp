@@ -1,4 +1,4 @@
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesVehicle.h"
 
 #include "definitions/VehicleSlot.h"
 #include "definitions/VehicleSpec.h"
@@ -8,6 +8,8 @@
 #include "items/Weapon.h"
 #include "progression/Journal.h"
 #include "soldiers/Fighter.h"
+#include "soldiers/FighterStatesActions.h"
+#include "soldiers/FighterStatesRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/Steps.h"

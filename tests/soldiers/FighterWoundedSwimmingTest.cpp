@@ -1,4 +1,4 @@
-#include "soldiers/FighterStates.h"
+#include "soldiers/FighterStatesWounded.h"
 
 #include "config/CharacterSpec.h"
 #include "definitions/VehicleSlot.h"
@@ -8,11 +8,15 @@
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
+#include "soldiers/FighterStatesActions.h"
+#include "soldiers/FighterStatesMelee.h"
+#include "soldiers/FighterStatesRoot.h"
+#include "soldiers/FighterStatesSwimming.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/SoldierKit.h"
-#include "tests/support/VehicleKit.h"
 #include "tests/support/VectorExpect.h"
+#include "tests/support/VehicleKit.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
