@@ -267,7 +267,11 @@ def write_allow(path):
 
 
 def prune(path):
-    seen = Counter(key(e) for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS))
+    prune_allow_list(path, Counter(key(e) for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS)))
+
+
+def prune_allow_list(path, seen):
+    """Deletes the allow-list's lines beyond what is seen; never adds one."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
     kept, dropped = [], 0

@@ -24,7 +24,8 @@ import sys
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from layers import ROOT, product_files, read_lines, strip_comment_blocks  # noqa: E402
+from layers import (ROOT, product_files, prune_allow_list, read_allow_list, read_lines,  # noqa: E402
+                    strip_comment_blocks)
 
 MAX_FUNCTION_LINES = 150
 MAX_FILE_LINES = 1000
@@ -89,16 +90,6 @@ def key(entry):
     return f"{kind} {path} {name}".rstrip()
 
 
-def read_allow_list(path):
-    allowed = Counter()
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                allowed[line] += 1
-    return allowed
-
-
 def report():
     entries = sorted(findings(), key=lambda e: (e[0], -e[3]))
     for kind, limit in (("function", MAX_FUNCTION_LINES), ("file", MAX_FILE_LINES)):
@@ -134,22 +125,7 @@ def write_allow(path):
 
 
 def prune(path):
-    seen = Counter(key(e) for e in findings())
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    kept, dropped = [], 0
-    for line in lines:
-        entry = line.strip()
-        if entry and not entry.startswith("#"):
-            if seen[entry] > 0:
-                seen[entry] -= 1
-            else:
-                dropped += 1
-                continue
-        kept.append(line)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(kept) + "\n")
-    print(f"deleted {dropped} lines from {path}")
+    prune_allow_list(path, Counter(key(e) for e in findings()))
 
 
 def main():
