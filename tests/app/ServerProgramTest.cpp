@@ -4,6 +4,7 @@
 #include "tests/support/HttpStub.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/PipePeer.h"
+#include "tests/support/ProgramPeers.h"
 #include "tests/support/ServerRun.h"
 #include "tests/support/TempFolder.h"
 
@@ -34,6 +35,19 @@ namespace {
 // Only catches a server that hangs: a loaded machine starts it slowly.
 const int TIME_LIMIT_SECONDS = 60;
 
+using TestSupport::authenticate;
+using TestSupport::authenticationPayload;
+using TestSupport::LOOPBACK_WAIT_MS;
+using TestSupport::welcomedMachine;
+using TestSupport::int32Bytes;
+using TestSupport::joinInput;
+using TestSupport::nextOfType;
+using TestSupport::refusalReason;
+using TestSupport::repeatedInput;
+using TestSupport::residentBytes;
+using TestSupport::ScopedEnvironment;
+using TestSupport::streamsUntil;
+using TestSupport::typeOf;
 using TestSupport::linesStartingWith;
 using TestSupport::linkContent;
 using TestSupport::RunResult;
@@ -498,14 +512,6 @@ string describe(dictionary@ event) {
 }
 
 // Resident memory of a process in bytes, 0 when it cannot be read.
-size_t residentBytes(pid_t pid) {
-    std::istringstream status(TestSupport::readFileText("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return static_cast<size_t>(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
-    return 0;
-}
 
 TEST(ServerProgram, KeepsItsMemoryWhileAScriptFloodsTheMetagameChannel) {
     signal(SIGPIPE, SIG_IGN);
@@ -1154,122 +1160,6 @@ TEST(ServerProgram, KeepsTheSummaryProfileAcrossGames) {
                                               "earlier_map"}));
 }
 
-namespace {
-
-// Generous: a loaded machine serves the loopback slowly. Only a server that
-// stopped answering runs into it.
-const int LOOPBACK_WAIT_MS = 30000;
-
-std::string int32Bytes(int32_t value) {
-    std::string out;
-    TestSupport::appendInt32(out, value);
-    return out;
-}
-
-std::string authenticationPayload(int32_t machineId, const std::string& name) {
-    std::string out = int32Bytes(6) + int32Bytes(machineId) + int32Bytes(118);
-    TestSupport::appendString(out, name);
-    TestSupport::appendString(out, "d");
-    TestSupport::appendUInt64(out, 7);
-    out.push_back('\0');
-    TestSupport::appendString(out, "r");
-    return out;
-}
-
-// Message 4 with one join of the machine under the name, and the texts as
-// chat lines after it.
-std::string joinInput(int32_t machineId, const std::string& name, int32_t version,
-                      const std::vector<std::string>& chat) {
-    std::string stream(1, '\0');
-    stream += int32Bytes(machineId);
-    stream.push_back('\0');
-    TestSupport::appendString(stream, name);
-    TestSupport::appendString(stream, "d");
-    stream += int32Bytes(version);
-    for (int i = 0; i < 4; ++i)
-        stream += int32Bytes(0);
-    TestSupport::appendUInt64(stream, 7);
-    TestSupport::appendString(stream, "");
-    TestSupport::appendString(stream, "r");
-    for (const std::string& text : chat) {
-        stream.push_back('\2');
-        stream += int32Bytes(machineId) + int32Bytes(-1);
-        TestSupport::appendString(stream, text);
-        stream += int32Bytes(0);
-    }
-    std::string payload = int32Bytes(4);
-    TestSupport::appendString(payload, stream);
-    return payload;
-}
-
-int32_t typeOf(const TestSupport::NetProbe::Event& event) {
-    int32_t type = -1;
-    if (event.kind == TestSupport::NetProbe::Event::RECEIVED && event.payload.size() >= 4)
-        std::memcpy(&type, event.payload.data(), 4);
-    return type;
-}
-
-// The machine id a welcome gives: its peer index + 1; -1 for another message.
-int32_t welcomedMachine(const TestSupport::NetProbe::Event& event) {
-    int32_t index = -2;
-    if (typeOf(event) == 5 && event.payload.size() >= 8)
-        std::memcpy(&index, event.payload.data() + 4, 4);
-    return index + 1;
-}
-
-int remainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? int(left.count()) : 0;
-}
-
-// The next message of the type, skipping others; a disconnection ends the
-// wait as well. NONE when neither came in time.
-TestSupport::NetProbe::Event nextOfType(TestSupport::NetProbe& client, int32_t type) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
-    for (int left = LOOPBACK_WAIT_MS; left > 0; left = remainingMs(deadline)) {
-        TestSupport::NetProbe::Event event = client.next(nullptr, left);
-        if (event.kind != TestSupport::NetProbe::Event::RECEIVED || typeOf(event) == type)
-            return event;
-    }
-    return TestSupport::NetProbe::Event();
-}
-
-// Appends the streams messages (3) that arrive until one holds the text.
-bool streamsUntil(TestSupport::NetProbe& client, const std::string& text, std::string& streams) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
-    while (remainingMs(deadline) > 0) {
-        TestSupport::NetProbe::Event event = client.next(nullptr, remainingMs(deadline));
-        if (event.kind != TestSupport::NetProbe::Event::RECEIVED)
-            return false;
-        if (typeOf(event) != 3)
-            continue;
-        streams += event.payload;
-        if (event.payload.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// A new client welcomed and authenticated under the name: its machine id,
-// or -1.
-int32_t authenticate(TestSupport::NetProbe& client, uint16_t port, const std::string& name) {
-    if (!client.connect(port, nullptr, LOOPBACK_WAIT_MS))
-        return -1;
-    const int32_t machine = welcomedMachine(nextOfType(client, 5));
-    if (machine <= 0)
-        return -1;
-    client.sendPayload(authenticationPayload(machine, name));
-    return typeOf(nextOfType(client, 7)) == 7 ? machine : -1;
-}
-
-// The reason the server gives when it drops the client; 0 when it did not.
-uint32_t refusalReason(TestSupport::NetProbe& client) {
-    TestSupport::NetProbe::Event gone = nextOfType(client, -2);
-    return gone.kind == TestSupport::NetProbe::Event::DISCONNECTED ? gone.data : 0;
-}
-
-}  // namespace
-
 TEST(ServerProgram, PlayersJoinChatAndLeaveOverTheLoopback) {
     TestSupport::TempFolder folder;
     linkContent(folder);
@@ -1366,46 +1256,6 @@ TEST(ServerProgram, PlayersJoinChatAndLeaveOverTheLoopback) {
     EXPECT_NE(leaveStreams.find("HAWK disconnected"), std::string::npos);
 }
 
-namespace {
-
-// Message 4 with the event (its code and the machine id) that many times.
-std::string repeatedInput(int32_t machineId, char code, int count) {
-    const std::string event = std::string(1, code) + int32Bytes(machineId);
-    std::string events;
-    events.reserve(event.size() * size_t(count));
-    for (int i = 0; i < count; ++i)
-        events += event;
-    std::string payload = int32Bytes(4);
-    TestSupport::appendString(payload, events);
-    return payload;
-}
-
-// Sets an environment variable for the programs started while it lives.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name(name) {
-        const char* old = std::getenv(name);
-        hadValue = old != nullptr;
-        if (old)
-            previous = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (hadValue)
-            setenv(name, previous.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name;
-    bool hadValue = false;
-    std::string previous;
-};
-
-}  // namespace
 
 // One player asks for whole object updates 50,000 times a message, 30
 // messages a second, for 10 seconds.

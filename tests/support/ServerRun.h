@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -48,11 +49,13 @@ bool writeConsoleLine(const RunningServer& server, const std::string& line);
 size_t waitForFileText(const std::string& path, const std::string& text, size_t from, int limitSeconds);
 
 #if defined(ZKT_SERVER_PATH) && defined(ZKT_SOURCE_DIR)
-// The built server, run by the program-level tests.
+// The built server, run by the program-level tests; ZKT_SERVER_PROGRAM
+// names another build of it (a release build, to measure it as operators run it).
 inline RunResult runServer(const std::string& folder, const std::vector<std::string>& words, int limitSeconds,
                            bool outputRead = true, const std::function<void()>& whileRunning = nullptr,
                            bool endsByItself = false, RunningServer* running = nullptr) {
-    return runServerProgram(ZKT_SERVER_PATH, folder, words, limitSeconds, outputRead, whileRunning, endsByItself,
+    const char* other = std::getenv("ZKT_SERVER_PROGRAM");
+    return runServerProgram(other && *other ? other : ZKT_SERVER_PATH, folder, words, limitSeconds, outputRead, whileRunning, endsByItself,
                             running);
 }
 

@@ -1,0 +1,146 @@
+#include "tests/support/ProgramPeers.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace TestSupport {
+
+std::string int32Bytes(int32_t value) {
+    std::string out;
+    appendInt32(out, value);
+    return out;
+}
+
+std::string authenticationPayload(int32_t machineId, const std::string& name) {
+    std::string out = int32Bytes(6) + int32Bytes(machineId) + int32Bytes(118);
+    appendString(out, name);
+    appendString(out, "d");
+    appendUInt64(out, 7);
+    out.push_back('\0');
+    appendString(out, "r");
+    return out;
+}
+
+std::string joinInput(int32_t machineId, const std::string& name, int32_t version,
+                      const std::vector<std::string>& chat) {
+    std::string stream(1, '\0');
+    stream += int32Bytes(machineId);
+    stream.push_back('\0');
+    appendString(stream, name);
+    appendString(stream, "d");
+    stream += int32Bytes(version);
+    for (int i = 0; i < 4; ++i)
+        stream += int32Bytes(0);
+    appendUInt64(stream, 7);
+    appendString(stream, "");
+    appendString(stream, "r");
+    for (const std::string& text : chat) {
+        stream.push_back('\2');
+        stream += int32Bytes(machineId) + int32Bytes(-1);
+        appendString(stream, text);
+        stream += int32Bytes(0);
+    }
+    std::string payload = int32Bytes(4);
+    appendString(payload, stream);
+    return payload;
+}
+
+int32_t typeOf(const NetProbe::Event& event) {
+    int32_t type = -1;
+    if (event.kind == NetProbe::Event::RECEIVED && event.payload.size() >= 4)
+        std::memcpy(&type, event.payload.data(), 4);
+    return type;
+}
+
+int32_t welcomedMachine(const NetProbe::Event& event) {
+    int32_t index = -2;
+    if (typeOf(event) == 5 && event.payload.size() >= 8)
+        std::memcpy(&index, event.payload.data() + 4, 4);
+    return index + 1;
+}
+
+int remainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+NetProbe::Event nextOfType(NetProbe& client, int32_t type) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
+    for (int left = LOOPBACK_WAIT_MS; left > 0; left = remainingMs(deadline)) {
+        NetProbe::Event event = client.next(nullptr, left);
+        if (event.kind != NetProbe::Event::RECEIVED || typeOf(event) == type)
+            return event;
+    }
+    return NetProbe::Event();
+}
+
+bool streamsUntil(NetProbe& client, const std::string& text, std::string& streams) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
+    while (remainingMs(deadline) > 0) {
+        NetProbe::Event event = client.next(nullptr, remainingMs(deadline));
+        if (event.kind != NetProbe::Event::RECEIVED)
+            return false;
+        if (typeOf(event) != 3)
+            continue;
+        streams += event.payload;
+        if (event.payload.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+int32_t authenticate(NetProbe& client, uint16_t port, const std::string& name) {
+    if (!client.connect(port, nullptr, LOOPBACK_WAIT_MS))
+        return -1;
+    const int32_t machine = welcomedMachine(nextOfType(client, 5));
+    if (machine <= 0)
+        return -1;
+    client.sendPayload(authenticationPayload(machine, name));
+    return typeOf(nextOfType(client, 7)) == 7 ? machine : -1;
+}
+
+uint32_t refusalReason(NetProbe& client) {
+    NetProbe::Event gone = nextOfType(client, -2);
+    return gone.kind == NetProbe::Event::DISCONNECTED ? gone.data : 0;
+}
+
+
+std::string repeatedInput(int32_t machineId, char code, int count) {
+    const std::string event = std::string(1, code) + int32Bytes(machineId);
+    std::string events;
+    events.reserve(event.size() * size_t(count));
+    for (int i = 0; i < count; ++i)
+        events += event;
+    std::string payload = int32Bytes(4);
+    appendString(payload, events);
+    return payload;
+}
+
+size_t residentBytes(pid_t pid) {
+    std::istringstream status(readFileText("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return static_cast<size_t>(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+    return 0;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name(name) {
+    const char* old = std::getenv(name);
+    hadValue = old != nullptr;
+    if (old)
+        previous = old;
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (hadValue)
+        setenv(name, previous.c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "tests/support/NetProbe.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// What the program-level tests need to play a client of a running server on
+// the loopback: the messages a client sends, the waits for what it receives,
+// and the server process's memory.
+namespace TestSupport {
+
+// Generous: a loaded machine serves the loopback slowly. Only a server that
+// stopped answering runs into it.
+const int LOOPBACK_WAIT_MS = 30000;
+
+std::string int32Bytes(int32_t value);
+
+// Message 6 as our client sends it after the welcome.
+std::string authenticationPayload(int32_t machineId, const std::string& name);
+
+// Message 4 with one join of the machine under the name, and the texts as
+// chat lines after it.
+std::string joinInput(int32_t machineId, const std::string& name, int32_t version,
+                      const std::vector<std::string>& chat);
+
+// Message 4 with the event (its code and the machine id) that many times.
+std::string repeatedInput(int32_t machineId, char code, int count);
+
+// The message type of a received payload; -1 for anything else.
+int32_t typeOf(const NetProbe::Event& event);
+
+// The machine id a welcome gives: its peer index + 1; -1 for another message.
+int32_t welcomedMachine(const NetProbe::Event& event);
+
+// Milliseconds left until the deadline, 0 when it has passed.
+int remainingMs(std::chrono::steady_clock::time_point deadline);
+
+// The next message of the type, skipping others; a disconnection ends the
+// wait as well. NONE when neither came in time.
+NetProbe::Event nextOfType(NetProbe& client, int32_t type);
+
+// Appends the streams messages (3) that arrive until one holds the text.
+bool streamsUntil(NetProbe& client, const std::string& text, std::string& streams);
+
+// A new client welcomed and authenticated under the name: its machine id,
+// or -1.
+int32_t authenticate(NetProbe& client, uint16_t port, const std::string& name);
+
+// The reason the server gives when it drops the client; 0 when it did not.
+uint32_t refusalReason(NetProbe& client);
+
+// The resident memory of a process, 0 when it cannot be read.
+size_t residentBytes(pid_t pid);
+
+// Sets an environment variable for the programs started while it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    bool hadValue = false;
+    std::string previous;
+};
+
+}  // namespace TestSupport
