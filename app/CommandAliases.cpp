@@ -45,7 +45,7 @@ struct CommandAliases::Expansion {
 };
 
 void CommandAliases::expand(const std::string& line, std::vector<std::string>& commands) const {
-    Expansion expansion{commands};
+    Expansion expansion{commands, 0, {}};
     expand(line, expansion, 0);
 }
 

@@ -42,10 +42,6 @@ const int32_t VEHICLE_ROLE_CLASS = 3;
 const int32_t ORDER_CLASS_MOVE = 2;
 const int32_t ORDER_CLASS_HOLD = 1;
 
-bool hasDriverSlot(const Vehicle* vehicle) {
-    return vehicle && vehicle->getSpec() && vehicle->getSpec()->hasDriverSlot;
-}
-
 bool hasDriverAndGunner(const Vehicle* vehicle) {
     return vehicle && vehicle->getSpec() && vehicle->getSpec()->hasDriverAndGunner();
 }

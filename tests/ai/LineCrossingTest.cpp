@@ -45,8 +45,6 @@ protected:
     std::vector<std::unique_ptr<TrenchLine>> lines;
 };
 
-}  // namespace
-
 TEST_F(LineCrossingTest, WaterStopsTheLineUnlessABridgeMayCarryIt) {
     const Ogre::Vector3 from(15.0f, 0.0f, 15.0f);
     const Ogre::Vector3 to(55.0f, 0.0f, 15.0f);
@@ -97,3 +95,5 @@ TEST_F(LineCrossingTest, WallsCountOnlyWithinTheSegment) {
     EXPECT_FALSE(game.lineCrossesWalls(Ogre::Vector3(25, 0, 15), Ogre::Vector3(25, 0, 25)));
     EXPECT_TRUE(game.lineCrossesWalls(Ogre::Vector3(20.5f, 0, 15), Ogre::Vector3(20.5f, 0, 25)));
 }
+
+}  // namespace

@@ -89,8 +89,6 @@ protected:
     std::vector<std::unique_ptr<StaticObject>> pieces;
 };
 
-}  // namespace
-
 TEST_F(NetworkSteeringTest, WithoutRouteOrGoalThereIsNothingToFollow) {
     chain({{100, 0, 110}, {100, 0, 120}});
     EXPECT_EQ(steering.compute(DT), Ogre::Vector3::ZERO);
@@ -272,3 +270,5 @@ TEST_F(NetworkSteeringTest, ANodeUnderAnAvoidedVehicleIsSkipped) {
     expectNear(go(Ogre::Vector3(141.0f, 0.0f, 100.0f)), Ogre::Vector3(40.0f, 0.0f, 0.0f));
     EXPECT_EQ(steering.getRoute(), std::vector<int32_t>{ids[2]});
 }
+
+}  // namespace

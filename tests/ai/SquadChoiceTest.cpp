@@ -80,8 +80,9 @@ TEST_F(SquadChoice, ACandidateCountsUpToFiftyAwayAndAboveTheMarginOnly) {
         ASSERT_NE(chosen, nullptr);
         EXPECT_EQ(chosen == squadOf(candidate), c.joins) << c.at.x << " " << c.authority;
         EXPECT_EQ(chosen->findMemberIndex(ai->getCharacter()) >= 0, c.joins);
-        if (!c.joins)
+        if (!c.joins) {
             EXPECT_EQ(chosen->getLeader(), ai->getCharacter());
+        }
         // Out of the way of the next case.
         kit.game.deleteTeamInfo(chosen);
         kit.game.deleteTeamInfo(squadOf(candidate));

@@ -317,8 +317,9 @@ TEST(ExecutingSquadCommandOrFollowing, TheLeadersFreeSeatsGoToTheFirstMembers) {
         scene.parent.changeSubState(hub, AI_STEP, false);
         EXPECT_EQ(hub->activeSubState() == hub->getEnteringVehicle(), boards[i]) << i;
         EXPECT_EQ(hub->activeSubState() == hub->getFollowing(), !boards[i]) << i;
-        if (boards[i])
+        if (boards[i]) {
             EXPECT_EQ(hub->getEnteringVehicle()->getVehicle(), &vehicle);
+        }
     }
     // With his squad dismounted every member walks.
     scene.leader->setSquadDismounted(true);

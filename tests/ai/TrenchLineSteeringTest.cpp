@@ -73,8 +73,6 @@ protected:
 const std::initializer_list<Ogre::Vector3> STRAIGHT = {{0, 0, 10}, {10, 0, 10}, {20, 0, 10}, {30, 0, 10}};
 const Ogre::Vector3 ACROSS(15.0f, 0.0f, 20.0f);
 
-}  // namespace
-
 TEST_F(TrenchLineSteeringTest, AGoalOnTheOwnersSideLeavesTheWayClear) {
     line(STRAIGHT);
     line({{0, 0, -10}, {30, 0, -10}});
@@ -273,3 +271,5 @@ TEST_F(TrenchLineSteeringTest, ARingIsFollowedTheShorterWayWithItsEndIndexWrappe
     EXPECT_EQ(steering.getCommitEndIndex(), ring->getSegmentCount() - 2);
     expectNear(steering.getWaypoint(), Ogre::Vector3(-2.0f, 0.0f, 10.0f));
 }
+
+}  // namespace

@@ -149,8 +149,9 @@ TEST(VehicleStates, WithTheSquadDismountedOnlyPassengersJumpOut) {
             stage.parent.addSubState(std::make_unique<SupportingInVehicle>(&stage.kit.game, ai));
         stage.parent.changeSubState(supporting, AI_STEP, false);
         EXPECT_EQ(ai->getWantsJump(), c.line != nullptr) << c.seat << c.dismounted;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(BoardingStage::logged(ai, c.line)) << c.line;
+        }
     }
 }
 
@@ -290,8 +291,9 @@ TEST(VehicleStates, AtAQuietGunASoldierStaysWhileTheChoiceStillLikesIt) {
         stage.parent.changeSubState(fighting, AI_STEP, false);
         EXPECT_TRUE(BoardingStage::logged(stage.gunner, c.line)) << c.line;
         EXPECT_EQ(stage.gunner->getWantsJump(), c.jumps) << c.line;
-        if (!c.jumps)
+        if (!c.jumps) {
             EXPECT_FLOAT_EQ(fighting->getNoEnemiesTimer(), 60.0f);
+        }
     }
 }
 

@@ -68,8 +68,6 @@ protected:
     std::unique_ptr<Game> game;
 };
 
-}  // namespace
-
 TEST(CommandTokeniser, SplitsAtBlanksAndKeepsQuotedTextWhole) {
     struct Case {
         std::string line;
@@ -165,3 +163,5 @@ TEST_F(CommandParserTest, RunsOnlyAnExactKeyword) {
     EXPECT_EQ(run("  exit  "), Lines({"Exit requested"}));
     EXPECT_TRUE(application.isQuitting());
 }
+
+}  // namespace

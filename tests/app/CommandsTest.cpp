@@ -67,8 +67,6 @@ struct Case {
     Lines calls;
 };
 
-}  // namespace
-
 TEST(CommandPaths, OnlyRelativePathsWithoutParentStepsAreContained) {
     EXPECT_TRUE(isContainedPath("vanilla/maps/map1"));
     EXPECT_TRUE(isContainedPath(""));
@@ -647,3 +645,5 @@ TEST_F(CommandsTest, CommandsDriveTheGame) {
     EXPECT_EQ(game.getMatchSettings().max_soldiers, 30);
     EXPECT_EQ(runOnGame("stop_server"), Lines({"stop_server cancelled, server not active"}));
 }
+
+}  // namespace

@@ -79,8 +79,6 @@ protected:
     int input[2] = {-1, -1};
 };
 
-}  // namespace
-
 TEST_F(HeadlessConsoleTest, FirstCommandComesFromTheCommandLine) {
     struct Case {
         Lines arguments;
@@ -151,3 +149,5 @@ TEST_F(HeadlessConsoleTest, PrintsWithTheIndentAndLogsWhenVerbose) {
     EXPECT_EQ(output, "   Game loaded\n");
     EXPECT_TRUE(logCapture.contains("console: Game loaded"));
 }
+
+}  // namespace

@@ -5,7 +5,13 @@
 
 #include <csignal>
 #include <filesystem>
+// GCC 12 takes a state the regex compiler moves for uninitialised
+// (-Wmaybe-uninitialized in its std::function member): a fault of the
+// compiler's analysis, not of the library or of this test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 

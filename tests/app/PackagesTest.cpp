@@ -45,8 +45,6 @@ protected:
     TestSupport::EngineRoot root;
 };
 
-}  // namespace
-
 TEST_F(Packages, SessionLocationsGoFromTheBasePackageToTheBattlesPackages) {
     folder.write("media/packages/vanilla/weapons/rifle.weapon", "base");
     folder.write("media/packages/vanilla/maps/lobby/objects.svg", "");
@@ -180,3 +178,5 @@ TEST(PackagesWithoutFile, NoWorkshopItemsFileGivesNoItems) {
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(2, countResourceName({"x", "y", "x"}, "x"));
 }
+
+}  // namespace

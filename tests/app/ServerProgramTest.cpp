@@ -240,8 +240,9 @@ TEST(ServerProgram, BuildsTheLobbyGameAndTearsItDown) {
     for (std::string line; std::getline(lines, line); offset += line.size() + 1) {
         EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
-        if (offset > initStart && offset < initDone)
+        if (offset > initStart && offset < initDone) {
             EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
+        }
     }
 }
 
@@ -654,7 +655,6 @@ TEST(ServerProgram, AnAuthenticationFloodNeitherStarvesTheConsoleNorOtherPeers) 
 
 TEST(ServerProgram, StatusListsThePeersThatHoldASlotWithoutJoining) {
     signal(SIGPIPE, SIG_IGN);
-    using Event = TestSupport::NetProbe::Event;
     TestSupport::TempFolder folder;
     linkContent(folder);
     const uint16_t port = TestSupport::NetProbe::findFreePort(42335);

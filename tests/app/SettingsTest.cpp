@@ -48,8 +48,6 @@ protected:
     Settings& settings;
 };
 
-}  // namespace
-
 TEST_F(SettingsTest, AMissingFileIsWrittenFromTheCurrentValuesAndReadBack) {
     settings.read(true);
     TiXmlDocument document;
@@ -287,3 +285,5 @@ TEST_F(SettingsTest, TheGameReadsAtInitAndWritesAtUninit) {
     game->uninit();
     EXPECT_EQ(writtenValue("clean_up_bodies_threshold"), "31");
 }
+
+}  // namespace

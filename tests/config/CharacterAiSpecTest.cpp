@@ -46,8 +46,6 @@ struct AiFiles : ::testing::Test {
     std::unique_ptr<CharacterAiSpec> owned;
 };
 
-}  // namespace
-
 TEST(CharacterAiSpecDefaults, AreTheTunedValues) {
     const CharacterAiSpec spec;
     EXPECT_EQ(spec.VEHICLE_STUCK_SHORT_TIME, 10.0f);
@@ -127,3 +125,5 @@ TEST_F(AiFiles, BadFileAtInitialisationStops) {
         EXPECT_TRUE(capture.contains("CHECK: ai element not found")) << file;
     }
 }
+
+}  // namespace

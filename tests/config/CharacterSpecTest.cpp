@@ -60,8 +60,6 @@ struct CharacterFiles : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST(CharacterSpecDefaults, AreTheTunedValues) {
     const CharacterSpec spec;
     EXPECT_EQ(spec.id, -1);
@@ -273,3 +271,5 @@ TEST_F(CharacterFiles, TextsAndSoundsAreFiledByTheirKeys) {
     EXPECT_EQ(spec->sounds.find(CHARACTER_SOUND_VEHICLE + 4).size(), 0u);
     EXPECT_FALSE(game.hasTag("plane"));
 }
+
+}  // namespace

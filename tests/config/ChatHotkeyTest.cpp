@@ -81,8 +81,6 @@ struct JournalFiles : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(JournalFiles, EntriesComeFromTheNamedFileOnly) {
     package.write("journal.xml", R"(<journal text_scale="1.5">
         <entry key="start"><title value="Hello" /><text value="Read me" /><image file="a.png" /></entry>
@@ -119,3 +117,5 @@ TEST_F(JournalFiles, ABrokenFileAddsNoEntriesButStartsTheJournal) {
         EXPECT_EQ(journal().getCompletedKeys(), std::vector<std::string>{"start"});
     }
 }
+
+}  // namespace

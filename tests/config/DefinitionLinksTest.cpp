@@ -66,8 +66,6 @@ struct DefinitionLinks : ::testing::Test {
     std::vector<std::unique_ptr<CallSpec>> calls;
 };
 
-}  // namespace
-
 TEST_F(DefinitionLinks, AnimationKeysBecomeIdsOfTheFirstModel) {
     WeaponSpec& weapon = addWeapon("w");
     weapon.stateAnimationKeys[1] = {"a3", "missing", "a3"};
@@ -176,3 +174,5 @@ TEST_F(DefinitionLinks, SpawnAndCallInstancesResolveByKeyElseByTag) {
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(call.rounds[i].indexes, cases[i].indexes) << i;
 }
+
+}  // namespace

@@ -56,8 +56,6 @@ struct FactionConfig : ::testing::Test {
     FactionConfigLoader loader;
 };
 
-}  // namespace
-
 TEST_F(FactionConfig, ColourKeepsTheMapViewIntensityInItsAlpha) {
     struct Case {
         const char* attributes;
@@ -238,3 +236,5 @@ TEST(FactionContent, LobbyFactionsLoadCleanly) {
         delete entry.second;
     GameTestAccess::factions(game).clear();
 }
+
+}  // namespace

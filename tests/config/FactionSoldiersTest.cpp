@@ -101,8 +101,6 @@ struct FactionSoldiers : ::testing::Test {
 
 const std::vector<std::string> W_OTHER = {"w", "other"};
 
-}  // namespace
-
 TEST_F(FactionSoldiers, FactionResourcesBecomeEveryGroupsStart) {
     folder.write("extra.resources", "<resources><weapon key=\"third\" /><weapon key=\"nope\" /></resources>");
     publish();
@@ -400,3 +398,5 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
     EXPECT_EQ(rifleman->chooseModel({0, -1, -1, -1, -1}, 0.2f), 0);
     EXPECT_EQ(rifleman->chooseModel({1, -1, -1, -1, -1}, 0.2f), 1);
 }
+
+}  // namespace

@@ -82,8 +82,6 @@ struct MapConfig : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(MapConfig, CustomTextWinsOverTheMapsFile) {
     writeMapConfig("<map_config />");
     capture.clear();
@@ -291,3 +289,5 @@ TEST_F(MapConfig, MoreDefinitionsOfAKindThanOneByteNamesStopTheLoad) {
         }
     }
 }
+
+}  // namespace

@@ -59,8 +59,6 @@ struct ModelFiles : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(ModelFiles, SkeletonIsReadInWorldUnits) {
     const ModelBlueprint& blueprint = load("soldier");
     const auto& bones = blueprint.skeleton->bones();
@@ -145,3 +143,5 @@ TEST_F(ModelFiles, SoldierOfAModelNeverLoadedStops) {
     EXPECT_THROW(game.createCharacter("ghost", 0, 0, Ogre::ColourValue::White), TextException);
     EXPECT_TRUE(capture.contains("CHECK: soldier model not loaded, name=ghost"));
 }
+
+}  // namespace

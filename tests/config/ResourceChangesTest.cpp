@@ -60,8 +60,6 @@ struct ResourceChanges : ::testing::Test {
     SoldierGroup group{0, "default"};
 };
 
-}  // namespace
-
 TEST_F(ResourceChanges, ElementsChangeTheGroupsLists) {
     struct Case {
         const char* element;
@@ -102,3 +100,5 @@ TEST_F(ResourceChanges, OnlyNewEntriesAreLogged) {
     EXPECT_TRUE(capture.contains("enabling c"));
     EXPECT_FALSE(capture.contains("enabling a"));
 }
+
+}  // namespace

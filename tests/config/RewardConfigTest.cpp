@@ -42,8 +42,6 @@ void expectValue(const RewardValue& value, bool enabled, float base, float bonus
     EXPECT_FLOAT_EQ(value.getBonus(), bonus) << what;
 }
 
-}  // namespace
-
 TEST(RewardConfigTest, BuiltInValues) {
     struct Case {
         RewardConfig::RewardClass rewardClass;
@@ -203,3 +201,5 @@ TEST_F(RewardFiles, BrokenFilesAndCyclesStopTheProgram) {
     EXPECT_EQ(std::find(lines.begin(), error, "CHECK: reward_configs or reward_config element not found"), error);
     EXPECT_NE(std::find(error, lines.end(), "CHECK: reward_configs or reward_config element not found"), lines.end());
 }
+
+}  // namespace

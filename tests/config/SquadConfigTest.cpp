@@ -33,8 +33,6 @@ struct SquadFiles : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(SquadFiles, ConfigurationsAreIndexedInDocumentOrder) {
     const int32_t rifle = game.getTagId("rifle");
     const int32_t launcher = game.getTagId("launcher");
@@ -121,3 +119,5 @@ TEST_F(SquadFiles, BrokenFilesAndCyclesStopTheProgram) {
     load("a.xml");
     EXPECT_TRUE(configs().empty());
 }
+
+}  // namespace

@@ -50,8 +50,6 @@ struct StaticObjectFiles : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(StaticObjectFiles, RecordsFollowTheDefaultInDocumentOrder) {
     load(R"(<static_objects>
               <static_object key="fence" destroy_on_blast="1" blast_damage_threshold="0.5" />
@@ -140,3 +138,5 @@ TEST_F(StaticObjectFiles, FilesWithoutStaticObjectsStopTheLoad) {
     EXPECT_TRUE(capture.containsText("CHECK: file include cycle at "));
     EXPECT_EQ(specs().size(), 1u);
 }
+
+}  // namespace

@@ -75,8 +75,6 @@ struct VisualItems : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(VisualItems, TimesToLive) {
     struct Case {
         const char* attributes;
@@ -197,3 +195,5 @@ TEST_F(VisualItems, ItemMeshesOfEveryDefinitionThenTheFixedOnes) {
     EXPECT_THROW(game.loadItemMeshes(), TextException);
     EXPECT_TRUE(capture.contains("CHECK: gun.xml loading failed, name="));
 }
+
+}  // namespace

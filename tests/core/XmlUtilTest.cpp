@@ -406,7 +406,8 @@ TEST(XmlUtil, FuzzedTextNeverUpsetsTheDepthCheckOrTheParser) {
         for (size_t j = 0; j < length; ++j)
             text += pieces[random() % pieces.size()];
         TiXmlDocument document;
-        if (parseDocument(document, text, "fuzz"))
+        if (parseDocument(document, text, "fuzz")) {
             EXPECT_TRUE(withinXmlDepth(text.data(), text.size()));
+        }
     }
 }

@@ -61,8 +61,6 @@ protected:
     std::vector<std::unique_ptr<CallSpec>> calls;
 };
 
-}  // namespace
-
 TEST_F(InstanceReference, KeysResolveWithinTheirClass) {
     struct Case {
         int32_t instanceClass;
@@ -124,3 +122,5 @@ TEST(LoaderHelpersTest, ListHelpers) {
     EXPECT_EQ(previousDefinitionItem(definitions, static_cast<const int*>(&b)), &a);
     EXPECT_EQ(previousDefinitionItem(std::vector<int*>{&a}, static_cast<const int*>(&a)), nullptr);
 }
+
+}  // namespace

@@ -61,8 +61,6 @@ struct ProjectileLoading : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(ProjectileLoading, ClassChoosesTheKind) {
     struct Case {
         const char* element;
@@ -192,3 +190,5 @@ TEST_F(ProjectileLoading, GrenadeItemPart) {
     EXPECT_EQ(game.findProjectileSpecsBySlot(2), std::vector<GrenadeSpec*>{grenades()[0]});
     EXPECT_TRUE(game.findProjectileSpecsBySlot(1).empty());
 }
+
+}  // namespace

@@ -95,8 +95,6 @@ struct ResultFixture : ::testing::Test {
     ResultContext context;
 };
 
-}  // namespace
-
 TEST_F(ResultFixture, AStrongHitAwayFromCombatLandsOncePerWholeProbability) {
     projectile.kill_probability = 1.7f;
     projectile.characterState = HIT_STATE_STUN;
@@ -328,3 +326,5 @@ TEST_F(ResultFixture, ArmorySpawnsFromTheNamedGroupsLists) {
     ASSERT_FALSE(interaction.calls.empty());
     EXPECT_EQ(interaction.calls.front(), "weapon " + std::to_string(shovel->getIndex()));
 }
+
+}  // namespace

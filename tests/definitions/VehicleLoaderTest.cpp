@@ -69,8 +69,6 @@ struct VehicleFiles : ::testing::Test {
     VehicleLoaderContext context;
 };
 
-}  // namespace
-
 TEST_F(VehicleFiles, ARepeatedKeyRedefinesInPlaceFromTheDefaults) {
     load(R"(<vehicle key="jeep" respawn_time="10"><tire_set offset="1 0 1" />
               <event key="k"><trigger class="spawn" /><result class="reward" xp="1" /></event></vehicle>)");
@@ -489,3 +487,5 @@ TEST_F(VehicleFiles, FinishedDefinitionsNeedFourOrSixTiresOfARealRadius) {
         EXPECT_TRUE(capture.containsText("key=v"));
     }
 }
+
+}  // namespace

@@ -62,8 +62,6 @@ struct WeaponLoading : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(WeaponLoading, RedefinitionByKeyKeepsTheIndexAndStartsFromDefaults) {
     game.setCustomMapConfig(R"(<map_config>
         <weapon key="a"><specification magazine_size="5" burst_shots="1" /><tag name="first" /></weapon>
@@ -374,3 +372,5 @@ TEST_F(WeaponLoading, NonFiniteNumbersKeepTheirDefaultsWithAWarning) {
         EXPECT_TRUE(found) << c.file << ": " << c.what;
     }
 }
+
+}  // namespace

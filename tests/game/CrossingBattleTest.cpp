@@ -148,8 +148,6 @@ int32_t crossingSpecIndex(const std::vector<Spec*>& specs, const std::string& ke
     return -1;
 }
 
-}  // namespace
-
 TEST_F(CrossingBattle, RiflesKillAndGrenadesBreakCratesOnTheDemoMap) {
     start();
     Character* rifleman = soldierAt(0, RIFLEMAN_SPOT);
@@ -269,3 +267,5 @@ TEST_F(CrossingBattle, FieldToolsHealAndRepairOnTheDemoMap) {
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
     }
 }
+
+}  // namespace

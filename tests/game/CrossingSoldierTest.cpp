@@ -143,8 +143,6 @@ struct CrossingSoldier : ::testing::Test {
     Person* person = nullptr;
 };
 
-}  // namespace
-
 TEST_F(CrossingSoldier, StandsWalksSwimsClimbsAndDiesOnTheDemoMap) {
     start();
     ASSERT_NE(soldier, nullptr);
@@ -220,8 +218,6 @@ TEST_F(CrossingSoldier, StandsWalksSwimsClimbsAndDiesOnTheDemoMap) {
     }
 }
 
-namespace {
-
 // Beside the low wall west of the South base (outside every network
 // resolver), and the ends of the bridge (inside its resolver).
 const Ogre::Vector3 EAST_OF_LOW_WALL(438.0f, 0.0f, 712.0f);
@@ -230,8 +226,6 @@ const Ogre::Vector3 BRIDGE_NORTH_END(512.0f, 0.0f, 462.0f);
 const Ogre::Vector3 BRIDGE_SOUTH_END(512.0f, 0.0f, 562.0f);
 
 using TestSupport::distanceXZ;
-
-}  // namespace
 
 TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
     // Without the armies: where the commanders send them decides who
@@ -318,3 +312,5 @@ TEST_F(CrossingSoldier, GoStealthDropsTheWholeKitBesideThePlayer) {
     }
     EXPECT_FALSE(capture.containsText("go_stealth"));
 }
+
+}  // namespace

@@ -66,8 +66,6 @@ struct CrossingSpawn : ::testing::Test {
     Game game{&app};
 };
 
-}  // namespace
-
 TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
     start();
     ASSERT_EQ(game.getVehicleSpawnPoints().size(), 6u);
@@ -222,8 +220,11 @@ TEST_F(CrossingSpawn, EverySeatIsBoardedFromOutsideTheVehiclesBody) {
             EXPECT_FALSE(inside) << spec->key << " seat " << seat;
         }
         keys.insert(spec->key);
-        if (spec->key == "pickup")
+        if (spec->key == "pickup") {
             EXPECT_FALSE(spec->needsProtection());
+        }
     }
     EXPECT_EQ(keys, (std::set<std::string>{"boat", "carrier", "pickup", "stationary_gun"}));
 }
+
+}  // namespace

@@ -120,8 +120,6 @@ protected:
     ActivationRecorder recorder{&game};
 };
 
-}  // namespace
-
 TEST_F(GameBlockActivationTest, UsersKeepTheirNeighbourhoodsActive) {
     addUser(0, 0);
     game.activateBlocksAround(nullptr, nullptr);
@@ -319,3 +317,5 @@ TEST_F(GameBlockActivationTest, SoakOfWanderingUsersKeepsEveryBlockWhole) {
     }
     EXPECT_EQ(game.getPersons().size(), soldiers);
 }
+
+}  // namespace

@@ -105,8 +105,6 @@ protected:
 
 using TestSupport::expectClose;
 
-}  // namespace
-
 TEST_F(GameBuildingsTest, BuildingHeightAndWalkableRoofFollowFloorsAndRoofType) {
     struct Case {
         int32_t floors;
@@ -414,8 +412,6 @@ TEST_F(GameBuildingsTest, ReloadAroundThePlayerMakesOnlyWhatLiesNearHim) {
     EXPECT_EQ(calls, (std::vector<std::string>{"clear world", "static geometry"}));
 }
 
-namespace {
-
 // Made before the game that refers to it.
 struct FlipArguments {
     FlipArguments() { application.arguments() = {"zkt_server", "flip"}; }
@@ -427,11 +423,11 @@ protected:
     FlippingGameTest() : GameBuildingsTest(&application) {}
 };
 
-}  // namespace
-
 TEST_F(FlippingGameTest, FlipWordInvertsTheMapsOwnSetting) {
     TempFolder folder;
     folder.write("objects.svg", FLIPPED_MAP);
     game.loadMapObjects(folder.file("objects.svg"));
     EXPECT_FALSE(game.isMapFlipped());
 }
+
+}  // namespace

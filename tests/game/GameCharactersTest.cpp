@@ -68,8 +68,6 @@ protected:
     Game& game = kit.game;
 };
 
-}  // namespace
-
 TEST_F(GameCharactersTest, PoolKeepsRemovedCharactersForTheNextPersonOfTheFaction) {
     Character* first = materialize(3, 4, blockCentre(3, 4));
     ASSERT_NE(first, nullptr);
@@ -241,3 +239,5 @@ TEST_F(GameCharactersTest, UserControlOfARemoteMachineLeavesTheLocalSideAlone) {
     game.setUserControl(5, own, false);
     EXPECT_EQ(game.getUserCharacters()[0], own);
 }
+
+}  // namespace

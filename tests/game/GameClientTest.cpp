@@ -115,8 +115,6 @@ struct GameClientTester : ::testing::Test {
     TestSupport::RecordingConsole* console = nullptr;
 };
 
-}  // namespace
-
 TEST_F(GameClientTester, FindsARunningServerReachable) {
     GameClientThreadedServer<TestSupport::TestServer> server;
     const std::vector<std::string> lines = test(server.port());
@@ -179,8 +177,6 @@ TEST(GameClientStop, StoppingAClientReleasesEverySoldierAndAsksForADelay) {
     kit.game.stopOnline(false);
     characters.clear();
 }
-
-namespace {
 
 // The project's client, noting the kind and requested byte of every object
 // update before it reads it.
@@ -309,8 +305,6 @@ struct GameClientSession : ::testing::Test {
     Listener listener;
     TestSupport::RecordingConsole* console = nullptr;
 };
-
-}  // namespace
 
 TEST_F(GameClientSession, ClientJoinsAServerOfTheSameContentOverTheLoopback) {
     prepare(serverGame);
@@ -441,8 +435,9 @@ TEST_F(GameClientSession, AJoinedPlayersChatReachesTheServersChatLogAndTheOtherC
     ASSERT_TRUE(stepUntil([&] { return said(otherClientGame) > 0; }));
     EXPECT_EQ(said(otherClientGame), 1u);
     for (const ChatLogEntry& entry : otherClientGame.getChatLog()->entries())
-        if (entry.text == "hold the bridge")
+        if (entry.text == "hold the bridge") {
             EXPECT_EQ(entry.sender, "PLAYER");
+        }
     // The speaker's own line is not echoed back to him.
     EXPECT_EQ(said(clientGame), 0u);
     const std::vector<std::string> lines = serverCommand("chat_log");
@@ -582,8 +577,9 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
                              [](const std::string& line) { return line.find("PLAYER") != std::string::npos; }));
     EXPECT_EQ(serverGame.getUserCharacters()[1], nullptr);
     for (const Character* character : serverGame.getCharacters())
-        if (character->getPersonId() == personId)
+        if (character->getPersonId() == personId) {
             EXPECT_TRUE(character->isDead());
+        }
     for (const std::string& line : capture.lines())
         EXPECT_EQ(line.find("CHECK"), std::string::npos) << line;
 }
@@ -645,3 +641,5 @@ TEST(GameClientPeerState, TheLocalSoldierIsReconciledOnlyAfterTheConnectedWait) 
     game.stopOnline(false);
     GameTestAccess::characters(game).clear();
 }
+
+}  // namespace

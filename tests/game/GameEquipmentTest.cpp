@@ -107,8 +107,6 @@ struct GameEquipmentTest : ::testing::Test {
     SoldierGroup* group = nullptr;
 };
 
-}  // namespace
-
 TEST_F(GameEquipmentTest, ItemsAreDrawnInProportionToTheirWeights) {
     const int32_t light = addWeapon({0, 1.0f, true, 1, 1.0f});
     const int32_t heavy = addWeapon({0, 3.0f, true, 1, 1.0f});
@@ -217,3 +215,5 @@ TEST_F(GameEquipmentTest, NewSoldiersGetTheirGroupsItemsWithRolledAmounts) {
     }
     EXPECT_TRUE(primaryAboveOne);
 }
+
+}  // namespace

@@ -192,8 +192,6 @@ std::string contentListing(const Game& game) {
     return out.str();
 }
 
-}  // namespace
-
 TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     start();
     const char* const steps[] = {"game preinit",      "game init start",   "r=",
@@ -1082,3 +1080,5 @@ TEST_F(LobbyGame, ANeutralSideOfTheFirstMatchFieldsNobody) {
     EXPECT_GT(game.countLivingSoldiers(0), 0);
     EXPECT_EQ(game.countLivingSoldiers(1), 0);
 }
+
+}  // namespace

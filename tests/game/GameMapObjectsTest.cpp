@@ -103,8 +103,6 @@ private:
     int32_t& mDraws;
 };
 
-}  // namespace
-
 TEST_F(GameMapObjectsTest, WallPiecesAndPostsInIdOrder) {
     build(0.0f);
     struct Case {
@@ -625,3 +623,5 @@ TEST_F(GameMapObjectsTest, LaddersOnRaisedGroundFindTheirWall) {
     ASSERT_EQ(visuals.ladders.size(), 1u);
     EXPECT_NEAR(visuals.ladders[0].height, 4.6f, 1e-4f);
 }
+
+}  // namespace

@@ -145,8 +145,6 @@ protected:
     GameNavigationSelfTest() : GameNavigationTest(&application) {}
 };
 
-}  // namespace
-
 TEST_F(GameNavigationSelfTest, DryGroundIsCoarsenedAndBothNetworksTested) {
     build(5.0f);
     addArea();
@@ -469,3 +467,5 @@ TEST_F(GameNavigationTest, AreaWithoutUsableGridIsSkippedInPlace) {
     EXPECT_TRUE(game.getNetworkResolvers()[4].contains(AREA_CENTRE));
     EXPECT_EQ(ground.getNodes().size(), 67u);
 }
+
+}  // namespace

@@ -55,8 +55,6 @@ struct GameOnlineTest : ::testing::Test {
     ServerSettings settings;
 };
 
-}  // namespace
-
 TEST_F(GameOnlineTest, AServerRecordsUntilItStopsAndKeepsOneSlot) {
     expectModes(false);
     game.startServer(settings, true, true);
@@ -111,3 +109,5 @@ TEST_F(GameOnlineTest, ARealmStartsTheProfileServiceClient) {
     game.stopOnline(false);
     EXPECT_EQ(game.getProfileManager()->getProfileServer(), nullptr);
 }
+
+}  // namespace

@@ -37,8 +37,6 @@ protected:
     UserStats summary{-1, false, &game};
 };
 
-}  // namespace
-
 TEST_F(GameProfileTest, WrittenProfileIsReadBackAtTheNextStart) {
     for (int i = 0; i < 7; ++i)
         summary.onKill(nullptr, false);
@@ -145,3 +143,5 @@ TEST_F(GameProfileTest, ClearUserProfilesRemovesOnlyProfileFiles) {
     EXPECT_TRUE(fileExists(profiles + "notes.txt"));
     EXPECT_EQ(readFileText("outside.profile"), "keep");
 }
+
+}  // namespace

@@ -91,8 +91,6 @@ protected:
     VehicleKit vehicles;
 };
 
-}  // namespace
-
 TEST_F(GameQueriesTest, CombatEventsNearAndInARing) {
     const Ogre::Vector3 origin(400, 0, 400);
     addCombatEvent(origin + Ogre::Vector3(60, 0, 49.9f), 1, 5);
@@ -387,3 +385,5 @@ TEST_F(GameQueriesTest, PlatformCrossSectionsFollowTheGroundOrAHeight) {
         EXPECT_FLOAT_EQ(height, c.height);
     }
 }
+
+}  // namespace

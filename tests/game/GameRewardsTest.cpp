@@ -87,8 +87,6 @@ protected:
     float savedSuppression = 0.0f;
 };
 
-}  // namespace
-
 TEST_F(GameRewardsTest, XpFactorIsCappedAndLossesStopAtTheRank) {
     struct Case {
         float authority;
@@ -210,3 +208,5 @@ TEST_F(GameRewardsTest, CallRequestsAreCheckedQueuedAndPaid) {
     EXPECT_EQ(faction->getCallRequests()[0]->getCallSpec(), call);
     EXPECT_FLOAT_EQ(player->getPerson()->getJobPoints(), 20.0f);
 }
+
+}  // namespace

@@ -94,8 +94,6 @@ TestSupport::ResourceGroup* GameSaveGameTest::general = nullptr;
 Application* GameSaveGameTest::app = nullptr;
 Game* GameSaveGameTest::game = nullptr;
 
-}  // namespace
-
 TEST_F(GameSaveGameTest, ResumesTheSavedBattle) {
     load(fixtureText());
     EXPECT_TRUE(capture->containsText("loading game, file="));
@@ -233,3 +231,5 @@ TEST_F(GameSaveGameTest, FuzzedSavesNeverHalt) {
         EXPECT_NO_THROW(load(text));
     });
 }
+
+}  // namespace

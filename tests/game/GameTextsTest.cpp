@@ -50,8 +50,6 @@ protected:
     ChatLog chatLog;
 };
 
-}  // namespace
-
 TEST_F(GameTextsTest, NestedFileIsReadFirstAndMarkersExpand) {
     folder.write("more_text.xml", "<translation><text key=\"b\" text=\"from more\"/>"
                                   "<text key=\"a\" text=\"first\"/></translation>");
@@ -181,3 +179,5 @@ TEST_F(GameTextsTest, CommanderMessagesReachTheChatUnlessFiltered) {
     game.addCommanderMessage("later", Ogre::ColourValue::Black, -1.0f, 1.0f);
     EXPECT_EQ(chatLog.entries().size(), start + 1);
 }
+
+}  // namespace

@@ -75,8 +75,6 @@ struct GameUsersTest : ::testing::Test {
     Interaction interaction{&game};
 };
 
-}  // namespace
-
 TEST_F(GameUsersTest, SlotsGrowToTheHighestMachineIdUpTo254) {
     game.setUserInitData(3, user("C"));
     expectListsOfLength(4);
@@ -230,3 +228,5 @@ TEST_F(GameUsersTest, FreeSquadTagsRunFromAaToKf) {
     EXPECT_FALSE(game.isFriendUser(5));
     EXPECT_FALSE(game.isFriendUser(999));
 }
+
+}  // namespace

@@ -52,8 +52,6 @@ protected:
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(GameWorldTest, GridOfAWorldOfSize1024) {
     build("PageSize=3\nPageWorldX=1024\n", 3, 100);
     ASSERT_NE(game.getWorld(), nullptr);
@@ -364,3 +362,5 @@ TEST_F(GameWorldTest, FallingSoldiersLandOnDecksAndTerrain) {
         block->removeCharacter(&soldier);
     }
 }
+
+}  // namespace

@@ -324,8 +324,6 @@ bool inOwnBase(const Game& game, const Ogre::Vector3& position, int32_t factionI
     return base && base->getOwnerId() == factionId;
 }
 
-}  // namespace
-
 // The dedicated default: nobody plays, every block stays inactive and the
 // virtual simulation fights; a win brings the next match a minute later.
 TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
@@ -525,3 +523,5 @@ TEST_F(ValleyWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     EXPECT_TRUE(capture.contains("check = 0"));
     expectCleanLog();
 }
+
+}  // namespace

@@ -45,8 +45,6 @@ struct CallFiles : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(CallFiles, AnElementNamingAFileAmendsItsOnlyCall) {
     package.write("strike.call", FIRE_MISSION);
     package.publish();
@@ -200,3 +198,5 @@ TEST_F(CallFiles, FilesWithoutCallsStopTheLoad) {
     EXPECT_THROW(load(R"(<call file="loop.call" />)"), TextException);
     EXPECT_TRUE(capture.containsText("CHECK: file include cycle at "));
 }
+
+}  // namespace

@@ -92,8 +92,6 @@ void stepOverFlatGround(Game& game, FreeItem& item, float groundHeight, bool for
     }
 }
 
-}  // namespace
-
 TEST_F(ItemWorld, ANewItemIsNowhereAndKeepsItsTime) {
     CountingItem item;
     EXPECT_EQ(item.getPosition(), Ogre::Vector3(1.0f, 1.0f, 1.0f));
@@ -405,3 +403,5 @@ TEST_F(ItemWorld, FuzzedStreamsKeepParticlesFinite) {
         }
     });
 }
+
+}  // namespace

@@ -153,8 +153,6 @@ struct GrenadeWorld : ::testing::Test {
     std::vector<std::unique_ptr<Grenade>> grenades;
 };
 
-}  // namespace
-
 TEST_F(GrenadeWorld, FusesAndLifetimes) {
     Grenade& fused = make(define(ProjectileSpec::TRIGGER_TIME, 0.105f));
     for (int update = 1; update <= 6; ++update) {
@@ -484,3 +482,5 @@ TEST(OrientationAlongVelocity, TurnsTheNegativeXAxisOntoFastFlight) {
             EXPECT_EQ(result, kept);
     }
 }
+
+}  // namespace

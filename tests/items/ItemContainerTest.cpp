@@ -89,8 +89,6 @@ struct Containers : ::testing::Test, ContainersLink, TestSupport::ArmedSoldierSt
     SoldierGroup& group() { return *kit.game.getFaction(0)->getSoldierGroup(0); }
 };
 
-}  // namespace
-
 TEST(ItemContainer, KindsWithoutContainerWarn) {
     struct Case {
         int32_t kind;
@@ -383,3 +381,5 @@ TEST_F(Containers, TheRackPricesByTheRpMultiplier) {
     EXPECT_EQ(person->getJobPoints(), 130.0f);
     EXPECT_EQ(metaGame->drops, std::vector<int32_t>{1});
 }
+
+}  // namespace

@@ -66,8 +66,6 @@ struct ItemRules : ::testing::Test {
     WeaponSpec* rifle = nullptr;
 };
 
-}  // namespace
-
 TEST(ItemRulesTest, XpKeysTruncateTenThousandthsTowardZero) {
     EXPECT_EQ(toXpKey(0.5f), 5000);
     EXPECT_EQ(toXpKey(-0.00015f), -1);
@@ -249,3 +247,5 @@ TEST_F(ItemRules, NearbyItemsAreSortedByWhetherTheyFitTheSlots) {
     ASSERT_EQ(others.size(), 1u);
     EXPECT_TRUE(others[0].firstPartEquals(makeWeaponPickupId(&kit.game, spare)));
 }
+
+}  // namespace

@@ -64,8 +64,6 @@ struct ControlledVehicles : ::testing::Test {
     VehicleSpec* spec = nullptr;
 };
 
-}  // namespace
-
 TEST_F(ControlledVehicles, RecordingAloneLeavesTheVehicleAlone) {
     Vehicle& vehicle = spawn();
     VehicleController& controller = *vehicle.getController();
@@ -220,3 +218,5 @@ TEST_F(ControlledVehicles, FuzzedRequestStreamsNeverStopTheServer) {
                                }
                            });
 }
+
+}  // namespace

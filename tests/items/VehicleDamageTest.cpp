@@ -79,8 +79,6 @@ struct VehicleDamage : ::testing::Test {
     std::vector<ResultContext> destroyEvents, damageEvents, cleanupEvents;
 };
 
-}  // namespace
-
 TEST_F(VehicleDamage, DamageBelowOnePercentBreaksAndScalesTheDamageEvents) {
     struct Case {
         const char* name;
@@ -206,3 +204,5 @@ TEST_F(VehicleDamage, VirtualVehiclesRunTheirDestroyEvents) {
     EXPECT_EQ(destroyEvents[0].factionId, 1);
     EXPECT_TRUE(damageEvents.empty());
 }
+
+}  // namespace

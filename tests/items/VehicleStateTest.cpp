@@ -115,8 +115,6 @@ struct VehicleState : ::testing::Test {
     VehicleSpec* spec = nullptr;
 };
 
-}  // namespace
-
 TEST_F(VehicleState, AnotherVehicleOfTheDefinitionReadsItBack) {
     Vehicle& source = spawnInUse();
     const std::string bytes = state(source);
@@ -269,3 +267,5 @@ TEST_F(VehicleState, SaveElements) {
         EXPECT_GT(getVehicleIdCounter(), vehicle.getId());
     }
 }
+
+}  // namespace

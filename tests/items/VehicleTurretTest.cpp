@@ -110,8 +110,6 @@ struct VehicleTurrets : ::testing::Test {
     std::vector<std::unique_ptr<Vehicle>> vehicles;
 };
 
-}  // namespace
-
 TEST_F(VehicleTurrets, ATurretTurnsAtMostItsStepAndHoldsWhenAligned) {
     struct Case {
         const char* name;
@@ -280,9 +278,12 @@ TEST_F(VehicleTurrets, RestingTurnsBackWithAGunnerAndWithoutOneTheControlIsRelea
         EXPECT_EQ(vehicle.getTurretControls()[0].aimMode, c.modeAfter);
         EXPECT_EQ(vehicle.isTurretTriggerDown(0), c.modeAfter != TurretControl::RELEASED);
         EXPECT_EQ(vehicle.hasTurretTurned(0), c.turned);
-        if (c.turned)
+        if (c.turned) {
             EXPECT_LT(heading(vehicle.getTurret(0).rotation), before) << "back towards the rest direction";
+        }
         EXPECT_FALSE(vehicle.isTurretTriggerDown(5));
         EXPECT_THROW(vehicle.hasTurretTurned(5), std::out_of_range);
     }
 }
+
+}  // namespace

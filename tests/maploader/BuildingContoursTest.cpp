@@ -76,8 +76,6 @@ void expectContourPieces(const TrenchLine* line, bool cover) {
     }
 }
 
-}  // namespace
-
 TEST_F(BuildingContoursTest, OverlappingBuildingsShareOneOutline) {
     struct Case {
         float secondTop;
@@ -201,3 +199,5 @@ TEST_F(BuildingContoursTest, AvoidRegionsBecomeClosedContourLinesEvenOnFastLoad)
     expectContourPieces(line, false);
     EXPECT_FLOAT_EQ(line->getSegmentObject(0)->getTopHeight(), 10.0f);
 }
+
+}  // namespace

@@ -112,8 +112,6 @@ protected:
     ProgressLoader loader;
 };
 
-}  // namespace
-
 TEST_F(MapLayersTest, BaseRectsBecomeBases) {
     load(group("bases", rect("r1", "base_a", "") + rect("rect12", "enemybase", "name=North") +
                             rect("r3", "outpost", "name=Nowhere") +
@@ -309,3 +307,5 @@ TEST_F(MapLayersTest, SurfaceConfigActsOnTheCurrentIndex) {
     // An unreadable number gives 0, not the old value.
     EXPECT_FLOAT_EQ(getSurfaceFriction(4), 0.0f);
 }
+
+}  // namespace

@@ -45,8 +45,6 @@ private:
     int32_t& mDeleted;
 };
 
-}  // namespace
-
 TEST_F(MapTemplatesTest, AttachRegistersTheBuiltInRocksAndStones) {
     const char* rockMeshes[] = {"rock_b1.mesh", "rock_b2.mesh", "rock_b3.mesh", "rock_b4.mesh",
                                 "rock_m1.mesh", "rock_m2.mesh", "rock_m3.mesh", "rock_m4.mesh",
@@ -177,3 +175,5 @@ TEST_F(MapTemplatesTest, MeshSetsPickAndSpecsAreFoundByExactKey) {
         EXPECT_EQ(id, c.expected);
     }
 }
+
+}  // namespace

@@ -115,8 +115,6 @@ protected:
 
 const std::string BUILDING = "detail_texture=d.png;1st_floor_1=f.png";
 
-}  // namespace
-
 TEST_F(MaterialsLayerTest, RectKindsFollowTheirOrderAndUnknownOnesAreIgnored) {
     load({{"general material", "name=m1;" + BUILDING},
           {"misc", "name=nothing"},
@@ -362,3 +360,5 @@ TEST_F(MaterialsLayerTest, SmallTemplates) {
     EXPECT_EQ(loader.findMeshSetTemplate("twice")->meshNames, (std::vector<std::string>{"a", "a"}));
     EXPECT_TRUE(capture.contains("not handled: bad"));
 }
+
+}  // namespace

@@ -182,8 +182,6 @@ protected:
     WorldLoader loader;
 };
 
-}  // namespace
-
 TEST(ObjectDescReaders, ValuesAndHeightsFollowTheirOwnMatching) {
     struct Case {
         std::string desc;
@@ -658,3 +656,5 @@ TEST_F(ObjectsLayerTest, BrokenPathsAreSkippedOrStopTheLoad) {
     EXPECT_THROW(loadSubLayer(path("zone1", "hitbox", "M 20,20 L 40,20")), TextException);
     EXPECT_TRUE(capture.contains("ERROR, hitbox id=zone1 is a path - fix by making it as an object instead"));
 }
+
+}  // namespace

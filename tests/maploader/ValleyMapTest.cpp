@@ -85,8 +85,6 @@ struct ValleyMapLoad : ::testing::Test {
     RoadNetwork ground;
 };
 
-}  // namespace
-
 TEST(ValleyMap, ObjectsFileIsADrawingOfLayers) {
     TiXmlDocument document;
     ASSERT_TRUE(document.LoadFile(VALLEY_OBJECTS)) << document.ErrorDesc();
@@ -167,3 +165,5 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     EXPECT_EQ(water.getNodes().size(), 106u);
     EXPECT_EQ(ground.getNodes().size(), 20854u);
 }
+
+}  // namespace

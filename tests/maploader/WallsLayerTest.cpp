@@ -90,8 +90,6 @@ protected:
     WorldLoader loader;
 };
 
-}  // namespace
-
 TEST_F(WallsLayerTest, PathKindsAreChosenByIdAndLabel) {
     loadSubLayer(pathElement("path1", "old trench wall", "M 200,200 L 220,200", "template=w") +
                  pathElement("trench1", "wall 3", "M 200,240 L 220,240", "template=w;can_go_around_end=0") +
@@ -356,3 +354,5 @@ TEST_F(WallsLayerTest, BrokenPlatformGroupsStopTheLoad) {
         EXPECT_TRUE(capture.contains(c.line)) << c.line;
     }
 }
+
+}  // namespace

@@ -115,8 +115,6 @@ protected:
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST_F(WorldLoaderTest, LoadWalksTheLayersWithProgressAndLog) {
     const std::string path = writeMap(group("layer1", group("objects")) + group("layer2.night", group("night")) +
                                       group("layer3", group("walls")) + group("materials") + group("bases") +
@@ -294,3 +292,5 @@ TEST_F(WorldLoaderTest, PartialLoadRegionIsOpenUntilSet) {
     EXPECT_EQ(loader.getPartialLoadRegion().getMinimum(), Ogre::Vector3(400, -400, 400));
     EXPECT_EQ(loader.getPartialLoadRegion().getMaximum(), Ogre::Vector3(600, 600, 600));
 }
+
+}  // namespace

@@ -115,8 +115,6 @@ struct Conversion : ::testing::Test {
     std::string output;
 };
 
-}  // namespace
-
 TEST_F(Conversion, AttributesAreTypedIntegerRealOrString) {
     struct Case {
         const char* text;
@@ -442,3 +440,5 @@ TEST_F(ScriptRun, DocumentsBeyondTheChannelsBoundsAreDroppedWithOneWarningPerRun
     EXPECT_EQ(fromScript.size(), 16u);
     EXPECT_EQ(warnings(), 1);
 }
+
+}  // namespace

@@ -101,8 +101,6 @@ struct CharacterCommands : ::testing::Test {
     StaticObject* tower = nullptr;
 };
 
-}  // namespace
-
 TEST_F(CharacterCommands, ObjectivesAndRewards) {
     Person* person = soldier->getPerson();
     struct Case {
@@ -405,3 +403,5 @@ TEST_F(CharacterCommands, SoldierAiParametersOverrideTheGroupsValues) {
         EXPECT_FLOAT_EQ(spec->MONITOR_ENEMIES_TIME, 0.25f);
     }
 }
+
+}  // namespace

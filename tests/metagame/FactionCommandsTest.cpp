@@ -92,8 +92,6 @@ std::string describeSettings(const CommanderSettings& s) {
 
 const char* const DEFAULT_SETTINGS = "0.64 0.14 true 2 2 4 0.05 true -1 -1 10 0.1";
 
-}  // namespace
-
 TEST_F(FactionCommands, CommanderAiSettingsAndTarget) {
     setVerbose(true);
     // Faction 0 by default: nothing changes, the lines are written.
@@ -332,3 +330,5 @@ TEST_F(FactionCommands, SpottingAndBases) {
         EXPECT_NE(base->getOwnerId(), 0);
     }
 }
+
+}  // namespace

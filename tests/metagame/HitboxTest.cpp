@@ -54,8 +54,6 @@ struct HitboxChecks : ::testing::Test, TestSupport::MetaGameBattle {
     }
 };
 
-}  // namespace
-
 TEST_F(HitboxChecks, TrackedSoldierInsideIsReportedAtEveryCheckUntilRemoved) {
     Fighter* soldier = soldierAt(HITBOX_INSIDE);
     const int32_t id = soldier->getPersonId();
@@ -157,3 +155,5 @@ TEST_F(HitboxChecks, GonePersonsDropAtTheNextCheckAndAResetClearsEverything) {
     EXPECT_EQ(hitbox().getTrackedCount(), 0u);
     EXPECT_EQ(takeEvents(), 0);
 }
+
+}  // namespace

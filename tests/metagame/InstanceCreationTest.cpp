@@ -77,8 +77,6 @@ struct InstanceCreation : ::testing::Test {
     Fighter* player = nullptr;
 };
 
-}  // namespace
-
 TEST_F(InstanceCreation, PlacesInsideTheWorldAndReservesForAPlayer) {
     struct Case {
         std::string attributes;
@@ -205,3 +203,5 @@ TEST_F(InstanceCreation, UnknownTypesFactionsAndClassesAreReported) {
     run("<command class='create_instance' instance_class='soldier' instance_key='nobody' position='100 0 100' />");
     EXPECT_FALSE(capture.contains("WARNING"));
 }
+
+}  // namespace

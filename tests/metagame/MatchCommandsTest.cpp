@@ -54,8 +54,6 @@ struct MatchCommands : ::testing::Test, TestSupport::MetaGameStage {
     ResultRecorder results{&game};
 };
 
-}  // namespace
-
 TEST_F(MatchCommands, StartGameStartsFromTheDefaults) {
     run("<command class='start_game'><faction /><faction /></command>");
     EXPECT_EQ(settings().max_soldiers, 400);
@@ -251,3 +249,5 @@ TEST_F(MatchCommands, SaveDataNeverReplacesAFileOfTheServer) {
     run("<command class='save_data' location='app_data' filename='my_settings.xml'><data /></command>", false);
     EXPECT_EQ(TestSupport::readFileText(application.appData()->baseFolder() + "my_settings.xml"), "<data />\n");
 }
+
+}  // namespace

@@ -33,8 +33,6 @@ struct CommandDispatch : ::testing::Test, TestSupport::MetaGameStage {
     }
 };
 
-}  // namespace
-
 TEST_F(CommandDispatch, VerboseLogsTheClassAndWhatIsNotHandled) {
     struct Case {
         std::string command;
@@ -98,7 +96,7 @@ TEST(CommandRoutines, FindSpecIndexByKey) {
     otherJeep.key = "jeep";
     otherJeep.index = 9;
     const std::vector<VehicleSpec*> vehicles = {&otherJeep, &jeep};
-    for (const std::string& key : {"", "Jeep", "tank"}) {
+    for (const char* key : {"", "Jeep", "tank"}) {
         int32_t index = -1;
         MetaGameCommandHandler::findVehicleSpecIndexByKey(key, vehicles, index);
         EXPECT_EQ(index, -1) << key;
@@ -140,3 +138,5 @@ TEST_F(CommandDispatch, CommandsNestedTooDeeplyAreSkipped) {
     EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(), "command: restart_game"),
               MetaGameCommandHandler::MAX_NESTING);
 }
+
+}  // namespace

@@ -27,8 +27,6 @@ struct MetaGameEventsTest : ::testing::Test, TestSupport::MetaGameBattle {
     }
 };
 
-}  // namespace
-
 TEST_F(MetaGameEventsTest, ChatEventNamesTheUserAndTheChannel) {
     addUser(2, "al");
     struct Case {
@@ -225,3 +223,5 @@ TEST_F(MetaGameEventsTest, VehicleItemAndHitboxEvents) {
                                      "\" item_class=\"4\" item_type_id=\"-1\" target_container_type_id=\"2\" "
                                      "position=\"70 0 90\" player_id=\"-1\" />"});
 }
+
+}  // namespace

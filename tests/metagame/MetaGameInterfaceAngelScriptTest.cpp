@@ -66,8 +66,6 @@ struct ScriptLink : ::testing::Test {
     MetaGameInterfaceAngelScript link;
 };
 
-}  // namespace
-
 TEST_F(ScriptLink, EventsBeforeTheStartOrAfterCloseAreDroppedAndLeaveTheKeepAliveTimer) {
     // The first update's keep-alive is dropped and the timer set to a second.
     link.update(STEP);
@@ -160,3 +158,5 @@ TEST_F(ScriptLink, TheLinkRunsOnAfterTheScriptHasEnded) {
     link.sendPauseEvent();
     EXPECT_EQ(takeToScript(), (Lines{"<pause_event state=\"0\" />", "<pause_event state=\"0\" />"}));
 }
+
+}  // namespace

@@ -79,8 +79,6 @@ struct PipeLink : ::testing::Test, TestSupport::MetaGameStage {
     TestSupport::PipePeer peer{outPath, inPath};
 };
 
-}  // namespace
-
 TEST(MetaGamePipeFrame, LengthFieldIsEightCharactersUnlessTheDigitsNeedMore) {
     struct Case {
         size_t size;
@@ -422,3 +420,5 @@ TEST_F(PipeLink, FuzzedStreamsLeaveTheLinkUsable) {
     pollAndServe();
     EXPECT_FALSE(console->lines.empty());
 }
+
+}  // namespace

@@ -37,8 +37,6 @@ struct MetaGameLink : ::testing::Test, TestSupport::MetaGameStage {
     }
 };
 
-}  // namespace
-
 TEST_F(MetaGameLink, FirstUpdateSendsOneKeepAliveAndPolls) {
     link.update(STEP);
     EXPECT_EQ(link.sent, Lines{DUMMY});
@@ -225,3 +223,5 @@ TEST_F(MetaGameLink, ResumingACampaignLaunchesItsScript) {
     EXPECT_EQ(link.started.back(), "own/package/scripts/a.as.as");
     EXPECT_EQ(link.startParameters, Lines{"<settings continue='1' log_level='verbose' />"});
 }
+
+}  // namespace

@@ -36,8 +36,6 @@ struct MetaGameViews : ::testing::Test, TestSupport::MetaGameBattle {
     std::string colour(int32_t machineId) { return metaColourText(kit.game.getChatColour(machineId, true)); }
 };
 
-}  // namespace
-
 TEST(MetaGameViewText, RealsHaveSixSignificantDigitsInTheShortestForm) {
     EXPECT_EQ(metaRealText(1.5f), "1.5");
     EXPECT_EQ(metaRealText(100.0f), "100");
@@ -104,3 +102,5 @@ TEST_F(MetaGameViews, CharacterElementTellsFullVirtualAndUnknownSoldiersApart) {
     }
     EXPECT_EQ(items, 5);
 }
+
+}  // namespace

@@ -72,8 +72,6 @@ struct PresentationCommands : ::testing::Test, TestSupport::MetaGameStage {
     TestSupport::RecordingAuralManager aural;
 };
 
-}  // namespace
-
 TEST_F(PresentationCommands, ChatSendsATextOrAKeyToEveryoneOrOneMachine) {
     struct Case {
         std::string command;
@@ -218,13 +216,12 @@ TEST_F(PresentationCommands, SoundtrackAndSounds) {
             event += " " + std::to_string(in.int32());
         }
         EXPECT_EQ(event, c.event) << c.command;
-        if (c.machine != -1)
+        if (c.machine != -1) {
             EXPECT_EQ(global(), "") << c.command;
+        }
         EXPECT_EQ(peer(3), "") << c.command;
     }
 }
-
-namespace {
 
 struct PresentationCamera : CameraController {
     void moveTo(const Ogre::Vector3& point) override { orders.push_back("move " + text(point)); }
@@ -240,8 +237,6 @@ struct PresentationVisuals : Visual::ManagerInterface {
     CameraController* cameraController() override { return camera; }
     CameraController* camera = nullptr;
 };
-
-}  // namespace
 
 TEST_F(PresentationCommands, TheCameraIsOnlyMovedWhereThereIsOne) {
     PresentationVisuals visuals;
@@ -281,3 +276,5 @@ TEST_F(PresentationCommands, MetagameEventSwitchesByExactName) {
         EXPECT_EQ(link.isEventEnabled(c.id), c.on) << c.command;
     }
 }
+
+}  // namespace

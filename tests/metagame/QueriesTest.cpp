@@ -66,8 +66,6 @@ struct MetaGameQueries : ::testing::Test, TestSupport::MetaGameBattle {
     }
 };
 
-}  // namespace
-
 TEST_F(MetaGameQueries, AnswersEveryQueryOnceWithWhatItsDataAskInOrder) {
     EXPECT_EQ(ask(""), "<query_result query_id=\"0\" />");
     const std::string factions =
@@ -254,3 +252,5 @@ TEST_F(MetaGameQueries, GenericNodesAndSavedData) {
     EXPECT_TRUE(capture.contains("loading data at " + saveFolder + "/a_b"));
     EXPECT_TRUE(capture.contains("loading data at " + saveFolder + "/missing"));
 }
+
+}  // namespace

@@ -35,8 +35,6 @@ struct QuickMatch : ::testing::Test, TestSupport::MetaGameStage {
     std::unique_ptr<TestSupport::ResourceGroup> session;
 };
 
-}  // namespace
-
 TEST_F(QuickMatch, RunsTheStartCommandsButStartGame) {
     content.write("init_match.xml", "<commands><command class='start_game' max_soldiers='7' />"
                                     "<command class='set_marker' /><command class='set_marker' /></commands>");
@@ -114,3 +112,5 @@ TEST_F(QuickMatch, AGameOfKindTwoLaunchesNothing) {
     EXPECT_EQ(link.started, Lines{content.file("scripts/q.as")});
     EXPECT_TRUE(capture.contains("set game mode: 0"));
 }
+
+}  // namespace

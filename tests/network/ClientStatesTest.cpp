@@ -89,8 +89,6 @@ struct ClientStates : ::testing::Test {
     Client client;
 };
 
-}  // namespace
-
 TEST(ClientAddresses, LocalServersAndTheCommandLineSkipTheHelper) {
     TestSupport::TempFolder folder(true);
     Application application;
@@ -258,3 +256,5 @@ TEST_F(ClientStates, ServerRefusalEndsTheClientWithItsReason) {
     EXPECT_EQ(client.getSlotCount(), 1u);
     EXPECT_TRUE(client.hasServerPeer());
 }
+
+}  // namespace

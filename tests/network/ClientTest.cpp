@@ -94,8 +94,6 @@ struct ClientPackets : ::testing::Test {
     std::unique_ptr<Client> client;
 };
 
-}  // namespace
-
 TEST_F(ClientPackets, WelcomeIndexesOutsideTheMachineIdsEndTheConnection) {
     struct Case {
         std::string payload;
@@ -287,8 +285,6 @@ TEST(ClientTexts, PingAndTrafficWithoutAServer) {
     EXPECT_EQ(client.getTrafficText(), "0 / 0");
 }
 
-namespace {
-
 // Keeps the type of every payload the server handles.
 class ClientTypeRecordingServer : public TestSupport::TestServer {
 public:
@@ -309,8 +305,6 @@ bool clientPumpUntil(const std::function<void()>& round, const std::function<boo
     }
     return false;
 }
-
-}  // namespace
 
 TEST(ClientLoopback, WelcomedClientAuthenticatesJoinsAndSendsItsGameInput) {
     TestSupport::LogCapture capture;
@@ -351,3 +345,5 @@ TEST(ClientLoopback, WelcomedClientAuthenticatesJoinsAndSendsItsGameInput) {
     }
     GameTestAccess::gameInput(clientGame) = nullptr;
 }
+
+}  // namespace

@@ -54,8 +54,6 @@ struct EquipHandlerFixture : ::testing::Test, TestSupport::ArmedSoldierStage<Tes
     }
 };
 
-}  // namespace
-
 // The old rifle in hand goes to the policy of the handler's container: the
 // world drops it at the character, the backpack stores it, and the
 // equipment, which has no policy, leaves it lying loose. The new rifle is
@@ -83,8 +81,9 @@ TEST_F(EquipHandlerFixture, APrimarySwapHandsTheOldRifleToThePolicy) {
             EXPECT_TRUE(person->getBackpack().getItems().empty());
             EXPECT_FALSE(old->isExpired());
         }
-        if (kind == 0)
+        if (kind == 0) {
             EXPECT_TRUE(old->getPosition().positionEquals(dropPoint(), 1e-4f));
+        }
         ASSERT_EQ(kit.sounds.played.size(), 2u);
         EXPECT_EQ(kit.sounds.played[0].soundId, 34);
         EXPECT_FLOAT_EQ(kit.sounds.played[0].volume, 0.15f);
@@ -327,3 +326,5 @@ TEST_F(EquipHandlerFixture, TheItemEventsMoveAndUseUpItems) {
     events.consumeItems(soldier, fromEquipment, false);
     EXPECT_EQ(person->getItemSlot(2).amount, 1);
 }
+
+}  // namespace

@@ -70,8 +70,6 @@ struct GameInputTest : ::testing::Test {
     GameInput server;
 };
 
-}  // namespace
-
 TEST_F(GameInputTest, JoinRecordsItsFieldsInOrder) {
     client.join(1, eagle(), 118, false);
     const std::string event = client.getStream().str();
@@ -261,3 +259,5 @@ TEST_F(GameInputTest, AStreamIsCutAfterTheMostEventsOneMessageMayHold) {
     EXPECT_EQ(global().size(), chatBytes * size_t(GameInput::MAX_REPLAYED_EVENTS - 10));
     EXPECT_TRUE(capture.contains("WARNING, game input of machine 2 holds more than 256 events, the rest is skipped"));
 }
+
+}  // namespace

@@ -181,8 +181,6 @@ public:
 
 std::string lastOf(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
 
-}  // namespace
-
 // Each row is a server call with recording on and what a player can see of
 // its effect: the client, replaying the server's streams, sees what the
 // server sees, and did not see it before.
@@ -695,8 +693,6 @@ TEST(InteractionRoundTrip, AMapChangeTakesTheClientToTheServersMap) {
     EXPECT_TRUE(pair.capture.contains("  overlays/night"));
 }
 
-namespace {
-
 // A client on its own, for streams written by hand.
 struct ReplayClient : ::testing::Test {
     bool apply(const std::string& stream) {
@@ -719,8 +715,6 @@ struct ReplayClient : ::testing::Test {
     ReplaySide side{true};
     Game& game = side.kit.game;
 };
-
-}  // namespace
 
 TEST_F(ReplayClient, FillersAndTheEmptyStreamApplyNothingQuietly) {
     capture.clear();
@@ -826,8 +820,9 @@ TEST_F(ReplayClient, StreamsThatNameNothingOrPointOutsideAreRefused) {
     for (const Case& entry : cases) {
         capture.clear();
         EXPECT_EQ(apply(entry.stream), entry.read) << entry.name;
-        if (entry.line)
+        if (entry.line) {
             EXPECT_TRUE(capture.contains(entry.line)) << entry.name;
+        }
     }
     EXPECT_EQ(game.getPersons().size(), 1u);
 }
@@ -857,8 +852,6 @@ TEST_F(ReplayClient, APersonWithASoldierMovesToItsNewBlock) {
     EXPECT_EQ(game.getCharacters().size(), characters);
 }
 
-namespace {
-
 // A server that applies and records, for the applies' own rules.
 struct ServerApplies : ::testing::Test {
     std::string block(const Character* character) {
@@ -876,8 +869,6 @@ struct MatchEndHud : Visual::HudInterface {
     void showMatchResult(bool) override { ++shown; }
     int shown = 0;
 };
-
-}  // namespace
 
 TEST_F(ServerApplies, SyncIdsAmountsHeightsAndMissingObjects) {
     const int32_t next = game.getNextWeaponSyncUid();
@@ -1037,3 +1028,5 @@ TEST_F(ReplayClient, TheLocalPlayersOwnShotIsNotFiredAgain) {
         game.removeBulletAt(game.getBullets()[0], 0);
     side.weapon->bullet = nullptr;
 }
+
+}  // namespace

@@ -63,8 +63,6 @@ struct InteractionTest : ::testing::Test {
     Character soldier;
 };
 
-}  // namespace
-
 TEST_F(InteractionTest, StreamsOfBlocksPeersAndTheFallback) {
     Interaction fresh(&game);
     EXPECT_TRUE(fresh.isApplying());
@@ -371,3 +369,5 @@ TEST_F(InteractionTest, EveryCodeRecordsItsFieldsWithNullReferences) {
     // The grenade operations need a grenade; removal goes with its own
     // test, as it applies.
 }
+
+}  // namespace

@@ -129,8 +129,6 @@ struct ItemUseFixture : ::testing::Test {
     Fighter* user = nullptr;
 };
 
-}  // namespace
-
 // A chance of 2.5 is two certain stuns and a third one half the time; each
 // effect uses one tool up.
 TEST_F(ItemUseFixture, AChanceAboveOneGivesFurtherTries) {
@@ -299,3 +297,5 @@ TEST_F(ItemUseFixture, ABlockedDeployCreatesNothing) {
     EXPECT_TRUE(capture.contains("WARNING, creating instance of class 3, invalid type -1"));
     EXPECT_EQ(events.consumed, std::vector<int32_t>{crate->getIndex()});
 }
+
+}  // namespace

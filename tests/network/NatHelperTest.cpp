@@ -125,8 +125,6 @@ struct NatHelperServer : ::testing::Test {
     std::unique_ptr<TestSupport::TestServer> server;
 };
 
-}  // namespace
-
 TEST_F(NatHelperServer, RegistersLearnsItsPublicPortAndKeepsAlive) {
     helper.publicPort = 40123;
     registerWithHelper();
@@ -288,3 +286,5 @@ TEST(NatHelperServerList, ServerIsListedAtThePortTheHelperReported) {
     EXPECT_EQ(target.rfind("/list/add_server.php?", 0), 0u) << target;
     EXPECT_NE(target.find("port=40123"), std::string::npos) << target;
 }
+
+}  // namespace

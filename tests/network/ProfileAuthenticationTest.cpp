@@ -102,8 +102,6 @@ struct ProfileAuthentication : ::testing::Test {
     std::unique_ptr<AnsweredServer> server;
 };
 
-}  // namespace
-
 TEST_F(ProfileAuthentication, ServiceAnswersDecideTheClientsFate) {
     const std::string person = "<person name='p' />";
     struct Case {
@@ -146,8 +144,9 @@ TEST_F(ProfileAuthentication, ServiceAnswersDecideTheClientsFate) {
             EXPECT_NE(storedFile(".person").find("name=\"p\""), std::string::npos) << c.name;
             EXPECT_NE(storedFile(".profile").find("username=\"PLAYER\""), std::string::npos) << c.name;
         }
-        if (c.reason == 12 && c.stored)
+        if (c.reason == 12 && c.stored) {
             EXPECT_TRUE(capture.contains("Client not accepted, authentication error -2"));
+        }
         game.getProfileManager()->removeProfileFile(ProfileKey(REALM_USER, -1),
                                                    game.getProfileManager()->getProfilesFolder());
         game.getProfileManager()->removePersonFile(ProfileKey(REALM_USER, -1),
@@ -286,3 +285,5 @@ TEST_F(ProfileAuthentication, ServerGoneBeforeTheAnswerIsNotCalled) {
     }
     EXPECT_EQ(storedFile(".profile"), "");
 }
+
+}  // namespace

@@ -101,8 +101,6 @@ struct ServerLoopback : ::testing::Test {
     std::unique_ptr<RecordingServer> server;
 };
 
-}  // namespace
-
 TEST_F(ServerLoopback, WelcomesEachPeerWithItsIndex) {
     start();
     EXPECT_GE(server->getBoundPort(), Network::Server::FIRST_FREE_PORT);
@@ -854,3 +852,5 @@ TEST(GameServer, BusyPortLeavesTheGameOffline) {
     EXPECT_TRUE(capture.contains("ERROR, enet_host_create server failed"));
     enet_host_destroy(squatter);
 }
+
+}  // namespace

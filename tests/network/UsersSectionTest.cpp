@@ -99,8 +99,6 @@ struct UsersSectionTest : ::testing::Test {
 
 const Ogre::Vector3 UNKNOWN(-1.0f, -1.0f, -1.0f);
 
-}  // namespace
-
 TEST_F(UsersSectionTest, ClientWritesBackTheSameBytes) {
     server.getMatchSettings().max_soldiers = 120;
     server.getMatchSettings().friendly_fire = true;
@@ -240,3 +238,5 @@ TEST(UsersSectionFuzz, MutatedSectionsNeverStopTheClient) {
         ASSERT_LE(clientGrid.game.getUserStats().size(), 255u);
     });
 }
+
+}  // namespace

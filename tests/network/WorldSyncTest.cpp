@@ -192,8 +192,6 @@ struct WorldSyncTest : ::testing::Test {
     StaticObject* crate = nullptr;
 };
 
-}  // namespace
-
 TEST_F(WorldSyncTest, SnapshotReadOnTheClientIsWrittenBackByteForByte) {
     buildBattle();
     const std::string bytes = server.snapshot();
@@ -409,8 +407,6 @@ TEST(WorldSyncFuzz, MutatedSnapshotsAndUpdatesNeverStopTheClient) {
     });
 }
 
-namespace {
-
 // The server's update of the kind for machine 0 (the armed soldier's user),
 // read by the client.
 bool passUpdate(WorldSyncTest& test, int32_t kind) {
@@ -424,8 +420,6 @@ bool passUpdate(WorldSyncTest& test, int32_t kind) {
 bool listsCharacter(const std::vector<Character*>& list, const Character* character) {
     return std::find(list.begin(), list.end(), character) != list.end();
 }
-
-}  // namespace
 
 TEST_F(WorldSyncTest, UpdateListsEveryCharacterNearUpToSevenThenOnlyThoseAhead) {
     Game& game = server.game;
@@ -614,3 +608,5 @@ TEST_F(WorldSyncTest, MachineWithoutSoldierGetsNoUpdate) {
         EXPECT_TRUE(out.str().empty());
     }
 }
+
+}  // namespace

@@ -57,8 +57,6 @@ protected:
     UserStats stats{0, true, &kit.game};
 };
 
-}  // namespace
-
 TEST_F(MonitorTest, KillsWithinThreeSecondsFormACombo) {
     play("kukuk");
     EXPECT_EQ(combo().getHistogram(), (std::map<int32_t, int32_t>{{3, 1}}));
@@ -230,3 +228,5 @@ TEST(KillComboForms, LaterEntriesReplaceEarlierOnesAndCountsAreBoundedByTheBytes
     EXPECT_TRUE(hostile.fail());
     EXPECT_TRUE(refused.getHistogram().empty());
 }
+
+}  // namespace

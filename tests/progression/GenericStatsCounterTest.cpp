@@ -73,8 +73,6 @@ const char* const KILLS = R"(<achievement name="killer" no_level_title="Recruit"
     <level steam_achievement_id="ACH_2" journal_key="killer/2"><rank title="Sergeant" image="r2.png"/></level>
   </achievement>)";
 
-}  // namespace
-
 TEST_F(GenericStatsCounterTest, KillsCompleteLevelsAndShowTheirProgress) {
     define(KILLS);
     kit.game.getJournal()->addEntry("killer/2", JournalEntry("i", "t", "T"));
@@ -235,8 +233,9 @@ TEST_F(GenericStatsCounterTest, CountsTravelInXmlAndBinaryForms) {
         read.readXml(input.RootElement(), 118);
         EXPECT_EQ(read.getCounts(), test.counts) << test.xml;
         EXPECT_EQ(read.getLevel(), test.level) << test.xml;
-        if (!test.warning.empty())
+        if (!test.warning.empty()) {
             EXPECT_TRUE(capture.contains(test.warning)) << test.xml;
+        }
     }
 
     std::ostringstream out;
@@ -276,3 +275,5 @@ TEST_F(GenericStatsCounterTest, RecordsGetCountersByOwnerAndTracking) {
     const UserStats copy(stats);
     EXPECT_EQ(dynamic_cast<const GenericStatsCounter&>(*copy.getMonitors()[5]).getCounts()[0], 1);
 }
+
+}  // namespace

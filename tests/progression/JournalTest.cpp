@@ -43,8 +43,6 @@ protected:
     Journal journal;
 };
 
-}  // namespace
-
 TEST_F(JournalTest, CompletesPendingKeysOnlyAndTellsTheDisplayOfEachEntry) {
     journal.start();
     EXPECT_TRUE(shown().empty());
@@ -164,3 +162,5 @@ TEST_F(JournalTest, InspectingAVehicleCompletesItsKeyAndTagsWithRelationAndAny) 
               (Keys{"inspect/pickup/enemy", "inspect/pickup/any", "inspect/car/enemy", "inspect/car/any",
                     "inspect/light/enemy", "inspect/light/any"}));
 }
+
+}  // namespace

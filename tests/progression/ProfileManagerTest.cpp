@@ -71,8 +71,6 @@ protected:
     Game game{&application};
 };
 
-}  // namespace
-
 TEST_F(ProfileManagerTest, FileNamesAreTheNameHash) {
     EXPECT_EQ(profiles().getProfileFileName(ProfileKey("abc", 1)), ABC_HASH);
     EXPECT_EQ(profiles().getProfileFileName(ProfileKey("", 1)), "5381");
@@ -347,3 +345,5 @@ TEST_F(ProfileManagerTest, AJoinedPlayersProfileShowsTheDemoMapsCounters) {
     }
     EXPECT_EQ(monitors, "kill combo;death streak;crossing riflemen;crossing pickups;");
 }
+
+}  // namespace

@@ -76,8 +76,6 @@ protected:
     ProfileServer::Client client{"http://127.0.0.1:1/default/"};
 };
 
-}  // namespace
-
 TEST(ProfileServerClient, EmptyAddressSelectsTheDefault) {
     ProfileServer::Client client("https://default.invalid/");
     client.setUrl("http://other/");
@@ -215,3 +213,5 @@ TEST(ProfileServerClient, SilentServiceCostsTheTimeOutAndDestructionReturns) {
     EXPECT_TRUE(capture.containsText("curl perform failed, code 28, error="));
     EXPECT_EQ(stub.requests().size(), 1u);
 }
+
+}  // namespace

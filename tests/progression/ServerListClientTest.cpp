@@ -97,8 +97,6 @@ protected:
     HttpStub stub;
 };
 
-}  // namespace
-
 TEST_F(ServerListClientTest, RegistrationFailsOverUpdatesAndWithdraws) {
     auto client = std::make_unique<ServerListClient>(addresses(closedMirror(), stub.url()));
     client->start();
@@ -374,3 +372,5 @@ TEST(VersionCheck, KeepsAShortTrimmedReplyAndTheOldTextOnFailure) {
     }
     EXPECT_EQ(stub.requests().at(0).target, "/latest.txt");
 }
+
+}  // namespace

@@ -72,8 +72,6 @@ protected:
 
 const char* const ONE_LEVEL_CRITERIA = "<criteria class='kill'><level value='1'/></criteria><level/>";
 
-}  // namespace
-
 TEST_F(StatsCounterConfigTest, OrdersCriteriaByClassAndReadsTheirFilters) {
     read(R"(<achievement name="n" no_level_title="t" include_in_alltime_stats="true">
         <criteria class="death" description="d"><level value="1"/><level value="2"/></criteria>
@@ -256,3 +254,5 @@ TEST_F(StatsCounterConfigTest, OnlyASignedFileKeepsPlatformAchievementIds) {
     read("<achievement file='signed.xml'/>");
     EXPECT_EQ(last().levels[0].platformAchievementId, "");
 }
+
+}  // namespace

@@ -112,8 +112,9 @@ TEST(Bullet, ImpactsAskTheTriggerAndMoveTheParticle) {
         EXPECT_EQ(bullet->getPosition(), c.particleAfter) << c.what;
         EXPECT_EQ(bullet->isFinished(), c.accepts) << c.what;
         ASSERT_EQ(field.applied.size(), c.accepts ? 1u : 0u) << c.what;
-        if (c.accepts)
+        if (c.accepts) {
             EXPECT_EQ(field.applied[0].normal, -Ogre::Vector3::UNIT_Z) << c.what;
+        }
     }
 
     BulletField field;

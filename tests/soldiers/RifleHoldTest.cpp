@@ -131,8 +131,9 @@ TEST_F(RifleHold, TheSoldierPointsTheRifleWhereHeAimsAndFires) {
         // The shot leaves the weapon.
         EXPECT_LT(weapon->getMagazineCount(), rifle->magazine_size);
         EXPECT_GT(kit.game.getBullets().size(), bulletsBefore);
-        if (c.stance == PRONE || c.stance == CROUCHING)
+        if (c.stance == PRONE || c.stance == CROUCHING) {
             EXPECT_EQ(shooter->getStance(), c.stance == PRONE ? 5 : 3);
+        }
         soldier.reset();
     }
     for (const std::string& line : capture.lines()) {

@@ -33,8 +33,6 @@ struct FogOnTheLobby : ::testing::Test {
     Game game{nullptr};
 };
 
-}  // namespace
-
 TEST(FogTest, StandardSpecification) {
     Fog fog(nullptr);
     const FogSpec* spec = fog.getSpecification(0);
@@ -196,3 +194,5 @@ TEST_F(FogOnTheLobby, TheLastExpiredSourceLeavesTheBlocksClearUntilTheNextOne) {
         EXPECT_EQ(id, -1) << round;
     }
 }
+
+}  // namespace

@@ -23,8 +23,6 @@ struct NavGridTest : ::testing::Test {
     NavGrid grid;
 };
 
-}  // namespace
-
 TEST_F(NavGridTest, DirectionCodesAndPlainLinks) {
     struct Case {
         int32_t direction;
@@ -115,3 +113,5 @@ TEST(NavCellsTest, CellsWithoutANodeReadMinusOne) {
     EXPECT_EQ(cells.at(2), -1);
     EXPECT_EQ(cells.at(5), 0);
 }
+
+}  // namespace

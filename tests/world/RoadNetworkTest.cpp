@@ -109,8 +109,6 @@ void roadRouteBySet(const RoadNetwork& network, int32_t start, int32_t goal, boo
     }
 }
 
-}  // namespace
-
 TEST_F(RoadNetworkTest, NewNetworkIsEmpty) {
     EXPECT_TRUE(network.isEmpty());
     EXPECT_EQ(network.findNearestNode(Ogre::Vector3::ZERO), -1);
@@ -378,3 +376,5 @@ TEST_F(RoadNetworkTest, RouteSearchAgreesWithAnOrderedSetSearch) {
                   RoadNetwork::extractRoute(goal, predecessors));
     }
 }
+
+}  // namespace

@@ -53,8 +53,6 @@ protected:
     std::vector<ResultContext> applied;
 };
 
-}  // namespace
-
 TEST_F(StaticObjectDestructionTest, DestroyTriggersRunOnceForTheBaseOwner) {
     const Ogre::Vector3 position(100, 1, 200);
     game.getBlockAt(position)->setGovernArea(&base);
@@ -97,3 +95,5 @@ TEST_F(StaticObjectDestructionTest, ReadingNotIntactDestroysWithoutEvents) {
     EXPECT_FALSE(object->isIntact());
     EXPECT_TRUE(applied.empty());
 }
+
+}  // namespace

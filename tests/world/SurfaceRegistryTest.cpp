@@ -15,8 +15,6 @@ struct SurfaceRegistryTest : ::testing::Test {
     LogCapture capture;
 };
 
-}  // namespace
-
 TEST_F(SurfaceRegistryTest, UnknownIndexAnswersDefaultsAndKeepsARecord) {
     EXPECT_EQ(getHighestSurfaceIndex(), -1);
     EXPECT_FLOAT_EQ(getSurfaceFriction(7), 0.2f);
@@ -105,3 +103,5 @@ TEST_F(SurfaceRegistryTest, ClearingKeepsTheSharedIndices) {
     setStaticObjectSurfaceIndex(0);
     setPlatformSurfaceIndex(0);
 }
+
+}  // namespace

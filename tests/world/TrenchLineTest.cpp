@@ -70,8 +70,6 @@ void expectNear(const Ogre::Vector3& actual, const Ogre::Vector3& expected) {
     EXPECT_NEAR(actual.z, expected.z, 1e-4f) << actual;
 }
 
-}  // namespace
-
 TEST_F(TrenchLineTest, NewLineAndEndSegments) {
     TrenchLine line;
     EXPECT_FALSE(line.isClosed());
@@ -239,3 +237,5 @@ TEST_F(TrenchLineTest, SteeringTargets) {
                endNegative + Ogre::Vector3(10, 0, 0));
     expectNear(two.getEndTargetPosition(0, false, Ogre::Vector3(-1, 0, 3), true), Ogre::Vector3(-2 * s, 0, 2 * s));
 }
+
+}  // namespace

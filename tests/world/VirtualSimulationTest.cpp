@@ -110,8 +110,6 @@ protected:
     WorldBlock& block = *game.getBlock(3, 4);
 };
 
-}  // namespace
-
 TEST_F(VirtualSimulationTest, FallingAuthoritiesJoinTheTopSoldier) {
     VirtualCharacter* low = add(0, 0.2f);
     VirtualCharacter* top = add(0, 3.0f);
@@ -421,3 +419,5 @@ TEST_F(VirtualSimulationTest, WalkersArriveAndVehiclesFollowRoutes) {
     EXPECT_FLOAT_EQ(walker->getVehicleCooldown(), 60.0f);
     GameTestAccess::roadNetwork(game) = nullptr;
 }
+
+}  // namespace

@@ -72,8 +72,6 @@ protected:
     WorldBlock block;
 };
 
-}  // namespace
-
 TEST_F(WorldBlockTest, FreshBlock) {
     WorldBlock fresh;
     EXPECT_TRUE(fresh.getBox().isNull());
@@ -293,3 +291,5 @@ TEST(WorldBlock, BlocksWithinOneStep) {
         EXPECT_EQ(c.near, blocksWithinOneStep(other, centre)) << c.column << "," << c.row;
     }
 }
+
+}  // namespace
