@@ -13,14 +13,21 @@
 
 // The soak run: the battle on the demo map with every block active, stepped
 // without sleeping for a number of simulated minutes; it prints the resident
-// memory as it goes and, at the end, its growth from minute 5 and the fault
-// lines of the log. Exit status 1 when memory grew by more than 5 % or the
-// log holds a CHECK, ERROR or halt.
-//   BattleSoak [minutes=60] [soldiers=400] [map=<map folder>]
+// memory as it goes and, at the end, its growth from minute 5 to the last
+// minute and the fault lines of the log. Exit status 1 when memory grew by
+// more than 5 % or the log holds a CHECK, ERROR or halt, 2 for a run too short
+// to compare.
+//   BattleSoak [minutes=60 (10 or more)] [soldiers=400] [map=<map folder>]
 namespace {
 
 constexpr int32_t STEPS_PER_MINUTE = 60 * 60;
+// The first sample: by then the sides have filled up and the pools of the
+// battle have grown to their working size.
 constexpr int32_t FIRST_MEASURED_MINUTE = 5;
+// The last minute is at least this far from the first sample (one print
+// interval): a shorter stretch shows no growth whatever the battle keeps.
+constexpr int32_t MIN_MEASURED_SPAN = 5;
+constexpr int32_t SHORTEST_RUN = FIRST_MEASURED_MINUTE + MIN_MEASURED_SPAN;
 constexpr double ALLOWED_GROWTH = 0.05;
 
 std::string wordValue(int argc, char** argv, const std::string& key, const std::string& fallback) {
@@ -42,11 +49,18 @@ int32_t livingSoldiers(const Game& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int32_t minutes = std::atoi(wordValue(argc, argv, "minutes", "60").c_str());
+    const std::string minutesWord = wordValue(argc, argv, "minutes", "60");
+    const int32_t minutes = std::atoi(minutesWord.c_str());
     const int32_t soldiers = std::atoi(wordValue(argc, argv, "soldiers", "400").c_str());
     const std::string map = wordValue(argc, argv, "map", BenchSupport::BATTLE_MAP);
-    if (minutes < FIRST_MEASURED_MINUTE || soldiers < 0) {
-        std::cerr << "usage: BattleSoak [minutes=60 (5 or more)] [soldiers=400] [map=<map folder>]" << std::endl;
+    if (minutes < SHORTEST_RUN || soldiers < 0) {
+        if (minutes < SHORTEST_RUN)
+            std::cerr << "soak refused: minutes=" << minutesWord << " is too short to compare: the resident memory at "
+                      << "minute " << FIRST_MEASURED_MINUTE << " is compared with that of the last minute, "
+                      << MIN_MEASURED_SPAN << " or more minutes later; the shortest run is minutes=" << SHORTEST_RUN
+                      << std::endl;
+        std::cerr << "usage: BattleSoak [minutes=60 (" << SHORTEST_RUN << " or more)] [soldiers=400] [map=<map folder>]"
+                  << std::endl;
         return 2;
     }
 
