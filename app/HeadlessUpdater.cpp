@@ -1,8 +1,12 @@
 #include "app/HeadlessUpdater.h"
 
 #include "app/Application.h"
+#include "app/Console.h"
+#include "app/StopSignals.h"
+#include "core/Log.h"
 
 #include <ctime>
+#include <string>
 #include <utility>
 
 float elapsedSeconds(int64_t previousUs, int64_t currentUs) {
@@ -28,12 +32,22 @@ void HeadlessUpdater::sleepUntilMonotonic(int64_t deadline) {
     timespec until{};
     until.tv_sec = static_cast<time_t>(deadline / 1000000);
     until.tv_nsec = static_cast<long>(deadline % 1000000) * 1000;
+    // A signal ends the sleep early on purpose: a stop request is seen at once.
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+void HeadlessUpdater::stopOnSignal(int signal) {
+    const std::string line = std::string("Exit requested by ") + stopSignalName(signal);
+    log(line);
+    if (Console* console = application()->console())
+        console->print(line);
+    application()->quit();
 }
 
 void HeadlessUpdater::run() {
     const int64_t origin = clock();
     int64_t previous = origin;
+    bool stopSeen = false;
     for (;;) {
         // The first step deadline after the last reading; when the frame ran
         // past it the sleep returns at once, and the deadlines it overran are
@@ -47,6 +61,10 @@ void HeadlessUpdater::run() {
         const float dt = elapsedSeconds(previous, now);
         if (now > previous)
             previous = now;
+        if (!stopSeen && requestedStopSignal() != 0) {
+            stopSeen = true;
+            stopOnSignal(requestedStopSignal());
+        }
         if (!application()->frameStep(dt))
             break;
     }

@@ -29,6 +29,9 @@ public:
     static void sleepUntilMonotonic(int64_t deadline);
 
 private:
+    // The same stop as the console's exit.
+    void stopOnSignal(int signal);
+
     Clock clock;
     SleepUntil sleepUntil;
 };
