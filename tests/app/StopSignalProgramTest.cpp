@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,6 +40,10 @@ bool endsWithin(pid_t pid, Clock::duration limit) {
     return false;
 }
 
+// A port of its own for each run of the tests: other programs on the machine
+// look for free ports from the same numbers.
+uint16_t stopTestPort() { return TestSupport::NetProbe::findFreePort(static_cast<uint16_t>(43000 + getpid() % 2000)); }
+
 // A server started online with its console open, and one player joined.
 struct StopSignalServer {
     explicit StopSignalServer(uint16_t port) : port(port) { TestSupport::linkContent(folder); }
@@ -50,9 +55,16 @@ struct StopSignalServer {
 
     // Waits for the server, then joins the player; false when it could not.
     bool join() {
-        if (TestSupport::waitForFileText(folder.file("zkt_server.log"), "\nserver ready\n", std::string::npos,
-                                         STOP_TEST_LIMIT_SECONDS) == std::string::npos)
-            return false;
+        const auto deadline = Clock::now() + std::chrono::seconds(STOP_TEST_LIMIT_SECONDS);
+        for (;;) {
+            const std::string log = logText();
+            if (log.find("\nserver ready\n") != std::string::npos)
+                break;
+            // Another program took the port since it was found free.
+            if (log.find("\nERROR, enet_host_create server failed\n") != std::string::npos || Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         const int32_t machine = TestSupport::authenticate(player, port, "EAGLE");
         if (machine <= 0)
             return false;
@@ -91,7 +103,7 @@ TEST(StopSignalProgram, StopsAsExitDoesWithAPlayerJoined) {
     };
     for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}}) {
         SCOPED_TRACE(c.name);
-        const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
+        const uint16_t port = stopTestPort();
         ASSERT_NE(port, 0);
         StopSignalServer server(port);
         bool joined = false;
@@ -134,7 +146,7 @@ TEST(StopSignalProgram, StopsAsExitDoesWithAPlayerJoined) {
 // once, by the signal.
 TEST(StopSignalProgram, ASecondSignalDuringTheStopEndsTheProcessAtOnce) {
     std::signal(SIGPIPE, SIG_IGN);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42635);
+    const uint16_t port = stopTestPort();
     ASSERT_NE(port, 0);
     StopSignalServer server(port);
     bool joined = false;
