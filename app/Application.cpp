@@ -81,11 +81,9 @@ bool Application::frameStep(float dt) {
     mFrameHooks->beginFrame();
 
     mFrameTime = dt;
-    unsigned long start = 0;
-    if (mTimer) {
-        mTimer->reset();
-        start = mTimer->getMillisecondsCPU();
-    }
+    // The monotonic clock: a processor-time clock costs a system call per
+    // read, and the frame's work does not wait.
+    const uint64_t start = mTimer ? mTimer->getMicroseconds() : 0;
 
     mTimeSinceLastStep += dt;
     float scaled = dt * mTimeScale;
@@ -141,7 +139,7 @@ bool Application::frameStep(float dt) {
 
     onFrameEnd(scaled);
     if (mTimer)
-        mUpdateTime = static_cast<float>(mTimer->getMillisecondsCPU() - start) / 1000.0f;
+        mUpdateTime = static_cast<float>(mTimer->getMicroseconds() - start) / 1e6f;
     PlatformService::runCallbacks();
     mRenderAccumulator += scaled;
 
@@ -166,18 +164,14 @@ bool Application::frameStep(float dt) {
 void Application::renderStep() {
     if (mPreparing)
         return;
-    unsigned long start = 0;
-    if (mTimer) {
-        mTimer->reset();
-        start = mTimer->getMillisecondsCPU();
-    }
+    const uint64_t start = mTimer ? mTimer->getMicroseconds() : 0;
     if (mStepsThisFrame > 0) {
         if (mActiveMode)
             mActiveMode->renderUpdate(mRenderAccumulator);
         mRenderAccumulator = 0.0f;
     }
     if (mTimer)
-        mRenderTime = static_cast<float>(mTimer->getMillisecondsCPU() - start) / 1000.0f;
+        mRenderTime = static_cast<float>(mTimer->getMicroseconds() - start) / 1e6f;
 }
 
 void Application::leaveActiveMode() {

@@ -8,22 +8,20 @@ ProfilingTimer::~ProfilingTimer() = default;
 void ProfilingTimer::start() {
     mTimer = std::make_unique<Ogre::Timer>();
     mTimer->reset();
+    mStartTime = 0;
 }
 
 void ProfilingTimer::begin() {
     // A section measured before start() counts nothing rather than crash.
     if (!mTimer)
         return;
-    // The reset puts the CPU clock at zero: the section starts there, with
-    // no second read of the clock (each read is a system call).
-    mTimer->reset();
-    mStartTime = 0.0f;
+    mStartTime = mTimer->getMicroseconds();
 }
 
 void ProfilingTimer::end() {
     if (!mTimer)
         return;
-    float elapsed = (static_cast<float>(mTimer->getMillisecondsCPU()) - mStartTime) / 1000.0f;
+    const float elapsed = static_cast<float>(mTimer->getMicroseconds() - mStartTime) / 1e6f;
     mSum += elapsed;
     mCount += 1;
     if (mCount >= BLOCK_SIZE) {

@@ -7,8 +7,12 @@ namespace Ogre {
 class Timer;
 }
 
-// Measures the CPU time of one section of a frame and keeps the mean, in
+// Measures the time one section of a frame takes and keeps the mean, in
 // seconds, of the last complete block of samples (0 until the first block).
+// The sections run on the main thread and never wait, so their time on the
+// monotonic clock is the thread's processor time unless the system preempts
+// it; that clock is read without a system call, where a processor-time clock
+// costs one per read, twice per section and step.
 class ProfilingTimer {
 public:
     static constexpr int32_t BLOCK_SIZE = 180;
@@ -31,5 +35,6 @@ private:
     float mMean = 0.0f;
     float mSum = 0.0f;
     int32_t mCount = 0;
-    float mStartTime = 0.0f;
+    // Microseconds of the timer.
+    uint64_t mStartTime = 0;
 };

@@ -1,4 +1,5 @@
 #include "app/HeadlessApplication.h"
+#include "app/StopSignals.h"
 #include "core/Log.h"
 
 #include <curl/curl.h>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     // A reader that goes away (the console's output, a metagame pipe) makes
     // writes fail, which the writers report; it must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+    installStopSignals();
     curl_global_init(CURL_GLOBAL_ALL);
     int status = 0;
     {
