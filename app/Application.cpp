@@ -291,7 +291,8 @@ bool Application::prepareGame(PrepareListener* listener) {
     mLoadedMap.workshopItems = mGame->getWorkshopItems();
     mLoadedMap.customMapConfig = mGame->getCustomMapConfig();
     mLoadedMap.gameKind = mGameKind;
-    keepMapInSettings(mLoadedMap.mapLocation);
+    if (!mGame->isDefaultMapStandIn())
+        keepMapInSettings(mLoadedMap.mapLocation);
     return true;
 }
 

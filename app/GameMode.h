@@ -43,6 +43,9 @@ public:
     // An empty folder, or one without objects.svg, selects the default map.
     virtual void setMapResourceLocation(const std::string& location) = 0;
     virtual const std::string& getMapResourceLocation() const = 0;
+    // True when the folder given held no map and the default map stands in
+    // for it: the settings keep the map they held.
+    virtual bool isDefaultMapStandIn() const = 0;
     virtual void setCustomMapConfig(const std::string& text) = 0;
     virtual const std::string& getCustomMapConfig() const = 0;
     // Tears down a game whose init stopped part way and hands its pending

@@ -28,7 +28,7 @@ bool resolveHostAddress(std::string& host) {
     return true;
 }
 
-bool isValidPort(int port) { return static_cast<unsigned int>(port) < 65536u; }
+bool isValidPort(int port) { return static_cast<unsigned int>(port) <= static_cast<unsigned int>(MAX_PORT); }
 
 std::string addressToText(uint32_t host) {
     ENetAddress address{};

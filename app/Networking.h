@@ -19,7 +19,9 @@ extern int networkMtuLimit;
 // Resolves a host name or address to dotted IPv4 text in place; false (text
 // untouched) when it cannot be resolved. Needs the library initialised.
 bool resolveHostAddress(std::string& host);
-// 0 to 65535.
+// The largest port number a socket takes.
+const int32_t MAX_PORT = 65535;
+// 0 to MAX_PORT.
 bool isValidPort(int port);
 // The dotted IPv4 text of an ENet address's host (network byte order).
 std::string addressToText(uint32_t host);

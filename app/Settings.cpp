@@ -158,6 +158,8 @@ void Settings::read(bool writeIfUnusable) {
         fault = "it does not parse";
     else if (!(root = document.FirstChildElement(ROOT)))
         fault = std::string("it has no ") + ROOT + " element";
+    heldMapLocation.clear();
+    readChildText(root, "map_resource_location", heldMapLocation);
     for (const char* name : REQUIRED_CHILDREN)
         if (fault.empty() && !root->FirstChildElement(name))
             fault = std::string("it has no ") + name + " element";
@@ -261,8 +263,11 @@ void Settings::write() {
     }
     addPaths(root->InsertEndChild(TiXmlElement("enabled_campaign_overlays"))->ToElement(), campaignOverlays);
     TiXmlElement* location = root->InsertEndChild(TiXmlElement("map_resource_location"))->ToElement();
-    if (attachedGame && !attachedGame->getMapResourceLocation().empty())
-        location->InsertEndChild(TiXmlText(attachedGame->getMapResourceLocation().c_str()));
+    std::string mapLocation = attachedGame ? attachedGame->getMapResourceLocation() : std::string();
+    if (attachedGame && attachedGame->isDefaultMapStandIn())
+        mapLocation = heldMapLocation;
+    if (!mapLocation.empty())
+        location->InsertEndChild(TiXmlText(mapLocation.c_str()));
 
     Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
     addValue(root, "clean_up_bodies_threshold", cleanUpBodiesThresholdValue);

@@ -120,6 +120,9 @@ private:
     std::string settingsPath() const;
 
     GameMode* attachedGame;
+    // The map the file held when read: a game standing in for a missing map
+    // writes it back rather than its own.
+    std::string heldMapLocation;
     bool playerMarkerOn = true;
     std::map<std::string, std::vector<std::string>> enabledOverlays;
     std::vector<std::string> campaignOverlays;

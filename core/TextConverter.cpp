@@ -168,6 +168,18 @@ bool tryParseWholeReal(const std::string& text, double& out) {
     return true;
 }
 
+bool tryParseWholeInt(const std::string& text, int32_t& out) {
+    size_t i = skipSpace(text);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const size_t digits = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    if (i == digits || i != text.size())
+        return false;
+    return tryParseInt(text, out);
+}
+
 namespace {
 
 template <typename Vector, size_t N>

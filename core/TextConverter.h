@@ -38,6 +38,9 @@ bool isNumber(const std::string& text);
 // True when the whole text (after leading white space) is one decimal
 // number within the range of a double; out receives it.
 bool tryParseWholeReal(const std::string& text, double& out);
+// True when the whole text (after leading white space) is one decimal
+// integer, a sign allowed; out receives it, stopped at the type's limits.
+bool tryParseWholeInt(const std::string& text, int32_t& out);
 
 // Blank-separated components. A text with another number of parts gives the
 // default; a part that is not a number keeps that component's default.

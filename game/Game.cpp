@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "app/ChatLog.h"
+#include "app/Console.h"
 #include "app/AppData.h"
 #include "app/Call.h"
 #include "app/Packages.h"
@@ -159,8 +160,13 @@ void Game::setPendingCall(Call* call) {
 void Game::setMapResourceLocation(const std::string& location) {
     mapResourceLocation = location.empty() ? DEFAULT_MAP_FOLDER : location;
     std::string objects = resolveContentPath(mapResourceLocation, workshopItems) + "/objects.svg";
-    if (!fileExists(objects)) {
-        log("Map " + objects + " doesn't exist, resort to default map");
+    defaultMapStandIn = !fileExists(objects);
+    if (defaultMapStandIn) {
+        const std::string missing = "Map " + objects + " doesn't exist, resort to default map";
+        log(missing);
+        // A mistyped map word must not pass for the map the operator asked for.
+        if (Console* console = application() ? application()->console() : nullptr)
+            console->print(missing);
         mapResourceLocation = DEFAULT_MAP_FOLDER;
     }
     log("Map resource location set as " + mapResourceLocation);

@@ -110,12 +110,15 @@ public:
     void setPendingCall(Call* call) override;
     void setMapResourceLocation(const std::string& location) override;
     const std::string& getMapResourceLocation() const override { return mapResourceLocation; }
+    bool isDefaultMapStandIn() const override { return defaultMapStandIn; }
     void setCustomMapConfig(const std::string& text) override;
     const std::string& getCustomMapConfig() const override { return customMapConfig; }
 
     void stopOnline(bool sendStop) override;
     bool isOnline() const override { return networkHost != nullptr; }
     void startServer(const ServerSettings& settings, bool wait, bool skipNatServer) override;
+    // Why the last start could not open its port; empty when it could.
+    const std::string& getServerStartFault() const { return serverStartFault; }
     void onServerCreated() override;
     void writeCompleteSync(std::ostream& out) override;
     bool writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind) override;
@@ -1184,6 +1187,7 @@ private:
     ServerListClient* serverListClient = nullptr;
     float serverListTimer = -1.0f;
     ServerSettings serverSettings;
+    std::string serverStartFault;
     ClientSettings clientSettings;
     MatchSettings matchSettings;
     std::vector<Character*> userCharacters;
@@ -1200,6 +1204,7 @@ private:
     Ogre::ColourValue dayColour = DEFAULT_DAY_COLOUR;
     Ogre::ColourValue nightColour = DEFAULT_NIGHT_COLOUR;
     std::string mapResourceLocation = DEFAULT_MAP_FOLDER;
+    bool defaultMapStandIn = false;
     std::vector<std::string> packages;
     std::string customMapConfig;
     std::vector<uint64_t> workshopItems;

@@ -16,6 +16,7 @@
 #include "network/Server.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
+#include "world/World.h"
 #include "world/WorldBlock.h"
 
 namespace Commands {
@@ -35,6 +36,8 @@ bool GameBinding::isOnline() const { return game.isOnline(); }
 void GameBinding::startServer(const ServerSettings& settings, bool wait, bool skipNatServer) {
     game.startServer(settings, wait, skipNatServer);
 }
+
+std::string GameBinding::getServerStartFault() const { return game.getServerStartFault(); }
 
 void GameBinding::startClient(const ClientSettings& settings, bool wait, bool delay) {
     game.startClient(settings, wait, delay);
@@ -138,6 +141,8 @@ void GameBinding::setUserCharacterPosition(int32_t machineId, const Ogre::Vector
 float GameBinding::getGroundHeightWithObject(const Ogre::Vector3& position) const {
     return game.getGroundHeightWithObject(position, nullptr, nullptr);
 }
+
+float GameBinding::getMapSize() const { return game.getWorld() ? game.getWorld()->getSize() : 0.0f; }
 
 void GameBinding::sendChatEvent(const std::string& text, int32_t playerId, int32_t channel) {
     if (MetaGameInterface* metaGame = game.getMetaGameInterface())

@@ -14,6 +14,7 @@ public:
 
     bool isOnline() const override;
     void startServer(const ServerSettings& settings, bool wait, bool skipNatServer) override;
+    std::string getServerStartFault() const override;
     void startClient(const ClientSettings& settings, bool wait, bool delay) override;
     void stopOnline() override;
     void kickClient(int32_t machineId, const std::string& message) override;
@@ -49,6 +50,7 @@ public:
     Ogre::Vector3 getUserCharacterPosition(int32_t machineId) const override;
     void setUserCharacterPosition(int32_t machineId, const Ogre::Vector3& position) override;
     float getGroundHeightWithObject(const Ogre::Vector3& position) const override;
+    float getMapSize() const override;
 
     void sendChatEvent(const std::string& text, int32_t playerId, int32_t channel) override;
     void launchMetagame(int32_t gameKind, const std::vector<std::string>& parameters, const std::string& scriptName,

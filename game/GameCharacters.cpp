@@ -403,7 +403,10 @@ void Game::handleBlockChange(Character* character) {
     if (oldBlock) {
         oldBlock->removeCharacter(character);
     }
-    if (!newBlock->isActive()) {
+    // A user's soldier put beyond its active blocks (reset_players) stays the
+    // user's: the blocks around it are activated after this pass, as for
+    // every user who changes block, instead of this one turning it virtual.
+    if (!newBlock->isActive() && !getCharacterMachineId(character, nullptr)) {
         newBlock->deactivate();
     }
 }

@@ -42,13 +42,19 @@ void Game::startServer(const ServerSettings& settings, bool wait, bool skipNatSe
     log("start server");
     setPaused(false);
     serverSettings = settings;
+    serverStartFault.clear();
     Network::Server* server = nullptr;
     try {
         server = new Network::Server(serverSettings.server_port, std::max<int32_t>(serverSettings.max_players, 0),
                                      skipNatServer);
-    } catch (const TextException& exception) {
+    } catch (const Network::ServerStartError& error) {
         // A busy port is the operator's to fix; the battle goes on offline.
+        log(std::string("ERROR, ") + error.what());
+        serverStartFault = error.getReason();
+        return;
+    } catch (const TextException& exception) {
         log(std::string("ERROR, ") + exception.what());
+        serverStartFault = exception.getMessage();
         return;
     }
     OnlineServiceAddresses addresses;

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace Network {
 
@@ -60,10 +62,18 @@ Server::Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bi
         }
     } else if (port > 0 && port <= 65535) {
         address.port = enet_uint16(port);
+        // ENet keeps the error of its failed bind in errno.
+        errno = 0;
         enetHost = enet_host_create(&address, capacity, 1, 0, 0);
+        const int bindError = errno;
+        if (!enetHost)
+            throw ServerStartError("port " + std::to_string(port) + ": " +
+                                   (bindError ? std::strerror(bindError) : "cannot be opened"));
     }
     if (!enetHost)
-        throw TextException("enet_host_create server failed");
+        throw ServerStartError(port == 0 ? "no free port from " + std::to_string(FIRST_FREE_PORT) + " to " +
+                                               std::to_string(LAST_TRIED_PORT)
+                                         : "port " + std::to_string(port) + " outside 0 to 65535");
     configureEnetHost();
     natHelperState = std::make_unique<NatHelperConnectServerState>(this);
 }

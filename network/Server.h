@@ -3,6 +3,7 @@
 #include "app/ServerSettings.h"
 #include "app/WaitingPeer.h"
 #include "core/BinaryStream.h"
+#include "core/TextException.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
 #include "progression/ProfileServer.h"
@@ -19,6 +20,18 @@ class Vehicle;
 namespace Network {
 
 class NatHelperConnectServerState;
+
+// No host could be made: the reason names the port and what the system
+// said, for the operator who has to free it.
+class ServerStartError : public TextException {
+public:
+    explicit ServerStartError(const std::string& reason)
+        : TextException("enet_host_create server failed, " + reason), reason(reason) {}
+    const std::string& getReason() const { return reason; }
+
+private:
+    std::string reason;
+};
 class ServerState;
 
 // The user name a peer gave in its last accepted Authentication.
@@ -40,8 +53,9 @@ struct PeerStanding {
 // takes their controls and game input and sends each its part of the world.
 class Server : public Host, public ProfileServer::GetProfileTask::Listener {
 public:
-    // Port 0 takes the first free port from 1235 up. Throws TextException
-    // "enet_host_create server failed" when no host can be made. The server
+    // Port 0 takes the first free port from 1235 up. Throws ServerStartError
+    // ("enet_host_create server failed, " and the reason) when no host can
+    // be made. The server
     // listens on every interface unless given one address (tests keep to
     // the loopback).
     Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bindHost = ANY_HOST);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,12 @@ public:
 protected:
     // One line on the application's console.
     void print(const std::string& text) const;
+    // Argument index read as a number: the whole word must be one, within
+    // [min, max]. Otherwise one line names the argument (label) and why it
+    // was refused, and the result is false: a mistyped number changes
+    // nothing.
+    bool readInt(size_t index, const std::string& label, int32_t min, int32_t max, int32_t& out) const;
+    bool readReal(size_t index, const std::string& label, float min, float max, float& out) const;
 
     ApplicationMode* game = nullptr;
     Commands::GameControl* control = nullptr;

@@ -1,7 +1,7 @@
 #include "app/commands/CompensationFactor.h"
 
 #include "app/commands/GameControl.h"
-#include "core/TextConverter.h"
+#include "app/MatchSettings.h"
 
 #include <OgreStringConverter.h>
 
@@ -11,7 +11,11 @@ void CompensationFactor::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (!control || arguments.size() < 2)
         return;
-    float factor = TextConverter::parseReal(arguments[1]);
+    // More bots per player than the whole soldier budget means nothing, and
+    // the capacity arithmetic turns the product into an int.
+    float factor = 0.0f;
+    if (!readReal(1, "AI compensation factor", 0.0f, float(MatchSettings::MAX_SOLDIERS_LIMIT), factor))
+        return;
     print("Setting AI compensation factor to " + Ogre::StringConverter::toString(factor));
     control->setAiCompensationFactor(factor);
 }

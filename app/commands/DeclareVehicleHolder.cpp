@@ -2,7 +2,8 @@
 
 #include "app/commands/DeclareWinner.h"
 #include "app/commands/GameControl.h"
-#include "core/TextConverter.h"
+
+#include <cstdint>
 
 namespace Commands {
 
@@ -10,8 +11,11 @@ void DeclareVehicleHolder::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (!control || arguments.size() < 3)
         return;
-    int32_t vehicleId = TextConverter::parseInt(arguments[1]);
-    int32_t factionId = TextConverter::parseInt(arguments[2]);
+    int32_t vehicleId = 0;
+    int32_t factionId = 0;
+    if (!readInt(1, "vehicle id", INT32_MIN, INT32_MAX, vehicleId) ||
+        !readInt(2, "faction id", INT32_MIN, INT32_MAX, factionId))
+        return;
     if (!control->hasVehicle(vehicleId)) {
         print("Vehicle " + std::to_string(vehicleId) + " not found");
         return;

@@ -1,7 +1,8 @@
 #include "app/commands/DeclareWinner.h"
 
 #include "app/commands/GameControl.h"
-#include "core/TextConverter.h"
+
+#include <cstdint>
 
 namespace Commands {
 
@@ -18,7 +19,9 @@ void DeclareWinner::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (!control || arguments.size() < 2)
         return;
-    int32_t winner = TextConverter::parseInt(arguments[1]);
+    int32_t winner = 0;
+    if (!readInt(1, "faction id", INT32_MIN, INT32_MAX, winner))
+        return;
     // An unknown id would report every faction as lost.
     if (!isFactionId(*control, winner)) {
         print("Faction " + std::to_string(winner) + " not found");

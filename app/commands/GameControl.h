@@ -77,6 +77,8 @@ public:
     // Network side.
     virtual bool isOnline() const = 0;
     virtual void startServer(const ServerSettings& settings, bool wait, bool skipNatServer) = 0;
+    // Why the last server start could not open its port; empty when it did.
+    virtual std::string getServerStartFault() const = 0;
     virtual void startClient(const ClientSettings& settings, bool wait, bool delay) = 0;
     virtual void stopOnline() = 0;
     virtual void kickClient(int32_t machineId, const std::string& message) = 0;
@@ -119,6 +121,8 @@ public:
     virtual Ogre::Vector3 getUserCharacterPosition(int32_t machineId) const = 0;
     virtual void setUserCharacterPosition(int32_t machineId, const Ogre::Vector3& position) = 0;
     virtual float getGroundHeightWithObject(const Ogre::Vector3& position) const = 0;
+    // The map spans 0 to this along x and z.
+    virtual float getMapSize() const = 0;
 
     // Metagame link.
     virtual void sendChatEvent(const std::string& text, int32_t playerId, int32_t channel) = 0;

@@ -1,7 +1,6 @@
 #include "app/commands/ResetPlayers.h"
 
 #include "app/commands/GameControl.h"
-#include "core/TextConverter.h"
 
 #include <OgreStringConverter.h>
 
@@ -11,8 +10,12 @@ void ResetPlayers::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (!control || arguments.size() < 3)
         return;
-    float x = TextConverter::parseReal(arguments[1]);
-    float z = TextConverter::parseReal(arguments[2]);
+    // Off the map a soldier has no block and would be taken out of play.
+    const float size = control->getMapSize();
+    float x = 0.0f;
+    float z = 0.0f;
+    if (!readReal(1, "x", 0.0f, size, x) || !readReal(2, "z", 0.0f, size, z))
+        return;
     for (int32_t machineId : control->getUserCharacterMachines()) {
         Ogre::Vector3 position(x, 0.0f, z);
         position.y = control->getGroundHeightWithObject(position) + 1.0f;

@@ -1,7 +1,8 @@
 #include "app/commands/SetDayTime.h"
 
 #include "app/commands/GameControl.h"
-#include "core/TextConverter.h"
+
+#include <cfloat>
 
 namespace Commands {
 
@@ -9,7 +10,11 @@ void SetDayTime::execute(const std::vector<std::string>& tokens) {
     setArguments(tokens);
     if (!control || arguments.size() < 2)
         return;
-    control->setDayAngle(TextConverter::parseReal(arguments[1]));
+    // Any phase is taken, also outside the usage range.
+    float phase = 0.0f;
+    if (!readReal(1, "day phase", -FLT_MAX, FLT_MAX, phase))
+        return;
+    control->setDayAngle(phase);
 }
 
 void SetDayTime::printUsage() {

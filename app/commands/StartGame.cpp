@@ -5,6 +5,7 @@
 
 #include <OgreStringConverter.h>
 
+#include <cstdint>
 #include <string>
 
 namespace Commands {
@@ -21,11 +22,14 @@ void StartGame::execute(const std::vector<std::string>& tokens) {
     settings.vehicles = true;
     // Each argument counts only when all before it are given.
     if (arguments.size() > 1) {
-        initialBases = TextConverter::parseInt(arguments[1]);
+        if (!readInt(1, "initial_areas_faction0", 0, INT32_MAX, initialBases))
+            return;
         if (arguments.size() > 2) {
-            accuracy = TextConverter::parseReal(arguments[2]);
+            if (!readReal(2, "ai_accuracy", 0.0f, 1.0f, accuracy))
+                return;
             if (arguments.size() > 3) {
-                settings.max_soldiers = TextConverter::parseInt(arguments[3]);
+                if (!readInt(3, "max_soldiers", 0, MatchSettings::MAX_SOLDIERS_LIMIT, settings.max_soldiers))
+                    return;
                 if (arguments.size() > 4)
                     settings.vehicles = TextConverter::parseBool(arguments[4]);
             }

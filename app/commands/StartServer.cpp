@@ -30,18 +30,18 @@ void StartServer::execute(const std::vector<std::string>& tokens) {
     bool registerInServerList = true;
     // Each argument counts only when all before it are given.
     if (arguments.size() > 1) {
-        port = TextConverter::parseInt(arguments[1]);
+        if (!readInt(1, "server_port", 0, MAX_PORT, port))
+            return;
         if (arguments.size() > 2) {
             serverName = arguments[2];
             if (arguments.size() > 3) {
-                startRank = TextConverter::parseReal(arguments[3]);
+                if (!readReal(3, "client_max_start_rank", 0.0f, 1.0f, startRank))
+                    return;
                 if (arguments.size() > 4)
                     registerInServerList = TextConverter::parseBool(arguments[4]);
             }
         }
     }
-    if (!isValidPort(port))
-        return;
     print("Starting server, server_port=" + std::to_string(port) + ", server_name=" + serverName +
           ", client_max_start_rank=" + Ogre::StringConverter::toString(startRank) +
           " (deprecated -- match initial_xp used instead), register_in_serverlist=" +
@@ -53,7 +53,12 @@ void StartServer::execute(const std::vector<std::string>& tokens) {
     settings.register_in_serverlist = registerInServerList;
     settings.client_factions.clear();
     control->startServer(settings, true, skipsNatServer(game ? game->application() : nullptr, registerInServerList));
-    print(control->isOnline() ? "Server started successfully" : "Server start failed");
+    if (control->isOnline()) {
+        print("Server started successfully");
+        return;
+    }
+    const std::string fault = control->getServerStartFault();
+    print(fault.empty() ? "Server start failed" : "Server start failed, " + fault);
 }
 
 void StartServer::printUsage() {

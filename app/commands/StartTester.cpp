@@ -6,7 +6,6 @@
 #include "app/Networking.h"
 #include "app/commands/GameControl.h"
 #include "core/Digest.h"
-#include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 
 #include <tinyxml.h>
@@ -44,7 +43,8 @@ void StartTester::execute(const std::vector<std::string>& tokens) {
     int32_t port = 1234;
     std::string address;
     if (arguments.size() > 1) {
-        port = TextConverter::parseInt(arguments[1]);
+        if (!readInt(1, "server_port", 0, MAX_PORT, port))
+            return;
         if (arguments.size() > 2)
             address = arguments[2];
     }

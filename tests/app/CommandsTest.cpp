@@ -92,8 +92,8 @@ TEST_F(CommandsTest, StartServerReadsItsArgumentsInOrder) {
          {"Starting server, server_port=2000, server_name=front, client_max_start_rank=0.5" + tail + "true",
           "Server started successfully"},
          {"startServer 2000 front 1 wait=1 skipNat=0"}},
-        {"start_server 70000", {}, {}},
-        {"start_server -5", {}, {}},
+        {"start_server 70000", {"Refusing server_port 70000, allowed 0 to 65535"}, {}},
+        {"start_server -5", {"Refusing server_port -5, allowed 0 to 65535"}, {}},
     };
     for (const Case& c : cases) {
         control.online = false;
@@ -108,6 +108,9 @@ TEST_F(CommandsTest, StartServerReportsFailureAndRefusesASecondServer) {
     Lines printed = run("start_server");
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[1], "Server start failed");
+    // A port that could not be opened is named with the reason.
+    control.serverStartFault = "port 1234: Address already in use";
+    EXPECT_EQ(run("start_server").back(), "Server start failed, port 1234: Address already in use");
 
     control.online = true;
     EXPECT_EQ(run("start_server 99"), Lines({"start_server cancelled, server already active"}));
@@ -122,7 +125,7 @@ TEST_F(CommandsTest, StartServerSkipsTheNatHelperWhenTheCommandLineSaysSo) {
 
 TEST_F(CommandsTest, StartTesterConnectsOnceAndLeavesTheGameOffline) {
     EXPECT_EQ(run("start_tester 1234"), Lines());
-    EXPECT_EQ(run("start_tester 99999 127.0.0.1"), Lines());
+    EXPECT_EQ(run("start_tester 99999 127.0.0.1"), Lines({"Refusing server_port 99999, allowed 0 to 65535"}));
     EXPECT_TRUE(control.calls.empty());
 
     EXPECT_EQ(run("start_tester 4321 127.0.0.1"),
@@ -471,7 +474,7 @@ TEST_F(CommandsTest, SayAndKick) {
         {"say \"\"", {"\"\""}, {}},
         {"kick", {}, {}},
         {"kick 3", {"Kicking player 3"}, {"kickClient 3 ''"}},
-        {"kick abc", {"Kicking player 0"}, {"kickClient 0 ''"}},
+        {"kick abc", {"Refusing player id abc, not a number"}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.line), c.printed) << c.line;
@@ -482,7 +485,7 @@ TEST_F(CommandsTest, SayAndKick) {
 TEST_F(CommandsTest, MatchAdjustments) {
     const Case cases[] = {
         {"max_soldiers", {}, {}},
-        {"max_soldiers many", {"Setting max soldier count to 0"}, {"setMaxSoldiers 0"}},
+        {"max_soldiers many", {"Refusing max soldier count many, not a number"}, {}},
         {"max_soldiers 080", {"Setting max soldier count to 80"}, {"setMaxSoldiers 80"}},
         {"max_soldiers 0", {"Setting max soldier count to 0"}, {"setMaxSoldiers 0"}},
         {"max_soldiers 10000", {"Setting max soldier count to 10000"}, {"setMaxSoldiers 10000"}},
@@ -516,6 +519,60 @@ TEST_F(CommandsTest, DeclareWinnerAndVehicleHolderCheckTheirIds) {
         {"declare_vehicle_holder 4 -1", {"Declaring vehicle 4 owner -1"}, {"setVehicleHolder 4 -1"}},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+}
+
+// A word that is not wholly a number in the command's range is refused with
+// one line naming the argument, and nothing is called.
+TEST_F(CommandsTest, NumbersAreReadFromWholeWordsWithinTheirRange) {
+    control.vehicles = {4};
+    control.characterPositions = {{1, Ogre::Vector3(1, 2, 3)}};
+    const Case refused[] = {
+        {"max_soldiers abc", {"Refusing max soldier count abc, not a number"}, {}},
+        {"max_soldiers 12x", {"Refusing max soldier count 12x, not a number"}, {}},
+        {"max_soldiers 1.5", {"Refusing max soldier count 1.5, not a number"}, {}},
+        {"declare_winner abc", {"Refusing faction id abc, not a number"}, {}},
+        {"declare_winner 1x", {"Refusing faction id 1x, not a number"}, {}},
+        {"declare_vehicle_holder 4x 1", {"Refusing vehicle id 4x, not a number"}, {}},
+        {"declare_vehicle_holder 4 one", {"Refusing faction id one, not a number"}, {}},
+        {"kick 3x", {"Refusing player id 3x, not a number"}, {}},
+        {"kick -1", {"Refusing player id -1, allowed 0 to 2147483647"}, {}},
+        {"compensation_factor x", {"Refusing AI compensation factor x, not a number"}, {}},
+        {"compensation_factor -1", {"Refusing AI compensation factor -1, allowed 0 to 10000"}, {}},
+        {"compensation_factor nan", {"Refusing AI compensation factor nan, not a number"}, {}},
+        {"set_day_time noon", {"Refusing day phase noon, not a number"}, {}},
+        {"set_day_time 1e39", {"Refusing day phase 1e39, allowed -3.40282e+38 to 3.40282e+38"}, {}},
+        {"reset_players 10 z", {"Refusing z z, not a number"}, {}},
+        {"reset_players -5 10", {"Refusing x -5, allowed 0 to 1024"}, {}},
+        {"reset_players 10 1024.5", {"Refusing z 1024.5, allowed 0 to 1024"}, {}},
+        {"start_server abc demo 0 0", {"Refusing server_port abc, not a number"}, {}},
+        {"start_server 12x", {"Refusing server_port 12x, not a number"}, {}},
+        {"start_server 1234 demo high 0", {"Refusing client_max_start_rank high, not a number"}, {}},
+        {"start_server 1234 demo 2 0", {"Refusing client_max_start_rank 2, allowed 0 to 1"}, {}},
+        {"start_tester port 127.0.0.1", {"Refusing server_port port, not a number"}, {}},
+        {"start_game x", {"Refusing initial_areas_faction0 x, not a number"}, {}},
+        {"start_game -1", {"Refusing initial_areas_faction0 -1, allowed 0 to 2147483647"}, {}},
+        {"start_game 0 1.5", {"Refusing ai_accuracy 1.5, allowed 0 to 1"}, {}},
+        {"start_game 0 0.5 many", {"Refusing max_soldiers many, not a number"}, {}},
+        {"start_game 0 0.5 10001", {"Refusing max_soldiers 10001, allowed 0 to 10000"}, {}},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(control.calls, c.calls) << c.line;
+    }
+    EXPECT_FALSE(application.pendingModeChange().isRequested());
+
+    // A sign and leading zeros are still the number; the map's far edge is on it.
+    const Case taken[] = {
+        {"max_soldiers +12", {"Setting max soldier count to 12"}, {"setMaxSoldiers 12"}},
+        {"declare_winner -0", {"Declaring winner 0"}, {"factionLost 1 0", "factionWon 0 0"}},
+        {"compensation_factor 2.5e0", {"Setting AI compensation factor to 2.5"}, {"setAiCompensationFactor 2.5"}},
+        {"set_day_time -7", {}, {"setDayAngle -7"}},
+        {"reset_players 1024 0", {"player sent to 1024 1 0"}, {"setUserCharacterPosition 1 1024 1 0"}},
+    };
+    for (const Case& c : taken) {
         EXPECT_EQ(run(c.line), c.printed) << c.line;
         EXPECT_EQ(control.calls, c.calls) << c.line;
     }

@@ -81,6 +81,25 @@ TEST(TextConverter, IsNumberWantsTheWholeText) {
     EXPECT_FALSE(TextConverter::isNumber(""));
 }
 
+TEST(TextConverter, WholeIntegersWantNothingAfterTheDigits) {
+    struct Case {
+        const char* text;
+        bool read;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"42", true, 42},        {"+5", true, 5},       {"-0", true, 0},      {"080", true, 80},
+        {" 7", true, 7},         {"12x", false, 9},     {"1.5", false, 9},    {"7 ", false, 9},
+        {"", false, 9},          {"-", false, 9},       {"0x10", false, 9},   {"1e3", false, 9},
+        {"99999999999", true, INT32_MAX},               {"-99999999999", true, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        int32_t value = 9;
+        EXPECT_EQ(c.read, TextConverter::tryParseWholeInt(c.text, value)) << c.text;
+        EXPECT_EQ(c.expected, value) << c.text;
+    }
+}
+
 TEST(TextConverter, VectorsNeedTheirPartCountAndKeepDefaultsPerComponent) {
     const Ogre::Vector3 fallback(7, 8, 9);
     EXPECT_EQ(Ogre::Vector3(1, 2, 3), TextConverter::parseVector3("1 2\t3", fallback));

@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "app/commands/CommandParser.h"
 #include "config/StaticObjectSpec.h"
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
@@ -259,6 +260,45 @@ TEST_F(GameBlockActivationTest, ASoldierWithoutRoomDisappears) {
     EXPECT_EQ(game.getValidPerson(person), nullptr);
     EXPECT_TRUE(block->getCharacters().empty());
     block->setGovernArea(nullptr);
+}
+
+// The operator's reset_players sends the user far beyond its active blocks:
+// the soldier stays the user's and in full simulation, its new neighbourhood
+// turns active (the soldiers there materialise) and the old one inactive.
+TEST_F(GameBlockActivationTest, AUserSentFarByResetPlayersKeepsItsSoldier) {
+    Character* user = addUser(3, 3);
+    ASSERT_NE(user, nullptr);
+    Person* person = user->getPerson();
+    Person* resident = addVirtual(20, 20, activationBlockCentre(20, 20) + Ogre::Vector3(6.0f, 0.0f, 6.0f))->getPerson();
+    Person* leftBehind = addVirtual(4, 4, activationBlockCentre(4, 4))->getPerson();
+    game.activateBlocksAround(nullptr, nullptr);
+    ASSERT_NE(game.findCharacterOfPerson(leftBehind), nullptr);
+
+    CommandParser parser;
+    parser.registerCommands(&game);
+    parser.execute("reset_players 700 700");
+    EXPECT_FLOAT_EQ(user->getPosition().x, 700.0f);
+    // As the frame does after the soldiers have moved.
+    if (game.updateCharacterBlocks())
+        game.activateBlocksAround(nullptr, nullptr);
+
+    EXPECT_EQ(game.getUserCharacters()[0], user);
+    EXPECT_EQ(user->getPerson(), person);
+    EXPECT_EQ(game.findCharacterOfPerson(person), user);
+    EXPECT_EQ(user->getWorldBlock(), game.getBlock(20, 20));
+    EXPECT_EQ(activeBlocks(), square(18, 22));
+    EXPECT_NE(game.findCharacterOfPerson(resident), nullptr);
+    EXPECT_EQ(game.findCharacterOfPerson(leftBehind), nullptr);
+    size_t virtuals = 0;
+    for (WorldBlock* block : game.getWorldBlocks()) {
+        block->checkIntegrity();
+        for (VirtualCharacter* character : block->getVirtualCharacters()) {
+            EXPECT_NE(character->getPerson(), person);
+            ++virtuals;
+        }
+    }
+    EXPECT_EQ(virtuals, 1u);
+    EXPECT_EQ(game.getPersons().size(), game.getCharacters().size() + virtuals);
 }
 
 TEST_F(GameBlockActivationTest, SoakOfWanderingUsersKeepsEveryBlockWhole) {

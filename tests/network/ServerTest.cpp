@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -849,7 +851,10 @@ TEST(GameServer, BusyPortLeavesTheGameOffline) {
     EXPECT_FALSE(game.isOnline());
     EXPECT_FALSE(game.isServer());
     EXPECT_TRUE(capture.contains("start server"));
-    EXPECT_TRUE(capture.contains("ERROR, enet_host_create server failed"));
+    // The port and the system's reason, for the operator who has to free it.
+    const std::string reason = "port " + std::to_string(settings.server_port) + ": " + std::strerror(EADDRINUSE);
+    EXPECT_TRUE(capture.contains("ERROR, enet_host_create server failed, " + reason));
+    EXPECT_EQ(game.getServerStartFault(), reason);
     enet_host_destroy(squatter);
 }
 

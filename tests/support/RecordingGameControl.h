@@ -30,6 +30,7 @@ public:
                         " skipNat=" + flag(skipNatServer));
         online = startSucceeds;
     }
+    std::string getServerStartFault() const override { return serverStartFault; }
     void startClient(const ClientSettings& settings, bool wait, bool delay) override {
         startedClient = settings;
         calls.push_back("startClient " + settings.server_address + ":" + std::to_string(settings.server_port) +
@@ -112,6 +113,7 @@ public:
         (void)position;
         return groundHeight;
     }
+    float getMapSize() const override { return mapSize; }
 
     void sendChatEvent(const std::string& message, int32_t playerId, int32_t channel) override {
         calls.push_back("sendChatEvent " + message + " " + std::to_string(playerId) + " " + std::to_string(channel));
@@ -145,11 +147,14 @@ public:
     bool online = false;
     // Whether a started server or client comes up.
     bool startSucceeds = true;
+    // What a start that did not come up names as its reason.
+    std::string serverStartFault;
     int32_t factionCount = 2;
     int32_t baseCount = 0;
     int32_t weaponSpecCount = 10;
     int32_t grenadeSpecCount = 3;
     float groundHeight = 0.0f;
+    float mapSize = 1024.0f;
     std::set<int32_t> vehicles;
     std::map<int32_t, Ogre::Vector3> characterPositions;
     std::map<std::string, std::vector<std::string>> overlays;
