@@ -537,3 +537,15 @@ bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& pat
     }
     return true;
 }
+
+size_t documentBytes(const TiXmlNode& node) {
+    const size_t NODE_SHARE = 64;
+    size_t bytes = NODE_SHARE + node.ValueStr().size();
+    if (const TiXmlElement* element = node.ToElement()) {
+        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
+            bytes += NODE_SHARE + attribute->NameTStr().size() + attribute->ValueStr().size();
+    }
+    for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+        bytes += documentBytes(*child);
+    return bytes;
+}

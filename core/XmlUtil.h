@@ -112,3 +112,7 @@ bool parseDocument(TiXmlDocument& document, std::string_view text, const std::st
 // so a crash or a full disk never leaves half a file. False when a step fails;
 // the file is then as it was.
 bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path);
+
+// Roughly the memory a document holds: its texts and a share for each node
+// and attribute. What queues of documents count against their bounds.
+size_t documentBytes(const TiXmlNode& node);

@@ -42,20 +42,6 @@ const char* const CHILDREN_KEY = "Children";
 // A sleep longer than this runs a whole collection cycle, a shorter one a step.
 const float FULL_COLLECTION_SLEEP = 0.4f;
 
-// Roughly the memory a document holds: its texts and a share for each node
-// and attribute.
-size_t documentBytes(const TiXmlNode& node) {
-    const size_t NODE_SHARE = 64;
-    size_t bytes = NODE_SHARE + node.ValueStr().size();
-    if (const TiXmlElement* element = node.ToElement()) {
-        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
-            bytes += NODE_SHARE + attribute->NameTStr().size() + attribute->ValueStr().size();
-    }
-    for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
-        bytes += documentBytes(*child);
-    return bytes;
-}
-
 // The API is fixed: a registration that fails is a fault of this file.
 void requireRegistered(int result, const char* what) {
     if (result >= 0)

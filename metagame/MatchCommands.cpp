@@ -28,7 +28,9 @@
 
 #include <tinyxml.h>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 // The commands with which the metagame runs whole matches: starting them,
 // changing their settings and map, the server, the result, the timer and the
@@ -65,6 +67,30 @@ bool isServerFileName(const std::string& name) {
             return true;
     }
     return false;
+}
+
+// The metagame's data of a campaign is some KB; a larger file at a data
+// file's name is not read to be checked, and so never replaced.
+const off_t MAX_DATA_FILE_BYTES = 16 * 1024 * 1024;
+
+// Whether save_data may put its file at the path: where nothing stands, or
+// over a data file of the metagame's own, a regular file (not a link, not a
+// folder) holding what save_data writes: nothing, or one element and nothing
+// else. Any other file (a Makefile, the link to the content) is someone
+// else's.
+bool isFreeForData(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(status.st_mode) || status.st_size > MAX_DATA_FILE_BYTES)
+        return false;
+    if (status.st_size == 0)
+        return true;
+    TiXmlDocument document;
+    if (!loadDocument(document, path))
+        return false;
+    const TiXmlNode* first = document.FirstChild();
+    return first && first->ToElement() && !first->NextSibling();
 }
 
 int32_t readPersistency(const TiXmlElement& command) {
@@ -309,6 +335,10 @@ void MetaGameCommandHandler::handleSaveData(const TiXmlElement& command) {
         return;
     }
     const std::string path = appDataLocation(*game, getAttribute(&command, "location")) + name;
+    if (name == "." || name == ".." || !isFreeForData(path)) {
+        log("WARNING, save_data, refusing file name " + name);
+        return;
+    }
     logVerbose("saving data from script at " + path);
     TiXmlDocument document;
     if (const TiXmlElement* data = command.FirstChildElement())

@@ -1,11 +1,14 @@
 #include "metagame/MetaGameInterfaceAngelScript.h"
 
 #include "core/Log.h"
+#include "core/XmlUtil.h"
 #include "metagame/MetaGameLauncher.h"
 
 #include <tinyxml.h>
 
 #include <memory>
+
+MetaGameInterfaceAngelScript::MetaGameInterfaceAngelScript(DropCount::Clock clock) : droppedToScript(clock) {}
 
 MetaGameInterfaceAngelScript::~MetaGameInterfaceAngelScript() { deleteLauncher(); }
 
@@ -20,7 +23,6 @@ void MetaGameInterfaceAngelScript::close() {
     fromScript.clear();
     toScript.clear();
     running = false;
-    overflowReported = false;
 }
 
 void MetaGameInterfaceAngelScript::poll() {
@@ -35,21 +37,33 @@ void MetaGameInterfaceAngelScript::send(const TiXmlDocument& document) {
     if (!running)
         return;
     auto copy = std::make_unique<TiXmlDocument>(document);
-    bool dropped = false;
+    const size_t bytes = documentBytes(*copy);
+    uint32_t dropped = 0;
     {
         Channel<TiXmlDocument>::Lock lock(toScript);
-        if (lock.size() >= MAX_QUEUED_TO_SCRIPT) {
+        while (lock.size() > 0 &&
+               (lock.size() >= MAX_QUEUED_TO_SCRIPT || lock.byteCount() + bytes > MAX_QUEUED_BYTES_TO_SCRIPT)) {
             lock.take();
-            dropped = true;
+            ++dropped;
         }
-        lock.append(std::move(copy));
+        lock.append(std::move(copy), bytes);
     }
-    if (dropped && !overflowReported) {
-        overflowReported = true;
-        log("WARNING, the metagame script reads no documents, the oldest of " +
-            std::to_string(MAX_QUEUED_TO_SCRIPT) + " are dropped");
-    }
+    if (dropped > 0)
+        reportDropped(droppedToScript.drop(dropped));
     resetKeepAliveTimer();
+}
+
+void MetaGameInterfaceAngelScript::update(float dt) {
+    MetaGameInterface::update(dt);
+    reportDropped(droppedToScript.due());
+}
+
+void MetaGameInterfaceAngelScript::reportDropped(uint32_t count) {
+    if (count == 0)
+        return;
+    log("WARNING, the metagame script reads too slowly: " + std::to_string(count) +
+        " documents dropped, the oldest beyond " + std::to_string(MAX_QUEUED_TO_SCRIPT) + " or " +
+        std::to_string(MAX_QUEUED_BYTES_TO_SCRIPT >> 20) + " MiB queued");
 }
 
 void MetaGameInterfaceAngelScript::startScript(const std::string& scriptPath,

@@ -1,6 +1,5 @@
 #include "metagame/MetaGameInterfaceLinux.h"
 
-#include "app/ShellHelpers.h"
 #include "core/Log.h"
 #include "metagame/MetaGameLauncher.h"
 
@@ -123,7 +122,8 @@ bool isLengthField(const char* field, int size, int expected) {
 
 }  // namespace
 
-MetaGameInterfaceLinux::MetaGameInterfaceLinux() : receiveBuffer(MAX_MESSAGE_SIZE + 1) {}
+MetaGameInterfaceLinux::MetaGameInterfaceLinux(DropCount::Clock clock)
+    : receiveBuffer(MAX_MESSAGE_SIZE + 1), droppedFrames(clock) {}
 
 void MetaGameInterfaceLinux::createPipes(const std::string& writePath, const std::string& readPath) {
     this->writePath = writePath;
@@ -161,12 +161,15 @@ void MetaGameInterfaceLinux::close() {
         ::close(writeDescriptor);
     readDescriptor = -1;
     writeDescriptor = -1;
+    clearOutgoing();
     removeMadePipes();
     pipesMade = false;
 }
 
 void MetaGameInterfaceLinux::poll() {
     logVerbose("  poll");
+    flushOutgoing();
+    reportDropped(droppedFrames.due());
     if (readDescriptor < 0) {
         // Opening for reading without blocking succeeds before any writer.
         if (pipesMade)
@@ -265,31 +268,78 @@ void MetaGameInterfaceLinux::writeFramed(const std::string& text) {
         if (writeDescriptor < 0)
             return;
     }
-    const std::string frame = frameMessage(text);
+    std::string frame = frameMessage(text);
     logVerbose("  sending");
-    const Clock::time_point deadline = deadlineAfter(WRITE_TIME_LIMIT);
-    size_t done = 0;
-    while (done < frame.size()) {
-        const size_t left = frame.size() - done;
+    // What the pipe took meanwhile makes room first; a reader that has gone
+    // meanwhile takes nothing more.
+    flushOutgoing();
+    if (writeDescriptor < 0)
+        return;
+    if (outgoingBytes + frame.size() > MAX_OUTGOING_BYTES) {
+        reportUnsent(EAGAIN, frame, 1);
+        return;
+    }
+    outgoingBytes += frame.size();
+    outgoing.push_back(std::move(frame));
+    flushOutgoing();
+    logVerbose("  sent: " + text);
+}
+
+void MetaGameInterfaceLinux::flushOutgoing() {
+    while (!outgoing.empty() && writeDescriptor >= 0) {
+        const std::string& frame = outgoing.front();
+        const size_t left = frame.size() - outgoingOffset;
         errno = 0;
-        const ssize_t written = ::write(writeDescriptor, frame.data() + done, left);
+        const ssize_t written = ::write(writeDescriptor, frame.data() + outgoingOffset, left);
         const int error = errno;
-        if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) && Clock::now() < deadline) {
-            sleepSeconds(WRITE_RETRY_SECONDS);
-            continue;
-        }
+        // A full pipe: the rest goes on a later poll or write.
+        if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR))
+            return;
         if (written <= 0) {
-            log("ERROR, write failed:");
-            log("errno=" + std::to_string(error));
-            log("text=" + frame);
-            log("size=" + std::to_string(frame.size()));
-            break;
+            // The reader has gone: nothing queued can reach it whole. The
+            // write end is closed as well, so that the pipe lets go of what
+            // it still holds and a reader that opens it afresh finds a
+            // frame's start; the next send opens it again.
+            const std::string failed = frame;
+            const uint32_t count = static_cast<uint32_t>(outgoing.size());
+            clearOutgoing();
+            ::close(writeDescriptor);
+            writeDescriptor = -1;
+            reportUnsent(error, failed, count);
+            return;
         }
         if (static_cast<size_t>(written) < left)
             logVerbose("  size=" + std::to_string(left) + ", written=" + std::to_string(written));
-        done += static_cast<size_t>(written);
+        outgoingOffset += static_cast<size_t>(written);
+        outgoingBytes -= static_cast<size_t>(written);
+        if (outgoingOffset == frame.size()) {
+            outgoing.pop_front();
+            outgoingOffset = 0;
+        }
     }
-    logVerbose("  sent: " + text);
+}
+
+void MetaGameInterfaceLinux::clearOutgoing() {
+    outgoing.clear();
+    outgoingOffset = 0;
+    outgoingBytes = 0;
+}
+
+void MetaGameInterfaceLinux::reportUnsent(int error, const std::string& frame, uint32_t count) {
+    const uint32_t due = droppedFrames.drop(count);
+    if (due == 0)
+        return;
+    log("ERROR, write failed:");
+    log("errno=" + std::to_string(error));
+    log("text=" + frame);
+    log("size=" + std::to_string(frame.size()));
+    reportDropped(due - 1);
+}
+
+void MetaGameInterfaceLinux::reportDropped(uint32_t count) {
+    if (count > 0)
+        log("WARNING, the metagame reads its pipe too slowly or not at all: " + std::to_string(count) +
+            " messages dropped");
 }
 
 std::string MetaGameInterfaceLinux::frameMessage(const std::string& text) {

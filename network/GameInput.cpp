@@ -1,5 +1,6 @@
 #include "network/GameInput.h"
 
+#include "app/ChatLog.h"
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
@@ -67,9 +68,11 @@ void GameInput::chat(int32_t machineId, Character* speaker, const std::string& t
     if (skipsApply(replaying) || !mGame)
         return;
     if (!text.empty() && text[0] == '/') {
-        // Commands for the metagame are not shown as chat.
+        // Commands for the metagame are not shown as chat; they are cut as
+        // relayed chat is, so that a player's line costs the metagame's
+        // queue no more than a chat line.
         if (MetaGameEvents* metaGame = mGame->getMetaGameInterface())
-            metaGame->sendChatEvent(text, machineId, channel);
+            metaGame->sendChatEvent(text.substr(0, ChatLog::MAX_TEXT_LENGTH), machineId, channel);
         return;
     }
     if (Interaction* interaction = mGame->getInteraction())

@@ -250,4 +250,65 @@ TEST_F(MatchCommands, SaveDataNeverReplacesAFileOfTheServer) {
     EXPECT_EQ(TestSupport::readFileText(application.appData()->baseFolder() + "my_settings.xml"), "<data />\n");
 }
 
+TEST_F(MatchCommands, SaveDataReplacesOnlyItsOwnDataFiles) {
+    namespace fs = std::filesystem;
+    TestSupport::TempFolder folder(true);
+    const std::string base = application.appData()->baseFolder();
+    auto save = [&](const std::string& name, const std::string& data) {
+        capture.clear();
+        run("<command class='save_data' location='app_data' filename='" + name + "'>" + data + "</command>", false);
+        return !capture.containsText("WARNING, save_data, refusing file name ");
+    };
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream out(base + name, std::ios::binary);
+        out << text;
+    };
+    fs::create_directory(base + "content");
+    write("content/inside.xml", "<inside />\n");
+    write("mine.xml", "<data old='1' />\n");
+
+    // What stands at the name and is someone else's stays as it was.
+    fs::create_directory_symlink(base + "content", base + "media");
+    fs::create_symlink(base + "mine.xml", base + "linked.xml");
+    fs::create_directory(base + "folder");
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const Case others[] = {
+        {"Makefile", "all:\n\techo made\n"},
+        {"README.md", "# a server\n"},
+        {"two.xml", "<a />\n<b />\n"},
+        {"declared.xml", "<?xml version=\"1.0\" ?>\n<a />\n"},
+        {"commented.xml", "<!-- notes -->\n<a />\n"},
+        {"text.xml", "not xml at all"},
+    };
+    for (const Case& c : others)
+        write(c.name, c.text);
+    for (const Case& c : others) {
+        EXPECT_FALSE(save(c.name, "<data x='1' />")) << c.name;
+        EXPECT_EQ(TestSupport::readFileText(base + c.name), c.text) << c.name;
+    }
+    for (const std::string name : {"media", "linked.xml", "folder", ".", ".."}) {
+        EXPECT_FALSE(save(name, "<data x='1' />")) << name;
+        EXPECT_TRUE(fs::exists(base + name)) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(base + "media"));
+    EXPECT_TRUE(fs::is_symlink(base + "linked.xml"));
+    EXPECT_EQ(TestSupport::readFileText(base + "content/inside.xml"), "<inside />\n");
+    EXPECT_TRUE(fs::is_directory(base + "folder"));
+
+    // Its own files are replaced, empty ones among them; a path stays in the
+    // folder.
+    EXPECT_TRUE(save("mine.xml", "<data new='1' />"));
+    EXPECT_EQ(TestSupport::readFileText(base + "mine.xml"), "<data new=\"1\" />\n");
+    EXPECT_TRUE(save("empty.xml", ""));
+    EXPECT_EQ(TestSupport::readFileText(base + "empty.xml"), "");
+    EXPECT_TRUE(save("empty.xml", "<data x='2' />"));
+    EXPECT_EQ(TestSupport::readFileText(base + "empty.xml"), "<data x=\"2\" />\n");
+    EXPECT_TRUE(save("../media", "<data x='3' />"));
+    EXPECT_EQ(TestSupport::readFileText(base + ".._media"), "<data x=\"3\" />\n");
+    EXPECT_TRUE(fs::is_symlink(base + "media"));
+}
+
 }  // namespace

@@ -31,6 +31,11 @@ std::string compact(const TiXmlDocument& document) {
     return printer.Str();
 }
 
+// The link's clock for its reports of dropped documents: still until a test
+// moves it on.
+double scriptSeconds = 1000.0;
+double scriptClock() { return scriptSeconds; }
+
 std::unique_ptr<TiXmlDocument> parsed(const std::string& text) {
     auto document = std::make_unique<TiXmlDocument>();
     document->Parse(text.c_str());
@@ -63,7 +68,7 @@ struct ScriptLink : ::testing::Test {
     Application application;
     TestSupport::RecordingConsole* console = nullptr;
     Game game{&application};
-    MetaGameInterfaceAngelScript link;
+    MetaGameInterfaceAngelScript link{scriptClock};
 };
 
 TEST_F(ScriptLink, EventsBeforeTheStartOrAfterCloseAreDroppedAndLeaveTheKeepAliveTimer) {
@@ -142,6 +147,44 @@ TEST_F(ScriptLink, AnUnreadChannelKeepsTheNewestDocuments) {
     for (const std::string& line : capture.lines())
         warnings += line.rfind("WARNING, ", 0) == 0;
     EXPECT_EQ(warnings, 1);
+}
+
+// Large documents (a player's chat events) fill the channel by their bytes
+// long before their number: the newest are kept within the byte bound, and
+// the drops are reported in one line a second.
+TEST_F(ScriptLink, AnUnreadChannelKeepsWithinItsBytes) {
+    link.startScript("none.as", {});
+    const std::string text(100000, 'x');
+    const int sends = 400;
+    for (int i = 0; i < sends; ++i) {
+        TiXmlDocument document;
+        TiXmlElement event("e");
+        event.SetAttribute("i", i);
+        event.SetAttribute("text", text);
+        document.InsertEndChild(event);
+        link.send(document);
+    }
+    size_t kept = 0;
+    {
+        Channel<TiXmlDocument>::Lock lock(link.getToScript());
+        kept = lock.size();
+        EXPECT_LE(lock.byteCount(), MetaGameInterfaceAngelScript::MAX_QUEUED_BYTES_TO_SCRIPT);
+        EXPECT_LE(kept * text.size(), MetaGameInterfaceAngelScript::MAX_QUEUED_BYTES_TO_SCRIPT);
+        EXPECT_GE(kept * (text.size() + 1000), MetaGameInterfaceAngelScript::MAX_QUEUED_BYTES_TO_SCRIPT);
+        std::unique_ptr<TiXmlDocument> oldest = lock.take();
+        ASSERT_TRUE(oldest && oldest->RootElement());
+        EXPECT_EQ(std::string(oldest->RootElement()->Attribute("i")), std::to_string(sends - kept));
+    }
+
+    const std::string warning = "WARNING, the metagame script reads too slowly: ";
+    const std::string bounds = " documents dropped, the oldest beyond 10000 or 16 MiB queued";
+    EXPECT_EQ(capture.lines(), Lines{warning + "1" + bounds});
+    capture.clear();
+    link.update(STEP);
+    EXPECT_TRUE(capture.lines().empty());
+    scriptSeconds += 1.0;
+    link.update(STEP);
+    EXPECT_EQ(capture.lines(), Lines{warning + std::to_string(sends - kept - 1) + bounds});
 }
 
 TEST_F(ScriptLink, TheLinkRunsOnAfterTheScriptHasEnded) {

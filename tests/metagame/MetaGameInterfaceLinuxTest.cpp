@@ -37,6 +37,11 @@ bool isPrivatePipe(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode) && (status.st_mode & 0777) == 0600;
 }
 
+// The link's clock for its reports of dropped messages: still until a test
+// moves it on.
+double pipeSeconds = 1000.0;
+double pipeClock() { return pipeSeconds; }
+
 float secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
 }
@@ -75,7 +80,7 @@ struct PipeLink : ::testing::Test, TestSupport::MetaGameStage {
     TestSupport::TempFolder folder;
     const std::string outPath = folder.file("out");
     const std::string inPath = folder.file("in");
-    MetaGameInterfaceLinux pipes;
+    MetaGameInterfaceLinux pipes{pipeClock};
     TestSupport::PipePeer peer{outPath, inPath};
 };
 
@@ -419,6 +424,86 @@ TEST_F(PipeLink, FuzzedStreamsLeaveTheLinkUsable) {
     ASSERT_TRUE(peer.writeFrame("status"));
     pollAndServe();
     EXPECT_FALSE(console->lines.empty());
+}
+
+// A metagame that stops reading: every send returns at once, what waits is
+// bounded, and a message is either dropped whole or arrives whole, in order,
+// once the metagame reads again.
+TEST_F(PipeLink, AReaderThatStopsNeitherHoldsTheServerNorGetsHalfAMessage) {
+    connect();
+    const std::string large(100000, 'x');
+    const size_t sends = 20000;
+    capture.clear();
+    const auto start = std::chrono::steady_clock::now();
+    // More than the pipe holds, taken in part and finished later.
+    pipes.writeFramed(large);
+    for (size_t i = 0; i < sends; ++i) {
+        pipes.sendPauseEvent();
+        EXPECT_LE(pipes.getOutgoingBytes(), MetaGameInterfaceLinux::MAX_OUTGOING_BYTES);
+    }
+    // Only catches a wait per message: the link used to wait for the reader.
+    EXPECT_LT(secondsSince(start), 10.0f);
+    const std::string frame = std::string("      25") + PAUSE;
+    EXPECT_EQ(capture.lines(), (Lines{"ERROR, write failed:", "errno=11", "text=" + frame, "size=33"}));
+
+    // The reader comes back: the large text first, then pause events, each
+    // whole, and then what is sent now.
+    // The link writes on as it polls.
+    auto next = [&] {
+        std::string text = peer.readFrame(0.05f);
+        for (int i = 0; i < 100 && text.empty() && pipes.getOutgoingBytes() > 0; ++i) {
+            pipes.poll();
+            text = peer.readFrame(0.05f);
+        }
+        return text;
+    };
+    ASSERT_EQ(next(), large);
+    size_t received = 0;
+    for (std::string text = next(); !text.empty(); text = next()) {
+        ASSERT_EQ(text, PAUSE);
+        ++received;
+    }
+    EXPECT_EQ(pipes.getOutgoingBytes(), 0u);
+    EXPECT_GT(received, (MetaGameInterfaceLinux::MAX_OUTGOING_BYTES - large.size()) / frame.size());
+    EXPECT_LT(received, sends);
+    pipes.writeFramed("after");
+    EXPECT_EQ(peer.readFrame(WAIT), "after");
+
+    // The drops after the first are counted in one line once its second is
+    // over.
+    capture.clear();
+    pipes.poll();
+    EXPECT_TRUE(capture.lines().empty());
+    pipeSeconds += 1.0;
+    pipes.poll();
+    EXPECT_EQ(capture.lines(), Lines{"WARNING, the metagame reads its pipe too slowly or not at all: " +
+                                     std::to_string(sends - received - 1) + " messages dropped"});
+}
+
+// A reader that has gone: what was queued is dropped with it and reported
+// once, what is sent while nobody reads is dropped without a word, and a
+// reader that opens the pipe afresh finds a message's start, not the rest of
+// what the pipe held.
+TEST_F(PipeLink, AReaderThatGoesTakesTheRestOfItsMessagesWithIt) {
+    connect();
+    pipes.writeFramed(std::string(200000, 'x'));
+    EXPECT_GT(pipes.getOutgoingBytes(), 0u);
+    peer.closeReading();
+    capture.clear();
+    for (int i = 0; i < 1000; ++i)
+        pipes.sendPauseEvent();
+    EXPECT_EQ(pipes.getOutgoingBytes(), 0u);
+    ASSERT_EQ(capture.lines().size(), 4u);
+    EXPECT_EQ(capture.lines()[1], "errno=32");
+    EXPECT_EQ(capture.lines()[3], "size=200008");
+    pipeSeconds += 1.0;
+    capture.clear();
+    pipes.poll();
+    EXPECT_TRUE(capture.lines().empty());
+
+    ASSERT_TRUE(peer.openReading());
+    pipes.sendPauseEvent();
+    EXPECT_EQ(peer.readFrame(WAIT), PAUSE);
 }
 
 }  // namespace
