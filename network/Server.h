@@ -127,14 +127,15 @@ public:
     static constexpr float JOIN_WAIT = 60.0f;
 
     // The largest payload of each message a client sends, with a wide margin
-    // over what our client sends; a message declaring more cannot be legal
+    // over what our client sends (in the client's battles over the loopback
+    // at most 41, 59 and 82 bytes); a message declaring more cannot be legal
     // and is refused before it is inflated.
     // Authentication: 33 bytes of fields and string lengths, a name of at
     // most NAME_LIMIT bytes, a 64-digit digest and a short rid.
     static constexpr uint32_t AUTHENTICATION_PAYLOAD_LIMIT = 4 * 1024;
     // Controls: one soldier's and one vehicle's requests of one 30 Hz step
-    // after 57 bytes of fields; our client's requests of a step take some
-    // dozen bytes, a few hundred at its busiest.
+    // after 57 bytes of fields; a request takes at most some dozen bytes,
+    // a spoken text a line.
     static constexpr uint32_t CONTROLS_PAYLOAD_LIMIT = 64 * 1024;
     // Game input: a step records a few events, and the replay reads at most
     // GameInput::MAX_REPLAYED_EVENTS of them; room for that many chat lines
