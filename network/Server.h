@@ -143,11 +143,12 @@ public:
     static constexpr uint32_t GAME_INPUT_PAYLOAD_LIMIT = 256 * 1024;
     // What one peer's admitted messages may inflate to: a steady rate, and
     // a burst that the rate pays off. A busy player sends a few KB a second;
-    // the rate admits four of the largest legal messages a second and the
-    // burst thirty-two at once. A peer that passes them is disconnected
-    // (reason 3).
-    static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 1024 * 1024;
-    static constexpr uint32_t INFLATED_BURST_BYTES = 8 * 1024 * 1024;
+    // the rate admits a large message of game input every 30 Hz step (what
+    // the replay cuts short costs little) and keeps what a peer can have
+    // the server inflate to a few milliseconds of its second. A peer that
+    // passes them is disconnected (reason 3).
+    static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 8 * 1024 * 1024;
+    static constexpr uint32_t INFLATED_BURST_BYTES = 16 * 1024 * 1024;
     // One service of the ENet host handles at most this many events and
     // stops once this much time has passed; the rest waits for the next
     // step, so that a flood of packets cannot hold up the game's steps.

@@ -192,7 +192,7 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsBytesASecondIsDisconnectedWithReaso
     receive(largest);
     EXPECT_FALSE(server.isSlotOccupied(0));
     EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(Network::DISCONNECT_KICKED));
-    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 1048576 bytes a second, disconnecting"));
+    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 8388608 bytes a second, disconnecting"));
 }
 
 TEST(ServerIngressService, OneServiceHandlesABoundedNumberOfEventsAndTheRestWaitsForTheNext) {
