@@ -249,12 +249,19 @@ void Host::receive(ENetEvent& event) {
         return;
     }
     size_t length = received->dataLength;
-    std::unique_ptr<Packet> packet(decodePacket(received->data, length));
-    enet_packet_destroy(received);
-    if (peerIndex >= 0 && size_t(peerIndex) < traffic.size())
+    if (size_t(peerIndex) < traffic.size())
         traffic[size_t(peerIndex)].bytesIn += uint32_t(length);
     // One message can hold many events that each have a line to say.
     LimitedLogScope lines(peerLines, size_t(peerIndex));
+    PayloadHead head;
+    const bool readable = peekPayload(received->data, length, payloadLimit, head);
+    // The host may drop the peer here: nothing of it is touched after.
+    if (readable && !admitPayload(peerIndex, head)) {
+        enet_packet_destroy(received);
+        return;
+    }
+    std::unique_ptr<Packet> packet(readable ? decodePacket(received->data, length) : nullptr);
+    enet_packet_destroy(received);
     if (!packet) {
         onMalformedPacket(peerIndex);
         return;

@@ -133,7 +133,8 @@ public:
     // Null for an envelope that fails a check; the caller deletes the packet.
     Packet* decodePacket(const unsigned char* data, size_t size) const;
     // A RECEIVE event: counts, decodes and hands on the packet; releases the
-    // ENet packet.
+    // ENet packet. The envelope's head is inflated first and the whole only
+    // when the host admits it.
     void receive(_ENetEvent& event);
 
     int32_t countConnectedPeers() const;
@@ -208,6 +209,14 @@ protected:
     void configureEnetHost();
     // A received envelope failed a check.
     virtual void onMalformedPacket(int32_t peerIndex) { (void)peerIndex; }
+    // Whether the peer's message, judged by its declared length and its
+    // head, is inflated and handled; called before any memory is taken for
+    // it. A host that refuses one deals with the peer itself.
+    virtual bool admitPayload(int32_t peerIndex, const PayloadHead& head) {
+        (void)peerIndex;
+        (void)head;
+        return true;
+    }
     // The sending record of a slot.
     PeerSending& sendingOf(size_t peerIndex);
     // The ENet packet of the payload's envelope, the last one again when

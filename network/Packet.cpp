@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace Network {
 
 namespace {
@@ -69,6 +71,38 @@ bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, s
         return false;
     payload.swap(inflated);
     return true;
+}
+
+uint32_t PayloadHead::field(size_t offset) const {
+    if (offset + 4 > length)
+        return 0;
+    return uint32_t(bytes[offset]) | (uint32_t(bytes[offset + 1]) << 8) | (uint32_t(bytes[offset + 2]) << 16) |
+           (uint32_t(bytes[offset + 3]) << 24);
+}
+
+bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, PayloadHead& head) {
+    if (!data || size < LENGTH_FIELD)
+        return false;
+    const uint32_t declared = uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) |
+                              (uint32_t(data[3]) << 24);
+    if (declared < LENGTH_FIELD || declared > limit)
+        return false;
+    const size_t wanted = std::min<size_t>(declared, PAYLOAD_HEAD_LENGTH);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(data + LENGTH_FIELD);
+    stream.avail_in = uInt(size - LENGTH_FIELD);
+    stream.next_out = head.bytes;
+    stream.avail_out = uInt(wanted);
+    // Each call that returns Z_OK has inflated or consumed something: the
+    // input's end ends the loop.
+    while (stream.avail_out > 0 && inflate(&stream, Z_NO_FLUSH) == Z_OK) {
+    }
+    inflateEnd(&stream);
+    head.declared = declared;
+    head.length = wanted - stream.avail_out;
+    return head.length == wanted;
 }
 
 }  // namespace Network

@@ -78,4 +78,26 @@ size_t envelopeBound(uint32_t length);
 // than limit bytes, or does not inflate to exactly the declared length.
 bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload);
 
+// The bytes of a payload's head: the type and the fixed fields after it.
+const size_t PAYLOAD_HEAD_LENGTH = 16;
+
+// What an envelope declares and the first bytes of its payload, inflated
+// alone: a receiver judges the message by them before it takes the memory
+// of the whole.
+struct PayloadHead {
+    uint32_t declared = 0;
+    // The payload's first bytes: PAYLOAD_HEAD_LENGTH, or all of a shorter one.
+    unsigned char bytes[PAYLOAD_HEAD_LENGTH] = {};
+    size_t length = 0;
+
+    // The little-endian uint32 at the offset; 0 past the head's bytes.
+    uint32_t field(size_t offset) const;
+    int32_t type() const { return int32_t(field(0)); }
+};
+
+// False (as uncompressPayload) when the envelope is shorter than its length
+// field or declares fewer than 4 or more than limit bytes, and when its
+// stream does not inflate to the head's bytes.
+bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, PayloadHead& head);
+
 }  // namespace Network

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace Network {
@@ -115,7 +116,11 @@ void Server::update(float dt) {
     updateTraffic(dt);
     if (state)
         updateState(dt);
+    const uint32_t paidOff = uint32_t(std::min(dt, 1.0f) * float(INFLATED_BYTES_PER_SECOND));
+    for (PeerStanding& standing : standings)
+        standing.inflated -= std::min(standing.inflated, paidOff);
     service();
+    reportRefusedConnects(dt);
     dropSilentPeers(dt);
     kind0Delay -= dt;
     if (kind0Delay < 0.0f)
@@ -143,11 +148,16 @@ void Server::updateState(float dt) {
 
 int Server::service() {
     ENetEvent event;
-    int result;
-    while ((result = enet_host_service(enetHost, &event, 0)) > 0) {
-        if (state && state->offerEvent(event))
-            continue;
-        handleConnectEvent(event);
+    int result = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int32_t handled = 0; handled < SERVICE_EVENT_LIMIT; ++handled) {
+        result = enet_host_service(enetHost, &event, 0);
+        if (result <= 0)
+            break;
+        if (!state || !state->offerEvent(event))
+            handleConnectEvent(event);
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= SERVICE_SECONDS_LIMIT)
+            break;
     }
     return result;
 }
@@ -163,15 +173,15 @@ bool Server::handleConnectEvent(ENetEvent& event) {
         break;
     case ENET_EVENT_TYPE_CONNECT: {
         ENetPeer* peer = event.peer;
-        log("A new peer connected from " + peerAddressText(peer));
         // Slots count peers: many peers can share one address and port, and
         // one address holds at most its share. A refused peer goes at once:
         // a graceful disconnect would keep it in ENet's peer table until it
         // answered, and a peer reconnecting in a loop would fill the table.
         if (countConnectedPeers() >= maxPlayers || countPeersFrom(peer->address.host) >= peersPerAddress) {
-            enet_peer_disconnect_now(peer, DISCONNECT_SERVER_FULL);
+            refuseConnect(peer);
             break;
         }
+        log("A new peer connected from " + peerAddressText(peer));
         int32_t peerIndex = occupySlot(peer);
         standingOf(peerIndex) = PeerStanding();
         pendingUsers.erase(peerIndex);
@@ -430,29 +440,9 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
     readUInt8(in, unused, false);
     readString(in, rid, false);
 
-    int64_t peerIndex = int64_t(givenMachineId) - 1;
-    if (peerIndex < 0 || uint64_t(peerIndex) >= peers.size() || peerIndex != sender) {
-        log("WARNING, invalid peer index = " + std::to_string(peerIndex) +
-            ", machine id=" + std::to_string(givenMachineId));
+    if (!checkAuthenticationHead(sender, givenMachineId, version, name.size()))
         return;
-    }
-    const int32_t index = int32_t(peerIndex);
-    if (!peers[size_t(index)])
-        return;
-    PeerStanding& standing = standingOf(index);
-    standing.authenticated = true;
-    // From here the wait is for its join.
-    standing.waited = 0.0f;
-    if (version != uint32_t(ContentFacet::getGameVersion())) {
-        log("Client not accepted, version mismatch, " + std::to_string(version));
-        failClient(index, DISCONNECT_VERSION_MISMATCH);
-        return;
-    }
-    if (name.size() > NAME_LIMIT) {
-        log("Client not accepted, username of " + std::to_string(name.size()) + " bytes");
-        failClient(index, DISCONNECT_NAME_UNACCEPTABLE);
-        return;
-    }
+    const int32_t index = sender;
     const bool realm = game && game->getServerSettings().hasRealm();
     if (realm && (!isUpperCase(name) || name.size() > REALM_NAME_LIMIT)) {
         log("Client not accepted, username unacceptable, " + name);
@@ -464,6 +454,33 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
         startProfileAuthentication(index, name, digest, rid);
     else
         authenticateLocally(index, name, digest, rid);
+}
+
+bool Server::checkAuthenticationHead(int32_t sender, uint32_t givenMachineId, uint32_t version, size_t nameLength) {
+    int64_t peerIndex = int64_t(givenMachineId) - 1;
+    if (peerIndex < 0 || uint64_t(peerIndex) >= peers.size() || peerIndex != sender) {
+        log("WARNING, invalid peer index = " + std::to_string(peerIndex) +
+            ", machine id=" + std::to_string(givenMachineId));
+        return false;
+    }
+    const int32_t index = int32_t(peerIndex);
+    if (!peers[size_t(index)])
+        return false;
+    PeerStanding& standing = standingOf(index);
+    standing.authenticated = true;
+    // From here the wait is for its join.
+    standing.waited = 0.0f;
+    if (version != uint32_t(ContentFacet::getGameVersion())) {
+        log("Client not accepted, version mismatch, " + std::to_string(version));
+        failClient(index, DISCONNECT_VERSION_MISMATCH);
+        return false;
+    }
+    if (nameLength > NAME_LIMIT) {
+        log("Client not accepted, username of " + std::to_string(nameLength) + " bytes");
+        failClient(index, DISCONNECT_NAME_UNACCEPTABLE);
+        return false;
+    }
+    return true;
 }
 
 void Server::handleGameInput(Packet& packet, int32_t sender) {

@@ -46,6 +46,9 @@ struct PeerStanding {
     float waited = 0.0f;
     // Its one Authentication was taken; a second is out of turn.
     bool authenticated = false;
+    // The payload bytes of its admitted messages not yet paid off at the
+    // steady rate (see INFLATED_BYTES_PER_SECOND).
+    uint32_t inflated = 0;
 };
 
 // The server's ENet end: admits peers up to the player limit, greets them,
@@ -137,11 +140,56 @@ public:
     // Authentication: else peers that never play could hold every slot.
     static constexpr float JOIN_WAIT = 60.0f;
 
+    // The largest payload of each message a client sends, with a wide margin
+    // over what our client sends (in the client's battles over the loopback
+    // at most 41, 59 and 82 bytes); a message declaring more cannot be legal
+    // and is refused before it is inflated.
+    // Authentication: 33 bytes of fields and string lengths, a name of at
+    // most NAME_LIMIT bytes, a 64-digit digest and a short rid.
+    static constexpr uint32_t AUTHENTICATION_PAYLOAD_LIMIT = 4 * 1024;
+    // Controls: one soldier's and one vehicle's requests of one 30 Hz step
+    // after 57 bytes of fields; a request takes at most some dozen bytes,
+    // a spoken text a line.
+    static constexpr uint32_t CONTROLS_PAYLOAD_LIMIT = 64 * 1024;
+    // Game input: a step records a few events, and the replay reads at most
+    // GameInput::MAX_REPLAYED_EVENTS of them; room for that many chat lines
+    // of the longest length the chat keeps (checked in the source).
+    static constexpr uint32_t GAME_INPUT_PAYLOAD_LIMIT = 256 * 1024;
+    // What one peer's admitted messages may inflate to: a steady rate, and
+    // a burst that the rate pays off. A busy player sends a few KB a second;
+    // the rate admits a large message of game input every 30 Hz step (what
+    // the replay cuts short costs little) and keeps what a peer can have
+    // the server inflate to a few milliseconds of its second. A peer that
+    // passes them is disconnected (reason 3).
+    static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 8 * 1024 * 1024;
+    static constexpr uint32_t INFLATED_BURST_BYTES = 16 * 1024 * 1024;
+    // One service of the ENet host handles at most this many events and
+    // stops once this much time has passed; the rest waits for the next
+    // step, so that a flood of packets cannot hold up the game's steps.
+    // Hundreds of players send a few messages a step each.
+    static constexpr int32_t SERVICE_EVENT_LIMIT = 1024;
+    static constexpr double SERVICE_SECONDS_LIMIT = 0.005;
+    // Refused connects are counted per address and reported in one line
+    // per address this often: a peer reconnecting in a loop would
+    // otherwise write a line for each.
+    static constexpr float REFUSAL_REPORT_SECONDS = 1.0f;
+
 protected:
     void onMalformedPacket(int32_t peerIndex) override;
+    // Refuses a message that its peer's state does not allow or that
+    // declares more than its type's and its state's largest legal payload,
+    // and one that passes the peer's bytes for the second.
+    bool admitPayload(int32_t peerIndex, const PayloadHead& head) override;
 
 private:
     void handleAuthentication(Packet& packet, int32_t peerIndex);
+    // The checks of an Authentication's first fields (its machine id, the
+    // version and the name's length); false when it goes no further.
+    bool checkAuthenticationHead(int32_t sender, uint32_t givenMachineId, uint32_t version, size_t nameLength);
+    // Counts a connect refused with reason 10; the counts of the last
+    // second are reported by reportRefusedConnects.
+    void refuseConnect(_ENetPeer* peer);
+    void reportRefusedConnects(float dt);
     void handleGameInput(Packet& packet, int32_t peerIndex);
     void handleControls(Packet& packet, int32_t peerIndex);
     void sendCompleteSyncToPeer(int32_t peerIndex);
@@ -165,6 +213,10 @@ private:
     bool askedProfileService = false;
     std::vector<bool> acceptedPeers;
     std::vector<PeerStanding> standings;
+    // Refused connects per address (network byte order) since the last
+    // report, and the seconds since it.
+    std::map<uint32_t, uint32_t> refusedConnects;
+    float refusalTime = REFUSAL_REPORT_SECONDS;
     int32_t port;
     int32_t publicPort = 0;
     int32_t maxPlayers;

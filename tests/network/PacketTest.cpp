@@ -115,6 +115,55 @@ TEST(PacketFraming, EnvelopesThatFailACheckAreRefused) {
     EXPECT_EQ(out, payload);
 }
 
+TEST(PacketFraming, APeekReadsTheDeclaredLengthAndTheHeadAlone) {
+    std::string longPayload = bytes({2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0});
+    longPayload.resize(Network::SERVER_PAYLOAD_LIMIT, '\xFF');
+    const std::string typeOnly = bytes({6, 0, 0, 0});
+    const std::string good = compressPayload(typeOnly.data(), typeOnly.size());
+    auto declaring = [&](uint32_t length) {
+        std::string envelope = good;
+        for (int i = 0; i < 4; ++i)
+            envelope[size_t(i)] = char((length >> (8 * i)) & 0xFF);
+        return envelope;
+    };
+    struct Case {
+        const char* name;
+        std::string envelope;
+        bool readable;
+        uint32_t declared;
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {"the largest payload", compressPayload(longPayload.data(), longPayload.size()), true,
+         Network::SERVER_PAYLOAD_LIMIT, longPayload.substr(0, Network::PAYLOAD_HEAD_LENGTH)},
+        {"the type alone", good, true, 4, typeOnly},
+        {"declares more than its stream holds", declaring(5), false, 0, ""},
+        {"declares 3", declaring(3), false, 0, ""},
+        {"over the limit", declaring(Network::SERVER_PAYLOAD_LIMIT + 1), false, 0, ""},
+        {"three bytes", bytes({8, 0, 0}), false, 0, ""},
+        {"not zlib", bytes({8, 0, 0, 0}) + "garbage!", false, 0, ""},
+        {"a stream cut before the head", good.substr(0, 6), false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Network::PayloadHead head;
+        const auto* data = reinterpret_cast<const unsigned char*>(c.envelope.data());
+        ASSERT_EQ(Network::peekPayload(data, c.envelope.size(), Network::SERVER_PAYLOAD_LIMIT, head), c.readable)
+            << c.name;
+        if (!c.readable)
+            continue;
+        EXPECT_EQ(head.declared, c.declared) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(head.bytes), head.length), c.head) << c.name;
+    }
+    Network::PayloadHead head;
+    const std::string envelope = compressPayload(longPayload.data(), longPayload.size());
+    ASSERT_TRUE(Network::peekPayload(reinterpret_cast<const unsigned char*>(envelope.data()), envelope.size(),
+                                     Network::SERVER_PAYLOAD_LIMIT, head));
+    EXPECT_EQ(head.type(), 2);
+    EXPECT_EQ(head.field(12), 3u);
+    // Past the head's bytes a field reads as 0.
+    EXPECT_EQ(head.field(16), 0u);
+}
+
 TEST(ObjectReferences, ReadersResolveSkipAndKeepTheRawId) {
     Game game(nullptr);
     std::istringstream in(bytes({0xFB, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 9, 0}));

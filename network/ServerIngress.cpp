@@ -1,0 +1,110 @@
+// What the server takes in from peers before it handles it: the messages a
+// peer may send in its state and their sizes, the bytes a peer may have
+// inflated per second, and the refused connects.
+#include "app/ChatLog.h"
+#include "app/Networking.h"
+#include "core/Log.h"
+#include "network/GameInput.h"
+#include "network/Packet.h"
+#include "network/Server.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+
+namespace Network {
+
+namespace {
+
+// A chat event's fields besides its text: the code, the machine id, the
+// speaker, the text's length and the channel.
+const uint32_t CHAT_EVENT_FIELDS = 1 + 4 + 4 + 4 + 4;
+static_assert(Server::GAME_INPUT_PAYLOAD_LIMIT >=
+                  8 + GameInput::MAX_REPLAYED_EVENTS * (CHAT_EVENT_FIELDS + ChatLog::MAX_TEXT_LENGTH),
+              "a message of game input holds as many whole chat lines as the replay reads");
+static_assert(Server::INFLATED_BYTES_PER_SECOND >= Server::GAME_INPUT_PAYLOAD_LIMIT &&
+                  Server::INFLATED_BYTES_PER_SECOND >= Server::CONTROLS_PAYLOAD_LIMIT &&
+                  Server::INFLATED_BURST_BYTES >= Server::INFLATED_BYTES_PER_SECOND,
+              "a peer can send the largest legal message every second");
+
+// The largest legal payload of a type a client sends; 0 for the types the
+// server never reads.
+uint32_t ingressTypeLimit(int32_t type) {
+    switch (type) {
+    case MESSAGE_AUTHENTICATION:
+        return Server::AUTHENTICATION_PAYLOAD_LIMIT;
+    case MESSAGE_CONTROLS:
+        return Server::CONTROLS_PAYLOAD_LIMIT;
+    case MESSAGE_GAME_INPUT_STREAM:
+        return Server::GAME_INPUT_PAYLOAD_LIMIT;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+bool Server::admitPayload(int32_t peerIndex, const PayloadHead& head) {
+    const int32_t type = head.type();
+    const bool accepted = isAccepted(peerIndex);
+    const uint32_t typeLimit = ingressTypeLimit(type);
+    if (typeLimit == 0) {
+        // Nothing reads it: a player's is ignored as it always was, while a
+        // peer before its resource setup may send only its Authentication.
+        if (!accepted)
+            refuseOutOfTurn(peerIndex, type);
+        return false;
+    }
+    PeerStanding& standing = standingOf(peerIndex);
+    const bool inTurn = type == MESSAGE_AUTHENTICATION ? !standing.authenticated : accepted;
+    // Before its resource setup a peer's one legal message is its
+    // Authentication: a message out of turn is inflated no further than
+    // that, to be refused where it is read.
+    const uint32_t limit = accepted ? typeLimit : std::min(typeLimit, AUTHENTICATION_PAYLOAD_LIMIT);
+    if (head.declared > limit) {
+        if (!inTurn) {
+            refuseOutOfTurn(peerIndex, type);
+            return false;
+        }
+        // The head holds the fields an Authentication is refused by first,
+        // the name's length among them: it is refused as its whole would be.
+        if (type == MESSAGE_AUTHENTICATION &&
+            !checkAuthenticationHead(peerIndex, head.field(4), head.field(8), head.field(12)))
+            return false;
+        log("WARNING, message " + std::to_string(type) + " of " + std::to_string(head.declared) +
+            " bytes from peer index " + std::to_string(peerIndex) + " is over its limit of " + std::to_string(limit) +
+            ", disconnecting");
+        failClient(peerIndex, DISCONNECT_CONTENT_MISMATCH);
+        return false;
+    }
+    // Both are at most a few MiB: the sum does not wrap.
+    if (standing.inflated + head.declared > INFLATED_BURST_BYTES) {
+        log("WARNING, messages of peer index " + std::to_string(peerIndex) + " over " +
+            std::to_string(INFLATED_BYTES_PER_SECOND) + " bytes a second, disconnecting");
+        failClient(peerIndex, DISCONNECT_KICKED);
+        return false;
+    }
+    standing.inflated += head.declared;
+    return true;
+}
+
+void Server::refuseConnect(ENetPeer* peer) {
+    ++refusedConnects[peer->address.host];
+    enet_peer_disconnect_now(peer, DISCONNECT_SERVER_FULL);
+}
+
+void Server::reportRefusedConnects(float dt) {
+    // Held at the period while nothing is counted: the first refusal after a
+    // quiet time is reported at the next step.
+    refusalTime = std::min(refusalTime + dt, REFUSAL_REPORT_SECONDS);
+    if (refusalTime < REFUSAL_REPORT_SECONDS || refusedConnects.empty())
+        return;
+    for (const auto& entry : refusedConnects) {
+        log("Refused " + std::to_string(entry.second) + (entry.second == 1 ? " connect" : " connects") + " from " +
+            addressToText(entry.first) + ", reason " + std::to_string(DISCONNECT_SERVER_FULL));
+    }
+    refusedConnects.clear();
+    refusalTime = 0.0f;
+}
+
+}  // namespace Network

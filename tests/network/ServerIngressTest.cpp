@@ -1,0 +1,256 @@
+#include "game/Game.h"
+#include "network/Packet.h"
+#include "network/Server.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/GameTestAccess.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/NetProbe.h"
+#include "tests/support/NetworkTestAids.h"
+
+#include <enet/enet.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using TestSupport::appendInt32;
+using TestSupport::appendString;
+using TestSupport::appendUInt64;
+
+// Counts the payloads that reach the server's handling. Outside the
+// anonymous namespace, as the fixture that holds it.
+class IngressServer : public TestSupport::TestServer {
+public:
+    explicit IngressServer(int32_t maxPlayers = 8) : TestSupport::TestServer(true, maxPlayers) {}
+    void handlePacket(Network::Packet& packet, int32_t peerIndex) override {
+        ++handled;
+        Network::Server::handlePacket(packet, peerIndex);
+    }
+    int handled = 0;
+};
+
+namespace {
+
+std::string ingressAuthentication(const std::string& name, const std::string& rid) {
+    std::string out;
+    appendInt32(out, Network::MESSAGE_AUTHENTICATION);
+    appendInt32(out, 1);
+    appendInt32(out, 118);
+    appendString(out, name);
+    appendString(out, "digest");
+    appendUInt64(out, 7);
+    out.push_back('\0');
+    appendString(out, rid);
+    return out;
+}
+
+// Controls with no entries, filled up to the size with bytes nobody reads.
+std::string ingressControls(size_t size) {
+    std::string out;
+    appendInt32(out, Network::MESSAGE_CONTROLS);
+    appendInt32(out, 0);
+    appendInt32(out, 0);
+    out.resize(std::max(size, out.size()), '\0');
+    return out;
+}
+
+// Game input whose one string holds filler codes, the payload that size.
+std::string ingressInput(size_t size) {
+    std::string out;
+    appendInt32(out, Network::MESSAGE_GAME_INPUT_STREAM);
+    appendString(out, std::string(size - 8, '\xFF'));
+    return out;
+}
+
+std::string ofType(int32_t type, size_t size) {
+    std::string out;
+    appendInt32(out, type);
+    out.resize(size, '\0');
+    return out;
+}
+
+}  // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
+struct ServerIngress : ::testing::Test {
+    ServerIngress() {
+        GameTestAccess::addMachines(game, 4);
+        server.init(&game);
+    }
+    ~ServerIngress() override { server.releaseAll(); }
+
+    void receive(const std::string& payload) {
+        const std::string envelope = Network::compressPayload(payload.data(), payload.size());
+        ENetEvent event{};
+        event.type = ENET_EVENT_TYPE_RECEIVE;
+        event.peer = fake[0];
+        event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
+        server.receive(event);
+    }
+
+    TestSupport::LogCapture capture;
+    Game game{nullptr};
+    IngressServer server;
+    TestSupport::FakePeers fake{1};
+};
+
+TEST_F(ServerIngress, EachStateTakesOnlyItsMessagesUpToTheirLargestLegalSize) {
+    using Network::Server;
+    const std::string longName(500 * 1024, 'N');
+    const std::string longRid =
+        ingressAuthentication("PLAYER", std::string(Server::AUTHENTICATION_PAYLOAD_LIMIT, 'r'));
+    struct Case {
+        const char* name;
+        bool accepted;
+        std::string payload;
+        bool handled;
+        // -1: the peer stays.
+        int32_t reason;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"authentication", false, ingressAuthentication("PLAYER", "rid"), true, -1, ""},
+        {"a type nobody reads, 1 MiB, before authentication", false, ofType(9, Network::SERVER_PAYLOAD_LIMIT), false,
+         5, "WARNING, message 9 out of turn from peer index 0, disconnecting"},
+        {"a welcome from a client", false, ofType(Network::MESSAGE_WELCOME, 8), false, 5,
+         "WARNING, message 5 out of turn from peer index 0, disconnecting"},
+        {"an authentication with a name of 500 KiB", false, ingressAuthentication(longName, "rid"), false, 9,
+         "Client not accepted, username of 512000 bytes"},
+        {"an authentication with a long rid", false, longRid, false, 2,
+         "WARNING, message 6 of " + std::to_string(longRid.size()) +
+             " bytes from peer index 0 is over its limit of 4096, disconnecting"},
+        {"small controls before the resource setup", false, ingressControls(12), true, 5,
+         "WARNING, message 2 out of turn from peer index 0, disconnecting"},
+        {"large controls before the resource setup", false,
+         ingressControls(Server::AUTHENTICATION_PAYLOAD_LIMIT + 1), false, 5,
+         "WARNING, message 2 out of turn from peer index 0, disconnecting"},
+        {"a type nobody reads from a player", true, ofType(9, Network::SERVER_PAYLOAD_LIMIT), false, -1, ""},
+        {"the largest controls", true, ingressControls(Server::CONTROLS_PAYLOAD_LIMIT), true, -1, ""},
+        {"controls a byte over", true, ingressControls(Server::CONTROLS_PAYLOAD_LIMIT + 1), false, 2,
+         "WARNING, message 2 of 65537 bytes from peer index 0 is over its limit of 65536, disconnecting"},
+        {"the largest game input", true, ingressInput(Server::GAME_INPUT_PAYLOAD_LIMIT), true, -1, ""},
+        {"game input a byte over", true, ingressInput(Server::GAME_INPUT_PAYLOAD_LIMIT + 1), false, 2,
+         "WARNING, message 4 of 262145 bytes from peer index 0 is over its limit of 262144, disconnecting"},
+        {"a large authentication from a player", true, longRid, false, 5,
+         "WARNING, message 6 out of turn from peer index 0, disconnecting"},
+    };
+    for (const Case& c : cases) {
+        if (server.isSlotOccupied(0))
+            server.releaseAll();
+        server.adopt(fake[0]);
+        // A fresh peer in the slot: as the server's connect handling leaves it.
+        server.onDisconnected(0, 0);
+        if (c.accepted) {
+            receive(ingressAuthentication("PLAYER", "rid"));
+            ASSERT_TRUE(server.isAccepted(0)) << c.name;
+        }
+        capture.clear();
+        const int handledBefore = server.handled;
+        receive(c.payload);
+        EXPECT_EQ(server.handled > handledBefore, c.handled) << c.name;
+        EXPECT_EQ(server.isSlotOccupied(0), c.reason < 0) << c.name;
+        if (c.reason >= 0) {
+            EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(c.reason)) << c.name;
+        }
+        if (!c.line.empty()) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.name;
+        } else {
+            EXPECT_TRUE(capture.lines().empty() || c.handled) << c.name;
+        }
+    }
+}
+
+TEST_F(ServerIngress, APeerPastItsBurstAndItsBytesASecondIsDisconnectedWithReasonThree) {
+    using Network::Server;
+    server.adopt(fake[0]);
+    receive(ingressAuthentication("PLAYER", "rid"));
+    ASSERT_TRUE(server.isAccepted(0));
+    // The authentication's bytes are paid off.
+    server.update(1.0f);
+    const std::string largest = ingressControls(Server::CONTROLS_PAYLOAD_LIMIT);
+    struct Case {
+        const char* name;
+        // Seconds of the server's updates before the messages.
+        float waited;
+        int admitted;
+    };
+    for (const Case& c : {Case{"the burst at once", 0.0f, int(Server::INFLATED_BURST_BYTES / largest.size())},
+                          Case{"a second later", 1.0f, int(Server::INFLATED_BYTES_PER_SECOND / largest.size())},
+                          Case{"half a second later", 0.5f,
+                               int(Server::INFLATED_BYTES_PER_SECOND / largest.size()) / 2}}) {
+        server.update(c.waited);
+        const int handledBefore = server.handled;
+        for (int i = 0; i < c.admitted; ++i)
+            receive(largest);
+        EXPECT_EQ(server.handled - handledBefore, c.admitted) << c.name;
+        ASSERT_TRUE(server.isSlotOccupied(0)) << c.name;
+    }
+    capture.clear();
+    receive(largest);
+    EXPECT_FALSE(server.isSlotOccupied(0));
+    EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(Network::DISCONNECT_KICKED));
+    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 8388608 bytes a second, disconnecting"));
+}
+
+TEST(ServerIngressService, OneServiceHandlesABoundedNumberOfEventsAndTheRestWaitsForTheNext) {
+    using Network::Server;
+    TestSupport::LogCapture capture;
+    Game game(nullptr);
+    IngressServer server;
+    server.init(&game);
+    // A client of its own that queues many messages before one flush: they
+    // reach the server's socket in a few datagrams, all there at once.
+    ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+    ASSERT_NE(client, nullptr);
+    ENetAddress address{};
+    address.host = TestSupport::TestServer::loopback();
+    address.port = uint16_t(server.getBoundPort());
+    ENetPeer* peer = enet_host_connect(client, &address, 1, 0);
+    auto send = [&](const std::string& payload) {
+        const std::string envelope = TestSupport::NetProbe::envelope(payload);
+        ENetPacket* packet = enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(peer, 0, packet) != 0)
+            enet_packet_destroy(packet);
+    };
+    bool accepted = false;
+    for (int i = 0; i < 5000 && !accepted; ++i) {
+        server.update(0.001f);
+        server.flush();
+        ENetEvent event;
+        while (enet_host_service(client, &event, 1) > 0) {
+            if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                continue;
+            const std::string payload = TestSupport::NetProbe::inflate(
+                std::string(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength));
+            enet_packet_destroy(event.packet);
+            if (payload.size() == 8 && payload[0] == Network::MESSAGE_WELCOME)
+                send(ingressAuthentication("PLAYER", "rid"));
+            accepted = accepted || (!payload.empty() && payload[0] == Network::MESSAGE_RESOURCE_SETUP);
+        }
+    }
+    ASSERT_TRUE(accepted);
+    const int sent = Server::SERVICE_EVENT_LIMIT + 200;
+    const int handledBefore = server.handled;
+    for (int i = 0; i < sent; ++i)
+        send(ingressControls(12));
+    enet_host_flush(client);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.service();
+    const int first = server.handled - handledBefore;
+    // Whichever bound ends it, the event count or the time.
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, Server::SERVICE_EVENT_LIMIT);
+    EXPECT_LT(first, sent);
+    for (int i = 0; i < 2000 && server.handled - handledBefore < sent; ++i) {
+        server.service();
+        enet_host_service(client, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(server.handled - handledBefore, sent);
+    EXPECT_TRUE(server.isSlotOccupied(0));
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(client);
+}
