@@ -818,6 +818,57 @@ TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsIsBoundedPe
     EXPECT_EQ(own.getController()->getRecordStream().str().size(), longest);
 }
 
+// A vehicle's requests share the limits of the player who sends them.
+TEST_F(ServerWithSoldiers, VehicleRequestStringsAreBoundedLikeTheSoldiers) {
+    TestSupport::VehicleKit kit;
+    Vehicle& vehicle = kit.spawn(&game, kit.define(), Ogre::Vector3(10.0f, 0.0f, 10.0f));
+    GameTestAccess::vehicles(game).push_back(&vehicle);
+    own.setVehicle(&vehicle, 0);
+    vehicle.setSlotCharacter(0, &own);
+    const size_t limit = Network::Server::MAX_CONTROL_REQUEST_BYTES;
+    // Filler, then the limiter down.
+    auto requestsOf = [](size_t length) { return std::string(length - 2, char(0xFF)) + std::string("\x03\x01", 2); };
+    // The soldier's entry and the vehicle's in one message.
+    auto controls = [&](size_t soldierLength, size_t vehicleLength) {
+        std::string out = this->controls(ownPerson, 4, requestsOf(soldierLength));
+        out.resize(out.size() - 4);
+        appendInt32(out, 1);
+        appendInt32(out, vehicle.getId());
+        appendString(out, requestsOf(vehicleLength));
+        return out;
+    };
+    NetProbe probe;
+    accept(probe);
+    auto deliver = [&](const std::string& payload) {
+        const int handled = server->handled;
+        probe.sendPayload(payload);
+        for (int i = 0; i < 200 && server->handled == handled; ++i)
+            probe.next(pump(), 10);
+        ASSERT_GT(server->handled, handled);
+    };
+    capture.clear();
+    deliver(controls(16, limit + 1));
+    EXPECT_FALSE(vehicle.isLimiterButtonDown());
+    EXPECT_EQ(vehicle.getController()->getRecordStream().str(), "");
+    EXPECT_EQ(own.getController()->getRecordStream().str().size(), 16u);
+    EXPECT_TRUE(capture.contains("WARNING, control requests of " + std::to_string(limit + 1) +
+                                 " bytes from peer index 0 refused"));
+    // The soldier's requests took most of this frame's share.
+    capture.clear();
+    deliver(controls(limit, limit));
+    EXPECT_EQ(own.getController()->getRecordStream().str().size(), 16u + limit);
+    EXPECT_EQ(vehicle.getController()->getRecordStream().str(), "");
+    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over 32768 bytes this frame refused"));
+    server->sendFrameState();
+    deliver(controls(16, limit));
+    EXPECT_TRUE(vehicle.isLimiterButtonDown());
+    EXPECT_EQ(vehicle.getController()->getRecordStream().str().size(), limit);
+
+    server.reset();
+    own.setVehicle(nullptr, -1);
+    GameTestAccess::vehicles(game).clear();
+}
+
 TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
     start();
     NetProbe probe;
