@@ -77,6 +77,16 @@ void replaceAll(std::string& text, const std::string& marker, const std::string&
         text.replace(at, marker.size(), replacement);
 }
 
+std::string printableText(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return shown;
+}
+
 std::string latin1ToUtf8(const std::string& text) {
     std::string result;
     result.reserve(text.size());

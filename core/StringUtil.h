@@ -34,6 +34,10 @@ bool parseRealStrict(const std::string& text, float& out);
 bool isVectorText(const std::string& text);
 
 std::string latin1ToUtf8(const std::string& text);
+// The text as the console and the log show it: every control character
+// (below 0x20, and 0x7F) is a '?'. Names come from players, and a terminal
+// would act on the escapes, returns and NULs they may hold.
+std::string printableText(const std::string& text);
 // Every occurrence of the marker, left to right; a replacement that holds
 // the marker is not expanded again. An empty marker changes nothing.
 void replaceAll(std::string& text, const std::string& marker, const std::string& replacement);

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "game/facets/GameServices.h"
 #include "game/facets/MetaGameEvents.h"
+#include "network/ChatRate.h"
 #include "network/Host.h"
 #include "network/Interaction.h"
 #include "network/ObjectReferences.h"
@@ -67,7 +68,7 @@ void GameInput::chat(int32_t machineId, Character* speaker, const std::string& t
     }
     if (skipsApply(replaying) || !mGame)
         return;
-    if (!text.empty() && text[0] == '/') {
+    if (isMetaGameCommand(text)) {
         // Commands for the metagame are not shown as chat; they are cut as
         // relayed chat is, so that a player's line costs the metagame's
         // queue no more than a chat line.
@@ -78,6 +79,8 @@ void GameInput::chat(int32_t machineId, Character* speaker, const std::string& t
     if (Interaction* interaction = mGame->getInteraction())
         interaction->chat(machineId, speaker, text, channel, false);
 }
+
+bool GameInput::isMetaGameCommand(const std::string& text) { return !text.empty() && text[0] == '/'; }
 
 void GameInput::respawnAt(int32_t machineId, const Ogre::Vector3& position, bool replaying) {
     if (std::ostream* out = recordInto(replaying)) {
@@ -167,7 +170,8 @@ void GameInput::requestObjectUpdate(int32_t machineId, bool replaying) {
         server->sendObjectUpdate(machineId, 0, true);
 }
 
-bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList) {
+bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList,
+                           Network::ChatRate* chatRate) {
     int32_t machineId = 0;
     UserInitData user(true);
     int32_t version = 0;
@@ -208,11 +212,14 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
         return true;
     }
     log("Client accepted");
+    if (chatRate)
+        chatRate->forget(machineId);
     join(machineId, user, version, true);
     return true;
 }
 
-void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<int32_t, int32_t>& dropList) {
+void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<int32_t, int32_t>& dropList,
+                              Network::ChatRate* chatRate) {
     int32_t length = 0;
     readInt32(message, length, false);
     if (!complete(message) || length <= 0)
@@ -221,7 +228,7 @@ void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<in
     // lies rather than copied twice (a message may hold a megabyte).
     const std::streamsize rest = message.rdbuf()->in_avail();
     if (rest == length) {
-        replay(message, sender, dropList);
+        replay(message, sender, dropList, chatRate);
         return;
     }
     // Only a message with bytes after the string (or too few) comes here;
@@ -231,10 +238,11 @@ void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<in
     std::string input(size_t(length), '\0');
     message.read(&input[0], length);
     std::istringstream in(input);
-    replay(in, sender, dropList);
+    replay(in, sender, dropList, chatRate);
 }
 
-void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList) {
+void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList,
+                       Network::ChatRate* chatRate) {
     for (int32_t events = 0;; ++events) {
         int32_t code = 0;
         readInt8(in, code, false);
@@ -248,7 +256,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         if (code == -1)
             continue;
         if (code == JOIN) {
-            if (!replayJoin(in, sender, dropList))
+            if (!replayJoin(in, sender, dropList, chatRate))
                 return;
             continue;
         }
@@ -295,6 +303,10 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
             respawn(machineId, true);
             break;
         case CHAT: {
+            // Every other player gets the line: one player's lines must not
+            // fill the others' queues.
+            if (chatRate && !isMetaGameCommand(text) && !chatRate->admit(machineId))
+                break;
             Character* speaker = number < 0 ? nullptr : mGame->findCharacterByPersonId(number);
             chat(machineId, speaker, text, faction, true);
             break;

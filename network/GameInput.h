@@ -12,6 +12,10 @@ class Character;
 class GameServices;
 struct UserInitData;
 
+namespace Network {
+class ChatRate;
+}
+
 // A player's session input: joining, respawning, chat, the player record
 // and requests for data. Each operation records its event (a one-byte code,
 // then its fields) while recording is on and applies it to the game while
@@ -51,6 +55,7 @@ public:
     void join(int32_t machineId, const UserInitData& user, int32_t version, bool replaying);
     void respawn(int32_t machineId, bool replaying);
     // A text that begins with "/" goes only to the metagame.
+    static bool isMetaGameCommand(const std::string& text);
     void chat(int32_t machineId, Character* speaker, const std::string& text, int32_t channel, bool replaying);
     void respawnAt(int32_t machineId, const Ogre::Vector3& position, bool replaying);
     // Only the faction id and the colour travel.
@@ -66,12 +71,16 @@ public:
     // machine's: events of another machine are read and skipped, an unknown
     // code or a cut-short event ends the stream, and so does the event after
     // the most one message may hold. Machines to disconnect go into the drop
-    // list with their reason.
-    void replay(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList);
+    // list with their reason. With a chat rate, the chat lines shown to the
+    // other players are held to it (a server's peers); a joining machine
+    // starts afresh there.
+    void replay(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
+                Network::ChatRate* chatRate = nullptr);
 
     // The string of a message 4 from the message's stream, replayed as
     // above; nothing for an empty or cut-short one.
-    void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList);
+    void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
+                       Network::ChatRate* chatRate = nullptr);
 
     // A client records a few events a step; a message holding more is cut
     // there, so that what one message costs the server is bounded by the
@@ -84,7 +93,8 @@ private:
     bool skipsApply(bool replaying) const { return !replaying && !mApplying; }
     // The server's checks of a join read from the stream; false when the
     // rest of the stream must not be read.
-    bool replayJoin(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList);
+    bool replayJoin(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
+                    Network::ChatRate* chatRate);
 
     bool mApplying = true;
     bool mRecording = false;

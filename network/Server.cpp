@@ -4,12 +4,14 @@
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "core/StringUtil.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
+#include "network/ChatRate.h"
 #include "network/GameInput.h"
 #include "network/Interaction.h"
 #include "network/NatHelperConnectServerState.h"
@@ -317,15 +319,15 @@ void Server::storeProfileAndAuthenticate(int32_t peerIndex, const std::string& n
     TiXmlDocument profile;
     if (folder.empty() || !parseDocument(person, personText, "profile server person") ||
         !parseDocument(profile, profileText, "profile server profile")) {
-        log("WARNING, profile server answer unusable for " + name);
+        log("WARNING, profile server answer unusable for " + printableText(name));
         failClient(peerIndex, DISCONNECT_PROFILE_SERVICE_UNREACHABLE);
         return;
     }
     const ProfileKey key(name, peerIndex + 1);
     if (!profiles->savePersonFile(key, person, folder, std::string()))
-        log("WARNING, could not write the person of " + name);
+        log("WARNING, could not write the person of " + printableText(name));
     if (!profiles->saveProfileFile(key, profile, folder, std::string()))
-        log("WARNING, could not write the profile of " + name);
+        log("WARNING, could not write the profile of " + printableText(name));
     authenticateLocally(peerIndex, name, digest, rid);
 }
 
@@ -445,7 +447,7 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
     const int32_t index = sender;
     const bool realm = game && game->getServerSettings().hasRealm();
     if (realm && (!isUpperCase(name) || name.size() > REALM_NAME_LIMIT)) {
-        log("Client not accepted, username unacceptable, " + name);
+        log("Client not accepted, username unacceptable, " + printableText(name));
         failClient(index, DISCONNECT_NAME_UNACCEPTABLE);
         return;
     }
@@ -493,7 +495,7 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
     if (!game || !game->getGameInput())
         return;
     std::map<int32_t, int32_t> dropList;
-    game->getGameInput()->replayMessage(packet.stream, sender + 1, dropList);
+    game->getGameInput()->replayMessage(packet.stream, sender + 1, dropList, &chatRate);
     for (const auto& drop : dropList) {
         log("Dropping client, machine id = " + std::to_string(drop.first) +
             " peer index = " + std::to_string(drop.first - 1));
@@ -529,8 +531,8 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         readUInt8(in, sequence, false);
         readVector3(in, position, false);
         readVector3(in, previousPosition, false);
-        readString(in, requests, false);
-        if (!character || character != user)
+        const bool own = character && character == user;
+        if (!readControlRequests(in, sender, own, requests) || !own)
             continue;
         CharacterController* controller = character->getController();
         controller->setInputSequence(sequence);
@@ -544,6 +546,7 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         character->applyClientPosition(position, previousPosition);
         // Relayed to the other clients in this step's peer state.
         writeString(controller->getRecordStream(), requests, false);
+        relayedControlBytes[size_t(sender)] += requests.size();
     }
 
     int32_t vehicleCount = 0;
@@ -552,14 +555,52 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         Vehicle* vehicle = nullptr;
         std::string requests;
         readVehicleRef(in, vehicle, *game, false);
-        readString(in, requests, false);
-        if (!vehicle || !user || user->getVehicle() != vehicle || requests.empty())
+        const bool seated = vehicle && user && user->getVehicle() == vehicle;
+        if (!readControlRequests(in, sender, seated, requests) || !seated || requests.empty())
             continue;
         std::istringstream requestStream(requests);
         if (!vehicle->getController()->decode(requestStream))
             continue;
         writeString(vehicle->getController()->getRecordStream(), requests, false);
+        relayedControlBytes[size_t(sender)] += requests.size();
     }
+}
+
+bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, std::string& requests) {
+    int32_t length = 0;
+    readInt32(in, length, false);
+    if (!in)
+        return false;
+    const size_t declared = length > 0 ? size_t(length) : 0;
+    if (relayedControlBytes.size() < peers.size())
+        relayedControlBytes.resize(peers.size());
+    size_t& relayed = relayedControlBytes[size_t(sender)];
+    bool taken = wanted;
+    if (wanted && declared > MAX_CONTROL_REQUEST_BYTES) {
+        log("WARNING, control requests of " + std::to_string(declared) + " bytes from peer index " +
+            std::to_string(sender) + " refused");
+        taken = false;
+    } else if (wanted && relayed + declared > RELAYED_CONTROL_BYTES_PER_FRAME) {
+        log("WARNING, control requests from peer index " + std::to_string(sender) + " over " +
+            std::to_string(RELAYED_CONTROL_BYTES_PER_FRAME) + " bytes this frame refused");
+        taken = false;
+    }
+    if (!taken) {
+        // Skipped in place: what is not used is not copied either.
+        in.ignore(std::streamsize(declared));
+        if (size_t(in.gcount()) < declared)
+            in.setstate(std::ios::failbit);
+        requests.clear();
+        return false;
+    }
+    if (declared > size_t(bytesLeft(in))) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    requests.resize(declared);
+    if (declared > 0)
+        in.read(&requests[0], std::streamsize(declared));
+    return bool(in);
 }
 
 void Server::sendFrameState() {
@@ -605,6 +646,7 @@ void Server::sendFrameState() {
         writeString(out, factionController ? factionController->getStream().str() : std::string(), true);
         sendPacket(packet, int32_t(k));
     }
+    std::fill(relayedControlBytes.begin(), relayedControlBytes.end(), size_t(0));
     for (Character* character : game->getCharacters())
         character->getController()->clearRecording();
     for (Vehicle* vehicle : game->getVehicles())

@@ -4,6 +4,7 @@
 #include "app/WaitingPeer.h"
 #include "core/BinaryStream.h"
 #include "core/TextException.h"
+#include "network/ChatRate.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
 #include "progression/ProfileServer.h"
@@ -139,6 +140,19 @@ public:
     // Likewise a peer that has not joined this long after its
     // Authentication: else peers that never play could hold every slot.
     static constexpr float JOIN_WAIT = 60.0f;
+    // The longest request string a controls entry may hold, filler bytes
+    // included. Our own client's longest in the end-to-end tests is 14 bytes
+    // (a shot); every request a soldier knows, in both updates of one frame
+    // with ordinary item ids and phrase keys, comes to about 600, and every
+    // vehicle request twice to 76. The rest is room for item requests that
+    // name thousands of stored items.
+    static constexpr size_t MAX_CONTROL_REQUEST_BYTES = 16 * 1024;
+    // What one player's controls put into the streams relayed to the players
+    // near him, per frame (his soldier's and his vehicle's together): room
+    // for the longest string twice, as the network may bunch a client's
+    // messages into one of our frames. Beyond it his requests are refused
+    // until the next frame state is sent.
+    static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 2 * MAX_CONTROL_REQUEST_BYTES;
 
     // The largest payload of each message a client sends, with a wide margin
     // over what our client sends (in the client's battles over the loopback
@@ -192,6 +206,11 @@ private:
     void reportRefusedConnects(float dt);
     void handleGameInput(Packet& packet, int32_t peerIndex);
     void handleControls(Packet& packet, int32_t peerIndex);
+    // The request string of a controls entry, when the sender may have it
+    // decoded and relayed (wanted): within the string limit and the sender's
+    // share of this frame's relay. Anything else is skipped unread; false
+    // then. A refused string is logged with the reason.
+    bool readControlRequests(std::istream& in, int32_t peerIndex, bool wanted, std::string& requests);
     void sendCompleteSyncToPeer(int32_t peerIndex);
     // A message the peer may not send in its state: one warning, and the
     // peer is disconnected (its later messages have no slot to reach).
@@ -217,6 +236,11 @@ private:
     // report, and the seconds since it.
     std::map<uint32_t, uint32_t> refusedConnects;
     float refusalTime = REFUSAL_REPORT_SECONDS;
+    // Per slot: request bytes its controls added to the relayed streams
+    // since the last frame state.
+    std::vector<size_t> relayedControlBytes;
+    // The chat lines of each machine that reach the other players.
+    ChatRate chatRate;
     int32_t port;
     int32_t publicPort = 0;
     int32_t maxPlayers;

@@ -148,11 +148,11 @@ void ProfileManager::saveProfile(const ProfileKey& key, Person* person) {
     TiXmlDocument profile;
     writeProfileXml(&profile, key, nullptr);
     if (!saveProfileFile(key, profile, folder, std::string()))
-        log("WARNING, could not write the profile of " + key.name);
+        log("WARNING, could not write the profile of " + printableText(key.name));
     TiXmlDocument personDocument;
     writePersonXml(&personDocument, key, person);
     if (person && !savePersonFile(key, personDocument, folder, std::string()))
-        log("WARNING, could not write the person of " + key.name);
+        log("WARNING, could not write the person of " + printableText(key.name));
     if (mProfileServer) {
         const UserInitData& user = mGame->getUserInitData(key.playerIndex);
         ProfileUploadEntry entry(getProfileFileName(key), key.name, user.digest, user.rid, compactText(profile),

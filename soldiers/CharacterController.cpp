@@ -4,6 +4,7 @@
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/RequestStream.h"
+#include "core/StringUtil.h"
 #include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/PickupId.h"
@@ -499,7 +500,7 @@ void CharacterController::logUnknownRequest(int32_t id) const {
     if (machineId >= 0 && game) {
         const std::vector<UserInitData>& users = game->getUserInitData();
         if (size_t(machineId) < users.size())
-            log(users[size_t(machineId)].name);
+            log(printableText(users[size_t(machineId)].name));
     }
     const Person* person = character->getPerson();
     log("backpack items=" + std::to_string(person ? person->getBackpack().getItems().size() : 0));

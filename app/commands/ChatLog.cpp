@@ -1,6 +1,7 @@
 #include "app/commands/ChatLog.h"
 
 #include "app/commands/GameControl.h"
+#include "core/StringUtil.h"
 
 namespace Commands {
 
@@ -11,7 +12,7 @@ void ChatLog::execute(const std::vector<std::string>& tokens) {
     // One print for the whole log, so the console's prefix stands only once.
     std::string text = "Chat log\n";
     for (const ChatLogEntry& entry : control->getChatLog())
-        text += entry.sender + "> " + entry.text + "\n";
+        text += printableText(entry.sender) + "> " + entry.text + "\n";
     print(text);
 }
 

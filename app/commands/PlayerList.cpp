@@ -2,6 +2,7 @@
 
 #include "app/commands/GameControl.h"
 #include "app/commands/Status.h"
+#include "core/StringUtil.h"
 
 namespace Commands {
 
@@ -12,7 +13,7 @@ void PlayerList::execute(const std::vector<std::string>& tokens) {
     std::vector<PlayerRecord> players = connectedPlayers(*control);
     print("Players (" + std::to_string(players.size()) + ")");
     for (const PlayerRecord& player : players)
-        print("* " + std::to_string(player.machineId) + ": " + player.user.name +
+        print("* " + std::to_string(player.machineId) + ": " + printableText(player.user.name) +
               ", faction=" + std::to_string(player.user.faction_id));
 }
 

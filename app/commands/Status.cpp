@@ -2,6 +2,7 @@
 
 #include "app/commands/GameControl.h"
 #include "core/Log.h"
+#include "core/StringUtil.h"
 
 #include <OgreStringConverter.h>
 
@@ -79,7 +80,7 @@ void Status::execute(const std::vector<std::string>& tokens) {
     std::vector<PlayerRecord> players = connectedPlayers(*control);
     print("Status - Players (" + std::to_string(players.size()) + ")");
     for (const PlayerRecord& player : players)
-        print("* " + player.user.name + ", faction=" + std::to_string(player.user.faction_id) +
+        print("* " + printableText(player.user.name) + ", faction=" + std::to_string(player.user.faction_id) +
               " kills=" + std::to_string(player.kills) + " deaths=" + std::to_string(player.deaths));
     // Only while there are any: they hold slots that the players' count
     // does not show.

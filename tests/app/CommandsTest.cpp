@@ -465,6 +465,24 @@ TEST_F(CommandsTest, PlayerListAndChatLog) {
     EXPECT_EQ(run("chat_log"), Lines({"Chat log\n> Battle begins\nAnn> hi all\n"}));
 }
 
+// A player's name may hold terminal escapes, returns and NULs: the console
+// shows them replaced, the record keeps them.
+TEST_F(CommandsTest, NamesAreShownWithoutTheirControlCharacters) {
+    Commands::PlayerRecord player;
+    player.machineId = 1;
+    player.user = UserInitData(true);
+    player.user.name = std::string("\x1B[2JEV\rIL\0\x7F", 11);
+    control.players = {player};
+    ChatLogEntry line;
+    line.sender = player.user.name;
+    line.text = "hi";
+    control.chatLog = {line};
+    EXPECT_EQ(run("player_list"), Lines({"Players (1)", "* 1: ?[2JEV?IL??, faction=0"}));
+    EXPECT_EQ(run("status").back(), "* ?[2JEV?IL??, faction=0 kills=0 deaths=0");
+    EXPECT_EQ(run("chat_log"), Lines({"Chat log\n?[2JEV?IL??" "> hi\n"}));
+    EXPECT_EQ(control.players[0].user.name.size(), 11u);
+}
+
 TEST_F(CommandsTest, SayAndKick) {
     const Case cases[] = {
         {"say", {}, {}},

@@ -74,3 +74,22 @@ TEST(StringUtil, TextConversions) {
     EXPECT_FALSE(containsAny({1, 2}, {3}));
     EXPECT_FALSE(containsAny({}, {3}));
 }
+
+// Names from players reach the operator's terminal and the log.
+TEST(StringUtil, PrintableTextReplacesEveryControlCharacter) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"EAGLE", "EAGLE"},
+        {"", ""},
+        {"\x1B[2J\x1B]0;owned\x07", "?[2J?]0;owned?"},
+        {std::string("A\rB\0C\nD\tE", 9), "A?B?C?D?E"},
+        {"del\x7F", "del?"},
+        // Blanks, '~' and bytes of UTF-8 or Latin-1 text stay.
+        {" ~\xC3\xA9\xE9\x80\xFF", " ~\xC3\xA9\xE9\x80\xFF"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printableText(c.text), c.shown);
+}

@@ -3,6 +3,7 @@
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "game/Game.h"
+#include "network/ChatRate.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
 #include "tests/support/Bytes.h"
@@ -258,6 +259,38 @@ TEST_F(GameInputTest, AStreamIsCutAfterTheMostEventsOneMessageMayHold) {
     replay(2);
     EXPECT_EQ(global().size(), chatBytes * size_t(GameInput::MAX_REPLAYED_EVENTS - 10));
     EXPECT_TRUE(capture.contains("WARNING, game input of machine 2 holds more than 256 events, the rest is skipped"));
+}
+
+// On a server: one player's flood of chat lines reaches the others only as
+// far as his rate; the next player's lines all do, and metagame commands
+// are not counted.
+TEST_F(GameInputTest, AServersChatRateHoldsBackOnlyTheFloodingPlayer) {
+    Network::ChatRate rate;
+    server.setGame(&game);
+    auto replayWithRate = [&](int32_t sender) {
+        std::istringstream in(client.getStream().str());
+        client.clearStream();
+        std::map<int32_t, int32_t> drops;
+        server.replay(in, sender, drops, &rate);
+    };
+    auto linesSent = [&](const std::string& mark) {
+        size_t count = 0;
+        for (size_t at = global().find(mark); at != std::string::npos; at = global().find(mark, at + 1))
+            ++count;
+        return count;
+    };
+    for (int i = 0; i < 3; ++i)
+        client.chat(2, nullptr, "/command", 0, false);
+    for (int i = 0; i < 40; ++i)
+        client.chat(2, nullptr, "flood", 0, false);
+    replayWithRate(2);
+    EXPECT_EQ(linesSent("flood"), size_t(Network::ChatRate::BURST_LINES));
+    EXPECT_TRUE(capture.contains("WARNING, chat of machine 2 over its rate, its lines are dropped for a second"));
+    for (int i = 0; i < 3; ++i)
+        client.chat(1, nullptr, "calm", 0, false);
+    replayWithRate(1);
+    EXPECT_EQ(linesSent("calm"), 3u);
+    EXPECT_EQ(linesSent("flood"), size_t(Network::ChatRate::BURST_LINES));
 }
 
 }  // namespace

@@ -747,6 +747,128 @@ TEST_F(ServerWithSoldiers, OnlyVehicleStreamsTheVehicleTakesAreRelayed) {
     GameTestAccess::vehicles(game).clear();
 }
 
+// Filler counts toward a request string's length: a string longer than a
+// client sends is refused unread, with a warning, and nothing of it reaches
+// the soldier or the other players.
+TEST_F(ServerWithSoldiers, ControlRequestStringsLongerThanAClientSendsAreRefused) {
+    NetProbe probe;
+    accept(probe);
+    const size_t limit = Network::Server::MAX_CONTROL_REQUEST_BYTES;
+    struct Case {
+        const char* name;
+        size_t length;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a busy frame", 600, true},
+        {"at the limit", limit, true},
+        {"a byte over", limit + 1, false},
+        {"four times the limit", 4 * limit, false},
+    };
+    int32_t sequence = 1;
+    for (const Case& c : cases) {
+        // Filler, then jump down.
+        std::string requests(c.length - 2, char(0xFF));
+        requests += std::string("\x00\x01", 2);
+        own.getController()->setJump(false);
+        capture.clear();
+        const int handled = server->handled;
+        probe.sendPayload(controls(ownPerson, ++sequence, requests));
+        for (int i = 0; i < 200 && server->handled == handled; ++i)
+            probe.next(pump(), 10);
+        ASSERT_GT(server->handled, handled) << c.name;
+        EXPECT_EQ(own.isJumpPressed(), c.taken) << c.name;
+        EXPECT_EQ(own.getController()->getRecordStream().str().size(), c.taken ? c.length : 0u) << c.name;
+        EXPECT_EQ(own.getController()->getInputSequence() == sequence, c.taken) << c.name;
+        EXPECT_EQ(capture.contains("WARNING, control requests of " + std::to_string(c.length) +
+                                   " bytes from peer index 0 refused"),
+                  !c.taken)
+            << c.name;
+        server->sendFrameState();
+        EXPECT_EQ(probe.next(pump()).kind, Event::RECEIVED) << c.name;
+    }
+}
+
+// A client whose messages the network bunches still has each relayed; more
+// than two of the longest strings between two frame states are not.
+TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsIsBoundedPerFrame) {
+    NetProbe probe;
+    accept(probe);
+    const size_t longest = Network::Server::MAX_CONTROL_REQUEST_BYTES;
+    const std::string requests = std::string(longest - 2, char(0xFF)) + std::string("\x01\x01", 2);
+    auto deliver = [&](int count) {
+        const int handled = server->handled;
+        for (int i = 0; i < count; ++i)
+            probe.sendPayload(controls(ownPerson, 3, requests));
+        for (int i = 0; i < 400 && server->handled < handled + count; ++i)
+            probe.next(pump(), 10);
+        ASSERT_EQ(server->handled, handled + count);
+    };
+    capture.clear();
+    deliver(3);
+    EXPECT_EQ(own.getController()->getRecordStream().str().size(), Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME);
+    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over 32768 bytes this frame refused"));
+
+    server->sendFrameState();
+    Event state = probe.next(pump());
+    ASSERT_EQ(state.kind, Event::RECEIVED);
+    EXPECT_LT(state.payload.size(), Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME + 100);
+    // A new frame, a new share.
+    deliver(1);
+    EXPECT_EQ(own.getController()->getRecordStream().str().size(), longest);
+}
+
+// A vehicle's requests share the limits of the player who sends them.
+TEST_F(ServerWithSoldiers, VehicleRequestStringsAreBoundedLikeTheSoldiers) {
+    TestSupport::VehicleKit kit;
+    Vehicle& vehicle = kit.spawn(&game, kit.define(), Ogre::Vector3(10.0f, 0.0f, 10.0f));
+    GameTestAccess::vehicles(game).push_back(&vehicle);
+    own.setVehicle(&vehicle, 0);
+    vehicle.setSlotCharacter(0, &own);
+    const size_t limit = Network::Server::MAX_CONTROL_REQUEST_BYTES;
+    // Filler, then the limiter down.
+    auto requestsOf = [](size_t length) { return std::string(length - 2, char(0xFF)) + std::string("\x03\x01", 2); };
+    // The soldier's entry and the vehicle's in one message.
+    auto controls = [&](size_t soldierLength, size_t vehicleLength) {
+        std::string out = this->controls(ownPerson, 4, requestsOf(soldierLength));
+        out.resize(out.size() - 4);
+        appendInt32(out, 1);
+        appendInt32(out, vehicle.getId());
+        appendString(out, requestsOf(vehicleLength));
+        return out;
+    };
+    NetProbe probe;
+    accept(probe);
+    auto deliver = [&](const std::string& payload) {
+        const int handled = server->handled;
+        probe.sendPayload(payload);
+        for (int i = 0; i < 200 && server->handled == handled; ++i)
+            probe.next(pump(), 10);
+        ASSERT_GT(server->handled, handled);
+    };
+    capture.clear();
+    deliver(controls(16, limit + 1));
+    EXPECT_FALSE(vehicle.isLimiterButtonDown());
+    EXPECT_EQ(vehicle.getController()->getRecordStream().str(), "");
+    EXPECT_EQ(own.getController()->getRecordStream().str().size(), 16u);
+    EXPECT_TRUE(capture.contains("WARNING, control requests of " + std::to_string(limit + 1) +
+                                 " bytes from peer index 0 refused"));
+    // The soldier's requests took most of this frame's share.
+    capture.clear();
+    deliver(controls(limit, limit));
+    EXPECT_EQ(own.getController()->getRecordStream().str().size(), 16u + limit);
+    EXPECT_EQ(vehicle.getController()->getRecordStream().str(), "");
+    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over 32768 bytes this frame refused"));
+    server->sendFrameState();
+    deliver(controls(16, limit));
+    EXPECT_TRUE(vehicle.isLimiterButtonDown());
+    EXPECT_EQ(vehicle.getController()->getRecordStream().str().size(), limit);
+
+    server.reset();
+    own.setVehicle(nullptr, -1);
+    GameTestAccess::vehicles(game).clear();
+}
+
 TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
     start();
     NetProbe probe;

@@ -1,0 +1,409 @@
+#include "network/Server.h"
+#include "tests/support/NetProbe.h"
+#include "tests/support/ProgramPeers.h"
+#include "tests/support/ServerRun.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// What hostile players' controls, chat and names make a running server do:
+// the real program on the loopback, with a joined bystander beside them.
+
+namespace {
+
+using RelayClock = std::chrono::steady_clock;
+using RelayEvent = TestSupport::NetProbe::Event;
+using TestSupport::authenticate;
+using TestSupport::int32Bytes;
+using TestSupport::joinInput;
+using TestSupport::nextOfType;
+using TestSupport::repeatedInput;
+using TestSupport::residentBytes;
+using TestSupport::RunningServer;
+using TestSupport::RunResult;
+using TestSupport::typeOf;
+
+// Only catches a server that hangs: a loaded machine starts it slowly.
+const int RELAY_TIME_LIMIT_SECONDS = 90;
+const char RELAY_RESPAWN = 1;
+// The interaction event that names a machine's soldier.
+const char SET_USER_CHARACTER_EVENT = 21;
+// The hostile request string: filler just under the most a message may
+// inflate to.
+const size_t FILLER_BYTES = Network::SERVER_PAYLOAD_LIMIT - 64;
+
+double secondsSince(RelayClock::time_point start) {
+    return std::chrono::duration<double>(RelayClock::now() - start).count();
+}
+
+// A sanitized server keeps what it frees aside for a while (the quarantine):
+// its growth would hide the server's own.
+TestSupport::ScopedEnvironment smallQuarantine() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return TestSupport::ScopedEnvironment("ASAN_OPTIONS", std::string(options ? options : "") +
+                                                              (options && *options ? ":" : "") +
+                                                              "quarantine_size_mb=1");
+}
+
+std::string startServerWord(uint16_t port) {
+    return "init_command=start_server " + std::to_string(port) + " probe 0 0";
+}
+
+// Joined and respawned under the name: its machine id, or -1.
+int32_t joinAndSpawn(TestSupport::NetProbe& player, uint16_t port, const std::string& name) {
+    const int32_t machine = authenticate(player, port, name);
+    if (machine <= 0)
+        return -1;
+    player.sendPayload(joinInput(machine, name, 118, {}));
+    player.sendPayload(repeatedInput(machine, RELAY_RESPAWN, 1));
+    return machine;
+}
+
+// The person id of the machine's soldier, read from the streams the player
+// receives: -1 when none came in time.
+int32_t soldierPersonId(TestSupport::NetProbe& player, int32_t machine) {
+    const std::string mark = std::string(1, SET_USER_CHARACTER_EVENT) + int32Bytes(machine);
+    const auto deadline = RelayClock::now() + std::chrono::milliseconds(TestSupport::LOOPBACK_WAIT_MS);
+    while (TestSupport::remainingMs(deadline) > 0) {
+        const RelayEvent event = player.next(nullptr, TestSupport::remainingMs(deadline));
+        if (event.kind != RelayEvent::RECEIVED)
+            return -1;
+        if (typeOf(event) != 3)
+            continue;
+        const std::string& streams = event.payload;
+        for (size_t at = streams.find(mark); at != std::string::npos; at = streams.find(mark, at + 1)) {
+            if (at + mark.size() + 5 > streams.size())
+                break;
+            int32_t person = -1;
+            std::memcpy(&person, streams.data() + at + mark.size(), 4);
+            const char firstSpawn = streams[at + mark.size() + 4];
+            if (person >= 0 && (firstSpawn == 0 || firstSpawn == 1))
+                return person;
+        }
+    }
+    return -1;
+}
+
+// A controls message for the soldier with the request string.
+std::string controlsPayload(int32_t person, const std::string& requests) {
+    std::string payload = int32Bytes(2) + int32Bytes(1) + int32Bytes(person);
+    payload.push_back('\0');
+    for (int i = 0; i < 6; ++i)
+        payload += int32Bytes(0);
+    payload += int32Bytes(int32_t(requests.size())) + requests;
+    payload += int32Bytes(0);
+    return payload;
+}
+
+// Message 4 with that many chat lines of the machine.
+std::string chatInput(int32_t machine, const std::string& text, int lines) {
+    std::string line(1, '\2');
+    line += int32Bytes(machine) + int32Bytes(-1) + int32Bytes(int32_t(text.size())) + text + int32Bytes(0);
+    std::string events;
+    events.reserve(line.size() * size_t(lines));
+    for (int i = 0; i < lines; ++i)
+        events += line;
+    return int32Bytes(4) + int32Bytes(int32_t(events.size())) + events;
+}
+
+// Asks for the status every half second while it lives and times the
+// answers in the log.
+class StatusWatch {
+public:
+    StatusWatch(const RunningServer& server, const std::string& logPath)
+        : thread([this, &server, logPath] {
+              while (watching) {
+                  const size_t from = TestSupport::readFileText(logPath).size();
+                  const auto asked = RelayClock::now();
+                  ++asks;
+                  if (!TestSupport::writeConsoleLine(server, "status") ||
+                      TestSupport::waitForFileText(logPath, "console: * max_soldiers=", from, 10) == std::string::npos)
+                      return;
+                  ++answers;
+                  slowest = std::max(slowest.load(), secondsSince(asked));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+              }
+          }) {}
+    ~StatusWatch() { stop(); }
+    void stop() {
+        watching = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> asks{0};
+    std::atomic<int> answers{0};
+    std::atomic<double> slowest{0.0};
+
+private:
+    std::atomic<bool> watching{true};
+    std::thread thread;
+};
+
+// The longest silence between a player's peer states (message 2, every
+// server frame) and the bytes they held.
+struct PeerStateWatch {
+    void take(const RelayEvent& event) {
+        if (typeOf(event) != 2)
+            return;
+        const auto now = RelayClock::now();
+        if (seen)
+            longestGap = std::max(longestGap, std::chrono::duration<double>(now - last).count());
+        seen = true;
+        last = now;
+        bytes += event.payload.size();
+    }
+    bool seen = false;
+    RelayClock::time_point last;
+    double longestGap = 0.0;
+    size_t bytes = 0;
+};
+
+bool holdsControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\n') || byte == 0x7F;
+    });
+}
+
+}  // namespace
+
+// A joined player sends, 45 times a second for 10 seconds, controls whose
+// request string is a mebibyte of filler (a kilobyte on the wire).
+TEST(HostileRelay, ControlsOfAMebibyteOfFillerStallNeitherTheServerNorItsOtherPlayers) {
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    TestSupport::linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    const TestSupport::ScopedEnvironment quarantine = smallQuarantine();
+    RunningServer server;
+    bool joined = false;
+    bool bystanderStays = false;
+    size_t startBytes = 0;
+    size_t mostBytes = 0;
+    int sent = 0;
+    int statusAsks = 0;
+    int statusAnswers = 0;
+    double slowestStatus = 0.0;
+    PeerStateWatch bystanderStates;
+    RelayClock::time_point exitAsked;
+    auto play = [&] {
+        if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, RELAY_TIME_LIMIT_SECONDS) ==
+            std::string::npos)
+            return;
+        TestSupport::NetProbe bystander;
+        TestSupport::NetProbe attacker;
+        const int32_t bystanderMachine = joinAndSpawn(bystander, port, "HAWK");
+        const int32_t attackerMachine = joinAndSpawn(attacker, port, "EAGLE");
+        if (bystanderMachine <= 0 || attackerMachine <= 0 || typeOf(nextOfType(bystander, 1)) != 1)
+            return;
+        const int32_t person = soldierPersonId(attacker, attackerMachine);
+        if (person < 0)
+            return;
+        joined = true;
+        startBytes = residentBytes(server.pid);
+        const std::string filler(FILLER_BYTES, char(0xFF));
+        const std::string envelope = TestSupport::NetProbe::envelope(controlsPayload(person, filler));
+        {
+            StatusWatch status(server, logPath);
+            const auto start = RelayClock::now();
+            auto nextSend = start;
+            auto nextMeasure = start;
+            while (RelayClock::now() - start < std::chrono::seconds(10)) {
+                if (RelayClock::now() >= nextSend) {
+                    attacker.sendEnvelope(envelope);
+                    ++sent;
+                    nextSend += std::chrono::microseconds(22222);
+                }
+                if (RelayClock::now() >= nextMeasure) {
+                    mostBytes = std::max(mostBytes, residentBytes(server.pid));
+                    nextMeasure += std::chrono::milliseconds(100);
+                }
+                attacker.next(nullptr, 1);
+                bystanderStates.take(bystander.next(nullptr, 1));
+            }
+            status.stop();
+            statusAsks = status.asks;
+            statusAnswers = status.answers;
+            slowestStatus = status.slowest;
+        }
+        bystanderStays = bystander.isConnected();
+    };
+    auto run = [&] {
+        play();
+        exitAsked = RelayClock::now();
+        TestSupport::writeConsoleLine(server, "exit");
+    };
+    RunResult result = TestSupport::runServer(folder.path(), {"verbose", "skip_nat_server_usage", startServerWord(port)},
+                                              RELAY_TIME_LIMIT_SECONDS, true, run, true, &server);
+    const double exitSeconds = secondsSince(exitAsked);
+    const std::string log = TestSupport::readFileText(logPath);
+    ASSERT_TRUE(joined) << log.substr(0, 8000);
+    std::printf("controls flood: %d messages; status slowest %.2f s (%d/%d answered); bystander's longest gap "
+                "%.2f s, %zu bytes of peer state; RSS %zu -> %zu MB; exit took %.2f s\n",
+                sent, slowestStatus, statusAnswers, statusAsks, bystanderStates.longestGap, bystanderStates.bytes,
+                startBytes >> 20, mostBytes >> 20, exitSeconds);
+    EXPECT_GE(sent, 400);
+    EXPECT_GE(statusAsks, 5);
+    EXPECT_EQ(statusAnswers, statusAsks);
+    EXPECT_LE(slowestStatus, 1.0);
+    EXPECT_TRUE(bystanderStays);
+    EXPECT_TRUE(bystanderStates.seen);
+    EXPECT_LE(bystanderStates.longestGap, 2.0);
+    // Ten seconds of the soldiers around him, none of the filler: before,
+    // every message's mebibyte went to him.
+    EXPECT_LT(bystanderStates.bytes, 4u * 1024 * 1024);
+    ASSERT_GT(startBytes, 0u);
+    EXPECT_LT(mostBytes, startBytes + 50u * 1024 * 1024) << "from " << startBytes << " to " << mostBytes;
+    ASSERT_TRUE(result.finished) << "exit did not stop the server";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_LE(exitSeconds, 5.0);
+}
+
+// A joined player sends 6.8 MB of 512-byte chat lines in under a second,
+// with two bystanders.
+TEST(HostileRelay, AChatFloodDropsNoBystander) {
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    TestSupport::linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42635);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    RunningServer server;
+    bool joined = false;
+    double floodSeconds = 0.0;
+    size_t floodBytes = 0;
+    bool bystandersStay = false;
+    bool senderStays = false;
+    int updatesAfter[2] = {0, 0};
+    size_t linesSeen = 0;
+    const std::string text(512, 'x');
+    auto play = [&] {
+        if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, RELAY_TIME_LIMIT_SECONDS) ==
+            std::string::npos)
+            return;
+        TestSupport::NetProbe bystanders[2];
+        TestSupport::NetProbe attacker;
+        const int32_t first = joinAndSpawn(bystanders[0], port, "HAWK");
+        const int32_t second = joinAndSpawn(bystanders[1], port, "OWL");
+        const int32_t attackerMachine = joinAndSpawn(attacker, port, "EAGLE");
+        if (first <= 0 || second <= 0 || attackerMachine <= 0)
+            return;
+        for (auto& bystander : bystanders)
+            if (typeOf(nextOfType(bystander, 1)) != 1)
+                return;
+        joined = true;
+        const int linesPerMessage = 250;
+        const std::string message = chatInput(attackerMachine, text, linesPerMessage);
+        const std::string envelope = TestSupport::NetProbe::envelope(message);
+        const auto start = RelayClock::now();
+        while (floodBytes < 6800u * 1000) {
+            attacker.sendEnvelope(envelope);
+            floodBytes += size_t(linesPerMessage) * text.size();
+        }
+        floodSeconds = secondsSince(start);
+        // Three seconds after the flood: both keep getting their updates.
+        const auto after = RelayClock::now();
+        while (RelayClock::now() - after < std::chrono::seconds(3)) {
+            attacker.next(nullptr, 1);
+            for (int i = 0; i < 2; ++i) {
+                const RelayEvent event = bystanders[i].next(nullptr, 1);
+                updatesAfter[i] += typeOf(event) == 2 ? 1 : 0;
+                if (i == 0 && typeOf(event) == 3)
+                    for (size_t at = event.payload.find(text); at != std::string::npos;
+                         at = event.payload.find(text, at + text.size()))
+                        ++linesSeen;
+            }
+        }
+        bystandersStay = bystanders[0].isConnected() && bystanders[1].isConnected();
+        senderStays = attacker.isConnected();
+    };
+    auto run = [&] {
+        play();
+        TestSupport::writeConsoleLine(server, "exit");
+    };
+    RunResult result = TestSupport::runServer(folder.path(), {"verbose", "skip_nat_server_usage", startServerWord(port)},
+                                              RELAY_TIME_LIMIT_SECONDS, true, run, true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    ASSERT_TRUE(joined) << log.substr(0, 8000);
+    std::printf("chat flood: %zu bytes in %.2f s; %zu lines relayed to a bystander; peer states after: %d and %d; "
+                "sender %s\n",
+                floodBytes, floodSeconds, linesSeen, updatesAfter[0], updatesAfter[1],
+                senderStays ? "stays" : "dropped");
+    EXPECT_LT(floodSeconds, 1.0);
+    EXPECT_TRUE(bystandersStay) << log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
+    EXPECT_GT(updatesAfter[0], 10);
+    EXPECT_GT(updatesAfter[1], 10);
+    EXPECT_GE(linesSeen, 1u);
+    EXPECT_LE(linesSeen, 20u);
+    EXPECT_NE(log.find("WARNING, chat of machine 3 over its rate, its lines are dropped for a second"), std::string::npos);
+    EXPECT_EQ(log.find("outgoing queue of peer index"), std::string::npos);
+    ASSERT_TRUE(result.finished) << "exit did not stop the server";
+    EXPECT_EQ(result.status, 0);
+}
+
+// A player's name holds terminal escapes, a carriage return and a NUL.
+TEST(HostileRelay, NamesReachTheConsoleAndTheLogWithoutControlCharacters) {
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    TestSupport::linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(42735);
+    ASSERT_NE(port, 0);
+    const std::string logPath = folder.file("zkt_server.log");
+    const std::string name("\x1B[2J\x1B]0;owned\x07\rEV\0IL\x7F", 21);
+    RunningServer server;
+    bool chatted = false;
+    auto run = [&] {
+        if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, RELAY_TIME_LIMIT_SECONDS) !=
+            std::string::npos) {
+            TestSupport::NetProbe player;
+            const int32_t machine = joinAndSpawn(player, port, name);
+            if (machine > 0 && typeOf(nextOfType(player, 1)) == 1) {
+                player.sendPayload(chatInput(machine, "hello", 1));
+                std::string streams;
+                chatted = TestSupport::streamsUntil(player, "hello", streams);
+            }
+            // Each command with the line that shows it answered (the verbose
+            // log holds the console's lines).
+            const std::pair<const char*, const char*> commands[] = {{"status", "console: * max_soldiers="},
+                                                                    {"player_list", "console: Players ("},
+                                                                    {"chat_log", "console: Chat log"}};
+            size_t from = TestSupport::readFileText(logPath).size();
+            for (const auto& command : commands) {
+                TestSupport::writeConsoleLine(server, command.first);
+                from = TestSupport::waitForFileText(logPath, command.second, from, 10);
+                if (from == std::string::npos)
+                    break;
+                ++from;
+            }
+            // The last one's lines are written.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        TestSupport::writeConsoleLine(server, "exit");
+    };
+    RunResult result = TestSupport::runServer(folder.path(), {"verbose", "skip_nat_server_usage", startServerWord(port)},
+                                              RELAY_TIME_LIMIT_SECONDS, true, run, true, &server);
+    const std::string log = TestSupport::readFileText(logPath);
+    ASSERT_TRUE(chatted) << log.substr(0, 8000);
+    ASSERT_TRUE(result.finished);
+    const std::string shown = "?[2J?]0;owned??EV?IL?";
+    EXPECT_NE(result.output.find("* " + shown + ", faction="), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(": " + shown + ", faction="), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(shown + "> hello"), std::string::npos) << result.output;
+    EXPECT_FALSE(holdsControlCharacter(result.output)) << result.output;
+    EXPECT_FALSE(holdsControlCharacter(log));
+}
