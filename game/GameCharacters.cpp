@@ -15,6 +15,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "items/ItemSlot.h"
+#include "items/SyncId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "app/headless/GameInputHandler.h"
@@ -176,7 +177,7 @@ void Game::createCharacterForPerson(Person* person, WorldBlock* block, const Ogr
         const ItemSlot& secondarySlot = person->getSecondaryWeaponSlot();
         if (secondarySlot.index >= 0 && secondarySlot.amount >= 1)
             character->setSecondaryWeapon(
-                createWeapon(secondarySlot.index, weaponSyncUid == -1 ? -1 : weaponSyncUid + 1), true);
+                createWeapon(secondarySlot.index, syncIdAfter(weaponSyncUid, 1)), true);
     }
     character->makeVisible();
     character->updateWeaponHoldMode();

@@ -16,6 +16,7 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/SaveGameHeader.h"
+#include "items/SyncId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
@@ -352,6 +353,16 @@ void Game::loadSavedVehicle(const TiXmlElement* element) {
     queryBoolAttribute(element, "dynamic", dynamic);
     readIntAttribute(element, "id", id);
     readIntAttribute(element, "weapon_sync_uid", weaponSyncUid);
+    // Ids past the range are numbered afresh: the counters must not be moved
+    // to the end of their range.
+    if (id > LARGEST_SYNC_ID) {
+        log("WARNING, loading vehicle, id out of range, " + std::to_string(id));
+        id = -1;
+    }
+    if (weaponSyncUid > LARGEST_SYNC_ID) {
+        log("WARNING, loading vehicle, weapon sync uid out of range, " + std::to_string(weaponSyncUid));
+        weaponSyncUid = -1;
+    }
     if (id >= 0) {
         while (findVehicle(id) && id < INT32_MAX)
             ++id;

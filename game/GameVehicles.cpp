@@ -15,6 +15,7 @@
 #include "items/Grenade.h"
 #include "items/Item.h"
 #include "items/ItemRules.h"
+#include "items/SyncId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "metagame/MetaGameInterface.h"
@@ -190,7 +191,7 @@ Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, in
             log("ERROR, invalid weapon at slot " + std::to_string(slot) + " for vehicle " + spec->name);
             continue;
         }
-        const int32_t uid = weaponSyncId >= 0 ? weaponSyncId + int32_t(slot) : -1;
+        const int32_t uid = syncIdAfter(weaponSyncId, int32_t(slot));
         if (Weapon* weapon = createWeapon(weaponIndex, uid))
             vehicle->addTurret(weapon);
     }

@@ -9,6 +9,7 @@
 #include "game/facets/GameServices.h"
 #include "game/facets/MetaGameEvents.h"
 #include "items/Placement.h"
+#include "items/SyncId.h"
 #include "items/Weapon.h"
 #include "progression/Journal.h"
 #include "soldiers/Character.h"
@@ -140,7 +141,7 @@ const Ogre::Vector3& Vehicle::getForward() const {
 }
 
 void Vehicle::setId(int32_t id) {
-    if (id < 0)
+    if (!isSyncId(id))
         return;
     mId = id;
     nextVehicleId = std::max(nextVehicleId, id + 1);

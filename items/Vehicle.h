@@ -132,7 +132,8 @@ public:
 
     // --- Model
     int32_t getId() const { return mId; }
-    // A negative id is ignored; the running counter is kept above it.
+    // An id outside isSyncId is ignored (the vehicle keeps its number); the
+    // running counter is kept above the id.
     void setId(int32_t id);
     GameServices* getGame() const { return mGame; }
     VehicleSpec* getSpec() const { return mSpec; }

@@ -23,6 +23,7 @@ int32_t peekWeaponId() {
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
 #include "items/PickupId.h"
+#include "items/SyncId.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
@@ -59,7 +60,7 @@ Weapon::~Weapon() {
 }
 
 void Weapon::setId(int32_t id) {
-    if (id < 0)
+    if (!isSyncId(id))
         return;
     mId = id;
     if (id >= nextWeaponId)

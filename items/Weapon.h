@@ -33,8 +33,8 @@ public:
     Weapon& operator=(const Weapon&) = delete;
 
     int32_t getId() const { return mId; }
-    // Negative ids are ignored; an id at or above the counter raises it past
-    // the id.
+    // Ids outside isSyncId are ignored (the weapon keeps its number); an id at
+    // or above the counter raises it past the id.
     void setId(int32_t id);
     // Holders take one count each; the handle reads empty once the item is
     // gone.

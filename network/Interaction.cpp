@@ -29,6 +29,7 @@
 #include "items/Grenade.h"
 #include "items/ItemContainer.h"
 #include "items/PickupId.h"
+#include "items/SyncId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "network/EquipHandler.h"
@@ -759,7 +760,7 @@ void Interaction::createVehicle(int32_t vehicleIndex, const Ogre::Vector3& posit
         const std::vector<VehicleTurret>& turrets = vehicle->getTurrets();
         for (size_t i = 0; i < turrets.size(); ++i) {
             if (turrets[i].weapon)
-                turrets[i].weapon->setId(weaponSyncId + int32_t(i));
+                turrets[i].weapon->setId(syncIdAfter(weaponSyncId, int32_t(i)));
         }
         vehicle->reset(false);
         vehicle->moveTo(position);

@@ -5,6 +5,7 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/SaveGameHeader.h"
+#include "items/SyncId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Person.h"
@@ -173,6 +174,41 @@ TEST_F(GameSaveGameTest, VehiclesOfTheSave) {
         EXPECT_TRUE(capture->contains("WARNING, loading vehicle, spawn point type not matching"));
         EXPECT_TRUE(game->getVehicles().empty());
     }
+}
+
+TEST_F(GameSaveGameTest, VehicleIdsAtTheEndsOfTheRange) {
+    struct Case {
+        int32_t id;
+        bool taken;
+        bool warned;
+    };
+    const Case cases[] = {
+        {LARGEST_SYNC_ID, true, false}, {INT32_MAX - 1, false, true}, {INT32_MAX, false, true},
+        {-1, false, false},             {INT32_MIN, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        resetVehicleIdCounter();
+        resetWeaponIds();
+        const std::string id = std::to_string(c.id);
+        load(replaced(fixtureText(), "id=\"3\" owner_id=\"1\"",
+                      "id=\"" + id + "\" weapon_sync_uid=\"" + id + "\" owner_id=\"1\""));
+        ASSERT_EQ(game->getVehicles().size(), 2u);
+        const Vehicle* loaded = game->getVehicles()[0];
+        ASSERT_NE(loaded->getTurretWeapon(0), nullptr);
+        EXPECT_EQ(loaded->getId() == c.id, c.taken);
+        EXPECT_EQ(loaded->getTurretWeapon(0)->getId() == c.id, c.taken);
+        EXPECT_EQ(capture->contains("WARNING, loading vehicle, id out of range, " + id), c.warned);
+        EXPECT_EQ(capture->contains("WARNING, loading vehicle, weapon sync uid out of range, " + id), c.warned);
+        // The load numbers only a few objects after the id.
+        const int32_t bound = c.taken ? LARGEST_SYNC_ID + 100 : 100;
+        EXPECT_LT(getVehicleIdCounter(), bound);
+        EXPECT_LT(peekWeaponId(), bound);
+    }
+    // The suite's other saves number their objects from the start again.
+    resetVehicleIdCounter();
+    resetWeaponIds();
+    load(fixtureText());
 }
 
 TEST_F(GameSaveGameTest, ElementsTheMapLacksAreSkipped) {

@@ -7,6 +7,8 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "items/PickupId.h"
+#include "items/SyncId.h"
+#include "items/Vehicle.h"
 #include "items/ThrowParameters.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
@@ -399,3 +401,68 @@ TEST_F(ShieldedWeapon, FuzzedStreamsKeepTheWeaponFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ids as a peer, a snapshot or a save may carry them: the largest one taken,
+// the ends of the range and the negatives that mean none.
+struct SyncIdCase {
+    int32_t id;
+    bool taken;
+};
+const SyncIdCase SYNC_ID_CASES[] = {
+    {0, true},
+    {LARGEST_SYNC_ID, true},
+    {LARGEST_SYNC_ID + 1, false},
+    {INT32_MAX - 1, false},
+    {INT32_MAX, false},
+    {-1, false},
+    {INT32_MIN, false},
+};
+
+}  // namespace
+
+TEST(SyncId, OutsideIdsNeverCarryTheCountersPastTheirRange) {
+    for (const SyncIdCase& c : SYNC_ID_CASES) {
+        SCOPED_TRACE(c.id);
+        resetWeaponIds();
+        resetVehicleIdCounter();
+        Weapon weapon;
+        Vehicle vehicle;
+        const int32_t weaponNumber = weapon.getId();
+        const int32_t vehicleNumber = vehicle.getId();
+        weapon.setId(c.id);
+        vehicle.setId(c.id);
+        EXPECT_EQ(weapon.getId(), c.taken ? c.id : weaponNumber);
+        EXPECT_EQ(vehicle.getId(), c.taken ? c.id : vehicleNumber);
+        EXPECT_EQ(peekWeaponId(), c.taken && c.id > 0 ? c.id + 1 : 1);
+        EXPECT_EQ(getVehicleIdCounter(), c.taken && c.id > 0 ? c.id + 1 : 1);
+        // The next ones are numbered on without overflow.
+        Weapon next;
+        Vehicle nextVehicle;
+        EXPECT_EQ(next.getId(), peekWeaponId() - 1);
+        EXPECT_EQ(nextVehicle.getId(), getVehicleIdCounter() - 1);
+    }
+    resetWeaponIds();
+    resetVehicleIdCounter();
+}
+
+TEST(SyncId, IdsLaidOutAfterAFirstStopAtTheEndOfTheRange) {
+    struct Case {
+        int32_t first, offset, expected;
+    };
+    const Case cases[] = {
+        {0, 1, 1},
+        {900, 2, 902},
+        {LARGEST_SYNC_ID, 1, LARGEST_SYNC_ID + 1},
+        {INT32_MAX - 1, 1, INT32_MAX},
+        {INT32_MAX - 1, 5, INT32_MAX},
+        {INT32_MAX, 1, INT32_MAX},
+        {-1, 1, -1},
+        {INT32_MIN, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " + " + std::to_string(c.offset));
+        EXPECT_EQ(syncIdAfter(c.first, c.offset), c.expected);
+    }
+}

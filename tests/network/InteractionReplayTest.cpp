@@ -21,6 +21,7 @@
 #include "items/ItemContainer.h"
 #include "items/ItemSlot.h"
 #include "items/PickupId.h"
+#include "items/SyncId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "network/Client.h"
@@ -652,6 +653,51 @@ TEST(InteractionRoundTrip, AReusedWreckNumbersItsMountedWeaponsOnFromTheGivenId)
         ASSERT_EQ(reused->getTurrets().size(), 2u);
         EXPECT_EQ(reused->getTurretWeapon(0)->getId(), 50);
         EXPECT_EQ(reused->getTurretWeapon(1)->getId(), 51);
+    }
+}
+
+// A peer's vehicle, turret and weapon ids at the ends of the range: a reused
+// wreck, a new vehicle and a new soldier with two weapons take them without
+// carrying the counters past the range.
+TEST(InteractionRoundTrip, SyncIdsAtTheEndsOfTheRangeNeverCarryTheCountersPastIt) {
+    for (int32_t id : {LARGEST_SYNC_ID, INT32_MAX - 1, INT32_MAX, -1, INT32_MIN}) {
+        SCOPED_TRACE(id);
+        ReplayPair pair;
+        for (ReplaySide* side : {&pair.server, &pair.client}) {
+            VehicleSpec& spec = side->vehicles.define();
+            TurretSpec turret;
+            turret.weaponIndex = 0;
+            spec.turrets = {turret, turret};
+            GameTestAccess::vehicleSpecs(side->kit.game) = {side->vehicle->getSpec(), &spec};
+            Vehicle& wreck = side->vehicles.spawn(&side->kit.game, spec, Ogre::Vector3(210.0f, 0.0f, 200.0f));
+            wreck.setDynamic(true);
+            wreck.setBroken(true);
+            for (int32_t slot = 0; slot < 2; ++slot)
+                wreck.addTurret(side->kit.makeWeapon(side->weapon));
+            GameTestAccess::vehicles(side->kit.game).push_back(&wreck);
+            side->kit.addSoldierModel(side->kit.game.getFaction(0));
+            GameTestAccess::removedCharacters(side->kit.game)[0].push_back(side->kit.makeUnboundSoldier());
+        }
+        Person* person = pair.server.kit.makePerson(6, 5);
+        person->setPrimaryWeapon(0);
+        person->setSecondaryWeapon(0);
+        person->setSecondaryWeaponAmount(1);
+        for (int32_t made = 0; made < 2; ++made)
+            pair.server.interaction.createVehicle(1, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, id, id, false, false);
+        pair.server.interaction.createPerson(person, pair.server.kit.game.getBlock(6, 5),
+                                             Ogre::Vector3(220.0f, 0.0f, 185.0f), id, false);
+        EXPECT_TRUE(pair.replay()) << lastOf(pair.capture.lines());
+        // Both games number only a few objects after the id.
+        const int32_t bound = id == LARGEST_SYNC_ID ? LARGEST_SYNC_ID + 100 : 100;
+        EXPECT_LT(peekWeaponId(), bound);
+        EXPECT_LT(getVehicleIdCounter(), bound);
+        const Vehicle* taken = pair.client.kit.game.findVehicle(id);
+        EXPECT_EQ(taken != nullptr, id == LARGEST_SYNC_ID);
+        if (taken)
+            EXPECT_EQ(taken->getTurretWeapon(0)->getId(), id);
+        const Character* soldier = pair.client.kit.game.getCharacters().back();
+        ASSERT_NE(soldier->getSecondaryWeapon(), nullptr);
+        EXPECT_EQ(soldier->getPrimaryWeapon()->getId() == id, id == LARGEST_SYNC_ID);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "game/Game.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
+#include "items/SyncId.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "network/Interaction.h"
@@ -370,6 +371,90 @@ TEST_F(WorldSyncTest, UnreadableObjectsAreRefused) {
     EXPECT_TRUE(client.game.getCharacters().empty());
     EXPECT_TRUE(client.game.getGrenades().empty());
     EXPECT_TRUE(client.game.getFreeWeapons().empty());
+}
+
+namespace {
+
+// The bytes with every little-endian copy of one id replaced by another.
+std::string withIdReplaced(std::string bytes, int32_t from, int32_t to) {
+    std::ostringstream fromBytes;
+    writeInt32(fromBytes, from);
+    std::ostringstream toBytes;
+    writeInt32(toBytes, to);
+    for (size_t at = bytes.find(fromBytes.str()); at != std::string::npos; at = bytes.find(fromBytes.str(), at + 4))
+        bytes.replace(at, 4, toBytes.str());
+    return bytes;
+}
+
+// Marks the ids the server numbers, for the cases to replace: the soldier's
+// two weapons, the vehicle and the free weapon take it and the next three.
+const int32_t SYNC_ID_MARK = 0x0BADC0DE;
+
+}  // namespace
+
+TEST_F(WorldSyncTest, IdsAtTheEndsOfTheRangeNeverCarryTheClientsCountersPastIt) {
+    armed = server.soldier(0, 3, 4, syncBlockCentre(3, 4), true, SYNC_ID_MARK);
+    vehicle = server.game.spawnVehicle(0, syncBlockCentre(3, 4) + Ogre::Vector3(8.0f, 0.0f, 0.0f), -1, 1, false,
+                                       SYNC_ID_MARK + 2, -1, true);
+    freeWeapon = server.game.spawnWeapon(1, syncBlockCentre(3, 4) + Ogre::Vector3(0.0f, 0.0f, -3.0f),
+                                         Ogre::Vector3::ZERO, std::string(), SYNC_ID_MARK + 3);
+    GameTestAccess::addMachines(server.game, 1);
+    GameTestAccess::userInitData(server.game)[0].setActive(true);
+    server.game.setUserCharacter(0, armed);
+    const std::string snapshot = server.snapshot();
+    std::ostringstream objects;
+    ASSERT_TRUE(server.game.writeObjectUpdate(objects, 0, 0));
+    std::ostringstream vehicles;
+    ASSERT_TRUE(server.game.writeObjectUpdate(vehicles, 0, 1));
+
+    struct Case {
+        int32_t id;
+        bool readBack;
+    };
+    const Case cases[] = {
+        {LARGEST_SYNC_ID, true}, {INT32_MAX - 1, false}, {INT32_MAX, false}, {-1, false}, {INT32_MIN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        resetWeaponIds();
+        resetVehicleIdCounter();
+        // The client numbers only a few objects after the id.
+        const int32_t bound = c.readBack ? LARGEST_SYNC_ID + 100 : 100;
+        auto patched = [&c](std::string bytes) {
+            for (int32_t offset = 0; offset < 4; ++offset)
+                bytes = withIdReplaced(bytes, SYNC_ID_MARK + offset, c.id);
+            return bytes;
+        };
+        // A snapshot read afresh, then the updates over the server's own one.
+        const std::string bytes = patched(snapshot);
+        const bool read = client.readSnapshot(bytes);
+        auto primaryId = [this]() {
+            const Character* mirrored = client.game.findCharacterByPersonId(armed->getPersonId());
+            const Weapon* weapon = mirrored ? mirrored->getPrimaryWeapon() : nullptr;
+            return weapon ? weapon->getId() : -1;
+        };
+        if (c.readBack) {
+            ASSERT_TRUE(read) << syncLog(capture);
+            EXPECT_EQ(primaryId(), c.id);
+            ASSERT_NE(client.game.findVehicle(c.id), nullptr);
+        }
+        EXPECT_LT(peekWeaponId(), bound);
+        EXPECT_LT(getVehicleIdCounter(), bound);
+        ASSERT_TRUE(client.readSnapshot(snapshot)) << syncLog(capture);
+        // The server's own ids were taken in between.
+        const int32_t updateBound = c.readBack ? bound : SYNC_ID_MARK + 100;
+        std::istringstream objectsIn(patched(objects.str()));
+        const bool objectsRead = client.game.readObjectUpdate(objectsIn, 0, false);
+        std::istringstream vehiclesIn(patched(vehicles.str()));
+        const bool vehiclesRead = client.game.readObjectUpdate(vehiclesIn, 1, false);
+        if (c.readBack) {
+            EXPECT_TRUE(objectsRead);
+            EXPECT_TRUE(vehiclesRead);
+            EXPECT_EQ(primaryId(), c.id);
+        }
+        EXPECT_LT(peekWeaponId(), updateBound);
+        EXPECT_LT(getVehicleIdCounter(), updateBound);
+    }
 }
 
 TEST(WorldSyncFuzz, MutatedSnapshotsAndUpdatesNeverStopTheClient) {
