@@ -26,51 +26,7 @@ const int INGRESS_TIME_LIMIT_SECONDS = 60;
 using IngressClock = std::chrono::steady_clock;
 using TestSupport::RunningServer;
 using TestSupport::RunResult;
-
-double secondsSince(IngressClock::time_point start) {
-    return std::chrono::duration<double>(IngressClock::now() - start).count();
-}
-
-// A sanitized server keeps what it frees aside for a while (the quarantine):
-// its growth would hide the server's own.
-std::unique_ptr<TestSupport::ScopedEnvironment> smallQuarantine() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return std::make_unique<TestSupport::ScopedEnvironment>(
-        "ASAN_OPTIONS",
-        std::string(options ? options : "") + (options && *options ? ":" : "") + "quarantine_size_mb=1");
-}
-
-// Asks `status` every half second while it lives and keeps the slowest answer.
-class StatusAsker {
-public:
-    StatusAsker(const RunningServer& server, const std::string& logPath)
-        : thread([this, &server, logPath] {
-              while (asking) {
-                  const size_t from = TestSupport::readFileText(logPath).size();
-                  const auto askedAt = IngressClock::now();
-                  ++asked;
-                  if (!TestSupport::writeConsoleLine(server, "status"))
-                      return;
-                  if (TestSupport::waitForFileText(logPath, "console: * max_soldiers=", from, 10) == std::string::npos)
-                      return;
-                  ++answered;
-                  slowest = std::max(slowest.load(), secondsSince(askedAt));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-              }
-          }) {}
-    ~StatusAsker() { stop(); }
-    void stop() {
-        asking = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::atomic<bool> asking{true};
-    std::atomic<int> asked{0};
-    std::atomic<int> answered{0};
-    std::atomic<double> slowest{0.0};
-    std::thread thread;
-};
+using TestSupport::secondsSince;
 
 }  // namespace
 
@@ -81,7 +37,7 @@ TEST(HostileIngress, APeerThatNeverAuthenticatesAndDeclaresAMebibyteStallsNothin
     const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
-    const auto quarantine = smallQuarantine();
+    const TestSupport::SmallQuarantine quarantine;
     // A message type the server never reads, declaring and inflating to
     // 1 MiB from an envelope of about 1 KB.
     std::string payload = TestSupport::int32Bytes(9);
@@ -105,16 +61,13 @@ TEST(HostileIngress, APeerThatNeverAuthenticatesAndDeclaresAMebibyteStallsNothin
             std::string::npos)
             return;
         TestSupport::NetProbe bystander;
-        const int32_t machine = TestSupport::authenticate(bystander, port, "HAWK");
-        if (machine <= 0)
+        if (TestSupport::joinAndSpawn(bystander, port, "HAWK") <= 0)
             return;
-        bystander.sendPayload(TestSupport::joinInput(machine, "HAWK", 118, {}));
-        bystander.sendPayload(TestSupport::repeatedInput(machine, 1, 1));
         if (TestSupport::typeOf(TestSupport::nextOfType(bystander, 1)) != 1)
             return;
         joined = true;
         startBytes = TestSupport::residentBytes(server.pid);
-        StatusAsker console(server, logPath);
+        TestSupport::StatusWatch console(server, logPath);
         std::unique_ptr<TestSupport::NetProbe> attacker;
         const auto start = IngressClock::now();
         auto lastUpdate = start;
@@ -149,9 +102,9 @@ TEST(HostileIngress, APeerThatNeverAuthenticatesAndDeclaresAMebibyteStallsNothin
         }
         longestGap = std::max(longestGap, secondsSince(lastUpdate));
         console.stop();
-        statusAsked = console.asked;
-        statusAnswered = console.answered;
-        slowestStatus = console.slowest;
+        statusAsked = console.asked();
+        statusAnswered = console.answered();
+        slowestStatus = console.slowest();
         bystanderStays = bystander.isConnected();
     };
     auto play = [&] {

@@ -1,3 +1,4 @@
+#include "network/Server.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/NetProbe.h"
 #include "tests/support/PipePeer.h"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using TestSupport::authenticate;
+using TestSupport::chatInput;
 using TestSupport::int32Bytes;
 using TestSupport::joinInput;
 using TestSupport::linkContent;
@@ -38,88 +39,18 @@ using TestSupport::residentBytes;
 using TestSupport::RunningServer;
 using TestSupport::RunResult;
 using TestSupport::runServer;
-using TestSupport::ScopedEnvironment;
+using TestSupport::secondsSince;
+using TestSupport::StatusWatch;
 using TestSupport::typeOf;
 
 // Only catches a server that hangs: a loaded machine starts it slowly.
 const int HOSTILE_TIME_LIMIT_SECONDS = 240;
-const char RESPAWN_CODE = 1;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Message 4 with the texts as the machine's chat lines.
-std::string chatInput(int32_t machineId, const std::vector<std::string>& lines) {
-    std::string stream;
-    for (const std::string& text : lines) {
-        stream.push_back('\2');
-        stream += int32Bytes(machineId) + int32Bytes(-1);
-        TestSupport::appendString(stream, text);
-        stream += int32Bytes(0);
-    }
-    std::string payload = int32Bytes(4);
-    TestSupport::appendString(payload, stream);
-    return payload;
-}
-
-// A sanitized server keeps what it frees aside for a while (the quarantine):
-// its growth would hide the server's own.
-std::string smallQuarantine() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return std::string(options ? options : "") + (options && *options ? ":" : "") + "quarantine_size_mb=1";
-}
-
-// Asks the running server for its status every half second and times the
-// answers in its log, until stopped.
-class StatusWatch {
-public:
-    StatusWatch(const RunningServer& server, const std::string& logPath)
-        : thread([this, &server, logPath] {
-              while (watching) {
-                  const size_t from = TestSupport::readFileText(logPath).size();
-                  const auto asked = Clock::now();
-                  ++asked_;
-                  if (!TestSupport::writeConsoleLine(server, "status"))
-                      return;
-                  if (TestSupport::waitForFileText(logPath, "console: * max_soldiers=", from, 20) == std::string::npos)
-                      return;
-                  ++answered_;
-                  slowest_ = std::max(slowest_.load(), secondsSince(asked));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-              }
-          }) {}
-    ~StatusWatch() { stop(); }
-    void stop() {
-        watching = false;
-        if (thread.joinable())
-            thread.join();
-    }
-    int asked() const { return asked_; }
-    int answered() const { return answered_; }
-    double slowest() const { return slowest_; }
-
-private:
-    std::atomic<bool> watching{true};
-    std::atomic<int> asked_{0};
-    std::atomic<int> answered_{0};
-    std::atomic<double> slowest_{0.0};
-    std::thread thread;
-};
-
-// A client authenticated, joined and respawned under the name: its machine
-// id, or -1.
-int32_t joinPlayer(TestSupport::NetProbe& client, uint16_t port, const std::string& name) {
-    const int32_t machine = authenticate(client, port, name);
-    if (machine <= 0)
-        return -1;
-    client.sendPayload(joinInput(machine, name, 118, {}));
-    client.sendPayload(repeatedInput(machine, RESPAWN_CODE, 1));
-    return machine;
-}
 
 }  // namespace
 
-// A player sends 200 "/" lines of 1 MiB while the metagame script reads one
-// document a second: what waits for the script stays small.
+// A player sends 200 "/" lines as long as a message may carry while the
+// metagame script reads one document a second: what waits for the script
+// stays small.
 TEST(HostileMetagameProgram, SlashLinesToASlowScriptKeepTheServersMemory) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
@@ -139,7 +70,7 @@ TEST(HostileMetagameProgram, SlashLinesToASlowScriptKeepTheServersMemory) {
     const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
-    ScopedEnvironment quarantine("ASAN_OPTIONS", smallQuarantine());
+    const TestSupport::SmallQuarantine quarantine;
     RunningServer server;
     bool joined = false;
     size_t startBytes = 0;
@@ -151,14 +82,14 @@ TEST(HostileMetagameProgram, SlashLinesToASlowScriptKeepTheServersMemory) {
             TestSupport::waitForFileText(logPath, "\nstarting metagame\n", std::string::npos, 30) == std::string::npos)
             return;
         TestSupport::NetProbe player;
-        const int32_t machine = joinPlayer(player, port, "EAGLE");
+        const int32_t machine = TestSupport::joinAndSpawn(player, port, "EAGLE");
         if (machine <= 0)
             return;
         joined = true;
         startBytes = residentBytes(server.pid);
         mostBytes = startBytes;
         // As long as a message may be, less its message and event fields.
-        const std::string line = "/" + std::string(1024 * 1024 - 64, 'x');
+        const std::string line = "/" + std::string(Network::Server::GAME_INPUT_PAYLOAD_LIMIT - 64, 'x');
         // Twenty lines a second, then a few seconds more to see where the
         // memory settles.
         const auto start = Clock::now();
@@ -187,7 +118,7 @@ TEST(HostileMetagameProgram, SlashLinesToASlowScriptKeepTheServersMemory) {
                               true, &server);
     const std::string log = TestSupport::readFileText(logPath);
     ASSERT_TRUE(joined) << log.substr(0, 8000);
-    std::cout << "[figures] 1 MiB \"/\" lines to a script reading 1/s: " << lines << " lines, RSS "
+    std::cout << "[figures] longest \"/\" lines to a script reading 1/s: " << lines << " lines, RSS "
               << startBytes / (1024 * 1024) << " -> " << mostBytes / (1024 * 1024) << " MB" << std::endl;
     ASSERT_GT(startBytes, 0u);
     EXPECT_LT(mostBytes, startBytes + 50u * 1024 * 1024) << "from " << startBytes << " to " << mostBytes;
@@ -230,8 +161,8 @@ TEST(HostileMetagameProgram, APipesMetagameThatNeverReadsHoldsNothingUp) {
             return;
         TestSupport::NetProbe bystander;
         TestSupport::NetProbe chatter;
-        const int32_t bystanderMachine = joinPlayer(bystander, port, "HAWK");
-        const int32_t chatterMachine = joinPlayer(chatter, port, "EAGLE");
+        const int32_t bystanderMachine = TestSupport::joinAndSpawn(bystander, port, "HAWK");
+        const int32_t chatterMachine = TestSupport::joinAndSpawn(chatter, port, "EAGLE");
         if (bystanderMachine <= 0 || chatterMachine <= 0 || typeOf(nextOfType(bystander, 1)) != 1)
             return;
         joined = true;

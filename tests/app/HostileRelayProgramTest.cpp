@@ -25,7 +25,8 @@ namespace {
 
 using RelayClock = std::chrono::steady_clock;
 using RelayEvent = TestSupport::NetProbe::Event;
-using TestSupport::authenticate;
+using TestSupport::chatInput;
+using TestSupport::joinAndSpawn;
 using TestSupport::int32Bytes;
 using TestSupport::joinInput;
 using TestSupport::nextOfType;
@@ -33,42 +34,20 @@ using TestSupport::repeatedInput;
 using TestSupport::residentBytes;
 using TestSupport::RunningServer;
 using TestSupport::RunResult;
+using TestSupport::secondsSince;
+using TestSupport::StatusWatch;
 using TestSupport::typeOf;
 
 // Only catches a server that hangs: a loaded machine starts it slowly.
 const int RELAY_TIME_LIMIT_SECONDS = 90;
-const char RELAY_RESPAWN = 1;
 // The interaction event that names a machine's soldier.
 const char SET_USER_CHARACTER_EVENT = 21;
 // The hostile request string: filler just under the most a message may
 // inflate to.
 const size_t FILLER_BYTES = Network::SERVER_PAYLOAD_LIMIT - 64;
 
-double secondsSince(RelayClock::time_point start) {
-    return std::chrono::duration<double>(RelayClock::now() - start).count();
-}
-
-// A sanitized server keeps what it frees aside for a while (the quarantine):
-// its growth would hide the server's own.
-TestSupport::ScopedEnvironment smallQuarantine() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return TestSupport::ScopedEnvironment("ASAN_OPTIONS", std::string(options ? options : "") +
-                                                              (options && *options ? ":" : "") +
-                                                              "quarantine_size_mb=1");
-}
-
 std::string startServerWord(uint16_t port) {
     return "init_command=start_server " + std::to_string(port) + " probe 0 0";
-}
-
-// Joined and respawned under the name: its machine id, or -1.
-int32_t joinAndSpawn(TestSupport::NetProbe& player, uint16_t port, const std::string& name) {
-    const int32_t machine = authenticate(player, port, name);
-    if (machine <= 0)
-        return -1;
-    player.sendPayload(joinInput(machine, name, 118, {}));
-    player.sendPayload(repeatedInput(machine, RELAY_RESPAWN, 1));
-    return machine;
 }
 
 // The person id of the machine's soldier, read from the streams the player
@@ -107,51 +86,6 @@ std::string controlsPayload(int32_t person, const std::string& requests) {
     return payload;
 }
 
-// Message 4 with that many chat lines of the machine.
-std::string chatInput(int32_t machine, const std::string& text, int lines) {
-    std::string line(1, '\2');
-    line += int32Bytes(machine) + int32Bytes(-1) + int32Bytes(int32_t(text.size())) + text + int32Bytes(0);
-    std::string events;
-    events.reserve(line.size() * size_t(lines));
-    for (int i = 0; i < lines; ++i)
-        events += line;
-    return int32Bytes(4) + int32Bytes(int32_t(events.size())) + events;
-}
-
-// Asks for the status every half second while it lives and times the
-// answers in the log.
-class StatusWatch {
-public:
-    StatusWatch(const RunningServer& server, const std::string& logPath)
-        : thread([this, &server, logPath] {
-              while (watching) {
-                  const size_t from = TestSupport::readFileText(logPath).size();
-                  const auto asked = RelayClock::now();
-                  ++asks;
-                  if (!TestSupport::writeConsoleLine(server, "status") ||
-                      TestSupport::waitForFileText(logPath, "console: * max_soldiers=", from, 10) == std::string::npos)
-                      return;
-                  ++answers;
-                  slowest = std::max(slowest.load(), secondsSince(asked));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-              }
-          }) {}
-    ~StatusWatch() { stop(); }
-    void stop() {
-        watching = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::atomic<int> asks{0};
-    std::atomic<int> answers{0};
-    std::atomic<double> slowest{0.0};
-
-private:
-    std::atomic<bool> watching{true};
-    std::thread thread;
-};
-
 // The longest silence between a player's peer states (message 2, every
 // server frame) and the bytes they held.
 struct PeerStateWatch {
@@ -189,7 +123,7 @@ TEST(HostileRelay, ControlsOfAMebibyteOfFillerStallNeitherTheServerNorItsOtherPl
     const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
-    const TestSupport::ScopedEnvironment quarantine = smallQuarantine();
+    const TestSupport::SmallQuarantine quarantine;
     RunningServer server;
     bool joined = false;
     bool bystanderStays = false;
@@ -237,9 +171,9 @@ TEST(HostileRelay, ControlsOfAMebibyteOfFillerStallNeitherTheServerNorItsOtherPl
                 bystanderStates.take(bystander.next(nullptr, 1));
             }
             status.stop();
-            statusAsks = status.asks;
-            statusAnswers = status.answers;
-            slowestStatus = status.slowest;
+            statusAsks = status.asked();
+            statusAnswers = status.answered();
+            slowestStatus = status.slowest();
         }
         bystanderStays = bystander.isConnected();
     };
@@ -308,7 +242,7 @@ TEST(HostileRelay, AChatFloodDropsNoBystander) {
                 return;
         joined = true;
         const int linesPerMessage = 250;
-        const std::string message = chatInput(attackerMachine, text, linesPerMessage);
+        const std::string message = chatInput(attackerMachine, std::vector<std::string>(size_t(linesPerMessage), text));
         const std::string envelope = TestSupport::NetProbe::envelope(message);
         const auto start = RelayClock::now();
         while (floodBytes < 6800u * 1000) {
@@ -373,7 +307,7 @@ TEST(HostileRelay, NamesReachTheConsoleAndTheLogWithoutControlCharacters) {
             TestSupport::NetProbe player;
             const int32_t machine = joinAndSpawn(player, port, name);
             if (machine > 0 && typeOf(nextOfType(player, 1)) == 1) {
-                player.sendPayload(chatInput(machine, "hello", 1));
+                player.sendPayload(chatInput(machine, {"hello"}));
                 std::string streams;
                 chatted = TestSupport::streamsUntil(player, "hello", streams);
             }

@@ -693,8 +693,9 @@ TEST(InteractionRoundTrip, SyncIdsAtTheEndsOfTheRangeNeverCarryTheCountersPastIt
         EXPECT_LT(getVehicleIdCounter(), bound);
         const Vehicle* taken = pair.client.kit.game.findVehicle(id);
         EXPECT_EQ(taken != nullptr, id == LARGEST_SYNC_ID);
-        if (taken)
+        if (taken) {
             EXPECT_EQ(taken->getTurretWeapon(0)->getId(), id);
+        }
         const Character* soldier = pair.client.kit.game.getCharacters().back();
         ASSERT_NE(soldier->getSecondaryWeapon(), nullptr);
         EXPECT_EQ(soldier->getPrimaryWeapon()->getId() == id, id == LARGEST_SYNC_ID);

@@ -1,7 +1,9 @@
 #include "tests/support/ProgramPeers.h"
 
+#include "tests/support/ServerRun.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -141,6 +143,65 @@ ScopedEnvironment::~ScopedEnvironment() {
         setenv(name, previous.c_str(), 1);
     else
         unsetenv(name);
+}
+
+std::string chatInput(int32_t machineId, const std::vector<std::string>& lines) {
+    std::string stream;
+    for (const std::string& text : lines) {
+        stream.push_back('\2');
+        stream += int32Bytes(machineId) + int32Bytes(-1);
+        appendString(stream, text);
+        stream += int32Bytes(0);
+    }
+    std::string payload = int32Bytes(4);
+    appendString(payload, stream);
+    return payload;
+}
+
+int32_t joinAndSpawn(NetProbe& client, uint16_t port, const std::string& name) {
+    const char respawn = 1;
+    const int32_t machine = authenticate(client, port, name);
+    if (machine <= 0)
+        return -1;
+    client.sendPayload(joinInput(machine, name, 118, {}));
+    client.sendPayload(repeatedInput(machine, respawn, 1));
+    return machine;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+namespace {
+
+std::string smallQuarantineOptions() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string(options ? options : "") + (options && *options ? ":" : "") + "quarantine_size_mb=1";
+}
+
+}  // namespace
+
+SmallQuarantine::SmallQuarantine() : options("ASAN_OPTIONS", smallQuarantineOptions()) {}
+
+StatusWatch::StatusWatch(const RunningServer& server, const std::string& logPath)
+    : thread([this, &server, logPath] {
+          while (watching) {
+              const size_t from = readFileText(logPath).size();
+              const auto asked = std::chrono::steady_clock::now();
+              ++asked_;
+              if (!writeConsoleLine(server, "status") ||
+                  waitForFileText(logPath, "console: * max_soldiers=", from, 20) == std::string::npos)
+                  return;
+              ++answered_;
+              slowest_ = std::max(slowest_.load(), secondsSince(asked));
+              std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          }
+      }) {}
+
+void StatusWatch::stop() {
+    watching = false;
+    if (thread.joinable())
+        thread.join();
 }
 
 }  // namespace TestSupport

@@ -2,9 +2,11 @@
 
 #include "tests/support/NetProbe.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <vector>
 
@@ -39,6 +41,12 @@ int32_t welcomedMachine(const NetProbe::Event& event);
 // Milliseconds left until the deadline, 0 when it has passed.
 int remainingMs(std::chrono::steady_clock::time_point deadline);
 
+// Message 4 with the texts as the machine's chat lines.
+std::string chatInput(int32_t machineId, const std::vector<std::string>& lines);
+
+// Authenticated, joined and respawned under the name: its machine id, or -1.
+int32_t joinAndSpawn(NetProbe& client, uint16_t port, const std::string& name);
+
 // The next message of the type, skipping others; a disconnection ends the
 // wait as well. NONE when neither came in time.
 NetProbe::Event nextOfType(NetProbe& client, int32_t type);
@@ -56,6 +64,9 @@ uint32_t refusalReason(NetProbe& client);
 // The resident memory of a process, 0 when it cannot be read.
 size_t residentBytes(pid_t pid);
 
+// Seconds of the steady clock since the time point.
+double secondsSince(std::chrono::steady_clock::time_point start);
+
 // Sets an environment variable for the programs started while it lives.
 class ScopedEnvironment {
 public:
@@ -68,6 +79,40 @@ private:
     const char* name;
     bool hadValue = false;
     std::string previous;
+};
+
+// A sanitized server keeps what it frees aside for a while (the quarantine):
+// its growth would hide the server's own. The servers started while this
+// lives keep only a little.
+class SmallQuarantine {
+public:
+    SmallQuarantine();
+
+private:
+    ScopedEnvironment options;
+};
+
+struct RunningServer;
+
+// Asks the running server for its status every half second while it lives
+// and times the answers in its log.
+class StatusWatch {
+public:
+    StatusWatch(const RunningServer& server, const std::string& logPath);
+    ~StatusWatch() { stop(); }
+    StatusWatch(const StatusWatch&) = delete;
+    StatusWatch& operator=(const StatusWatch&) = delete;
+    void stop();
+    int asked() const { return asked_; }
+    int answered() const { return answered_; }
+    double slowest() const { return slowest_; }
+
+private:
+    std::atomic<bool> watching{true};
+    std::atomic<int> asked_{0};
+    std::atomic<int> answered_{0};
+    std::atomic<double> slowest_{0.0};
+    std::thread thread;
 };
 
 }  // namespace TestSupport
