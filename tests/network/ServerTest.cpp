@@ -763,7 +763,7 @@ TEST_F(ServerWithSoldiers, ControlRequestStringsLongerThanAClientSendsAreRefused
         {"a busy frame", 600, true},
         {"at the limit", limit, true},
         {"a byte over", limit + 1, false},
-        {"four times the limit", 4 * limit, false},
+        {"twice the limit", 2 * limit, false},
     };
     int32_t sequence = 1;
     for (const Case& c : cases) {
