@@ -34,7 +34,7 @@ TEST(HostileIngress, APeerThatNeverAuthenticatesAndDeclaresAMebibyteStallsNothin
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45035);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     const TestSupport::SmallQuarantine quarantine;
@@ -220,7 +220,7 @@ TEST(HostileIngress, RefusedConnectsFromOneAddressAreCountedInOneLineASecond) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42635);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45135);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     // The default share of one address.

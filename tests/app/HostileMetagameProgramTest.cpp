@@ -67,7 +67,7 @@ TEST(HostileMetagameProgram, SlashLinesToASlowScriptKeepTheServersMemory) {
     }
 }
 )");
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45235);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     const TestSupport::SmallQuarantine quarantine;
@@ -142,7 +142,7 @@ TEST(HostileMetagameProgram, APipesMetagameThatNeverReadsHoldsNothingUp) {
     const std::string fromMetagame = folder.file("from_metagame");
     folder.write("metagame.xml",
                  "<metagame><interface in='" + fromMetagame + "' out='" + toMetagame + "' /></metagame>");
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42555);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45335);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     TestSupport::PipePeer metagame(toMetagame, fromMetagame);

@@ -120,7 +120,7 @@ TEST(HostileRelay, ControlsOfAMebibyteOfFillerStallNeitherTheServerNorItsOtherPl
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45435);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     const TestSupport::SmallQuarantine quarantine;
@@ -214,7 +214,7 @@ TEST(HostileRelay, AChatFloodDropsNoBystander) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42635);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45535);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     RunningServer server;
@@ -295,7 +295,7 @@ TEST(HostileRelay, NamesReachTheConsoleAndTheLogWithoutControlCharacters) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42735);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45635);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     const std::string name("\x1B[2J\x1B]0;owned\x07\rEV\0IL\x7F", 21);

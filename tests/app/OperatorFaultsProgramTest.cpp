@@ -162,7 +162,7 @@ TEST(OperatorFaults, AResetPlayerKeepsItsSoldier) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42535);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45735);
     ASSERT_NE(port, 0);
     const std::string logPath = folder.file("zkt_server.log");
     TestSupport::RunningServer server;
@@ -238,7 +238,7 @@ TEST(OperatorFaults, AResetPlayerKeepsItsSoldier) {
 TEST(OperatorFaults, APortInUseIsNamedWithItsReason) {
     TestSupport::TempFolder folder;
     linkContent(folder);
-    const uint16_t port = TestSupport::NetProbe::findFreePort(42635);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(45835);
     ASSERT_NE(port, 0);
     const int squatter = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(squatter, 0);
