@@ -73,6 +73,3 @@ Ogre::Quaternion orientationFromDirection(Ogre::Vector3 direction, const Ogre::Q
     return fallback;
 }
 
-bool higherScoreFirst(const std::pair<Person*, float>& a, const std::pair<Person*, float>& b) {
-    return a.second > b.second;
-}

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <utility>
 
-class Person;
-
 // Small single-precision helpers of the inner loops. y is up; the ground
 // plane is x-z.
 
@@ -39,4 +37,5 @@ bool boxesOverlapXZ(const Ogre::AxisAlignedBox& a, const Ogre::AxisAlignedBox& b
 Ogre::Quaternion orientationFromDirection(Ogre::Vector3 direction, const Ogre::Quaternion& fallback);
 // Sort order of scored candidates, highest score first; a score that is not a
 // number never comes before another.
-bool higherScoreFirst(const std::pair<Person*, float>& a, const std::pair<Person*, float>& b);
+// Takes (candidate, score) pairs of any candidate type.
+inline constexpr auto higherScoreFirst = [](const auto& a, const auto& b) { return a.second > b.second; };

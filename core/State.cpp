@@ -6,7 +6,6 @@
 #include <istream>
 #include <ostream>
 
-State::State(GameServices* owner) : mOwner(owner) {}
 
 State::~State() {
     for (State*& subState : mSubStates) {

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-// The game the tree acts in, as the battle's code sees it.
-class GameServices;
-
 // A node of a behaviour tree (the soldier action tree and the soldier AI
 // tree). There are no events: each tick a state's update names the sub-state
 // that should run through changeSubState, and the base class ends, exits and
@@ -18,7 +15,7 @@ class State {
 public:
     enum Status : int32_t { INACTIVE = 0, RUNNING = 1, ENDED = 2 };
 
-    explicit State(GameServices* owner);
+    State() = default;
     // Deletes the owned sub-states in list order.
     virtual ~State();
     State(const State&) = delete;
@@ -60,7 +57,6 @@ public:
 
     int32_t status() const { return mStatus; }
     State* activeSubState() const { return mActiveSubState; }
-    GameServices* owner() const { return mOwner; }
     const std::vector<State*>& subStates() const { return mSubStates; }
     void setRunning() { mStatus = RUNNING; }
 
@@ -86,7 +82,6 @@ public:
 protected:
     int32_t mStatus = INACTIVE;
     State* mActiveSubState = nullptr;
-    GameServices* mOwner;
     std::vector<State*> mSubStates;
     std::string mName;
 };

@@ -19,6 +19,7 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
+#include "definitions/ContentTables.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "factions/CallRequest.h"
@@ -38,7 +39,9 @@
 #include "progression/StatsCounterConfig.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 #include "world/Fog.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
@@ -50,7 +53,13 @@ const Ogre::ColourValue Game::DEFAULT_NIGHT_COLOUR(0.37f, 0.37f, 0.75f, 1.0f);
 const Game::LoadPhase Game::GAME_LOAD_PROGRESS[3] = {{0.0f, 0.25f}, {0.0f + 0.25f, 0.5f}, {0.25f + 0.5f, 0.25f}};
 
 Game::Game(Application* application)
-    : GameMode(application), dayAngle(0.5f * Ogre::Math::PI), startingDayPhase(Ogre::Math::PI) {
+    : GameMode(application),
+      contentTables(std::make_unique<ContentTables>()),
+      objectRegistry(std::make_unique<ObjectRegistry>()),
+      blockGrid(std::make_unique<BlockGrid>()),
+      dayAngle(0.5f * Ogre::Math::PI),
+      startingDayPhase(Ogre::Math::PI) {
+    setParts(blockGrid.get(), objectRegistry.get(), contentTables.get());
     // Ids of the new battle's objects count from 0 again.
     Person::resetIdCounter();
     resetVehicleIdCounter();

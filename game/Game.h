@@ -1117,6 +1117,11 @@ private:
                                          bool includeBoundaries) const;
     void fillUserStats(int32_t machineId, int32_t factionId, UserStats** user, UserStats** summary,
                        UserStats** faction, UserStats** match, bool withFaction);
+    // The parts that own the battle's state; they outlive everything else
+    // the game holds.
+    std::unique_ptr<ContentTables> contentTables;
+    std::unique_ptr<ObjectRegistry> objectRegistry;
+    std::unique_ptr<BlockGrid> blockGrid;
     ProfilingTimer sectionTimers[SECTION_COUNT];
     std::vector<Person*> persons;
     std::map<int32_t, std::vector<Character*>> removedCharacters;

@@ -5,14 +5,18 @@
 #include <memory>
 #include <utility>
 
+class GameServices;
+
 // A state of an AI behaviour tree: the state machine plus the AI that owns
 // the tree, which every state acts through. States pass both down to every
 // sub-state they create.
 template <class Ai>
 class AiState : public State {
 public:
-    AiState(GameServices* game, Ai* ai) : State(game), ai(ai) {}
+    AiState(GameServices* game, Ai* ai) : mOwner(game), ai(ai) {}
 
+    // The game the tree acts in.
+    GameServices* owner() const { return mOwner; }
     Ai* getAi() const { return ai; }
 
 protected:
@@ -22,5 +26,6 @@ protected:
         return addSubState(std::make_unique<T>(mOwner, ai, std::forward<Args>(args)...));
     }
 
+    GameServices* mOwner;
     Ai* ai;
 };

@@ -12,9 +12,14 @@
 #include "game/facets/StatsFacet.h"
 #include "game/facets/UsersFacet.h"
 
-// The game as the code below it sees it: every facet together. The game
-// implements them; the battle, the network and the metagame hold this, or
-// the one facet they use.
+class BlockGrid;
+class ContentTables;
+class ObjectRegistry;
+
+// The game as the code below it sees it: every facet together, and the parts
+// that own the battle's state. The game implements the facets and owns the
+// parts; the battle, the network and the metagame hold this, or the one
+// facet or part they use.
 class GameServices : public RegistryFacet,
                      public BlocksFacet,
                      public ContentFacet,
@@ -26,6 +31,22 @@ class GameServices : public RegistryFacet,
                      public MapBuilderFacet,
                      public LifecycleFacet,
                      public CommandRunner {
+public:
+    BlockGrid& getBlockGrid() const { return *mBlockGrid; }
+    ObjectRegistry& getRegistry() const { return *mRegistry; }
+    ContentTables& getContent() const { return *mContent; }
+
 protected:
     ~GameServices() = default;
+    // The owner sets them once, before anything asks for them.
+    void setParts(BlockGrid* grid, ObjectRegistry* registry, ContentTables* content) {
+        mBlockGrid = grid;
+        mRegistry = registry;
+        mContent = content;
+    }
+
+private:
+    BlockGrid* mBlockGrid = nullptr;
+    ObjectRegistry* mRegistry = nullptr;
+    ContentTables* mContent = nullptr;
 };

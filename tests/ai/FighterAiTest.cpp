@@ -78,7 +78,7 @@ TEST(FighterAiSetup, BehavioursStartWithTheSoldiersSettings) {
 
 // Notes its exit in a flag that outlives it.
 struct ExitRecorder : public State {
-    ExitRecorder(Game* game, bool* exited) : State(game), exited(exited) {}
+    ExitRecorder(Game* game, bool* exited) : exited(exited) { (void)game; }
     void onExit() override { *exited = true; }
     bool* exited;
 };

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+class Person;
+
 using Ogre::AxisAlignedBox;
 using Ogre::Quaternion;
 using Ogre::Vector3;

@@ -15,7 +15,7 @@ namespace {
 class RecordingState : public State {
 public:
     RecordingState(std::string label, std::vector<std::string>& journal)
-        : State(nullptr), mLabel(std::move(label)), mJournal(journal) {}
+        : mLabel(std::move(label)), mJournal(journal) {}
 
     RecordingState* add(const std::string& label) {
         return addSubState(std::make_unique<RecordingState>(label, mJournal));

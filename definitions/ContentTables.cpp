@@ -1,0 +1,1 @@
+#include "definitions/ContentTables.h"
