@@ -50,7 +50,6 @@ Application::~Application() {
     if (mMetaGameConnection) {
         mMetaGameConnection->sendUserQuitEvent(false);
         mMetaGameConnection->close();
-        mMetaGameInterface = nullptr;
         mMetaGameConnection.reset();
     }
     // A change requested but never applied still owns its call.

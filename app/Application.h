@@ -12,7 +12,6 @@ class AppData;
 class ApplicationMode;
 class Console;
 class GameMode;
-class MetaGameInterface;
 class MetaGameConnection;
 class Updater;
 class VersionCheck;
@@ -136,13 +135,11 @@ public:
     const std::vector<std::string>& arguments() const { return mArguments; }
     Console* console() const { return mConsole.get(); }
     void setConsole(std::unique_ptr<Console> console);
-    // The metagame link as the code above the battle reads it; the
-    // application itself uses only its MetaGameConnection side.
-    MetaGameInterface* metaGameInterface() const { return mMetaGameInterface; }
+    // The metagame link the application owns; the code above the battle
+    // reads its full interface through MetaGameInterface::of.
     MetaGameConnection* metaGameConnection() const { return mMetaGameConnection.get(); }
     template <typename Link>
     void setMetaGameInterface(std::unique_ptr<Link> link) {
-        mMetaGameInterface = link.get();
         mMetaGameConnection = std::move(link);
     }
     Updater* updater() const { return mUpdater.get(); }
@@ -191,7 +188,6 @@ private:
     std::unique_ptr<Updater> mUpdater;
     std::unique_ptr<Console> mConsole;
     std::unique_ptr<MetaGameConnection> mMetaGameConnection;
-    MetaGameInterface* mMetaGameInterface = nullptr;
     std::vector<std::string> mArguments;
     ApplicationMode* mActiveMode = nullptr;
     int mRunState = CONSTRUCTED;

@@ -85,13 +85,14 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
     }
 
     const bool pipes = hasArgument("pipes");
-    setMetaGameInterface(std::unique_ptr<MetaGameInterface>(MetaGameInterface::create(pipes ? "pipes" : "angelscript")));
-    mMetaGameInterface->setApplication(this);
+    MetaGameInterface* metaGame = MetaGameInterface::create(pipes ? "pipes" : "angelscript");
+    setMetaGameInterface(std::unique_ptr<MetaGameInterface>(metaGame));
+    metaGame->setApplication(this);
     std::string readPath;
     std::string writePath;
     if (pipes)
         readMetaGamePipePaths(mArguments, readPath, writePath);
-    mMetaGameInterface->createPipes(writePath, readPath);
+    metaGame->createPipes(writePath, readPath);
 
     log("KORVATH, version " + getGameVersion());
 
@@ -149,7 +150,7 @@ void Application::initAndRun(const std::vector<std::string>& arguments) {
         log("enabling overlays at launch: " + overlay);
     mGame->setPackages(overlays);
 
-    mMetaGameInterface->setGame(game);
+    MetaGameInterface::of(this)->setGame(game);
 
     mIntro.reset(createHeadlessIntro(this));
 

@@ -153,7 +153,7 @@ void Game::requestQuit() {
     log("quit game");
     mState = QUIT_REQUESTED;
     beforeExit();
-    if (MetaGameInterface* metaGame = application()->metaGameInterface())
+    if (MetaGameInterface* metaGame = MetaGameInterface::of(application()))
         metaGame->sendUserQuitEvent(true);
 }
 

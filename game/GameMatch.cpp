@@ -404,5 +404,5 @@ void Game::reset() {
 }
 
 MetaGameInterface* Game::getMetaGameInterface() const {
-    return application() ? application()->metaGameInterface() : nullptr;
+    return MetaGameInterface::of(application());
 }

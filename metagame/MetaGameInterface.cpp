@@ -42,6 +42,10 @@ const char* const TESTER_SCRIPT = "start_tester.as";
 
 }  // namespace
 
+MetaGameInterface* MetaGameInterface::of(const Application* application) {
+    return application ? dynamic_cast<MetaGameInterface*>(application->metaGameConnection()) : nullptr;
+}
+
 MetaGameInterface* MetaGameInterface::create(const std::string& kind) {
     if (kind == "pipes")
         return new MetaGameInterfaceLinux();

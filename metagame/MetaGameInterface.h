@@ -34,6 +34,8 @@ public:
 
     // "pipes" gives the named-pipe interface, any other kind the script one.
     static MetaGameInterface* create(const std::string& kind);
+    // The link the application holds; none without an application or link.
+    static MetaGameInterface* of(const Application* application);
 
     MetaGameInterface();
     ~MetaGameInterface() override;

@@ -196,6 +196,6 @@ void MetaGameCommandHandler::handleSetMetagameEvent(const TiXmlElement& command)
     }
     if (id < 0)
         return;
-    if (MetaGameInterface* metaGame = game->application() ? game->application()->metaGameInterface() : nullptr)
+    if (MetaGameInterface* metaGame = MetaGameInterface::of(game->application()))
         metaGame->setEventEnabled(id, enabled);
 }

@@ -481,7 +481,7 @@ void MetaGameCommandHandler::handleMakeQuery(const TiXmlElement& command) {
 
     TiXmlDocument document;
     document.InsertEndChild(result);
-    if (MetaGameInterface* metaGame = game->application() ? game->application()->metaGameInterface() : nullptr)
+    if (MetaGameInterface* metaGame = MetaGameInterface::of(game->application()))
         metaGame->sendQueryResult(document);
     logVerbose("query_result sent");
 }

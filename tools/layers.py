@@ -3,11 +3,13 @@
 
 Every product file stands on a floor; a file may include its own floor or a
 lower one, and a library may link only lower floors. This script reports what
-runs up, and with --check fails on anything beyond the allow-list (which may
+runs up (an include, or a forward declaration of a type that only a higher
+floor defines), and with --check fails on anything beyond the allow-list (which may
 only shrink: an entry that no longer occurs fails too, so it is deleted).
 
   tools/layers.py                      report: upward includes per folder pair,
-                                       Game:: definitions outside game/, friends
+                                       forward declarations of higher-floor
+                                       types, Game:: definitions outside game/, friends
                                        of Game, libraries that link upwards
   tools/layers.py --check FILE         the CTest check against an allow-list
   tools/layers.py --write-allow FILE   write today's findings as the allow-list
@@ -26,24 +28,26 @@ from collections import Counter, defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# Lowest first. The first matching prefix names a file's floor.
-FLOOR_NAMES = ["core", "app", "game/facets", "battle", "metagame", "game", "program"]
+# Lowest first. The first matching prefix names a file's floor. The facets
+# are the battle's interfaces to the game above it: they name the battle's
+# objects, so they stand on the battle's floor.
+FLOOR_NAMES = ["core", "app", "battle", "metagame", "game", "program"]
 FLOOR_PREFIXES = [
-    ("app/main.cpp", 6),
-    ("app/ApplicationStartup.cpp", 6),
+    ("app/main.cpp", 5),
+    ("app/ApplicationStartup.cpp", 5),
     ("game/facets/", 2),
-    ("game/", 5),
-    ("metagame/", 4),
-    ("definitions/", 3),
-    ("config/", 3),
-    ("world/", 3),
-    ("maploader/", 3),
-    ("items/", 3),
-    ("soldiers/", 3),
-    ("factions/", 3),
-    ("ai/", 3),
-    ("network/", 3),
-    ("progression/", 3),
+    ("game/", 4),
+    ("metagame/", 3),
+    ("definitions/", 2),
+    ("config/", 2),
+    ("world/", 2),
+    ("maploader/", 2),
+    ("items/", 2),
+    ("soldiers/", 2),
+    ("factions/", 2),
+    ("ai/", 2),
+    ("network/", 2),
+    ("progression/", 2),
     ("app/", 1),
     ("core/", 0),
 ]
@@ -52,9 +56,9 @@ LIBRARY_FLOORS = {
     "zkt_core": 0,
     "zkt_app": 1,
     "zkt_facets": 2,
-    "zkt_battle": 3,
-    "zkt_metagame": 4,
-    "zkt_game": 5,
+    "zkt_battle": 2,
+    "zkt_metagame": 3,
+    "zkt_game": 4,
 }
 PRODUCT_DIRS = sorted({p.split("/")[0] for p, _ in FLOOR_PREFIXES})
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp")
@@ -63,6 +67,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # A Game member defined at the start of a line: "Type Game::name(" or "Game::Game(".
 GAME_DEFINITION = re.compile(r"^[A-Za-z_][^;(){}]*?\bGame::(~?[A-Za-z_]\w*)\s*\(|^Game::(~?Game)\s*\(")
 FRIEND = re.compile(r"^\s*friend\s+(?:class|struct)\s+(\w+)\s*;")
+# A class defined at namespace scope: "class Name {" or "struct Name : Base {",
+# possibly over several lines up to the brace.
+CLASS_DEFINITION = re.compile(r"^\s*(?:class|struct)\s+(?:\[\[\w+\]\]\s+)?(\w+)\s*(?:final\s*)?(?:[:{]|$)")
+FORWARD_DECLARATION = re.compile(r"^\s*(?:namespace\s+\w+\s*\{\s*)?(?:class|struct)\s+(\w+)\s*;")
 
 
 def floor_of(path):
@@ -124,6 +132,31 @@ def find_upward_includes(files):
             target_floor = floor_of(target)
             if target_floor is not None and target_floor > floor:
                 found.append(("include", path, target))
+    return found
+
+
+def defining_floors(files):
+    """The floors on which each class name is defined."""
+    floors = defaultdict(set)
+    for path in files:
+        for line in strip_comment_blocks(read_lines(path)):
+            m = CLASS_DEFINITION.match(line)
+            if m and not line.rstrip().endswith(";"):
+                floors[m.group(1)].add(floor_of(path))
+    return floors
+
+
+def find_upward_declarations(files):
+    """Forward declarations of a type that only a higher floor defines: a
+    lower file that names it depends on that floor as surely as an include."""
+    floors = defining_floors(files)
+    found = []
+    for path in files:
+        floor = floor_of(path)
+        for line in strip_comment_blocks(read_lines(path)):
+            m = FORWARD_DECLARATION.match(line)
+            if m and m.group(1) in floors and min(floors[m.group(1)]) > floor:
+                found.append(("declaration", path, m.group(1)))
     return found
 
 
@@ -196,8 +229,8 @@ def find_upward_links():
 
 def findings():
     files = sorted(product_files())
-    return (find_upward_includes(files) + find_game_definitions(files) + find_friends()
-            + find_upward_links())
+    return (find_upward_includes(files) + find_upward_declarations(files) + find_game_definitions(files)
+            + find_friends() + find_upward_links())
 
 
 ALLOWED_FRIENDS = {"GameTestAccess"}
@@ -228,6 +261,10 @@ def report(entries):
         print("most included upward headers:")
         for target, count in targets.most_common(10):
             print(f"  {target}: {count}")
+    declarations = [e for e in entries if e[0] == "declaration"]
+    print(f"forward declarations of higher-floor types: {len(declarations)}")
+    for (lower, name), count in sorted(Counter((folder_of(p), n) for _, p, n in declarations).items()):
+        print(f"  {lower}: {name}" + (f" ({count} files)" if count > 1 else ""))
     definitions = [e for e in entries if e[0] == "game-definition"]
     print(f"Game:: definitions outside game/: {len(definitions)}")
     for path, count in sorted(Counter(p for _, p, _ in definitions).items()):

@@ -181,7 +181,7 @@ TEST_F(ModeChange, ARequestInsideAStepIsAppliedAtTheNextTickBeforeItsTick) {
     EXPECT_EQ(app.game()->getMapResourceLocation(), otherMap.path());
     EXPECT_EQ(app.game()->getPackages(), std::vector<std::string>{"media/packages/extra"});
     EXPECT_EQ(app.game()->getWorkshopItems(), std::vector<uint64_t>{42});
-    EXPECT_EQ(app.metaGameInterface()->getGame(), static_cast<Game*>(app.game()));
+    EXPECT_EQ(MetaGameInterface::of(&app)->getGame(), static_cast<Game*>(app.game()));
 
     // Console and metagame are held from the request until the new game is
     // active; the intro gets the tick and the update of that step.
