@@ -23,6 +23,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
@@ -208,7 +209,7 @@ bool FighterAi::canHeal() const {
 bool FighterAi::findWoundedToHeal(Character*& patient, bool callersOnly) const {
     const int32_t faction = character->getFactionId();
     std::vector<const Character*> healers;
-    for (const Character* other : game->getCharacters()) {
+    for (const Character* other : game->getRegistry().getCharacters()) {
         if (other && !other->isDead() && other->getFactionId() == faction && !other->isWounded() &&
             other->isHoldingUsableSecondary())
             healers.push_back(other);
@@ -217,7 +218,7 @@ bool FighterAi::findWoundedToHeal(Character*& patient, bool callersOnly) const {
     const float busyDistance = aiSpec->CONSIDER_SOMEONE_ALREADY_HEALING_WOUNDED_DISTANCE;
     float best = aiSpec->MAXIMUM_DISTANCE_TO_CONSIDER_FOR_HEAL;
     bool found = false;
-    for (Character* wounded : game->getCharacters()) {
+    for (Character* wounded : game->getRegistry().getCharacters()) {
         if (!wounded || wounded->isDead() || wounded->getFactionId() != faction || !wounded->isWounded())
             continue;
         if (callersOnly && !wounded->isStateFlagSet(CALLED_MEDIC_FLAG))
@@ -470,7 +471,7 @@ bool FighterAi::findGrenadeThreat(float range, Ogre::Vector3& position, float& f
     int32_t count = 0;
     bool timed = false;
     float shortest = -1.0f;
-    for (const Grenade* grenade : game->getGrenades()) {
+    for (const Grenade* grenade : game->getRegistry().getGrenades()) {
         const GrenadeSpec* spec = grenade ? grenade->getSpec() : nullptr;
         if (!spec || !grenade->isArmed() || spec->projectile.triggerKind == ProjectileSpec::TRIGGER_REMOTE ||
             !spec->can_be_detected_by_footmen)

@@ -4,6 +4,7 @@
 #include "factions/CommanderAi.h"
 #include "factions/TeamInfo.h"
 #include "game/facets/GameServices.h"
+#include "world/ObjectRegistry.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ void AiSystem::removeFighterAi(Character* character) {
     FighterAi* ai = *found;
     if (TeamInfo* team = ai->getTeamInfo()) {
         if (team->getLeader() == character)
-            mGame->deleteTeamInfo(team);
+            mGame->getRegistry().deleteTeamInfo(team);
         else
             team->removeMember(character);
     }

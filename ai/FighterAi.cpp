@@ -22,6 +22,7 @@
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
 #include "world/NetworkResolver.h"
+#include "world/ObjectRegistry.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
@@ -153,7 +154,7 @@ void FighterAi::update(float dt) {
         ::log("CHECK: AI controller update, character dead");
         fatalError();
     }
-    const Faction* faction = game ? game->getFaction(character->getFactionId()) : nullptr;
+    const Faction* faction = game ? game->getRegistry().getFaction(character->getFactionId()) : nullptr;
     if (!faction || !faction->isActive())
         return;
 
@@ -541,7 +542,7 @@ void FighterAi::addAccuracyPenalty(float amount) {
 }
 
 float FighterAi::getAccuracy() const {
-    const Faction* faction = game ? game->getFaction(character->getFactionId()) : nullptr;
+    const Faction* faction = game ? game->getRegistry().getFaction(character->getFactionId()) : nullptr;
     float accuracy = (faction ? faction->getAiAccuracy() : 0.0f) + aiSpec->ACCURACY_OFFSET;
     const Character* leader = teamInfo ? teamInfo->getLeader() : nullptr;
     if (leader && leader != character && game->getCharacterMachineId(leader))

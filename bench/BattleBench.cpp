@@ -2,6 +2,7 @@
 #include "bench/support/DemoBattle.h"
 #include "game/Game.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <benchmark/benchmark.h>
@@ -30,13 +31,13 @@ double sumAndSort(std::vector<double>& durations) {
 // The battle's state at the end of a run, as counters.
 void countBattle(benchmark::State& state, Game& game, const BenchSupport::BattleTally& tally) {
     int64_t living = 0;
-    for (const Person* person : game.getPersons())
+    for (const Person* person : game.getRegistry().getPersons())
         living += person->isDead() ? 0 : 1;
     int64_t virtualSoldiers = 0;
     for (const WorldBlock* block : game.getWorldBlocks())
         virtualSoldiers += int64_t(block->getVirtualCharacters().size());
     state.counters["living"] = double(living);
-    state.counters["materialised"] = double(game.getCharacters().size());
+    state.counters["materialised"] = double(game.getRegistry().getCharacters().size());
     state.counters["virtual"] = double(virtualSoldiers);
     state.counters["kills"] = double(tally.counts().kills);
     state.counters["captures"] = double(tally.counts().baseCaptures);

@@ -5,6 +5,7 @@
 #include "game/Game.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
+#include "world/ObjectRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@ const Ogre::Vector3 TRIP(40.0f, 0.0f, 0.0f);
 void BM_FighterAiStep(benchmark::State& state) {
     BenchSupport::DemoBattle battle("FighterAiStepBench.log");
     Game& game = battle.game();
-    AiSystem* ai = game.getAiSystem();
+    AiSystem* ai = game.getRegistry().getAiSystem();
     for (Character* soldier : battle.addSoldiers(int32_t(state.range(0)), FIRST_SPOT, SPACING)) {
         soldier->getController()->setRun(false);
         ai->addFighterAi(soldier->getController(), soldier);
@@ -35,7 +36,7 @@ void BM_FighterAiStep(benchmark::State& state) {
     for (int32_t i = 0; i < 60; ++i)
         game.update(STEP);
     std::vector<float> starts;
-    for (Character* soldier : game.getCharacters())
+    for (Character* soldier : game.getRegistry().getCharacters())
         starts.push_back(soldier->getPosition().x);
 
     for (auto _ : state) {
@@ -52,7 +53,7 @@ void BM_FighterAiStep(benchmark::State& state) {
     // figures measure walking soldiers.
     int32_t walked = 0;
     for (size_t i = 0; i < starts.size(); ++i)
-        walked += game.getCharacters()[i]->getPosition().x > starts[i] + 1.0f ? 1 : 0;
+        walked += game.getRegistry().getCharacters()[i]->getPosition().x > starts[i] + 1.0f ? 1 : 0;
     state.counters["walked"] = double(walked);
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/ResourceGroup.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +47,7 @@ void loadMap(const std::string& folder) {
     game.createWorld();
     game.createWorldBlocks();
     game.loadMapObjects(folder + "/objects.svg");
-    benchmark::DoNotOptimize(game.getStaticObjects().size());
+    benchmark::DoNotOptimize(game.getRegistry().getStaticObjects().size());
     GameTestAccess::visualManager(game) = nullptr;
     GameTestAccess::roadNetwork(game) = nullptr;
     GameTestAccess::waterNetwork(game) = nullptr;

@@ -9,6 +9,7 @@
 #include "network/Server.h"
 #include "soldiers/Character.h"
 #include "tests/support/NetProbe.h"
+#include "world/ObjectRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +92,7 @@ constexpr int32_t MEASURED_SECONDS = 30;
 // the group wears the faction's first body model, as a player's soldier
 // needs.
 void dressDefaultGroups(Game& game) {
-    for (const auto& entry : game.getFactions()) {
+    for (const auto& entry : game.getRegistry().getFactions()) {
         SoldierGroup* fallback = nullptr;
         for (const auto& group : entry.second->getSoldierGroups())
             if (!fallback && !group.second->getModels().empty())
@@ -201,8 +202,8 @@ void BM_BattleClientTraffic(benchmark::State& state) {
         double(server->getEnetHost()->totalSentData - sentBefore) / simulatedSeconds;
     state.counters["client_received_bytes_per_s"] =
         double(player.game.getNetworkHost()->getEnetHost()->totalReceivedData - receivedBefore) / simulatedSeconds;
-    state.counters["client_soldiers_seen"] = double(player.game.getCharacters().size());
-    state.counters["server_soldiers"] = double(game.getCharacters().size());
+    state.counters["client_soldiers_seen"] = double(player.game.getRegistry().getCharacters().size());
+    state.counters["server_soldiers"] = double(game.getRegistry().getCharacters().size());
     state.counters["connected"] = double(server->countConnectedPeers());
     state.counters["log_faults"] =
         double(battle.logProblems().checks + battle.logProblems().errors + battle.logProblems().halts);

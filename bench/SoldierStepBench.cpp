@@ -2,6 +2,7 @@
 #include "game/Game.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
+#include "world/ObjectRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,7 @@ void BM_SoldierStep(benchmark::State& state) {
         game.update(STEP);
 
     std::vector<float> starts;
-    for (Character* soldier : game.getCharacters())
+    for (Character* soldier : game.getRegistry().getCharacters())
         starts.push_back(soldier->getPosition().x);
 
     for (auto _ : state)
@@ -41,7 +42,7 @@ void BM_SoldierStep(benchmark::State& state) {
     int32_t walked = 0;
     int32_t onGround = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
-        const Character& soldier = *game.getCharacters()[i];
+        const Character& soldier = *game.getRegistry().getCharacters()[i];
         walked += soldier.getPosition().x > starts[i] + 1.0f ? 1 : 0;
         onGround += soldier.isOnGround() ? 1 : 0;
     }

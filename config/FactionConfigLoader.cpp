@@ -6,6 +6,7 @@
 #include "definitions/ElementReaders.h"
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -113,7 +114,7 @@ void FactionConfigLoader::createFaction(const TiXmlElement* element, int32_t ind
 
     // From here the game owns the faction.
     Faction* registered = faction.release();
-    mGame->addFaction(registered);
+    mGame->getRegistry().addFaction(registered);
 
     const std::string firstNames = getAttribute(element, "firstnames_file");
     const std::string lastNames = getAttribute(element, "lastnames_file");

@@ -19,6 +19,7 @@
 #include "definitions/DefinitionWords.h"
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreVector.h>
 #include <tinyxml.h>
@@ -159,7 +160,7 @@ void FactionConfigLoader::loadResourcesFile(const std::string& path, SoldierGrou
 void FactionConfigLoader::loadFactionResourcesElement(const TiXmlElement* element, int32_t index) {
     log("loading faction resources for " + std::to_string(index));
     // A faction element the faction pass made nothing of has no groups.
-    if (Faction* faction = mGame->getFaction(index))
+    if (Faction* faction = mGame->getRegistry().getFaction(index))
         readSoldierGroupSettings(element, faction->getSoldierGroup(0));
 }
 
@@ -247,7 +248,7 @@ void FactionConfigLoader::loadModels(SoldierGroup* group, const TiXmlElement* el
 }
 
 void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t index, int32_t& modelCounter) {
-    Faction* faction = mGame->getFaction(index);
+    Faction* faction = mGame->getRegistry().getFaction(index);
     if (!faction)
         return;
     const std::string animationsPath =

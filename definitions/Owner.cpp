@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "factions/GovernArea.h"
 #include "game/facets/GameServices.h"
+#include "world/ObjectRegistry.h"
 
 #include <string>
 
@@ -17,7 +18,7 @@ void OwnerByFaction::read(std::istream& in, GameServices* game, bool skip) {
     if (skip || !in)
         return;
     // Saves and peers are not trusted to name a faction that exists.
-    if (faction < 0 || (game && !game->getFaction(faction))) {
+    if (faction < 0 || (game && !game->getRegistry().getFaction(faction))) {
         log("WARNING, vehicle owner names no faction, " + std::to_string(faction));
         faction = 0;
     }
@@ -39,7 +40,7 @@ void OwnerByGovernArea::read(std::istream& in, GameServices* game, bool skip) {
         return;
     if (!in)
         id = -1;
-    mGovernArea = id >= 0 && game ? game->findGovernArea(id) : nullptr;
+    mGovernArea = id >= 0 && game ? game->getRegistry().findGovernArea(id) : nullptr;
     if (id >= 0 && !mGovernArea)
         log("WARNING, vehicle owner names no base, " + std::to_string(id));
 }

@@ -18,6 +18,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
 
@@ -49,7 +50,7 @@ const TiXmlElement* parseCommand(TiXmlDocument& document, const std::string& tex
 }
 
 Interaction* interactionOf(const ResultContext& context) {
-    return context.game ? context.game->getInteraction() : nullptr;
+    return context.game ? context.game->getRegistry().getInteraction() : nullptr;
 }
 
 }  // namespace
@@ -183,7 +184,7 @@ void HitResult::applyToCharacter(const ResultContext& context, Character* charac
     applyItemModifiers(game, character, ItemModifiers::HIT_SUCCESS_PROBABILITY, p);
     const bool inCombat = game->findCombatEventNear(character->getPosition());
 
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
     bool first = true;
     while (true) {
         const float r = randomRange(0.0f, 1.0f);
@@ -239,7 +240,7 @@ void RewardResult::apply(const ResultContext& context) {
         return;
     RewardPair reward = mReward;
     reward.scale(context.scale);
-    Character* character = context.game->findCharacterOfPerson(person);
+    Character* character = context.game->getRegistry().findCharacterOfPerson(person);
     if (Interaction* interaction = interactionOf(context))
         interaction->giveReward(character, reward, false);
 }
@@ -296,9 +297,9 @@ void FactionResourceResult::apply(const ResultContext& context) {
     }
 
     const std::string groupName = getAttribute(command, "soldier_group_name");
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
     for (int32_t factionId : factionIds) {
-        Faction* faction = game->getFaction(factionId);
+        Faction* faction = game->getRegistry().getFaction(factionId);
         if (!faction || !faction->isActive() || game->hasZeroCapacity(factionId))
             continue;
         std::vector<int32_t> groupIds;
@@ -342,7 +343,7 @@ void ArmoryItemSpawnResult::apply(const ResultContext& context) {
     if (!game || !interaction)
         return;
     int32_t group = 0;
-    Faction* faction = game->getFaction(context.factionId);
+    Faction* faction = game->getRegistry().getFaction(context.factionId);
     if (faction && !mSoldierGroup.empty())
         group = std::max(faction->findSoldierGroupId(mSoldierGroup), 0);
 

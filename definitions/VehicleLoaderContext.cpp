@@ -14,6 +14,7 @@
 #include "game/facets/GameServices.h"
 #include "items/Placement.h"
 #include "items/Vehicle.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreStringConverter.h>
 #include <OgreString.h>
@@ -346,7 +347,7 @@ void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, Veh
 
     if (!redefined)
         return;
-    for (Vehicle* vehicle : game->getVehicles()) {
+    for (Vehicle* vehicle : game->getRegistry().getVehicles()) {
         if (vehicle->getSpec() != definition)
             continue;
         const Ogre::Vector3 position = vehicle->getPosition();

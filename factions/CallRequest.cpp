@@ -10,6 +10,7 @@
 #include "game/facets/MetaGameEvents.h"
 #include "items/CallSpec.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -100,7 +101,7 @@ void CallRequest::setRequester(Person* person) {
 
 Character* CallRequest::getRequester() const {
     Person* person = mRequester.get();
-    return person && mGame ? mGame->findCharacterOfPerson(person) : nullptr;
+    return person && mGame ? mGame->getRegistry().findCharacterOfPerson(person) : nullptr;
 }
 
 int32_t CallRequest::getFactionIndex() const {
@@ -231,7 +232,7 @@ void CallRequest::read(std::istream& in) {
     mCallSpec = mGame && index <= uint32_t(INT32_MAX) ? mGame->getCallSpec(int32_t(index)) : nullptr;
     int32_t personId = -1;
     readInt32(in, personId, false);
-    setRequester(personId >= 0 && mGame ? mGame->findPerson(personId) : nullptr);
+    setRequester(personId >= 0 && mGame ? mGame->getRegistry().findPerson(personId) : nullptr);
     float elapsed = 0.0f;
     readFloat(in, elapsed, false);
     // A NaN leaves the clock as it is.

@@ -17,6 +17,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterOrder.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -200,8 +201,8 @@ bool leaderUsesVehicles(const Person* person) {
 Person* CommanderAi::findDriverFor(const Vehicle*, WorldBlock* block) const {
     const int32_t index = getFactionIndex();
     if (block->isActive()) {
-        const auto& teams = game->getTeamInfos();
-        for (Character* character : game->getCharacters()) {
+        const auto& teams = game->getRegistry().getTeamInfos();
+        for (Character* character : game->getRegistry().getCharacters()) {
             Person* person = character->getPerson();
             if (!person || character->isDead() || character->getFactionId() != index ||
                 character->getWorldBlock() != block || game->getMachineIdOfPerson(person) ||
@@ -224,7 +225,7 @@ Person* CommanderAi::findDriverFor(const Vehicle*, WorldBlock* block) const {
 
 void CommanderAi::assignDrivers(BlockCounts& protectorBlocks) {
     const int32_t index = getFactionIndex();
-    for (Vehicle* vehicle : game->getVehicles()) {
+    for (Vehicle* vehicle : game->getRegistry().getVehicles()) {
         if (vehicle->getOwnerId() != index || !vehicle->needsProtection())
             continue;
         if (vehicle->isBroken() || vehicle->isLocked()) {
@@ -259,7 +260,7 @@ void CommanderAi::assignDrivers(BlockCounts& protectorBlocks) {
             continue;
         }
         Person* driver = findDriverFor(vehicle, block);
-        if (driver && game->getValidPerson(driver)) {
+        if (driver && game->getRegistry().getValidPerson(driver)) {
             driver->orderMove(vehicle->getPosition(), 3);
             entry.release();
             entry = driver->acquireHandle();
@@ -270,7 +271,7 @@ void CommanderAi::assignDrivers(BlockCounts& protectorBlocks) {
 
 void CommanderAi::holdAfterCapture() {
     const int32_t index = getFactionIndex();
-    for (const auto& entry : game->getTeamInfos()) {
+    for (const auto& entry : game->getRegistry().getTeamInfos()) {
         const TeamInfo* team = entry.second;
         Character* leader = team->getLeader();
         Person* person = leader ? leader->getPerson() : nullptr;
@@ -296,7 +297,7 @@ void CommanderAi::holdAfterCapture() {
 
 void CommanderAi::sortLeaders(std::vector<Person*>& crewLeaders, std::vector<Person*>& defenseLeaders) {
     const int32_t index = getFactionIndex();
-    for (const auto& entry : game->getTeamInfos()) {
+    for (const auto& entry : game->getRegistry().getTeamInfos()) {
         Character* leader = entry.second->getLeader();
         if (entry.first != leader) {
             log("CHECK: team info key doesn't match the leader");

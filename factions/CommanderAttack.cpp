@@ -8,6 +8,7 @@
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
 #include "game/facets/GameServices.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 namespace {
@@ -19,11 +20,11 @@ const int32_t NO_BASE_CAPTURE = 2;
 
 void CommanderAi::checkRivals() {
     bool all = true;
-    const int32_t count = int32_t(game->getFactions().size());
+    const int32_t count = int32_t(game->getRegistry().getFactions().size());
     for (int32_t j = 0; j < count; ++j) {
         if (j == getFactionIndex() || game->hasZeroCapacity(j))
             continue;
-        const Faction* other = game->getFaction(j);
+        const Faction* other = game->getRegistry().getFaction(j);
         if (!other || !other->isActive())
             continue;
         if (!other->isCommsEnabled()) {

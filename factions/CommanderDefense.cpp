@@ -262,7 +262,7 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
             const SquadEntry squad = from.squads[size_t(i)];
             const int32_t size = teamSizes[squad.leader];
             if (squad.distance < SQUAD_NEAR_DISTANCE && surplus - size >= 0) {
-                moveDefenseSquad(*game, block, best, squad.leader, i, size, plan);
+                moveDefenseSquad(game->getRegistry(), block, best, squad.leader, i, size, plan);
                 break;
             }
         }
@@ -289,7 +289,7 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
             Person* leader = from.squads[size_t(i)].leader;
             const int32_t size = teamSizes[leader];
             if (size <= from.balance && size <= -to.balance) {
-                moveDefenseSquad(*game, surplus, deficit, leader, i, size, plan);
+                moveDefenseSquad(game->getRegistry(), surplus, deficit, leader, i, size, plan);
                 moved = true;
             }
         }

@@ -11,6 +11,7 @@
 #include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -88,7 +89,7 @@ void CommanderAi::dispatchAttack(const std::vector<GovernArea*>& ownBases, const
             if (near - size - wanted < std::min(left, 0))
                 continue;
             WorldBlock* destination = chooseDispatchDestination(size, amount, start, target, enemyBases);
-            if (Person* leader = game->getValidPerson(squad.leader))
+            if (Person* leader = game->getRegistry().getValidPerson(squad.leader))
                 leader->orderMove(destination->getRandomOpenPosition(), 2);
             leftover.balance -= size;
         }

@@ -1,7 +1,7 @@
 #include "factions/DefensePlan.h"
 
-#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <algorithm>
@@ -29,9 +29,9 @@ void BlockAssignment::sortSquadsByDistance() {
                      [](const SquadEntry& a, const SquadEntry& b) { return a.distance > b.distance; });
 }
 
-void moveDefenseSquad(GameServices& game, WorldBlock* from, WorldBlock* to, Person* leader, int32_t& index,
+void moveDefenseSquad(const ObjectRegistry& registry, WorldBlock* from, WorldBlock* to, Person* leader, int32_t& index,
                       int32_t size, DefensePlan& plan) {
-    Person* person = game.getValidPerson(leader);
+    Person* person = registry.getValidPerson(leader);
     if (person)
         person->orderMove(to->getRandomOpenPosition(), 1);
     BlockAssignment& source = plan[from];

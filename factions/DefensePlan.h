@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-class GameServices;
+class ObjectRegistry;
 class Person;
 class WorldBlock;
 
@@ -47,7 +47,7 @@ struct DefensePlan : public std::map<WorldBlock*, BlockAssignment, BlockOrder> {
 // Sends the squad at index of from's list to the block with a defense move
 // and books it there; index steps back so a walk of from's list goes on with
 // the entry that took its place.
-void moveDefenseSquad(GameServices& game, WorldBlock* from, WorldBlock* to, Person* leader, int32_t& index,
+void moveDefenseSquad(const ObjectRegistry& registry, WorldBlock* from, WorldBlock* to, Person* leader, int32_t& index,
                       int32_t size, DefensePlan& plan);
 // The block with the largest deficit and the one with the largest surplus,
 // the first in key order on ties; none where no balance has that sign.

@@ -11,6 +11,7 @@
 #include "progression/Journal.h"
 #include "soldiers/Character.h"
 #include "world/MobileSpawnPoint.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticSpawnPoint.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
@@ -68,18 +69,18 @@ void Faction::updateKnowledge() {
     mUsableSpawnPoints.clear();
     mUsableMobileSpawnPoints.clear();
     if (mCommsEnabled) {
-        const std::vector<StaticSpawnPoint>& points = mGame->getStaticSpawnPoints();
+        const std::vector<StaticSpawnPoint>& points = mGame->getRegistry().getStaticSpawnPoints();
         for (size_t i = 0; i < points.size(); ++i) {
             if (mGame->isSpawnPointUsable(points[i], mIndex, false))
                 mUsableSpawnPoints.push_back({true, int32_t(i)});
         }
-        for (const MobileSpawnPoint& point : mGame->getMobileSpawnPoints()) {
+        for (const MobileSpawnPoint& point : mGame->getRegistry().getMobileSpawnPoints()) {
             if (mGame->isSpawnPointUsable(point, mIndex, false)) {
                 const Vehicle* vehicle = point.getVehicle();
                 mUsableMobileSpawnPoints.push_back({true, point.getPosition(), vehicle ? vehicle->getId() : -1});
             }
         }
-        for (Vehicle* vehicle : mGame->getVehicles()) {
+        for (Vehicle* vehicle : mGame->getRegistry().getVehicles()) {
             const VehicleSpec* spec = vehicle->getSpec();
             if (spec && spec->spottable && !spec->name.empty())
                 updateVehicleKnowledge(vehicle);
@@ -209,7 +210,7 @@ void Faction::reportEnemyVehicle(Vehicle* vehicle, Character* spotter) {
     }
     const VehicleSpec* spec = vehicle->getSpec();
     if (spec && !spec->name.empty()) {
-        const Faction* owner = mGame->getFaction(vehicle->getOwnerId());
+        const Faction* owner = mGame->getRegistry().getFaction(vehicle->getOwnerId());
         std::vector<std::pair<std::string, std::string>> replacements;
         replacements.emplace_back("%enemy_name", owner ? owner->getSecondName() : std::string("enemy"));
         replacements.emplace_back("%vehicle_name", spec->nameKey);
@@ -226,7 +227,7 @@ void Faction::reportEnemyVehicle(Vehicle* vehicle, Character* spotter) {
                 replaceAll(text, replacement.first, mGame->getText(replacement.second, false));
             spotter->say(text);
         }
-        if (Interaction* interaction = mGame->getInteraction())
+        if (Interaction* interaction = mGame->getRegistry().getInteraction())
             interaction->showMessage(true, key, mIndex, Ogre::Vector3(-1.0f, 0.0f, 0.0f), SPOT_MESSAGE_PRIORITY,
                                      replacements, nullptr, false);
     }

@@ -5,6 +5,7 @@
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
 #include "game/facets/GameServices.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <tinyxml.h>
@@ -107,7 +108,7 @@ void GovernArea::reset() {
 }
 
 bool GovernArea::isValidOwner(int32_t value) const {
-    return value == -1 || (value >= 0 && game && size_t(value) < game->getFactions().size());
+    return value == -1 || (value >= 0 && game && size_t(value) < game->getRegistry().getFactions().size());
 }
 
 void GovernArea::writeState(std::ostream& out) const {
@@ -140,7 +141,7 @@ void GovernArea::readState(std::istream& in) {
         readUnsigned(in, id, false);
         readFloat(in, share, false);
         // Only factions of this game can lead a capture.
-        if (game && id < game->getFactions().size() && std::isfinite(share))
+        if (game && id < game->getRegistry().getFactions().size() && std::isfinite(share))
             shares[int32_t(id)] = share;
     }
     float seconds = countdown;

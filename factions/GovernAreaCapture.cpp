@@ -10,6 +10,7 @@
 #include "items/ItemRules.h"
 #include "network/Interaction.h"
 #include "progression/Journal.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 // Counting the soldiers in the zone, the countdown and the hand-over.
@@ -31,7 +32,7 @@ const float REWARD_FULL_SECONDS = 300.0f;
 const float CAPTURE_MESSAGE_PRIORITY = 0.75f;
 
 bool isActiveFaction(const GameServices* game, int32_t id) {
-    const Faction* faction = game->getFaction(id);
+    const Faction* faction = game->getRegistry().getFaction(id);
     return faction && faction->isActive();
 }
 
@@ -66,7 +67,7 @@ void forBlocksAround(const GameServices* game, const WorldBlock* centre, Visit v
 
 void GovernArea::collectCapturers() {
     capturers.clear();
-    const int32_t factionCount = int32_t(game->getFactions().size());
+    const int32_t factionCount = int32_t(game->getRegistry().getFactions().size());
     if (ownerId < 0 || ownerId >= factionCount) {
         // Open to every faction while nobody holds it.
         for (int32_t i = 0; i < factionCount; ++i)
@@ -78,7 +79,7 @@ void GovernArea::collectCapturers() {
 }
 
 void GovernArea::countZones() {
-    const size_t factionCount = game->getFactions().size();
+    const size_t factionCount = game->getRegistry().getFactions().size();
     zoneCounts.assign(factionCount, 0);
     innerCounts.assign(factionCount, 0);
     for (size_t f = 0; f < factionCount; ++f) {
@@ -141,14 +142,14 @@ int32_t GovernArea::getLeadingCapturer() const {
 }
 
 void GovernArea::requestCountdown(float seconds) {
-    if (Interaction* interaction = game->getInteraction())
+    if (Interaction* interaction = game->getRegistry().getInteraction())
         interaction->setBaseCountdown(this, seconds, false);
     else
         setCountdown(seconds);
 }
 
 void GovernArea::requestOwner(int32_t factionId) {
-    if (Interaction* interaction = game->getInteraction())
+    if (Interaction* interaction = game->getRegistry().getInteraction())
         interaction->setBaseOwner(this, factionId, false);
     else
         changeOwner(factionId);
@@ -212,7 +213,7 @@ void GovernArea::updateCaptureAny() {
         shares[faction] = share;
         int32_t inner = innerCounts[size_t(faction)];
         if (inner > 0) {
-            const Faction* other = game->getFaction(faction);
+            const Faction* other = game->getRegistry().getFaction(faction);
             inner += other ? other->getDisableEnemySpawnpointsOffset() : 0;
             if (inner > ownerInner)
                 ownerOutnumbered = true;
@@ -234,7 +235,7 @@ void GovernArea::updateCaptureTargeted() {
     for (int32_t faction : capturers) {
         const float share = float(zoneCounts[size_t(faction)]) / divisor;
         shares[faction] = share;
-        const Faction* other = game->getFaction(faction);
+        const Faction* other = game->getRegistry().getFaction(faction);
         if (!other || !other->isActive() || !other->isCaptureTarget(this))
             continue;
         if (innerCounts[size_t(faction)] > ownerInner)
@@ -276,14 +277,14 @@ void GovernArea::changeOwner(int32_t newOwner) {
     ownerId = newOwner;
     if (newOwner == previous || !game)
         return;
-    const Faction* owner = game->getFaction(newOwner);
+    const Faction* owner = game->getRegistry().getFaction(newOwner);
     // A base that falls to nobody is not announced and rewards nobody.
     if (owner) {
         const int32_t playerFaction = game->getPlayerFactionId();
         const char* key = game->hasZeroCapacity(newOwner)   ? "neutral captured a base"
                           : newOwner == playerFaction ? "we captured a base"
                                                       : "enemy captured a base";
-        const Faction* listener = game->getFaction(playerFaction);
+        const Faction* listener = game->getRegistry().getFaction(playerFaction);
         std::string text = listener ? listener->getDialogueText(key) : std::string();
         replaceAll(text, "%faction_name", owner->getName());
         replaceAll(text, "%base_name", name);
@@ -299,7 +300,7 @@ void GovernArea::changeOwner(int32_t newOwner) {
             reward.scale(factor);
             std::vector<Character*> capturersInZone;
             collectCharactersInZone(newOwner, capturersInZone);
-            if (Interaction* interaction = game->getInteraction()) {
+            if (Interaction* interaction = game->getRegistry().getInteraction()) {
                 for (Character* character : capturersInZone)
                     interaction->giveReward(character, reward, false);
             }

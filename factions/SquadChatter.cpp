@@ -8,6 +8,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 namespace {
@@ -129,7 +130,7 @@ void SquadChatter::speakLine() {
 bool isQuietBlock(const GameServices& game, const WorldBlock* block) {
     if (!block)
         return false;
-    for (const GovernArea* base : game.getGovernAreas()) {
+    for (const GovernArea* base : game.getRegistry().getGovernAreas()) {
         const WorldBlock* baseBlock = base ? base->getWorldBlock() : nullptr;
         if (baseBlock && baseBlock->isNear(block, QUIET_BASE_STEPS))
             return false;
@@ -153,7 +154,7 @@ bool isQuietBlock(const GameServices& game, const WorldBlock* block) {
 }
 
 bool isOnlyActiveFaction(const GameServices& game, int32_t factionId) {
-    for (const auto& entry : game.getFactions()) {
+    for (const auto& entry : game.getRegistry().getFactions()) {
         const Faction* faction = entry.second;
         if (!faction)
             continue;

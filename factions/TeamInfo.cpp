@@ -16,6 +16,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <algorithm>
 
@@ -359,7 +360,7 @@ void TeamInfo::readMembers(std::istream& in) {
         readInt32(in, personId, false);
         if (personId < 0 || !mGame)
             continue;
-        if (Character* member = mGame->findCharacterByPersonId(personId))
+        if (Character* member = mGame->getRegistry().findCharacterByPersonId(personId))
             mMembers.push_back(member);
     }
 }

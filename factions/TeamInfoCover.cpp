@@ -6,6 +6,7 @@
 #include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ void TeamInfo::gatherNearbyCharacters(const Ogre::Vector3& position, std::vector
         return;
     if (!mLeader->getPerson()) {
         log("WARNING, going to crash, team leader's person data is invalid");
-        const std::vector<Character*>& active = mGame->getCharacters();
+        const std::vector<Character*>& active = mGame->getRegistry().getCharacters();
         if (std::find(active.begin(), active.end(), mLeader) != active.end())
             log("- leader is among active characters anyhow");
         return;

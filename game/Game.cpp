@@ -25,7 +25,7 @@
 #include "factions/CallRequest.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/OwnedPointers.h"
+#include "core/OwnedPointers.h"
 #include "items/CallSpec.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
@@ -55,7 +55,7 @@ const Game::LoadPhase Game::GAME_LOAD_PROGRESS[3] = {{0.0f, 0.25f}, {0.0f + 0.25
 Game::Game(Application* application)
     : GameMode(application),
       contentTables(std::make_unique<ContentTables>()),
-      objectRegistry(std::make_unique<ObjectRegistry>()),
+      objectRegistry(std::make_unique<ObjectRegistry>(this, factionBorderBlocks)),
       blockGrid(std::make_unique<BlockGrid>()),
       dayAngle(0.5f * Ogre::Math::PI),
       startingDayPhase(Ogre::Math::PI) {
@@ -92,10 +92,10 @@ Game::~Game() {
     // Its worker thread must end before the game goes.
     destroyServerListClient();
     // Vehicles spawned by a game that never ran its uninit.
-    deleteAll(vehicles);
+    objectRegistry->deleteVehicles();
     // Content read by a game that was never initialised (or whose
     // initialisation stopped) is still the game's.
-    deleteAll(factions);
+    objectRegistry->deleteFactions();
     deleteAll(squadConfigs);
     deleteAll(statsCounterConfigs);
     deleteAll(weaponSpecs);
@@ -109,12 +109,12 @@ Game::~Game() {
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
     deleteAll(worldBlocks);
-    deleteAll(governAreas);
+    objectRegistry->deleteGovernAreas();
     deleteAll(bullets);
-    deleteAll(grenades);
-    deleteAll(carryItems);
+    objectRegistry->deleteGrenades();
+    objectRegistry->deleteCarryItems();
     deleteAll(visualItems);
-    deleteAll(weapons);
+    objectRegistry->deleteFreeWeapons();
     deleteStaticWorld();
     deleteModels();
 }

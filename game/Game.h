@@ -18,6 +18,7 @@
 #include "world/GenericNode.h"
 #include "world/MobileSpawnPoint.h"
 #include "world/NetworkResolver.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticSpawnPoint.h"
 #include "world/TerrainLayer.h"
 #include "world/VehicleSpawnRecord.h"
@@ -271,7 +272,7 @@ public:
                               const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) override;
     void addNetworkResolver(const NetworkResolver& resolver) override;
     void addGenericNode(const GenericNode& node) override;
-    void listStaticObject(StaticObject* object) override { staticObjects.push_back(object); }
+    void listStaticObject(StaticObject* object) override { objectRegistry->mutableStaticObjects().push_back(object); }
     void listTrenchLine(TrenchLine* line) override { trenchLines.push_back(line); }
     // Appends the index when the name is one of the names, compared exactly.
     static void appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
@@ -526,14 +527,9 @@ public:
     // A body for the person from its faction's pool, or a new one; none
     // when the person's soldier group has no soldier model.
     Character* takePooledCharacter(Person* person);
-    // The last step of taking a character out of play: reset, unbound and
-    // kept in the faction's pool.
-    void recycleCharacter(Character* character, int32_t factionId);
     void createCharacterForPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position,
                                   int32_t weaponSyncUid) override;
     void setUserControl(int32_t machineId, Character* character, bool firstSpawn) override;
-    TeamInfo* getOrCreateTeamInfo(Character* leader) override;
-    void deleteTeamInfo(TeamInfo* team) override;
 
     void respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position, bool attemptLoad) override;
     // The new person's block becomes active and its character the user's;
@@ -710,10 +706,7 @@ public:
     const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const override { return statsCounterConfigs; }
     void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list) override;
 
-    void addFaction(Faction* faction) override;
     void removeCharacter(Character* character) override;
-    void deletePerson(Person* person) override;
-    Person* createPerson() override;
     // A soldier of a loaded model ("soldierEntity" + n, one count over the
     // program's life) with the model's skeleton, animations and knife,
     // standing at a drawn start place; the model index is the model's place
@@ -729,13 +722,7 @@ public:
     const std::set<std::string>& getLayerTags() const override { return layerTags; }
     std::vector<TerrainLayer>& getTerrainLayers() override { return terrainLayers; }
     void setTerrainLayers(const std::vector<TerrainLayer>& layers) override { terrainLayers = layers; }
-    const std::vector<Person*>& getPersons() const { return persons; }
-    const std::vector<Character*>& getCharacters() const override { return characters; }
-    const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
-    const std::map<int32_t, Faction*>& getFactions() const override { return factions; }
-    const std::vector<Vehicle*>& getVehicles() const override { return vehicles; }
     const std::vector<Character*>& getUserCharacters() const override { return userCharacters; }
-    const std::vector<GovernArea*>& getGovernAreas() const override { return governAreas; }
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                            const std::string& key, int32_t mapFactionIndex, bool capturable) override;
     std::vector<GovernArea*> getBasesByRelation(int32_t relationMode, int32_t factionId) const override;
@@ -780,8 +767,6 @@ public:
     Verlet::ParticleSystem* getBodyParticleSystem() const override { return bodyParticles; }
     Verlet::ParticleSystem* getItemParticleSystem() const override { return itemParticles; }
     GameInputHandler* getInputHandler() const override { return inputHandler; }
-    AiSystem* getAiSystem() const override { return aiSystem; }
-    Interaction* getInteraction() const override { return interaction; }
     GameInput* getGameInput() const override { return gameInput; }
     Visual::HudInterface* getHud() const override { return hud; }
     Network::Host* getNetworkHost() const override { return networkHost; }
@@ -822,7 +807,6 @@ public:
         return textureSequences;
     }
     RoadNetwork* getGroundNetwork() const override { return groundNetwork; }
-    WorldSituation* getWorldSituation() const override { return worldSituation; }
     Settings* getSettings() const override { return settings; }
     ProfileManager* getProfileManager() const override { return profileManager; }
     Journal* getJournal() const override { return journal; }
@@ -868,19 +852,6 @@ public:
     bool lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3& to) const override;
     void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
                              int32_t* shieldIndex) const;
-
-    Vehicle* findVehicle(int32_t id) const override;
-    StaticObject* findStaticObject(int32_t id) const override;
-    Character* findCharacterByPersonId(int32_t personId) const override;
-    Person* findPerson(int32_t id) const override;
-    Weapon* findWeaponBySyncUid(int32_t id) const override;
-    Grenade* findGrenadeBySyncUid(int32_t id) const override;
-    CarryItem* findCarryItem(int32_t id) const override;
-    GovernArea* findGovernArea(int32_t id) const override;
-    Character* findCharacterOfPerson(const Person* person) const override;
-    Person* getValidPerson(Person* person) const override;
-    Faction* getFaction(int32_t id) const override;
-    bool hasTeamInfo(Character* leader) const override;
 
     WeaponSpec* getWeaponSpec(int32_t index) const override;
     VehicleSpec* getVehicleSpec(int32_t index) const override;
@@ -1049,14 +1020,7 @@ public:
     MatchSettings& getMatchSettings() override { return matchSettings; }
     const std::vector<Platform*>& getPlatforms() const { return platforms; }
     const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
-    const std::vector<StaticObject*>& getStaticObjects() const override { return staticObjects; }
-    const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
-    const std::vector<Grenade*>& getGrenades() const override { return grenades; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
-    const TeamInfoTable& getTeamInfos() const override { return teamInfos; }
-    const std::vector<GenericNode>& getGenericNodes() const override { return genericNodes; }
-    const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const override { return staticSpawnPoints; }
-    const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const override { return mobileSpawnPoints; }
     const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
     const std::vector<NetworkResolver>& getNetworkResolvers() const override { return networkResolvers; }
     std::vector<NetworkResolver>& getNetworkResolvers() override { return networkResolvers; }
@@ -1072,10 +1036,6 @@ public:
     bool hasCustomMapConfig() const { return !customMapConfig.empty(); }
     // The full path of a file of the session's resources; empty when absent.
     std::string findSessionResource(const std::string& name) const;
-    int32_t getNextWeaponSyncUid() const override;
-    int32_t getNextVehicleSyncUid() const override;
-    int32_t getNextGrenadeSyncUid() const override;
-    int32_t getNextCarryItemSyncUid() const override;
 
     // The heights of one cross-section of a platform being built: on the
     // ground (0.1 above it) when following the ground, at both ends or only
@@ -1123,25 +1083,12 @@ private:
     std::unique_ptr<ObjectRegistry> objectRegistry;
     std::unique_ptr<BlockGrid> blockGrid;
     ProfilingTimer sectionTimers[SECTION_COUNT];
-    std::vector<Person*> persons;
-    std::map<int32_t, std::vector<Character*>> removedCharacters;
-    std::vector<Character*> characters;
-    // In the soldiers' order of making: the squads' updates and the
-    // commanders walk it, and their draws must repeat in a seeded run.
-    TeamInfoTable teamInfos;
-    std::map<int32_t, Faction*> factions;
-    std::vector<StaticObject*> staticObjects;
     std::vector<Platform*> platforms;
     std::vector<TrenchLine*> trenchLines;
     std::vector<Visual::Object*> staticObjectVisuals;
     Visual::GeneratorInterface* visualGenerator = nullptr;
     std::vector<Bullet*> bullets;
-    std::vector<Grenade*> grenades;
-    std::vector<CarryItem*> carryItems;
     std::vector<FreeItem*> visualItems;
-    std::vector<Weapon*> weapons;
-    std::vector<Vehicle*> vehicles;
-    std::vector<GenericNode> genericNodes;
     Verlet::ParticleSystem* bodyParticles = nullptr;
     Verlet::ParticleSystem* itemParticles = nullptr;
     std::vector<TerrainLayer> terrainLayers;
@@ -1155,16 +1102,11 @@ private:
     std::vector<float> blockEdges;
     int32_t blockColumns = BLOCK_GRID_SIZE;
     int32_t blockRows = BLOCK_GRID_SIZE;
-    std::vector<GovernArea*> governAreas;
     std::vector<std::vector<WorldBlock*>> factionBorderBlocks;
     float reinforcementTimer = 0.0f;
-    std::vector<StaticSpawnPoint> staticSpawnPoints;
-    std::vector<MobileSpawnPoint> mobileSpawnPoints;
     float reinforcementLongTimer = 0.0f;
     std::vector<VehicleSpawnRecord> vehicleSpawnPoints;
     GameInputHandler* inputHandler = nullptr;
-    AiSystem* aiSystem = nullptr;
-    Interaction* interaction = nullptr;
     GameInput* gameInput = nullptr;
     bool mapMode = false;
     bool debugMode = false;
@@ -1238,7 +1180,6 @@ private:
     RoadNetwork* waterNetwork = nullptr;
     RoadNetwork* groundNetwork = nullptr;
     std::vector<NetworkResolver> networkResolvers;
-    WorldSituation* worldSituation = nullptr;
     Settings* settings = nullptr;
     Call* pendingCall = nullptr;
     bool loadDiscarded = false;

@@ -15,7 +15,7 @@
 GovernArea* Game::createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                              const std::string& key, int32_t mapFactionIndex, bool capturable) {
     GovernArea* base = new GovernArea();
-    base->init(this, int32_t(governAreas.size()));
+    base->init(this, int32_t(objectRegistry->getGovernAreas().size()));
     base->setKey(key);
     base->setNames(name, name);
     try {
@@ -26,7 +26,7 @@ GovernArea* Game::createBase(const Ogre::Vector3& centre, const Ogre::Vector3& s
     }
     base->setMapFactionIndex(mapFactionIndex);
     base->setCapturable(capturable);
-    governAreas.push_back(base);
+    objectRegistry->mutableGovernAreas().push_back(base);
     return base;
 }
 
@@ -38,7 +38,7 @@ const float NO_DISTANCE = 1000000.0f;
 
 std::vector<GovernArea*> Game::getBasesByRelation(int32_t relationMode, int32_t factionId) const {
     std::vector<GovernArea*> bases;
-    for (GovernArea* base : governAreas) {
+    for (GovernArea* base : objectRegistry->getGovernAreas()) {
         if (matchesFactionRelation(relationMode, base->getOwnerId(), factionId))
             bases.push_back(base);
     }
@@ -51,7 +51,7 @@ std::vector<GovernArea*> Game::getBasesOwnedBy(int32_t factionId) const {
 
 std::vector<GovernArea*> Game::getMapBasesOwnedBy(int32_t factionId) const {
     std::vector<GovernArea*> bases;
-    for (GovernArea* base : governAreas) {
+    for (GovernArea* base : objectRegistry->getGovernAreas()) {
         if (base->getOwnerId() == factionId && base->getMapFactionIndex() >= 0)
             bases.push_back(base);
     }
@@ -84,12 +84,12 @@ GovernArea* findNearestBase(const std::vector<GovernArea*>& bases, const WorldBl
 }  // namespace
 
 GovernArea* Game::findNearestForeignBase(const WorldBlock* block, int32_t factionId) const {
-    return findNearestBase(governAreas, block,
+    return findNearestBase(objectRegistry->getGovernAreas(), block,
                            [factionId](const GovernArea* base) { return base->getOwnerId() != factionId; });
 }
 
 GovernArea* Game::findNearestBaseOwnedBy(const WorldBlock* block, int32_t ownerId) const {
-    return findNearestBase(governAreas, block,
+    return findNearestBase(objectRegistry->getGovernAreas(), block,
                            [ownerId](const GovernArea* base) { return base->getOwnerId() == ownerId; });
 }
 
@@ -122,7 +122,7 @@ FactionMatchSettings& divisionSettings(MatchSettings& settings, int32_t index) {
 }  // namespace
 
 void Game::assignBlocksToBases() {
-    if (governAreas.empty()) {
+    if (objectRegistry->getGovernAreas().empty()) {
         log("WARNING, no bases defined");
         // Every map needs a base: the blocks would have nobody to belong to.
         log("ERROR, map " + mapResourceLocation + " has no bases");
@@ -132,7 +132,7 @@ void Game::assignBlocksToBases() {
         const Ogre::Vector3 centre = block->getCenter();
         GovernArea* best = nullptr;
         float bestDistance = ASSIGN_NO_DISTANCE;
-        for (GovernArea* base : governAreas) {
+        for (GovernArea* base : objectRegistry->getGovernAreas()) {
             if (!base->getWorldBlock())
                 continue;
             const float distance = centre.distance(base->getWorldBlock()->getCenter());
@@ -178,8 +178,8 @@ void Game::updateBorders() {
 }
 
 void Game::divideBases() {
-    const int32_t factionCount = int32_t(factions.size());
-    const int32_t baseCount = int32_t(governAreas.size());
+    const int32_t factionCount = int32_t(objectRegistry->getFactions().size());
+    const int32_t baseCount = int32_t(objectRegistry->getGovernAreas().size());
     std::vector<std::vector<GovernArea*>> owned(size_t(std::max(factionCount, 0)));
     int32_t assigned = 0;
     auto give = [&](GovernArea* base, int32_t faction) {
@@ -223,7 +223,7 @@ void Game::divideBases() {
         }
         for (int32_t i = 0; i < factionCount; ++i)
             logVerbose("index " + std::to_string(i) + " to " + std::to_string(mapping[size_t(i)]));
-        for (GovernArea* base : governAreas) {
+        for (GovernArea* base : objectRegistry->getGovernAreas()) {
             const int32_t index = base->getMapFactionIndex();
             if (index < 0 || index >= factionCount) {
                 base->setMapFactionIndex(-1);
@@ -234,8 +234,8 @@ void Game::divideBases() {
     } else {
         for (int32_t i = 0; i < factionCount; ++i) {
             for (int32_t id : divisionSettings(matchSettings, i).initial_bases) {
-                if (id >= 0 && id < baseCount && governAreas[size_t(id)]->getOwnerId() == -1)
-                    give(governAreas[size_t(id)], i);
+                if (id >= 0 && id < baseCount && objectRegistry->getGovernAreas()[size_t(id)]->getOwnerId() == -1)
+                    give(objectRegistry->getGovernAreas()[size_t(id)], i);
             }
         }
         const float size = world ? world->getSize() : 0.0f;
@@ -253,7 +253,7 @@ void Game::divideBases() {
             const float z = size / 2.0f + HOME_BASE_REACH * size / 2.0f * a;
             GovernArea* best = nullptr;
             float bestDistance = NO_DISTANCE;
-            for (GovernArea* base : governAreas) {
+            for (GovernArea* base : objectRegistry->getGovernAreas()) {
                 if (base->getOwnerId() != -1 || !base->getWorldBlock())
                     continue;
                 const Ogre::Vector3 centre = base->getWorldBlock()->getCenter();
@@ -326,7 +326,7 @@ void Game::divideBases() {
 bool Game::findBaseIdByKey(const std::string& key, int32_t& id) const {
     std::string wanted = key;
     Ogre::StringUtil::toLowerCase(wanted);
-    for (const GovernArea* area : governAreas) {
+    for (const GovernArea* area : objectRegistry->getGovernAreas()) {
         std::string areaKey = area->getKey();
         Ogre::StringUtil::toLowerCase(areaKey);
         if (areaKey == wanted) {

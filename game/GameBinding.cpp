@@ -60,9 +60,9 @@ void GameBinding::startMatch(const MatchSettings& settings, const UserInitData& 
     game.startMatch(settings, localPlayer, useDefaultSave, saveName, runInitCommands);
 }
 
-int32_t GameBinding::getFactionCount() const { return static_cast<int32_t>(game.getFactions().size()); }
+int32_t GameBinding::getFactionCount() const { return static_cast<int32_t>(game.getRegistry().getFactions().size()); }
 
-int32_t GameBinding::getBaseCount() const { return static_cast<int32_t>(game.getGovernAreas().size()); }
+int32_t GameBinding::getBaseCount() const { return static_cast<int32_t>(game.getRegistry().getGovernAreas().size()); }
 
 void GameBinding::setMaxSoldiers(int32_t count) { game.setMaxSoldiers(count); }
 
@@ -79,24 +79,24 @@ std::string GameBinding::mapFault(const std::string& objectsPath) const { return
 
 void GameBinding::changeMap(const std::string& mapPath, const std::vector<std::string>& overlays,
                             const std::vector<uint64_t>& contentIds) {
-    if (Interaction* interaction = game.getInteraction())
+    if (Interaction* interaction = game.getRegistry().getInteraction())
         interaction->changeMap(mapPath, overlays, std::string(), contentIds, false);
 }
 
 void GameBinding::flushInteractionEvents() { game.flushInteractionEvents(); }
 
 void GameBinding::factionLost(int32_t factionId, int32_t lossType) {
-    if (Interaction* interaction = game.getInteraction())
+    if (Interaction* interaction = game.getRegistry().getInteraction())
         interaction->factionLost(factionId, lossType, false);
 }
 
 void GameBinding::factionWon(int32_t factionId, int32_t winType) {
-    if (Interaction* interaction = game.getInteraction())
+    if (Interaction* interaction = game.getRegistry().getInteraction())
         interaction->factionWon(factionId, winType, false);
 }
 
 void GameBinding::showMessage(const std::string& text) {
-    if (Interaction* interaction = game.getInteraction())
+    if (Interaction* interaction = game.getRegistry().getInteraction())
         interaction->showMessage(false, text, -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), 1.0f, {}, nullptr, false);
 }
 
@@ -105,19 +105,19 @@ int32_t GameBinding::getWeaponSpecCount() const { return static_cast<int32_t>(ga
 int32_t GameBinding::getGrenadeSpecCount() const { return static_cast<int32_t>(game.getProjectileSpecs().size()); }
 
 void GameBinding::spawnWeapon(int32_t specIndex, const Ogre::Vector3& position) {
-    if (Interaction* interaction = game.getInteraction())
+    if (Interaction* interaction = game.getRegistry().getInteraction())
         interaction->spawnWeapon(specIndex, position, Ogre::Vector3::ZERO, -1, true, std::string(), false);
 }
 
 void GameBinding::spawnGrenade(int32_t specIndex, const Ogre::Vector3& position) {
-    if (Interaction* interaction = game.getInteraction())
+    if (Interaction* interaction = game.getRegistry().getInteraction())
         interaction->spawnGrenade(specIndex, position, Ogre::Vector3::ZERO, false, nullptr, -1, std::string(), false);
 }
 
-bool GameBinding::hasVehicle(int32_t id) const { return game.findVehicle(id) != nullptr; }
+bool GameBinding::hasVehicle(int32_t id) const { return game.getRegistry().findVehicle(id) != nullptr; }
 
 void GameBinding::setVehicleHolder(int32_t vehicleId, int32_t factionId) {
-    if (Vehicle* vehicle = game.findVehicle(vehicleId))
+    if (Vehicle* vehicle = game.getRegistry().findVehicle(vehicleId))
         vehicle->setHolderId(factionId, true);
 }
 
@@ -175,26 +175,26 @@ GameStatus GameBinding::getStatus() const {
     GameStatus status;
     status.mapResourceLocation = game.getMapResourceLocation();
     status.maxSoldiers = game.getMatchSettings().max_soldiers;
-    status.characters = static_cast<int32_t>(game.getCharacters().size());
+    status.characters = static_cast<int32_t>(game.getRegistry().getCharacters().size());
     for (const WorldBlock* block : game.getWorldBlocks())
         status.virtualCharacters += static_cast<int32_t>(block->getVirtualCharacters().size());
-    status.vehicles = static_cast<int32_t>(game.getVehicles().size());
+    status.vehicles = static_cast<int32_t>(game.getRegistry().getVehicles().size());
     const std::vector<UserStats>& factionStats = game.getFactionStats();
     status.hasMapTime = !factionStats.empty();
     status.mapTime = status.hasMapTime ? factionStats.front().getTimePlayed() : 0.0f;
-    status.teamInfos = static_cast<int32_t>(game.getTeamInfos().size());
-    if (const AiSystem* ai = game.getAiSystem())
+    status.teamInfos = static_cast<int32_t>(game.getRegistry().getTeamInfos().size());
+    if (const AiSystem* ai = game.getRegistry().getAiSystem())
         status.aiControllers = static_cast<int32_t>(ai->getFighterAis().size());
     status.locatorParticles = count(game.getBodyParticleSystem());
     status.projectileParticles = count(game.getItemParticleSystem());
-    status.grenades = static_cast<int32_t>(game.getGrenades().size());
-    status.freeWeapons = static_cast<int32_t>(game.getFreeWeapons().size());
+    status.grenades = static_cast<int32_t>(game.getRegistry().getGrenades().size());
+    status.freeWeapons = static_cast<int32_t>(game.getRegistry().getFreeWeapons().size());
     status.bullets = static_cast<int32_t>(game.getBullets().size());
     status.alarms = static_cast<int32_t>(game.getCombatEvents().size());
-    status.people = static_cast<int32_t>(game.getPersons().size());
+    status.people = static_cast<int32_t>(game.getRegistry().getPersons().size());
     for (int32_t timer = 0; timer < Game::SECTION_COUNT; ++timer)
         status.timerMeans[timer] = game.getSectionTimer(static_cast<Game::Section>(timer)).getMean();
-    for (const auto& entry : game.getFactions()) {
+    for (const auto& entry : game.getRegistry().getFactions()) {
         if (!entry.second)
             continue;
         status.factions.push_back({entry.second->getName(), game.countLivingSoldiers(entry.first),
@@ -202,7 +202,7 @@ GameStatus GameBinding::getStatus() const {
     }
     status.online = game.isOnline();
     status.packages = game.getPackages();
-    for (const GovernArea* base : game.getGovernAreas())
+    for (const GovernArea* base : game.getRegistry().getGovernAreas())
         status.bases.push_back({base->getName(), base->getOwnerId()});
     if (const auto* server = dynamic_cast<const Network::Server*>(game.getNetworkHost()))
         status.waitingPeers = server->getWaitingPeers();

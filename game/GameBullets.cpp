@@ -215,7 +215,7 @@ Character* Game::raycastCharactersForBullet(const Ogre::Ray& ray, float length, 
     const Ogre::Vector3& origin = ray.getOrigin();
     Character* found = nullptr;
     float nearest = BULLET_RAY_LIMIT;
-    for (Character* character : characters) {
+    for (Character* character : objectRegistry->getCharacters()) {
         if (!character || (shooter && character->getPerson() == shooter) || character->isDead() ||
             character->isHiddenInVehicle())
             continue;
@@ -247,7 +247,7 @@ Character* Game::raycastCharactersForBullet(const Ogre::Ray& ray, float length, 
     }
 
     const Ogre::AxisAlignedBox sweep = segmentBox(ray, length);
-    for (Character* character : characters) {
+    for (Character* character : objectRegistry->getCharacters()) {
         if (!character || character->isDead() || (shooter && character->getPerson() == shooter))
             continue;
         if (shooter && !matchSettings.team_kills_as_score && character->getFactionId() == shooter->getFactionId())

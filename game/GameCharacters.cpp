@@ -52,11 +52,6 @@ const int32_t USER_MOVE_ORDER_CLASS = 2;
 
 }  // namespace
 
-void Game::addFaction(Faction* faction) {
-    factions[faction->getIndex()] = faction;
-    factionBorderBlocks.emplace_back();
-}
-
 void Game::removeCharacter(Character* character) {
     if (!character) {
         if (slaveMode) {
@@ -79,36 +74,21 @@ void Game::removeCharacter(Character* character) {
         block->removeCharacter(character);
     }
     if (!slaveMode) {
-        if (aiSystem && aiSystem->hasFighterAi(character)) {
-            aiSystem->removeFighterAi(character);
+        if (objectRegistry->getAiSystem() && objectRegistry->getAiSystem()->hasFighterAi(character)) {
+            objectRegistry->getAiSystem()->removeFighterAi(character);
         } else {
-            auto team = teamInfos.find(character);
-            if (team != teamInfos.end()) {
-                deleteTeamInfo(team->second);
+            auto team = objectRegistry->getTeamInfos().find(character);
+            if (team != objectRegistry->getTeamInfos().end()) {
+                objectRegistry->deleteTeamInfo(team->second);
             }
         }
     }
-    recycleCharacter(character, character->getFactionId());
-}
-
-void Game::recycleCharacter(Character* character, int32_t factionId) {
-    auto found = std::find(characters.begin(), characters.end(), character);
-    if (found != characters.end()) {
-        characters.erase(found);
-        character->hideForSeat();
-    }
-    character->setPlayerId(-1);
-    character->reset();
-    character->hideForSeat();
-    character->setPerson(nullptr);
-    // Characters are not deleted during a battle: the faction's pool keeps
-    // them for its next person.
-    removedCharacters[factionId].push_back(character);
+    objectRegistry->recycleCharacter(character, character->getFactionId());
 }
 
 Character* Game::takePooledCharacter(Person* person) {
     const int32_t factionId = person->getFactionId();
-    std::vector<Character*>& pool = removedCharacters[factionId];
+    std::vector<Character*>& pool = objectRegistry->mutableRemovedCharacters()[factionId];
     const SoldierGroup* group = person->getSoldierGroup();
     if (!group || group->getModels().empty()) {
         return nullptr;
@@ -134,12 +114,12 @@ Character* Game::takePooledCharacter(Person* person) {
     if (!character) {
         Character* created = createCharacter(group->getModels()[size_t(model)].name, model, groupId,
                                              getFactionColour(factionId));
-        recycleCharacter(created, factionId);
-        std::vector<Character*>& list = removedCharacters[factionId];
+        objectRegistry->recycleCharacter(created, factionId);
+        std::vector<Character*>& list = objectRegistry->mutableRemovedCharacters()[factionId];
         character = list.back();
         list.pop_back();
     }
-    characters.push_back(character);
+    objectRegistry->mutableCharacters().push_back(character);
     if (CharacterController* controller = character->getController()) {
         controller->setApplying(applyCharacterControls);
         controller->setRecording(recordCharacterControls);
@@ -159,7 +139,7 @@ void Game::createCharacterForPerson(Person* person, WorldBlock* block, const Ogr
         const SoldierGroup* group = person->getSoldierGroup();
         log("WARNING, soldier group " + (group ? group->getName() : std::string()) + " of faction " +
             std::to_string(person->getFactionId()) + " has no soldier model, soldier will disappear");
-        deletePerson(person);
+        objectRegistry->deletePerson(person);
         return;
     }
     character->setPerson(person);
@@ -181,8 +161,8 @@ void Game::createCharacterForPerson(Person* person, WorldBlock* block, const Ogr
     }
     character->makeVisible();
     character->updateWeaponHoldMode();
-    if (!slaveMode && !person->isDead() && aiSystem) {
-        aiSystem->addFighterAi(character->getController(), character);
+    if (!slaveMode && !person->isDead() && objectRegistry->getAiSystem()) {
+        objectRegistry->getAiSystem()->addFighterAi(character->getController(), character);
     }
 
     Ogre::Vector3 place = position;
@@ -245,22 +225,6 @@ void Game::createCharacterForPerson(Person* person, WorldBlock* block, const Ogr
     character->faceDirection(direction);
 }
 
-void Game::deletePerson(Person* person) {
-    auto found = std::find(persons.begin(), persons.end(), person);
-    if (found == persons.end()) {
-        return;
-    }
-    persons.erase(found);
-    delete person;
-}
-
-Person* Game::createPerson() {
-    Person* person = new Person();
-    person->setGame(this);
-    persons.push_back(person);
-    return person;
-}
-
 Character* Game::createCharacter(const std::string& modelName, int32_t modelIndex, int32_t soldierGroupId,
                                  const Ogre::ColourValue& colour) {
     auto found = models.find(modelName);
@@ -303,8 +267,8 @@ Character* Game::createCharacter(const std::string& modelName, int32_t modelInde
 bool Game::updateCharacterBlocks() {
     std::vector<Character*>& changes = blockChangesScratch;
     changes.clear();
-    for (size_t i = 0; i < characters.size(); ++i) {
-        collectBlockChanges(characters[i], changes);
+    for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
+        collectBlockChanges(objectRegistry->getCharacters()[i], changes);
     }
     bool userChanged = false;
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -342,8 +306,8 @@ void Game::collectBlockChanges(Character* character, std::vector<Character*>& ch
     if (newBlock->isActive() || slaveMode) {
         return;
     }
-    auto team = teamInfos.find(character);
-    if (team == teamInfos.end()) {
+    auto team = objectRegistry->getTeamInfos().find(character);
+    if (team == objectRegistry->getTeamInfos().end()) {
         return;
     }
     // A leader entering an inactive block takes his squad along, so that
@@ -390,7 +354,7 @@ void Game::handleBlockChange(Character* character) {
             " velocity=" + vector3Text(character->getVelocity()));
         Person* person = character->getPerson();
         removeCharacter(character);
-        deletePerson(person);
+        objectRegistry->deletePerson(person);
         return;
     }
     if (newBlock == oldBlock) {
@@ -463,8 +427,8 @@ void Game::setUserControl(int32_t machineId, Character* character, bool firstSpa
     setUserCharacter(machineId, character);
     if (!slaveMode && character) {
         character->clearControls();
-        if (aiSystem) {
-            aiSystem->removeFighterAi(character);
+        if (objectRegistry->getAiSystem()) {
+            objectRegistry->getAiSystem()->removeFighterAi(character);
         }
     }
     const bool localControl = !networkHost || machineId == getLocalMachineId();
@@ -484,7 +448,7 @@ void Game::setUserControl(int32_t machineId, Character* character, bool firstSpa
     }
     if (character) {
         if (!slaveMode) {
-            getOrCreateTeamInfo(character);
+            objectRegistry->getOrCreateTeamInfo(character);
         }
         Person* person = character->getPerson();
         if (!person) {
@@ -500,36 +464,4 @@ void Game::setUserControl(int32_t machineId, Character* character, bool firstSpa
         }
     }
     applyUserFlag(machineId, userInitData[size_t(machineId)].penalty);
-}
-
-TeamInfo* Game::getOrCreateTeamInfo(Character* leader) {
-    if (!leader) {
-        log("CHECK: AI teaminfo leader");
-        fatalError();
-    }
-    auto found = teamInfos.find(leader);
-    if (found != teamInfos.end())
-        return found->second;
-    if (!leader->getPerson())
-        log("WARNING, creating invalid team data");
-    TeamInfo* team = new TeamInfo();
-    team->setGame(this);
-    team->setLeader(leader);
-    teamInfos[leader] = team;
-    return team;
-}
-
-void Game::deleteTeamInfo(TeamInfo* team) {
-    if (!team)
-        return;
-    if (aiSystem) {
-        for (FighterAi* ai : aiSystem->getFighterAis()) {
-            if (ai->getTeamInfo() == team)
-                ai->setTeamInfo(nullptr);
-        }
-    }
-    auto entry = teamInfos.find(team->getLeader());
-    if (entry != teamInfos.end() && entry->second == team)
-        teamInfos.erase(entry);
-    delete team;
 }

@@ -169,7 +169,7 @@ void Game::loadMapConfigFactions() {
         }
     });
 
-    scoreEntries.assign(factions.size(), std::make_pair(std::string(), Ogre::ColourValue::White));
+    scoreEntries.assign(objectRegistry->getFactions().size(), std::make_pair(std::string(), Ogre::ColourValue::White));
     log("map config factions loaded");
 }
 
@@ -258,7 +258,7 @@ void Game::loadMapConfigResources() {
         loadJournalConfig(this, journalElement);
 
     log("enabling all resources for all factions");
-    for (const auto& entry : factions) {
+    for (const auto& entry : objectRegistry->getFactions()) {
         if (SoldierGroup* group = entry.second->getSoldierGroup(0)) {
             group->setWeapons(weaponSpecs);
             group->setProjectiles(grenadeSpecs);

@@ -290,10 +290,10 @@ void Game::killCharacter(Character* victim, Person* killer) {
     }
     if (slaveMode)
         return;
-    if (aiSystem && aiSystem->findFighterAi(victim))
-        aiSystem->removeFighterAi(victim);
-    else if (hasTeamInfo(victim))
-        deleteTeamInfo(getOrCreateTeamInfo(victim));
+    if (objectRegistry->getAiSystem() && objectRegistry->getAiSystem()->findFighterAi(victim))
+        objectRegistry->getAiSystem()->removeFighterAi(victim);
+    else if (objectRegistry->hasTeamInfo(victim))
+        objectRegistry->deleteTeamInfo(objectRegistry->getOrCreateTeamInfo(victim));
 }
 
 void Game::killCharacterForced(Character* character, uint8_t flag) {
@@ -308,8 +308,8 @@ void Game::killCharacterForced(Character* character, uint8_t flag) {
     }
     if (slaveMode)
         return;
-    if (aiSystem && aiSystem->findFighterAi(character))
-        aiSystem->removeFighterAi(character);
-    else if (hasTeamInfo(character))
-        deleteTeamInfo(getOrCreateTeamInfo(character));
+    if (objectRegistry->getAiSystem() && objectRegistry->getAiSystem()->findFighterAi(character))
+        objectRegistry->getAiSystem()->removeFighterAi(character);
+    else if (objectRegistry->hasTeamInfo(character))
+        objectRegistry->deleteTeamInfo(objectRegistry->getOrCreateTeamInfo(character));
 }

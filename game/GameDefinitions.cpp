@@ -90,11 +90,12 @@ void Game::consumeModifierItems(Character* character, int32_t weaponFlag,
     // The weapon counts only when the hit struck one of its shields.
     const Weapon* weapon = weaponFlag >= 0 ? character->getCurrentWeapon() : nullptr;
     if (const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr) {
-        if (applyStateModifiers(spec->modifiers.*kind, state) && interaction)
-            interaction->consumeItems(character,
-                                      makeStoredItemPickupId(this, ItemKey(0, spec->getIndex()), EQUIPMENT,
-                                                             std::string(), Ogre::Vector3::ZERO),
-                                      false);
+        if (applyStateModifiers(spec->modifiers.*kind, state) && objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->consumeItems(
+                character,
+                makeStoredItemPickupId(this, ItemKey(0, spec->getIndex()), EQUIPMENT, std::string(),
+                                       Ogre::Vector3::ZERO),
+                false);
     }
     const Person* person = character->getPerson();
     if (!person)
@@ -102,9 +103,9 @@ void Game::consumeModifierItems(Character* character, int32_t weaponFlag,
     const ItemSlot& carried = person->getItemSlot(4);
     const CarryItemSpec* carriedSpec =
         carried.amount > 0 && carried.index >= 0 ? getCarryItemSpec(carried.index) : nullptr;
-    if (carriedSpec && applyStateModifiers(carriedSpec->modifiers.*kind, state) && interaction)
-        interaction->consumeItems(character,
-                                  makeStoredItemPickupId(this, ItemKey(3, carried.index), EQUIPMENT, std::string(),
-                                                         Ogre::Vector3::ZERO),
-                                  false);
+    if (carriedSpec && applyStateModifiers(carriedSpec->modifiers.*kind, state) && objectRegistry->getInteraction())
+        objectRegistry->getInteraction()->consumeItems(
+            character,
+            makeStoredItemPickupId(this, ItemKey(3, carried.index), EQUIPMENT, std::string(), Ogre::Vector3::ZERO),
+            false);
 }

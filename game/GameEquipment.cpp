@@ -87,7 +87,7 @@ int32_t chooseWeighted(const std::vector<Spec*>& list, int32_t slot, float autho
 }
 
 const SoldierGroup* groupForChoice(const Game& game, int32_t factionId, int32_t soldierGroupId) {
-    const Faction* faction = game.getFaction(factionId);
+    const Faction* faction = game.getRegistry().getFaction(factionId);
     return faction ? faction->getSoldierGroup(soldierGroupId) : nullptr;
 }
 

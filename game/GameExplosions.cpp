@@ -109,7 +109,7 @@ void Game::createExplosion(int32_t projectileKind, int32_t projectileIndex, cons
     if (ground + EXPLOSION_GROUND_MARGIN > p.y)
         p.y = std::max(p.y, ground) + EXPLOSION_GROUND_LIFT;
 
-    blastVehicles(p, vehicles, spec->blastRadius, spec->blastDamage, spec->blastPush, person,
+    blastVehicles(p, objectRegistry->getVehicles(), spec->blastRadius, spec->blastDamage, spec->blastPush, person,
                   spec->make_vehicle_hit_sound);
     std::vector<StaticObject*> statics;
     getStaticObjectsNearBlock(block, statics, true, false, true, false);
@@ -155,8 +155,9 @@ void Game::blastVehicles(const Ogre::Vector3& position, const std::vector<Vehicl
         float dealt = damage;
         if (spec)
             spec->applyModifier(VehicleModifiers::BLAST_DAMAGE, dealt);
-        if (interaction)
-            interaction->vehicleImpact(vehicle, position, range, distance, dealt, push, cause, makeHitSound, false);
+        if (objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->vehicleImpact(vehicle, position, range, distance, dealt, push, cause,
+                                                            makeHitSound, false);
     }
 }
 
@@ -252,25 +253,25 @@ void Game::blastCharacters(const Ogre::Vector3& position, const std::vector<Char
             consumeModifierItems(character, victim.shieldIndex, &ItemModifiers::projectile_blast_result, state);
             switch (state) {
             case BLAST_STATE_DEATH:
-                if (interaction)
-                    interaction->blastCharacter(character, victim.direction, distance, radius, cause, kind, index,
-                                                false);
+                if (objectRegistry->getInteraction())
+                    objectRegistry->getInteraction()->blastCharacter(character, victim.direction, distance, radius,
+                                                                     cause, kind, index, false);
                 if (character->isVisible() && effectSystem)
                     effectSystem->playCharacterHit(
                         character->getPosition() + Ogre::Vector3(0.0f, character->getCurrentHeight() * 0.5f, 0.0f),
                         victim.direction);
                 break;
             case BLAST_STATE_STUN:
-                if (interaction)
-                    interaction->stunCharacter(character, victim.direction, cause, false);
+                if (objectRegistry->getInteraction())
+                    objectRegistry->getInteraction()->stunCharacter(character, victim.direction, cause, false);
                 break;
             case BLAST_STATE_WOUND:
-                if (interaction)
-                    interaction->woundCharacter(character, victim.direction, cause, false);
+                if (objectRegistry->getInteraction())
+                    objectRegistry->getInteraction()->woundCharacter(character, victim.direction, cause, false);
                 break;
             case BLAST_STATE_UNWOUND:
-                if (character->isWounded() && interaction)
-                    interaction->unwoundCharacter(character, cause, false);
+                if (character->isWounded() && objectRegistry->getInteraction())
+                    objectRegistry->getInteraction()->unwoundCharacter(character, cause, false);
                 break;
             default:
                 break;
@@ -365,8 +366,8 @@ void Game::destroyStaticObjectsInRange(const Ogre::Vector3& origin, const std::v
         const Ogre::Vector3 direction = explosionDirection(target - origin);
         if (lineOfSight && blastBlockedByStaticObjects(list, origin, direction, distance, object))
             continue;
-        if (interaction)
-            interaction->destroyStaticObject(object, distance, radius, direction, false);
+        if (objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->destroyStaticObject(object, distance, radius, direction, false);
     }
 }
 
@@ -382,8 +383,8 @@ int32_t Game::stab(Character* attacker, const Ogre::Vector3& point, int32_t weap
         return 0;
     const WeaponSpec* weaponSpec = weaponIndex >= 0 ? getWeaponSpec(weaponIndex) : nullptr;
     const float reach = weaponSpec ? weaponSpec->stab_range : DEFAULT_STAB_REACH;
-    for (size_t i = 0; i < characters.size(); ++i) {
-        Character* character = characters[i];
+    for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
+        Character* character = objectRegistry->getCharacters()[i];
         if (!character || character == attacker || character->isDead() || character->isHiddenInVehicle())
             continue;
         if (!matchSettings.friendly_fire && character->getFactionId() == attacker->getFactionId())
@@ -403,22 +404,22 @@ int32_t Game::stab(Character* attacker, const Ogre::Vector3& point, int32_t weap
             continue;
         int32_t state = BLAST_STATE_DEATH;
         consumeModifierItems(character, -1, &ItemModifiers::melee_hit_result, state);
-        if (!interaction)
+        if (!objectRegistry->getInteraction())
             continue;
         switch (state) {
         case BLAST_STATE_DEATH:
-            interaction->stabCharacter(character, point, direction, attacker, weaponIndex,
-                                       findCombatEventNear(attacker->getPosition()), false);
+            objectRegistry->getInteraction()->stabCharacter(character, point, direction, attacker, weaponIndex,
+                                                            findCombatEventNear(attacker->getPosition()), false);
             break;
         case BLAST_STATE_STUN:
-            interaction->stunCharacter(character, direction, attacker->getPerson(), false);
+            objectRegistry->getInteraction()->stunCharacter(character, direction, attacker->getPerson(), false);
             break;
         case BLAST_STATE_WOUND:
-            interaction->woundCharacter(character, direction, attacker->getPerson(), false);
+            objectRegistry->getInteraction()->woundCharacter(character, direction, attacker->getPerson(), false);
             break;
         case BLAST_STATE_UNWOUND:
             if (character->isWounded())
-                interaction->unwoundCharacter(character, attacker->getPerson(), false);
+                objectRegistry->getInteraction()->unwoundCharacter(character, attacker->getPerson(), false);
             break;
         default:
             break;
@@ -436,8 +437,8 @@ int32_t Game::stab(Character* attacker, const Ogre::Vector3& point, int32_t weap
     for (Grenade* grenade : near) {
         const GrenadeSpec* spec = grenade->getSpec();
         if (grenade->isArmed() && spec && spec->can_be_disarmed && grenade->getPosition().distance(point) < reach &&
-            interaction)
-            interaction->defuseGrenade(grenade, attacker, false);
+            objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->defuseGrenade(grenade, attacker, false);
     }
     return int32_t(near.size());
 }

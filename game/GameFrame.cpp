@@ -53,8 +53,8 @@ void Game::frameUpdate(float frameTime) {
 }
 
 void Game::preTick() {
-    for (size_t i = 0; i < characters.size(); ++i) {
-        characters[i]->restoreButtons();
+    for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
+        objectRegistry->getCharacters()[i]->restoreButtons();
     }
 }
 
@@ -81,16 +81,17 @@ void Game::tick(float dt) {
         inputHandler->step(dt);
     }
     if (!paused) {
-        if (aiSystem) {
-            aiSystem->update(dt);
+        if (objectRegistry->getAiSystem()) {
+            objectRegistry->getAiSystem()->update(dt);
         }
         if (!slaveMode) {
             squadSizeTimer -= dt;
             if (squadSizeTimer < 0.0f) {
-                for (size_t i = 0; i < characters.size(); ++i) {
-                    Character* character = characters[i];
-                    if (hasTeamInfo(character)) {
-                        character->setSquadMemberCount(int32_t(getOrCreateTeamInfo(character)->getMembers().size()));
+                for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
+                    Character* character = objectRegistry->getCharacters()[i];
+                    if (objectRegistry->hasTeamInfo(character)) {
+                        character->setSquadMemberCount(
+                            int32_t(objectRegistry->getOrCreateTeamInfo(character)->getMembers().size()));
                     }
                 }
                 squadSizeTimer = 2.0f;
@@ -203,8 +204,9 @@ void Game::update(float dt) {
                 const RewardPair& reward = rewardConfig.getReward(RewardConfig::STAYING_ALIVE);
                 for (size_t i = 0; i < userCharacters.size(); ++i) {
                     Character* character = userCharacters[i];
-                    if (character && !character->isDead() && character->getAuthority() >= 0.2f && interaction) {
-                        interaction->giveReward(character, reward, false);
+                    if (character && !character->isDead() && character->getAuthority() >= 0.2f &&
+                        objectRegistry->getInteraction()) {
+                        objectRegistry->getInteraction()->giveReward(character, reward, false);
                     }
                 }
                 stayingAliveTimer = 60.0f;
@@ -262,8 +264,8 @@ void Game::update(float dt) {
 }
 
 void Game::latchControls() {
-    for (size_t i = 0; i < characters.size(); ++i) {
-        characters[i]->stepButtons();
+    for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
+        objectRegistry->getCharacters()[i]->stepButtons();
     }
 }
 
@@ -276,7 +278,7 @@ void Game::updateTeams(float dt) {
     }
     teamUpdateTimer -= dt;
     if (teamUpdateTimer < 0.0f) {
-        for (auto& entry : teamInfos) {
+        for (auto& entry : objectRegistry->getTeamInfos()) {
             entry.second->update(0.1f);
         }
         teamUpdateTimer = 0.1f;
@@ -330,14 +332,14 @@ void Game::cleanUpBodies(float dt) {
         return;
     }
     int32_t count = 0;
-    for (const Character* character : characters) {
+    for (const Character* character : objectRegistry->getCharacters()) {
         if (!character->isBodyRemovalCounting()) {
             ++count;
         }
     }
     const int32_t threshold = settings->cleanUpBodiesThreshold();
-    for (size_t i = 0; i < characters.size() && count > threshold; ++i) {
-        Character* character = characters[i];
+    for (size_t i = 0; i < objectRegistry->getCharacters().size() && count > threshold; ++i) {
+        Character* character = objectRegistry->getCharacters()[i];
         if (!character->isDeadBodyAtRest() ||
             std::find(userCharacters.begin(), userCharacters.end(), character) != userCharacters.end()) {
             continue;

@@ -70,7 +70,7 @@ void Game::createInstance(int32_t instanceClass, int32_t index, const Ogre::Vect
         at.z = std::min(std::max(at.z, WORLD_EDGE_MARGIN), limit);
     }
     auto groundHeight = [this, &at]() { return world ? getGroundHeightWithObject(at, nullptr, nullptr) : 0.0f; };
-    Interaction* events = interaction;
+    Interaction* events = objectRegistry->getInteraction();
     if (!events && instanceClass != INSTANCE_VISUAL_ITEM)
         return;
 
@@ -84,7 +84,7 @@ void Game::createInstance(int32_t instanceClass, int32_t index, const Ogre::Vect
     case INSTANCE_SOLDIER: {
         // The faction and group come from outside: an unknown one must not
         // reach the group lookup, which stops the program.
-        const Faction* faction = getFaction(factionId);
+        const Faction* faction = objectRegistry->getFaction(factionId);
         if (!faction) {
             log("WARNING, creating instance of class " + classText(instanceClass) + ", no faction " +
                 std::to_string(factionId));
@@ -120,7 +120,7 @@ void Game::createInstance(int32_t instanceClass, int32_t index, const Ogre::Vect
     case INSTANCE_CALL:
         at.y = std::max(at.y, groundHeight());
         if (person) {
-            if (Character* caller = findCharacterOfPerson(person))
+            if (Character* caller = objectRegistry->findCharacterOfPerson(person))
                 events->requestCall(at, index, caller, false);
         } else {
             events->createCall(at, index, factionId, false);

@@ -144,7 +144,7 @@ Grenade* Game::spawnGrenade(int32_t grenadeIndex, const Ogre::Vector3& position,
     Grenade* grenade = createGrenade(getProjectileSpec(grenadeIndex));
     if (!grenade)
         return nullptr;
-    grenades.push_back(grenade);
+    objectRegistry->mutableGrenades().push_back(grenade);
     grenade->addToWorld();
     grenade->setId(syncId);
     grenade->setDropped(true);
@@ -167,7 +167,7 @@ CarryItem* Game::spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& pos
     CarryItem* item = createCarryItem(getCarryItemSpec(carryItemIndex));
     if (!item)
         return nullptr;
-    carryItems.push_back(item);
+    objectRegistry->mutableCarryItems().push_back(item);
     item->addToWorld();
     item->setId(syncId);
     item->startWorldLifetime();
@@ -199,7 +199,7 @@ void Game::addWeapon(Weapon* weapon) {
                                    : ItemDropParameters().time_to_live_out_in_the_open);
     weapon->setVisible(true);
     weapon->setDropped(true);
-    weapons.push_back(weapon);
+    objectRegistry->mutableFreeWeapons().push_back(weapon);
 }
 
 void Game::removeGrenade(Grenade* grenade) {
@@ -208,10 +208,10 @@ void Game::removeGrenade(Grenade* grenade) {
         fatalError();
         return;
     }
-    auto found = std::find(grenades.begin(), grenades.end(), grenade);
-    if (found != grenades.end()) {
+    auto found = std::find(objectRegistry->getGrenades().begin(), objectRegistry->getGrenades().end(), grenade);
+    if (found != objectRegistry->getGrenades().end()) {
         grenade->removeFromWorld();
-        grenades.erase(found);
+        objectRegistry->mutableGrenades().erase(found);
     }
     delete grenade;
 }
@@ -222,10 +222,10 @@ void Game::removeCarryItem(CarryItem* item) {
         fatalError();
         return;
     }
-    auto found = std::find(carryItems.begin(), carryItems.end(), item);
-    if (found != carryItems.end()) {
+    auto found = std::find(objectRegistry->getCarryItems().begin(), objectRegistry->getCarryItems().end(), item);
+    if (found != objectRegistry->getCarryItems().end()) {
         item->removeFromWorld();
-        carryItems.erase(found);
+        objectRegistry->mutableCarryItems().erase(found);
     }
     delete item;
 }
@@ -233,22 +233,27 @@ void Game::removeCarryItem(CarryItem* item) {
 void Game::removeWeapon(Weapon* weapon) {
     if (weapon)
         weapon->setDropped(false);
-    auto found = std::find(weapons.begin(), weapons.end(), weapon);
-    if (found == weapons.end()) {
+    auto found = std::find(objectRegistry->getFreeWeapons().begin(), objectRegistry->getFreeWeapons().end(), weapon);
+    if (found == objectRegistry->getFreeWeapons().end()) {
         log("CHECK: removing free weapon, not found from the list");
         fatalError();
         return;
     }
-    weapons.erase(found);
+    objectRegistry->mutableFreeWeapons().erase(found);
 }
 
 bool Game::hasWeapon(const Weapon* weapon) const {
+    const std::vector<Weapon*>& weapons = objectRegistry->getFreeWeapons();
     return std::find(weapons.begin(), weapons.end(), weapon) != weapons.end();
 }
 
 void Game::updateItems(float dt) {
     if (paused)
         return;
+    // The updates may list and unlist items: the lists are read afresh.
+    const std::vector<Grenade*>& grenades = objectRegistry->getGrenades();
+    const std::vector<CarryItem*>& carryItems = objectRegistry->getCarryItems();
+    const std::vector<Weapon*>& weapons = objectRegistry->getFreeWeapons();
     for (size_t i = 0; i < grenades.size();) {
         Grenade* grenade = grenades[i];
         if (!grenade) {
@@ -309,8 +314,8 @@ void Game::updateItems(float dt) {
 }
 
 void Game::collideItems() {
-    for (size_t i = 0; i < grenades.size(); ++i) {
-        Grenade* grenade = grenades[i];
+    for (size_t i = 0; i < objectRegistry->getGrenades().size(); ++i) {
+        Grenade* grenade = objectRegistry->getGrenades()[i];
         if (!grenade) {
             log("CHECK: item collisions, bad grenade");
             fatalError();
@@ -318,13 +323,13 @@ void Game::collideItems() {
         }
         collideItem(grenade, !grenade->isThrowGraceOver(), false, grenade->getIgnoredVehicle());
     }
-    for (size_t i = 0; i < carryItems.size(); ++i) {
-        if (!carryItems[i]) {
+    for (size_t i = 0; i < objectRegistry->getCarryItems().size(); ++i) {
+        if (!objectRegistry->getCarryItems()[i]) {
             log("CHECK: item collisions, bad item ");
             fatalError();
             return;
         }
-        collideItem(carryItems[i], false, false, nullptr);
+        collideItem(objectRegistry->getCarryItems()[i], false, false, nullptr);
     }
     for (size_t i = 0; i < visualItems.size(); ++i) {
         if (!visualItems[i]) {
@@ -334,13 +339,13 @@ void Game::collideItems() {
         }
         collideItem(visualItems[i], false, false, nullptr);
     }
-    for (size_t i = 0; i < weapons.size(); ++i) {
-        if (!weapons[i]) {
+    for (size_t i = 0; i < objectRegistry->getFreeWeapons().size(); ++i) {
+        if (!objectRegistry->getFreeWeapons()[i]) {
             log("CHECK: item collisions, bad weapon");
             fatalError();
             return;
         }
-        collideItem(weapons[i], false, false, nullptr);
+        collideItem(objectRegistry->getFreeWeapons()[i], false, false, nullptr);
     }
 }
 
@@ -359,9 +364,9 @@ void Game::collideItem(FreeItem* item, bool ignoreCharacters, bool forced, Vehic
         handler.setCharacters(&block->getCharacters());
     if (forced || speed > RESTING_ITEM_SPEED) {
         handler.setStaticObjects(&block->getStaticObjects());
-        handler.setVehicles(&vehicles, ignoredVehicle);
+        handler.setVehicles(&objectRegistry->getVehicles(), ignoredVehicle);
     } else if (item->collidesWithVehiclesAtRest()) {
-        handler.setVehicles(&vehicles, ignoredVehicle);
+        handler.setVehicles(&objectRegistry->getVehicles(), ignoredVehicle);
     }
     handler.process();
     if (item->isExpired())
@@ -445,17 +450,17 @@ void Game::launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& 
 
 void Game::gatherFreeWeaponsNear(const Ogre::Vector3& point, std::vector<Weapon*>& out, float range,
                                  float height) const {
-    gatherLooseItems(weapons, point, out, range, height);
+    gatherLooseItems(objectRegistry->getFreeWeapons(), point, out, range, height);
 }
 
 void Game::gatherGrenadesNear(const Ogre::Vector3& point, std::vector<Grenade*>& out, float range,
                               float height) const {
-    gatherLooseItems(grenades, point, out, range, height);
+    gatherLooseItems(objectRegistry->getGrenades(), point, out, range, height);
 }
 
 void Game::gatherCarryItemsNear(const Ogre::Vector3& point, std::vector<CarryItem*>& out, float range,
                                 float height) const {
-    gatherLooseItems(carryItems, point, out, range, height);
+    gatherLooseItems(objectRegistry->getCarryItems(), point, out, range, height);
 }
 
 namespace {
@@ -506,11 +511,12 @@ bool Game::untransformCarryItem(int32_t steps, Character* character) {
     }
     if (target == -1)
         return false;
-    if (interaction)
-        interaction->transferItems(character,
-                                   makeStoredItemPickupId(this, ItemKey(getItemKindOfSlot(CARRY_SLOT), target), 5,
-                                                          std::string(), Ogre::Vector3::ZERO),
-                                   4, 1, false);
+    if (objectRegistry->getInteraction())
+        objectRegistry->getInteraction()->transferItems(
+            character,
+            makeStoredItemPickupId(this, ItemKey(getItemKindOfSlot(CARRY_SLOT), target), 5, std::string(),
+                                   Ogre::Vector3::ZERO),
+            4, 1, false);
     return true;
 }
 

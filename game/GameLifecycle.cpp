@@ -30,7 +30,7 @@
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
-#include "game/OwnedPointers.h"
+#include "core/OwnedPointers.h"
 #include "items/CallSpec.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
@@ -96,7 +96,7 @@ int32_t lagModeFromArguments(const Application* app) {
 }  // namespace
 
 void Game::deleteStaticWorld() {
-    deleteAll(staticObjects);
+    objectRegistry->deleteStaticObjects();
     // Lines only point to their pieces, so they go after them.
     deleteAll(trenchLines);
     deleteAll(platforms);
@@ -150,10 +150,10 @@ void Game::init(const std::vector<std::string>& arguments) {
     itemParticles = new Verlet::ParticleSystem(1, 1.0f);
     itemParticles->setRestDetection(false);
 
-    aiSystem = new AiSystem();
-    aiSystem->setGame(this);
-    for (const auto& entry : factions) {
-        aiSystem->addCommanderAi(entry.second->getController(), entry.second);
+    objectRegistry->setAiSystem(new AiSystem());
+    objectRegistry->getAiSystem()->setGame(this);
+    for (const auto& entry : objectRegistry->getFactions()) {
+        objectRegistry->getAiSystem()->addCommanderAi(entry.second->getController(), entry.second);
     }
 
     reportLoadingProgress(this, "game input", -1.0f);
@@ -169,7 +169,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     groundNetwork = new RoadNetwork();
 
     reportLoadingProgress(this, "world situation", 0.0375f);
-    worldSituation = new WorldSituation();
+    objectRegistry->setWorldSituation(new WorldSituation());
 
     initWorld();
 
@@ -198,7 +198,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     userStats.push_back(UserStats(0, true, this));
     userMatchStats.push_back(UserStats(0, false, this));
     summaryStats = new UserStats(-1, false, this);
-    for (size_t i = 0; i < factions.size(); ++i) {
+    for (size_t i = 0; i < objectRegistry->getFactions().size(); ++i) {
         factionStats.push_back(UserStats(-1, false, this));
     }
 
@@ -218,7 +218,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     }
 
     reportLoadingProgress(this, "done", 1.0f);
-    for (const auto& entry : factions) {
+    for (const auto& entry : objectRegistry->getFactions()) {
         entry.second->initBlockValues(int32_t(worldBlocks.size()));
     }
     visualManager->factionsInitialised(0);
@@ -273,7 +273,7 @@ void Game::initWorld() {
     log("worldblocks loaded");
 
     reportLoadingProgress(this, "interaction", -1.0f);
-    interaction = new Interaction(this);
+    objectRegistry->setInteraction(new Interaction(this));
 
     reportLoadingProgress(this, "effect system", 0.125f);
     effectSystem = visualManager->createEffectSystem();
@@ -364,8 +364,8 @@ void Game::deleteModels() {
 }
 
 void Game::uninit() {
-    if (interaction) {
-        interaction->setSoundtrack(soundtrack, false, true);
+    if (objectRegistry->getInteraction()) {
+        objectRegistry->getInteraction()->setSoundtrack(soundtrack, false, true);
     }
     stopOnline(false);
     if (!slaveMode && visualManager) {
@@ -388,23 +388,20 @@ void Game::uninit() {
     }
     combatEvents.clear();
     deleteAll(worldBlocks);
-    staticSpawnPoints.clear();
-    mobileSpawnPoints.clear();
+    objectRegistry->mutableStaticSpawnPoints().clear();
+    objectRegistry->mutableMobileSpawnPoints().clear();
     // Loose items go before the count of static objects: a dropped shield
     // holds one.
-    deleteAll(weapons);
-    deleteAll(grenades);
-    deleteAll(carryItems);
+    objectRegistry->deleteFreeWeapons();
+    objectRegistry->deleteGrenades();
+    objectRegistry->deleteCarryItems();
     deleteAndClear(hud);
     // The soldiers' AIs end their behaviour trees while the soldiers exist.
-    if (aiSystem)
-        aiSystem->deleteFighterAis();
-    deleteAll(characters);
-    for (auto& entry : removedCharacters) {
-        deleteAll(entry.second);
-    }
-    removedCharacters.clear();
-    deleteAll(vehicles);
+    if (objectRegistry->getAiSystem())
+        objectRegistry->getAiSystem()->deleteFighterAis();
+    objectRegistry->deleteCharacters();
+    objectRegistry->deleteRemovedCharacters();
+    objectRegistry->deleteVehicles();
     for (VehicleSpawnRecord& point : vehicleSpawnPoints) {
         point.boundVehicle = nullptr;
         point.boundVehicles.clear();
@@ -440,22 +437,19 @@ void Game::uninit() {
     deleteAndClear(roadNetwork);
     deleteAndClear(waterNetwork);
     deleteAndClear(groundNetwork);
-    deleteAndClear(worldSituation);
+    objectRegistry->deleteWorldSituation();
     deleteAndClear(summaryStats);
 
     // Objects the steps above leave to their users: persons and squads refer
     // to characters, factions to bases and blocks, Interaction and GameInput
     // to the game's lists, so they go last and a map change leaks nothing.
-    for (auto& entry : teamInfos) {
-        delete entry.second;
-    }
-    teamInfos.clear();
-    deleteAll(persons);
-    deleteAll(governAreas);
-    deleteAndClear(interaction);
+    objectRegistry->deleteTeamInfos();
+    objectRegistry->deletePersons();
+    objectRegistry->deleteGovernAreas();
+    objectRegistry->deleteInteraction();
     deleteAndClear(gameInput);
-    deleteAndClear(aiSystem);
-    deleteAll(factions);
+    objectRegistry->deleteAiSystem();
+    objectRegistry->deleteFactions();
 
     Ogre::ResourceGroupManager* resources = Ogre::ResourceGroupManager::getSingletonPtr();
     if (resources && resources->resourceGroupExists(getSessionResourceGroup())) {

@@ -144,8 +144,8 @@ void Game::reloadMap(int32_t mode) {
     for (WorldBlock* block : worldBlocks)
         block->clearStaticContent();
     // The list is read again after every call: a death may change it.
-    for (size_t i = 0; i < characters.size(); ++i) {
-        Character* character = characters[i];
+    for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
+        Character* character = objectRegistry->getCharacters()[i];
         character->setGroundContact(character->isOnGround(), character->getGroundContactPoint(),
                                     character->getGroundNormal(), nullptr);
         killCharacter(character, nullptr);
@@ -171,7 +171,7 @@ void Game::addStaticSpawnPoint(const Placement& placement, bool flag, int32_t id
     point.setPosition(placement);
     point.setFlag(flag);
     point.setId(id);
-    staticSpawnPoints.push_back(point);
+    objectRegistry->mutableStaticSpawnPoints().push_back(point);
 }
 
 void Game::addVehicleSpawnPoint(const std::string& name, const Ogre::Vector3& position,
@@ -188,9 +188,7 @@ void Game::addNetworkResolver(const NetworkResolver& resolver) {
     networkResolvers.push_back(resolver);
 }
 
-void Game::addGenericNode(const GenericNode& node) {
-    genericNodes.push_back(node);
-}
+void Game::addGenericNode(const GenericNode& node) { objectRegistry->mutableGenericNodes().push_back(node); }
 
 void Game::appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
                                std::vector<int32_t>& out) {
@@ -342,7 +340,7 @@ void Game::attachLadder(const Ogre::Vector3& mapPosition, bool addVisual, const 
 StaticObject* Game::createBoundary(const Ogre::Vector3& size, const Ogre::Vector3& position,
                                    const Ogre::Quaternion& orientation) {
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("Boundary");
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
@@ -363,7 +361,7 @@ StaticObject* Game::createSign(const Ogre::Vector3& position, const Ogre::Quater
     foot.y = getGroundHeightWithObject(foot, nullptr, nullptr);
     getVisualGenerator()->generateSign(foot, orientation, width, SIGN_HEIGHT, texture, textureRect);
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(
@@ -382,7 +380,7 @@ StaticObject* Game::createTree(const Ogre::Vector3& size, const Ogre::Vector3& p
     Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
     foot.y = getGroundHeightWithNormal(foot, normal, block);
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("Tree");
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_CYLINDER);
@@ -414,7 +412,7 @@ TrenchLine* Game::createFallenTree(const Ogre::Vector3& size, const Ogre::Vector
 
     TrenchLine* line = new TrenchLine();
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("FallenTree");
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
@@ -440,7 +438,7 @@ StaticObject* Game::createGenericBox(const std::string& meshName, const Ogre::Ve
     centre.y = getGroundHeightWithObject(position, getBlockAt(position), nullptr) + half.y;
     Visual::Object* visual = createStaticObjectVisual(meshName, centre, orientation);
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(box);
@@ -484,7 +482,7 @@ StaticObject* Game::createMeshStaticObject(const MeshTemplate& config, const Ogr
     const Ogre::Matrix4 transform = placement(centre, orientation);
 
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setName(config.name);
     object->setSpecification(config.staticObjectSpec);
     if (config.collisionModelType == StaticObject::SHAPE_BOX) {
@@ -579,7 +577,7 @@ StaticObject* Game::createBuilding(int32_t floors, int32_t width, int32_t depth,
     const float halfWidth = 0.5f * (w + FLOOR_SEPARATION);
     const float halfDepth = 0.5f * (d + FLOOR_SEPARATION);
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(
@@ -618,7 +616,7 @@ StaticObject* Game::createChairSet(const Ogre::Vector3& groundPosition, const Og
     }
 
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(Ogre::AxisAlignedBox(-CHAIR_SET_HALF_SIZE, 0.0f, -CHAIR_SET_HALF_SIZE, CHAIR_SET_HALF_SIZE,

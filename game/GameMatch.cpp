@@ -86,14 +86,14 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
 
     reset();
 
-    if (factions.size() != requested.factions.size()) {
-        log("ERROR, match settings faction count mismatch, " + std::to_string(factions.size()) +
+    if (objectRegistry->getFactions().size() != requested.factions.size()) {
+        log("ERROR, match settings faction count mismatch, " + std::to_string(objectRegistry->getFactions().size()) +
             " loaded in game, match has " + std::to_string(requested.factions.size()));
         fatalError();
     }
     messageSuppressionTimer = MATCH_START_MESSAGE_SUPPRESSION;
-    for (int32_t i = 0; i < int32_t(factions.size()); ++i) {
-        const Faction* faction = getFaction(i);
+    for (int32_t i = 0; i < int32_t(objectRegistry->getFactions().size()); ++i) {
+        const Faction* faction = objectRegistry->getFaction(i);
         const Ogre::ColourValue colour = faction ? faction->getColour() : Ogre::ColourValue::White;
         log("1: ");
         log("ColourValue(" + Ogre::StringConverter::toString(colour.r) + ", " +
@@ -162,7 +162,7 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
     if (auralManager)
         auralManager->dayTimeChanged(previousAngle, dayAngle, true);
     for (size_t i = 0; i < requested.factions.size(); ++i) {
-        if (Faction* faction = getFaction(int32_t(i))) {
+        if (Faction* faction = objectRegistry->getFaction(int32_t(i))) {
             faction->setAiAccuracy(requested.factions[i].ai_accuracy);
             faction->setDisableEnemySpawnpointsOffset(
                 requested.factions[i].disable_enemy_spawnpoints_soldier_count_offset);
@@ -191,8 +191,8 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
     copyMetaGameNames();
     if (visualManager)
         visualManager->gameLoaded();
-    if (aiSystem) {
-        for (CommanderAi* commander : aiSystem->getCommanderAis())
+    if (objectRegistry->getAiSystem()) {
+        for (CommanderAi* commander : objectRegistry->getAiSystem()->getCommanderAis())
             commander->onMatchStart();
     }
     log("new game created");
@@ -201,10 +201,10 @@ void Game::startMatch(const MatchSettings& settings, const UserInitData& localPl
 }
 
 void Game::createInitialPersons() {
-    for (int32_t i = 0; i < int32_t(factions.size()); ++i) {
+    for (int32_t i = 0; i < int32_t(objectRegistry->getFactions().size()); ++i) {
         if (hasZeroCapacity(i) || size_t(i) >= matchSettings.factions.size())
             continue;
-        const Faction* faction = getFaction(i);
+        const Faction* faction = objectRegistry->getFaction(i);
         if (!faction)
             continue;
         const int32_t count = int32_t(float(getSoldierCapacity(i)) * INITIAL_CAPACITY_SHARE) +
@@ -214,7 +214,7 @@ void Game::createInitialPersons() {
             SoldierGroup* group = faction->pickSoldierGroup();
             if (!group)
                 break;
-            Person* person = createPerson();
+            Person* person = objectRegistry->createPerson();
             person->setFactionId(i);
             person->setSoldierGroup(group->getId());
             person->setAuthority(group->getXpDistribution().pick());
@@ -228,8 +228,8 @@ void Game::createInitialPersons() {
 
 void Game::placePersonsAtBases() {
     std::vector<int32_t> warned;
-    for (size_t i = 0; i < persons.size();) {
-        Person* person = persons[i];
+    for (size_t i = 0; i < objectRegistry->getPersons().size();) {
+        Person* person = objectRegistry->getPersons()[i];
         const int32_t factionId = person->getFactionId();
         const std::vector<GovernArea*> bases = getBasesOwnedBy(factionId);
         GovernArea* base = bases.empty() ? nullptr : bases[size_t(randomInt()) % bases.size()];
@@ -241,7 +241,7 @@ void Game::placePersonsAtBases() {
                     ", removing them");
                 warned.push_back(factionId);
             }
-            deletePerson(person);
+            objectRegistry->deletePerson(person);
             continue;
         }
         int32_t column = 0;
@@ -266,7 +266,7 @@ void Game::placePersonsAtBases() {
 
 void Game::startInitialMatch() {
     MatchSettings settings;
-    const int32_t factionCount = int32_t(factions.size());
+    const int32_t factionCount = int32_t(objectRegistry->getFactions().size());
     if (application() && application()->gameKind() == Application::GAME_KIND_CAMPAIGN) {
         settings.max_soldiers = 0;
         settings.vehicles = false;
@@ -276,7 +276,7 @@ void Game::startInitialMatch() {
     }
     settings.initial_xp = 0.4f;
     settings.initial_rp = 400.0f;
-    settings.max_soldiers = BASE_SOLDIERS_PER_BASE * int32_t(governAreas.size());
+    settings.max_soldiers = BASE_SOLDIERS_PER_BASE * int32_t(objectRegistry->getGovernAreas().size());
     bool hadStartGame = false;
     const std::string path = findSessionResource("init_match.xml");
     TiXmlDocument document;
@@ -302,7 +302,7 @@ void Game::startInitialMatch() {
             logVerbose("WARNING, factions in game " + std::to_string(factionCount) + ", init_match.xml only had " +
                        std::to_string(listed) + ", adding a default now");
         FactionMatchSettings added;
-        const Faction* faction = getFaction(i);
+        const Faction* faction = objectRegistry->getFaction(i);
         std::string secondName = faction ? faction->getSecondName() : std::string();
         Ogre::StringUtil::toLowerCase(secondName);
         if (secondName == "neutral")
@@ -323,10 +323,10 @@ void Game::resetForFullSync() {
 
 void Game::reset() {
     log("game reset");
-    if (aiSystem)
-        aiSystem->deleteFighterAis();
-    while (!characters.empty())
-        removeCharacter(characters.back());
+    if (objectRegistry->getAiSystem())
+        objectRegistry->getAiSystem()->deleteFighterAis();
+    while (!objectRegistry->getCharacters().empty())
+        removeCharacter(objectRegistry->getCharacters().back());
     if (getPlayerCharacter()) {
         if (inputHandler)
             inputHandler->setControlled(nullptr, nullptr);
@@ -340,39 +340,27 @@ void Game::reset() {
 
     for (WorldBlock* block : worldBlocks)
         block->reset();
-    for (GovernArea* base : governAreas)
+    for (GovernArea* base : objectRegistry->getGovernAreas())
         base->reset();
 
-    for (Person* person : persons)
-        delete person;
-    persons.clear();
-    for (Vehicle* vehicle : vehicles)
-        delete vehicle;
-    vehicles.clear();
-    mobileSpawnPoints.clear();
+    objectRegistry->deletePersons();
+    objectRegistry->deleteVehicles();
+    objectRegistry->mutableMobileSpawnPoints().clear();
     for (VehicleSpawnRecord& point : vehicleSpawnPoints) {
         point.boundVehicle = nullptr;
         point.boundVehicles.clear();
     }
 
-    for (auto& entry : teamInfos)
-        delete entry.second;
-    teamInfos.clear();
+    objectRegistry->deleteTeamInfos();
     while (!bullets.empty())
         removeBulletAt(bullets.back(), int32_t(bullets.size()) - 1);
-    for (Grenade* grenade : grenades)
-        delete grenade;
-    grenades.clear();
-    for (CarryItem* item : carryItems)
-        delete item;
-    carryItems.clear();
-    for (Weapon* weapon : weapons)
-        delete weapon;
-    weapons.clear();
+    objectRegistry->deleteGrenades();
+    objectRegistry->deleteCarryItems();
+    objectRegistry->deleteFreeWeapons();
 
-    for (auto& entry : factions)
+    for (auto& entry : objectRegistry->getFactions())
         entry.second->reset();
-    for (StaticObject* object : staticObjects) {
+    for (StaticObject* object : objectRegistry->getStaticObjects()) {
         if (object->isDestructible() && !object->isIntact())
             object->setDestroyed(false, 0.0f, Ogre::Vector3::ZERO, false);
     }

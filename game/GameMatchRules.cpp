@@ -35,20 +35,20 @@ const int32_t LOSS_TIME_RAN_OUT = 1;
 }  // namespace
 
 int32_t Game::getSoldierCapacity(int32_t factionIndex) const {
-    const Faction* faction = getFaction(factionIndex);
+    const Faction* faction = objectRegistry->getFaction(factionIndex);
     // Without faction or bases the shares would divide by 0.
-    if (!faction || factions.empty() || governAreas.empty() || factionIndex < 0 ||
-        size_t(factionIndex) >= matchSettings.factions.size())
+    if (!faction || objectRegistry->getFactions().empty() || objectRegistry->getGovernAreas().empty() ||
+        factionIndex < 0 || size_t(factionIndex) >= matchSettings.factions.size())
         return 0;
     if (matchSettings.max_soldiers < 0)
         return 0;
     const FactionMatchSettings& settings = matchSettings.factions[size_t(factionIndex)];
     int32_t held = 0;
-    for (const GovernArea* base : governAreas) {
+    for (const GovernArea* base : objectRegistry->getGovernAreas()) {
         if (base->getOwnerId() == factionIndex)
             ++held;
     }
-    const int32_t bases = int32_t(governAreas.size());
+    const int32_t bases = int32_t(objectRegistry->getGovernAreas().size());
     auto commsStep = [&](int32_t count) {
         float multiplier = settings.comms_disabled_capacity_multiplier;
         if (held == 1)
@@ -58,7 +58,7 @@ int32_t Game::getSoldierCapacity(int32_t factionIndex) const {
 
     int32_t capacity = 0;
     if (!matchSettings.soldier_capacity_model) {
-        capacity = int32_t(float(matchSettings.max_soldiers / int32_t(factions.size())) *
+        capacity = int32_t(float(matchSettings.max_soldiers / int32_t(objectRegistry->getFactions().size())) *
                                settings.capacity_multiplier +
                            settings.capacity_offset);
         addVehicleCapacityBonus(capacity, factionIndex);
@@ -112,7 +112,7 @@ int32_t Game::getSoldierCapacity(int32_t factionIndex) const {
 
 int32_t Game::countLivingSoldiers(int32_t factionIndex) const {
     int32_t count = 0;
-    for (const Person* person : persons) {
+    for (const Person* person : objectRegistry->getPersons()) {
         if (person->getFactionId() == factionIndex && !person->isDead())
             ++count;
     }
@@ -121,7 +121,7 @@ int32_t Game::countLivingSoldiers(int32_t factionIndex) const {
 
 void Game::countUserCharactersByFaction(std::map<int32_t, int32_t>& counts) const {
     counts.clear();
-    for (const auto& entry : factions) {
+    for (const auto& entry : objectRegistry->getFactions()) {
         const int32_t id = entry.first;
         if (entry.second && entry.second->isActive() && !hasZeroCapacity(id) &&
             isIdInFilter(id, serverSettings.client_factions))
@@ -140,8 +140,8 @@ int32_t Game::chooseUserFaction(int32_t requestedFactionId) {
     const std::vector<int32_t>& allowed = serverSettings.client_factions;
     if (allowed.size() == 1)
         return allowed.front();
-    if (isIdInFilter(requestedFactionId, allowed) && requestedFactionId < int32_t(factions.size()) &&
-        !hasZeroCapacity(requestedFactionId))
+    if (isIdInFilter(requestedFactionId, allowed) &&
+        requestedFactionId < int32_t(objectRegistry->getFactions().size()) && !hasZeroCapacity(requestedFactionId))
         return requestedFactionId;
     std::map<int32_t, int32_t> counts;
     countUserCharactersByFaction(counts);
@@ -160,7 +160,7 @@ void Game::updateReinforcements(float dt) {
         return;
     reinforcementTimer -= dt;
     if (reinforcementTimer < 0.0f) {
-        for (int32_t i = 0; i < int32_t(factions.size()); ++i) {
+        for (int32_t i = 0; i < int32_t(objectRegistry->getFactions().size()); ++i) {
             const int32_t living = countLivingSoldiers(i);
             const int32_t capacity = getSoldierCapacity(i);
             for (int32_t n = 0; n < REINFORCEMENTS_PER_PASS; ++n) {
@@ -188,14 +188,14 @@ void Game::updateReinforcements(float dt) {
 }
 
 void Game::checkWinConditions() {
-    const int32_t factionCount = int32_t(factions.size());
-    if (factionCount == 1 || !interaction)
+    const int32_t factionCount = int32_t(objectRegistry->getFactions().size());
+    if (factionCount == 1 || !objectRegistry->getInteraction())
         return;
     std::map<int32_t, int32_t> held;
     for (int32_t i = 0; i < factionCount; ++i)
         held[i] = 0;
     int32_t holder = -1;
-    for (const GovernArea* base : governAreas) {
+    for (const GovernArea* base : objectRegistry->getGovernAreas()) {
         const int32_t owner = base->getOwnerId();
         ++held[owner];
         if (base->isCapturable() && !hasZeroCapacity(owner)) {
@@ -208,12 +208,12 @@ void Game::checkWinConditions() {
 
     // Only owner ids that name a faction can lose.
     for (const auto& entry : held) {
-        const Faction* faction = getFaction(entry.first);
+        const Faction* faction = objectRegistry->getFaction(entry.first);
         if (entry.second != 0 || !faction || !faction->isActive())
             continue;
         const size_t index = size_t(entry.first);
         if (index < matchSettings.factions.size() && matchSettings.factions[index].lose_without_bases)
-            interaction->factionLost(entry.first, LOSS_LAST_BASE, false);
+            objectRegistry->getInteraction()->factionLost(entry.first, LOSS_LAST_BASE, false);
     }
 
     if (gameOver)
@@ -221,10 +221,11 @@ void Game::checkWinConditions() {
     bool timerOnly = false;
     bool decided = false;
     for (const auto& entry : held) {
-        if (governAreas.empty() || entry.second != int32_t(governAreas.size()))
+        if (objectRegistry->getGovernAreas().empty() ||
+            entry.second != int32_t(objectRegistry->getGovernAreas().size()))
             continue;
         if (entry.first >= 0) {
-            interaction->factionWon(entry.first, WIN_MAP_CONQUERED, false);
+            objectRegistry->getInteraction()->factionWon(entry.first, WIN_MAP_CONQUERED, false);
             decided = true;
         } else if (entry.first < -1) {
             timerOnly = true;
@@ -235,14 +236,14 @@ void Game::checkWinConditions() {
         int32_t standing = 0;
         int32_t last = -1;
         for (int32_t i = 0; i < factionCount; ++i) {
-            const Faction* faction = getFaction(i);
+            const Faction* faction = objectRegistry->getFaction(i);
             if (faction && faction->isActive() && !hasZeroCapacity(i)) {
                 ++standing;
                 last = i;
             }
         }
         if (standing == 1)
-            interaction->factionWon(last, WIN_MAP_CONQUERED, false);
+            objectRegistry->getInteraction()->factionWon(last, WIN_MAP_CONQUERED, false);
     }
     if (!timerOnly && gameOver)
         return;
@@ -251,15 +252,15 @@ void Game::checkWinConditions() {
         return;
     if (holder < 0) {
         if (winnerFactionId != -1)
-            interaction->setGameTimer(-1.0f, -1, true, false);
+            objectRegistry->getInteraction()->setGameTimer(-1.0f, -1, true, false);
     } else if (holder != winnerFactionId) {
-        interaction->setGameTimer(matchSettings.defense_win_time, holder, false, false);
-        const Faction* faction = getFaction(holder);
+        objectRegistry->getInteraction()->setGameTimer(matchSettings.defense_win_time, holder, false, false);
+        const Faction* faction = objectRegistry->getFaction(holder);
         Interaction::Replacements replacements;
         replacements.push_back({"%faction_name", faction ? faction->getSecondName() : std::string()});
         replacements.push_back({"%time_left", std::to_string(int32_t(std::lround(winTimer)))});
-        interaction->showMessage(true, "defense timer started", -1, Ogre::Vector3(-1.0f, -1.0f, -1.0f), 1.0f,
-                                 replacements, nullptr, false);
+        objectRegistry->getInteraction()->showMessage(
+            true, "defense timer started", -1, Ogre::Vector3(-1.0f, -1.0f, -1.0f), 1.0f, replacements, nullptr, false);
         winTimer -= 1.0f;
     }
 }
@@ -269,44 +270,44 @@ void Game::updateFactionsAndWinTimer(float dt) {
         return;
     if (updatesThisFrame == 0 && winTimer > 0.0f && winTimerRunning) {
         winTimer -= application() ? application()->timeSinceLastStep() : 0.0f;
-        if (!slaveMode && winTimer <= 0.0f && interaction) {
+        if (!slaveMode && winTimer <= 0.0f && objectRegistry->getInteraction()) {
             if (winnerFactionId >= 0) {
-                for (const auto& entry : factions) {
+                for (const auto& entry : objectRegistry->getFactions()) {
                     if (entry.first != winnerFactionId)
-                        interaction->factionLost(entry.first, LOSS_TIME_RAN_OUT, false);
+                        objectRegistry->getInteraction()->factionLost(entry.first, LOSS_TIME_RAN_OUT, false);
                 }
             }
-            interaction->factionWon(winnerFactionId, WIN_DEFENSE_TIMER, false);
+            objectRegistry->getInteraction()->factionWon(winnerFactionId, WIN_DEFENSE_TIMER, false);
         }
     }
 
     winTimerStep -= dt;
     if (winTimerStep >= 0.0f)
         return;
-    for (auto& entry : factions)
+    for (auto& entry : objectRegistry->getFactions())
         entry.second->updateCapturableBases();
-    for (size_t i = 0; i < governAreas.size(); ++i) {
+    for (size_t i = 0; i < objectRegistry->getGovernAreas().size(); ++i) {
         if (!slaveMode)
-            governAreas[i]->updateCapture(FACTION_TICK_INTERVAL);
-        governAreas[i]->updateCountdown(FACTION_TICK_INTERVAL);
+            objectRegistry->getGovernAreas()[i]->updateCapture(FACTION_TICK_INTERVAL);
+        objectRegistry->getGovernAreas()[i]->updateCountdown(FACTION_TICK_INTERVAL);
     }
     updateBorders();
     if (!slaveMode) {
-        for (auto& entry : factions)
+        for (auto& entry : objectRegistry->getFactions())
             entry.second->updateKnowledge();
         const int32_t blockCount = int32_t(worldBlocks.size());
         for (int32_t block = 0; block < blockCount; ++block) {
             int32_t total = 0;
-            for (const auto& entry : factions)
+            for (const auto& entry : objectRegistry->getFactions())
                 total += entry.second->getKnownSoldierCount(block);
-            for (auto& entry : factions) {
+            for (auto& entry : objectRegistry->getFactions()) {
                 const int32_t own = entry.second->getKnownSoldierCount(block);
                 entry.second->setEnemyContactCount(block, own >= 1 ? total - own : 0);
             }
         }
     }
     winTimerStep = FACTION_TICK_INTERVAL;
-    for (auto& entry : factions)
+    for (auto& entry : objectRegistry->getFactions())
         entry.second->updateCallRequests(FACTION_TICK_INTERVAL);
 }
 

@@ -232,7 +232,7 @@ void buildGroundGrid(const Game& game, const NetworkResolver& resolver, RoadNetw
 // Ladders join the two sides of their wall: one node on each side, each
 // linked to its nearest node of the network.
 void addLadderNodes(const Game& game, const NetworkResolver& resolver, RoadNetwork& network) {
-    for (const StaticObject* object : game.getStaticObjects()) {
+    for (const StaticObject* object : game.getRegistry().getStaticObjects()) {
         if (!object->getTrenchLine() || !object->hasLadders() || !resolver.contains(object->getPosition()))
             continue;
         for (const StaticObject::Ladder& ladder : object->getLadders()) {

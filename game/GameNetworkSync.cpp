@@ -61,12 +61,12 @@ void Game::writeCharacter(std::ostream& out, Character* character) {
 }
 
 bool Game::readCharacter(std::istream& in) {
-    Person* person = createPerson();
+    Person* person = objectRegistry->createPerson();
     person->unserialize(in, false);
     if (!in || !person->getWorldBlock()) {
         if (!person->getWorldBlock())
             log("CHECK, invalid worldblock while unserializing");
-        deletePerson(person);
+        objectRegistry->deletePerson(person);
         in.setstate(std::ios::failbit);
         return false;
     }
@@ -74,7 +74,7 @@ bool Game::readCharacter(std::istream& in) {
     if (!character) {
         log("WARNING: snapshot names a soldier of group " + std::to_string(person->getSoldierGroupId()) +
             " without a soldier model");
-        deletePerson(person);
+        objectRegistry->deletePerson(person);
         in.setstate(std::ios::failbit);
         return false;
     }
@@ -82,7 +82,7 @@ bool Game::readCharacter(std::istream& in) {
     // Out of play again with its person: the half-read soldier is not kept.
     auto discard = [&]() {
         removeCharacter(character);
-        deletePerson(person);
+        objectRegistry->deletePerson(person);
         in.setstate(std::ios::failbit);
         return false;
     };
@@ -232,7 +232,7 @@ bool Game::readFreeWeapon(std::istream& in) {
     }
     weapon->addToWorld();
     weapon->read(in, false);
-    weapons.push_back(weapon);
+    objectRegistry->mutableFreeWeapons().push_back(weapon);
     return bool(in);
 }
 
@@ -244,7 +244,7 @@ void Game::writeStaticObjectState(std::ostream& out, const StaticObject* object)
 bool Game::readStaticObjectState(std::istream& in) {
     int32_t id = -1;
     readInt32(in, id, false);
-    StaticObject* object = in && id >= 0 ? findStaticObject(id) : nullptr;
+    StaticObject* object = in && id >= 0 ? objectRegistry->findStaticObject(id) : nullptr;
     if (object) {
         object->readIntact(in);
     } else {
@@ -293,28 +293,28 @@ void Game::gatherDestructibleStaticObjectsNearBlock(const WorldBlock* block, std
 
 void Game::writeCompleteSync(std::ostream& out) {
     writeFloat(out, dayAngle);
-    for (const GovernArea* base : governAreas)
+    for (const GovernArea* base : objectRegistry->getGovernAreas())
         base->writeState(out);
-    writeInt32(out, int32_t(characters.size()));
-    for (Character* character : characters)
+    writeInt32(out, int32_t(objectRegistry->getCharacters().size()));
+    for (Character* character : objectRegistry->getCharacters())
         writeCharacter(out, character);
-    writeInt32(out, int32_t(vehicles.size()));
-    for (Vehicle* vehicle : vehicles)
+    writeInt32(out, int32_t(objectRegistry->getVehicles().size()));
+    for (Vehicle* vehicle : objectRegistry->getVehicles())
         writeVehicle(out, vehicle);
-    writeInt32(out, int32_t(grenades.size()));
-    for (const Grenade* grenade : grenades)
+    writeInt32(out, int32_t(objectRegistry->getGrenades().size()));
+    for (const Grenade* grenade : objectRegistry->getGrenades())
         writeGrenade(out, grenade);
-    writeInt32(out, int32_t(carryItems.size()));
-    for (const CarryItem* item : carryItems)
+    writeInt32(out, int32_t(objectRegistry->getCarryItems().size()));
+    for (const CarryItem* item : objectRegistry->getCarryItems())
         writeCarryItem(out, item);
-    writeInt32(out, int32_t(weapons.size()));
-    for (const Weapon* weapon : weapons)
+    writeInt32(out, int32_t(objectRegistry->getFreeWeapons().size()));
+    for (const Weapon* weapon : objectRegistry->getFreeWeapons())
         writeFreeWeapon(out, weapon);
     gatherDestructibleStaticObjects(updateStaticsScratch);
     writeInt32(out, int32_t(updateStaticsScratch.size()));
     for (const StaticObject* object : updateStaticsScratch)
         writeStaticObjectState(out, object);
-    for (const auto& entry : factions)
+    for (const auto& entry : objectRegistry->getFactions())
         entry.second->writeState(out);
     writeUsers(out, -1);
     writeString(out, mapViewOverlay, true);
@@ -337,7 +337,7 @@ bool Game::readCompleteSync(std::istream& in) {
     if (auralManager)
         auralManager->dayTimeChanged(dayAngle, phase, false);
     dayAngle = phase;
-    for (GovernArea* base : governAreas)
+    for (GovernArea* base : objectRegistry->getGovernAreas())
         base->readState(in);
     int32_t count = 0;
     if (!readSnapshotCount(in, SNAPSHOT_MIN_CHARACTER_BYTES, count, "character"))
@@ -376,7 +376,7 @@ bool Game::readCompleteSync(std::istream& in) {
         if (!readStaticObjectState(in))
             return false;
     }
-    for (const auto& entry : factions) {
+    for (const auto& entry : objectRegistry->getFactions()) {
         if (!entry.second->readState(in)) {
             log("WARNING: malformed sync, state of faction " + std::to_string(entry.first));
             return false;
@@ -413,7 +413,7 @@ bool Game::readCompleteSync(std::istream& in) {
         log("WARNING: malformed sync, cut short");
         return false;
     }
-    if (!soundtrack.empty() && interaction)
-        interaction->setSoundtrack(soundtrack, true, true);
+    if (!soundtrack.empty() && objectRegistry->getInteraction())
+        objectRegistry->getInteraction()->setSoundtrack(soundtrack, true, true);
     return true;
 }

@@ -127,7 +127,7 @@ bool readSpecifiedItem(std::istream& in, T& item, Spec* spec, const char* specEr
 void Game::gatherUpdateCharacters(const Character* soldier, std::vector<Character*>& out) const {
     out.clear();
     if (noSimulation) {
-        out.insert(out.end(), characters.begin(), characters.end());
+        out.insert(out.end(), objectRegistry->getCharacters().begin(), objectRegistry->getCharacters().end());
         return;
     }
     getCharactersNearBlock(soldier->getWorldBlock(), out, false);
@@ -150,14 +150,14 @@ void Game::gatherUpdateCharacters(const Character* soldier, std::vector<Characte
 void Game::gatherUpdateVehicles(const WorldBlock* block, std::vector<Vehicle*>& out) const {
     out.clear();
     if (noSimulation) {
-        out.insert(out.end(), vehicles.begin(), vehicles.end());
+        out.insert(out.end(), objectRegistry->getVehicles().begin(), objectRegistry->getVehicles().end());
         return;
     }
     if (!block)
         return;
     const Ogre::Vector3 centre = block->getCenter();
     const float range = updateRange(world.get(), blockColumns);
-    for (Vehicle* vehicle : vehicles) {
+    for (Vehicle* vehicle : objectRegistry->getVehicles()) {
         const Ogre::Vector3 position = vehicle->getPosition();
         if (vehicle->isActive() && std::max(std::fabs(position.x - centre.x), std::fabs(position.z - centre.z)) < range)
             out.push_back(vehicle);
@@ -193,8 +193,8 @@ bool Game::readCharacterUpdate(std::istream& in, bool requested, Character*& cha
     readBool(in, dead, false);
     if (!in)
         return false;
-    Person* person = personId >= 0 ? findPerson(personId) : nullptr;
-    character = characterId >= 0 ? findCharacterByPersonId(characterId) : nullptr;
+    Person* person = personId >= 0 ? objectRegistry->findPerson(personId) : nullptr;
+    character = characterId >= 0 ? objectRegistry->findCharacterByPersonId(characterId) : nullptr;
     if (dead) {
         if (person && character && character->getPerson() && !character->getPerson()->isDead())
             character->die(false);
@@ -208,7 +208,8 @@ bool Game::readCharacterUpdate(std::istream& in, bool requested, Character*& cha
     if (!in)
         return false;
     // One person, one soldier: an update that pairs them otherwise is refused.
-    if ((character && character->getPerson() != person) || (!character && findCharacterOfPerson(person))) {
+    if ((character && character->getPerson() != person) ||
+        (!character && objectRegistry->findCharacterOfPerson(person))) {
         log("WARNING: object update names character " + std::to_string(characterId) + " with person " +
             std::to_string(personId));
         in.setstate(std::ios::failbit);
@@ -250,7 +251,7 @@ bool Game::readCharacterUpdate(std::istream& in, bool requested, Character*& cha
     if (person) {
         oldBlock = person->getWorldBlock();
     } else {
-        person = createPerson();
+        person = objectRegistry->createPerson();
         createdPerson = true;
         skip = false;
     }
@@ -259,7 +260,7 @@ bool Game::readCharacterUpdate(std::istream& in, bool requested, Character*& cha
         if (!person->getWorldBlock())
             log("invalid person worldblock while unserializing, 2");
         if (createdPerson)
-            deletePerson(person);
+            objectRegistry->deletePerson(person);
         in.setstate(std::ios::failbit);
         character = nullptr;
         return false;
@@ -289,7 +290,7 @@ bool Game::readCharacterUpdate(std::istream& in, bool requested, Character*& cha
         if (!character) {
             log("WARNING: object update names a soldier of group " + std::to_string(person->getSoldierGroupId()) +
                 " without a soldier model");
-            deletePerson(person);
+            objectRegistry->deletePerson(person);
             in.setstate(std::ios::failbit);
             return false;
         }
@@ -372,7 +373,7 @@ void Game::writeVehicleUpdate(std::ostream& out, Vehicle* vehicle) {
 bool Game::readVehicleUpdate(std::istream& in, Vehicle*& vehicle) {
     int32_t id = -1;
     readInt32(in, id, false);
-    vehicle = in && id >= 0 ? findVehicle(id) : nullptr;
+    vehicle = in && id >= 0 ? objectRegistry->findVehicle(id) : nullptr;
     if (vehicle) {
         // The head of the full form names what the vehicle already is.
         int32_t specIndex = -1;
@@ -387,7 +388,7 @@ bool Game::readVehicleUpdate(std::istream& in, Vehicle*& vehicle) {
     } else if (!in || !readVehicle(in)) {
         return false;
     } else {
-        vehicle = vehicles.back();
+        vehicle = objectRegistry->getVehicles().back();
     }
     vehicle->setActive(true);
     return bool(in);
@@ -400,7 +401,7 @@ void Game::writeGrenadeUpdate(std::ostream& out, const Grenade* grenade) {
 
 bool Game::readGrenadeUpdate(std::istream& in, Grenade*& grenade) {
     return readFreeItemUpdate(
-        in, grenade, [this](int32_t id) { return findGrenadeBySyncUid(id); },
+        in, grenade, [this](int32_t id) { return objectRegistry->findGrenadeBySyncUid(id); },
         [this](int32_t specIndex, int32_t syncId) {
             return spawnGrenade(specIndex, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO, false, nullptr, std::string(),
                                 syncId);
@@ -417,7 +418,7 @@ void Game::writeCarryItemUpdate(std::ostream& out, const CarryItem* item) {
 
 bool Game::readCarryItemUpdate(std::istream& in, CarryItem*& item) {
     return readFreeItemUpdate(
-        in, item, [this](int32_t id) { return findCarryItem(id); },
+        in, item, [this](int32_t id) { return objectRegistry->findCarryItem(id); },
         [this](int32_t specIndex, int32_t syncId) {
             return spawnCarryItem(specIndex, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO, std::string(), syncId);
         },
@@ -433,7 +434,7 @@ void Game::writeFreeWeaponUpdate(std::ostream& out, const Weapon* weapon) {
 
 bool Game::readFreeWeaponUpdate(std::istream& in, Weapon*& weapon) {
     return readFreeItemUpdate(
-        in, weapon, [this](int32_t id) { return findWeaponBySyncUid(id); },
+        in, weapon, [this](int32_t id) { return objectRegistry->findWeaponBySyncUid(id); },
         [this](int32_t specIndex, int32_t syncId) -> Weapon* {
             // The server numbers every weapon; a mirror cannot.
             if (syncId < 0)
@@ -443,7 +444,7 @@ bool Game::readFreeWeaponUpdate(std::istream& in, Weapon*& weapon) {
                 return nullptr;
             made->addToWorld();
             made->randomizeSpin();
-            weapons.push_back(made);
+            objectRegistry->mutableFreeWeapons().push_back(made);
             return made;
         },
         [&](Weapon& read, int32_t) {
@@ -476,9 +477,9 @@ bool Game::writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind)
         writeCharacterUpdate(out, character);
 
     if (noSimulation) {
-        updateGrenadesScratch.assign(grenades.begin(), grenades.end());
-        updateCarryItemsScratch.assign(carryItems.begin(), carryItems.end());
-        updateWeaponsScratch.assign(weapons.begin(), weapons.end());
+        updateGrenadesScratch.assign(objectRegistry->getGrenades().begin(), objectRegistry->getGrenades().end());
+        updateCarryItemsScratch.assign(objectRegistry->getCarryItems().begin(), objectRegistry->getCarryItems().end());
+        updateWeaponsScratch.assign(objectRegistry->getFreeWeapons().begin(), objectRegistry->getFreeWeapons().end());
     } else {
         gatherFreeItemsNearBlock(block, updateGrenadesScratch);
         gatherCarryItemsNearBlock(block, updateCarryItemsScratch);
@@ -499,13 +500,13 @@ bool Game::writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind)
     for (const StaticObject* object : updateStaticsScratch)
         writeStaticObjectState(out, object);
 
-    for (const GovernArea* base : governAreas)
+    for (const GovernArea* base : objectRegistry->getGovernAreas())
         base->writeState(out);
-    for (const auto& entry : factions)
+    for (const auto& entry : objectRegistry->getFactions())
         entry.second->writeState(out);
     writeUsers(out, soldier->getFactionId());
-    auto squad = teamInfos.find(soldier);
-    const bool leads = squad != teamInfos.end() && squad->second;
+    auto squad = objectRegistry->getTeamInfos().find(soldier);
+    const bool leads = squad != objectRegistry->getTeamInfos().end() && squad->second;
     writeBool(out, leads);
     if (leads)
         squad->second->writeMembers(out);
@@ -524,7 +525,7 @@ bool Game::readObjectUpdate(std::istream& in, int32_t kind, bool requested) {
                 return false;
             read.push_back(vehicle);
         }
-        for (Vehicle* vehicle : vehicles) {
+        for (Vehicle* vehicle : objectRegistry->getVehicles()) {
             if (!isReadInUpdate(read, vehicle))
                 vehicle->setActive(false);
         }
@@ -545,26 +546,29 @@ bool Game::readObjectUpdate(std::istream& in, int32_t kind, bool requested) {
         if (character)
             readCharacters.push_back(character);
     }
-    const std::vector<Character*> listed = characters;
+    const std::vector<Character*> listed = objectRegistry->getCharacters();
     for (Character* character : listed) {
         if (isReadInUpdate(readCharacters, character))
             continue;
         Person* person = character->getPerson();
         removeCharacter(character);
         if (person)
-            deletePerson(person);
+            objectRegistry->deletePerson(person);
     }
 
     if (!readListedItems(
-            in, "grenade", grenades, [&](Grenade*& grenade) { return readGrenadeUpdate(in, grenade); },
+            in, "grenade", objectRegistry->getGrenades(),
+            [&](Grenade*& grenade) { return readGrenadeUpdate(in, grenade); },
             [&](Grenade* grenade) { removeGrenade(grenade); }))
         return false;
     if (!readListedItems(
-            in, "carry item", carryItems, [&](CarryItem*& item) { return readCarryItemUpdate(in, item); },
+            in, "carry item", objectRegistry->getCarryItems(),
+            [&](CarryItem*& item) { return readCarryItemUpdate(in, item); },
             [&](CarryItem* item) { removeCarryItem(item); }))
         return false;
     if (!readListedItems(
-            in, "free weapon", weapons, [&](Weapon*& weapon) { return readFreeWeaponUpdate(in, weapon); },
+            in, "free weapon", objectRegistry->getFreeWeapons(),
+            [&](Weapon*& weapon) { return readFreeWeaponUpdate(in, weapon); },
             [&](Weapon* weapon) {
                 removeWeapon(weapon);
                 delete weapon;
@@ -577,9 +581,9 @@ bool Game::readObjectUpdate(std::istream& in, int32_t kind, bool requested) {
         if (!readStaticObjectState(in))
             return false;
     }
-    for (GovernArea* base : governAreas)
+    for (GovernArea* base : objectRegistry->getGovernAreas())
         base->readState(in);
-    for (const auto& entry : factions) {
+    for (const auto& entry : objectRegistry->getFactions()) {
         if (!entry.second->readState(in)) {
             log("WARNING: malformed object update, state of faction " + std::to_string(entry.first));
             return false;
@@ -592,7 +596,7 @@ bool Game::readObjectUpdate(std::istream& in, int32_t kind, bool requested) {
     readBool(in, hasSquad, false);
     if (hasSquad) {
         if (Character* player = getPlayerCharacter()) {
-            TeamInfo* squad = getOrCreateTeamInfo(player);
+            TeamInfo* squad = objectRegistry->getOrCreateTeamInfo(player);
             squad->readMembers(in);
             player->setSquadMemberCount(int32_t(squad->getMembers().size()));
         } else {

@@ -89,17 +89,17 @@ void Game::switchOnlineModes(bool server) {
     setCharacterControllerModes(true, server);
     setVehicleControllerModes(true, server);
     setFactionControllerModes(true, server);
-    if (interaction) {
-        interaction->setApplying(true);
-        interaction->setRecording(server);
+    if (objectRegistry->getInteraction()) {
+        objectRegistry->getInteraction()->setApplying(true);
+        objectRegistry->getInteraction()->setRecording(server);
     }
     if (gameInput) {
         gameInput->setApplying(true);
         gameInput->setRecording(false);
     }
     // A server leaves the AI as it is; going offline switches it back on.
-    if (!server && aiSystem)
-        aiSystem->setEnabled(true);
+    if (!server && objectRegistry->getAiSystem())
+        objectRegistry->getAiSystem()->setEnabled(true);
     slaveMode = false;
 }
 
@@ -107,16 +107,16 @@ void Game::switchClientModes() {
     setCharacterControllerModes(true, true);
     setVehicleControllerModes(false, true);
     setFactionControllerModes(false, false);
-    if (interaction) {
-        interaction->setApplying(false);
-        interaction->setRecording(false);
+    if (objectRegistry->getInteraction()) {
+        objectRegistry->getInteraction()->setApplying(false);
+        objectRegistry->getInteraction()->setRecording(false);
     }
     if (gameInput) {
         gameInput->setApplying(false);
         gameInput->setRecording(true);
     }
-    if (aiSystem)
-        aiSystem->setEnabled(false);
+    if (objectRegistry->getAiSystem())
+        objectRegistry->getAiSystem()->setEnabled(false);
     slaveMode = true;
 }
 
@@ -134,9 +134,9 @@ void Game::setCharacterControllerModes(bool applying, bool recording) {
             character->getController()->setRecording(recording);
         }
     };
-    for (Character* character : characters)
+    for (Character* character : objectRegistry->getCharacters())
         set(character);
-    for (const auto& pool : removedCharacters) {
+    for (const auto& pool : objectRegistry->getRemovedCharacters()) {
         for (Character* character : pool.second)
             set(character);
     }
@@ -149,14 +149,14 @@ void Game::setCharacterControllerModes(bool applying, bool recording) {
 void Game::setVehicleControllerModes(bool applying, bool recording) {
     applyVehicleControls = applying;
     recordVehicleControls = recording;
-    for (Vehicle* vehicle : vehicles) {
+    for (Vehicle* vehicle : objectRegistry->getVehicles()) {
         vehicle->getController()->setApplying(applying);
         vehicle->getController()->setRecording(recording);
     }
 }
 
 void Game::setFactionControllerModes(bool applying, bool recording) {
-    for (const auto& entry : factions) {
+    for (const auto& entry : objectRegistry->getFactions()) {
         FactionController* controller = entry.second ? entry.second->getController() : nullptr;
         if (controller) {
             controller->setApplying(applying);
@@ -184,8 +184,8 @@ void Game::stopOnline(bool) {
         profileManager->waitForProfileServerTasks();
         profileManager->destroyProfileServer();
         // Back to a local battle: the server's own AI drives its soldiers.
-        if (aiSystem)
-            aiSystem->setEnabled(true);
+        if (objectRegistry->getAiSystem())
+            objectRegistry->getAiSystem()->setEnabled(true);
     } else {
         clientReconnectDelay = CLIENT_RECONNECT_DELAY;
     }
@@ -210,7 +210,7 @@ void Game::stopOnline(bool) {
         userMatchStats.erase(userMatchStats.begin() + 1, userMatchStats.end());
     } else {
         // No soldier keeps running on the last input the server sent.
-        for (Character* character : characters) {
+        for (Character* character : objectRegistry->getCharacters()) {
             if (character->getController())
                 character->getController()->neutraliseControls();
         }

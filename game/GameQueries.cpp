@@ -64,15 +64,6 @@ Spec* specAt(const std::vector<Spec*>& list, int32_t index) {
     return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : nullptr;
 }
 
-template <typename Object, typename Key>
-Object* findById(const std::vector<Object*>& list, Key key) {
-    for (Object* object : list) {
-        if (object && object->getId() == key)
-            return object;
-    }
-    return nullptr;
-}
-
 // The blocks around a block that the neighbourhood queries walk: 3 by 3 when
 // narrow, else 5 by 5, clamped to the grid.
 struct NearRange {
@@ -161,7 +152,7 @@ void Game::getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, f
         width = box.getSize().x;
     const float limit = width * 1.5f * (range < 1.0f ? 2.0f : range);
     const Ogre::Vector3 centre = block->getCenter();
-    for (Vehicle* vehicle : vehicles) {
+    for (Vehicle* vehicle : objectRegistry->getVehicles()) {
         if (vehicle && vehicle->isActive() && maxAbsXZ(vehicle->getPosition() - centre) < limit)
             out.push_back(vehicle);
     }
@@ -172,7 +163,7 @@ void Game::getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& ou
         return;
     const float halfWidth = block->getBox().getSize().x * 0.5f;
     const Ogre::Vector3 centre = block->getCenter();
-    for (Vehicle* vehicle : vehicles) {
+    for (Vehicle* vehicle : objectRegistry->getVehicles()) {
         if (vehicle && vehicle->isActive() && maxAbsXZ(vehicle->getPosition() - centre) < halfWidth)
             out.push_back(vehicle);
     }
@@ -216,69 +207,6 @@ void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle*
         *hitDistance = bestDistance;
     if (shieldIndex)
         *shieldIndex = bestShield;
-}
-
-// Lookups by id.
-
-Vehicle* Game::findVehicle(int32_t id) const {
-    return findById(vehicles, id);
-}
-
-StaticObject* Game::findStaticObject(int32_t id) const {
-    return findById(staticObjects, id);
-}
-
-Character* Game::findCharacterByPersonId(int32_t personId) const {
-    for (Character* character : characters) {
-        if (character && character->getPersonId() == personId)
-            return character;
-    }
-    return nullptr;
-}
-
-Person* Game::findPerson(int32_t id) const {
-    return findById(persons, id);
-}
-
-Weapon* Game::findWeaponBySyncUid(int32_t id) const {
-    return findById(weapons, id);
-}
-
-Grenade* Game::findGrenadeBySyncUid(int32_t id) const {
-    return findById(grenades, id);
-}
-
-CarryItem* Game::findCarryItem(int32_t id) const {
-    return findById(carryItems, id);
-}
-
-GovernArea* Game::findGovernArea(int32_t id) const {
-    return findById(governAreas, id);
-}
-
-Character* Game::findCharacterOfPerson(const Person* person) const {
-    if (!person)
-        return nullptr;
-    for (Character* character : characters) {
-        if (character && character->getPerson() == person)
-            return character;
-    }
-    return nullptr;
-}
-
-Person* Game::getValidPerson(Person* person) const {
-    if (!person)
-        return nullptr;
-    return std::find(persons.begin(), persons.end(), person) != persons.end() ? person : nullptr;
-}
-
-Faction* Game::getFaction(int32_t id) const {
-    auto found = factions.find(id);
-    return found == factions.end() ? nullptr : found->second;
-}
-
-bool Game::hasTeamInfo(Character* leader) const {
-    return teamInfos.count(leader) != 0;
 }
 
 // Specification lookups.
@@ -711,7 +639,7 @@ void Game::completeCampaign(const std::string& key, bool notify) {
 }
 
 Ogre::ColourValue Game::getFactionColour(int32_t factionId) const {
-    const Faction* faction = getFaction(factionId);
+    const Faction* faction = objectRegistry->getFaction(factionId);
     if (!faction)
         return Ogre::ColourValue::White;
     Ogre::ColourValue colour = faction->getColour();
@@ -727,7 +655,7 @@ bool Game::hasZeroCapacity(int32_t factionIndex) const {
 }
 
 bool Game::hasMapFactionBase() const {
-    for (const GovernArea* base : governAreas) {
+    for (const GovernArea* base : objectRegistry->getGovernAreas()) {
         if (base && base->getMapFactionIndex() >= 0)
             return true;
     }
@@ -756,7 +684,7 @@ void Game::applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId) 
 }
 
 void Game::addVehicleCapacityBonus(int32_t& count, int32_t faction) const {
-    for (const Vehicle* vehicle : vehicles) {
+    for (const Vehicle* vehicle : objectRegistry->getVehicles()) {
         if (vehicle && vehicle->isActive() && !vehicle->isLocked() && !vehicle->isBroken() &&
             vehicle->getOwnerId() == faction && vehicle->getSpec())
             count += vehicle->getSpec()->soldier_capacity_offset;
@@ -784,20 +712,4 @@ Ogre::Vector3 Game::getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t 
 
 std::string Game::findSessionResource(const std::string& name) const {
     return findResourcePath(name, getSessionResourceGroup());
-}
-
-int32_t Game::getNextWeaponSyncUid() const {
-    return peekWeaponId();
-}
-
-int32_t Game::getNextVehicleSyncUid() const {
-    return getVehicleIdCounter();
-}
-
-int32_t Game::getNextGrenadeSyncUid() const {
-    return peekGrenadeId();
-}
-
-int32_t Game::getNextCarryItemSyncUid() const {
-    return getCarryItemIdCounter();
 }

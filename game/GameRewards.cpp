@@ -56,7 +56,7 @@ void Game::changeXp(Person* person, const Ogre::Vector3& position, const RewardV
         return;
     const float previous = person->getAuthority();
     const float previousMax = person->getMaxAuthorityReached();
-    Faction* faction = getFaction(person->getFactionId());
+    Faction* faction = objectRegistry->getFaction(person->getFactionId());
     float updated = saturateToFinite(previous + gain);
     // A loss never takes a soldier below his rank.
     if (faction)
@@ -77,9 +77,10 @@ void Game::changeXp(Person* person, const Ogre::Vector3& position, const RewardV
             if (auralManager)
                 auralManager->playSound(PROMOTION_SOUND, 1.0f);
         }
-        Character* character = findCharacterOfPerson(person);
-        if (character && interaction)
-            interaction->giveReward(character, rewardConfig.getReward(RewardConfig::PROMOTION), false);
+        Character* character = objectRegistry->findCharacterOfPerson(person);
+        if (character && objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->giveReward(character, rewardConfig.getReward(RewardConfig::PROMOTION),
+                                                         false);
     }
     if (localPlayer)
         showFloatingNumber(position, " XP", (updated - previous) * XP_DISPLAY_SCALE);
@@ -148,7 +149,7 @@ void Game::rewardKillWithShare(Character* victim, Person* killer, const RewardPa
 }
 
 void Game::shareKillReward(Person* killer, float& factor, const RewardPair& pair, float victimAuthority) {
-    Character* shooter = findCharacterOfPerson(killer);
+    Character* shooter = objectRegistry->findCharacterOfPerson(killer);
     if (!shooter)
         return;
     if (Vehicle* vehicle = shooter->getVehicle()) {
@@ -186,7 +187,7 @@ void Game::requestCall(const Ogre::Vector3& position, int32_t callIndex, Charact
         return;
     }
     // Both the index and the faction come from a client's request.
-    Faction* faction = getFaction(factionId);
+    Faction* faction = objectRegistry->getFaction(factionId);
     if (!faction) {
         log("WARNING, trying to request a call for an unknown faction, id " + std::to_string(factionId));
         return;

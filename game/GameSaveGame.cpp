@@ -106,11 +106,11 @@ bool hasRequiredElements(const TiXmlElement* root, int32_t version, const std::s
 void loadSavedPersons(Game& game, const TiXmlElement* soldiers) {
     for (const TiXmlElement* element = soldiers->FirstChildElement("person"); element;
          element = element->NextSiblingElement("person")) {
-        Person* person = game.createPerson();
+        Person* person = game.getRegistry().createPerson();
         person->loadXml(element, false);
         if (!person->getWorldBlock()) {
             log("WARNING, load game, person " + person->getName() + " without world block skipped");
-            game.deletePerson(person);
+            game.getRegistry().deletePerson(person);
         }
     }
 }
@@ -122,7 +122,7 @@ void readSavedFactionSettings(Game& game, const TiXmlElement* factions) {
          element = element->NextSiblingElement("faction")) {
         ++factionId;
         readIntAttribute(element, "id", factionId);
-        if (Faction* faction = game.getFaction(factionId))
+        if (Faction* faction = game.getRegistry().getFaction(factionId))
             faction->readSettings(element);
         else
             log("WARNING, load game, faction " + std::to_string(factionId) + " not in the map, skipped");
@@ -200,13 +200,15 @@ void Game::loadGame(const std::string& saveName) {
          element = element->NextSiblingElement("base")) {
         int32_t id = 0;
         readIntAttribute(element, "id", id);
-        GovernArea* base = id >= 0 && size_t(id) < governAreas.size() ? governAreas[size_t(id)] : nullptr;
+        GovernArea* base = id >= 0 && size_t(id) < objectRegistry->getGovernAreas().size()
+                               ? objectRegistry->getGovernAreas()[size_t(id)]
+                               : nullptr;
         if (!base) {
             log("WARNING, load game, base " + std::to_string(id) + " not in the map, skipped");
             continue;
         }
         int32_t owner = -1;
-        if (readIntAttribute(element, "owner_id", owner) && owner != -1 && !getFaction(owner)) {
+        if (readIntAttribute(element, "owner_id", owner) && owner != -1 && !objectRegistry->getFaction(owner)) {
             log("WARNING, load game, base " + std::to_string(id) + " owner " + std::to_string(owner) +
                 " names no faction, skipped");
             continue;
@@ -225,7 +227,7 @@ void Game::loadGame(const std::string& saveName) {
     queryBoolAttribute(general, "campaign_complete", campaignComplete);
     queryStringAttribute(general, "campaign_completion_key", campaignCompletionKey);
 
-    for (Person* person : persons)
+    for (Person* person : objectRegistry->getPersons())
         placeVirtually(this, person);
     if (noSimulation)
         activateBlocksAround(nullptr, nullptr);
@@ -249,14 +251,14 @@ void Game::loadGame(const std::string& saveName) {
     if (saveName != DEFAULT_SAVE && profileManager)
         profileManager->loadProfile(ProfileKey(username, 0));
 
-    Person* user = createPerson();
+    Person* user = objectRegistry->createPerson();
     if (profileManager && profileManager->loadPerson(ProfileKey(username, 0), user) && user->getWorldBlock()) {
         placeVirtually(this, user);
         finalizeUserCharacter(user, 0);
     } else {
         // The battle can go on without the local soldier.
         log("CHECK: load game, no user player");
-        deletePerson(user);
+        objectRegistry->deletePerson(user);
     }
 
     readSavedFactionSettings(*this, root->FirstChildElement("factions"));
@@ -284,14 +286,14 @@ void Game::loadGame(const std::string& saveName) {
     if (auralManager)
         auralManager->dayTimeChanged(dayAngle, dayAngle, true);
     for (size_t i = 0; i < matchSettings.factions.size(); ++i) {
-        if (Faction* faction = getFaction(int32_t(i))) {
+        if (Faction* faction = objectRegistry->getFaction(int32_t(i))) {
             faction->setAiAccuracy(matchSettings.factions[i].ai_accuracy);
             faction->setDisableEnemySpawnpointsOffset(
                 matchSettings.factions[i].disable_enemy_spawnpoints_soldier_count_offset);
         }
     }
-    if (aiSystem) {
-        for (CommanderAi* commander : aiSystem->getCommanderAis())
+    if (objectRegistry->getAiSystem()) {
+        for (CommanderAi* commander : objectRegistry->getAiSystem()->getCommanderAis())
             commander->onGameLoaded();
     }
     if (hud)
@@ -364,7 +366,7 @@ void Game::loadSavedVehicle(const TiXmlElement* element) {
         weaponSyncUid = -1;
     }
     if (id >= 0) {
-        while (findVehicle(id) && id < INT32_MAX)
+        while (objectRegistry->findVehicle(id) && id < INT32_MAX)
             ++id;
     }
     if (weaponSyncUid >= 0) {
@@ -373,7 +375,7 @@ void Game::loadSavedVehicle(const TiXmlElement* element) {
         const int32_t turrets = std::max(int32_t(vehicleSpecs[size_t(specIndex)]->turrets.size()), 1);
         auto taken = [&](int32_t first) {
             for (int32_t uid = first; uid < first + turrets; ++uid) {
-                if (findWeaponBySyncUid(uid) || isTurretSyncUid(vehicles, uid))
+                if (objectRegistry->findWeaponBySyncUid(uid) || isTurretSyncUid(objectRegistry->getVehicles(), uid))
                     return true;
             }
             return false;

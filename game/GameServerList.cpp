@@ -59,7 +59,7 @@ void Game::registerInServerList() {
 
     float multiplierSum = 0.0f;
     int32_t activeFactions = 0;
-    for (const auto& entry : factions) {
+    for (const auto& entry : objectRegistry->getFactions()) {
         if (!entry.second || !entry.second->isActive())
             continue;
         size_t index = size_t(entry.first);

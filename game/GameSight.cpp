@@ -142,7 +142,7 @@ void Game::findVisibleEnemyPositions(WorldBlock* block, int32_t factionId, const
 std::vector<GovernArea*> Game::findNearestBases(const Ogre::Vector3& point, int32_t count,
                                                 const GovernArea* leaveOut) const {
     std::vector<std::pair<float, GovernArea*>> ranked;
-    for (GovernArea* base : governAreas) {
+    for (GovernArea* base : objectRegistry->getGovernAreas()) {
         if (!base || base == leaveOut || !base->getWorldBlock())
             continue;
         ranked.emplace_back(distanceXZ(point, base->getWorldBlock()->getCenter()), base);

@@ -188,7 +188,7 @@ bool Game::isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool r
     const GovernArea* base = block->getGovernArea();
     if (!point.isFaction(factionId, base ? base->getOwnerId() : -1))
         return false;
-    if (const Faction* faction = getFaction(factionId)) {
+    if (const Faction* faction = objectRegistry->getFaction(factionId)) {
         if (!faction->getSoldierSpawnability())
             return false;
     }
@@ -234,11 +234,11 @@ bool Game::isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool r
 
 void Game::collectSpawnPositions(int32_t factionId, std::vector<Ogre::Vector3>& out, bool requireMapFaction,
                                  bool includeDisabled) const {
-    for (const StaticSpawnPoint& point : staticSpawnPoints) {
+    for (const StaticSpawnPoint& point : objectRegistry->getStaticSpawnPoints()) {
         if (isSpawnPointUsable(point, factionId, requireMapFaction))
             out.push_back(point.getPosition());
     }
-    for (const MobileSpawnPoint& point : mobileSpawnPoints) {
+    for (const MobileSpawnPoint& point : objectRegistry->getMobileSpawnPoints()) {
         if ((includeDisabled || point.isEnabled()) && isSpawnPointUsable(point, factionId, requireMapFaction))
             out.push_back(point.getPosition());
     }
@@ -261,7 +261,7 @@ void Game::spawnReinforcement(int32_t factionId) {
     if (positions.empty())
         return;
     const Ogre::Vector3 position = positions[size_t(randomInt()) % positions.size()];
-    const Faction* faction = getFaction(factionId);
+    const Faction* faction = objectRegistry->getFaction(factionId);
     SoldierGroup* group = faction ? faction->pickSoldierGroup() : nullptr;
     if (group)
         spawnSoldier(factionId, group, nullptr, position);
@@ -300,7 +300,7 @@ Person* Game::createSpawnedPerson(int32_t factionId, SoldierGroup* group, float 
     if (!block)
         return nullptr;
 
-    Person* person = createPerson();
+    Person* person = objectRegistry->createPerson();
     person->setFactionId(factionId);
     person->setSoldierGroup(group ? group->getId() : 0);
     person->setAuthority(authority);

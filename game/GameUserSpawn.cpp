@@ -119,13 +119,14 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
     }
 
     const bool placeholder = !best;
-    if (placeholder && oldPerson && findCharacterOfPerson(oldPerson)) {
-        const Faction* faction = getFaction(user.faction_id);
+    if (placeholder && oldPerson && objectRegistry->findCharacterOfPerson(oldPerson)) {
+        const Faction* faction = objectRegistry->getFaction(user.faction_id);
         const std::string text = faction && !faction->getSoldierSpawnability()
                                      ? "Can't respawn - spawning is locked"
                                      : "Can't respawn - the last base is under attack";
-        if (interaction)
-            interaction->showMessageToPlayer(true, text, machineId, Ogre::Vector3(-1.0f, 0.0f, 0.0f), {}, false);
+        if (objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->showMessageToPlayer(true, text, machineId,
+                                                                  Ogre::Vector3(-1.0f, 0.0f, 0.0f), {}, false);
         return;
     }
     if (!placeholder && requested && bestDistance > MAX_REQUEST_DISTANCE)
@@ -145,7 +146,7 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
             keepItems = true;
         }
     }
-    SoldierGroup* group = playableSoldierGroup(getFaction(user.faction_id), groupId);
+    SoldierGroup* group = playableSoldierGroup(objectRegistry->getFaction(user.faction_id), groupId);
     if (!group) {
         log("CHECK: respawn user, no soldier model in faction " + std::to_string(user.faction_id) + ", skipping");
         return;
@@ -163,8 +164,8 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
         // The player waits as a dead soldier and keeps its items for the
         // respawn at a real point.
         character->setRespawnWithItemsMark(true);
-        if (interaction)
-            interaction->killCharacter(character, false, false);
+        if (objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->killCharacter(character, false, false);
     }
 }
 
@@ -194,7 +195,7 @@ Character* Game::finalizeUserCharacter(Person* person, int32_t machineId) {
     activateBlocksAround(block, person);
     // A person whose soldier could not be made is gone by now: the user
     // stays without a soldier, and the battle goes on.
-    Character* character = findCharacterOfPerson(person);
+    Character* character = objectRegistry->findCharacterOfPerson(person);
     if (!character) {
         log("CHECK: respawn user, character not found by person");
         return nullptr;
@@ -203,11 +204,11 @@ Character* Game::finalizeUserCharacter(Person* person, int32_t machineId) {
         primary->reload();
     if (respawn && machineId == getLocalMachineId())
         showFloatingNumber(character->getPosition(), " RP", person->getJobPoints() - notedJobPoints);
-    if (interaction)
-        interaction->setUserCharacter(machineId, character, !respawn, false);
+    if (objectRegistry->getInteraction())
+        objectRegistry->getInteraction()->setUserCharacter(machineId, character, !respawn, false);
     if (MetaGameInterface* metagame = getMetaGameInterface())
         metagame->sendPlayerSpawnEvent(machineId);
-    if (aiSystem)
-        aiSystem->forceUpdate();
+    if (objectRegistry->getAiSystem())
+        objectRegistry->getAiSystem()->forceUpdate();
     return character;
 }

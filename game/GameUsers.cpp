@@ -82,18 +82,19 @@ void Game::setUserInitData(int32_t machineId, const UserInitData& data) {
     }
     if (data.isActive()) {
         userInitData[id].faction_id = chooseUserFaction(data.faction_id);
-        if (networkHost && interaction && machineId > 0) {
-            interaction->announce(data.name + " connected", false);
+        if (networkHost && objectRegistry->getInteraction() && machineId > 0) {
+            objectRegistry->getInteraction()->announce(data.name + " connected", false);
             networkHost->sendCompleteSyncTo(machineId);
-            for (const auto& entry : factions) {
+            for (const auto& entry : objectRegistry->getFactions()) {
                 Faction* faction = entry.second;
                 if (!faction)
                     continue;
                 for (const auto& group : faction->getSoldierGroups())
-                    interaction->sendFactionResources(faction->getIndex(), group.first, machineId, false);
-                interaction->sendMapMarkers(faction->getIndex(), machineId, false);
+                    objectRegistry->getInteraction()->sendFactionResources(faction->getIndex(), group.first, machineId,
+                                                                           false);
+                objectRegistry->getInteraction()->sendMapMarkers(faction->getIndex(), machineId, false);
             }
-            interaction->sendWorldSituation(machineId, false);
+            objectRegistry->getInteraction()->sendWorldSituation(machineId, false);
         }
         if (MetaGameInterface* metaGame = getMetaGameInterface())
             metaGame->sendPlayerConnectEvent(machineId);
@@ -116,8 +117,9 @@ void Game::onUserDisconnected(int32_t machineId) {
                 character->dropItems();
             } else if (character->isWounded() || character->isStunned()) {
                 character->dropItems();
-                if (interaction)
-                    interaction->shootCharacter(character, 0, Ogre::Vector3::ZERO, nullptr, -1, true, false);
+                if (objectRegistry->getInteraction())
+                    objectRegistry->getInteraction()->shootCharacter(character, 0, Ogre::Vector3::ZERO, nullptr, -1,
+                                                                     true, false);
             } else {
                 UserStats* stats[4] = {nullptr, nullptr, nullptr, nullptr};
                 getUserStatsOfCharacter(character, &stats[0], &stats[1], &stats[2], &stats[3], true);
@@ -129,15 +131,15 @@ void Game::onUserDisconnected(int32_t machineId) {
             profileManager->saveProfile(ProfileKey(user.name, machineId), person);
             profileManager->onProfilesSaved();
         }
-        if (!character->isDead() && interaction) {
+        if (!character->isDead() && objectRegistry->getInteraction()) {
             log("onUserDisconnected, force die");
-            interaction->killCharacter(character, true, false);
+            objectRegistry->getInteraction()->killCharacter(character, true, false);
         }
     }
     if (MetaGameInterface* metaGame = getMetaGameInterface())
         metaGame->sendPlayerDisconnectEvent(machineId);
-    if (interaction)
-        interaction->announce(user.name + " disconnected", false);
+    if (objectRegistry->getInteraction())
+        objectRegistry->getInteraction()->announce(user.name + " disconnected", false);
 }
 
 void Game::updateUserData(int32_t machineId, const UserInitData& data) {
@@ -159,11 +161,14 @@ void Game::updateUserData(int32_t machineId, const UserInitData& data) {
     if (allowed.size() != 1) {
         const int32_t requested = data.faction_id;
         const bool listed = allowed.empty() || std::find(allowed.begin(), allowed.end(), requested) != allowed.end();
-        Faction* faction = requested >= 0 && requested < int32_t(factions.size()) ? getFaction(requested) : nullptr;
+        Faction* faction = requested >= 0 && requested < int32_t(objectRegistry->getFactions().size())
+                               ? objectRegistry->getFaction(requested)
+                               : nullptr;
         if (faction && listed && !hasZeroCapacity(requested) && faction->isActive()) {
             Character* character = userCharacters[size_t(machineId)];
-            if (character && interaction && !character->isDead() && character->getFactionId() != requested)
-                interaction->killCharacter(character, true, false);
+            if (character && objectRegistry->getInteraction() && !character->isDead() &&
+                character->getFactionId() != requested)
+                objectRegistry->getInteraction()->killCharacter(character, true, false);
             slot.faction_id = requested;
         }
     }
@@ -184,8 +189,8 @@ void Game::resetUserData(int32_t machineId) {
     copy.squad_tag.clear();
     copy.resetColour();
     updateUserData(machineId, copy);
-    if (interaction)
-        interaction->sendUsers(machineId, false);
+    if (objectRegistry->getInteraction())
+        objectRegistry->getInteraction()->sendUsers(machineId, false);
 }
 
 void Game::setSquadTag(int32_t machineId, const std::string& tag, bool apply) {
@@ -211,8 +216,8 @@ void Game::setSquadTag(int32_t machineId, const std::string& tag, bool apply) {
         copy.resetColour();
     if (apply) {
         updateUserData(machineId, copy);
-        if (interaction)
-            interaction->sendUsers(machineId, false);
+        if (objectRegistry->getInteraction())
+            objectRegistry->getInteraction()->sendUsers(machineId, false);
     } else {
         userInitData[size_t(machineId)] = copy;
     }
@@ -286,7 +291,7 @@ void Game::writeUsers(std::ostream& out, int32_t factionFilter) {
     writeBool(out, matchSettings.lose_last_base_without_spawnpoints);
     // One entry per faction, as the reader expects: a short list sends defaults.
     const FactionMatchSettings defaults;
-    for (size_t i = 0; i < factions.size(); ++i) {
+    for (size_t i = 0; i < objectRegistry->getFactions().size(); ++i) {
         const FactionMatchSettings& entry = i < matchSettings.factions.size() ? matchSettings.factions[i] : defaults;
         writeFloat(out, entry.capacity_multiplier);
         writeFloat(out, entry.capacity_offset);
@@ -354,7 +359,7 @@ bool Game::readUsers(std::istream& in) {
     for (uint32_t i = 0; i < count; ++i) {
         int32_t personId = -1;
         readInt32(in, personId, false);
-        setUserControl(int32_t(i), personId >= 0 ? findCharacterByPersonId(personId) : nullptr, true);
+        setUserControl(int32_t(i), personId >= 0 ? objectRegistry->findCharacterByPersonId(personId) : nullptr, true);
         bool hasSoldier = false;
         readBool(in, hasSoldier, false);
         if (hasSoldier)
@@ -376,8 +381,8 @@ bool Game::readUsers(std::istream& in) {
     readFloat(in, matchSettings.defense_win_time, false);
     readBool(in, matchSettings.fov, false);
     readBool(in, matchSettings.lose_last_base_without_spawnpoints, false);
-    if (matchSettings.factions.size() != factions.size())
-        matchSettings.factions.assign(factions.size(), FactionMatchSettings());
+    if (matchSettings.factions.size() != objectRegistry->getFactions().size())
+        matchSettings.factions.assign(objectRegistry->getFactions().size(), FactionMatchSettings());
     for (FactionMatchSettings& entry : matchSettings.factions) {
         readFloat(in, entry.capacity_multiplier, false);
         readFloat(in, entry.capacity_offset, false);

@@ -139,8 +139,9 @@ bool Game::evaluateGunnerVehicle(Person* person, const Ogre::Vector3& position, 
     // Inactive blocks judge a gun once per faction while the commander keeps
     // the answer; a faction index without a commander has no cache.
     CommanderAi* commander = nullptr;
-    if (aiSystem && factionId >= 0 && size_t(factionId) < aiSystem->getCommanderAis().size())
-        commander = aiSystem->getCommanderAi(factionId);
+    if (objectRegistry->getAiSystem() && factionId >= 0 &&
+        size_t(factionId) < objectRegistry->getAiSystem()->getCommanderAis().size())
+        commander = objectRegistry->getAiSystem()->getCommanderAi(factionId);
     uint8_t stored = 0;
     if (commander && commander->findVehicleDecision(vehicle, stored))
         return stored != 0;

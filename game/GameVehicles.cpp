@@ -67,6 +67,7 @@ void liftSupportPoint(Game& game, Vehicle* vehicle, int32_t index) {
 void Game::updateVehicles(float dt) {
     if (paused)
         return;
+    const std::vector<Vehicle*>& vehicles = objectRegistry->getVehicles();
     for (size_t i = 0; i < vehicles.size(); ++i) {
         Vehicle* vehicle = vehicles[i];
         vehicle->updateRemoveTimer(dt);
@@ -100,6 +101,7 @@ void Game::updateVehicles(float dt) {
 
 void Game::collideVehicles() {
     std::vector<WorldBlock*>& nearBlocks = lineBlocksScratch;
+    const std::vector<Vehicle*>& vehicles = objectRegistry->getVehicles();
     for (size_t i = 0; i < vehicles.size(); ++i) {
         Vehicle* vehicle = vehicles[i];
         if (!vehicle->isActive() || vehicle->isFrozen())
@@ -144,7 +146,7 @@ void Game::expireGrenadesAtVehicle(Vehicle* vehicle) {
     if (!vehicle)
         return;
     const Ogre::Vector3 position = vehicle->getPosition();
-    for (Grenade* grenade : grenades) {
+    for (Grenade* grenade : objectRegistry->getGrenades()) {
         const GrenadeSpec* spec = grenade->getSpec();
         if (!grenade->isArmed() || !spec || spec->projectile.triggerKind != ProjectileSpec::TRIGGER_REMOTE)
             continue;
@@ -200,9 +202,9 @@ Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, in
     if (spec->hasSpawnPoint) {
         MobileSpawnPoint point;
         point.setVehicle(vehicle);
-        mobileSpawnPoints.push_back(point);
+        objectRegistry->mutableMobileSpawnPoints().push_back(point);
     }
-    vehicles.push_back(vehicle);
+    objectRegistry->mutableVehicles().push_back(vehicle);
     vehicle->getController()->setApplying(applyVehicleControls);
     vehicle->getController()->setRecording(recordVehicleControls);
 
@@ -244,7 +246,7 @@ bool Game::bindVehicleToSpawnPoint(int32_t pointIndex, Vehicle* vehicle, bool ma
 bool Game::isVehicleEnabledAt(const VehicleSpawnRecord& point, const VehicleSpec* spec) const {
     const WorldBlock* block = getBlockAt(point.position);
     const GovernArea* base = block ? block->getGovernArea() : nullptr;
-    const Faction* faction = base ? getFaction(base->getOwnerId()) : nullptr;
+    const Faction* faction = base ? objectRegistry->getFaction(base->getOwnerId()) : nullptr;
     if (!faction || !faction->isActive())
         return false;
     const auto& groups = faction->getSoldierGroups();
@@ -303,7 +305,7 @@ void Game::respawnVehicles() {
         const WorldBlock* block = getBlockAt(point.position);
         const GovernArea* base = block ? block->getGovernArea() : nullptr;
         const int32_t owner = block ? (base ? base->getOwnerId() : -1) : 0;
-        respawnVehicleAt(point.boundVehicle, chosen, point, interaction, int32_t(p), owner);
+        respawnVehicleAt(point.boundVehicle, chosen, point, objectRegistry->getInteraction(), int32_t(p), owner);
     }
 
     std::set<int32_t> perFaction;
@@ -332,7 +334,7 @@ void Game::respawnVehicles() {
             const int32_t owner = entry.first;
             Vehicle* reused = nullptr;
             bool hasLiving = false;
-            for (Vehicle* vehicle : vehicles) {
+            for (Vehicle* vehicle : objectRegistry->getVehicles()) {
                 if (vehicle->isDynamic() || vehicle->getSpecIndex() != specIndex || vehicle->getOwnerId() != owner)
                     continue;
                 if (isGone(vehicle))
@@ -345,7 +347,8 @@ void Game::respawnVehicles() {
                 continue;
             const std::vector<size_t>& points = entry.second;
             const size_t picked = points[size_t(randomInt()) % points.size()];
-            respawnVehicleAt(reused, specIndex, vehicleSpawnPoints[picked], interaction, -1, owner);
+            respawnVehicleAt(reused, specIndex, vehicleSpawnPoints[picked], objectRegistry->getInteraction(), -1,
+                             owner);
             if (!spec->reserves_spawn_point)
                 continue;
             for (size_t p : points)
@@ -357,8 +360,8 @@ void Game::respawnVehicles() {
                         std::find(point.ids.begin(), point.ids.end(), specIndex) != point.ids.end())
                         point.boundVehicle = nullptr;
                 }
-            } else if (!vehicles.empty()) {
-                placed = vehicles.back();
+            } else if (!objectRegistry->getVehicles().empty()) {
+                placed = objectRegistry->getVehicles().back();
             }
             vehicleSpawnPoints[picked].boundVehicle = placed;
         }
@@ -366,8 +369,8 @@ void Game::respawnVehicles() {
 }
 
 void Game::updateVehicleHolders() {
-    for (size_t i = 0; i < vehicles.size(); ++i) {
-        Vehicle* vehicle = vehicles[i];
+    for (size_t i = 0; i < objectRegistry->getVehicles().size(); ++i) {
+        Vehicle* vehicle = objectRegistry->getVehicles()[i];
         const VehicleSpec* spec = vehicle->getSpec();
         if (!vehicle->isActive() || vehicle->isBroken() || vehicle->isLocked() || !spec || spec->name.empty())
             continue;

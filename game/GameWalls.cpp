@@ -176,7 +176,7 @@ StaticObject* Game::createFenceSegment(float length, float height, const Ogre::V
     if (!textureName.empty())
         getVisualGenerator()->generateFence(centre, orientation, length, height, config);
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("GenericFence");
     object->setSpecification(config.staticObjectSpec);
     object->setShapeType(StaticObject::SHAPE_BOX);
@@ -207,7 +207,7 @@ StaticObject* Game::createWallSegment(float length, float height, float depth, c
     if (!textureName.empty())
         getVisualGenerator()->generateWall(centre, orientation, length, height, depth, config);
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("GenericWall");
     object->setSpecification(config.staticObjectSpec);
     object->setShapeType(StaticObject::SHAPE_BOX);
@@ -242,7 +242,7 @@ StaticObject* Game::createWallSeparator(float width, float height, float, const 
     if (!withCollision)
         return nullptr;
     StaticObject* object = new StaticObject(this);
-    staticObjects.push_back(object);
+    objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("GenericWallSeparator");
     object->setSpecification(getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_CYLINDER);

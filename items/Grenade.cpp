@@ -15,6 +15,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreMatrix3.h>
 
@@ -287,7 +288,7 @@ void Grenade::onCharacterContact(Character* character, const Ogre::Vector3& push
     if (!mArmed && !character->isDead() && speed < PICKUP_SPEED && characterSpec &&
         characterSpec->CAN_USE_INVENTORY && person && person->canTakeMoreGrenades(getSpecIndex())) {
         GameServices* game = getGame();
-        if (Interaction* interaction = game ? game->getInteraction() : nullptr)
+        if (Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr)
             interaction->equipItem(character, makeGrenadePickupId(game, this), 0, -1, false);
         return;
     }
@@ -352,13 +353,13 @@ void Grenade::read(std::istream& in) {
     int32_t personId = -1;
     readInt32(in, personId, false);
     GameServices* game = getGame();
-    setThrower(personId >= 0 && game ? game->findPerson(personId) : nullptr);
+    setThrower(personId >= 0 && game ? game->getRegistry().findPerson(personId) : nullptr);
     readBool(in, mArmed, false);
     readBool(in, mStuck, false);
     if (mStuck) {
         int32_t vehicleId = -1;
         readInt32(in, vehicleId, false);
-        mAttachment.vehicle = vehicleId >= 0 && game ? game->findVehicle(vehicleId) : nullptr;
+        mAttachment.vehicle = vehicleId >= 0 && game ? game->getRegistry().findVehicle(vehicleId) : nullptr;
         Ogre::Vector3 offset;
         Ogre::Quaternion relative;
         readVector3(in, offset, false);

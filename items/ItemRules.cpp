@@ -13,6 +13,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <algorithm>
@@ -55,7 +56,9 @@ void findAnimationIndex(const std::map<int32_t, Animation>& animations, const st
     log("WARNING, animation key " + key + " not found");
 }
 
-int32_t countOtherFactions(const GameServices* game) { return game ? int32_t(game->getFactions().size()) - 1 : -1; }
+int32_t countOtherFactions(const GameServices* game) {
+    return game ? int32_t(game->getRegistry().getFactions().size()) - 1 : -1;
+}
 
 int32_t otherFactionIndex(int32_t faction, int32_t i, const GameServices* game) {
     if (countOtherFactions(game) <= 0)
@@ -130,7 +133,7 @@ const Placement* findSupplyPointNear(const GameServices* game, const Character* 
             if (isAtSupplyPoint(point.position, position))
                 return &point;
     }
-    for (const Vehicle* vehicle : game->getVehicles()) {
+    for (const Vehicle* vehicle : game->getRegistry().getVehicles()) {
         const Placement* point = vehicle ? vehicle->getItemContainerPlacement() : nullptr;
         if (!point || !vehicle->isActive() || vehicle->isBroken() || vehicle->isFrozen() || vehicle->isLocked() ||
             vehicle->getVelocity().length() >= 0.1f)

@@ -13,6 +13,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 // One thing a pickup id names. Parts call back with their owner, never with
 // themselves.
@@ -146,7 +147,9 @@ public:
     bool equalsWeapon(const Weapon* weapon) const override { return sameItem(weapon); }
 
 protected:
-    Weapon* findItem(const GameServices& game, int32_t id) const override { return game.findWeaponBySyncUid(id); }
+    Weapon* findItem(const GameServices& game, int32_t id) const override {
+        return game.getRegistry().findWeaponBySyncUid(id);
+    }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Weapon* weapon) const override {
         return handler.pickUpWeapon(owner, weapon);
     }
@@ -162,7 +165,9 @@ public:
     bool equalsGrenade(const Grenade* grenade) const override { return sameItem(grenade); }
 
 protected:
-    Grenade* findItem(const GameServices& game, int32_t id) const override { return game.findGrenadeBySyncUid(id); }
+    Grenade* findItem(const GameServices& game, int32_t id) const override {
+        return game.getRegistry().findGrenadeBySyncUid(id);
+    }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Grenade* grenade) const override {
         return handler.pickUpGrenade(owner, grenade);
     }
@@ -183,7 +188,9 @@ public:
     bool equalsCarryItem(const CarryItem* item) const override { return sameItem(item); }
 
 protected:
-    CarryItem* findItem(const GameServices& game, int32_t id) const override { return game.findCarryItem(id); }
+    CarryItem* findItem(const GameServices& game, int32_t id) const override {
+        return game.getRegistry().findCarryItem(id);
+    }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, CarryItem* item) const override {
         return handler.pickUpCarryItem(owner, item);
     }
@@ -213,7 +220,7 @@ public:
     void spawnInWorld(PickupId& owner, const Ogre::Vector3& at, const Ogre::Vector3& velocity,
                       const std::string& reservedFor) override {
         GameServices* game = owner.getGame();
-        Interaction* interaction = game ? game->getInteraction() : nullptr;
+        Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr;
         if (!interaction)
             return;
         switch (key.kind) {

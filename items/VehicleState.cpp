@@ -12,6 +12,7 @@
 #include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
+#include "world/ObjectRegistry.h"
 #include "world/SurfaceRegistry.h"
 
 #include <OgreVector.h>
@@ -142,7 +143,7 @@ void Vehicle::readState(std::istream& stream, bool skip) {
         int32_t personId = -1;
         readInt32(stream, personId, skip);
         if (streamValueRead(stream, skip))
-            slot.occupant = personId >= 0 && mGame ? mGame->findCharacterByPersonId(personId) : nullptr;
+            slot.occupant = personId >= 0 && mGame ? mGame->getRegistry().findCharacterByPersonId(personId) : nullptr;
     }
 
     const bool wasBroken = mBroken;

@@ -27,6 +27,7 @@ int32_t peekWeaponId() {
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
 #include <OgreMath.h>
@@ -226,7 +227,7 @@ bool Weapon::fire(const Ogre::Vector3& target, float aimSkill, float dt, Charact
                                                         : aimed * mSpec->projectile_speed * dt;
     const float radius = (1.0f - accuracy) * mSpec->spread_range;
     GameServices* game = getGame();
-    Interaction* interaction = game ? game->getInteraction() : nullptr;
+    Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr;
     const int32_t index = mSpec->getIndex();
     for (int32_t i = 0; i < mSpec->projectiles_per_shot; ++i) {
         const float q1 = randomSigned();
@@ -337,7 +338,7 @@ void Weapon::alignToSurface(const Ogre::Vector3& normal) {
 
 void Weapon::onCharacterContact(Character* character, const Ogre::Vector3& push, float speed) {
     GameServices* game = getGame();
-    Interaction* interaction = game ? game->getInteraction() : nullptr;
+    Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr;
     const Person* person = character ? character->getPerson() : nullptr;
     const CharacterSpec* characterSpec = character ? character->getCharacterSpec() : nullptr;
     if (interaction && mSpec && person && !character->isDead() && speed < WEAPON_PICKUP_SPEED &&

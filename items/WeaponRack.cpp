@@ -13,6 +13,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ bool listsIndex(const std::vector<Spec*>& list, int32_t index) {
 }
 
 void awardRackRp(GameServices* game, Character* customer, float amount) {
-    if (Interaction* interaction = game ? game->getInteraction() : nullptr)
+    if (Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr)
         interaction->awardRp(customer, amount, false);
 }
 

@@ -9,6 +9,7 @@
 #include "items/Weapon.h"
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
+#include "world/ObjectRegistry.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ bool AfterEquipDropOld::pickUpStored(PickupId&, const ItemKey& key, int32_t) {
     if (!game || !character)
         return true;
     const DropPlacement drop = getCharacterDropPoint(*character);
-    if (Interaction* interaction = game->getInteraction()) {
+    if (Interaction* interaction = game->getRegistry().getInteraction()) {
         switch (key.kind) {
         case 0:
             interaction->spawnWeapon(key.index, drop.position, drop.velocity, -1, true, std::string(), false);

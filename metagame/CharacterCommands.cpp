@@ -19,6 +19,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 
@@ -77,7 +78,7 @@ bool isActivePlayer(const GameServices& game, int32_t machineId) {
 }  // namespace
 
 void MetaGameCommandHandler::handleSoldierAi(const TiXmlElement& command) {
-    Faction* faction = game->getFaction(readFactionAttribute(command, 0));
+    Faction* faction = game->getRegistry().getFaction(readFactionAttribute(command, 0));
     if (!faction)
         return;
     std::string name = "default";
@@ -98,7 +99,7 @@ void MetaGameCommandHandler::handleSoldierAi(const TiXmlElement& command) {
 void MetaGameCommandHandler::handleSoldierObjective(const TiXmlElement& command) {
     int32_t characterId = -1;
     readIntAttribute(&command, "character_id", characterId);
-    Person* person = characterId >= 0 ? game->findPerson(characterId) : nullptr;
+    Person* person = characterId >= 0 ? game->getRegistry().findPerson(characterId) : nullptr;
     if (!person)
         return;
     const std::string objective = getAttribute(&command, "objective");
@@ -116,9 +117,9 @@ void MetaGameCommandHandler::handleXpReward(const TiXmlElement& command) {
     float reward = 0.0f;
     readIntAttribute(&command, "character_id", characterId);
     readFloatAttribute(&command, "reward", reward);
-    if (Character* character = game->findCharacterByPersonId(characterId))
-        if (game->getInteraction())
-            game->getInteraction()->awardXp(character, reward, false);
+    if (Character* character = game->getRegistry().findCharacterByPersonId(characterId))
+        if (game->getRegistry().getInteraction())
+            game->getRegistry().getInteraction()->awardXp(character, reward, false);
     if (hasConsole()) {
         logCommand("command = xp_reward");
         logCommand("  character_id " + std::to_string(characterId));
@@ -133,9 +134,9 @@ void MetaGameCommandHandler::handleRpReward(const TiXmlElement& command) {
     readFloatAttribute(&command, "reward", reward);
     if (reward > 0.0f)
         reward = saturateToFinite(reward * game->getMatchSettings().rp_multiplier);
-    if (Character* character = game->findCharacterByPersonId(characterId))
-        if (game->getInteraction())
-            game->getInteraction()->awardRp(character, reward, false);
+    if (Character* character = game->getRegistry().findCharacterByPersonId(characterId))
+        if (game->getRegistry().getInteraction())
+            game->getRegistry().getInteraction()->awardRp(character, reward, false);
     if (hasConsole()) {
         logCommand("command = rp_reward");
         logCommand("  character_id " + std::to_string(characterId));
@@ -175,7 +176,7 @@ void MetaGameCommandHandler::handleUpdatePlayer(const TiXmlElement& command) {
             record.validateSquadTag();
         }
         queryBoolAttribute(&command, "penalty", record.penalty);
-        if (record.faction_id >= 0 && size_t(record.faction_id) < game->getFactions().size())
+        if (record.faction_id >= 0 && size_t(record.faction_id) < game->getRegistry().getFactions().size())
             game->updateUserData(playerId, record);
     }
     if (hasConsole()) {
@@ -190,8 +191,8 @@ void MetaGameCommandHandler::handleUpdateCharacter(const TiXmlElement& command) 
     readIntAttribute(&command, "id", characterId);
     if (characterId < 0)
         return;
-    if (Character* character = game->findCharacterByPersonId(characterId)) {
-        Interaction* interaction = game->getInteraction();
+    if (Character* character = game->getRegistry().findCharacterByPersonId(characterId)) {
+        Interaction* interaction = game->getRegistry().getInteraction();
         if (!interaction)
             return;
         bool dead = character->isDead();
@@ -216,9 +217,9 @@ void MetaGameCommandHandler::handleUpdateInventory(const TiXmlElement& command) 
     logCommand("command = update_inventory");
     int32_t characterId = 0;
     readIntAttribute(&command, "character_id", characterId);
-    Person* person = game->findPerson(characterId);
-    Character* character = person ? game->findCharacterOfPerson(person) : nullptr;
-    Interaction* interaction = game->getInteraction();
+    Person* person = game->getRegistry().findPerson(characterId);
+    Character* character = person ? game->getRegistry().findCharacterOfPerson(person) : nullptr;
+    Interaction* interaction = game->getRegistry().getInteraction();
     if (!character || !interaction)
         return;
     int32_t untransformCount = 0;
@@ -258,9 +259,9 @@ void MetaGameCommandHandler::handleAddCustomStat(const TiXmlElement& command) {
     int32_t characterId = -1;
     readIntAttribute(&command, "character_id", characterId);
     const std::string tag = getAttribute(&command, "tag");
-    if (Character* character = game->findCharacterByPersonId(characterId))
-        if (game->getInteraction())
-            game->getInteraction()->addCustomStat(character, tag, false);
+    if (Character* character = game->getRegistry().findCharacterByPersonId(characterId))
+        if (game->getRegistry().getInteraction())
+            game->getRegistry().getInteraction()->addCustomStat(character, tag, false);
 }
 
 void MetaGameCommandHandler::handleCreateCall(const TiXmlElement& command) {
@@ -269,16 +270,16 @@ void MetaGameCommandHandler::handleCreateCall(const TiXmlElement& command) {
     readVector3Attribute(&command, "position", position);
     int32_t characterId = -1;
     readIntAttribute(&command, "character_id", characterId);
-    Character* caller = characterId >= 0 ? game->findCharacterByPersonId(characterId) : nullptr;
+    Character* caller = characterId >= 0 ? game->getRegistry().findCharacterByPersonId(characterId) : nullptr;
     const int32_t factionId = caller ? caller->getFactionId() : readFactionAttribute(command, 0);
     int32_t index = -1;
     findItemSpecIndexByKey(getAttribute(&command, "key"), game->getCallSpecs(), index);
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
     if (index < 0 || !interaction)
         return;
     if (caller)
         interaction->requestCall(position, index, caller, false);
-    else if (game->getFaction(factionId))
+    else if (game->getRegistry().getFaction(factionId))
         interaction->createCall(position, index, factionId, false);
 }
 
@@ -287,9 +288,9 @@ void MetaGameCommandHandler::handleRemoveVehicle(const TiXmlElement& command) {
     readIntAttribute(&command, "id", id);
     logCommand("command = remove_vehicle");
     logCommand("  id " + std::to_string(id));
-    Vehicle* vehicle = id >= 0 ? game->findVehicle(id) : nullptr;
-    if (vehicle && game->getInteraction())
-        game->getInteraction()->removeVehicle(vehicle, false);
+    Vehicle* vehicle = id >= 0 ? game->getRegistry().findVehicle(id) : nullptr;
+    if (vehicle && game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->removeVehicle(vehicle, false);
     else
         logCommand(FAILED);
 }
@@ -297,8 +298,8 @@ void MetaGameCommandHandler::handleRemoveVehicle(const TiXmlElement& command) {
 void MetaGameCommandHandler::handleUpdateVehicle(const TiXmlElement& command) {
     int32_t id = -1;
     readIntAttribute(&command, "id", id);
-    Vehicle* vehicle = id >= 0 ? game->findVehicle(id) : nullptr;
-    Interaction* interaction = game->getInteraction();
+    Vehicle* vehicle = id >= 0 ? game->getRegistry().findVehicle(id) : nullptr;
+    Interaction* interaction = game->getRegistry().getInteraction();
     bool locked = false;
     float health = 1.0f;
     bool changed = false;
@@ -334,7 +335,7 @@ void MetaGameCommandHandler::handleUpdateStaticObject(const TiXmlElement& comman
     if (id < 0) {
         const std::string key = getAttribute(&command, "key");
         if (!key.empty()) {
-            for (const StaticObject* object : game->getStaticObjects()) {
+            for (const StaticObject* object : game->getRegistry().getStaticObjects()) {
                 if (object && object->getName() == key) {
                     id = object->getId();
                     break;
@@ -342,13 +343,14 @@ void MetaGameCommandHandler::handleUpdateStaticObject(const TiXmlElement& comman
             }
         }
     }
-    StaticObject* object = id >= 0 ? game->findStaticObject(id) : nullptr;
+    StaticObject* object = id >= 0 ? game->getRegistry().findStaticObject(id) : nullptr;
     if (object && object->isDestructible()) {
         bool destroyed = !object->isIntact();
         queryBoolAttribute(&command, "destroyed", destroyed);
         if (destroyed && object->isIntact()) {
-            if (game->getInteraction())
-                game->getInteraction()->destroyStaticObject(object, 1.0f, 1.0f, Ogre::Vector3::UNIT_Y, false);
+            if (game->getRegistry().getInteraction())
+                game->getRegistry().getInteraction()->destroyStaticObject(object, 1.0f, 1.0f, Ogre::Vector3::UNIT_Y,
+                                                                          false);
         } else if (!destroyed && !object->isIntact()) {
             // Restoring is not an event the clients replay.
             object->setDestroyed(false, 0.0f, Ogre::Vector3::UNIT_X, true);

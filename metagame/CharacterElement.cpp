@@ -5,6 +5,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/BlockCoordinates.h"
+#include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -12,7 +13,7 @@
 
 void writeCharacterElement(TiXmlElement& element, GameServices& game, int32_t characterId, bool includeEquipment) {
     const Person* person = nullptr;
-    if (Character* character = game.findCharacterByPersonId(characterId)) {
+    if (Character* character = game.getRegistry().findCharacterByPersonId(characterId)) {
         person = character->getPerson();
         element.SetAttribute("id", character->getPersonId());
         element.SetAttribute("name", person ? person->getName().c_str() : "");
@@ -23,7 +24,7 @@ void writeCharacterElement(TiXmlElement& element, GameServices& game, int32_t ch
         element.SetAttribute("faction_id", character->getFactionId());
         element.SetAttribute("xp", metaRealText(character->getAuthority()).c_str());
         element.SetAttribute("rp", metaRealText(person ? person->getJobPoints() : 0.0f).c_str());
-        element.SetAttribute("leader", game.hasTeamInfo(character) ? 1 : 0);
+        element.SetAttribute("leader", game.getRegistry().hasTeamInfo(character) ? 1 : 0);
         element.SetAttribute("player_id", character->getPlayerId());
     } else if (const VirtualCharacter* virtualCharacter = findVirtualCharacterByPersonId(game, characterId)) {
         person = virtualCharacter->getPerson();

@@ -12,6 +12,7 @@
 #include "factions/WorldSituation.h"
 #include "game/facets/GameServices.h"
 #include "network/Interaction.h"
+#include "world/ObjectRegistry.h"
 #include "world/World.h"
 
 #include <OgreStringConverter.h>
@@ -41,7 +42,7 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 GovernArea* baseAt(const GameServices& game, int32_t id) {
-    const std::vector<GovernArea*>& bases = game.getGovernAreas();
+    const std::vector<GovernArea*>& bases = game.getRegistry().getGovernAreas();
     return id >= 0 && size_t(id) < bases.size() ? bases[size_t(id)] : nullptr;
 }
 
@@ -55,7 +56,7 @@ float groundHeight(const GameServices& game, const Ogre::Vector3& position) {
 SoldierGroup* findNamedGroup(GameServices& game, const TiXmlElement& command, Faction*& faction, int32_t& groupId) {
     int32_t factionId = -1;
     readIntAttribute(&command, "faction_id", factionId);
-    faction = game.getFaction(factionId);
+    faction = game.getRegistry().getFaction(factionId);
     if (!faction)
         return nullptr;
     std::string name = "default";
@@ -81,7 +82,7 @@ int32_t MetaGameCommandHandler::findBaseByIdOrKey(const TiXmlElement& element, c
     const std::string key = getAttribute(&element, attributeName);
     if (key.empty())
         return defaultId;
-    const std::vector<GovernArea*>& bases = game.getGovernAreas();
+    const std::vector<GovernArea*>& bases = game.getRegistry().getGovernAreas();
     for (size_t i = 0; i < bases.size(); ++i) {
         if (bases[i] && equalsIgnoringCase(bases[i]->getKey(), key))
             return int32_t(i);
@@ -91,7 +92,7 @@ int32_t MetaGameCommandHandler::findBaseByIdOrKey(const TiXmlElement& element, c
 
 void MetaGameCommandHandler::handleCommanderAi(const TiXmlElement& command) {
     const int32_t factionId = readFactionAttribute(command, 0);
-    Faction* faction = game->getFaction(factionId);
+    Faction* faction = game->getRegistry().getFaction(factionId);
     if (!faction) {
         log("WARNING, " + std::to_string(factionId) + " is not a valid faction, skipping commander_ai command");
         return;
@@ -105,7 +106,7 @@ void MetaGameCommandHandler::handleCommanderAi(const TiXmlElement& command) {
     readIntAttribute(&command, "attack_target_base_id", baseId);
     baseId = findBaseByIdOrKey(command, "attack_target_base_key", *game, baseId);
     if (GovernArea* base = baseAt(*game, baseId)) {
-        AiSystem* ai = game->getAiSystem();
+        AiSystem* ai = game->getRegistry().getAiSystem();
         if (ai && size_t(factionId) < ai->getCommanderAis().size())
             if (CommanderAi* commander = ai->getCommanderAi(factionId))
                 commander->setPreferredTarget(base);
@@ -149,8 +150,8 @@ void MetaGameCommandHandler::handleFactionResources(const TiXmlElement& command)
     int32_t groupId = -1;
     if (SoldierGroup* group = findNamedGroup(*game, command, faction, groupId)) {
         applyResourceChanges(game, group, &command);
-        if (game->getInteraction())
-            game->getInteraction()->sendFactionResources(faction->getIndex(), groupId, -1, false);
+        if (game->getRegistry().getInteraction())
+            game->getRegistry().getInteraction()->sendFactionResources(faction->getIndex(), groupId, -1, false);
     }
     logCommand("command = faction_resources");
 }
@@ -177,9 +178,9 @@ void MetaGameCommandHandler::handleSetComms(const TiXmlElement& command) {
     queryBoolAttribute(&command, "report", report);
     // The event carries the faction in one byte: an id the game does not
     // have could name another faction on the clients.
-    if (!game->getFaction(factionId) || !game->getInteraction())
+    if (!game->getRegistry().getFaction(factionId) || !game->getRegistry().getInteraction())
         return;
-    game->getInteraction()->setComms(factionId, enabled, report, false);
+    game->getRegistry().getInteraction()->setComms(factionId, enabled, report, false);
 }
 
 void MetaGameCommandHandler::handleSetSoldierSpawn(const TiXmlElement& command) {
@@ -188,12 +189,12 @@ void MetaGameCommandHandler::handleSetSoldierSpawn(const TiXmlElement& command) 
     bool enabled = true;
     readIntAttribute(&command, "faction_id", factionId);
     queryBoolAttribute(&command, "enabled", enabled);
-    if (Faction* faction = game->getFaction(factionId))
+    if (Faction* faction = game->getRegistry().getFaction(factionId))
         faction->setSoldierSpawnability(enabled);
 }
 
 void MetaGameCommandHandler::handleSetWorldSituation(const TiXmlElement& command) {
-    WorldSituation* situation = game->getWorldSituation();
+    WorldSituation* situation = game->getRegistry().getWorldSituation();
     if (!situation)
         return;
     for (const TiXmlElement* child = command.FirstChildElement("faction"); child;
@@ -262,14 +263,14 @@ void MetaGameCommandHandler::handleSetWorldSituation(const TiXmlElement& command
                 visual.colour = parseColour(colour);
         }
     }
-    if (game->getInteraction())
-        game->getInteraction()->sendWorldSituation(-1, false);
+    if (game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->sendWorldSituation(-1, false);
 }
 
 void MetaGameCommandHandler::handleSetMarker(const TiXmlElement& command) {
     int32_t factionId = -1;
     readIntAttribute(&command, "faction_id", factionId);
-    if (Faction* faction = game->getFaction(factionId)) {
+    if (Faction* faction = game->getRegistry().getFaction(factionId)) {
         int32_t id = 0;
         readIntAttribute(&command, "id", id);
         FactionControl::Marker marker;
@@ -337,14 +338,14 @@ void MetaGameCommandHandler::handleSetSpotting(const TiXmlElement& command) {
     readIntAttribute(&command, "faction_id", factionId);
     readIntAttribute(&command, "character_id", characterId);
     readIntAttribute(&command, "vehicle_id", vehicleId);
-    Character* spotter = game->findCharacterByPersonId(characterId);
-    Vehicle* vehicle = vehicleId >= 0 ? game->findVehicle(vehicleId) : nullptr;
-    if (!vehicle || !game->getInteraction())
+    Character* spotter = game->getRegistry().findCharacterByPersonId(characterId);
+    Vehicle* vehicle = vehicleId >= 0 ? game->getRegistry().findVehicle(vehicleId) : nullptr;
+    if (!vehicle || !game->getRegistry().getInteraction())
         return;
     // Without a spotter the faction spots: it must be one of the game's.
-    if (!spotter && !game->getFaction(factionId))
+    if (!spotter && !game->getRegistry().getFaction(factionId))
         return;
-    game->getInteraction()->spotVehicle(vehicle, spotter, factionId, false);
+    game->getRegistry().getInteraction()->spotVehicle(vehicle, spotter, factionId, false);
 }
 
 void MetaGameCommandHandler::handleUpdateBase(const TiXmlElement& command) {
@@ -357,8 +358,8 @@ void MetaGameCommandHandler::handleUpdateBase(const TiXmlElement& command) {
         return;
     int32_t ownerId = -1;
     readIntAttribute(&command, "owner_id", ownerId);
-    if (ownerId >= 0 && game->getFaction(ownerId) && game->getInteraction())
-        game->getInteraction()->setBaseOwner(base, ownerId, false);
+    if (ownerId >= 0 && game->getRegistry().getFaction(ownerId) && game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->setBaseOwner(base, ownerId, false);
     bool capturable = base->isCapturable();
     queryBoolAttribute(&command, "capturable", capturable);
     if (capturable != base->isCapturable())

@@ -9,6 +9,7 @@
 #include "items/Vehicle.h"
 #include "metagame/CallAttributes.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -41,7 +42,7 @@ void MetaGameInterface::sendMatchResultEvent() {
     condition.SetAttribute("type", "map_capture");
     const int32_t winner = game->getWinnerFactionId();
     condition.SetAttribute("faction_id", winner);
-    if (const Faction* faction = winner >= 0 ? game->getFaction(winner) : nullptr)
+    if (const Faction* faction = winner >= 0 ? game->getRegistry().getFaction(winner) : nullptr)
         condition.SetAttribute("faction_name", faction->getSecondName());
     event.InsertEndChild(condition);
     sendElement(event);
@@ -50,7 +51,7 @@ void MetaGameInterface::sendMatchResultEvent() {
 void MetaGameInterface::sendBaseOwnerChangeEvent(const GovernArea* base, int32_t previousOwnerId) {
     if (!base || !isEventEnabled(META_EVENT_BASE_OWNER_CHANGE))
         return;
-    const Faction* owner = getGame()->getFaction(base->getOwnerId());
+    const Faction* owner = getGame()->getRegistry().getFaction(base->getOwnerId());
     const bool wasAttackTarget = owner && base->getWorldBlock() &&
                                  owner->getAttackTargetBlock() == base->getWorldBlock();
     TiXmlElement event("base_owner_change_event");
@@ -81,7 +82,7 @@ void MetaGameInterface::sendFactionLostEvent(int32_t factionId, bool timeExpired
     TiXmlElement condition("lose_condition");
     condition.SetAttribute("type", timeExpired ? "time_expired" : "map_capture");
     condition.SetAttribute("faction_id", factionId);
-    if (const Faction* faction = factionId >= 0 ? game->getFaction(factionId) : nullptr)
+    if (const Faction* faction = factionId >= 0 ? game->getRegistry().getFaction(factionId) : nullptr)
         condition.SetAttribute("faction_name", faction->getSecondName());
     event.InsertEndChild(condition);
     sendElement(event);

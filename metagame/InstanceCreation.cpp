@@ -4,6 +4,7 @@
 #include "definitions/DefinitionWords.h"
 #include "game/facets/GameServices.h"
 #include "items/ControllingPlayerName.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreQuaternion.h>
 #include <OgreVector.h>
@@ -28,7 +29,7 @@ void MetaGameCommandHandler::handleCreateInstance(const TiXmlElement& command) {
 
     int32_t characterId = -1;
     readIntAttribute(&command, "character_id", characterId);
-    Person* person = characterId >= 0 ? game->findPerson(characterId) : nullptr;
+    Person* person = characterId >= 0 ? game->getRegistry().findPerson(characterId) : nullptr;
 
     int32_t instanceClass = INSTANCE_PROJECTILE;
     int32_t index = -1;

@@ -23,6 +23,7 @@
 #include "maploader/WorldLoader.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreStringConverter.h>
 
@@ -120,7 +121,7 @@ void MetaGameCommandHandler::handleStartGame(const TiXmlElement& command, MatchS
             logCommand(line);
     // A document must not halt the server: a record that does not number the
     // game's factions is refused here rather than by the match start.
-    const size_t factionCount = game->getFactions().size();
+    const size_t factionCount = game->getRegistry().getFactions().size();
     if (settings.factions.size() != factionCount) {
         log("ERROR, match settings faction count mismatch, " + std::to_string(factionCount) +
             " loaded in game, match has " + std::to_string(settings.factions.size()));
@@ -207,7 +208,7 @@ void MetaGameCommandHandler::handleChangeMap(const TiXmlElement& command) {
     Application* application = game->application();
     Call* restart = nullptr;
     if (online) {
-        if (Interaction* interaction = game->getInteraction())
+        if (Interaction* interaction = game->getRegistry().getInteraction())
             interaction->changeMap(map, overlays, mapConfig, items, false);
         game->flushInteractionEvents();
         sleepSeconds(MAP_CHANGE_NOTICE_SECONDS);
@@ -247,7 +248,7 @@ void MetaGameCommandHandler::handleStartServer(const TiXmlElement& command) {
 
     int32_t clientFaction = -1;
     if (readIntAttribute(&command, "client_faction_index", clientFaction) && clientFaction >= 0 &&
-        clientFaction < static_cast<int32_t>(game->getFactions().size()))
+        clientFaction < static_cast<int32_t>(game->getRegistry().getFactions().size()))
         settings.client_factions.push_back(clientFaction);
     if (command.FirstChildElement("client_faction")) {
         settings.client_factions.clear();
@@ -296,8 +297,8 @@ void MetaGameCommandHandler::handleSetMatchStatus(const TiXmlElement& command) {
     readIntAttribute(&command, "faction_id", factionId);
     queryBoolAttribute(&command, "win", win);
     queryBoolAttribute(&command, "lose", lose);
-    Interaction* interaction = game->getInteraction();
-    if (!interaction || factionId < 0 || factionId >= static_cast<int32_t>(game->getFactions().size()))
+    Interaction* interaction = game->getRegistry().getInteraction();
+    if (!interaction || factionId < 0 || factionId >= static_cast<int32_t>(game->getRegistry().getFactions().size()))
         return;
     if (lose)
         interaction->factionLost(factionId, METAGAME_RESULT_TYPE, false);
@@ -311,7 +312,7 @@ void MetaGameCommandHandler::handleSetCampaignStatus(const TiXmlElement& command
     bool showStats = true;
     queryStringAttribute(&command, "key", key);
     queryBoolAttribute(&command, "show_stats", showStats);
-    if (Interaction* interaction = game->getInteraction())
+    if (Interaction* interaction = game->getRegistry().getInteraction())
         interaction->setCampaignStatus(key, showStats, false);
 }
 
@@ -322,7 +323,7 @@ void MetaGameCommandHandler::handleSetGameTimer(const TiXmlElement& command) {
     readFloatAttribute(&command, "time", time);
     readIntAttribute(&command, "faction_id", factionId);
     queryBoolAttribute(&command, "pause", pause);
-    if (Interaction* interaction = game->getInteraction())
+    if (Interaction* interaction = game->getRegistry().getInteraction())
         interaction->setGameTimer(time, factionId, pause, false);
 }
 

@@ -9,6 +9,7 @@
 #include "metagame/MetaGameEvent.h"
 #include "metagame/MetaGameInterface.h"
 #include "network/Interaction.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -66,12 +67,12 @@ void MetaGameCommandHandler::handleChat(const TiXmlElement& command) {
     readFloatAttribute(&command, "priority", priority);
     const CommandText text = readCommandText(command);
 
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
     if (!text.text.empty() && interaction) {
         if (playerId < 0) {
             int32_t speakerId = -1;
             readIntAttribute(&command, "said_as_character_id", speakerId);
-            Character* speaker = speakerId >= 0 ? game->findCharacterByPersonId(speakerId) : nullptr;
+            Character* speaker = speakerId >= 0 ? game->getRegistry().findCharacterByPersonId(speakerId) : nullptr;
             interaction->showMessage(text.translate, text.text, factionId, position, priority, text.replacements,
                                      speaker, false);
         } else if (isMachineSlot(*game, playerId)) {
@@ -91,8 +92,8 @@ void MetaGameCommandHandler::handleChat(const TiXmlElement& command) {
 void MetaGameCommandHandler::handleNotify(const TiXmlElement& command) {
     const CommandText text = readCommandText(command);
     const std::string dictionary = getAttribute(&command, "dict");
-    if (!text.text.empty() && game->getInteraction())
-        game->getInteraction()->notify(text.translate, text.text, text.replacements, dictionary, false);
+    if (!text.text.empty() && game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->notify(text.translate, text.text, text.replacements, dictionary, false);
     if (hasConsole()) {
         logCommand("command = notify");
         logCommand("  text " + text.text);
@@ -103,12 +104,12 @@ void MetaGameCommandHandler::handleUpdateMapView(const TiXmlElement& command) {
     std::string overlay = getAttribute(&command, "overlay_texture");
     if (overlay.empty())
         overlay = NO_OVERLAY;
-    if (game->getInteraction())
-        game->getInteraction()->setMapViewOverlay(overlay, false);
+    if (game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->setMapViewOverlay(overlay, false);
 }
 
 void MetaGameCommandHandler::handleUpdateScoreDisplay(const TiXmlElement& command) {
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
     if (!interaction)
         return;
     int32_t id = -1;
@@ -133,8 +134,8 @@ void MetaGameCommandHandler::handleSetSoundtrack(const TiXmlElement& command) {
     queryBoolAttribute(&command, "enabled", enabled);
     std::string fileName = getAttribute(&command, "filename");
     if (!fileName.empty()) {
-        if (game->getInteraction())
-            game->getInteraction()->setSoundtrack(sanitizeFileName(fileName), enabled, false);
+        if (game->getRegistry().getInteraction())
+            game->getRegistry().getInteraction()->setSoundtrack(sanitizeFileName(fileName), enabled, false);
         return;
     }
     // Without a file only the server's own soundtrack is switched; clients
@@ -158,8 +159,8 @@ void MetaGameCommandHandler::handlePlaySound(const TiXmlElement& command) {
     // Negative ids mean every machine; others must name a machine slot.
     if (playerId >= 0 && !isMachineSlot(*game, playerId))
         return;
-    if (game->getInteraction())
-        game->getInteraction()->playSound(fileName, playerId, factionId, false);
+    if (game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->playSound(fileName, playerId, factionId, false);
 }
 
 void MetaGameCommandHandler::handleUpdateCamera(const TiXmlElement& command) {

@@ -25,6 +25,7 @@
 #include "world/BlockCoordinates.h"
 #include "world/GenericNode.h"
 #include "world/Hitbox.h"
+#include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
@@ -156,8 +157,8 @@ void writeQueryFaction(TiXmlElement& result, const GameServices& game, const Fac
 }
 
 void writeQueryBases(TiXmlElement& result, const GameServices& game) {
-    const int32_t factionCount = int32_t(game.getFactions().size());
-    for (const GovernArea* base : game.getGovernAreas()) {
+    const int32_t factionCount = int32_t(game.getRegistry().getFactions().size());
+    for (const GovernArea* base : game.getRegistry().getGovernAreas()) {
         if (!base)
             continue;
         TiXmlElement element("base");
@@ -219,7 +220,7 @@ void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const 
     const bool filtered = !blocks.empty();
     auto outOfRange = [&](const Ogre::Vector3& at) { return ranged && lengthXZManhattan(at - position) > range; };
 
-    for (const Character* character : game.getCharacters()) {
+    for (const Character* character : game.getRegistry().getCharacters()) {
         if (!character || character->isDead() || character->getFactionId() != factionId)
             continue;
         if (filtered && !blocks.count(character->getWorldBlock()))
@@ -249,7 +250,7 @@ void writeQueryVehicles(TiXmlElement& result, const GameServices& game, const Ti
         if (typeId == -1)
             return;
     }
-    for (const Vehicle* vehicle : game.getVehicles()) {
+    for (const Vehicle* vehicle : game.getRegistry().getVehicles()) {
         if (!vehicle || vehicle->getOwnerId() != factionId)
             continue;
         if (typeId != -1 && vehicle->getSpecIndex() != typeId)
@@ -262,7 +263,7 @@ void writeQueryVehicles(TiXmlElement& result, const GameServices& game, const Ti
 
 void writeQueryVehicle(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     TiXmlElement element("vehicle");
-    const Vehicle* vehicle = game.findVehicle(readQueryInt(data, "id", -1));
+    const Vehicle* vehicle = game.getRegistry().findVehicle(readQueryInt(data, "id", -1));
     if (!vehicle) {
         element.SetAttribute("id", -1);
         result.InsertEndChild(element);
@@ -333,7 +334,7 @@ void writeQueryItemContainers(TiXmlElement& result, const GameServices& game, co
 }
 
 void writeQueryResources(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
-    const Faction* faction = game.getFaction(readQueryInt(data, "faction_id", -1));
+    const Faction* faction = game.getRegistry().getFaction(readQueryInt(data, "faction_id", -1));
     // A faction without its first soldier group has no resources to tell.
     if (!faction || !faction->getSoldierGroups().count(0))
         return;
@@ -392,7 +393,7 @@ void writeQueryGenericNodes(TiXmlElement& result, const GameServices& game, cons
     const std::string id = getAttribute(&data, "id");
     const std::string tag = getAttribute(&data, "tag");
     const std::string layerName = getAttribute(&data, "layer_name");
-    for (const GenericNode& node : game.getGenericNodes()) {
+    for (const GenericNode& node : game.getRegistry().getGenericNodes()) {
         if ((!id.empty() && node.name != id) || (!tag.empty() && node.tag != tag) ||
             (!layerName.empty() && node.layerName != layerName))
             continue;
@@ -438,13 +439,13 @@ void MetaGameCommandHandler::handleMakeQuery(const TiXmlElement& command) {
         if (dataClass == "general") {
             writeQueryGeneral(result, *game);
         } else if (dataClass == "faction") {
-            const Faction* faction = game->getFaction(readQueryInt(*data, "id", -1));
+            const Faction* faction = game->getRegistry().getFaction(readQueryInt(*data, "id", -1));
             if (faction)
                 writeQueryFaction(result, *game, *faction, true);
         } else if (dataClass == "factions") {
-            const int32_t count = int32_t(game->getFactions().size());
+            const int32_t count = int32_t(game->getRegistry().getFactions().size());
             for (int32_t index = 0; index < count; ++index) {
-                if (const Faction* faction = game->getFaction(index))
+                if (const Faction* faction = game->getRegistry().getFaction(index))
                     writeQueryFaction(result, *game, *faction, false);
             }
         } else if (dataClass == "bases") {

@@ -23,6 +23,7 @@
 #include "network/ServerConnectClientState.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
+#include "world/ObjectRegistry.h"
 
 #include <enet/enet.h>
 
@@ -463,7 +464,7 @@ bool Client::handlePeerState(std::istream& in) {
     if (in.fail())
         return false;
     if (!orders.empty()) {
-        Faction* faction = game->getFaction(game->getPlayerFactionId());
+        Faction* faction = game->getRegistry().getFaction(game->getPlayerFactionId());
         if (FactionController* controller = faction ? faction->getController() : nullptr) {
             std::istringstream orderStream(orders);
             controller->replay(orderStream);
@@ -477,7 +478,7 @@ bool Client::handleInteractionStreams(std::istream& in) {
     readInt32(in, count, false);
     if (in.fail() || count < 0)
         return false;
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
     for (int32_t i = 0; i < count; ++i) {
         std::string events;
         readString(in, events, false);

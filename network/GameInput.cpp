@@ -14,6 +14,7 @@
 #include "progression/ProfileManager.h"
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
+#include "world/ObjectRegistry.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void GameInput::chat(int32_t machineId, Character* speaker, const std::string& t
             metaGame->sendChatEvent(text.substr(0, ChatLog::MAX_TEXT_LENGTH), machineId, channel);
         return;
     }
-    if (Interaction* interaction = mGame->getInteraction())
+    if (Interaction* interaction = mGame->getRegistry().getInteraction())
         interaction->chat(machineId, speaker, text, channel, false);
 }
 
@@ -114,7 +115,7 @@ void GameInput::requestServerSettings(int32_t machineId, bool replaying) {
     }
     if (skipsApply(replaying) || !mGame)
         return;
-    if (Interaction* interaction = mGame->getInteraction())
+    if (Interaction* interaction = mGame->getRegistry().getInteraction())
         interaction->sendServerSettings(machineId, mGame->getServerSettings(), false);
 }
 
@@ -132,7 +133,7 @@ void GameInput::requestUserStats(int32_t machineId, bool flag, bool replaying) {
     const std::vector<UserStats>& matchStats = mGame->getUserMatchStats();
     if (size_t(machineId) >= stats.size() || size_t(machineId) >= matchStats.size())
         return;
-    if (Interaction* interaction = mGame->getInteraction())
+    if (Interaction* interaction = mGame->getRegistry().getInteraction())
         interaction->sendUserStats(machineId, stats[size_t(machineId)], matchStats[size_t(machineId)], flag, false);
 }
 
@@ -307,7 +308,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
             // fill the others' queues.
             if (chatRate && !isMetaGameCommand(text) && !chatRate->admit(machineId))
                 break;
-            Character* speaker = number < 0 ? nullptr : mGame->findCharacterByPersonId(number);
+            Character* speaker = number < 0 ? nullptr : mGame->getRegistry().findCharacterByPersonId(number);
             chat(machineId, speaker, text, faction, true);
             break;
         }

@@ -13,6 +13,7 @@
 #include "game/facets/GameServices.h"
 #include "network/Packet.h"
 #include "progression/ProfileManager.h"
+#include "world/ObjectRegistry.h"
 
 #include <enet/enet.h>
 
@@ -414,7 +415,7 @@ std::string Host::buildContentListing() const {
     std::string listing;
     if (!game)
         return listing;
-    for (const auto& faction : game->getFactions()) {
+    for (const auto& faction : game->getRegistry().getFactions()) {
         for (const auto& group : faction.second->getSoldierGroups()) {
             if (group.second->hasCharacterSpec())
                 group.second->getCharacterSpec()->appendContentText(listing);

@@ -40,6 +40,7 @@
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -101,7 +102,7 @@ std::string replacePairs(GameServices& game, std::string text, const Interaction
 // A faction's texts are the dialogue of its default soldier group; none
 // without the faction.
 std::string factionText(GameServices& game, int32_t factionId, const std::string& key) {
-    const Faction* faction = game.getFaction(factionId);
+    const Faction* faction = game.getRegistry().getFaction(factionId);
     return faction ? faction->getDialogueText(key) : std::string();
 }
 
@@ -203,7 +204,7 @@ void Interaction::fireBullet(const Ogre::Vector3& position, const Ogre::Vector3&
 void Interaction::launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
                                    int32_t weaponIndex, int32_t grenadeSyncId, bool replaying) {
     if (grenadeSyncId < 0 && mGame)
-        grenadeSyncId = mGame->getNextGrenadeSyncUid();
+        grenadeSyncId = mGame->getRegistry().getNextGrenadeSyncUid();
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, LAUNCH_PROJECTILE);
         writeVector3(*out, position);
@@ -371,7 +372,7 @@ void Interaction::removeCharacter(Character* character, bool replaying) {
 void Interaction::createPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position,
                                int32_t weaponSyncId, bool replaying) {
     if (weaponSyncId < 0 && mGame)
-        weaponSyncId = mGame->getNextWeaponSyncUid();
+        weaponSyncId = mGame->getRegistry().getNextWeaponSyncUid();
     int32_t column = -1;
     int32_t row = -1;
     if (block)
@@ -437,7 +438,7 @@ void Interaction::placeCharacter(Character* character, WorldBlock* block, const 
 void Interaction::replacePrimaryWeapon(Character* character, int32_t weaponIndex, int32_t weaponSyncId,
                                        bool replaying) {
     if (weaponSyncId < 0 && mGame)
-        weaponSyncId = mGame->getNextWeaponSyncUid();
+        weaponSyncId = mGame->getRegistry().getNextWeaponSyncUid();
     if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
         writeCode(*out, REPLACE_PRIMARY_WEAPON);
         writeCharacterRef(*out, character);
@@ -614,14 +615,14 @@ Character* Interaction::spawnSoldier(int32_t factionId, Person* person, const Og
                                      int32_t soldierGroupId, bool replaying) {
     if (skipsApply(replaying) || !mGame)
         return nullptr;
-    Faction* faction = mGame->getFaction(factionId);
+    Faction* faction = mGame->getRegistry().getFaction(factionId);
     SoldierGroup* group = faction ? faction->getSoldierGroupOrDefault(soldierGroupId) : nullptr;
-    const size_t before = mGame->getCharacters().size();
+    const size_t before = mGame->getRegistry().getCharacters().size();
     if (!group || !mGame->spawnSoldier(factionId, group, person, position))
         return nullptr;
     // A soldier made in an active block is the last of the game's list; one
     // in an inactive block has no body yet.
-    return mGame->getCharacters().size() > before ? mGame->getCharacters().back() : nullptr;
+    return mGame->getRegistry().getCharacters().size() > before ? mGame->getRegistry().getCharacters().back() : nullptr;
 }
 
 // Items and vehicles.
@@ -631,7 +632,7 @@ void Interaction::spawnWeapon(int32_t weaponIndex, const Ogre::Vector3& position
     if (weaponIndex == -1)
         return;
     if (weaponSyncId < 0 && mGame)
-        weaponSyncId = mGame->getNextWeaponSyncUid();
+        weaponSyncId = mGame->getRegistry().getNextWeaponSyncUid();
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, SPAWN_WEAPON);
         writeIndexByte(*out, weaponIndex);
@@ -652,9 +653,9 @@ void Interaction::spawnVehicle(int32_t vehicleIndex, const Ogre::Vector3& positi
                                const Ogre::Quaternion& orientation, int32_t spawnPointIndex, int32_t ownerFactionId,
                                int32_t vehicleSyncId, int32_t weaponSyncId, bool replaying) {
     if (vehicleSyncId < 0 && mGame)
-        vehicleSyncId = mGame->getNextVehicleSyncUid();
+        vehicleSyncId = mGame->getRegistry().getNextVehicleSyncUid();
     if (weaponSyncId < 0 && mGame)
-        weaponSyncId = mGame->getNextWeaponSyncUid();
+        weaponSyncId = mGame->getRegistry().getNextWeaponSyncUid();
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, SPAWN_VEHICLE);
         writeIndexByte(*out, vehicleIndex);
@@ -676,7 +677,7 @@ void Interaction::spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& pos
                                bool armed, Character* holder, int32_t grenadeSyncId, const std::string& reservedFor,
                                bool replaying) {
     if (grenadeSyncId < 0 && mGame)
-        grenadeSyncId = mGame->getNextGrenadeSyncUid();
+        grenadeSyncId = mGame->getRegistry().getNextGrenadeSyncUid();
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, SPAWN_GRENADE);
         writeIndexByte(*out, projectileIndex);
@@ -695,7 +696,7 @@ void Interaction::spawnGrenade(int32_t projectileIndex, const Ogre::Vector3& pos
 void Interaction::spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
                                  const std::string& reservedFor, int32_t carryItemSyncId, bool replaying) {
     if (carryItemSyncId < 0 && mGame)
-        carryItemSyncId = mGame->getNextCarryItemSyncUid();
+        carryItemSyncId = mGame->getRegistry().getNextCarryItemSyncUid();
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, SPAWN_CARRY_ITEM);
         writeIndexByte(*out, carryItemIndex);
@@ -713,7 +714,7 @@ void Interaction::spawnProjectile(int32_t projectileIndex, const Ogre::Vector3& 
                                   const Ogre::Vector3& velocity, Person* thrower, int32_t grenadeSyncId,
                                   bool replaying) {
     if (grenadeSyncId < 0 && mGame)
-        grenadeSyncId = mGame->getNextGrenadeSyncUid();
+        grenadeSyncId = mGame->getRegistry().getNextGrenadeSyncUid();
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, SPAWN_PROJECTILE);
         writeIndexByte(*out, projectileIndex);
@@ -733,9 +734,9 @@ void Interaction::createVehicle(int32_t vehicleIndex, const Ogre::Vector3& posit
                                 const Ogre::Quaternion& orientation, int32_t ownerFactionId, int32_t vehicleSyncId,
                                 int32_t weaponSyncId, bool preventAiPick, bool replaying) {
     if (vehicleSyncId < 0 && mGame)
-        vehicleSyncId = mGame->getNextVehicleSyncUid();
+        vehicleSyncId = mGame->getRegistry().getNextVehicleSyncUid();
     if (weaponSyncId < 0 && mGame)
-        weaponSyncId = mGame->getNextWeaponSyncUid();
+        weaponSyncId = mGame->getRegistry().getNextWeaponSyncUid();
     if (std::ostream* out = recordInto(positionStream(position), replaying)) {
         writeCode(*out, CREATE_VEHICLE);
         writeIndexByte(*out, vehicleIndex);
@@ -750,7 +751,7 @@ void Interaction::createVehicle(int32_t vehicleIndex, const Ogre::Vector3& posit
         return;
     // A wreck of the same kind waiting for removal is put back into play
     // rather than a new vehicle made.
-    for (Vehicle* vehicle : mGame->getVehicles()) {
+    for (Vehicle* vehicle : mGame->getRegistry().getVehicles()) {
         if (!vehicle->isReadyForRemoval() || !vehicle->isDynamic() || !vehicle->getSpec() ||
             vehicle->getSpec()->getIndex() != vehicleIndex)
             continue;
@@ -824,7 +825,7 @@ void Interaction::transferItems(Character* character, const PickupId& item, int3
 void Interaction::equipItem(Character* character, const PickupId& item, int32_t slot, int32_t weaponSyncId,
                             bool replaying) {
     if (weaponSyncId < 0 && mGame)
-        weaponSyncId = mGame->getNextWeaponSyncUid();
+        weaponSyncId = mGame->getRegistry().getNextWeaponSyncUid();
     if (std::ostream* out = recordInto(characterBlockStream(character), replaying)) {
         writeCode(*out, EQUIP_ITEM);
         writeCharacterRef(*out, character);
@@ -897,7 +898,7 @@ void Interaction::spotVehicle(Vehicle* vehicle, Character* spotter, int32_t fact
     }
     if (skipsApply(replaying) || !vehicle || !mGame)
         return;
-    Faction* faction = spotter ? spotter->getFaction() : mGame->getFaction(factionId);
+    Faction* faction = spotter ? spotter->getFaction() : mGame->getRegistry().getFaction(factionId);
     if (faction)
         faction->reportEnemyVehicle(vehicle, spotter);
 }
@@ -1036,7 +1037,7 @@ void Interaction::setComms(int32_t factionId, bool enabled, bool report, bool re
     }
     if (skipsApply(replaying) || !mGame)
         return;
-    if (Faction* faction = mGame->getFaction(factionId))
+    if (Faction* faction = mGame->getRegistry().getFaction(factionId))
         faction->updateComms(enabled, report);
 }
 
@@ -1049,7 +1050,7 @@ void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replayin
     if (skipsApply(replaying) || !mGame)
         return;
     // A faction loses once: no second text or metagame event.
-    Faction* faction = mGame->getFaction(factionId);
+    Faction* faction = mGame->getRegistry().getFaction(factionId);
     if (!faction || !faction->isActive())
         return;
     faction->setActive(false);
@@ -1094,7 +1095,7 @@ void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying)
         mGame->addCommanderMessage(factionText(*mGame, playerFaction, key), COMMANDER_COLOUR, 10.0f, 1.0f);
     }
     int32_t fielding = 0;
-    for (const auto& entry : mGame->getFactions()) {
+    for (const auto& entry : mGame->getRegistry().getFactions()) {
         if (!mGame->hasZeroCapacity(entry.first))
             ++fielding;
     }
@@ -1248,7 +1249,7 @@ void Interaction::notify(bool translate, const std::string& textKey, const Repla
     if (translate) {
         if (category == "misc")
             text = mGame->getText(textKey, true);
-        else if (mGame->getFaction(0))
+        else if (mGame->getRegistry().getFaction(0))
             text = factionText(*mGame, 0, textKey);
         text = replacePairs(*mGame, text, replacements);
     }
@@ -1448,7 +1449,7 @@ void Interaction::writeFactionResources(std::ostream& out, int32_t factionIndex,
     writeCode(out, SEND_FACTION_RESOURCES);
     writeInt32(out, factionIndex);
     writeInt32(out, soldierGroupId);
-    const Faction* faction = mGame ? mGame->getFaction(factionIndex) : nullptr;
+    const Faction* faction = mGame ? mGame->getRegistry().getFaction(factionIndex) : nullptr;
     const SoldierGroup* group = faction ? faction->getSoldierGroup(soldierGroupId) : nullptr;
     if (!group) {
         // An unknown group travels with empty lists.
@@ -1484,7 +1485,7 @@ void Interaction::sendMapMarkers(int32_t factionId, int32_t machineId, bool repl
     if (std::ostream* out = recordInto(globalOrPeerStream(machineId), replaying)) {
         writeCode(*out, SEND_MAP_MARKERS);
         writeInt32(*out, factionId);
-        const Faction* faction = mGame ? mGame->getFaction(factionId) : nullptr;
+        const Faction* faction = mGame ? mGame->getRegistry().getFaction(factionId) : nullptr;
         if (!faction) {
             writeInt32(*out, 0);
             return;
@@ -1501,8 +1502,8 @@ void Interaction::sendMapMarkers(int32_t factionId, int32_t machineId, bool repl
 void Interaction::sendWorldSituation(int32_t machineId, bool replaying) {
     if (std::ostream* out = recordInto(globalOrPeerStream(machineId), replaying)) {
         writeCode(*out, SEND_WORLD_SITUATION);
-        if (mGame && mGame->getWorldSituation())
-            mGame->getWorldSituation()->write(*out);
+        if (mGame && mGame->getRegistry().getWorldSituation())
+            mGame->getRegistry().getWorldSituation()->write(*out);
     }
 }
 

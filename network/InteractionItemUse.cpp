@@ -17,6 +17,7 @@
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -139,7 +140,7 @@ void Interaction::consumeUsedItem(Character* user, int32_t weaponIndex) {
 void Interaction::useOnCharacters(Character* user, const Ogre::Vector3& point, int32_t weaponIndex,
                                   const WeaponSpec& spec) {
     Aural::ManagerInterface* aural = mGame->getAuralManager();
-    const std::vector<Character*>& characters = mGame->getCharacters();
+    const std::vector<Character*>& characters = mGame->getRegistry().getCharacters();
     // By index: an effect may add to the list.
     for (size_t i = 0; i < characters.size(); ++i) {
         Character* target = characters[i];
@@ -173,7 +174,7 @@ void Interaction::useOnVehicles(Character* user, const Ogre::Vector3& point, int
     const float range = spec.range;
     // Damage and success chance are one value; a negative one repairs.
     const float damage = spec.success_probability;
-    for (Vehicle* vehicle : mGame->getVehicles()) {
+    for (Vehicle* vehicle : mGame->getRegistry().getVehicles()) {
         if (!vehicle || !vehicle->isActive() || vehicle->isBroken())
             continue;
         const Ogre::AxisAlignedBox& box = vehicle->getBoundingBox();
@@ -254,7 +255,7 @@ void Interaction::useItem(Character* character, const Ogre::Vector3& point, int3
         return;
     }
     characterSay(character, ITEM_USE_NO_ROOM_LINE, Replacements(), false);
-    AiSystem* ai = mGame->getAiSystem();
+    AiSystem* ai = mGame->getRegistry().getAiSystem();
     if (ai && ai->hasFighterAi(character)) {
         if (FighterAi* fighter = ai->findFighterAi(character))
             fighter->setDeployBlocked(true);

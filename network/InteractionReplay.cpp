@@ -13,6 +13,7 @@
 #include "progression/UserStats.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <map>
@@ -260,7 +261,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
         read.f32(value);
         read.f32(radius);
         read.vec3(vector);
-        destroyStaticObject(id < 0 ? nullptr : game.findStaticObject(id), value, radius, vector, true);
+        destroyStaticObject(id < 0 ? nullptr : game.getRegistry().findStaticObject(id), value, radius, vector, true);
         break;
     }
     case VEHICLE_IMPACT: {
@@ -498,7 +499,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
         UserInitData data = game.getUserInitData(id);
         data.faction_id = faction;
         data.color = colour;
-        if (faction < 0 || size_t(faction) >= game.getFactions().size()) {
+        if (faction < 0 || size_t(faction) >= game.getRegistry().getFactions().size()) {
             log("WARNING, updating player data, invalid faction id " + std::to_string(faction));
             break;
         }
@@ -604,7 +605,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
     }
     case SEND_WORLD_SITUATION:
         // The record is the game's; without one the bytes cannot be passed.
-        return game.getWorldSituation() && game.getWorldSituation()->read(in);
+        return game.getRegistry().getWorldSituation() && game.getRegistry().getWorldSituation()->read(in);
     case ADD_CUSTOM_STAT: {
         Character* character = read.character();
         read.text(text);
@@ -694,7 +695,7 @@ bool Interaction::replayCreatePerson(EventReader& read) {
     int32_t personId = -1;
     Person* person = nullptr;
     readPersonRef(in, person, game, false, &personId);
-    Character* character = person && personId >= 0 ? game.findCharacterByPersonId(personId) : nullptr;
+    Character* character = person && personId >= 0 ? game.getRegistry().findCharacterByPersonId(personId) : nullptr;
     int32_t column = -1;
     int32_t row = -1;
     Ogre::Vector3 position = Ogre::Vector3::ZERO;
@@ -718,12 +719,12 @@ bool Interaction::replayCreatePerson(EventReader& read) {
     }
     const bool made = !person;
     if (made)
-        person = game.createPerson();
+        person = game.getRegistry().createPerson();
     person->unserialize(in, false);
     if (!person->getWorldBlock()) {
         // No soldier can stand nowhere; the record cannot be right.
         if (made)
-            game.deletePerson(person);
+            game.getRegistry().deletePerson(person);
         return false;
     }
     read.i32(column);
@@ -791,7 +792,7 @@ bool Interaction::replayFactionResources(EventReader& read) {
         !readCallSpecList(in, calls, game.getCallSpecs()) ||
         !readVehicleSpecList(in, vehicles, game.getVehicleSpecs()))
         return false;
-    const Faction* faction = game.getFaction(factionId);
+    const Faction* faction = game.getRegistry().getFaction(factionId);
     if (!faction) {
         warnMissing(SEND_FACTION_RESOURCES, "faction", factionId);
         return true;
@@ -816,7 +817,7 @@ bool Interaction::replayMapMarkers(EventReader& read) {
     int32_t factionId = 0;
     int32_t count = 0;
     read.i32(factionId);
-    Faction* faction = game.getFaction(factionId);
+    Faction* faction = game.getRegistry().getFaction(factionId);
     if (faction)
         faction->clearMarkers();
     else

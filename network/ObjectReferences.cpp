@@ -7,6 +7,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ void writeGrenadeRef(std::ostream& out, const Grenade* grenade) {
 void writeBaseRef(std::ostream& out, const GovernArea* base) { writeInt32(out, base ? base->getId() : NO_OBJECT); }
 
 void readCharacterRef(std::istream& in, Character*& character, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, character, skip, id, [&game](int32_t value) { return game.findCharacterByPersonId(value); });
+    readRef(in, character, skip, id,
+            [&game](int32_t value) { return game.getRegistry().findCharacterByPersonId(value); });
 }
 
 void readCharacterRef(std::istream& in, Character*& character, GameServices& game) {
@@ -77,23 +79,23 @@ void readCharacterRef(std::istream& in, Character*& character, GameServices& gam
 }
 
 void readPersonRef(std::istream& in, Person*& person, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, person, skip, id, [&game](int32_t value) { return game.findPerson(value); });
+    readRef(in, person, skip, id, [&game](int32_t value) { return game.getRegistry().findPerson(value); });
 }
 
 void readVehicleRef(std::istream& in, Vehicle*& vehicle, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, vehicle, skip, id, [&game](int32_t value) { return game.findVehicle(value); });
+    readRef(in, vehicle, skip, id, [&game](int32_t value) { return game.getRegistry().findVehicle(value); });
 }
 
 void readGrenadeRef(std::istream& in, Grenade*& grenade, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, grenade, skip, id, [&game](int32_t value) { return game.findGrenadeBySyncUid(value); });
+    readRef(in, grenade, skip, id, [&game](int32_t value) { return game.getRegistry().findGrenadeBySyncUid(value); });
 }
 
 void readBaseRef(std::istream& in, GovernArea*& base, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, base, skip, id, [&game](int32_t value) { return game.findGovernArea(value); });
+    readRef(in, base, skip, id, [&game](int32_t value) { return game.getRegistry().findGovernArea(value); });
 }
 
 void readStaticObjectRef(std::istream& in, StaticObject*& object, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, object, skip, id, [&game](int32_t value) { return game.findStaticObject(value); });
+    readRef(in, object, skip, id, [&game](int32_t value) { return game.getRegistry().findStaticObject(value); });
 }
 
 bool readWeaponSpecList(std::istream& in, std::vector<WeaponSpec*>& list, const std::vector<WeaponSpec*>& specs) {

@@ -19,6 +19,7 @@
 #include "network/Packet.h"
 #include "progression/ProfileManager.h"
 #include "soldiers/Character.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <enet/enet.h>
@@ -617,8 +618,8 @@ void Server::sendFrameState() {
             continue;
         WorldBlock* block = user->getWorldBlock();
         if (game->isNoSimulation()) {
-            nearCharacters = game->getCharacters();
-            nearVehicles = game->getVehicles();
+            nearCharacters = game->getRegistry().getCharacters();
+            nearVehicles = game->getRegistry().getVehicles();
         } else {
             game->getCharactersNearBlock(block, nearCharacters, false);
             nearVehicles.clear();
@@ -641,24 +642,24 @@ void Server::sendFrameState() {
             writeVehicleRef(out, vehicle);
             writeString(out, vehicle->getController()->getRecordStream().str(), true);
         }
-        Faction* faction = game->getFaction(users[machine].faction_id);
+        Faction* faction = game->getRegistry().getFaction(users[machine].faction_id);
         FactionController* factionController = faction ? faction->getController() : nullptr;
         writeString(out, factionController ? factionController->getStream().str() : std::string(), true);
         sendPacket(packet, int32_t(k));
     }
     std::fill(relayedControlBytes.begin(), relayedControlBytes.end(), size_t(0));
-    for (Character* character : game->getCharacters())
+    for (Character* character : game->getRegistry().getCharacters())
         character->getController()->clearRecording();
-    for (Vehicle* vehicle : game->getVehicles())
+    for (Vehicle* vehicle : game->getRegistry().getVehicles())
         vehicle->getController()->clearRecordStream();
-    for (const auto& entry : game->getFactions()) {
+    for (const auto& entry : game->getRegistry().getFactions()) {
         if (FactionController* controller = entry.second ? entry.second->getController() : nullptr)
             controller->clearStream();
     }
 }
 
 void Server::sendInteractionStreams() {
-    Interaction* interaction = game ? game->getInteraction() : nullptr;
+    Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr;
     if (!interaction)
         return;
     const std::vector<UserInitData>& users = game->getUserInitData();

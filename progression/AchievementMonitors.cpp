@@ -6,6 +6,7 @@
 #include "game/facets/GameServices.h"
 #include "network/Interaction.h"
 #include "progression/UserStats.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -78,12 +79,11 @@ void KillCombo::giveComboReward() const {
         return;
     const std::vector<Character*>& characters = game->getUserCharacters();
     const size_t owner = size_t(stats->getOwnerId());
-    if (owner >= characters.size() || !characters[owner] || !game->getInteraction())
+    if (owner >= characters.size() || !characters[owner] || !game->getRegistry().getInteraction())
         return;
     const RewardPair& reward = game->getRewardConfig().getReward(RewardConfig::ENEMY_KILL_COMBO);
-    game->getInteraction()->giveReward(characters[owner], RewardPair(comboValue(reward.xp, mCombo),
-                                                                     comboValue(reward.rp, mCombo)),
-                                       false);
+    game->getRegistry().getInteraction()->giveReward(
+        characters[owner], RewardPair(comboValue(reward.xp, mCombo), comboValue(reward.rp, mCombo)), false);
 }
 
 void KillCombo::onDeath(bool) {

@@ -18,6 +18,7 @@
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -142,7 +143,7 @@ void Journal::onInspectVehicle(const Vehicle* vehicle) {
     const VehicleSpec* spec = vehicle ? vehicle->getSpec() : nullptr;
     if (!spec)
         return;
-    const Faction* own = mGame ? mGame->getFaction(mGame->getPlayerFactionId()) : nullptr;
+    const Faction* own = mGame ? mGame->getRegistry().getFaction(mGame->getPlayerFactionId()) : nullptr;
     const std::string relation = own && own->isHostileVehicle(vehicle) ? "enemy" : "friendly";
     complete(joinKey(INSPECT, spec->key, relation));
     complete(joinKey(INSPECT, spec->key, ANY));

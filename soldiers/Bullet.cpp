@@ -8,6 +8,7 @@
 #include "definitions/Trigger.h"
 #include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/World.h"
 
 #include <istream>
@@ -231,5 +232,5 @@ void Bullet::read(std::istream& stream) {
     particle->setOldPosition(previousPosition);
     finished = readFinished;
     timeToLive = time;
-    setOwner(personId >= 0 && game ? game->findPerson(personId) : nullptr);
+    setOwner(personId >= 0 && game ? game->getRegistry().findPerson(personId) : nullptr);
 }

@@ -29,6 +29,7 @@
 #include "soldiers/Person.h"
 #include "soldiers/TaxiRequest.h"
 #include "world/DisplayOffset.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
 #include <cmath>
@@ -179,8 +180,8 @@ void Character::cycleSquadConfig(int32_t delta) {
 }
 
 void Character::spotVehicle(bool, Vehicle* spotted) {
-    if (game && game->getInteraction())
-        game->getInteraction()->spotVehicle(spotted, this, getFactionId(), false);
+    if (game && game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->spotVehicle(spotted, this, getFactionId(), false);
 }
 
 void Character::requestFollow(Character* other) {
@@ -193,8 +194,8 @@ void Character::requestFollow(Character* other) {
 void Character::detonate(Grenade* grenade) {
     if (!grenade || !person || grenade->getThrower() != person)
         return;
-    if (game && game->getInteraction())
-        game->getInteraction()->detonateGrenade(grenade, false);
+    if (game && game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->detonateGrenade(grenade, false);
 }
 
 void Character::requestEquip(const PickupId& id, int32_t intoSlot, int32_t target) {
@@ -319,7 +320,7 @@ void Character::setPerson(Person* newPerson) {
     if (person->isDead())
         switchToSkeleton();
     if (game) {
-        if (const Faction* faction = game->getFaction(person->getFactionId())) {
+        if (const Faction* faction = game->getRegistry().getFaction(person->getFactionId())) {
             SoldierGroup* group = faction->getSoldierGroup(person->getSoldierGroupId());
             characterSpec = group->getCharacterSpec() ? group->getCharacterSpec() : getDefaultCharacterSpec();
         }
@@ -496,8 +497,8 @@ void Character::onVehicleContact(Vehicle* contact, const Ogre::Vector3& normal, 
         const bool fastOnNormal = spec->max_character_collision_speed_on_normal >= 0.0f &&
                                   velocity.dotProduct(normal) * 60.0f > spec->max_character_collision_speed_on_normal;
         if (fast || fastOnNormal) {
-            if (game && game->getInteraction())
-                game->getInteraction()->runOverCharacter(this, normal * depth, contact, false);
+            if (game && game->getRegistry().getInteraction())
+                game->getRegistry().getInteraction()->runOverCharacter(this, normal * depth, contact, false);
             return;
         }
     }
@@ -516,8 +517,8 @@ void Character::setCoverObject(StaticObject* object) {
 
 void Character::touchStaticObject(StaticObject* object) {
     setCoverObject(object);
-    if (object && object->isSupplyCrate() && game && game->getInteraction())
-        game->getInteraction()->resupplyCharacter(this, false);
+    if (object && object->isSupplyCrate() && game && game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->resupplyCharacter(this, false);
 }
 
 Ogre::Vector3 Character::getPreviousPosition() const {

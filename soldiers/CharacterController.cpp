@@ -11,6 +11,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <cmath>
 
@@ -468,19 +469,19 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
         readInt32(in, number, false);
         if (!complete(in))
             return false;
-        spotVehicle(flag, number >= 0 && game ? game->findVehicle(number) : nullptr);
+        spotVehicle(flag, number >= 0 && game ? game->getRegistry().findVehicle(number) : nullptr);
         return true;
     case REQUEST_FOLLOW:
         readInt32(in, number, false);
         if (!complete(in))
             return false;
-        requestFollow(number >= 0 && game ? game->findCharacterByPersonId(number) : nullptr);
+        requestFollow(number >= 0 && game ? game->getRegistry().findCharacterByPersonId(number) : nullptr);
         return true;
     case REQUEST_DETONATE:
         readInt32(in, number, false);
         if (!complete(in))
             return false;
-        detonate(number >= 0 && game ? game->findGrenadeBySyncUid(number) : nullptr);
+        detonate(number >= 0 && game ? game->getRegistry().findGrenadeBySyncUid(number) : nullptr);
         return true;
     default:
         logUnknownRequest(id);

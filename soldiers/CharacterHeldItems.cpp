@@ -22,6 +22,7 @@
 #include "network/Interaction.h"
 #include "soldiers/DropCount.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ void Character::dropItems() {
     const bool player = game->getCharacterMachineId(this);
     const std::string owner = getControllingPlayerName(this);
     const bool secondaryWasInHand = secondaryWeapon && currentWeapon == secondaryWeapon;
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
 
     if (Weapon* primary = primaryWeapon) {
         if (primary != currentWeapon)

@@ -10,6 +10,7 @@
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
 #include "soldiers/TaxiRequest.h"
+#include "world/ObjectRegistry.h"
 
 #include <cmath>
 #include <limits>
@@ -113,13 +114,13 @@ void Character::squadCommand(bool down, const Ogre::Vector3& target, int32_t cha
 }
 
 void Character::orderOccupyVehicle(Vehicle* emplacement) {
-    if (!game || !emplacement || game->isSlaveMode() || !game->hasTeamInfo(this))
+    if (!game || !emplacement || game->isSlaveMode() || !game->getRegistry().hasTeamInfo(this))
         return;
     if (int32_t(vehicleRequests.size()) >= squadMemberCount || vehicleRequests.count(emplacement))
         return;
     Character* chosen = nullptr;
     float chosenDistance = std::numeric_limits<float>::max();
-    for (Character* member : game->getOrCreateTeamInfo(this)->getMembers()) {
+    for (Character* member : game->getRegistry().getOrCreateTeamInfo(this)->getMembers()) {
         if (!member || member->isWounded() || member->isDead())
             continue;
         bool assigned = false;
@@ -136,9 +137,9 @@ void Character::orderOccupyVehicle(Vehicle* emplacement) {
     if (!chosen)
         return;
     vehicleRequests[emplacement] = chosen->acquireHandle();
-    if (game->getInteraction())
-        game->getInteraction()->characterSay(this, "Occupy that vehicle!", vehicleNameReplacement(*emplacement),
-                                             false);
+    if (game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->characterSay(this, "Occupy that vehicle!",
+                                                           vehicleNameReplacement(*emplacement), false);
 }
 
 void Character::orderLeaveVehicle(Vehicle* emplacement) {
@@ -148,16 +149,17 @@ void Character::orderLeaveVehicle(Vehicle* emplacement) {
     if (found == vehicleRequests.end())
         return;
     Character* member = found->second.get();
-    if (member && member->getVehicle() == emplacement && game->getInteraction())
-        game->getInteraction()->characterSay(this, "Leave the vehicle!", vehicleNameReplacement(*emplacement),
-                                             false);
+    if (member && member->getVehicle() == emplacement && game->getRegistry().getInteraction())
+        game->getRegistry().getInteraction()->characterSay(this, "Leave the vehicle!",
+                                                           vehicleNameReplacement(*emplacement), false);
     vehicleRequests.erase(found);
 }
 
 void Character::pruneVehicleRequests() {
     if (vehicleRequests.empty())
         return;
-    const TeamInfo* team = game && game->hasTeamInfo(this) ? game->getOrCreateTeamInfo(this) : nullptr;
+    const TeamInfo* team =
+        game && game->getRegistry().hasTeamInfo(this) ? game->getRegistry().getOrCreateTeamInfo(this) : nullptr;
     for (auto request = vehicleRequests.begin(); request != vehicleRequests.end();) {
         const Vehicle* emplacement = request->first;
         Character* member = request->second.get();
@@ -234,7 +236,7 @@ bool Character::findVehicleSeat(Vehicle*& seatVehicle, int32_t& seat, bool allow
     const VehicleSpec* spec = occupied ? occupied->getSpec() : nullptr;
     if (!allowTakeOver || !spec || (spec->characterLeaveRequestMode != 1 && spec->characterLeaveRequestMode != 2))
         return false;
-    Interaction* interaction = game->getInteraction();
+    Interaction* interaction = game->getRegistry().getInteraction();
     if (candidate->getFactionId() == getFactionId()) {
         if (candidate->getAuthority() > ownAuthority) {
             if (characterSpec)

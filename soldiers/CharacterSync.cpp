@@ -12,6 +12,7 @@
 #include "items/Vehicle.h"
 #include "soldiers/CharacterController.h"
 #include "world/DisplayOffset.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -220,7 +221,7 @@ void Character::readState(std::istream& stream, bool skip) {
             return;
         }
     }
-    Vehicle* newVehicle = record.vehicleId >= 0 && game ? game->findVehicle(record.vehicleId) : nullptr;
+    Vehicle* newVehicle = record.vehicleId >= 0 && game ? game->getRegistry().findVehicle(record.vehicleId) : nullptr;
     // Leaving a seat the vehicle lacks would stop the program later.
     if (newVehicle && (record.seatIndex < 0 || record.seatIndex >= newVehicle->getSeatCount())) {
         log("CHECK: character state names seat " + std::to_string(record.seatIndex) + " of vehicle " +
@@ -267,10 +268,12 @@ void Character::readState(std::istream& stream, bool skip) {
     fireIndicatorTimer = record.fireIndicatorTimer;
     firingDuration = record.firingDuration;
     staticObjectCollision = record.staticObjectCollision;
-    coverObject = record.coverObjectId >= 0 && game ? game->findStaticObject(record.coverObjectId) : nullptr;
+    coverObject =
+        record.coverObjectId >= 0 && game ? game->getRegistry().findStaticObject(record.coverObjectId) : nullptr;
     wallDirection = record.wallDirection;
     appliedMoveDirection = record.appliedMoveDirection;
-    setGrenadeInHand(record.grenadeId >= 0 && game ? game->findGrenadeBySyncUid(record.grenadeId) : nullptr);
+    setGrenadeInHand(record.grenadeId >= 0 && game ? game->getRegistry().findGrenadeBySyncUid(record.grenadeId)
+                                                   : nullptr);
     onGround = record.onGround;
     groundContactPoint = record.groundContactPoint;
     groundNormal = record.groundNormal;

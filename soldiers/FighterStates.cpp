@@ -16,6 +16,7 @@
 #include "soldiers/FighterStatesSwimming.h"
 #include "soldiers/FighterStatesVehicle.h"
 #include "soldiers/FighterStatesWounded.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
 #include <istream>
@@ -297,7 +298,7 @@ void ClimbingLadder::unserialize(std::istream& stream, bool skip) {
     readVector3(stream, facing, false);
     readBool(stream, flag, false);
     if (keeps(stream, skip)) {
-        ladderObject = objectId >= 0 && owner() ? owner()->findStaticObject(objectId) : nullptr;
+        ladderObject = objectId >= 0 && owner() ? owner()->getRegistry().findStaticObject(objectId) : nullptr;
         ladderPosition = position;
         ladderFacing = facing;
         ladderFlag = flag;
@@ -447,7 +448,7 @@ void EnteringVehicle::unserialize(std::istream& stream, bool skip) {
     readInt32(stream, vehicleId, false);
     readUInt32(stream, seat, false);
     if (keeps(stream, skip)) {
-        vehicle = vehicleId >= 0 && owner() ? owner()->findVehicle(vehicleId) : nullptr;
+        vehicle = vehicleId >= 0 && owner() ? owner()->getRegistry().findVehicle(vehicleId) : nullptr;
         seatIndex = static_cast<int32_t>(seat);
     }
     FighterState::unserialize(stream, skip);

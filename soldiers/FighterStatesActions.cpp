@@ -17,6 +17,7 @@
 #include "soldiers/FighterStatesMelee.h"
 #include "soldiers/FighterStatesMoving.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <set>
 #include <string>
@@ -528,7 +529,7 @@ void OnGroundActionsRoot::update(float dt) {
 }
 
 void OnGroundActionsRoot::serveItemRequests() {
-    Interaction* interaction = owner()->getInteraction();
+    Interaction* interaction = owner()->getRegistry().getInteraction();
     if (!interaction)
         return;
     const PickupId& equip = character->getEquipRequest();

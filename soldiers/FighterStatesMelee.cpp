@@ -18,6 +18,7 @@
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesMoving.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <algorithm>
 #include <string>
@@ -102,7 +103,7 @@ void SwingingKnife::handleEvents(const std::vector<AnimationControl>& events, co
         if (event.kind == EVENT_SWING) {
             playCharacterSound(*character, CHARACTER_SOUND_STAB);
         } else if (event.kind == EVENT_ACTION) {
-            if (Interaction* interaction = owner()->getInteraction())
+            if (Interaction* interaction = owner()->getRegistry().getInteraction())
                 interaction->performMelee(character, reachPoint(*character), -1, false);
         }
     }
@@ -136,7 +137,7 @@ void StabbingWithWeapon::handleEvents(const std::vector<AnimationControl>& event
         if (event.kind == EVENT_SWING) {
             playWeaponSound(*character, weapon, WeaponSpec::SOUND_STAB);
         } else if (event.kind == EVENT_ACTION) {
-            if (Interaction* interaction = owner()->getInteraction())
+            if (Interaction* interaction = owner()->getRegistry().getInteraction())
                 interaction->performMelee(character, reachPoint(*character), weapon ? weapon->getSpecIndex() : -1,
                                           false);
         }
@@ -182,7 +183,7 @@ void Using::update(float dt) {
         placementTimer = PLACEMENT_CHECK_INTERVAL;
         const Weapon* weapon = character->getCurrentWeapon();
         const WeaponSpec* spec = weapon && weapon->getSpecIndex() >= 0 ? weapon->getSpec() : nullptr;
-        Interaction* interaction = owner()->getInteraction();
+        Interaction* interaction = owner()->getRegistry().getInteraction();
         if (spec && spec->spawnInstanceClass != NO_SPAWN_INSTANCE && interaction) {
             Ogre::Vector3 position;
             Ogre::Quaternion orientation = character->getDerivedOrientation();
@@ -213,7 +214,7 @@ void Using::handleEvents(const std::vector<AnimationControl>& events, const Anim
         if (event.kind != EVENT_SHOOT && event.kind != EVENT_ACTION)
             continue;
         const Weapon* weapon = character->getCurrentWeapon();
-        if (Interaction* interaction = owner()->getInteraction())
+        if (Interaction* interaction = owner()->getRegistry().getInteraction())
             interaction->useItem(character, reachPoint(*character), weapon ? weapon->getSpecIndex() : -1, false);
     }
 }
@@ -233,7 +234,7 @@ void ThrowingGrenadeUpside::onEnter() {
     const Ogre::Vector3 position = character->getPosition();
     if (person) {
         const GrenadeSpec* spec = owner()->getProjectileSpec(person->getGrenadeSlot().index);
-        Interaction* interaction = owner()->getInteraction();
+        Interaction* interaction = owner()->getRegistry().getInteraction();
         if (spec && interaction)
             interaction->spawnGrenade(spec->getIndex(), position, Ogre::Vector3::ZERO, true, character, -1,
                                       std::string(), false);
@@ -276,7 +277,7 @@ void ThrowingGrenadeUpside::handleEvents(const std::vector<AnimationControl>& ev
         const GrenadeSpec* spec = grenade->getSpec();
         const Ogre::Vector3 velocity = computeLaunchVelocity(spec ? spec->throwParameters : ThrowParameters(),
                                                              grenade->getPosition(), throwTarget);
-        if (Interaction* interaction = owner()->getInteraction())
+        if (Interaction* interaction = owner()->getRegistry().getInteraction())
             interaction->throwGrenade(grenade, character, grenade->getPosition(), velocity, false);
         character->setGrenadeInHand(nullptr);
     }
@@ -324,7 +325,7 @@ void RequestingStrike::update(float dt) {
     if (timeLeft < 0.0f) {
         if (owner()->isRadioJammedFor(character)) {
             sayDialogue(*character, "Hmm, no signal");
-        } else if (Interaction* interaction = owner()->getInteraction()) {
+        } else if (Interaction* interaction = owner()->getRegistry().getInteraction()) {
             interaction->requestCall(character->getCallTarget(), character->getCallIndex(), character, false);
         }
         end();

@@ -15,6 +15,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesStanding.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
 #include <algorithm>
@@ -196,7 +197,7 @@ void OnGround::warnAboutGrenades(float dt) {
     if (!game || !spec)
         return;
     const Ogre::Vector3 position = c.getPosition();
-    for (Grenade* grenade : game->getGrenades()) {
+    for (Grenade* grenade : game->getRegistry().getGrenades()) {
         const GrenadeSpec* grenadeSpec = grenade ? grenade->getSpec() : nullptr;
         if (!grenadeSpec || !grenade->isArmed() || grenade->isAlerted() || !grenade->getThrower() ||
             grenadeSpec->tags.empty() || grenade->getThrower() == c.getPerson())

@@ -27,6 +27,7 @@
 #include "soldiers/FighterStatesWounded.h"
 #include "soldiers/Person.h"
 #include "world/GroundObject.h"
+#include "world/ObjectRegistry.h"
 #include "world/SurfaceRegistry.h"
 
 #include <cmath>
@@ -60,7 +61,7 @@ void sayLine(Character& character, const std::string& key) {
 
 // Said on every machine, not only where the soldier is seen.
 void announce(Character& character, const std::string& key) {
-    if (Interaction* interaction = character.getGame() ? character.getGame()->getInteraction() : nullptr)
+    if (Interaction* interaction = character.getGame() ? character.getGame()->getRegistry().getInteraction() : nullptr)
         interaction->characterSay(&character, key, {}, false);
 }
 
@@ -138,7 +139,7 @@ void Root::selectChild(float dt) {
     if (c.isSwimming()) {
         if (c.isStunned() || c.isWounded()) {
             // A helpless soldier in deep water drowns.
-            if (Interaction* interaction = c.getGame() ? c.getGame()->getInteraction() : nullptr)
+            if (Interaction* interaction = c.getGame() ? c.getGame()->getRegistry().getInteraction() : nullptr)
                 interaction->shootCharacter(&c, 0, Ogre::Vector3::ZERO, nullptr, -1, true, false);
             return;
         }
@@ -289,11 +290,11 @@ void Root::surveySquadSeats(bool& driverMember, bool& gunnerMember, bool& outsid
                             bool& leaderOutranksDriver) {
     driverMember = gunnerMember = outsideMember = passengerMember = leaderOutranksDriver = false;
     GameServices* game = character->getGame();
-    if (!game || !game->hasTeamInfo(character))
+    if (!game || !game->getRegistry().hasTeamInfo(character))
         return;
     int32_t leaderSeat = -1;
     Vehicle* leaderVehicle = character->getVehicle(&leaderSeat);
-    for (Character* member : game->getOrCreateTeamInfo(character)->getMembers()) {
+    for (Character* member : game->getRegistry().getOrCreateTeamInfo(character)->getMembers()) {
         if (!member)
             continue;
         int32_t seat = -1;
@@ -371,11 +372,11 @@ void Root::updateSquadChannel(int32_t channel) {
         const float nearLimit = vehicle ? NEAR_LIMIT_IN_VEHICLE : NEAR_LIMIT_ON_FOOT;
         if (distance < nearLimit || distance > FAR_LIMIT) {
             c.releaseSquadCommandButton(channel);
-            const bool leads = game && game->hasTeamInfo(&c);
+            const bool leads = game && game->getRegistry().hasTeamInfo(&c);
             if (channel == 0 && !vehicle) {
                 sayLine(c, "Squad, follow me");
             } else if (channel == 0 && leads) {
-                for (const Character* member : game->getOrCreateTeamInfo(&c)->getMembers()) {
+                for (const Character* member : game->getRegistry().getOrCreateTeamInfo(&c)->getMembers()) {
                     if (!member || member->getVehicle() == vehicle)
                         continue;
                     if (!vehicle->isFull())
@@ -388,7 +389,7 @@ void Root::updateSquadChannel(int32_t channel) {
                     sayLine(c, "Driver, stay close");
             } else if (channel == 1 && leads) {
                 bool someoneOutside = false;
-                for (const Character* member : game->getOrCreateTeamInfo(&c)->getMembers())
+                for (const Character* member : game->getRegistry().getOrCreateTeamInfo(&c)->getMembers())
                     someoneOutside = someoneOutside || (member && member->getVehicle() != vehicle);
                 const bool driverAlone = someoneOutside && !vehicle->isFull() && !c.isSquadDismounted() && !outranks;
                 const bool orders = driverAlone ? driver : driver || outranks;

@@ -11,6 +11,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesMoving.h"
+#include "world/ObjectRegistry.h"
 
 namespace FighterStates {
 
@@ -213,7 +214,7 @@ void LeavingVehicle::onEnter() {
         // unless its driver leads a squad the vehicle serves.
         if (!vehicle->isBroken() && owner() && owner()->getCharacterMachineId(character) && !character->isDead()) {
             Character* driver = vehicle->getDriver();
-            if (!driver || driver == character || !owner()->hasTeamInfo(driver))
+            if (!driver || driver == character || !owner()->getRegistry().hasTeamInfo(driver))
                 vehicle->startAiPickPrevention();
         }
     }

@@ -12,6 +12,7 @@
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesMelee.h"
 #include "soldiers/FighterStatesRoot.h"
+#include "world/ObjectRegistry.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ const float STUNNED_UP_BIAS = 1.4f;
 // A melee kill of the soldier where he lies, with no weapon.
 void stabWhereHeLies(Character& character, Character* attacker) {
     GameServices* game = character.getGame();
-    if (Interaction* interaction = game ? game->getInteraction() : nullptr)
+    if (Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr)
         interaction->stabCharacter(&character, character.getPosition(), Ogre::Vector3::ZERO, attacker, -1, true,
                                    false);
 }

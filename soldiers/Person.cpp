@@ -12,6 +12,7 @@
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
 #include "world/BlockCoordinates.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <OgreStringConverter.h>
@@ -123,7 +124,7 @@ int32_t Person::getSoldierGroupId() const {
 }
 
 void Person::setSoldierGroup(int32_t groupId) {
-    faction = game ? game->getFaction(factionId) : nullptr;
+    faction = game ? game->getRegistry().getFaction(factionId) : nullptr;
     if (!faction) {
         log("CHECK: person's faction " + std::to_string(factionId) + " not found");
         soldierGroup = nullptr;
@@ -409,12 +410,12 @@ void Person::loadXml(const TiXmlElement* element, bool chooseFaction) {
     readFloatAttribute(element, "authority", authority);
     readFloatAttribute(element, "job_points", jobPoints);
     factionId = intAttribute(element, "faction", factionId);
-    if (game && !game->getFaction(factionId))
+    if (game && !game->getRegistry().getFaction(factionId))
         factionId = chooseFaction ? game->chooseUserFaction(factionId) : 0;
 
     std::string groupName = "default";
     queryStringAttribute(element, "soldier_group_name", groupName);
-    const Faction* ownFaction = game ? game->getFaction(factionId) : nullptr;
+    const Faction* ownFaction = game ? game->getRegistry().getFaction(factionId) : nullptr;
     const int32_t groupId = ownFaction ? ownFaction->findSoldierGroupId(groupName) : -1;
     setSoldierGroup(groupId >= 0 ? groupId : 0);
 
@@ -553,7 +554,7 @@ void Person::unserialize(std::istream& in, bool skip) {
     const int32_t newFactionId = skip ? factionId : record.factionId;
     const bool groupChanges = !soldierGroup || soldierGroup->getId() != record.soldierGroupId;
     if (!skip || groupChanges) {
-        const Faction* newFaction = game ? game->getFaction(newFactionId) : nullptr;
+        const Faction* newFaction = game ? game->getRegistry().getFaction(newFactionId) : nullptr;
         if (!newFaction) {
             log("CHECK: unserializing person, bad faction, " + std::to_string(newFactionId));
             in.setstate(std::ios::failbit);

@@ -6,6 +6,7 @@
 #include "game/facets/MetaGameEvents.h"
 #include "items/Vehicle.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ void Hitbox::track(int32_t instanceType, int32_t instanceId) {
     entry.instanceId = instanceId;
     bool found = false;
     if (instanceType == INSTANCE_CHARACTER) {
-        if (Person* person = mGame ? mGame->findPerson(instanceId) : nullptr) {
+        if (Person* person = mGame ? mGame->getRegistry().findPerson(instanceId) : nullptr) {
             entry.person = person->acquireHandle();
             found = true;
         }
     } else if (instanceType == INSTANCE_VEHICLE) {
         // The vehicle is kept by id: a removed vehicle then never matches.
-        found = mGame && mGame->findVehicle(instanceId);
+        found = mGame && mGame->getRegistry().findVehicle(instanceId);
     } else {
         return;
     }

@@ -9,6 +9,7 @@
 #include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/SurfaceRegistry.h"
 
@@ -129,7 +130,7 @@ void VehicleWorldCollisionHandler::collideWithBoxObject(StaticObject* object) {
 void VehicleWorldCollisionHandler::respondToStaticObject(StaticObject* object, const Ogre::Vector3& point,
                                                          const Ogre::Vector3& normal, float depth) {
     if (flattensObject(vehicle, object)) {
-        if (Interaction* interaction = mGame ? mGame->getInteraction() : nullptr) {
+        if (Interaction* interaction = mGame ? mGame->getRegistry().getInteraction() : nullptr) {
             const float distance = 1.0f - std::min(depth / DRIVE_OVER_DEPTH, 1.0f);
             interaction->destroyStaticObject(object, distance, 1.0f, object->getPosition() - point, false);
         }

@@ -8,6 +8,7 @@
 #include "items/Item.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
@@ -262,7 +263,7 @@ Ogre::Vector3 WorldBlock::moveIntoBlock(const Ogre::Vector3& position) const {
 }
 
 bool WorldBlock::isFactionActive(int32_t factionId) const {
-    const std::map<int32_t, Faction*>& factions = mGame->getFactions();
+    const std::map<int32_t, Faction*>& factions = mGame->getRegistry().getFactions();
     auto found = factions.find(factionId);
     return found != factions.end() && found->second && found->second->isActive();
 }
@@ -287,7 +288,7 @@ bool WorldBlock::hasSoldiersOfFaction(int32_t factionId) const {
 
 bool WorldBlock::hasTwoFactionsPresent() const {
     int32_t present = 0;
-    for (const auto& entry : mGame->getFactions()) {
+    for (const auto& entry : mGame->getRegistry().getFactions()) {
         if (entry.second && entry.second->isActive() && hasSoldiersOfFaction(entry.first)) {
             if (++present >= 2) {
                 return true;
@@ -424,7 +425,7 @@ void WorldBlock::updateHitboxes(float dt) {
         for (Character* character : mCharacters) {
             hitbox.checkCharacter(character->getPerson(), character->getPosition());
         }
-        for (Vehicle* vehicle : mGame->getVehicles()) {
+        for (Vehicle* vehicle : mGame->getRegistry().getVehicles()) {
             hitbox.checkVehicle(vehicle);
         }
     }
@@ -456,7 +457,7 @@ void WorldBlock::updateActive(float dt) {
 void WorldBlock::removeAndDeleteCharacter(Character* character) {
     Person* person = character->getPerson();
     mGame->removeCharacter(character);
-    mGame->deletePerson(person);
+    mGame->getRegistry().deletePerson(person);
 }
 
 void WorldBlock::collideCharacters() {

@@ -1,3 +1,4 @@
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include "app/headless/VisualObject.h"
@@ -116,14 +117,14 @@ void WorldBlock::materialize(VirtualCharacter* character, bool relocate) {
             character->setPosition(position);
         }
     }
-    Interaction* interaction = mGame->getInteraction();
+    Interaction* interaction = mGame->getRegistry().getInteraction();
     if (!interaction) {
         return;
     }
     interaction->createPerson(person, this, character->getPosition(), -1, false);
     // A person that found no room was deleted with its character: only the
     // address is compared here.
-    Character* created = mGame->findCharacterOfPerson(person);
+    Character* created = mGame->getRegistry().findCharacterOfPerson(person);
     if (!created) {
         return;
     }
@@ -141,7 +142,7 @@ void WorldBlock::virtualizeCharacter(Character* character) {
         virtualCharacter->setGame(mGame);
         virtualCharacter->setPerson(person);
         virtualCharacter->setPosition(character->getPosition());
-        if (mGame->hasTeamInfo(character)) {
+        if (mGame->getRegistry().hasTeamInfo(character)) {
             addVirtualLeader(virtualCharacter);
             Vehicle* vehicle = character->getVehicle();
             if (vehicle) {
@@ -157,7 +158,7 @@ void WorldBlock::virtualizeCharacter(Character* character) {
         }
         addVirtualCharacter(virtualCharacter);
     }
-    if (Interaction* interaction = mGame->getInteraction()) {
+    if (Interaction* interaction = mGame->getRegistry().getInteraction()) {
         interaction->removeCharacter(character, false);
     } else {
         mGame->removeCharacter(character);

@@ -1,3 +1,4 @@
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include "app/Settings.h"
@@ -124,11 +125,11 @@ int32_t WorldBlock::getTeamSize(Person* person) const {
             if (character->getPerson() != person) {
                 continue;
             }
-            if (!mGame->hasTeamInfo(character)) {
+            if (!mGame->getRegistry().hasTeamInfo(character)) {
                 log("CHECK: size of team -- character found, team info not found");
                 fatalError();
             }
-            return int32_t(mGame->getOrCreateTeamInfo(character)->getMembers().size()) + 1;
+            return int32_t(mGame->getRegistry().getOrCreateTeamInfo(character)->getMembers().size()) + 1;
         }
     } else {
         for (VirtualCharacter* character : mVirtualCharacters) {
@@ -146,7 +147,7 @@ int32_t WorldBlock::getTeamSize(Person* person) const {
 void WorldBlock::collectSquadPersons(int32_t factionId, int32_t orderClass, std::vector<Person*>& leaders,
                                      std::vector<Person*>& members) const {
     if (mActive) {
-        const TeamInfoTable& teams = mGame->getTeamInfos();
+        const TeamInfoTable& teams = mGame->getRegistry().getTeamInfos();
         for (Character* character : mCharacters) {
             Person* person = character->getPerson();
             if (!person || character->isDead() || person->getFactionId() != factionId ||
@@ -220,7 +221,7 @@ void WorldBlock::rebuildVirtualTeams() {
     mVirtualTeams.clear();
 
     std::vector<VirtualCharacter*> soldiers;
-    for (const auto& entry : mGame->getFactions()) {
+    for (const auto& entry : mGame->getRegistry().getFactions()) {
         const int32_t factionId = entry.first;
         soldiers.clear();
         for (VirtualCharacter* character : mVirtualCharacters) {
@@ -346,7 +347,7 @@ void WorldBlock::simulateVirtualCombat(float dt) {
         mBaseCombatNoticeTimer = BASE_COMBAT_NOTICE_INTERVAL;
         if (mGovernArea && mGovernArea->getWorldBlock() != this &&
             randomRange(0.0f, 1.0f) < BASE_COMBAT_NOTICE_CHANCE) {
-            if (Interaction* interaction = mGame->getInteraction()) {
+            if (Interaction* interaction = mGame->getRegistry().getInteraction()) {
                 interaction->notifyBaseCombat(this, false);
             }
         }
@@ -566,7 +567,7 @@ void WorldBlock::removeVirtualCharacter(VirtualCharacter* character) {
 void WorldBlock::removeVirtualCharacterAndPerson(VirtualCharacter* character) {
     Person* person = character->getPerson();
     removeVirtualCharacter(character);
-    mGame->deletePerson(person);
+    mGame->getRegistry().deletePerson(person);
     delete character;
 }
 

@@ -15,6 +15,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 namespace FighterAiStates {
 
@@ -84,13 +85,13 @@ bool AttackingAndDefending::takeSeatSquad() {
     if (!vehicle || seat < 0 || size_t(seat) >= vehicle->getSlots().size())
         return false;
     if (vehicle->getSlots()[size_t(seat)].type == VehicleSlot::DRIVER) {
-        ai->setTeamInfo(mOwner->getOrCreateTeamInfo(character));
+        ai->setTeamInfo(mOwner->getRegistry().getOrCreateTeamInfo(character));
         return true;
     }
     Character* driver = vehicle->getDriver();
-    if (!driver || !mOwner->hasTeamInfo(driver))
+    if (!driver || !mOwner->getRegistry().hasTeamInfo(driver))
         return false;
-    TeamInfo* team = mOwner->getOrCreateTeamInfo(driver);
+    TeamInfo* team = mOwner->getRegistry().getOrCreateTeamInfo(driver);
     team->join(character);
     ai->setTeamInfo(team);
     return true;
@@ -176,7 +177,7 @@ void AttackingAndDefending::chooseSquad() {
     TeamInfo* result = nullptr;
     Character* best = nullptr;
     if (spec.FORCE_AS_LEADER) {
-        result = mOwner->getOrCreateTeamInfo(soldier);
+        result = mOwner->getRegistry().getOrCreateTeamInfo(soldier);
         best = soldier;
     } else {
         // What staying is worth.
@@ -184,7 +185,7 @@ void AttackingAndDefending::chooseSquad() {
         if (current) {
             Character* leader = current->getLeader();
             if (!leader || leader->isDead()) {
-                mOwner->deleteTeamInfo(current);
+                mOwner->getRegistry().deleteTeamInfo(current);
                 current = nullptr;
             } else {
                 value = current->getSlotMargin(soldier);
@@ -220,9 +221,9 @@ void AttackingAndDefending::chooseSquad() {
                     continue;
                 if (!(candidate->getAuthority() > soldier->getAuthority() + spec.AUTHORITY_MARGIN))
                     continue;
-                if (!mOwner->hasTeamInfo(candidate) || !hasRoomInLeaderVehicle(mOwner, candidate))
+                if (!mOwner->getRegistry().hasTeamInfo(candidate) || !hasRoomInLeaderVehicle(mOwner, candidate))
                     continue;
-                TeamInfo* team = mOwner->getOrCreateTeamInfo(candidate);
+                TeamInfo* team = mOwner->getRegistry().getOrCreateTeamInfo(candidate);
                 if (team == current)
                     continue;
                 float joinValue = team->getJoinMargin(soldier);
@@ -239,9 +240,9 @@ void AttackingAndDefending::chooseSquad() {
             }
         }
         if (best) {
-            result = mOwner->getOrCreateTeamInfo(best);
+            result = mOwner->getRegistry().getOrCreateTeamInfo(best);
         } else {
-            result = mOwner->getOrCreateTeamInfo(soldier);
+            result = mOwner->getRegistry().getOrCreateTeamInfo(soldier);
             best = soldier;
         }
     }
@@ -249,7 +250,7 @@ void AttackingAndDefending::chooseSquad() {
     if (result != current && best != soldier) {
         if (current) {
             if (current->getLeader() == soldier) {
-                mOwner->deleteTeamInfo(current);
+                mOwner->getRegistry().deleteTeamInfo(current);
                 ai->getControl()->cancelMoveOrder();
             } else {
                 current->removeMember(soldier);

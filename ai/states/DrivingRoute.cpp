@@ -14,6 +14,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ void Driving::updateRoute() {
     // A move order is done once the driver has come near its end; a
     // straight drive without nodes must still get there first.
     if (route.empty() && following && distanceXZ(position, routeEnd) <= getReachRadius()) {
-        if (Person* person = mOwner->getValidPerson(soldier->getPerson()))
+        if (Person* person = mOwner->getRegistry().getValidPerson(soldier->getPerson()))
             person->orderStop();
     }
     target = current;

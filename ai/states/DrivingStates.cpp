@@ -12,6 +12,7 @@
 #include "items/VehicleController.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
+#include "world/ObjectRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +159,7 @@ Character* Driving::findOtherLeaderPassenger() const {
     for (const VehicleSlot& slot : vehicle->getSlots()) {
         Character* occupant = slot.occupant;
         if (occupant && occupant != soldier && occupant != leader &&
-            occupant->getAuthority() >= leader->getAuthority() && mOwner->hasTeamInfo(occupant))
+            occupant->getAuthority() >= leader->getAuthority() && mOwner->getRegistry().hasTeamInfo(occupant))
             return occupant;
     }
     return nullptr;

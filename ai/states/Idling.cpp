@@ -11,6 +11,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 namespace FighterAiStates {
@@ -73,7 +74,7 @@ bool Idling::waitsForReinforcements() const {
     const Person* person = character->getPerson();
     if (!team || team->getMembers().empty() || !person || person->getOrderClass() != Person::ATTACK_ORDER_CLASS)
         return false;
-    const Faction* faction = mOwner->getFaction(character->getFactionId());
+    const Faction* faction = mOwner->getRegistry().getFaction(character->getFactionId());
     const WorldBlock* start = faction ? faction->getAttackStartBlock() : nullptr;
     return start && start->isNear(character->getWorldBlock(), 1);
 }

@@ -20,6 +20,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <limits>
@@ -334,7 +335,7 @@ void ProtectingVehicle::onEnter() {
     vehicleCheckTimer = 0.0f;
     alertTimer = 0.0f;
     monitorTimer = 0.0f;
-    ai->setTeamInfo(mOwner->getOrCreateTeamInfo(ai->getCharacter()));
+    ai->setTeamInfo(mOwner->getRegistry().getOrCreateTeamInfo(ai->getCharacter()));
 }
 
 void ProtectingVehicle::update(float dt) {

@@ -2,6 +2,7 @@
 #include "bench/support/DemoBattle.h"
 #include "game/Game.h"
 #include "soldiers/Person.h"
+#include "world/ObjectRegistry.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +42,7 @@ std::string wordValue(int argc, char** argv, const std::string& key, const std::
 
 int32_t livingSoldiers(const Game& game) {
     int32_t living = 0;
-    for (const Person* person : game.getPersons())
+    for (const Person* person : game.getRegistry().getPersons())
         living += person->isDead() ? 0 : 1;
     return living;
 }
@@ -87,11 +88,13 @@ int main(int argc, char** argv) {
         if (minute % 5 == 0 || minute == 1 || minute == minutes) {
             const BenchSupport::BattleTally::Counts& counts = tally.counts();
             std::cout << "minute " << minute << ": resident " << resident << " MB, living "
-                      << livingSoldiers(battle.game()) << ", persons " << battle.game().getPersons().size()
-                      << ", soldiers " << battle.game().getCharacters().size() << ", kills " << counts.kills << ", captures " << counts.baseCaptures << ", calls "
-                      << counts.callsLaunched << ", vehicles destroyed " << counts.vehiclesDestroyed
-                      << ", match results " << counts.matchResults << ", wall "
-                      << std::chrono::duration<double>(Clock::now() - start).count() << " s" << std::endl;
+                      << livingSoldiers(battle.game()) << ", persons "
+                      << battle.game().getRegistry().getPersons().size() << ", soldiers "
+                      << battle.game().getRegistry().getCharacters().size() << ", kills " << counts.kills
+                      << ", captures " << counts.baseCaptures << ", calls " << counts.callsLaunched
+                      << ", vehicles destroyed " << counts.vehiclesDestroyed << ", match results "
+                      << counts.matchResults << ", wall " << std::chrono::duration<double>(Clock::now() - start).count()
+                      << " s" << std::endl;
         }
     }
 

@@ -13,6 +13,7 @@
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/ResourceGroup.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ DemoBattle::~DemoBattle() {
 
 std::vector<Character*> DemoBattle::addSoldiers(int32_t count, const Ogre::Vector3& firstSpot, float spacing) {
     Game& game = *mGame;
-    Faction* faction = game.getFaction(0);
+    Faction* faction = game.getRegistry().getFaction(0);
     const SoldierGroup* group = nullptr;
     for (const auto& entry : faction->getSoldierGroups())
         if (!group && !entry.second->getModels().empty())
@@ -61,7 +62,7 @@ std::vector<Character*> DemoBattle::addSoldiers(int32_t count, const Ogre::Vecto
     std::vector<Character*> soldiers;
     for (int32_t i = 0; i < count; ++i) {
         Character* soldier = game.createCharacter(group->getModels()[0].name, 0, group->getId(), faction->getColour());
-        Person* person = game.createPerson();
+        Person* person = game.getRegistry().createPerson();
         person->setFactionId(0);
         person->setSoldierGroup(group->getId());
         soldier->setPerson(person);
@@ -115,7 +116,7 @@ void DemoBattle::step(StepTimes* times) {
     const bool ticked = mTickTimer <= 0.0f;
     if (ticked) {
         mGame->preTick();
-        AiSystem* scheduler = times ? mGame->getAiSystem() : nullptr;
+        AiSystem* scheduler = times ? mGame->getRegistry().getAiSystem() : nullptr;
         if (scheduler) {
             // The step's AI pass runs on its own, timed; the rest of the
             // 30 Hz step runs with the scheduler held.

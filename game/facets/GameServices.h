@@ -8,7 +8,6 @@
 #include "game/facets/MapBuilderFacet.h"
 #include "game/facets/MatchFacet.h"
 #include "game/facets/PresentationFacet.h"
-#include "game/facets/RegistryFacet.h"
 #include "game/facets/StatsFacet.h"
 #include "game/facets/UsersFacet.h"
 
@@ -20,8 +19,7 @@ class ObjectRegistry;
 // that own the battle's state. The game implements the facets and owns the
 // parts; the battle, the network and the metagame hold this, or the one
 // facet or part they use.
-class GameServices : public RegistryFacet,
-                     public BlocksFacet,
+class GameServices : public BlocksFacet,
                      public ContentFacet,
                      public PresentationFacet,
                      public UsersFacet,

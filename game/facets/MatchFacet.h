@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class Character;
 class GovernArea;
 class Person;
 class SoldierGroup;
@@ -58,6 +59,8 @@ public:
     // the next free ones.
     virtual void createCharacterForPerson(Person* person, WorldBlock* block, const Ogre::Vector3& position,
                                           int32_t weaponSyncUid) = 0;
+    // Takes a character out of play into its faction's pool of characters.
+    virtual void removeCharacter(Character* character) = 0;
     // Replaces the per-faction entries of the match settings.
     virtual void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list) = 0;
     // The bases whose owner is in the relation (0 same, 1 other, 2 any) to

@@ -9,6 +9,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ struct SchedulerTest : public ::testing::Test {
             fighters.push_back(ai);
         }
         for (int32_t index : {0, 1}) {
-            Faction* faction = kit.game.getFaction(index);
+            Faction* faction = kit.game.getRegistry().getFaction(index);
             kit.aiSystem.addCommanderAi(faction->getController(), faction);
         }
     }
@@ -96,8 +97,8 @@ TEST_F(SchedulerTest, ForcedUpdateStepsEveryAiExactlyOnce) {
 TEST_F(SchedulerTest, CommandersAreBoundInFactionOrderAndIndexedStrictly) {
     for (int32_t index : {0, 1}) {
         const CommanderAi* commander = kit.aiSystem.getCommanderAi(index);
-        EXPECT_EQ(commander->getFaction(), kit.game.getFaction(index));
-        EXPECT_EQ(commander->getController(), kit.game.getFaction(index)->getController());
+        EXPECT_EQ(commander->getFaction(), kit.game.getRegistry().getFaction(index));
+        EXPECT_EQ(commander->getController(), kit.game.getRegistry().getFaction(index)->getController());
         EXPECT_EQ(commander->getGame(), &kit.game);
         EXPECT_EQ(commander->getAiSystem(), &kit.aiSystem);
     }
@@ -112,7 +113,7 @@ TEST(AiSystemSquads, RemovingALeaderDissolvesHisSquadAndAMemberLeavesIt) {
     FighterAi* second = kit.makeAiSoldier();
     Character* leaderSoldier = leader->getCharacter();
 
-    TeamInfo* team = kit.game.getOrCreateTeamInfo(leaderSoldier);
+    TeamInfo* team = kit.game.getRegistry().getOrCreateTeamInfo(leaderSoldier);
     for (FighterAi* ai : {leader, first, second})
         ai->setTeamInfo(team);
     team->join(first->getCharacter());
@@ -127,7 +128,7 @@ TEST(AiSystemSquads, RemovingALeaderDissolvesHisSquadAndAMemberLeavesIt) {
     kit.aiSystem.removeFighterAi(leaderSoldier);
     EXPECT_EQ(kit.aiSystem.findFighterAi(leaderSoldier), nullptr);
     EXPECT_EQ(second->getTeamInfo(), nullptr);
-    EXPECT_FALSE(kit.game.hasTeamInfo(leaderSoldier));
+    EXPECT_FALSE(kit.game.getRegistry().hasTeamInfo(leaderSoldier));
     EXPECT_EQ(kit.aiSystem.getFighterAis(), std::vector<FighterAi*>{second});
 
     kit.aiSystem.removeFighterAi(leaderSoldier);
@@ -137,15 +138,15 @@ TEST(AiSystemSquads, RemovingALeaderDissolvesHisSquadAndAMemberLeavesIt) {
 TEST(AiSystemSquads, SquadIsBoundToTheGameAndItsLeader) {
     AiKit kit;
     Fighter* leader = kit.makeSoldier();
-    TeamInfo* team = kit.game.getOrCreateTeamInfo(leader);
+    TeamInfo* team = kit.game.getRegistry().getOrCreateTeamInfo(leader);
     EXPECT_EQ(team->getGame(), &kit.game);
     EXPECT_EQ(team->getLeader(), leader);
-    EXPECT_EQ(kit.game.getOrCreateTeamInfo(leader), team);
+    EXPECT_EQ(kit.game.getRegistry().getOrCreateTeamInfo(leader), team);
 
     // A leader without a person still gets a squad, with a warning.
     TestSupport::LogCapture capture;
     Fighter* unbound = kit.makeUnboundSoldier();
-    EXPECT_EQ(kit.game.getOrCreateTeamInfo(unbound)->getLeader(), unbound);
+    EXPECT_EQ(kit.game.getRegistry().getOrCreateTeamInfo(unbound)->getLeader(), unbound);
     EXPECT_TRUE(capture.contains("WARNING, creating invalid team data"));
 }
 

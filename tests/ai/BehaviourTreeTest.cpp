@@ -24,6 +24,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST(BehaviourTree, InTheFirstStepTheSeatDecidesTheSquad) {
     // A strong leader nearby whom a squad choice would follow.
     FighterAi* strong = kit.makeAiSoldier();
     strong->getCharacter()->getPerson()->setAuthority(1.0f);
-    kit.game.getOrCreateTeamInfo(strong->getCharacter());
+    kit.game.getRegistry().getOrCreateTeamInfo(strong->getCharacter());
     kit.game.getBlock(3, 4)->addCharacter(strong->getCharacter());
     FighterAi* driver = kit.makeAiSoldier();
     FighterAi* passenger = kit.makeAiSoldier();
@@ -200,7 +201,7 @@ TEST(BehaviourTree, AMemberLeavesAGunOnceHisFarLeadersTimeIsOut) {
         Fighter* leader = kit.makeSoldier();
         leader->getPerson()->setAuthority(1.0f);
         leader->setPosition(Ogre::Vector3(35.0f + c.leaderDistance, 0.0f, 45.0f));
-        TeamInfo* squad = kit.game.getOrCreateTeamInfo(leader);
+        TeamInfo* squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
         squad->join(member->getCharacter());
         member->setTeamInfo(squad);
         member->getCharacter()->setVehicle(&gun, 0);

@@ -12,6 +12,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VectorExpect.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -35,7 +36,7 @@ struct CoverScene {
     explicit CoverScene(AiKit& kit) : parent(&kit.game) {
         leader = kit.makeSoldier();
         leader->setPosition(SPOT - Ogre::Vector3(3.0f, 0.0f, 0.0f));
-        squad = kit.game.getOrCreateTeamInfo(leader);
+        squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
         ai = kit.makeAiSoldier();
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);

@@ -12,6 +12,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/VehicleKit.h"
 #include "tests/support/WallPiece.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -46,7 +47,7 @@ struct DriveStage {
         ai = kit.makeAiSoldier();
         driver = ai->getCharacter();
         kit.listCharacter(driver, SPOT, kit.game.getBlock(3, 4));
-        squad = kit.game.getOrCreateTeamInfo(driver);
+        squad = kit.game.getRegistry().getOrCreateTeamInfo(driver);
         ai->setTeamInfo(squad);
         driver->setVehicle(car, 0);
         driving = parent.addSubState(std::make_unique<Driving>(&kit.game, ai));
@@ -117,7 +118,7 @@ TEST(DrivingStates, LeavingRulesOfDriversWhoseSquadOrLeaderIsGone) {
             // A leader on foot 30 away who may have dismounted his squad.
             Fighter* leader = stage.soldier(0, SPOT + Ogre::Vector3(30.0f, 0.0f, 0.0f));
             leader->getPerson()->setAuthority(1.0f);
-            TeamInfo* squad = stage.kit.game.getOrCreateTeamInfo(leader);
+            TeamInfo* squad = stage.kit.game.getRegistry().getOrCreateTeamInfo(leader);
             squad->join(stage.driver);
             stage.ai->setTeamInfo(squad);
             leader->setSquadDismounted(c.dismounted);
@@ -396,7 +397,7 @@ TEST(DrivingStates, APassengerLeaderIsAskedWhereToOnceAndOrdersAreAcknowledged) 
     stage.driving->setLeaveAtDestination(false);
     // A passenger leading his own squad, as strong as the driver's leader.
     Fighter* chief = stage.soldier(0, SPOT);
-    TeamInfo* chiefSquad = stage.kit.game.getOrCreateTeamInfo(chief);
+    TeamInfo* chiefSquad = stage.kit.game.getRegistry().getOrCreateTeamInfo(chief);
     (void)chiefSquad;
     chief->setVehicle(stage.car, 1);
     for (int i = 0; i < 3; ++i)
@@ -415,7 +416,7 @@ TEST(DrivingStates, APassengerLeaderIsAskedWhereToOnceAndOrdersAreAcknowledged) 
     member.roads.connectByDistance(0, 1, true);
     Fighter* leader = member.soldier(0, SPOT);
     leader->getPerson()->setAuthority(1.0f);
-    TeamInfo* squad = member.kit.game.getOrCreateTeamInfo(leader);
+    TeamInfo* squad = member.kit.game.getRegistry().getOrCreateTeamInfo(leader);
     squad->join(member.driver);
     member.ai->setTeamInfo(squad);
     leader->setVehicle(member.car, 1);

@@ -18,6 +18,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/VehicleKit.h"
 #include "world/NetworkResolver.h"
+#include "world/ObjectRegistry.h"
 #include "world/Platform.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
@@ -151,7 +152,7 @@ TEST(FighterAiAccuracy, OffsetsAddUpToAtMostOne) {
     AiKit kit;
     kit.aiSpec(0).ACCURACY_OFFSET = 0.2f;
     FighterAi* ai = kit.makeAiSoldier();
-    EXPECT_FLOAT_EQ(kit.game.getFaction(0)->getAiAccuracy(), 0.94f);
+    EXPECT_FLOAT_EQ(kit.game.getRegistry().getFaction(0)->getAiAccuracy(), 0.94f);
     EXPECT_FLOAT_EQ(ai->getAccuracy(), 1.0f);
 
     kit.aiSpec(0).ACCURACY_OFFSET = -0.3f;
@@ -160,13 +161,13 @@ TEST(FighterAiAccuracy, OffsetsAddUpToAtMostOne) {
 
     // Only a user's soldier as leader brings the player squad offset.
     Fighter* leader = kit.makeSoldier();
-    TeamInfo* team = kit.game.getOrCreateTeamInfo(leader);
+    TeamInfo* team = kit.game.getRegistry().getOrCreateTeamInfo(leader);
     ai->setTeamInfo(team);
     EXPECT_NEAR(ai->getAccuracy(), 0.64f, 1e-5f);
     leader->setPlayerId(0);
     EXPECT_NEAR(ai->getAccuracy(), 0.74f, 1e-5f);
 
-    TeamInfo* own = kit.game.getOrCreateTeamInfo(ai->getCharacter());
+    TeamInfo* own = kit.game.getRegistry().getOrCreateTeamInfo(ai->getCharacter());
     ai->setTeamInfo(own);
     ai->getCharacter()->setPlayerId(1);
     EXPECT_NEAR(ai->getAccuracy(), 0.64f, 1e-5f);
@@ -221,7 +222,7 @@ TEST(FighterAiStep, SoldierOfAnInactiveFactionChangesNothing) {
     FighterAi* ai = kit.makeAiSoldier(1);
     ai->addAccuracyPenalty(0.5f);
     ai->banVehicles();
-    kit.game.getFaction(1)->setActive(false);
+    kit.game.getRegistry().getFaction(1)->setActive(false);
     for (int i = 0; i < 5; ++i)
         ai->update(AI_STEP);
     EXPECT_FLOAT_EQ(ai->getAccuracyPenalty(), 0.5f);
@@ -348,7 +349,7 @@ TEST(FighterAiStep, SeparationKeepsClearOfComradesOfEqualOrHigherAuthority) {
     first->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(0.0f, 0.0f, -10.0f));
     first->update(AI_STEP);
     EXPECT_TRUE(first->getSeparation()->getNeighbours().empty());
-    first->setTeamInfo(kit.game.getOrCreateTeamInfo(second->getCharacter()));
+    first->setTeamInfo(kit.game.getRegistry().getOrCreateTeamInfo(second->getCharacter()));
     // A member's tree leaves the leader's duties, and their goals, behind.
     first->update(AI_STEP);
     first->getSeparation()->activate();

@@ -15,6 +15,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,10 @@ struct DefaultFightScene {
         kit.game.getBlockAt(SPOT)->addCharacter(soldier);
         if (member) {
             leader = soldierAt(0, SPOT - Ogre::Vector3(3.0f, 0.0f, 0.0f));
-            squad = kit.game.getOrCreateTeamInfo(leader);
+            squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
             squad->join(soldier);
         } else {
-            squad = kit.game.getOrCreateTeamInfo(soldier);
+            squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         }
         ai->setTeamInfo(squad);
         fighting = parent.addSubState(std::make_unique<Fighting>(parent.owner(), ai));

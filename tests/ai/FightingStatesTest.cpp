@@ -18,6 +18,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ struct FightingScene {
         soldier->setPosition(SPOT);
         soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
         kit.game.getBlockAt(SPOT)->addCharacter(soldier);
-        squad = kit.game.getOrCreateTeamInfo(soldier);
+        squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         ai->setTeamInfo(squad);
         fighting = parent.addSubState(std::make_unique<Fighting>(parent.owner(), ai));
     }
@@ -226,9 +227,9 @@ TEST(Fighting, ReinforcementsComeWhenOutnumbered) {
         tooDear.slot = 5;
         tooDear.buyPrice = 50.0f;
         tooDear.reinforcements = true;
-        kit.game.getFaction(0)->getSoldierGroup(0)->setCalls({&strike, &reinforcements, &tooDear});
+        kit.game.getRegistry().getFaction(0)->getSoldierGroup(0)->setCalls({&strike, &reinforcements, &tooDear});
         scene.soldier->getPerson()->setJobPoints(10.0f);
-        kit.game.getFaction(0)->updateCallRequests(spec.STRIKE_FREQUENCY_TIME + 1.0f);
+        kit.game.getRegistry().getFaction(0)->updateCallRequests(spec.STRIKE_FREQUENCY_TIME + 1.0f);
         // Ten friends with the soldier, the enemies a block away.
         for (int32_t i = 0; i < 9; ++i)
             scene.soldierAt(0, SPOT + Ogre::Vector3(float(i) * 0.5f - 2.0f, 0.0f, 3.0f));

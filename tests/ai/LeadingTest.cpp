@@ -11,6 +11,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ using TestSupport::SPOT;
 FighterAi* squadLeader(AiKit& kit, int32_t members) {
     FighterAi* ai = kit.makeAiSoldier();
     ai->getCharacter()->setPosition(SPOT);
-    TeamInfo* squad = kit.game.getOrCreateTeamInfo(ai->getCharacter());
+    TeamInfo* squad = kit.game.getRegistry().getOrCreateTeamInfo(ai->getCharacter());
     for (int32_t i = 0; i < members; ++i)
         squad->join(kit.makeSoldier());
     ai->setTeamInfo(squad);
@@ -103,7 +104,7 @@ TEST(Supporting, AMemberWithoutASquadStepsNothing) {
     supporting->callUpdate(AI_STEP);
     EXPECT_EQ(supporting->activeSubState(), nullptr);
     Fighter* leader = kit.makeSoldier();
-    TeamInfo* squad = kit.game.getOrCreateTeamInfo(leader);
+    TeamInfo* squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
     squad->join(ai->getCharacter());
     ai->setTeamInfo(squad);
     supporting->callUpdate(AI_STEP);

@@ -14,6 +14,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/VectorExpect.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -45,7 +46,7 @@ struct LeaderScene {
         ai = kit.makeAiSoldier();
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
-        squad = kit.game.getOrCreateTeamInfo(soldier);
+        squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         for (int32_t i = 0; i < members; ++i)
             squad->join(kit.makeSoldier());
         soldier->setSquadMemberCount(members);

@@ -12,6 +12,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -39,7 +40,7 @@ struct SpecialWeaponScene {
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
         kit.game.getBlockAt(SPOT)->addCharacter(soldier);
-        ai->setTeamInfo(kit.game.getOrCreateTeamInfo(soldier));
+        ai->setTeamInfo(kit.game.getRegistry().getOrCreateTeamInfo(soldier));
         WeaponSpec* spec = kit.addWeapon(shield ? "shield" : "cover");
         if (shield)
             spec->shields.emplace_back();

@@ -12,6 +12,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
 #include "tests/support/LogCapture.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,11 @@ protected:
     // A soldier that leads a squad of his own.
     Character* leader(float authority, const Ogre::Vector3& position, int32_t column = 3, int32_t row = 4) {
         Character* character = soldier(authority, position, column, row)->getCharacter();
-        kit.game.getOrCreateTeamInfo(character);
+        kit.game.getRegistry().getOrCreateTeamInfo(character);
         return character;
     }
     static void choose(FighterAi* ai) { ai->getRoot()->getAttackingAndDefending()->chooseSquad(); }
-    TeamInfo* squadOf(Character* leader) { return kit.game.getOrCreateTeamInfo(leader); }
+    TeamInfo* squadOf(Character* leader) { return kit.game.getRegistry().getOrCreateTeamInfo(leader); }
 
     std::unique_ptr<SquadConfig> config = std::make_unique<SquadConfig>();
     AiKit kit;
@@ -84,8 +85,8 @@ TEST_F(SquadChoice, ACandidateCountsUpToFiftyAwayAndAboveTheMarginOnly) {
             EXPECT_EQ(chosen->getLeader(), ai->getCharacter());
         }
         // Out of the way of the next case.
-        kit.game.deleteTeamInfo(chosen);
-        kit.game.deleteTeamInfo(squadOf(candidate));
+        kit.game.getRegistry().deleteTeamInfo(chosen);
+        kit.game.getRegistry().deleteTeamInfo(squadOf(candidate));
         ai->getCharacter()->getPerson()->setDead(true);
         candidate->getPerson()->setDead(true);
     }
@@ -119,14 +120,14 @@ TEST_F(SquadChoice, ADeadLeadersSquadIsDissolved) {
     }
     dead->getPerson()->setDead(true);
     choose(member);
-    EXPECT_FALSE(kit.game.hasTeamInfo(dead));
+    EXPECT_FALSE(kit.game.getRegistry().hasTeamInfo(dead));
     EXPECT_TRUE(member->isSquadLeader());
     EXPECT_EQ(other->getTeamInfo(), nullptr);
 }
 
 TEST_F(SquadChoice, AnAttackingLeaderTakesOverADefendingMemberForAnyGain) {
     // Places cost nothing: a member's value is his leader's authority.
-    SoldierGroup* group = kit.game.getFaction(0)->getSoldierGroup(0);
+    SoldierGroup* group = kit.game.getRegistry().getFaction(0)->getSoldierGroup(0);
     group->setSquadMemberXpCost(0.0f);
     group->setSquadSizeXpCap(100.0f);
     kit.aiSpec(0).DEFENDING_AUTHORITY_OFFSET_TO_JOIN_SQUAD = 5.0f;
@@ -148,8 +149,8 @@ TEST_F(SquadChoice, AnAttackingLeaderTakesOverADefendingMemberForAnyGain) {
         EXPECT_EQ(ai->getTeamInfo() == squadOf(attacker), c.joins) << c.candidateOrderClass;
         EXPECT_EQ(squadOf(defender)->getMembers().empty(), c.joins);
         for (Character* gone : {ai->getCharacter(), defender, attacker}) {
-            if (kit.game.hasTeamInfo(gone))
-                kit.game.deleteTeamInfo(squadOf(gone));
+            if (kit.game.getRegistry().hasTeamInfo(gone))
+                kit.game.getRegistry().deleteTeamInfo(squadOf(gone));
             gone->getPerson()->setDead(true);
         }
     }

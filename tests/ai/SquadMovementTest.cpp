@@ -12,6 +12,7 @@
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
 #include "tests/support/WallPiece.h"
+#include "world/ObjectRegistry.h"
 #include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
 
@@ -34,7 +35,7 @@ struct SquadScene {
     explicit SquadScene(AiKit& kit, int32_t members) : kit(kit), parent(&kit.game) {
         leader = kit.makeSoldier();
         leader->setPosition(SPOT);
-        squad = kit.game.getOrCreateTeamInfo(leader);
+        squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
         for (int32_t i = 0; i < members; ++i) {
             FighterAi* ai = kit.makeAiSoldier();
             ai->getCharacter()->setPosition(SPOT + Ogre::Vector3(float(i), 0.0f, -3.0f));
@@ -98,7 +99,7 @@ TEST(Moving, MoveOutIsSaidOnEntryOnlyWhenAnnouncedToASquad) {
         AiKit kit;
         FighterAi* ai = kit.makeAiSoldier();
         ai->getCharacter()->setPosition(SPOT);
-        TeamInfo* squad = kit.game.getOrCreateTeamInfo(ai->getCharacter());
+        TeamInfo* squad = kit.game.getRegistry().getOrCreateTeamInfo(ai->getCharacter());
         for (int32_t i = 0; i < c.members; ++i)
             squad->join(kit.makeSoldier());
         ai->setTeamInfo(squad);
@@ -198,7 +199,7 @@ TEST(Moving, InTheTrenchesARoofIsTakenOnceAndTheLeaderFollowedClosely) {
     // The leader stands 14.5 ahead of him, aiming away along +x.
     leader->setPosition(Ogre::Vector3(45.0f, 0.0f, 45.0f));
     TestSupport::setVelocity(leader, Ogre::Vector3(0.0f, 0.0f, 0.01f));
-    TeamInfo* squad = kit.game.getOrCreateTeamInfo(leader);
+    TeamInfo* squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
     squad->join(soldier);
     ai->setTeamInfo(squad);
     Following* following = parent.addSubState(std::make_unique<Following>(&kit.game, ai));

@@ -19,6 +19,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ struct BoardingStage {
     BoardingStage() {
         leader = kit.makeAiSoldier();
         place(leader->getCharacter(), SPOT + Ogre::Vector3(20.0f, 0.0f, 0.0f));
-        squad = kit.game.getOrCreateTeamInfo(leader->getCharacter());
+        squad = kit.game.getRegistry().getOrCreateTeamInfo(leader->getCharacter());
         leader->setTeamInfo(squad);
     }
     ~BoardingStage() { kit.releaseListed(); }

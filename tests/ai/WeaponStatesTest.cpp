@@ -14,6 +14,7 @@
 #include "tests/support/AiKit.h"
 #include "tests/support/VehicleKit.h"
 #include "tests/support/WallPiece.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ struct WeaponScene {
         soldier->setPosition(SPOT);
         soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
         kit.game.getBlockAt(SPOT)->addCharacter(soldier);
-        squad = kit.game.getOrCreateTeamInfo(soldier);
+        squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         ai->setTeamInfo(squad);
     }
     Fighter* enemyAt(const Ogre::Vector3& at) {
@@ -70,7 +71,7 @@ struct WeaponScene {
     }
     // Aiming without error: accuracy 1 and no penalty.
     void aimPerfectly() {
-        kit.game.getFaction(0)->setAiAccuracy(1.0f);
+        kit.game.getRegistry().getFaction(0)->setAiAccuracy(1.0f);
         kit.aiSpec().ACCURACY_OFFSET = 0.0f;
     }
     template <class T>
@@ -281,10 +282,10 @@ TEST(WeaponsRoot, GrenadesAndStrikesFollowDistanceAndGroupSize) {
         strike.slot = 7;
         strike.buyPrice = 1.0f;
         strike.rounds.emplace_back();
-        kit.game.getFaction(0)->getSoldierGroup(0)->setCalls({&strike});
+        kit.game.getRegistry().getFaction(0)->getSoldierGroup(0)->setCalls({&strike});
         scene.soldier->getPerson()->setJobPoints(10.0f);
         if (c.quietFaction)
-            kit.game.getFaction(0)->updateCallRequests(kit.aiSpec().STRIKE_FREQUENCY_TIME + 1.0f);
+            kit.game.getRegistry().getFaction(0)->updateCallRequests(kit.aiSpec().STRIKE_FREQUENCY_TIME + 1.0f);
         const Ogre::Vector3 at = SPOT + Ogre::Vector3(c.distance, 0.0f, 0.0f);
         Fighter* enemy = scene.enemyAt(at);
         for (int32_t i = 1; i < c.group; ++i)

@@ -12,6 +12,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/XmlText.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,12 @@ struct FactionConfig : ::testing::Test {
     // The faction made from the element under index 0, in place of the
     // one made before.
     Faction& create(const std::string& element) {
-        delete game.getFaction(0);
+        delete game.getRegistry().getFaction(0);
         GameTestAccess::factions(game).erase(0);
         package.publish();
         XmlText xml(element);
         loader.createFaction(xml.root(), 0);
-        return *game.getFaction(0);
+        return *game.getRegistry().getFaction(0);
     }
 
     LogCapture capture;
@@ -82,7 +83,7 @@ TEST_F(FactionConfig, MissingColourStopsNamingTheFaction) {
         XmlText xml(element);
         EXPECT_THROW(loader.createFaction(xml.root(), 3), TextException) << element;
         EXPECT_TRUE(capture.contains("CHECK: color not defined for faction 3")) << element;
-        EXPECT_EQ(game.getFaction(3), nullptr);
+        EXPECT_EQ(game.getRegistry().getFaction(3), nullptr);
     }
 }
 
@@ -197,9 +198,9 @@ TEST_F(FactionConfig, IndexesFollowTheMapConfigurationOrder) {
     game.loadMapConfigFactions();
     const std::vector<std::string> names = {"Inline", "From file", "Last"};
     for (int32_t index = 0; index < 3; ++index) {
-        ASSERT_NE(game.getFaction(index), nullptr) << index;
-        EXPECT_EQ(game.getFaction(index)->getName(), names[size_t(index)]);
-        EXPECT_EQ(game.getFaction(index)->getIndex(), index);
+        ASSERT_NE(game.getRegistry().getFaction(index), nullptr) << index;
+        EXPECT_EQ(game.getRegistry().getFaction(index)->getName(), names[size_t(index)]);
+        EXPECT_EQ(game.getRegistry().getFaction(index)->getIndex(), index);
     }
     EXPECT_TRUE(capture.contains("loading faction in " + package.file("second.xml")));
 }
@@ -218,7 +219,7 @@ TEST(FactionContent, LobbyFactionsLoadCleanly) {
     game.loadMapConfigFactions();
     setVerbose(false);
     for (int32_t index : {0, 1}) {
-        const Faction* faction = game.getFaction(index);
+        const Faction* faction = game.getRegistry().getFaction(index);
         ASSERT_NE(faction, nullptr) << index;
         EXPECT_FALSE(faction->getName().empty());
         EXPECT_GT(faction->getMapViewColourIntensity(), 0.0f);

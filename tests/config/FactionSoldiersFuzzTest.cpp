@@ -18,6 +18,7 @@
 #include "tests/support/Fuzz.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -68,7 +69,7 @@ struct FactionContentHarness {
         // The game owns its factions.
         Faction* faction = new Faction();
         faction->addSoldierGroup(0, "default");
-        game.addFaction(faction);
+        game.getRegistry().addFaction(faction);
         try {
             read(game, *faction, document);
         } catch (const TextException&) {

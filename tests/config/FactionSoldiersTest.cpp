@@ -20,6 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -49,7 +50,7 @@ struct FactionSoldiers : ::testing::Test {
         faction->addSoldierGroup(0, "default");
         faction->getSoldierGroup(0)->setWeapons(GameTestAccess::weaponSpecs(game));
         faction->getSoldierGroup(0)->setProjectiles(GameTestAccess::grenadeSpecs(game));
-        game.addFaction(faction);
+        game.getRegistry().addFaction(faction);
         loader.setGame(&game);
     }
 
@@ -354,7 +355,7 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
         SoldierGroup* base = factions.back()->addSoldierGroup(0, "default");
         base->setWeapons(GameTestAccess::weaponSpecs(game));
         base->setProjectiles(GameTestAccess::grenadeSpecs(game));
-        game.addFaction(factions.back());
+        game.getRegistry().addFaction(factions.back());
         elements.push_back(element);
     }
     ASSERT_EQ(elements.size(), 2u);

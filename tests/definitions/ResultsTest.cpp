@@ -15,6 +15,7 @@
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingEffectSystem.h"
 #include "tests/support/SoldierKit.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,7 @@ TEST_F(ResultFixture, ArmorySpawnsFromTheNamedGroupsLists) {
     stock(pistol, 1);
     stock(shovel, 0);
     stock(frag, 0);
-    Faction* faction = kit.game.getFaction(1);
+    Faction* faction = kit.game.getRegistry().getFaction(1);
     faction->getSoldierGroup(0)->setWeapons({shovel});
     SoldierGroup* riflemen = faction->addSoldierGroup(1, "riflemen");
     riflemen->setWeapons({rifle, pistol});

@@ -8,6 +8,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingEffectSystem.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(CallQueue, ServesTheFrontRequestAndCountsIdleTime) {
     CallStage stage;
     Faction& faction = *stage.factions[0];
     CallSpec& call = stage.addCall(1);
-    Person* requester = stage.game.createPerson();
+    Person* requester = stage.game.getRegistry().createPerson();
 
     faction.updateCallRequests(1.0f);
     faction.updateCallRequests(0.5f);
@@ -126,7 +127,7 @@ TEST(CallQueue, ServesTheFrontRequestAndCountsIdleTime) {
     faction.updateCallRequests(1.0f);
     faction.reset();
     EXPECT_EQ(faction.getCallRequests().size(), 1u);
-    stage.game.deletePerson(requester);
+    stage.game.getRegistry().deletePerson(requester);
 }
 
 TEST(CallRequest, TimelineOfADefaultRound) {
@@ -278,7 +279,7 @@ TEST(CallRequest, BinaryFormAndRequester) {
     EXPECT_EQ(hexWords(out.str()), "0000803F 00000040 00004040 04000000 FFFFFFFF 00002040");
 
     // The requester is written by its person id while it lives.
-    Person* person = stage.game.createPerson();
+    Person* person = stage.game.getRegistry().createPerson();
     request.setRequester(person);
     std::ostringstream withPerson;
     request.write(withPerson);
@@ -294,7 +295,7 @@ TEST(CallRequest, BinaryFormAndRequester) {
     EXPECT_EQ(back.getPosition(), Ogre::Vector3(1.0f, 2.0f, 3.0f));
 
     // Gone: -1, and the events name no character.
-    stage.game.deletePerson(person);
+    stage.game.getRegistry().deletePerson(person);
     EXPECT_EQ(request.getRequesterPerson(), nullptr);
     EXPECT_EQ(request.getRequester(), nullptr);
     std::ostringstream vanished;

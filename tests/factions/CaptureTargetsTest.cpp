@@ -1,6 +1,7 @@
 #include "ai/BaseProximity.h"
 #include "items/Item.h"
 #include "tests/factions/FactionStage.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(CaptureTargets, BySystem) {
         faction.updateCapturableBases();
         EXPECT_EQ(idsOf(faction.getCapturableBases()), c.expected) << c.name;
         for (int32_t id : c.expected)
-            EXPECT_TRUE(faction.isCaptureTarget(stage.game.findGovernArea(id))) << c.name;
+            EXPECT_TRUE(faction.isCaptureTarget(stage.game.getRegistry().findGovernArea(id))) << c.name;
     }
 }
 
@@ -92,10 +93,10 @@ TEST(CaptureTargets, BaseQueries) {
     EXPECT_EQ(nearest, nullptr);
     EXPECT_EQ(distance, 1000000.0f);
     // The base in the block itself is never the answer.
-    findNearestBaseBlock(stage.block(2, 2), game.getGovernAreas(), nearest, distance, false);
+    findNearestBaseBlock(stage.block(2, 2), game.getRegistry().getGovernAreas(), nearest, distance, false);
     EXPECT_EQ(nearest, neutral->getWorldBlock());
     neutral->setCapturable(false);
-    findNearestBaseBlock(stage.block(2, 2), game.getGovernAreas(), nearest, distance, true);
+    findNearestBaseBlock(stage.block(2, 2), game.getRegistry().getGovernAreas(), nearest, distance, true);
     EXPECT_EQ(nearest, enemy->getWorldBlock());
 }
 

@@ -19,6 +19,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST_F(CommanderDriverTest, DriverWithAnotherOrderIsDemotedAndForgotten) {
 // guard order and keeps off vehicles: released, then passed over for the
 // next leader while his ban lasts.
 TEST_F(CommanderDriverTest, ADriverWhoGaveTheVehicleUpIsNotSentAgain) {
-    FighterAi* ai = kit.addAi(static_cast<Fighter*>(kit.game.getCharacters().front()));
+    FighterAi* ai = kit.addAi(static_cast<Fighter*>(kit.game.getRegistry().getCharacters().front()));
     Person* next = leader(3, 4)->getPerson();
     Vehicle& car = vehicle(3, 4, 0, 2);
     commander().update(2.0f);
@@ -215,7 +216,7 @@ TEST_F(CommanderDriverTest, CaptureOfTheTargetHoldsTheFactionsSquads) {
 
 TEST_F(CommanderDriverTest, TeamKeyThatIsNotTheLeaderStopsTheProgram) {
     Fighter* other = leader(3, 4);
-    GameTestAccess::teamInfos(kit.game)[other]->setLeader(kit.game.getCharacters().front());
+    GameTestAccess::teamInfos(kit.game)[other]->setLeader(kit.game.getRegistry().getCharacters().front());
     EXPECT_THROW(commander().update(2.0f), TextException);
     clearHalt();
     EXPECT_TRUE(capture.containsText("CHECK: team info key doesn't match the leader"));

@@ -17,6 +17,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -29,7 +30,7 @@ namespace TestSupport {
 struct CommanderStage {
     CommanderStage() {
         for (int32_t index : {0, 1}) {
-            Faction* faction = kit.game.getFaction(index);
+            Faction* faction = kit.game.getRegistry().getFaction(index);
             // The kit's factions were never initialised: no controller.
             FactionController& controller = controllers[index];
             controller.bind(&kit.game, faction);
@@ -45,7 +46,7 @@ struct CommanderStage {
             delete team;
     }
     CommanderAi& commander(int32_t index = 0) { return *kit.aiSystem.getCommanderAi(index); }
-    Faction& faction(int32_t index = 0) { return *kit.game.getFaction(index); }
+    Faction& faction(int32_t index = 0) { return *kit.game.getRegistry().getFaction(index); }
     CommanderSettings& settings(int32_t index = 0) { return faction(index).getCommanderSettings(); }
     WorldBlock* block(int32_t column, int32_t row) { return kit.game.getBlock(column, row); }
     static Ogre::Vector3 middle(int32_t column, int32_t row) {

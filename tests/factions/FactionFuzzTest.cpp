@@ -5,6 +5,7 @@
 #include "items/CallSpec.h"
 #include "tests/factions/FactionStage.h"
 #include "tests/support/Fuzz.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -76,7 +77,7 @@ TEST(FactionFuzz, StateReader) {
     faction.setEnemyContactCount(12, 2);
     stage.addSoldiers(0, stage.block(3, 3)->getCenter(), 2);
     faction.updateKnowledge();
-    Person* requester = stage.game.createPerson();
+    Person* requester = stage.game.getRegistry().createPerson();
     for (int i = 0; i < 2; ++i) {
         auto request = std::make_unique<CallRequest>();
         request->start(&stage.game, &faction, Ogre::Vector3(1.0f, 2.0f, 3.0f), call, requester);
@@ -91,14 +92,14 @@ TEST(FactionFuzz, StateReader) {
         reader.readState(in);
         reader.updateCallRequests(1.0f);
     });
-    stage.game.deletePerson(requester);
+    stage.game.getRegistry().deletePerson(requester);
 }
 
 TEST(FactionFuzz, CallRequestReader) {
     FactionStage stage;
     CallSpec* call = new CallSpec();
     GameTestAccess::callSpecs(stage.game).push_back(call);
-    Person* requester = stage.game.createPerson();
+    Person* requester = stage.game.getRegistry().createPerson();
     CallRequest request;
     request.start(&stage.game, stage.factions[0], Ogre::Vector3(5.0f, 0.0f, 5.0f), call, requester);
     request.update(0.5f);
@@ -112,7 +113,7 @@ TEST(FactionFuzz, CallRequestReader) {
         read.update(1.0f);
         read.isDone();
     });
-    stage.game.deletePerson(requester);
+    stage.game.getRegistry().deletePerson(requester);
 }
 
 TEST(FactionFuzz, WorldSituationReader) {

@@ -15,6 +15,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedMetaGame.h"
+#include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -121,7 +122,7 @@ struct FactionStage {
             CharacterSpec* spec = new CharacterSpec();
             faction->getSoldierGroup(0)->setCharacterSpec(spec);
             specs.push_back(spec);
-            game.addFaction(faction);
+            game.getRegistry().addFaction(faction);
             factions.push_back(faction);
             settings[size_t(index)].lose_without_bases = false;
         }

@@ -1,5 +1,6 @@
 #include "config/RewardConfig.h"
 #include "tests/factions/FactionStage.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -18,9 +19,9 @@ const char* const TWENTY_FIVE = "0000c841";
 
 void step(FactionStage& stage, int32_t seconds = 1) {
     for (int32_t i = 0; i < seconds; ++i) {
-        for (GovernArea* base : stage.game.getGovernAreas())
+        for (GovernArea* base : stage.game.getRegistry().getGovernAreas())
             base->updateCapture(1.0f);
-        for (GovernArea* base : stage.game.getGovernAreas())
+        for (GovernArea* base : stage.game.getRegistry().getGovernAreas())
             base->updateCountdown(1.0f);
     }
 }

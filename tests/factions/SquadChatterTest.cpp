@@ -3,6 +3,7 @@
 #include "factions/GovernArea.h"
 #include "tests/factions/SquadStage.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(SquadChatter, TheSquadsSituationChoosesTheDialogue) {
         {"war won",
          [](ChatStage& s, Vehicle&) {
              s.kit.game.createBase(CHAT_SPOT, Ogre::Vector3(20, 0, 20), "base", "base", -1, true);
-             s.kit.game.getFaction(1)->setActive(false);
+             s.kit.game.getRegistry().getFaction(1)->setActive(false);
          },
          WAR_WON, false, true},
         {"fighting goes on",

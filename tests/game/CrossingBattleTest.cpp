@@ -20,6 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/ScriptedMetaGame.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -75,7 +76,7 @@ struct CrossingBattle : ::testing::Test {
     // A soldier of the faction's first group with models, as the soldiers'
     // end-to-end test makes him, standing on the ground at the spot.
     Character* soldierAt(int32_t factionId, const Ogre::Vector3& spot) {
-        Faction* faction = game.getFaction(factionId);
+        Faction* faction = game.getRegistry().getFaction(factionId);
         if (!faction)
             return nullptr;
         const SoldierGroup* group = nullptr;
@@ -86,7 +87,7 @@ struct CrossingBattle : ::testing::Test {
             return nullptr;
         Character* soldier =
             game.createCharacter(group->getModels()[0].name, 0, group->getId(), faction->getColour());
-        Person* person = game.createPerson();
+        Person* person = game.getRegistry().createPerson();
         person->setFactionId(factionId);
         person->setSoldierGroup(group->getId());
         soldier->setPerson(person);
@@ -191,7 +192,7 @@ TEST_F(CrossingBattle, RiflesKillAndGrenadesBreakCratesOnTheDemoMap) {
 
     // An armed hand grenade beside a crate goes off after its fuse.
     StaticObject* crate = nullptr;
-    for (StaticObject* object : game.getStaticObjects()) {
+    for (StaticObject* object : game.getRegistry().getStaticObjects()) {
         const StaticObjectSpec* spec = object->getSpecification();
         if (!crate && spec && spec->destroy_on_blast && object->isDestructible() && object->isIntact())
             crate = object;
@@ -226,7 +227,7 @@ TEST_F(CrossingBattle, FieldToolsHealAndRepairOnTheDemoMap) {
     GameTestAccess::interaction(game) = &tools;
     for (const int32_t factionId : {0, 1}) {
         std::vector<std::string> keys;
-        for (const WeaponSpec* spec : game.getFaction(factionId)->getSoldierGroup(0)->getWeapons())
+        for (const WeaponSpec* spec : game.getRegistry().getFaction(factionId)->getSoldierGroup(0)->getWeapons())
             keys.push_back(spec->key);
         EXPECT_NE(std::find(keys.begin(), keys.end(), "medical_kit.weapon"), keys.end()) << factionId;
         EXPECT_NE(std::find(keys.begin(), keys.end(), "repair_tool.weapon"), keys.end()) << factionId;

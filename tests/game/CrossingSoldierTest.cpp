@@ -20,6 +20,7 @@
 #include "tests/support/SoldierKit.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VectorExpect.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ struct CrossingSoldier : ::testing::Test {
         game.preInit();
         app.prepareModeChange(&game, nullptr);
 
-        Faction* faction = game.getFaction(0);
+        Faction* faction = game.getRegistry().getFaction(0);
         ASSERT_NE(faction, nullptr);
         const SoldierGroup* found = nullptr;
         for (const auto& entry : faction->getSoldierGroups())
@@ -68,7 +69,7 @@ struct CrossingSoldier : ::testing::Test {
         ASSERT_NE(found, nullptr);
         const SoldierGroup& group = *found;
         soldier = game.createCharacter(group.getModels()[0].name, 0, group.getId(), faction->getColour());
-        person = game.createPerson();
+        person = game.getRegistry().createPerson();
         person->setFactionId(0);
         person->setSoldierGroup(group.getId());
         soldier->setPerson(person);
@@ -233,11 +234,11 @@ TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
     app.arguments().push_back("no_ai");
     start();
     ASSERT_NE(soldier, nullptr);
-    AiSystem* ai = game.getAiSystem();
+    AiSystem* ai = game.getRegistry().getAiSystem();
     ASSERT_NE(ai, nullptr);
     // Left to the faction's commander, the lone squad would be sent where
     // the defense or the attack needs it instead.
-    game.getFaction(0)->getCommanderSettings().ai_active = false;
+    game.getRegistry().getFaction(0)->getCommanderSettings().ai_active = false;
 
     struct Trip {
         Ogre::Vector3 from;
@@ -291,7 +292,7 @@ TEST_F(CrossingSoldier, GoStealthDropsTheWholeKitBesideThePlayer) {
     ASSERT_NE(soldier, nullptr);
     place(DRY_GROUND);
     TestSupport::RecordingInteraction drops(&game);
-    Interaction* own = game.getInteraction();
+    Interaction* own = game.getRegistry().getInteraction();
     GameTestAccess::interaction(game) = &drops;
     CommandParser parser;
     parser.registerCommands(&game);

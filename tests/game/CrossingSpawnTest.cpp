@@ -14,6 +14,7 @@
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
 #include "world/MobileSpawnPoint.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticSpawnPoint.h"
 #include "world/RoadNetwork.h"
 #include "world/VirtualCharacter.h"
@@ -93,11 +94,11 @@ TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
         EXPECT_LT(std::fabs(vehicle->getPosition().x - point.position.x), 0.5f);
         EXPECT_LT(std::fabs(vehicle->getPosition().z - point.position.z), 0.5f);
     }
-    EXPECT_EQ(game.getVehicles().size(), bound);
+    EXPECT_EQ(game.getRegistry().getVehicles().size(), bound);
 
     // A pickup at each of the two pickup spawns, one per side, owned by its
     // base's faction, carrying a mobile spawn point for players only.
-    ASSERT_EQ(game.getMobileSpawnPoints().size(), 2u);
+    ASSERT_EQ(game.getRegistry().getMobileSpawnPoints().size(), 2u);
     std::set<int32_t> owners;
     for (const char* name : {"spawn_vehicle_north", "spawn_vehicle_south"}) {
         SCOPED_TRACE(name);
@@ -108,7 +109,7 @@ TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
         EXPECT_EQ(pickup->getOwnerId(), game.getBlockAt(point.position)->getGovernArea()->getOwnerId());
         owners.insert(pickup->getOwnerId());
         const MobileSpawnPoint* carried = nullptr;
-        for (const MobileSpawnPoint& mobile : game.getMobileSpawnPoints())
+        for (const MobileSpawnPoint& mobile : game.getRegistry().getMobileSpawnPoints())
             if (mobile.getVehicle() == pickup)
                 carried = &mobile;
         ASSERT_NE(carried, nullptr);
@@ -120,10 +121,10 @@ TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
 TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
     start();
     game.update(1.0f / 60.0f);
-    const size_t persons = game.getPersons().size();
+    const size_t persons = game.getRegistry().getPersons().size();
     game.spawnReinforcement(0);
-    ASSERT_EQ(game.getPersons().size(), persons + 1);
-    const Person* rifleman = game.getPersons().back();
+    ASSERT_EQ(game.getRegistry().getPersons().size(), persons + 1);
+    const Person* rifleman = game.getRegistry().getPersons().back();
     EXPECT_EQ(rifleman->getFactionId(), 0);
     ASSERT_NE(rifleman->getSoldierGroup(), nullptr);
     // The command's group has no spawn score; shieldmen are riflemen too.
@@ -140,7 +141,7 @@ TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
             body = each;
     ASSERT_NE(body, nullptr);
     bool nearOwnPoint = false;
-    for (const StaticSpawnPoint& point : game.getStaticSpawnPoints()) {
+    for (const StaticSpawnPoint& point : game.getRegistry().getStaticSpawnPoints()) {
         const Ogre::Vector3 offset = body->getPosition() - point.getPosition();
         const bool own = game.getBlockAt(point.getPosition())->getGovernArea()->getOwnerId() == 0;
         nearOwnPoint |= own && std::fabs(offset.x) <= 2.0f && std::fabs(offset.z) <= 2.0f;
@@ -164,7 +165,7 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
     for (const char* name : {"North", "South"}) {
         SCOPED_TRACE(name);
         const GovernArea* base = nullptr;
-        for (const GovernArea* each : game.getGovernAreas())
+        for (const GovernArea* each : game.getRegistry().getGovernAreas())
             if (each->getName() == name)
                 base = each;
         ASSERT_NE(base, nullptr);
@@ -196,7 +197,7 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
     EXPECT_EQ(RoadNetwork::extractRoute(yardNodes[1], predecessors).front(), yardNodes[0]);
 
     ASSERT_EQ(game.getCallSpecs().size(), 2u);
-    for (const auto& faction : game.getFactions())
+    for (const auto& faction : game.getRegistry().getFactions())
         for (const auto& group : faction.second->getSoldierGroups())
             EXPECT_EQ(group.second->getCalls(), game.getCallSpecs()) << faction.first << " " << group.second->getName();
 }

@@ -25,6 +25,7 @@
 #include "tests/support/ScriptedMetaGame.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -115,7 +116,7 @@ struct BattleStage : ::testing::Test {
     }
 
     Fighter* soldierAt(const Ogre::Vector3& position, int32_t faction = 0) {
-        if (!kit.game.getFaction(faction))
+        if (!kit.game.getRegistry().getFaction(faction))
             kit.addFaction(faction);
         return kit.placeSoldier(position, faction);
     }
@@ -240,7 +241,7 @@ TEST_F(BattleStage, SpawnedGrenadesKeepTheirIdsAndHoldersGetThemUnarmed) {
     Grenade* held = kit.game.spawnGrenade(0, BATTLE_SPOT, Ogre::Vector3::ZERO, true, holder, "", -1);
     EXPECT_EQ(holder->getGrenadeInHand(), held);
     EXPECT_FALSE(held->isArmed());
-    EXPECT_EQ(kit.game.getGrenades().size(), 4u);
+    EXPECT_EQ(kit.game.getRegistry().getGrenades().size(), 4u);
 
     // Content may name a grenade that does not exist: nothing is made.
     EXPECT_EQ(kit.game.spawnGrenade(7, BATTLE_SPOT, Ogre::Vector3::ZERO, true, nullptr, "", -1), nullptr);
@@ -256,8 +257,8 @@ TEST_F(BattleStage, ExpiredItemsLeaveInTheirUpdate) {
     first->setLifetime(true, 0.001f);
     second->setLifetime(true, 5.0f);
     kit.game.updateItems(BATTLE_STEP);
-    ASSERT_EQ(kit.game.getGrenades().size(), 1u);
-    EXPECT_EQ(kit.game.getGrenades()[0], second);
+    ASSERT_EQ(kit.game.getRegistry().getGrenades().size(), 1u);
+    EXPECT_EQ(kit.game.getRegistry().getGrenades()[0], second);
     EXPECT_LT(second->getLifetime(), 5.0f);
 
     // A carry item out of every block expires in its collision pass and is
@@ -269,7 +270,7 @@ TEST_F(BattleStage, ExpiredItemsLeaveInTheirUpdate) {
     kit.game.updateItems(BATTLE_STEP);
     EXPECT_TRUE(lost->isExpired());
     kit.game.updateItems(BATTLE_STEP);
-    EXPECT_EQ(kit.game.findCarryItem(lostId), nullptr);
+    EXPECT_EQ(kit.game.getRegistry().findCarryItem(lostId), nullptr);
 }
 
 TEST_F(BattleStage, LooseWeaponsExpireAfterTheirTimeInTheOpen) {
@@ -619,8 +620,8 @@ TEST_F(BattleStage, LaunchesFromInsideAVehicleIgnoreItForAMoment) {
 
     const Ogre::Vector3 inside = vehicle.getPosition() + Ogre::Vector3(0.0f, 0.8f, 0.0f);
     kit.game.launchProjectile(inside, Ogre::Vector3(0.0f, 0.0f, 0.3f), gunner, launcher->getIndex(), -1);
-    ASSERT_EQ(kit.game.getGrenades().size(), 1u);
-    Grenade* grenade = kit.game.getGrenades()[0];
+    ASSERT_EQ(kit.game.getRegistry().getGrenades().size(), 1u);
+    Grenade* grenade = kit.game.getRegistry().getGrenades()[0];
     EXPECT_EQ(grenade->getIgnoredVehicle(), &vehicle);
     EXPECT_EQ(grenade->getThrower(), gunner->getPerson());
     EXPECT_EQ(grenade->getSourceWeaponIndex(), launcher->getIndex());
@@ -631,12 +632,12 @@ TEST_F(BattleStage, LaunchesFromInsideAVehicleIgnoreItForAMoment) {
     // From outside the box it meets the vehicle at once.
     kit.game.launchProjectile(inside + Ogre::Vector3(0.0f, 0.0f, 5.0f), Ogre::Vector3::ZERO, gunner,
                               launcher->getIndex(), -1);
-    EXPECT_EQ(kit.game.getGrenades().back()->getIgnoredVehicle(), nullptr);
+    EXPECT_EQ(kit.game.getRegistry().getGrenades().back()->getIgnoredVehicle(), nullptr);
     gunner->setVehicle(nullptr, -1);
 
     // A weapon that fires no grenade launches nothing.
     kit.game.launchProjectile(inside, Ogre::Vector3::ZERO, nullptr, kit.addWeapon("rifle")->getIndex(), -1);
-    EXPECT_EQ(kit.game.getGrenades().size(), 2u);
+    EXPECT_EQ(kit.game.getRegistry().getGrenades().size(), 2u);
     EXPECT_TRUE(capture.containsText("it fires no projectile"));
 }
 

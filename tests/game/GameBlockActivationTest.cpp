@@ -14,6 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
@@ -57,7 +58,7 @@ public:
 class GameBlockActivationTest : public ::testing::Test {
 protected:
     GameBlockActivationTest() {
-        kit.addSoldierModel(game.getFaction(0));
+        kit.addSoldierModel(game.getRegistry().getFaction(0));
         GameTestAccess::interaction(game) = &recorder;
         GameTestAccess::addMachines(game, 2);
     }
@@ -90,7 +91,7 @@ protected:
         VirtualCharacter* user = addVirtual(column, row, activationBlockCentre(column, row));
         Person* person = user->getPerson();
         game.activateBlocksAround(game.getBlock(column, row), person);
-        Character* character = game.findCharacterOfPerson(person);
+        Character* character = game.getRegistry().findCharacterOfPerson(person);
         game.setUserCharacter(machineId, character);
         return character;
     }
@@ -134,17 +135,17 @@ TEST_F(GameBlockActivationTest, UsersKeepTheirNeighbourhoodsActive) {
     for (const auto& block : square(13, 17))
         expected.insert(block);
     EXPECT_EQ(activeBlocks(), expected);
-    EXPECT_EQ(game.getCharacters().size(), 2u);
+    EXPECT_EQ(game.getRegistry().getCharacters().size(), 2u);
 
     // Without users and block: every block goes inactive, its soldiers virtual.
     game.setUserCharacter(0, nullptr);
     game.setUserCharacter(1, nullptr);
     game.activateBlocksAround(nullptr, nullptr);
     EXPECT_TRUE(activeBlocks().empty());
-    EXPECT_TRUE(game.getCharacters().empty());
+    EXPECT_TRUE(game.getRegistry().getCharacters().empty());
     EXPECT_EQ(game.getBlock(0, 0)->getVirtualCharacters().size(), 1u);
     EXPECT_EQ(game.getBlock(15, 15)->getVirtualCharacters().size(), 1u);
-    EXPECT_EQ(game.getPersons().size(), 2u);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), 2u);
     for (WorldBlock* block : game.getWorldBlocks())
         block->checkIntegrity();
 }
@@ -170,7 +171,7 @@ TEST_F(GameBlockActivationTest, WantedBlocksStayActiveAndTakeInNewcomers) {
     VirtualCharacter* newcomer = addVirtual(4, 4, activationBlockCentre(4, 4));
     Person* person = newcomer->getPerson();
     game.activateBlocksAround(nullptr, nullptr);
-    EXPECT_NE(game.findCharacterOfPerson(person), nullptr);
+    EXPECT_NE(game.getRegistry().findCharacterOfPerson(person), nullptr);
     EXPECT_TRUE(game.getBlock(4, 4)->getVirtualCharacters().empty());
     // Not activated again: the object stays destroyed.
     EXPECT_FALSE(object.isIntact());
@@ -213,8 +214,8 @@ TEST_F(GameBlockActivationTest, LeadersMaterialiseFirstWithTheirSquadSeated) {
         "createPerson " + std::to_string(leaderPerson->getId()), "placeCharacter " + std::to_string(leaderPerson->getId()),
         "createPerson " + std::to_string(memberPerson->getId()), "placeCharacter " + std::to_string(memberPerson->getId())};
     EXPECT_EQ(recorder.calls, expected);
-    Character* leaderCharacter = game.findCharacterOfPerson(leaderPerson);
-    Character* memberCharacter = game.findCharacterOfPerson(memberPerson);
+    Character* leaderCharacter = game.getRegistry().findCharacterOfPerson(leaderPerson);
+    Character* memberCharacter = game.getRegistry().findCharacterOfPerson(memberPerson);
     ASSERT_NE(leaderCharacter, nullptr);
     ASSERT_NE(memberCharacter, nullptr);
     EXPECT_EQ(leaderCharacter->getVehicle(), &vehicle);
@@ -233,7 +234,7 @@ TEST_F(GameBlockActivationTest, TheGivenPersonIsNotRelocatedInAWateryBlock) {
     Person* person = own->getPerson();
     addVirtual(8, 8, activationBlockCentre(8, 8) + Ogre::Vector3(-8.0f, 0.0f, 8.0f));
     block->activate(person);
-    Character* character = game.findCharacterOfPerson(person);
+    Character* character = game.getRegistry().findCharacterOfPerson(person);
     ASSERT_NE(character, nullptr);
     EXPECT_FLOAT_EQ(character->getPosition().x, exact.x);
     EXPECT_FLOAT_EQ(character->getPosition().z, exact.z);
@@ -257,7 +258,7 @@ TEST_F(GameBlockActivationTest, ASoldierWithoutRoomDisappears) {
     block->activate(nullptr);
     EXPECT_TRUE(capture.contains(
         "WARNING, couldn't find a spot to materialize in block 3, 4 near North, soldier will disappear"));
-    EXPECT_EQ(game.getValidPerson(person), nullptr);
+    EXPECT_EQ(game.getRegistry().getValidPerson(person), nullptr);
     EXPECT_TRUE(block->getCharacters().empty());
     block->setGovernArea(nullptr);
 }
@@ -272,7 +273,7 @@ TEST_F(GameBlockActivationTest, AUserSentFarByResetPlayersKeepsItsSoldier) {
     Person* resident = addVirtual(20, 20, activationBlockCentre(20, 20) + Ogre::Vector3(6.0f, 0.0f, 6.0f))->getPerson();
     Person* leftBehind = addVirtual(4, 4, activationBlockCentre(4, 4))->getPerson();
     game.activateBlocksAround(nullptr, nullptr);
-    ASSERT_NE(game.findCharacterOfPerson(leftBehind), nullptr);
+    ASSERT_NE(game.getRegistry().findCharacterOfPerson(leftBehind), nullptr);
 
     CommandParser parser;
     parser.registerCommands(&game);
@@ -284,11 +285,11 @@ TEST_F(GameBlockActivationTest, AUserSentFarByResetPlayersKeepsItsSoldier) {
 
     EXPECT_EQ(game.getUserCharacters()[0], user);
     EXPECT_EQ(user->getPerson(), person);
-    EXPECT_EQ(game.findCharacterOfPerson(person), user);
+    EXPECT_EQ(game.getRegistry().findCharacterOfPerson(person), user);
     EXPECT_EQ(user->getWorldBlock(), game.getBlock(20, 20));
     EXPECT_EQ(activeBlocks(), square(18, 22));
-    EXPECT_NE(game.findCharacterOfPerson(resident), nullptr);
-    EXPECT_EQ(game.findCharacterOfPerson(leftBehind), nullptr);
+    EXPECT_NE(game.getRegistry().findCharacterOfPerson(resident), nullptr);
+    EXPECT_EQ(game.getRegistry().findCharacterOfPerson(leftBehind), nullptr);
     size_t virtuals = 0;
     for (WorldBlock* block : game.getWorldBlocks()) {
         block->checkIntegrity();
@@ -298,7 +299,7 @@ TEST_F(GameBlockActivationTest, AUserSentFarByResetPlayersKeepsItsSoldier) {
         }
     }
     EXPECT_EQ(virtuals, 1u);
-    EXPECT_EQ(game.getPersons().size(), game.getCharacters().size() + virtuals);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), game.getRegistry().getCharacters().size() + virtuals);
 }
 
 TEST_F(GameBlockActivationTest, SoakOfWanderingUsersKeepsEveryBlockWhole) {
@@ -313,7 +314,7 @@ TEST_F(GameBlockActivationTest, SoakOfWanderingUsersKeepsEveryBlockWhole) {
     Character* second = addUser(18, 14, 1);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const size_t soldiers = game.getPersons().size();
+    const size_t soldiers = game.getRegistry().getPersons().size();
     Character* users[2] = {first, second};
     Ogre::Vector3 headings[2] = {Ogre::Vector3(1.0f, 0.0f, 0.3f), Ogre::Vector3(-0.4f, 0.0f, 1.0f)};
     const float dt = 1.0f / 60.0f;
@@ -351,11 +352,11 @@ TEST_F(GameBlockActivationTest, SoakOfWanderingUsersKeepsEveryBlockWhole) {
         size_t virtuals = 0;
         for (WorldBlock* block : game.getWorldBlocks())
             virtuals += block->getVirtualCharacters().size();
-        ASSERT_EQ(game.getPersons().size(), game.getCharacters().size() + virtuals) << step;
+        ASSERT_EQ(game.getRegistry().getPersons().size(), game.getRegistry().getCharacters().size() + virtuals) << step;
         ASSERT_EQ(game.getUserCharacters()[0], first);
         ASSERT_EQ(game.getUserCharacters()[1], second);
     }
-    EXPECT_EQ(game.getPersons().size(), soldiers);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), soldiers);
 }
 
 }  // namespace

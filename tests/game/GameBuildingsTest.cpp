@@ -14,6 +14,7 @@
 #include "tests/support/RecordingVisualManager.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VectorExpect.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -82,7 +83,7 @@ protected:
         GameTestAccess::staticObjectSpecs(game).clear();
     }
     void assignAll() {
-        game.assignStaticsToBlocks(game.getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
+        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
     }
     StaticObject* building(int32_t floors, int32_t width, int32_t depth, const Ogre::Vector3& position,
                            const std::string& roofType, float roofElevation = -1.0f) {
@@ -127,7 +128,7 @@ TEST_F(GameBuildingsTest, BuildingHeightAndWalkableRoofFollowFloorsAndRoofType) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.floors) + " " + c.roofType);
         StaticObject* house = building(c.floors, 4, 2, Ogre::Vector3(100, 0, 100), c.roofType, c.roofElevation);
-        EXPECT_EQ(game.getStaticObjects().back(), house);
+        EXPECT_EQ(game.getRegistry().getStaticObjects().back(), house);
         EXPECT_NEAR(house->getTopHeight(), c.height, 1e-4f);
         EXPECT_EQ(house->isWalkable(), c.walkable);
         EXPECT_EQ(house->getName(), "house");
@@ -166,7 +167,7 @@ TEST_F(GameBuildingsTest, ChairSetIsOneFixedBoxOnTheGroundAndDrawsFourNumbers) {
         randomSigned();
     EXPECT_EQ(next, randomUnit());
 
-    EXPECT_EQ(game.getStaticObjects().back(), chairs);
+    EXPECT_EQ(game.getRegistry().getStaticObjects().back(), chairs);
     EXPECT_FALSE(chairs->isDestructible());
     expectClose(chairs->getLocalBox().getMinimum(), Ogre::Vector3(-1.1f, 0.0f, -1.1f));
     expectClose(chairs->getLocalBox().getMaximum(), Ogre::Vector3(1.1f, 0.8f, 1.1f));
@@ -272,18 +273,18 @@ TEST_F(GameBuildingsTest, RegistriesTakeUnchangedCopies) {
     node.layerName = "layer1";
     node.extent = Ogre::Vector3(1, 0, 1);
     game.addGenericNode(node);
-    ASSERT_EQ(game.getGenericNodes().size(), 1u);
-    EXPECT_EQ(game.getGenericNodes()[0].name, "n7");
-    EXPECT_EQ(game.getGenericNodes()[0].tag, "gate");
-    EXPECT_EQ(game.getGenericNodes()[0].extent, Ogre::Vector3(1, 0, 1));
+    ASSERT_EQ(game.getRegistry().getGenericNodes().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getGenericNodes()[0].name, "n7");
+    EXPECT_EQ(game.getRegistry().getGenericNodes()[0].tag, "gate");
+    EXPECT_EQ(game.getRegistry().getGenericNodes()[0].extent, Ogre::Vector3(1, 0, 1));
 
     Placement placement;
     placement.position = Ogre::Vector3(7, 8, 9);
     game.addStaticSpawnPoint(placement, false, 12);
-    ASSERT_EQ(game.getStaticSpawnPoints().size(), 1u);
-    EXPECT_EQ(game.getStaticSpawnPoints()[0].getId(), 12);
-    EXPECT_EQ(game.getStaticSpawnPoints()[0].getPosition(), Ogre::Vector3(7, 8, 9));
-    EXPECT_FALSE(game.getStaticSpawnPoints()[0].getFlag());
+    ASSERT_EQ(game.getRegistry().getStaticSpawnPoints().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getStaticSpawnPoints()[0].getId(), 12);
+    EXPECT_EQ(game.getRegistry().getStaticSpawnPoints()[0].getPosition(), Ogre::Vector3(7, 8, 9));
+    EXPECT_FALSE(game.getRegistry().getStaticSpawnPoints()[0].getFlag());
 
     std::vector<int32_t> out;
     const std::vector<std::string> names = {"rifleman", "medic"};
@@ -343,11 +344,11 @@ TEST_F(GameBuildingsTest, ReloadEmptiesTheStaticWorldAndKeepsTheNetworks) {
     // Around the player, without one: nothing happens.
     game.reloadMap(1);
     EXPECT_TRUE(capture.containsText("WARNING, map reload around the player"));
-    EXPECT_EQ(game.getStaticObjects().size(), 2u);
+    EXPECT_EQ(game.getRegistry().getStaticObjects().size(), 2u);
     EXPECT_TRUE(calls.empty());
 
     game.reloadMap(0);
-    EXPECT_TRUE(game.getStaticObjects().empty());
+    EXPECT_TRUE(game.getRegistry().getStaticObjects().empty());
     EXPECT_TRUE(game.getTrenchLines().empty());
     EXPECT_TRUE(game.getPlatforms().empty());
     for (const WorldBlock* block : game.getWorldBlocks()) {
@@ -405,9 +406,9 @@ TEST_F(GameBuildingsTest, ReloadAroundThePlayerMakesOnlyWhatLiesNearHim) {
         if (crate.made)
             expected.push_back(Ogre::Vector3(crate.x, ground, crate.z));
     }
-    ASSERT_EQ(game.getStaticObjects().size(), expected.size());
+    ASSERT_EQ(game.getRegistry().getStaticObjects().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        expectClose(game.getStaticObjects()[i]->getPosition(), expected[i]);
+        expectClose(game.getRegistry().getStaticObjects()[i]->getPosition(), expected[i]);
     EXPECT_FALSE(capture.containsText("WARNING, map reload around the player"));
     EXPECT_EQ(calls, (std::vector<std::string>{"clear world", "static geometry"}));
 }

@@ -14,6 +14,7 @@
 #include "tests/support/NetworkTestAids.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ bool contains(const std::vector<Character*>& list, const Character* character) {
 class GameCharactersTest : public ::testing::Test {
 protected:
     GameCharactersTest() {
-        kit.addSoldierModel(kit.game.getFaction(0));
+        kit.addSoldierModel(kit.game.getRegistry().getFaction(0));
         GameTestAccess::addMachines(kit.game, 2);
     }
     ~GameCharactersTest() override {
@@ -60,7 +61,7 @@ protected:
         GameTestAccess::activateBlock(*block);
         Person* person = kit.makePerson(column, row);
         game.createCharacterForPerson(person, block, position, -1);
-        return game.findCharacterOfPerson(person);
+        return game.getRegistry().findCharacterOfPerson(person);
     }
 
     LogCapture capture;
@@ -86,15 +87,15 @@ TEST_F(GameCharactersTest, PoolKeepsRemovedCharactersForTheNextPersonOfTheFactio
     EXPECT_EQ(first->getPlayerId(), -1);
     EXPECT_EQ(game.getUserCharacters()[1], nullptr);
     EXPECT_TRUE(game.getBlock(3, 4)->getCharacters().empty());
-    ASSERT_EQ(game.getRemovedCharacters().at(0).size(), 1u);
-    EXPECT_EQ(game.getRemovedCharacters().at(0)[0], first);
-    game.deletePerson(firstPerson);
+    ASSERT_EQ(game.getRegistry().getRemovedCharacters().at(0).size(), 1u);
+    EXPECT_EQ(game.getRegistry().getRemovedCharacters().at(0)[0], first);
+    game.getRegistry().deletePerson(firstPerson);
 
     // The same model and group: the pooled body comes back.
     Character* second = materialize(3, 4, blockCentre(3, 4));
     EXPECT_EQ(second, first);
-    EXPECT_TRUE(game.getRemovedCharacters().at(0).empty());
-    EXPECT_EQ(game.getCharacters().size(), 1u);
+    EXPECT_TRUE(game.getRegistry().getRemovedCharacters().at(0).empty());
+    EXPECT_EQ(game.getRegistry().getCharacters().size(), 1u);
 }
 
 // The primary takes the given sync uid and the hand, the secondary the next.
@@ -108,7 +109,7 @@ TEST_F(GameCharactersTest, MaterialisedSoldiersTakeTheWeaponsOfTheirSlots) {
     person->setSecondaryWeapon(pistol->getIndex());
     person->setSecondaryWeaponAmount(1);
     game.createCharacterForPerson(person, block, blockCentre(3, 4), 57);
-    Character* soldier = game.findCharacterOfPerson(person);
+    Character* soldier = game.getRegistry().findCharacterOfPerson(person);
     ASSERT_NE(soldier, nullptr);
     ASSERT_NE(soldier->getPrimaryWeapon(), nullptr);
     EXPECT_EQ(soldier->getPrimaryWeapon()->getSpec(), rifle);
@@ -121,7 +122,7 @@ TEST_F(GameCharactersTest, MaterialisedSoldiersTakeTheWeaponsOfTheirSlots) {
     // An empty primary slot: nothing in hand.
     Person* unarmed = kit.makePerson(3, 4);
     game.createCharacterForPerson(unarmed, block, blockCentre(3, 4) + Ogre::Vector3(5.0f, 0.0f, 0.0f), -1);
-    Character* other = game.findCharacterOfPerson(unarmed);
+    Character* other = game.getRegistry().findCharacterOfPerson(unarmed);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->getPrimaryWeapon(), nullptr);
     EXPECT_EQ(other->getCurrentWeapon(), nullptr);
@@ -136,8 +137,8 @@ TEST_F(GameCharactersTest, GroupWithoutSoldierModelDropsThePerson) {
     game.createCharacterForPerson(person, game.getBlock(3, 4), blockCentre(3, 4), -1);
     EXPECT_TRUE(capture.contains("WARNING, soldier group default of faction 1 has no soldier model, soldier will "
                                  "disappear"));
-    EXPECT_EQ(game.getValidPerson(person), nullptr);
-    EXPECT_TRUE(game.getCharacters().empty());
+    EXPECT_EQ(game.getRegistry().getValidPerson(person), nullptr);
+    EXPECT_TRUE(game.getRegistry().getCharacters().empty());
     (void)faction;
 }
 
@@ -147,7 +148,7 @@ TEST_F(GameCharactersTest, MaterialisedSoldiersDoNotOverlapAndFaceTheirOrder) {
     Person* person = kit.makePerson(3, 4);
     person->orderMove(blockCentre(3, 4) + Ogre::Vector3(0.0f, 0.0f, 10.0f), 2);
     game.createCharacterForPerson(person, block, blockCentre(3, 4), -1);
-    Character* second = game.findCharacterOfPerson(person);
+    Character* second = game.getRegistry().findCharacterOfPerson(person);
     ASSERT_NE(second, nullptr);
     const Ogre::Vector3 apart = second->getPosition() - first->getPosition();
     EXPECT_GT(Ogre::Vector2(apart.x, apart.z).length(), 0.01f);
@@ -169,7 +170,7 @@ TEST_F(GameCharactersTest, LeaderEnteringAnInactiveBlockDragsHisSquadAndEmptiesH
     Character* near = materialize(3, 4, blockCentre(3, 4) + Ogre::Vector3(-5.0f, 0.0f, 0.0f));
     Character* far = materialize(3, 4, blockCentre(3, 4) + Ogre::Vector3(-5.0f, 0.0f, 0.0f));
     Character* rider = materialize(3, 4, blockCentre(3, 4) + Ogre::Vector3(0.0f, 0.0f, 5.0f));
-    TeamInfo* team = game.getOrCreateTeamInfo(leader);
+    TeamInfo* team = game.getRegistry().getOrCreateTeamInfo(leader);
     team->join(near);
     team->join(far);
 
@@ -216,9 +217,9 @@ TEST_F(GameCharactersTest, CharacterLeavingTheWorldIsRemovedWithHisPerson) {
     game.handleBlockChange(character);
     EXPECT_TRUE(capture.containsText("WARNING: character in invalid block: is player=0 dead=0 position=Vector3(-5, "
                                      "1, 2) velocity=Vector3("));
-    EXPECT_EQ(game.getValidPerson(person), nullptr);
-    EXPECT_TRUE(game.getCharacters().empty());
-    EXPECT_EQ(game.getRemovedCharacters().at(0).size(), 1u);
+    EXPECT_EQ(game.getRegistry().getValidPerson(person), nullptr);
+    EXPECT_TRUE(game.getRegistry().getCharacters().empty());
+    EXPECT_EQ(game.getRegistry().getRemovedCharacters().at(0).size(), 1u);
 }
 
 TEST_F(GameCharactersTest, UserControlOfARemoteMachineLeavesTheLocalSideAlone) {
@@ -228,7 +229,7 @@ TEST_F(GameCharactersTest, UserControlOfARemoteMachineLeavesTheLocalSideAlone) {
     game.setUserControl(1, character, true);
     EXPECT_EQ(game.getUserCharacters()[1], character);
     EXPECT_EQ(kit.input.controlled(), nullptr);
-    EXPECT_TRUE(game.hasTeamInfo(character));
+    EXPECT_TRUE(game.getRegistry().hasTeamInfo(character));
     EXPECT_TRUE(character->getPerson()->hasMoveOrder());
     EXPECT_EQ(character->getPerson()->getOrderClass(), 2);
 

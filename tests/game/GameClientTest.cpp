@@ -29,6 +29,7 @@
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/SurfaceRegistry.h"
 #include "world/WorldBlock.h"
@@ -337,11 +338,13 @@ TEST_F(GameClientSession, ClientJoinsAServerOfTheSameContentOverTheLoopback) {
 
     // The snapshot gave the client the server's bases, owners included, and
     // only soldiers the server has.
-    ASSERT_EQ(clientGame.getGovernAreas().size(), serverGame.getGovernAreas().size());
-    for (size_t i = 0; i < serverGame.getGovernAreas().size(); ++i)
-        EXPECT_EQ(clientGame.getGovernAreas()[i]->getOwnerId(), serverGame.getGovernAreas()[i]->getOwnerId()) << i;
-    for (const Character* character : clientGame.getCharacters()) {
-        const auto& own = serverGame.getCharacters();
+    ASSERT_EQ(clientGame.getRegistry().getGovernAreas().size(), serverGame.getRegistry().getGovernAreas().size());
+    for (size_t i = 0; i < serverGame.getRegistry().getGovernAreas().size(); ++i)
+        EXPECT_EQ(clientGame.getRegistry().getGovernAreas()[i]->getOwnerId(),
+                  serverGame.getRegistry().getGovernAreas()[i]->getOwnerId())
+            << i;
+    for (const Character* character : clientGame.getRegistry().getCharacters()) {
+        const auto& own = serverGame.getRegistry().getCharacters();
         EXPECT_TRUE(std::any_of(own.begin(), own.end(), [&](const Character* other) {
             return other->getPersonId() == character->getPersonId();
         })) << character->getPersonId();
@@ -371,8 +374,8 @@ TEST_F(GameClientSession, EachGameNumbersItsMapObjectsAndItsTeardownCountsOnlyIt
     ASSERT_NE(startServer(), nullptr);
     join(clientGame, "PLAYER");
     ASSERT_TRUE(stepUntil([&] { return capture.contains("Complete sync packet received"); }));
-    const std::vector<StaticObject*>& own = serverGame.getStaticObjects();
-    const std::vector<StaticObject*>& theirs = clientGame.getStaticObjects();
+    const std::vector<StaticObject*>& own = serverGame.getRegistry().getStaticObjects();
+    const std::vector<StaticObject*>& theirs = clientGame.getRegistry().getStaticObjects();
     ASSERT_FALSE(own.empty());
     ASSERT_EQ(theirs.size(), own.size());
     for (size_t i = 0; i < own.size(); ++i)
@@ -459,7 +462,7 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
         serverGame.update(STEP);
         serverGame.tick(2.0f * STEP);
     }
-    ASSERT_GT(serverGame.getPersons().size(), 0u);
+    ASSERT_GT(serverGame.getRegistry().getPersons().size(), 0u);
 
     const int32_t side = 1;
     GameClientUpdateObserver* client = join(clientGame, "PLAYER", side);
@@ -482,13 +485,13 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
 
     // The updates move the AI soldiers around him.
     std::map<int32_t, Ogre::Vector3> seen;
-    for (const Character* character : clientGame.getCharacters())
+    for (const Character* character : clientGame.getRegistry().getCharacters())
         if (character != mine && !character->isDead())
             seen[character->getPersonId()] = character->getPosition();
     ASSERT_FALSE(seen.empty());
     const size_t updatesBefore = client->count(0, false);
     ASSERT_TRUE(stepUntil([&] {
-        for (const Character* character : clientGame.getCharacters()) {
+        for (const Character* character : clientGame.getRegistry().getCharacters()) {
             auto found = seen.find(character->getPersonId());
             if (found != seen.end() && character->getPosition().distance(found->second) > 1.0f)
                 return client->count(0, false) > updatesBefore;
@@ -576,7 +579,7 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
     EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
                              [](const std::string& line) { return line.find("PLAYER") != std::string::npos; }));
     EXPECT_EQ(serverGame.getUserCharacters()[1], nullptr);
-    for (const Character* character : serverGame.getCharacters())
+    for (const Character* character : serverGame.getRegistry().getCharacters())
         if (character->getPersonId() == personId) {
             EXPECT_TRUE(character->isDead());
         }

@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,12 @@ struct GameEquipmentTest : ::testing::Test {
         faction = new Faction();
         faction->setIndex(0);
         group = faction->addSoldierGroup(0, "default");
-        game.addFaction(faction);
+        game.getRegistry().addFaction(faction);
         seedRandom(7);
     }
     ~GameEquipmentTest() override {
-        while (!game.getPersons().empty())
-            game.deletePerson(game.getPersons().back());
+        while (!game.getRegistry().getPersons().empty())
+            game.getRegistry().deletePerson(game.getRegistry().getPersons().back());
     }
     int32_t addWeapon(const ItemDef& def) {
         WeaponSpec* spec = new WeaponSpec();
@@ -95,7 +96,7 @@ struct GameEquipmentTest : ::testing::Test {
         group->setCarryItems({});
     }
     Person* newPerson() {
-        Person* person = game.createPerson();
+        Person* person = game.getRegistry().createPerson();
         person->setFactionId(0);
         person->setSoldierGroup(0);
         return person;

@@ -28,6 +28,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Fog.h"
+#include "world/ObjectRegistry.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "tests/support/EngineRoot.h"
@@ -174,7 +175,7 @@ std::string contentListing(const Game& game) {
     list("call", game.getCallSpecs());
     for (const StaticObjectSpec* spec : game.getStaticObjectSpecs())
         out << "static_object " << spec->getId() << " " << spec->key << "\n";
-    for (const auto& entry : game.getFactions()) {
+    for (const auto& entry : game.getRegistry().getFactions()) {
         out << "faction " << entry.first << " " << entry.second->getName() << "\n";
         for (const auto& group : entry.second->getSoldierGroups()) {
             out << "  group " << group.first << " " << group.second->getName() << " spawn_score_sum "
@@ -213,8 +214,8 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     ASSERT_NE(game.getWorld(), nullptr);
     ASSERT_NE(game.getFog(), nullptr);
     EXPECT_EQ(game.getWorldBlocks().size(), 900u);
-    EXPECT_NE(game.getAiSystem(), nullptr);
-    EXPECT_NE(game.getInteraction(), nullptr);
+    EXPECT_NE(game.getRegistry().getAiSystem(), nullptr);
+    EXPECT_NE(game.getRegistry().getInteraction(), nullptr);
     EXPECT_NE(game.getGameInput(), nullptr);
     EXPECT_NE(game.getInputHandler(), nullptr);
     EXPECT_NE(game.getHud(), nullptr);
@@ -225,7 +226,7 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     EXPECT_NE(game.getRoadNetwork(), nullptr);
     EXPECT_NE(game.getWaterNetwork(), nullptr);
     EXPECT_NE(game.getGroundNetwork(), nullptr);
-    EXPECT_NE(game.getWorldSituation(), nullptr);
+    EXPECT_NE(game.getRegistry().getWorldSituation(), nullptr);
     EXPECT_NE(game.getSummaryStats(), nullptr);
     EXPECT_TRUE(game.getSectionTimer(Game::SECTION_ITEMS).isStarted());
     ASSERT_NE(game.getBodyParticleSystem(), nullptr);
@@ -391,7 +392,7 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
         bool launcher;
     };
     for (const Group& g : {Group{0, 5, false}, Group{1, 5, false}, Group{1, 6, true}}) {
-        const SoldierGroup* group = game.getFaction(g.faction)->getSoldierGroup(g.group);
+        const SoldierGroup* group = game.getRegistry().getFaction(g.faction)->getSoldierGroup(g.group);
         ASSERT_NE(group, nullptr) << g.faction << " " << g.group;
         const std::vector<WeaponSpec*>& weapons = group->getWeapons();
         EXPECT_EQ(std::count(weapons.begin(), weapons.end(), &launcher), g.launcher ? 1 : 0) << g.group;
@@ -567,11 +568,11 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     EXPECT_EQ(game.getWorld(), nullptr);
     EXPECT_EQ(game.getFog(), nullptr);
     EXPECT_TRUE(game.getWorldBlocks().empty());
-    EXPECT_TRUE(game.getCharacters().empty());
-    EXPECT_TRUE(game.getPersons().empty());
-    EXPECT_TRUE(game.getFactions().empty());
-    EXPECT_EQ(game.getAiSystem(), nullptr);
-    EXPECT_EQ(game.getInteraction(), nullptr);
+    EXPECT_TRUE(game.getRegistry().getCharacters().empty());
+    EXPECT_TRUE(game.getRegistry().getPersons().empty());
+    EXPECT_TRUE(game.getRegistry().getFactions().empty());
+    EXPECT_EQ(game.getRegistry().getAiSystem(), nullptr);
+    EXPECT_EQ(game.getRegistry().getInteraction(), nullptr);
     EXPECT_EQ(game.getGameInput(), nullptr);
     EXPECT_EQ(game.getInputHandler(), nullptr);
     EXPECT_EQ(game.getHud(), nullptr);
@@ -583,7 +584,7 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     EXPECT_EQ(game.getBodyParticleSystem(), nullptr);
     EXPECT_EQ(game.getItemParticleSystem(), nullptr);
     EXPECT_EQ(game.getRoadNetwork(), nullptr);
-    EXPECT_EQ(game.getWorldSituation(), nullptr);
+    EXPECT_EQ(game.getRegistry().getWorldSituation(), nullptr);
     EXPECT_EQ(game.getSummaryStats(), nullptr);
     EXPECT_FALSE(Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(Game::getSessionResourceGroup()));
 }
@@ -854,7 +855,7 @@ TEST_F(LobbyGame, BothSidesCallTheStrikeAndTheReinforcements) {
     start();
     ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
     ASSERT_EQ(game.getCallSpecs().size(), 2u);
-    for (const auto& entry : game.getFactions()) {
+    for (const auto& entry : game.getRegistry().getFactions()) {
         EXPECT_EQ(entry.second->getSoldierGroup(0)->getCalls(), game.getCallSpecs()) << entry.first;
     }
     for (const CallSpec* call : game.getCallSpecs()) {
@@ -885,8 +886,8 @@ TEST_F(LobbyGame, FactionsSpeakTheirCommandTexts) {
                                 "we captured a base",
                                 "enemy captured a base",
                                 "neutral captured a base"};
-    ASSERT_EQ(game.getFactions().size(), 2u);
-    for (const auto& entry : game.getFactions()) {
+    ASSERT_EQ(game.getRegistry().getFactions().size(), 2u);
+    for (const auto& entry : game.getRegistry().getFactions()) {
         for (const char* key : KEYS)
             EXPECT_FALSE(entry.second->getDialogueText(key).empty()) << entry.first << " " << key;
         EXPECT_EQ(entry.second->getSoldierGroup(0)->getSpawnScore(), 0.0f);
@@ -913,9 +914,9 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
     EXPECT_EQ(racks[0]->soldierGroup, "");
     EXPECT_EQ(racks[1]->soldierGroup, "rifleman");
     for (int32_t faction : {0, 1}) {
-        Person* person = game.createPerson();
+        Person* person = game.getRegistry().createPerson();
         person->setFactionId(faction);
-        person->setSoldierGroup(game.getFaction(faction)->findSoldierGroupId("rifleman"));
+        person->setSoldierGroup(game.getRegistry().getFaction(faction)->findSoldierGroupId("rifleman"));
         Character customer;
         customer.setPerson(person);
         std::vector<ItemKey> offer;
@@ -947,10 +948,10 @@ TEST_F(LobbyGame, CrossingsShieldmenCarryTheShield) {
     EXPECT_EQ(shield->getProjectileSpec(), nullptr);
     EXPECT_TRUE(shield->suppressed);
     EXPECT_EQ(shield->magazine_size, -1);
-    EXPECT_EQ(game.getFaction(1)->findSoldierGroupId("shieldman"), -1);
-    const int32_t group = game.getFaction(0)->findSoldierGroupId("shieldman");
+    EXPECT_EQ(game.getRegistry().getFaction(1)->findSoldierGroupId("shieldman"), -1);
+    const int32_t group = game.getRegistry().getFaction(0)->findSoldierGroupId("shieldman");
     ASSERT_GE(group, 0);
-    Person* person = game.createPerson();
+    Person* person = game.getRegistry().createPerson();
     person->setFactionId(0);
     person->setSoldierGroup(group);
     game.equipPerson(person);
@@ -973,9 +974,10 @@ TEST_F(LobbyGame, FirstMatchOfTheLobbyAndItsChecks) {
     // Without AI only the over-capacity persons (none) are made, and each
     // side holds its base.
     EXPECT_EQ(game.getMatchSettings().max_soldiers, -1);
-    EXPECT_TRUE(game.getPersons().empty());
-    ASSERT_EQ(game.getGovernAreas().size(), 2u);
-    EXPECT_NE(game.getGovernAreas()[0]->getOwnerId(), game.getGovernAreas()[1]->getOwnerId());
+    EXPECT_TRUE(game.getRegistry().getPersons().empty());
+    ASSERT_EQ(game.getRegistry().getGovernAreas().size(), 2u);
+    EXPECT_NE(game.getRegistry().getGovernAreas()[0]->getOwnerId(),
+              game.getRegistry().getGovernAreas()[1]->getOwnerId());
     EXPECT_EQ(game.getSaveGameName(), "_default.save");
     // Callers check the faction count: a record that does not match halts.
     MatchSettings three;
@@ -994,7 +996,7 @@ TEST_F(LobbyGame, KindOneServerStartsTheNextMatchAMinuteAfterAWin) {
     ASSERT_EQ(game.getSaveGameName(), "battle0.save");
     capture.clear();
     // What declare_winner 0 applies.
-    game.getInteraction()->factionWon(0, 0, false);
+    game.getRegistry().getInteraction()->factionWon(0, 0, false);
     ASSERT_TRUE(game.isGameOver());
     runUpdates(59 * 60);
     EXPECT_EQ(indexOf("restarting server at match start"), std::string::npos);
@@ -1037,8 +1039,8 @@ TEST_F(LobbyGame, DefenseTimerRunsOnFrameTimeOncePerFrame) {
     app.frameStep(0.25f);
     EXPECT_TRUE(game.isGameOver());
     EXPECT_EQ(game.getWinnerFactionId(), 1);
-    EXPECT_FALSE(game.getFaction(0)->isActive());
-    EXPECT_TRUE(game.getFaction(1)->isActive());
+    EXPECT_FALSE(game.getRegistry().getFaction(0)->isActive());
+    EXPECT_TRUE(game.getRegistry().getFaction(1)->isActive());
     EXPECT_EQ(game.getGameWinTimer(), -1.0f);
     app.setActiveMode(nullptr);
 }
@@ -1071,7 +1073,7 @@ TEST_F(LobbyGame, MatchStartClearsOrKeepsTheStoredProfiles) {
 
 TEST_F(LobbyGame, ANeutralSideOfTheFirstMatchFieldsNobody) {
     start();
-    game.getFaction(1)->setNames("Redfield", "NEUTRAL");
+    game.getRegistry().getFaction(1)->setNames("Redfield", "NEUTRAL");
     game.startInitialMatch();
     const MatchSettings& settings = game.getMatchSettings();
     ASSERT_EQ(settings.factions.size(), 2u);

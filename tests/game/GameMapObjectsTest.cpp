@@ -7,6 +7,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingVisualManager.h"
 #include "tests/support/VectorExpect.h"
+#include "world/ObjectRegistry.h"
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -46,7 +47,7 @@ protected:
     // Names of the game's static objects from the given index on; their ids
     // must follow their order.
     std::vector<std::string> namesFrom(size_t first) const {
-        const std::vector<StaticObject*>& objects = game.getStaticObjects();
+        const std::vector<StaticObject*>& objects = game.getRegistry().getStaticObjects();
         std::vector<std::string> names;
         for (size_t i = first; i < objects.size(); ++i) {
             if (i > first) {
@@ -58,7 +59,7 @@ protected:
     }
     std::vector<StaticObject*> named(const std::string& name) const {
         std::vector<StaticObject*> found;
-        for (StaticObject* object : game.getStaticObjects()) {
+        for (StaticObject* object : game.getRegistry().getStaticObjects()) {
             if (object->getName() == name)
                 found.push_back(object);
         }
@@ -69,7 +70,7 @@ protected:
         return game.createWallLine({path}, height, separatorHeight, closed, config, nullptr, true, true, id);
     }
     void assignAll() {
-        game.assignStaticsToBlocks(game.getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
+        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
     }
     bool inBlock(const StaticObject* object, int32_t column, int32_t row) const {
         const std::vector<StaticObject*>& list = game.getBlock(column, row)->getStaticObjects();
@@ -124,7 +125,7 @@ TEST_F(GameMapObjectsTest, WallPiecesAndPostsInIdOrder) {
     config.climbable = false;
     float z = 20.0f;
     for (const Case& c : cases) {
-        const size_t first = game.getStaticObjects().size();
+        const size_t first = game.getRegistry().getStaticObjects().size();
         const size_t lineCount = game.getTrenchLines().size();
         const Path path = {Ogre::Vector3(10, 0, z), Ogre::Vector3(20, 0, z), Ogre::Vector3(30, 0, z)};
         std::vector<TrenchLine*> lines = game.createWallLine({path}, 2.0f, 0.5f, c.closed, config, nullptr,
@@ -166,9 +167,9 @@ TEST_F(GameMapObjectsTest, WallPieceShapes) {
         config.penetrability = 0.4f;
         config.seeThrough = false;
         config.climbType = 3;
-        const size_t first = game.getStaticObjects().size();
+        const size_t first = game.getRegistry().getStaticObjects().size();
         wall({Ogre::Vector3(10, 0, z), Ogre::Vector3(20, 0, z)}, c.height, c.separatorHeight, config);
-        const StaticObject* piece = game.getStaticObjects()[first];
+        const StaticObject* piece = game.getRegistry().getStaticObjects()[first];
         EXPECT_EQ(piece->getName(), c.name);
         expectBox(piece->getLocalBox(), Ogre::Vector3(-5, 0, -c.halfDepth), Ogre::Vector3(5, c.height, c.halfDepth));
         EXPECT_EQ(piece->getShapeType(), StaticObject::SHAPE_BOX);
@@ -180,7 +181,7 @@ TEST_F(GameMapObjectsTest, WallPieceShapes) {
         EXPECT_EQ(piece->getPostProcessFlag(), !fence);
         EXPECT_EQ(piece->getClimbType(), fence ? 3 : 0);
         EXPECT_EQ(piece->isSeeThrough(), false);
-        EXPECT_EQ(game.getStaticObjects().size() - first, 1 + c.separators) << c.name;
+        EXPECT_EQ(game.getRegistry().getStaticObjects().size() - first, 1 + c.separators) << c.name;
         z += 10.0f;
     }
 
@@ -272,7 +273,7 @@ TEST_F(GameMapObjectsTest, MeshRowsDrawAtEveryPoint) {
     // Three draws place the piece's meshes; the last point's unit piece
     // draws once more and places nothing. No posts.
     EXPECT_EQ(draws, 4);
-    EXPECT_EQ(game.getStaticObjects().size(), 3u);
+    EXPECT_EQ(game.getRegistry().getStaticObjects().size(), 3u);
 
     // Rows that never advance stop with a warning naming the wall.
     WallConfig empty;
@@ -280,7 +281,7 @@ TEST_F(GameMapObjectsTest, MeshRowsDrawAtEveryPoint) {
     EXPECT_TRUE(wall({Ogre::Vector3(10, 0, 80), Ogre::Vector3(20, 0, 80)}, 2.0f, 0.5f, empty, false, "nothing")
                     .empty());
     EXPECT_TRUE(capture.contains("WARNING, wall mesh row does not advance, stopped, id=nothing"));
-    EXPECT_EQ(game.getStaticObjects().size(), 3u);
+    EXPECT_EQ(game.getRegistry().getStaticObjects().size(), 3u);
 
     MeshTemplate unsized;
     WallConfig stuck;
@@ -293,7 +294,7 @@ TEST_F(GameMapObjectsTest, SinglePointPathsAndLinesToExtend) {
     build(0.0f);
     WallConfig config;
     EXPECT_TRUE(wall({Ogre::Vector3(10, 0, 50)}, 2.0f, 0.5f, config).empty());
-    EXPECT_TRUE(game.getStaticObjects().empty());
+    EXPECT_TRUE(game.getRegistry().getStaticObjects().empty());
     EXPECT_TRUE(game.getTrenchLines().empty());
 
     TrenchLine own;
@@ -348,14 +349,14 @@ TEST_F(GameMapObjectsTest, BoundariesSignsAndTrees) {
         EXPECT_EQ(game.getTrenchLines().back(), log);
     }
 
-    const size_t count = game.getStaticObjects().size();
+    const size_t count = game.getRegistry().getStaticObjects().size();
     EXPECT_EQ(game.createTree(Ogre::Vector3(3, 12, 0), Ogre::Vector3(-5, 0, 10), TreeConfig()), nullptr);
     EXPECT_TRUE(capture.contains("WARNING: creating tree, position Vector3(-5, 0, 10) out of bounds"));
     EXPECT_EQ(game.createFallenTree(Ogre::Vector3(1, 6, 0), Ogre::Vector3(10, 0, 301), Ogre::Quaternion::IDENTITY,
                                     TreeConfig()),
               nullptr);
     EXPECT_TRUE(capture.contains("WARNING: creating tree, position Vector3(10, 0, 301) out of bounds"));
-    EXPECT_EQ(game.getStaticObjects().size(), count);
+    EXPECT_EQ(game.getRegistry().getStaticObjects().size(), count);
 }
 
 TEST_F(GameMapObjectsTest, FallenTreeLiesAlongItsTurnedTrunk) {

@@ -9,6 +9,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,11 @@ struct MatchBattle {
     }
     void own(const std::vector<int32_t>& owners) {
         for (size_t i = 0; i < owners.size(); ++i)
-            game.getGovernAreas()[i]->setOwnerId(owners[i]);
+            game.getRegistry().getGovernAreas()[i]->setOwnerId(owners[i]);
     }
     std::vector<int32_t> owners() const {
         std::vector<int32_t> result;
-        for (const GovernArea* base : game.getGovernAreas())
+        for (const GovernArea* base : game.getRegistry().getGovernAreas())
             result.push_back(base->getOwnerId());
         return result;
     }
@@ -147,7 +148,7 @@ TEST(GameMatchTest, CapacityFollowsTheModelBasesCommsAndPlayers) {
             owners[size_t(i)] = 0;
         battle.own(owners);
         if (!c.comms)
-            battle.game.getFaction(0)->updateComms(false, false);
+            battle.game.getRegistry().getFaction(0)->updateComms(false, false);
         EXPECT_EQ(battle.game.getSoldierCapacity(0), c.capacity);
     }
     {
@@ -199,7 +200,7 @@ TEST(GameMatchTest, FirstSoldiersAreFourFifthsOfTheCapacityAndTheOverCapacity) {
         ASSERT_EQ(battle.game.getSoldierCapacity(0), c.maxSoldiers < 0 ? 0 : 31);
         battle.game.createInitialPersons();
         std::vector<int32_t> persons(3, 0);
-        for (const Person* person : battle.game.getPersons())
+        for (const Person* person : battle.game.getRegistry().getPersons())
             ++persons[size_t(person->getFactionId())];
         EXPECT_EQ(persons[0], c.persons);
         EXPECT_EQ(persons[1], c.maxSoldiers < 0 ? 2 : 26);
@@ -218,14 +219,14 @@ TEST(GameMatchTest, ReinforcementsCloseTheDeficitInSteps) {
         SCOPED_TRACE(c.maxSoldiers);
         MatchBattle battle(2, baseRow(2));
         battle.own({0, 1});
-        battle.kit.addSoldierModel(battle.game.getFaction(0));
+        battle.kit.addSoldierModel(battle.game.getRegistry().getFaction(0));
         battle.faction(1).capacity_multiplier = 0.0f;
         MatchSettings& settings = battle.game.getMatchSettings();
         settings.soldier_capacity_model = false;
         settings.max_soldiers = c.maxSoldiers;
         settings.vehicles = false;
         Placement placement;
-        placement.position = battle.game.getGovernAreas()[0]->getWorldBlock()->getCenter();
+        placement.position = battle.game.getRegistry().getGovernAreas()[0]->getWorldBlock()->getCenter();
         battle.game.addStaticSpawnPoint(placement, false, 0);
         battle.game.updateReinforcements(1.0f / 60.0f);
         EXPECT_EQ(battle.game.countLivingSoldiers(0), c.spawned);
@@ -291,7 +292,7 @@ TEST(GameMatchTest, DivisionByTheMapsIndices) {
             MatchBattle battle(3, row);
             const int32_t indices[] = {0, 1, 2, 5};
             for (size_t i = 0; i < 4; ++i)
-                battle.game.getGovernAreas()[i]->setMapFactionIndex(indices[i]);
+                battle.game.getRegistry().getGovernAreas()[i]->setMapFactionIndex(indices[i]);
             battle.game.getMatchSettings().randomize_base_owner_faction_index = c.randomize;
             if (c.neutral)
                 battle.faction(2).capacity_multiplier = 0.0f;
@@ -310,7 +311,7 @@ TEST(GameMatchTest, DivisionByTheMapsIndices) {
             }
             // An index the map's factions lack is dropped, and the base is
             // handed out as unowned.
-            EXPECT_EQ(battle.game.getGovernAreas()[3]->getMapFactionIndex(), -1);
+            EXPECT_EQ(battle.game.getRegistry().getGovernAreas()[3]->getMapFactionIndex(), -1);
             EXPECT_NE(owners[3], -1);
         }
     }
@@ -328,8 +329,9 @@ TEST(GameMatchTest, BordersAreTheBlocksNextToAnotherOwner) {
         int32_t column = -1;
         int32_t row = -1;
         block->getGridIndex(column, row);
-        EXPECT_EQ(block->getGovernArea(), battle.game.getGovernAreas()[0]);
-        EXPECT_EQ(battle.game.getBlock(column + 1, row)->getGovernArea(), battle.game.getGovernAreas()[1]);
+        EXPECT_EQ(block->getGovernArea(), battle.game.getRegistry().getGovernAreas()[0]);
+        EXPECT_EQ(battle.game.getBlock(column + 1, row)->getGovernArea(),
+                  battle.game.getRegistry().getGovernAreas()[1]);
     }
     // An unowned base borders for nobody; an owner without a faction list
     // is a broken invariant.
@@ -361,7 +363,7 @@ TEST(GameMatchTest, ConquestAndTheLastFactionStandingWin) {
         EXPECT_EQ(battle.interaction.calls, (std::vector<std::string>{"lost 1 0", "won 0 0"}));
         EXPECT_TRUE(battle.game.isGameOver());
         EXPECT_EQ(battle.game.getWinnerFactionId(), 0);
-        EXPECT_FALSE(battle.game.getFaction(1)->isActive());
+        EXPECT_FALSE(battle.game.getRegistry().getFaction(1)->isActive());
         EXPECT_FALSE(battle.game.isMatchEndCountdownRunning());
     }
     {
@@ -389,9 +391,9 @@ TEST(GameMatchTest, ConquestAndTheLastFactionStandingWin) {
 TEST(GameMatchTest, DefenseTimerFollowsTheHolderOfEveryCapturableBase) {
     MatchBattle battle(2, baseRow(3));
     Game& game = battle.game;
-    game.getFaction(0)->setNames("Greenbelt", "Greens");
+    game.getRegistry().getFaction(0)->setNames("Greenbelt", "Greens");
     game.getMatchSettings().defense_win_time = 30.4f;
-    game.getGovernAreas()[2]->setCapturable(false);
+    game.getRegistry().getGovernAreas()[2]->setCapturable(false);
     battle.own({0, 1, 1});
     game.checkWinConditions();
     EXPECT_EQ(game.getGameWinTimer(), -1.0f);

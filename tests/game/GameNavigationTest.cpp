@@ -8,6 +8,7 @@
 #include "tests/support/RecordingVisualManager.h"
 #include "tests/support/VectorExpect.h"
 #include "world/NavGrid.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -63,7 +64,7 @@ protected:
                                                 AREA_SIZE, AREA_STEP));
     }
     void assignAll() {
-        game.assignStaticsToBlocks(game.getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
+        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
     }
     // Both passes, as the end of the map load runs them.
     void generate() {
@@ -75,10 +76,10 @@ protected:
         WallConfig config;
         config.depth = 0.5f;
         config.climbable = climbable;
-        const size_t first = game.getStaticObjects().size();
+        const size_t first = game.getRegistry().getStaticObjects().size();
         game.createWallLine({{Ogre::Vector3(x0, 0, z), Ogre::Vector3(x1, 0, z)}}, height, 0.5f, false, config,
                             nullptr, false, false, "wall");
-        return game.getStaticObjects()[first];
+        return game.getRegistry().getStaticObjects()[first];
     }
     StaticObject* box(const Ogre::Vector3& centre, const Ogre::Vector3& size, bool walkable) {
         StaticObject* object = game.createGenericBox("box.mesh", centre, Ogre::Quaternion::IDENTITY, size);
@@ -374,7 +375,7 @@ TEST_F(GameNavigationTest, LadderJoinsBothSidesOfItsWall) {
     wall(470.0f, 530.0f, 498.5f, 3.0f, false);
     assignAll();
     game.attachLadder(Ogre::Vector3(500.0f, 5.0f, 497.0f), false, "ladder");
-    ASSERT_EQ(game.getStaticObjects()[0]->getLadders().size(), 1u);
+    ASSERT_EQ(game.getRegistry().getStaticObjects()[0]->getLadders().size(), 1u);
     addArea();
     generate();
     EXPECT_FALSE(capture.contains(SKIP_WARNING));

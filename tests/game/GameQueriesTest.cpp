@@ -14,6 +14,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -315,14 +316,14 @@ TEST_F(GameQueriesTest, ScoringHostilityFollowsTeamKillsAsScore) {
 TEST_F(GameQueriesTest, LookupsByIdAndSmallHelpers) {
     StaticObject* object = addObjectIn(1, 1);
     GameTestAccess::staticObjects(game).push_back(object);
-    EXPECT_EQ(game.findStaticObject(object->getId()), object);
-    EXPECT_EQ(game.findStaticObject(object->getId() + 1000), nullptr);
+    EXPECT_EQ(game.getRegistry().findStaticObject(object->getId()), object);
+    EXPECT_EQ(game.getRegistry().findStaticObject(object->getId() + 1000), nullptr);
     GameTestAccess::staticObjects(game).clear();
 
     GovernArea base;
     base.setId(4);
     GameTestAccess::governAreas(game).push_back(&base);
-    EXPECT_EQ(game.findGovernArea(4), &base);
+    EXPECT_EQ(game.getRegistry().findGovernArea(4), &base);
     EXPECT_FALSE(game.hasMapFactionBase());
     base.setMapFactionIndex(0);
     EXPECT_TRUE(game.hasMapFactionBase());

@@ -16,6 +16,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
         GameTestAccess::hud(game) = &hud;
         savedSuppression = Game::messageSuppressionTimer;
         Game::messageSuppressionTimer = -1.0f;
-        Faction* faction = game.getFaction(0);
+        Faction* faction = game.getRegistry().getFaction(0);
         faction->addRank(FactionRank(0.0f, "private", ""));
         faction->addRank(FactionRank(1.0f, "corporal", ""));
         faction->addRank(FactionRank(2.0f, "sergeant", ""));
@@ -194,7 +195,7 @@ TEST_F(GameRewardsTest, CallRequestsAreCheckedQueuedAndPaid) {
     // The game owns its call specifications.
     GameTestAccess::callSpecs(game).push_back(call);
     player->getPerson()->setJobPoints(50.0f);
-    Faction* faction = game.getFaction(0);
+    Faction* faction = game.getRegistry().getFaction(0);
 
     game.requestCall(Ogre::Vector3(1.0f, 0.0f, 1.0f), 7, player, 0);
     EXPECT_TRUE(capture.contains("WARNING, trying to request an unknown call, index 7"));

@@ -15,6 +15,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 #include "world/SurfaceRegistry.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ struct GameSaveGameTest : ::testing::Test {
     }
     std::vector<int32_t> owners() const {
         std::vector<int32_t> result;
-        for (const GovernArea* base : game->getGovernAreas())
+        for (const GovernArea* base : game->getRegistry().getGovernAreas())
             result.push_back(base->getOwnerId());
         return result;
     }
@@ -102,9 +103,9 @@ TEST_F(GameSaveGameTest, ResumesTheSavedBattle) {
     // No stored soldier for the local player: the battle goes on without.
     EXPECT_TRUE(capture->contains("CHECK: load game, no user player"));
     EXPECT_EQ(owners(), (std::vector<int32_t>{1, 0, 1}));
-    ASSERT_EQ(game->getPersons().size(), 5u);
-    EXPECT_EQ(game->getPersons()[3]->getName(), "Dan Dale");
-    EXPECT_EQ(game->getPersons()[3]->getFactionId(), 1);
+    ASSERT_EQ(game->getRegistry().getPersons().size(), 5u);
+    EXPECT_EQ(game->getRegistry().getPersons()[3]->getName(), "Dan Dale");
+    EXPECT_EQ(game->getRegistry().getPersons()[3]->getFactionId(), 1);
     EXPECT_EQ(game->getSaveGameName(), TEST_SAVE);
     EXPECT_EQ(game->getSaveGameVersion(), 118);
     EXPECT_FLOAT_EQ(game->getDayAngle(), 1.25f);
@@ -112,9 +113,9 @@ TEST_F(GameSaveGameTest, ResumesTheSavedBattle) {
     EXPECT_EQ(app->gameKind(), Application::GAME_KIND_QUICK_MATCH);
     EXPECT_EQ(game->getMatchSettings().max_soldiers, 39);
     EXPECT_EQ(game->getMatchSettings().factions.size(), 2u);
-    ASSERT_EQ(game->getVehicles().size(), 2u);
-    EXPECT_EQ(game->getVehicles()[0]->getId(), 3);
-    EXPECT_EQ(game->getVehicleSpawnPoints()[0].boundVehicle, game->getVehicles()[0]);
+    ASSERT_EQ(game->getRegistry().getVehicles().size(), 2u);
+    EXPECT_EQ(game->getRegistry().getVehicles()[0]->getId(), 3);
+    EXPECT_EQ(game->getVehicleSpawnPoints()[0].boundVehicle, game->getRegistry().getVehicles()[0]);
     EXPECT_EQ(game->getUserInitData()[0].faction_id, 0);
     EXPECT_TRUE(game->getUserInitData()[0].isActive());
 }
@@ -150,20 +151,20 @@ TEST_F(GameSaveGameTest, VehiclesOfTheSave) {
     {
         SCOPED_TRACE("version 60 has no vehicles");
         load(replaced(fixtureText(), "version=\"118\"", "version=\"60\""));
-        EXPECT_TRUE(game->getVehicles().empty());
+        EXPECT_TRUE(game->getRegistry().getVehicles().empty());
     }
     {
         SCOPED_TRACE("taken ids move on");
         std::string text = replaced(fixtureText(), "id=\"4\"", "id=\"3\" weapon_sync_uid=\"900\"");
         text = replaced(text, "id=\"3\" owner_id=\"1\"", "id=\"3\" weapon_sync_uid=\"900\" owner_id=\"1\"");
         load(text);
-        ASSERT_EQ(game->getVehicles().size(), 2u);
-        EXPECT_EQ(game->getVehicles()[0]->getId(), 3);
-        EXPECT_EQ(game->getVehicles()[1]->getId(), 4);
+        ASSERT_EQ(game->getRegistry().getVehicles().size(), 2u);
+        EXPECT_EQ(game->getRegistry().getVehicles()[0]->getId(), 3);
+        EXPECT_EQ(game->getRegistry().getVehicles()[1]->getId(), 4);
         // The turrets' weapons too: no two carry one sync uid.
-        ASSERT_NE(game->getVehicles()[1]->getTurretWeapon(0), nullptr);
-        EXPECT_EQ(game->getVehicles()[0]->getTurretWeapon(0)->getId(), 900);
-        EXPECT_EQ(game->getVehicles()[1]->getTurretWeapon(0)->getId(), 901);
+        ASSERT_NE(game->getRegistry().getVehicles()[1]->getTurretWeapon(0), nullptr);
+        EXPECT_EQ(game->getRegistry().getVehicles()[0]->getTurretWeapon(0)->getId(), 900);
+        EXPECT_EQ(game->getRegistry().getVehicles()[1]->getTurretWeapon(0)->getId(), 901);
     }
     {
         SCOPED_TRACE("unknown key and a point of another kind");
@@ -172,7 +173,7 @@ TEST_F(GameSaveGameTest, VehiclesOfTheSave) {
         load(text);
         EXPECT_TRUE(capture->contains("WARNING, loading vehicle, can't find specification index for key nosuch"));
         EXPECT_TRUE(capture->contains("WARNING, loading vehicle, spawn point type not matching"));
-        EXPECT_TRUE(game->getVehicles().empty());
+        EXPECT_TRUE(game->getRegistry().getVehicles().empty());
     }
 }
 
@@ -193,8 +194,8 @@ TEST_F(GameSaveGameTest, VehicleIdsAtTheEndsOfTheRange) {
         const std::string id = std::to_string(c.id);
         load(replaced(fixtureText(), "id=\"3\" owner_id=\"1\"",
                       "id=\"" + id + "\" weapon_sync_uid=\"" + id + "\" owner_id=\"1\""));
-        ASSERT_EQ(game->getVehicles().size(), 2u);
-        const Vehicle* loaded = game->getVehicles()[0];
+        ASSERT_EQ(game->getRegistry().getVehicles().size(), 2u);
+        const Vehicle* loaded = game->getRegistry().getVehicles()[0];
         ASSERT_NE(loaded->getTurretWeapon(0), nullptr);
         EXPECT_EQ(loaded->getId() == c.id, c.taken);
         EXPECT_EQ(loaded->getTurretWeapon(0)->getId() == c.id, c.taken);
@@ -223,17 +224,17 @@ TEST_F(GameSaveGameTest, ElementsTheMapLacksAreSkipped) {
     EXPECT_TRUE(capture->contains("WARNING, load game, base 2 owner 4 names no faction, skipped"));
     EXPECT_TRUE(capture->containsText("without world block skipped"));
     EXPECT_EQ(owners(), (std::vector<int32_t>{1, 0, -1}));
-    EXPECT_EQ(game->getPersons().size(), 4u);
+    EXPECT_EQ(game->getRegistry().getPersons().size(), 4u);
 }
 
 TEST_F(GameSaveGameTest, BrokenSavesLeaveTheGameReset) {
     load(fixtureText());
-    ASSERT_FALSE(game->getPersons().empty());
+    ASSERT_FALSE(game->getRegistry().getPersons().empty());
     {
         SCOPED_TRACE("a required element missing");
         load(replaced(fixtureText(), "<general", "<generally"));
         EXPECT_TRUE(capture->containsText("element general not found"));
-        EXPECT_TRUE(game->getPersons().empty());
+        EXPECT_TRUE(game->getRegistry().getPersons().empty());
         EXPECT_EQ(owners(), (std::vector<int32_t>{-1, -1, -1}));
     }
     {
@@ -246,14 +247,14 @@ TEST_F(GameSaveGameTest, BrokenSavesLeaveTheGameReset) {
         load(replaced(fixtureText(), "<vehicles>", "<metagame script=\"../../evil.as\" /><vehicles>"));
         EXPECT_TRUE(capture->contains("metagame tag found"));
         EXPECT_TRUE(capture->contains("WARNING, load game, metagame script refused"));
-        EXPECT_EQ(game->getPersons().size(), 5u);
+        EXPECT_EQ(game->getRegistry().getPersons().size(), 5u);
     }
     for (const char* name : {"../zkt_save_test.save", "a/b.save", "a\\b.save", ".hidden.save", "x..save"}) {
         SCOPED_TRACE(name);
         load(fixtureText(), name);
         EXPECT_TRUE(capture->contains(std::string("WARNING, load game, refusing save name ") + name));
         EXPECT_FALSE(capture->containsText("loading game, file="));
-        EXPECT_TRUE(game->getPersons().empty());
+        EXPECT_TRUE(game->getRegistry().getPersons().empty());
         SaveGameHeader header;
         capture->clear();
         game->readSaveGameHeader(name, header);

@@ -22,6 +22,7 @@
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
 #include "world/MobileSpawnPoint.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticSpawnPoint.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
@@ -139,9 +140,9 @@ TEST(GameSpawningTest, StaticPointsServeTheirBasesOwner) {
     EXPECT_FALSE(game.isSpawnPointUsable(battle.point, 0, false));
     EXPECT_TRUE(game.isSpawnPointUsable(battle.point, 1, false));
     // Spawning locked for the faction.
-    game.getFaction(1)->setSoldierSpawnability(false);
+    game.getRegistry().getFaction(1)->setSoldierSpawnability(false);
     EXPECT_FALSE(game.isSpawnPointUsable(battle.point, 1, false));
-    game.getFaction(1)->setSoldierSpawnability(true);
+    game.getRegistry().getFaction(1)->setSoldierSpawnability(true);
     // A map faction index is there (0); a base without one fails the
     // requirement.
     EXPECT_TRUE(game.isSpawnPointUsable(battle.point, 1, true));
@@ -212,7 +213,7 @@ namespace {
 // model so spawned soldiers can become characters.
 struct EquippedBattle : SpawnBattle {
     EquippedBattle() {
-        kit.addSoldierModel(game.getFaction(0));
+        kit.addSoldierModel(game.getRegistry().getFaction(0));
         rifle = kit.addWeapon("rifle");
         pistol = kit.addWeapon("pistol");
         pistol->slot = 1;
@@ -224,7 +225,7 @@ struct EquippedBattle : SpawnBattle {
         group()->setProjectiles({grenade});
         group()->setCarryItems({carryItem});
     }
-    SoldierGroup* group() { return game.getFaction(0)->getSoldierGroup(0); }
+    SoldierGroup* group() { return game.getRegistry().getFaction(0)->getSoldierGroup(0); }
     // A dead soldier's person that had the rifle, pistol, grenade and carry
     // item.
     Person* oldPerson() {
@@ -267,12 +268,12 @@ TEST(GameSpawningTest, SpawnedPersonsStayInsideTheWorld) {
         }
         EXPECT_EQ(person->getPrimaryWeaponIndex(), battle.rifle->getIndex());
     }
-    const size_t persons = battle.game.getPersons().size();
+    const size_t persons = battle.game.getRegistry().getPersons().size();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(battle.game.createSpawnedPerson(0, battle.group(), 1.0f, 0.0f, nullptr, Ogre::Vector3(nan, 0.0f, 5.0f),
                                               false),
               nullptr);
-    EXPECT_EQ(battle.game.getPersons().size(), persons);
+    EXPECT_EQ(battle.game.getRegistry().getPersons().size(), persons);
 }
 
 TEST(GameSpawningTest, RespawnedPersonsTakeWhatTheyMayOfTheirOldItems) {
@@ -338,17 +339,17 @@ TEST(GameSpawningTest, KeptItemsMoveFromTheOldPerson) {
 TEST(GameSpawningTest, SoldiersSpawnOnlyFromGroupsWithAModel) {
     EquippedBattle battle;
     Game& game = battle.game;
-    SoldierGroup* modelless = game.getFaction(1)->getSoldierGroup(0);
-    const size_t persons = game.getPersons().size();
+    SoldierGroup* modelless = game.getRegistry().getFaction(1)->getSoldierGroup(0);
+    const size_t persons = game.getRegistry().getPersons().size();
     EXPECT_FALSE(game.spawnSoldier(1, modelless, nullptr, spawnBlockCentre(15, 15)));
-    EXPECT_EQ(game.getPersons().size(), persons);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), persons);
 
     Placement placement;
     placement.position = battle.point.getPosition();
     game.addStaticSpawnPoint(placement, true, 0);
     game.spawnReinforcement(0);
-    ASSERT_EQ(game.getPersons().size(), persons + 1);
-    Person* spawned = game.getPersons().back();
+    ASSERT_EQ(game.getRegistry().getPersons().size(), persons + 1);
+    Person* spawned = game.getRegistry().getPersons().back();
     EXPECT_EQ(spawned->getFactionId(), 0);
     EXPECT_EQ(spawned->getPrimaryWeaponIndex(), battle.rifle->getIndex());
     const VirtualCharacter* body = spawned->getWorldBlock()->getVirtualCharacters().back();
@@ -356,7 +357,7 @@ TEST(GameSpawningTest, SoldiersSpawnOnlyFromGroupsWithAModel) {
     EXPECT_LE(std::fabs(body->getPosition().z - battle.point.getPosition().z), 2.0f);
     // Nobody spawns for the faction without a point.
     game.spawnReinforcement(1);
-    EXPECT_EQ(game.getPersons().size(), persons + 1);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), persons + 1);
 }
 
 TEST(GameSpawningTest, PlayerOnlyPointsTakeNoReinforcements) {
@@ -372,7 +373,7 @@ TEST(GameSpawningTest, PlayerOnlyPointsTakeNoReinforcements) {
     Vehicle* vehicle = game.spawnVehicle(spec->index, spawnBlockCentre(10, 10), -1, 0, true, -1, -1, false);
     ASSERT_NE(vehicle, nullptr);
     vehicle->setHolderId(0, false);
-    ASSERT_EQ(game.getMobileSpawnPoints().size(), 1u);
+    ASSERT_EQ(game.getRegistry().getMobileSpawnPoints().size(), 1u);
 
     // Players may still be offered the point.
     std::vector<Ogre::Vector3> positions;
@@ -381,13 +382,13 @@ TEST(GameSpawningTest, PlayerOnlyPointsTakeNoReinforcements) {
     positions.clear();
     game.getSpawnPositions(0, positions, false, false);
     EXPECT_TRUE(positions.empty());
-    const size_t persons = game.getPersons().size();
+    const size_t persons = game.getRegistry().getPersons().size();
     game.spawnReinforcement(0);
-    EXPECT_EQ(game.getPersons().size(), persons);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), persons);
 
     spec->player_only = false;
     game.spawnReinforcement(0);
-    EXPECT_EQ(game.getPersons().size(), persons + 1);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), persons + 1);
 }
 
 TEST(GameSpawningTest, SpawnPositionsPreferTheMapsOwnBasesWhenAsked) {
@@ -399,7 +400,7 @@ TEST(GameSpawningTest, SpawnPositionsPreferTheMapsOwnBasesWhenAsked) {
     Placement placement;
     for (const Ogre::Vector3& at : {spawnBlockCentre(5, 5), spawnBlockCentre(15, 15)}) {
         placement.position = at;
-        game.addStaticSpawnPoint(placement, true, int32_t(game.getStaticSpawnPoints().size()));
+        game.addStaticSpawnPoint(placement, true, int32_t(game.getRegistry().getStaticSpawnPoints().size()));
     }
     std::vector<Ogre::Vector3> positions;
     game.getSpawnPositions(0, positions, true, false);
@@ -437,7 +438,7 @@ struct UserBattle : EquippedBattle {
     void addPoint(const Ogre::Vector3& position) {
         Placement placement;
         placement.position = position;
-        game.addStaticSpawnPoint(placement, true, int32_t(game.getStaticSpawnPoints().size()));
+        game.addStaticSpawnPoint(placement, true, int32_t(game.getRegistry().getStaticSpawnPoints().size()));
     }
     Character* userCharacter() const { return game.getUserCharacters()[3]; }
 
@@ -477,10 +478,10 @@ TEST(GameUserSpawnTest, BadRequestsAreLoggedAndSkipped) {
             game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
             ASSERT_NE(battle.userCharacter(), nullptr);
         }
-        const size_t persons = game.getPersons().size();
+        const size_t persons = game.getRegistry().getPersons().size();
         battle.capture.clear();
         game.respawnUserCharacter(c.machineId, c.position, false);
-        EXPECT_EQ(game.getPersons().size(), persons);
+        EXPECT_EQ(game.getRegistry().getPersons().size(), persons);
         if (c.line) {
             EXPECT_TRUE(battle.capture.contains(c.line));
         }
@@ -559,8 +560,8 @@ TEST(GameUserSpawnTest, AStaticPointWinsATieWithAVehicle) {
         Vehicle* vehicle = game.spawnVehicle(spec->index, Ogre::Vector3(540.0f, 0.0f, 528.0f), -1, 0, true, -1, -1, false);
         ASSERT_NE(vehicle, nullptr);
         vehicle->setHolderId(0, false);
-        ASSERT_EQ(game.getMobileSpawnPoints().size(), 1u);
-        const Ogre::Vector3 mobile = game.getMobileSpawnPoints()[0].getPosition();
+        ASSERT_EQ(game.getRegistry().getMobileSpawnPoints().size(), 1u);
+        const Ogre::Vector3 mobile = game.getRegistry().getMobileSpawnPoints()[0].getPosition();
         const Ogre::Vector3 request = (fixed + mobile) * 0.5f + Ogre::Vector3(c.shift, 0.0f, 0.0f);
         if (c.shift == 0.0f) {
             ASSERT_EQ(request.x - fixed.x, mobile.x - request.x);
@@ -604,14 +605,14 @@ TEST(GameUserSpawnTest, WithoutAPointOnlyThatPlayerIsTold) {
     first->die(false);
     battle.base->setOwnerId(1);
     battle.kit.interaction->clearStreams();
-    const size_t persons = game.getPersons().size();
+    const size_t persons = game.getRegistry().getPersons().size();
     game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
-    EXPECT_EQ(game.getPersons().size(), persons);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), persons);
     const std::string told = battle.kit.interaction->getPeerStream(3).str();
     EXPECT_NE(told.find("Can't respawn - the last base is under attack"), std::string::npos);
     EXPECT_EQ(battle.kit.interaction->getPeerStream(2).str(), "");
 
-    game.getFaction(0)->setSoldierSpawnability(false);
+    game.getRegistry().getFaction(0)->setSoldierSpawnability(false);
     battle.kit.interaction->clearStreams();
     game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
     EXPECT_NE(battle.kit.interaction->getPeerStream(3).str().find("Can't respawn - spawning is locked"),
@@ -665,10 +666,12 @@ TEST(GameUserSpawnTest, AUserOfAFactionWhoseFirstGroupHasNoModelGetsAPlayableSol
         Game& game = battle.game;
         TestSupport::LogCapture capture;
         // Registers the soldier model (on the other faction).
-        battle.kit.addSoldierModel(game.getFaction(1));
+        battle.kit.addSoldierModel(game.getRegistry().getFaction(1));
         if (c.riflemen)
-            game.getFaction(0)->addSoldierGroup(1, "rifleman")->addModel("soldier", makeEmptySlotIndexList(), -1.0f,
-                                                                          -1.0f);
+            game.getRegistry()
+                .getFaction(0)
+                ->addSoldierGroup(1, "rifleman")
+                ->addModel("soldier", makeEmptySlotIndexList(), -1.0f, -1.0f);
         GameTestAccess::addMachines(game, 5);
         UserInitData user(true);
         user.name = "EAGLE";
@@ -676,7 +679,7 @@ TEST(GameUserSpawnTest, AUserOfAFactionWhoseFirstGroupHasNoModelGetsAPlayableSol
         Placement placement;
         placement.position = battle.point.getPosition();
         game.addStaticSpawnPoint(placement, true, 0);
-        const size_t persons = game.getPersons().size();
+        const size_t persons = game.getRegistry().getPersons().size();
 
         game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
         Character* soldier = game.getUserCharacters()[3];
@@ -686,7 +689,7 @@ TEST(GameUserSpawnTest, AUserOfAFactionWhoseFirstGroupHasNoModelGetsAPlayableSol
             EXPECT_FALSE(soldier->isDead());
         } else {
             EXPECT_EQ(soldier, nullptr);
-            EXPECT_EQ(game.getPersons().size(), persons);
+            EXPECT_EQ(game.getRegistry().getPersons().size(), persons);
             EXPECT_TRUE(capture.contains("CHECK: respawn user, no soldier model in faction 0, skipping"));
         }
         game.setUserCharacter(3, nullptr);

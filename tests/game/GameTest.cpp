@@ -10,6 +10,7 @@
 #include "progression/ProfileManager.h"
 #include "soldiers/Person.h"
 #include "tests/support/LogCapture.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreMath.h>
 
@@ -23,8 +24,8 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
 
     EXPECT_EQ(game.getWorld(), nullptr);
     EXPECT_EQ(game.getFog(), nullptr);
-    EXPECT_EQ(game.getAiSystem(), nullptr);
-    EXPECT_EQ(game.getInteraction(), nullptr);
+    EXPECT_EQ(game.getRegistry().getAiSystem(), nullptr);
+    EXPECT_EQ(game.getRegistry().getInteraction(), nullptr);
     EXPECT_EQ(game.getGameInput(), nullptr);
     EXPECT_EQ(game.getInputHandler(), nullptr);
     EXPECT_EQ(game.getHud(), nullptr);
@@ -38,7 +39,7 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     EXPECT_EQ(game.getRoadNetwork(), nullptr);
     EXPECT_EQ(game.getWaterNetwork(), nullptr);
     EXPECT_EQ(game.getGroundNetwork(), nullptr);
-    EXPECT_EQ(game.getWorldSituation(), nullptr);
+    EXPECT_EQ(game.getRegistry().getWorldSituation(), nullptr);
     EXPECT_EQ(game.getNetworkHost(), nullptr);
     EXPECT_EQ(game.getSummaryStats(), nullptr);
     EXPECT_FALSE(game.getSectionTimer(Game::SECTION_TICK).isStarted());
@@ -52,11 +53,11 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     EXPECT_EQ(game.getJournal()->getGame(), &game);
 
     EXPECT_TRUE(game.getWorldBlocks().empty());
-    EXPECT_TRUE(game.getPersons().empty());
-    EXPECT_TRUE(game.getCharacters().empty());
-    EXPECT_TRUE(game.getFactions().empty());
-    EXPECT_TRUE(game.getVehicles().empty());
-    EXPECT_TRUE(game.getGovernAreas().empty());
+    EXPECT_TRUE(game.getRegistry().getPersons().empty());
+    EXPECT_TRUE(game.getRegistry().getCharacters().empty());
+    EXPECT_TRUE(game.getRegistry().getFactions().empty());
+    EXPECT_TRUE(game.getRegistry().getVehicles().empty());
+    EXPECT_TRUE(game.getRegistry().getGovernAreas().empty());
     EXPECT_TRUE(game.getTerrainLayers().empty());
 
     EXPECT_EQ(game.getColumnCount(), 30);

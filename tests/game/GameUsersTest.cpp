@@ -7,6 +7,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NetworkTestAids.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ struct GameUsersTest : ::testing::Test {
             faction->addSoldierGroup(0, "default");
             if (index == 0)
                 faction->addSoldierGroup(3, "snipers");
-            game.addFaction(faction);
+            game.getRegistry().addFaction(faction);
         }
     }
     ~GameUsersTest() override {

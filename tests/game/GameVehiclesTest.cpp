@@ -14,6 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/VehicleWorldCollisionHandler.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
@@ -44,7 +45,7 @@ struct VehicleBattle {
             Faction* faction = new Faction();
             faction->setIndex(index);
             faction->addSoldierGroup(0, "default");
-            game.addFaction(faction);
+            game.getRegistry().addFaction(faction);
         }
         west = addBase(5, 5, "West", 0);
         east = addBase(20, 5, "East", 1);
@@ -69,7 +70,7 @@ struct VehicleBattle {
         return spec;
     }
     void enable(int32_t faction, const std::vector<VehicleSpec*>& specs) {
-        game.getFaction(faction)->getSoldierGroup(0)->setVehicles(specs);
+        game.getRegistry().getFaction(faction)->getSoldierGroup(0)->setVehicles(specs);
     }
     void addPoint(int32_t column, int32_t row, const std::vector<int32_t>& ids) {
         game.addVehicleSpawnPoint("point" + std::to_string(game.getVehicleSpawnPoints().size()),
@@ -77,7 +78,7 @@ struct VehicleBattle {
     }
     // Vehicles of the definition that are in play.
     int32_t countActive(const VehicleSpec* spec) const {
-        return int32_t(std::count_if(game.getVehicles().begin(), game.getVehicles().end(),
+        return int32_t(std::count_if(game.getRegistry().getVehicles().begin(), game.getRegistry().getVehicles().end(),
                                      [spec](const Vehicle* v) { return v->isActive() && v->getSpec() == spec; }));
     }
 
@@ -219,7 +220,7 @@ TEST(GameVehiclesTest, TheEarlierOfTwoTouchingVehiclesHandlesTheirContact) {
         void handleFrom(Vehicle* vehicle) {
             VehicleWorldCollisionHandler handler(&battle.game);
             handler.setVehicle(vehicle);
-            handler.setVehicles(&battle.game.getVehicles(), vehicle);
+            handler.setVehicles(&battle.game.getRegistry().getVehicles(), vehicle);
             handler.process();
         }
         std::vector<Ogre::Vector3> tires() const {
@@ -323,32 +324,32 @@ TEST(GameVehiclesTest, PointsRespawnTheFirstDefinitionEnabledForTheirBasesOwner)
     battle.addPoint(20, 5, {truck->index, jeep->index});
 
     game.respawnVehicles();
-    ASSERT_EQ(game.getVehicles().size(), 2u);
-    EXPECT_EQ(game.getVehicles()[0]->getSpec(), jeep);
-    EXPECT_EQ(game.getVehicles()[0]->getOwnerId(), 0);
-    EXPECT_EQ(game.getVehicles()[1]->getSpec(), truck);
-    EXPECT_EQ(game.getVehicles()[1]->getOwnerId(), 1);
-    EXPECT_EQ(game.getVehicleSpawnPoints()[0].boundVehicle, game.getVehicles()[0]);
+    ASSERT_EQ(game.getRegistry().getVehicles().size(), 2u);
+    EXPECT_EQ(game.getRegistry().getVehicles()[0]->getSpec(), jeep);
+    EXPECT_EQ(game.getRegistry().getVehicles()[0]->getOwnerId(), 0);
+    EXPECT_EQ(game.getRegistry().getVehicles()[1]->getSpec(), truck);
+    EXPECT_EQ(game.getRegistry().getVehicles()[1]->getOwnerId(), 1);
+    EXPECT_EQ(game.getVehicleSpawnPoints()[0].boundVehicle, game.getRegistry().getVehicles()[0]);
 
     // A point whose vehicle stands makes none; one whose vehicle is gone
     // makes the new owner's.
     game.respawnVehicles();
-    EXPECT_EQ(game.getVehicles().size(), 2u);
-    Vehicle* first = game.getVehicles()[0];
+    EXPECT_EQ(game.getRegistry().getVehicles().size(), 2u);
+    Vehicle* first = game.getRegistry().getVehicles()[0];
     first->removeNow();
     first->setActive(false);
     battle.west->setOwnerId(1);
     game.respawnVehicles();
-    ASSERT_EQ(game.getVehicles().size(), 3u);
-    EXPECT_EQ(game.getVehicles()[2]->getSpec(), truck);
-    EXPECT_EQ(game.getVehicles()[2]->getOwnerId(), 1);
+    ASSERT_EQ(game.getRegistry().getVehicles().size(), 3u);
+    EXPECT_EQ(game.getRegistry().getVehicles()[2]->getSpec(), truck);
+    EXPECT_EQ(game.getRegistry().getVehicles()[2]->getOwnerId(), 1);
     // The jeep is kept for the point: back to the first owner, it is
     // repaired instead of made again.
-    game.getVehicles()[2]->removeNow();
-    game.getVehicles()[2]->setActive(false);
+    game.getRegistry().getVehicles()[2]->removeNow();
+    game.getRegistry().getVehicles()[2]->setActive(false);
     battle.west->setOwnerId(0);
     game.respawnVehicles();
-    EXPECT_EQ(game.getVehicles().size(), 3u);
+    EXPECT_EQ(game.getRegistry().getVehicles().size(), 3u);
     EXPECT_TRUE(first->isActive());
     EXPECT_FALSE(first->isBroken());
 
@@ -357,7 +358,7 @@ TEST(GameVehiclesTest, PointsRespawnTheFirstDefinitionEnabledForTheirBasesOwner)
     first->setActive(false);
     battle.west->setOwnerId(-1);
     game.respawnVehicles();
-    EXPECT_EQ(game.getVehicles().size(), 3u);
+    EXPECT_EQ(game.getRegistry().getVehicles().size(), 3u);
     EXPECT_FALSE(first->isActive());
 }
 
@@ -372,13 +373,13 @@ TEST(GameVehiclesTest, OnePerFactionVehiclesNeverDouble) {
     for (int32_t pass = 0; pass < 3; ++pass)
         game.respawnVehicles();
     ASSERT_EQ(battle.countActive(tank), 1);
-    EXPECT_EQ(game.getVehicles()[0]->getOwnerId(), 0);
+    EXPECT_EQ(game.getRegistry().getVehicles()[0]->getOwnerId(), 0);
     // Once gone it is reused, not doubled.
-    Vehicle* tankVehicle = game.getVehicles()[0];
+    Vehicle* tankVehicle = game.getRegistry().getVehicles()[0];
     tankVehicle->removeNow();
     tankVehicle->setActive(false);
     game.respawnVehicles();
-    EXPECT_EQ(game.getVehicles().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getVehicles().size(), 1u);
     EXPECT_TRUE(tankVehicle->isActive());
 }
 

@@ -21,6 +21,7 @@
 #include "tests/support/ScriptedMetaGame.h"
 #include "tests/support/Steps.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -199,10 +200,10 @@ struct WholeBattleRun {
         for (const auto& entry : blocksOf)
             if (entry.second != 1)
                 faults.push_back("soldier in " + std::to_string(entry.second) + " blocks");
-        for (const Character* character : game.getCharacters())
+        for (const Character* character : game.getRegistry().getCharacters())
             if (!blocksOf.count(character))
                 faults.push_back("soldier in no block");
-        for (const Person* person : game.getPersons()) {
+        for (const Person* person : game.getRegistry().getPersons()) {
             const int32_t bodies = bodiesOf.count(person) ? bodiesOf[person] : 0;
             if (bodies > 1 || (bodies == 0 && !person->isDead()))
                 faults.push_back("person " + person->getName() + " with " + std::to_string(bodies) + " bodies");
@@ -285,9 +286,9 @@ struct CrossingWholeBattle : ::testing::Test {
 struct CrossingVehicleUse {
     void sample(const Game& game) {
         aiSoldiers.clear();
-        for (const FighterAi* ai : game.getAiSystem()->getFighterAis())
+        for (const FighterAi* ai : game.getRegistry().getAiSystem()->getFighterAis())
             aiSoldiers.insert(ai->getCharacter());
-        for (const Vehicle* vehicle : game.getVehicles()) {
+        for (const Vehicle* vehicle : game.getRegistry().getVehicles()) {
             if (!vehicle->getSpec() || !vehicle->getSpec()->hasDriverSlot)
                 continue;
             for (const VehicleSlot& slot : vehicle->getSlots())
@@ -350,7 +351,7 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
     // The new match divides the bases anew.
     expectAWinBringsTheNextMatch(run, flow);
     EXPECT_EQ(run.game.getWinnerFactionId(), -1);
-    for (const GovernArea* base : run.game.getGovernAreas())
+    for (const GovernArea* base : run.game.getRegistry().getGovernAreas())
         EXPECT_GE(base->getOwnerId(), 0) << base->getKey();
     EXPECT_EQ(run.registryFaults(), std::vector<std::string>());
     run.end();
@@ -371,14 +372,15 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     }
     std::map<int32_t, int32_t> placed;
     std::map<const Character*, Ogre::Vector3> starts;
-    for (const Character* character : run.game.getCharacters()) {
+    for (const Character* character : run.game.getRegistry().getCharacters()) {
         ++placed[character->getFactionId()];
         starts[character] = character->getPosition();
         EXPECT_TRUE(inOwnBase(run.game, character->getPosition(), character->getFactionId()));
     }
     EXPECT_GT(placed[0], 0);
     EXPECT_GT(placed[1], 0);
-    EXPECT_EQ(run.game.getAiSystem()->getFighterAis().size(), run.game.getCharacters().size());
+    EXPECT_EQ(run.game.getRegistry().getAiSystem()->getFighterAis().size(),
+              run.game.getRegistry().getCharacters().size());
 
     std::set<const Character*> walked;
     CrossingVehicleUse vehicles;
@@ -396,19 +398,19 @@ TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
             return;
         if (run.stepCount == 60 * 60) {
             squadsAtMinute = GameTestAccess::teamInfos(run.game).size();
-            soldiersAtMinute = run.game.getCharacters().size();
+            soldiersAtMinute = run.game.getRegistry().getCharacters().size();
             for (const auto& squad : GameTestAccess::teamInfos(run.game))
                 largestSquad = std::max(largestSquad, squad.second->getMembers().size());
         }
         vehicles.sample(run.game);
         std::map<int32_t, const Faction*> queued;
-        for (const auto& faction : run.game.getFactions())
+        for (const auto& faction : run.game.getRegistry().getFactions())
             for (const auto& request : faction.second->getCallRequests())
                 queued[request->getId()] = faction.second;
         for (const auto& entry : queuedCalls)
             landedCalls += queued.count(entry.first) ? 0 : 1;
         queuedCalls = queued;
-        for (const Character* character : run.game.getCharacters()) {
+        for (const Character* character : run.game.getRegistry().getCharacters()) {
             const auto start = starts.find(character);
             if (start != starts.end() && start->second.distance(character->getPosition()) > 30.0f)
                 walked.insert(character);

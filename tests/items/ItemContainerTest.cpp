@@ -16,6 +16,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedMetaGame.h"
 #include "tests/support/SoldierKit.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ struct Containers : ::testing::Test, ContainersLink, TestSupport::ArmedSoldierSt
             return true;
         return container(0)->store(id, true);
     }
-    SoldierGroup& group() { return *kit.game.getFaction(0)->getSoldierGroup(0); }
+    SoldierGroup& group() { return *kit.game.getRegistry().getFaction(0)->getSoldierGroup(0); }
 };
 
 TEST(ItemContainer, KindsWithoutContainerWarn) {
@@ -124,7 +125,7 @@ TEST_F(Containers, ThePrimaryMovesFromTheHandsToTheBackpackOrTheWorld) {
         EXPECT_EQ(person->getItemSlot(0).amount, 0);
         EXPECT_EQ(soldier->getPrimaryWeapon(), nullptr);
         EXPECT_EQ(soldier->getCurrentWeapon(), nullptr);
-        EXPECT_EQ(kit.game.getFreeWeapons().back(), weapon);
+        EXPECT_EQ(kit.game.getRegistry().getFreeWeapons().back(), weapon);
         EXPECT_EQ(metaGame->drops, std::vector<int32_t>{target});
         if (target == 2) {
             EXPECT_EQ(person->getBackpack().getItems(), std::vector<ItemKey>{ItemKey(0, rifle->getIndex())});
@@ -308,7 +309,7 @@ TEST_F(Containers, TheRackOffersItsGroupsInOrder) {
         container(1, name)->listKeys(keys);
         EXPECT_EQ(keys, expected) << name;
     }
-    SoldierGroup* medics = kit.game.getFaction(0)->addSoldierGroup(7, "medics");
+    SoldierGroup* medics = kit.game.getRegistry().getFaction(0)->addSoldierGroup(7, "medics");
     medics->setWeapons({pistol});
     medics->setProjectiles({});
     medics->setCarryItems({});

@@ -8,6 +8,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SvgText.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 #include "world/SurfaceRegistry.h"
 #include "world/WorldBlock.h"
@@ -101,7 +102,7 @@ protected:
         folder.write("objects.svg", svgFile(groups));
         loader.loadTerrainLayers(folder.file("objects.svg"));
     }
-    const std::vector<GovernArea*>& bases() const { return game.getGovernAreas(); }
+    const std::vector<GovernArea*>& bases() const { return game.getRegistry().getGovernAreas(); }
 
     LogCapture capture;
     TempFolder folder;

@@ -13,6 +13,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/VectorExpect.h"
 #include "world/GenericNode.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/StaticSpawnPoint.h"
 #include "world/TrenchLine.h"
@@ -164,7 +165,7 @@ protected:
         return folder.file("objects.svg");
     }
     const StaticObject* findObject(const std::string& name) const {
-        for (const StaticObject* object : game.getStaticObjects()) {
+        for (const StaticObject* object : game.getRegistry().getStaticObjects()) {
             if (object->getName() == name)
                 return object;
         }
@@ -224,10 +225,10 @@ TEST_F(ObjectsLayerTest, KindsAreChosenInTheTableOrder) {
     expectClose(tree, Ogre::Vector3(0.3f * tree.y, tree.y, 0.0f));
     // The tree and the crate; the grenade crate and the unknown kind make
     // nothing.
-    ASSERT_EQ(game.getStaticObjects().size(), 2u);
-    EXPECT_EQ(game.getStaticObjects()[0]->getName(), "Tree");
-    EXPECT_EQ(game.getStaticObjects()[1]->getName(), "GenericBox");
-    expectClose(game.getStaticObjects()[1]->getPosition(), Ogre::Vector3(30, GROUND, 30));
+    ASSERT_EQ(game.getRegistry().getStaticObjects().size(), 2u);
+    EXPECT_EQ(game.getRegistry().getStaticObjects()[0]->getName(), "Tree");
+    EXPECT_EQ(game.getRegistry().getStaticObjects()[1]->getName(), "GenericBox");
+    expectClose(game.getRegistry().getStaticObjects()[1]->getPosition(), Ogre::Vector3(30, GROUND, 30));
     EXPECT_EQ(loader.getStaticObjects().size(), 2u);
 
     MeshTemplate stone;
@@ -239,8 +240,8 @@ TEST_F(ObjectsLayerTest, KindsAreChosenInTheTableOrder) {
     set.meshNames = {"stone"};
     loader.registerMeshSetTemplate("stones", set);
     loadSubLayer(rect("mesh_set2", "", 50, 50, 1, 1, "template=stones"));
-    ASSERT_EQ(game.getStaticObjects().size(), 3u);
-    EXPECT_EQ(game.getStaticObjects()[2]->getName(), "mesh_set2");
+    ASSERT_EQ(game.getRegistry().getStaticObjects().size(), 3u);
+    EXPECT_EQ(game.getRegistry().getStaticObjects()[2]->getName(), "mesh_set2");
 }
 
 TEST_F(ObjectsLayerTest, BuildingsGetCellsFloorsAndTheirMaterial) {
@@ -327,8 +328,8 @@ TEST_F(ObjectsLayerTest, RocksDrawTheirMeshTurnAndStonesInTheirOrder) {
         expectClose(stone.orientation, expected.stones[i].orientation);
     }
     // Stones are drawn only; the rock is the one object, named by its id.
-    ASSERT_EQ(game.getStaticObjects().size(), 1u);
-    EXPECT_EQ(game.getStaticObjects()[0]->getName(), id);
+    ASSERT_EQ(game.getRegistry().getStaticObjects().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getStaticObjects()[0]->getName(), id);
 }
 
 TEST_F(ObjectsLayerTest, OneFileDecoratesTwoGamesAlike) {
@@ -343,7 +344,7 @@ TEST_F(ObjectsLayerTest, OneFileDecoratesTwoGamesAlike) {
         fresh.load(map, false);
     };
     load(game);
-    const std::vector<StaticObject*> first = game.getStaticObjects();
+    const std::vector<StaticObject*> first = game.getRegistry().getStaticObjects();
     const Drawing firstDrawing = drawing;
     ASSERT_GE(first.size(), 5u);
 
@@ -354,7 +355,7 @@ TEST_F(ObjectsLayerTest, OneFileDecoratesTwoGamesAlike) {
     GameTestAccess::buildFlatGrid(other, 300.0f, GROUND);
     seedRandom(12345);
     load(other);
-    const std::vector<StaticObject*>& second = other.getStaticObjects();
+    const std::vector<StaticObject*>& second = other.getRegistry().getStaticObjects();
     ASSERT_EQ(second.size(), first.size());
     // Ids count on from objects of earlier games still alive: their steps
     // must be the same.
@@ -433,14 +434,14 @@ TEST_F(ObjectsLayerTest, PostsFaceTheirSegmentsAndCarryTheCords) {
         EXPECT_EQ(drawing.meshes[i].name, "utility_post.mesh");
         expectClose(drawing.meshes[i].orientation, expected[i]);
     }
-    ASSERT_EQ(game.getStaticObjects().size(), 3u);
+    ASSERT_EQ(game.getRegistry().getStaticObjects().size(), 3u);
     // Each post is in the layer's list twice.
     EXPECT_EQ(loader.getStaticObjects().size(), 6u);
     ASSERT_EQ(drawing.cords.size(), 2u);
     for (size_t j = 0; j < 2; ++j) {
         ASSERT_EQ(drawing.cords[j].size(), 3u);
         for (size_t k = 0; k < 3; ++k) {
-            const StaticObject* post = game.getStaticObjects()[k];
+            const StaticObject* post = game.getRegistry().getStaticObjects()[k];
             Ogre::Vector3 top = post->getPosition();
             top.y = post->getTopHeight();
             expectClose(drawing.cords[j][k], top + expected[k] * wires.cordOffsets[j]);
@@ -492,8 +493,8 @@ TEST_F(ObjectsLayerTest, PropsAreRecordsOrStandingObjects) {
     EXPECT_EQ(drawing.decals[0].texture, "oil.png");
     EXPECT_EQ(drawing.decals[0].name, "decal2");
     // The sign and the boundary.
-    ASSERT_EQ(game.getStaticObjects().size(), 2u);
-    EXPECT_TRUE(game.getStaticObjects()[1]->isBoundary());
+    ASSERT_EQ(game.getRegistry().getStaticObjects().size(), 2u);
+    EXPECT_TRUE(game.getRegistry().getStaticObjects()[1]->isBoundary());
 }
 
 TEST_F(ObjectsLayerTest, TreesDrawInTheirOrderWhateverTheDescGives) {
@@ -528,12 +529,12 @@ TEST_F(ObjectsLayerTest, SpawnPointsStandOnWalkableObjects) {
     game.assignStaticsToBlocks(loader.getStaticObjects(), {}, {});
 
     loadSubLayer(rect("spawn1", "", 50, 50, 1, 1) + rect("spawn2", "", 80, 80, 1, 1, "id=4"));
-    ASSERT_EQ(game.getStaticSpawnPoints().size(), 2u);
-    const StaticSpawnPoint& onDeck = game.getStaticSpawnPoints()[0];
+    ASSERT_EQ(game.getRegistry().getStaticSpawnPoints().size(), 2u);
+    const StaticSpawnPoint& onDeck = game.getRegistry().getStaticSpawnPoints()[0];
     expectClose(onDeck.getPosition(), Ogre::Vector3(50, GROUND + 3.0f, 50));
     EXPECT_EQ(onDeck.getId(), 0);
     EXPECT_FALSE(onDeck.getFlag());
-    EXPECT_EQ(game.getStaticSpawnPoints()[1].getId(), 4);
+    EXPECT_EQ(game.getRegistry().getStaticSpawnPoints()[1].getId(), 4);
     EXPECT_TRUE(capture.contains("create spawn point, position=Vector3(80, 0, 80) type="));
 }
 
@@ -598,7 +599,7 @@ TEST_F(ObjectsLayerTest, NodesAndResolversKeepTheirPlaces) {
     EXPECT_FLOAT_EQ(game.getNetworkResolvers()[0].step, 1.5f);
     expectClose(game.getNetworkResolvers()[0].size, Ogre::Vector3(6, 0, 4));
 
-    const std::vector<GenericNode>& nodes = game.getGenericNodes();
+    const std::vector<GenericNode>& nodes = game.getRegistry().getGenericNodes();
     ASSERT_EQ(nodes.size(), 6u);
     EXPECT_EQ(nodes[0].name, "generic_node1");
     EXPECT_EQ(nodes[0].tag, "flag");
@@ -622,9 +623,9 @@ TEST_F(ObjectsLayerTest, AReloadMakesNoMarkers) {
     WorldLoader reloader;
     reloader.attach(&game);
     reloader.load(map, true);
-    EXPECT_TRUE(game.getStaticSpawnPoints().empty());
+    EXPECT_TRUE(game.getRegistry().getStaticSpawnPoints().empty());
     EXPECT_TRUE(game.getNetworkResolvers().empty());
-    EXPECT_TRUE(game.getGenericNodes().empty());
+    EXPECT_TRUE(game.getRegistry().getGenericNodes().empty());
     EXPECT_TRUE(blockAt(30, 30)->getItemSupplyPoints().empty());
     EXPECT_TRUE(blockAt(35, 35)->getHitboxes().empty());
     EXPECT_EQ(drawing.buildings.size(), 1u);
@@ -641,9 +642,9 @@ TEST_F(ObjectsLayerTest, APartialLoadGatesByPlaceAndKind) {
     EXPECT_EQ(loader.getMaterials().count("far"), 1u);
     ASSERT_EQ(drawing.buildings.size(), 1u);
     EXPECT_EQ(drawing.buildings[0].name, "building2");
-    EXPECT_EQ(game.getStaticSpawnPoints().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getStaticSpawnPoints().size(), 1u);
     // Paths go by their first point only.
-    EXPECT_TRUE(game.getGenericNodes().empty());
+    EXPECT_TRUE(game.getRegistry().getGenericNodes().empty());
     EXPECT_EQ(drawing.meshes.size(), 2u);
     EXPECT_FALSE(capture.containsText("ERROR"));
 }
@@ -651,7 +652,7 @@ TEST_F(ObjectsLayerTest, APartialLoadGatesByPlaceAndKind) {
 TEST_F(ObjectsLayerTest, BrokenPathsAreSkippedOrStopTheLoad) {
     loadSubLayer(path("post7", "", ""));
     EXPECT_TRUE(capture.contains("WARNING, path without points skipped, id=post7"));
-    EXPECT_TRUE(game.getStaticObjects().empty());
+    EXPECT_TRUE(game.getRegistry().getStaticObjects().empty());
 
     EXPECT_THROW(loadSubLayer(path("zone1", "hitbox", "M 20,20 L 40,20")), TextException);
     EXPECT_TRUE(capture.contains("ERROR, hitbox id=zone1 is a path - fix by making it as an object instead"));

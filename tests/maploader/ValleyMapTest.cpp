@@ -11,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MapDrawing.h"
 #include "tests/support/ResourceGroup.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/VehicleSpawnRecord.h"
@@ -119,7 +120,7 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     // the river for the taking; each in a block of its own.
     std::map<int32_t, int32_t> basesBySide;
     std::set<const WorldBlock*> baseBlocks;
-    for (const GovernArea* base : game.getGovernAreas()) {
+    for (const GovernArea* base : game.getRegistry().getGovernAreas()) {
         ++basesBySide[base->getMapFactionIndex()];
         baseBlocks.insert(game.getBlockAt(base->getCaptureZone().getCenter()));
     }
@@ -128,7 +129,7 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
 
     // Four soldier spawns and a weapon rack at every base, a stash at the two
     // headquarters and the bridgeheads; pickups, carriers and two boats.
-    EXPECT_EQ(game.getStaticSpawnPoints().size(), 128u);
+    EXPECT_EQ(game.getRegistry().getStaticSpawnPoints().size(), 128u);
     std::map<int32_t, int32_t> supplyKinds;
     for (const WorldBlock* block : game.getWorldBlocks())
         for (const Placement& point : block->getItemSupplyPoints())
@@ -141,14 +142,14 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     }
     EXPECT_EQ(vehicleKeys, (std::map<std::string, int32_t>{{"boat", 2}, {"carrier", 4}, {"pickup", 10}}));
     EXPECT_EQ(game.getNetworkResolvers().size(), 33u);
-    EXPECT_EQ(game.getGenericNodes().size(), 32u);
+    EXPECT_EQ(game.getRegistry().getGenericNodes().size(), 32u);
 
     // The bridge, the walls and the lookouts whose ladders found their wall.
     EXPECT_EQ(game.getPlatforms().size(), 1u);
     EXPECT_EQ(game.getTrenchLines().size(), 146u);
-    EXPECT_EQ(game.getStaticObjects().size(), 754u);
+    EXPECT_EQ(game.getRegistry().getStaticObjects().size(), 754u);
     size_t ladders = 0;
-    for (const StaticObject* object : game.getStaticObjects())
+    for (const StaticObject* object : game.getRegistry().getStaticObjects())
         ladders += object->getLadders().size();
     EXPECT_EQ(ladders, 8u);
 

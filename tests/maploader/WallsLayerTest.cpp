@@ -8,6 +8,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/VectorExpect.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 
@@ -75,7 +76,7 @@ protected:
     // Separator posts belong to their line without being its segments.
     int32_t separators(const TrenchLine* line) const {
         int32_t count = 0;
-        for (const StaticObject* object : game.getStaticObjects())
+        for (const StaticObject* object : game.getRegistry().getStaticObjects())
             count += object->getName() == "GenericWallSeparator" && object->getTrenchLine() == line;
         return count;
     }

@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SvgText.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -225,8 +226,8 @@ TEST_F(WorldLoaderTest, TheLobbyMapLoadsWithoutWarnings) {
     loader.load(std::string(Game::DEFAULT_MAP_FOLDER) + "/objects.svg", false);
     EXPECT_FALSE(capture.containsText("WARNING"));
     EXPECT_TRUE(capture.contains("layer: layer1"));
-    EXPECT_EQ(game.getGovernAreas().size(), 2u);
-    EXPECT_EQ(game.getStaticSpawnPoints().size(), 4u);
+    EXPECT_EQ(game.getRegistry().getGovernAreas().size(), 2u);
+    EXPECT_EQ(game.getRegistry().getStaticSpawnPoints().size(), 4u);
 }
 
 TEST_F(WorldLoaderTest, AFileWithoutSvgStopsTheProgram) {

@@ -18,6 +18,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingConsole.h"
 #include "tests/support/SoldierKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
@@ -361,7 +362,7 @@ TEST_F(CharacterCommands, VehiclesAndStaticObjects) {
         EXPECT_EQ(events.empty() ? -1 : int32_t(uint8_t(events[0])), c.code) << c.command;
     }
 
-    const StaticObject* plain = kit.game.getStaticObjects()[0];
+    const StaticObject* plain = kit.game.getRegistry().getStaticObjects()[0];
     const std::string towerId = std::to_string(tower->getId());
     EXPECT_EQ(run("<command class='update_static_object' id='" + std::to_string(plain->getId()) +
                   "' key='tower' destroyed='1' />")
@@ -387,7 +388,7 @@ TEST_F(CharacterCommands, VehiclesAndStaticObjects) {
 }
 
 TEST_F(CharacterCommands, SoldierAiParametersOverrideTheGroupsValues) {
-    SoldierGroup* group = kit.game.getFaction(0)->getSoldierGroup(0);
+    SoldierGroup* group = kit.game.getRegistry().getFaction(0)->getSoldierGroup(0);
     group->setCharacterAiSpec(new CharacterAiSpec());
     CharacterAiSpec* spec = group->getCharacterAiSpec();
     run("<command class='soldier_ai' soldier_group_name='default'>"

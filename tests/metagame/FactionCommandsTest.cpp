@@ -12,6 +12,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/DefinitionStock.h"
 #include "tests/support/MetaGameStage.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreStringConverter.h>
 
@@ -68,7 +69,7 @@ struct FactionCommands : ::testing::Test, TestSupport::MetaGameStage {
         interaction.clearStreams();
         return runCommand(text);
     }
-    WorldBlock* baseBlock(int32_t id) { return game.getGovernAreas()[size_t(id)]->getWorldBlock(); }
+    WorldBlock* baseBlock(int32_t id) { return game.getRegistry().getGovernAreas()[size_t(id)]->getWorldBlock(); }
     std::string global() { return interaction.getGlobalStream().str(); }
 
     AiSystem ai;
@@ -311,7 +312,7 @@ TEST_F(FactionCommands, SpottingAndBases) {
     EXPECT_EQ(event.int32(), -1);
     EXPECT_EQ(event.int32(), 1);
 
-    GovernArea& bridge = *game.getGovernAreas()[1];
+    GovernArea& bridge = *game.getRegistry().getGovernAreas()[1];
     setVerbose(true);
     EXPECT_EQ(run("<command class='update_base' base_key='BRIDGE' base_id='0' owner_id='1' capturable='0' />"),
               (FactionLines{"command class update_base", "command = update_base"}));
@@ -325,7 +326,7 @@ TEST_F(FactionCommands, SpottingAndBases) {
     EXPECT_EQ(global(), "");
     run("<command class='update_base' base_id='3' owner_id='0' capturable='0' />");
     run("<command class='update_base' owner_id='0' capturable='0' />");
-    for (const GovernArea* base : game.getGovernAreas()) {
+    for (const GovernArea* base : game.getRegistry().getGovernAreas()) {
         EXPECT_TRUE(base->isCapturable());
         EXPECT_NE(base->getOwnerId(), 0);
     }

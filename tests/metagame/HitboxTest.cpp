@@ -2,6 +2,7 @@
 
 #include "metagame/MetaGameCommandHandler.h"
 #include "tests/support/MetaGameBattle.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -144,7 +145,7 @@ TEST_F(HitboxChecks, GonePersonsDropAtTheNextCheckAndAResetClearsEverything) {
     track("character", leaving->getId());
     track("character", stays->getPersonId());
     EXPECT_EQ(hitbox().getTrackedCount(), 2u);
-    kit.game.deletePerson(leaving);
+    kit.game.getRegistry().deletePerson(leaving);
     block()->updateHitboxes(HITBOX_CHECK);
     EXPECT_EQ(hitbox().getTrackedCount(), 1u);
     EXPECT_EQ(takeEvents(), 1);

@@ -6,6 +6,7 @@
 #include "tests/support/Fuzz.h"
 #include "tests/support/MetaGameStage.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -116,6 +117,6 @@ TEST(MetaGameCommandFuzz, MutatedCommandsLeaveTheGameRunning) {
             handler.handleCommand(*root, &mapChanged);
         }
     });
-    EXPECT_EQ(stage.game.getFactions().size(), 2u);
+    EXPECT_EQ(stage.game.getRegistry().getFactions().size(), 2u);
     GameTestAccess::interaction(stage.game) = nullptr;
 }

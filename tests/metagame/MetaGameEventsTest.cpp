@@ -5,6 +5,7 @@
 #include "items/CallSpec.h"
 #include "tests/support/MetaGameBattle.h"
 #include "tests/support/TempFolder.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST_F(MetaGameEventsTest, CallEventsWriteTheRequestAndItsPhase) {
     CallSpec spec;
     spec.key = "mortar";
     CallRequest request;
-    request.start(&kit.game, kit.game.getFaction(0), Ogre::Vector3(1.5f, 0.0f, 100.0f), &spec, nullptr);
+    request.start(&kit.game, kit.game.getRegistry().getFaction(0), Ogre::Vector3(1.5f, 0.0f, 100.0f), &spec, nullptr);
     link.sendCallEvent(&request, 2);
     EXPECT_TRUE(link.sent.empty());
     spec.notifyMetagame = true;
@@ -187,7 +188,7 @@ TEST_F(MetaGameEventsTest, FactionNamesOnlyForFactionsTheGameHas) {
     link.sendFactionLostEvent(0, true);
     link.sendFactionLostEvent(4, false);
     link.sendFactionLostEvent(-1, false);
-    const std::string name = kit.game.getFaction(0)->getSecondName();
+    const std::string name = kit.game.getRegistry().getFaction(0)->getSecondName();
     EXPECT_EQ(takeSent(),
               (EventLines{"<faction_lost><lose_condition type=\"time_expired\" faction_id=\"0\" faction_name=\"" +
                               name + "\" /></faction_lost>",

@@ -13,6 +13,7 @@
 #include "tests/support/TempFolder.h"
 #include "world/GenericNode.h"
 #include "world/Hitbox.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -56,7 +57,7 @@ struct MetaGameQueries : ::testing::Test, TestSupport::MetaGameBattle {
     static std::string id(const VirtualCharacter* soldier) { return std::to_string(soldier->getPerson()->getId()); }
     GovernArea* baseAt(const Ogre::Vector3& position, int32_t owner) {
         GovernArea* base = new GovernArea();
-        base->init(&kit.game, int32_t(kit.game.getGovernAreas().size()));
+        base->init(&kit.game, int32_t(kit.game.getRegistry().getGovernAreas().size()));
         base->setNames("B", "Bravo");
         base->setKey("bravo");
         base->setCaptureZone(position, Ogre::Vector3(10.0f, 0.0f, 10.0f));
@@ -69,9 +70,10 @@ struct MetaGameQueries : ::testing::Test, TestSupport::MetaGameBattle {
 TEST_F(MetaGameQueries, AnswersEveryQueryOnceWithWhatItsDataAskInOrder) {
     EXPECT_EQ(ask(""), "<query_result query_id=\"0\" />");
     const std::string factions =
-        "<faction name=\"" + kit.game.getFaction(0)->getSecondName() +
+        "<faction name=\"" + kit.game.getRegistry().getFaction(0)->getSecondName() +
         "\" id=\"0\" attack_start_block=\"-1 -1\" attack_target_block=\"-1 -1\" comms_status=\"1\" "
-        "soldier_capacity=\"0\" soldiers=\"0\" /><faction name=\"" + kit.game.getFaction(1)->getSecondName() +
+        "soldier_capacity=\"0\" soldiers=\"0\" /><faction name=\"" +
+        kit.game.getRegistry().getFaction(1)->getSecondName() +
         "\" id=\"1\" attack_start_block=\"-1 -1\" attack_target_block=\"-1 -1\" comms_status=\"1\" "
         "soldier_capacity=\"0\" soldiers=\"0\" />";
     EXPECT_EQ(ask("<data class='factions' /><data class='Factions' /><data /><other class='factions' />"
@@ -203,7 +205,7 @@ TEST_F(MetaGameQueries, ResourcesOfTheFactionAndDefinitionsByKey) {
     call.key = "mortar";
     call.name = "Mortar";
     GameTestAccess::callSpecs(kit.game).push_back(&call);
-    SoldierGroup* group = kit.game.getFaction(0)->getSoldierGroup(0);
+    SoldierGroup* group = kit.game.getRegistry().getFaction(0)->getSoldierGroup(0);
     group->setWeapons({rifle});
     group->setProjectiles({grenade});
     group->setCalls({&call});
@@ -221,7 +223,7 @@ TEST_F(MetaGameQueries, ResourcesOfTheFactionAndDefinitionsByKey) {
     // A faction without its first soldier group has nothing to tell.
     Faction* bare = new Faction();
     bare->setIndex(2);
-    kit.game.addFaction(bare);
+    kit.game.getRegistry().addFaction(bare);
     EXPECT_EQ(ask("<data class='resources' faction_id='2' weapons='1' />"), "<query_result query_id=\"0\" />");
     GameTestAccess::callSpecs(kit.game).clear();
 }

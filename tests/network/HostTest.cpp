@@ -13,6 +13,7 @@
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NetProbe.h"
+#include "world/ObjectRegistry.h"
 
 #include <enet/enet.h>
 
@@ -251,9 +252,9 @@ struct ListingContent {
             Faction* faction = new Faction();
             faction->setIndex(index);
             faction->addSoldierGroup(0, "default");
-            game.addFaction(faction);
+            game.getRegistry().addFaction(faction);
         }
-        game.getFactions().at(0)->getSoldierGroup(0)->setCharacterSpec(new CharacterSpec());
+        game.getRegistry().getFactions().at(0)->getSoldierGroup(0)->setCharacterSpec(new CharacterSpec());
         weapon.sight_height_offset = 0.5f;
         weapon.sight_range_modifier = 1.2f;
         weapon.can_shoot_crouching = false;

@@ -37,6 +37,7 @@
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
 #include "tests/support/WallPiece.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -87,7 +88,7 @@ struct ReplaySide {
         vehicle = &car;
         Person* person = nullptr;
         if (mirrored) {
-            person = game.createPerson();
+            person = game.getRegistry().createPerson();
             std::stringstream copy;
             mirrored->serialize(copy);
             person->unserialize(copy, false);
@@ -204,7 +205,7 @@ TEST(InteractionRoundTrip, TheClientSeesWhatTheServerApplied) {
         {23, [](ReplaySide& s) { s.interaction.setBaseCountdown(s.base, 12.5f, false); },
          [](ReplaySide& s) { return std::to_string(s.base->getCountdown()); }},
         {27, [](ReplaySide& s) { s.interaction.setComms(1, false, false, false); },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->isCommsEnabled()); }},
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().getFaction(1)->isCommsEnabled()); }},
         {42, [](ReplaySide& s) { s.interaction.setVehicleLocked(s.vehicle, true, false); },
          [](ReplaySide& s) { return std::to_string(s.vehicle->isLocked()); }},
         {59, [](ReplaySide& s) { s.interaction.setVehicleHealth(s.vehicle, 0.5f, false); },
@@ -225,10 +226,13 @@ TEST(InteractionRoundTrip, TheClientSeesWhatTheServerApplied) {
              return std::to_string(data.faction_id) + " " + std::to_string(data.color.g);
          }},
         {47, [](ReplaySide& s) { s.interaction.factionLost(1, 0, false); },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->isActive()); }},
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().getFaction(1)->isActive()); }},
         {20, [](ReplaySide& s) { s.interaction.announce("Attack!", false); },
          [](ReplaySide& s) { return lastOf(s.kit.hud.messages); }},
-        {26, [](ReplaySide& s) { s.interaction.notify(false, "%x left", {{"%x", "Ann"}}, "misc", false); },
+        {26,
+         [](ReplaySide& s) {
+             s.interaction.notify(false, "%x left", {{"%x", "Ann"}}, "misc", false);
+         },
          [](ReplaySide& s) { return lastOf(s.kit.hud.messages); }},
         {25,
          [](ReplaySide& s) {
@@ -260,22 +264,23 @@ TEST(InteractionRoundTrip, TheClientSeesWhatTheServerApplied) {
         {55, [&](ReplaySide& s) { s.interaction.killCharacter(soldierOf(s), true, false); },
          [](ReplaySide& s) { return std::to_string(s.soldier->isDead()); }},
         {15, [](ReplaySide& s) { s.interaction.spawnWeapon(0, REPLAY_SPOT, Ogre::Vector3::ZERO, 31, true, "", false); },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.findWeaponBySyncUid(31) != nullptr); }},
-        {36,
-         [](ReplaySide& s) { s.interaction.spawnCarryItem(0, REPLAY_SPOT, Ogre::Vector3::ZERO, "", 33, false); },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.findCarryItem(33) != nullptr); }},
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().findWeaponBySyncUid(31) != nullptr); }},
+        {36, [](ReplaySide& s) { s.interaction.spawnCarryItem(0, REPLAY_SPOT, Ogre::Vector3::ZERO, "", 33, false); },
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().findCarryItem(33) != nullptr); }},
         {17,
          [](ReplaySide& s) {
              s.interaction.spawnGrenade(0, REPLAY_SPOT, Ogre::Vector3::ZERO, false, nullptr, 35, "", false);
          },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.findGrenadeBySyncUid(35) != nullptr); }},
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().findGrenadeBySyncUid(35) != nullptr); }},
         {46,
          [](ReplaySide& s) {
              if (!s.kit.game.isSlaveMode())
-                 s.kit.game.getFaction(1)->getSoldierGroup(0)->setWeapons({s.weapon});
+                 s.kit.game.getRegistry().getFaction(1)->getSoldierGroup(0)->setWeapons({s.weapon});
              s.interaction.sendFactionResources(1, 0, 2, false);
          },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->getSoldierGroup(0)->getWeapons().size()); }},
+         [](ReplaySide& s) {
+             return std::to_string(s.kit.game.getRegistry().getFaction(1)->getSoldierGroup(0)->getWeapons().size());
+         }},
     };
     for (const Case& entry : cases) {
         ReplayPair pair;
@@ -307,7 +312,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
     const auto dead = [](ReplaySide& s) { return std::to_string(s.soldier->isDead()); };
     const auto grenade = [](int32_t id) {
         return [id](ReplaySide& s) {
-            const Grenade* found = s.kit.game.findGrenadeBySyncUid(id);
+            const Grenade* found = s.kit.game.getRegistry().findGrenadeBySyncUid(id);
             return found ? std::to_string(found->isArmed()) + " " + std::to_string(found->getPosition().y) : "none";
         };
     };
@@ -343,13 +348,13 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         GameTestAccess::callSpecs(s.kit.game).push_back(call);
     };
     const auto calls = [](ReplaySide& s) {
-        return std::to_string(s.kit.game.getFaction(0)->getCallRequests().size());
+        return std::to_string(s.kit.game.getRegistry().getFaction(0)->getCallRequests().size());
     };
     const auto listedKind = [](ReplaySide& s) {
         GameTestAccess::vehicleSpecs(s.kit.game).push_back(s.vehicle->getSpec());
     };
     const auto vehicleWithId = [](int32_t id) {
-        return [id](ReplaySide& s) { return std::to_string(s.kit.game.findVehicle(id) != nullptr); };
+        return [id](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().findVehicle(id) != nullptr); };
     };
     const auto vehicleState = [](ReplaySide& s) {
         return std::to_string(s.vehicle->getHealth()) + " " + std::to_string(s.vehicle->isReadyForRemoval());
@@ -362,14 +367,15 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
     // The server's new person of block (6, 5); the client learns of it
     // from the event. Both sides pool a body for faction 0's group.
     const auto poolBody = [](ReplaySide& s) {
-        s.kit.addSoldierModel(s.kit.game.getFaction(0));
+        s.kit.addSoldierModel(s.kit.game.getRegistry().getFaction(0));
         GameTestAccess::removedCharacters(s.kit.game)[0].push_back(s.kit.makeUnboundSoldier());
         if (!s.kit.game.isSlaveMode())
             s.kit.makePerson(6, 5);
     };
     const auto lastSoldier = [](ReplaySide& s) {
-        const Character* last = s.kit.game.getCharacters().back();
-        return std::to_string(s.kit.game.getCharacters().size()) + " " + std::to_string(last->getPersonId()) + " " +
+        const Character* last = s.kit.game.getRegistry().getCharacters().back();
+        return std::to_string(s.kit.game.getRegistry().getCharacters().size()) + " " +
+               std::to_string(last->getPersonId()) + " " +
                std::to_string(s.kit.game.getBlockIndex(last->getWorldBlock()));
     };
     const auto shieldInHand = [](ReplaySide& s) {
@@ -416,12 +422,11 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          grenade(44), false},
         {2, lyingGrenade,
          [](ReplaySide& s) {
-             s.interaction.throwGrenade(s.kit.game.findGrenadeBySyncUid(36), nullptr,
+             s.interaction.throwGrenade(s.kit.game.getRegistry().findGrenadeBySyncUid(36), nullptr,
                                         REPLAY_SPOT + Ogre::Vector3(0.0f, 2.0f, 0.0f), Ogre::Vector3::UNIT_X, false);
          },
          grenade(36), false},
-        {3, withCall, [](ReplaySide& s) { s.interaction.requestCall(REPLAY_SPOT, 0, s.soldier, false); }, calls,
-         false},
+        {3, withCall, [](ReplaySide& s) { s.interaction.requestCall(REPLAY_SPOT, 0, s.soldier, false); }, calls, false},
         {64, withCall, [](ReplaySide& s) { s.interaction.createCall(REPLAY_SPOT, 0, 0, false); }, calls, false},
         {5, none,
          [](ReplaySide& s) {
@@ -448,15 +453,16 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          },
          vehicleState, false},
         {41, none, [](ReplaySide& s) { s.interaction.removeVehicle(s.vehicle, false); }, vehicleState, false},
-        {11, [&](ReplaySide& s) {
+        {11,
+         [&](ReplaySide& s) {
              equipped(s);
              s.soldier->getPerson()->setGrenadeAmount(0);
          },
          [](ReplaySide& s) { s.interaction.resupplyCharacter(s.soldier, false); },
          [](ReplaySide& s) { return std::to_string(s.soldier->getPerson()->getGrenadeAmount()); }, false},
         {40, equipped,
-         [&](ReplaySide& s) { s.interaction.consumeItems(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), false); },
-         items, false},
+         [&](ReplaySide& s) { s.interaction.consumeItems(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), false); }, items,
+         false},
         {33, equipped,
          [&](ReplaySide& s) {
              s.interaction.transferItems(s.soldier, stored(s, EQUIP_ITEM_CONTAINER), BACKPACK_ITEM_CONTAINER, 0,
@@ -481,16 +487,16 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          items, false},
         {13, poolBody,
          [](ReplaySide& s) {
-             s.interaction.createPerson(s.kit.game.getPersons().back(), s.kit.game.getBlock(6, 5),
+             s.interaction.createPerson(s.kit.game.getRegistry().getPersons().back(), s.kit.game.getBlock(6, 5),
                                         Ogre::Vector3(220.0f, 0.0f, 185.0f), -1, false);
          },
          lastSoldier, false},
         {31, shieldInHand, [](ReplaySide& s) { s.interaction.spendWeaponShield(s.soldier, 0, false); },
          [](ReplaySide& s) { return std::to_string(s.soldier->getCurrentWeapon()->getShieldHealth(0)); }, false},
         {52, remoteCharge,
-         [](ReplaySide& s) { s.interaction.detonateGrenade(s.kit.game.findGrenadeBySyncUid(36), false); },
+         [](ReplaySide& s) { s.interaction.detonateGrenade(s.kit.game.getRegistry().findGrenadeBySyncUid(36), false); },
          [](ReplaySide& s) {
-             const Grenade* charge = s.kit.game.findGrenadeBySyncUid(36);
+             const Grenade* charge = s.kit.game.getRegistry().findGrenadeBySyncUid(36);
              return charge ? std::to_string(charge->isExpired()) : "none";
          },
          false},
@@ -522,7 +528,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          [](ReplaySide& s) { return std::to_string(s.kit.game.getUserStats()[2].getKills()); }, false},
         {12, none, [](ReplaySide& s) { s.interaction.removeCharacter(s.soldier, false); },
          [](ReplaySide& s) {
-             const std::vector<Character*>& all = s.kit.game.getCharacters();
+             const std::vector<Character*>& all = s.kit.game.getRegistry().getCharacters();
              return std::to_string(std::count(all.begin(), all.end(), s.soldier));
          },
          true},
@@ -536,8 +542,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
              s.interaction.createVehicle(0, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, 42, 52, true, false);
          },
          vehicleWithId(42), false},
-        {19,
-         [](ReplaySide& s) { s.kit.spec->texts.add("we are attacking a base", "%base_name is under fire", 0); },
+        {19, [](ReplaySide& s) { s.kit.spec->texts.add("we are attacking a base", "%base_name is under fire", 0); },
          [](ReplaySide& s) { s.interaction.notifyBaseCombat(s.base->getWorldBlock(), false); },
          [](ReplaySide& s) { return lastOf(s.kit.hud.messages); }, false},
         {21, none, [](ReplaySide& s) { s.interaction.setUserCharacter(3, s.soldier, false, false); },
@@ -557,10 +562,10 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          [](ReplaySide& s) { return std::to_string(s.soldier->isWounded()); }, false},
         {54, seated, [](ReplaySide& s) { s.interaction.takeOverVehicle(s.soldier, nullptr, true, false); },
          [](ReplaySide& s) { return std::to_string(s.soldier->isJumpPressed()); }, false},
-        {43, [](ReplaySide& s) { s.kit.game.getFaction(1)->init(&s.kit.game); },
+        {43, [](ReplaySide& s) { s.kit.game.getRegistry().getFaction(1)->init(&s.kit.game); },
          [](ReplaySide& s) { s.interaction.spotVehicle(s.vehicle, nullptr, 1, false); },
          [](ReplaySide& s) {
-             return std::to_string(s.kit.game.getFaction(1)->getSpottedEnemyVehicles().size());
+             return std::to_string(s.kit.game.getRegistry().getFaction(1)->getSpottedEnemyVehicles().size());
          },
          false},
         {48, none, [](ReplaySide& s) { s.interaction.factionWon(1, 2, false); },
@@ -568,10 +573,11 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         {50,
          [](ReplaySide& s) {
              if (!s.kit.game.isSlaveMode())
-                 s.kit.game.getFaction(1)->setMarker(6, FactionControl::Marker());
+                 s.kit.game.getRegistry().getFaction(1)->setMarker(6, FactionControl::Marker());
          },
          [](ReplaySide& s) { s.interaction.sendMapMarkers(1, -1, false); },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.getFaction(1)->getMarkers().count(6)); }, false},
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().getFaction(1)->getMarkers().count(6)); },
+         false},
         {51, none,
          [](ReplaySide& s) {
              s.interaction.spawnProjectile(0, REPLAY_SPOT, Ogre::Vector3::UNIT_Y, s.soldier->getPerson(), 45, false);
@@ -579,7 +585,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          grenade(45), false},
         {53, lyingGrenade,
          [](ReplaySide& s) {
-             s.interaction.defuseGrenade(s.kit.game.findGrenadeBySyncUid(36), s.soldier, false);
+             s.interaction.defuseGrenade(s.kit.game.getRegistry().findGrenadeBySyncUid(36), s.soldier, false);
          },
          grenade(36), false},
         {56,
@@ -597,9 +603,10 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          [](ReplaySide& s) { s.interaction.sendUsers(2, false); },
          [](ReplaySide& s) { return s.kit.game.getUserInitData(2).name; }, false},
         {61, [](ReplaySide& s) { GameTestAccess::scoreEntries(s.kit.game).resize(2); },
-         [](ReplaySide& s) { s.interaction.setScoreEntry(1, {"Reds 3", Ogre::ColourValue::Red}, false); },
-         [](ReplaySide& s) { return s.kit.game.getScoreEntries().at(1).first; },
-         false},
+         [](ReplaySide& s) {
+             s.interaction.setScoreEntry(1, {"Reds 3", Ogre::ColourValue::Red}, false);
+         },
+         [](ReplaySide& s) { return s.kit.game.getScoreEntries().at(1).first; }, false},
         {66, none, [](ReplaySide& s) { s.interaction.setCampaignStatus("won", false, false); },
          [](ReplaySide& s) { return s.kit.game.getCampaignCompletionKey(); }, false},
         {67, none, [](ReplaySide& s) { s.interaction.setSoundtrack("battle.ogg", true, false); },
@@ -648,7 +655,7 @@ TEST(InteractionRoundTrip, AReusedWreckNumbersItsMountedWeaponsOnFromTheGivenId)
     pair.server.interaction.createVehicle(1, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, 40, 50, false, false);
     EXPECT_TRUE(pair.replay());
     for (ReplaySide* side : {&pair.server, &pair.client}) {
-        const Vehicle* reused = side->kit.game.findVehicle(40);
+        const Vehicle* reused = side->kit.game.getRegistry().findVehicle(40);
         ASSERT_NE(reused, nullptr);
         ASSERT_EQ(reused->getTurrets().size(), 2u);
         EXPECT_EQ(reused->getTurretWeapon(0)->getId(), 50);
@@ -675,7 +682,7 @@ TEST(InteractionRoundTrip, SyncIdsAtTheEndsOfTheRangeNeverCarryTheCountersPastIt
             for (int32_t slot = 0; slot < 2; ++slot)
                 wreck.addTurret(side->kit.makeWeapon(side->weapon));
             GameTestAccess::vehicles(side->kit.game).push_back(&wreck);
-            side->kit.addSoldierModel(side->kit.game.getFaction(0));
+            side->kit.addSoldierModel(side->kit.game.getRegistry().getFaction(0));
             GameTestAccess::removedCharacters(side->kit.game)[0].push_back(side->kit.makeUnboundSoldier());
         }
         Person* person = pair.server.kit.makePerson(6, 5);
@@ -691,12 +698,12 @@ TEST(InteractionRoundTrip, SyncIdsAtTheEndsOfTheRangeNeverCarryTheCountersPastIt
         const int32_t bound = id == LARGEST_SYNC_ID ? LARGEST_SYNC_ID + 100 : 100;
         EXPECT_LT(peekWeaponId(), bound);
         EXPECT_LT(getVehicleIdCounter(), bound);
-        const Vehicle* taken = pair.client.kit.game.findVehicle(id);
+        const Vehicle* taken = pair.client.kit.game.getRegistry().findVehicle(id);
         EXPECT_EQ(taken != nullptr, id == LARGEST_SYNC_ID);
         if (taken) {
             EXPECT_EQ(taken->getTurretWeapon(0)->getId(), id);
         }
-        const Character* soldier = pair.client.kit.game.getCharacters().back();
+        const Character* soldier = pair.client.kit.game.getRegistry().getCharacters().back();
         ASSERT_NE(soldier->getSecondaryWeapon(), nullptr);
         EXPECT_EQ(soldier->getPrimaryWeapon()->getId() == id, id == LARGEST_SYNC_ID);
     }
@@ -792,9 +799,9 @@ TEST_F(ReplayClient, BadPlayerDataIsSkippedAndTheNextEventRead) {
 }
 
 TEST_F(ReplayClient, MarkersOfAFactionAreReplacedByTheEvent) {
-    game.getFaction(0)->setMarker(4, FactionControl::Marker());
+    game.getRegistry().getFaction(0)->setMarker(4, FactionControl::Marker());
     EXPECT_TRUE(apply(bytes({50}) + i32(0) + i32(0)));
-    EXPECT_TRUE(game.getFaction(0)->getMarkers().empty());
+    EXPECT_TRUE(game.getRegistry().getFaction(0)->getMarkers().empty());
 
     // A faction this game lacks: the markers are read past, with a warning.
     std::ostringstream marker;
@@ -816,10 +823,10 @@ TEST_F(ReplayClient, AMessageWithoutPositionIsTheCommandersAndACutEventKeepsItsP
     EXPECT_EQ(side.kit.hud.messages.size(), 1u);
 
     // A weapon event cut after its index: loaded, and the next sync id.
-    const int32_t next = game.getNextWeaponSyncUid();
+    const int32_t next = game.getRegistry().getNextWeaponSyncUid();
     EXPECT_TRUE(apply(bytes({15, 0})));
-    ASSERT_EQ(game.getFreeWeapons().size(), 1u);
-    EXPECT_EQ(game.getFreeWeapons()[0]->getId(), next);
+    ASSERT_EQ(game.getRegistry().getFreeWeapons().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getFreeWeapons()[0]->getId(), next);
 }
 
 TEST_F(ReplayClient, StreamsThatNameNothingOrPointOutsideAreRefused) {
@@ -871,7 +878,7 @@ TEST_F(ReplayClient, StreamsThatNameNothingOrPointOutsideAreRefused) {
             EXPECT_TRUE(capture.contains(entry.line)) << entry.name;
         }
     }
-    EXPECT_EQ(game.getPersons().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), 1u);
 }
 
 TEST_F(ReplayClient, APersonWithASoldierMovesToItsNewBlock) {
@@ -890,13 +897,13 @@ TEST_F(ReplayClient, APersonWithASoldierMovesToItsNewBlock) {
     writeVector3(event, Ogre::Vector3(250.0f, 0.0f, 185.0f));
     writeInt32(event, 3);
     moved.setWorldBlock(nullptr);
-    const size_t persons = game.getPersons().size();
-    const size_t characters = game.getCharacters().size();
+    const size_t persons = game.getRegistry().getPersons().size();
+    const size_t characters = game.getRegistry().getCharacters().size();
     EXPECT_TRUE(apply(event.str()));
     EXPECT_EQ(person->getWorldBlock(), game.getBlock(7, 5));
     EXPECT_EQ(side.soldier->getWorldBlock(), game.getBlock(7, 5));
-    EXPECT_EQ(game.getPersons().size(), persons);
-    EXPECT_EQ(game.getCharacters().size(), characters);
+    EXPECT_EQ(game.getRegistry().getPersons().size(), persons);
+    EXPECT_EQ(game.getRegistry().getCharacters().size(), characters);
 }
 
 // A server that applies and records, for the applies' own rules.
@@ -918,10 +925,10 @@ struct MatchEndHud : Visual::HudInterface {
 };
 
 TEST_F(ServerApplies, SyncIdsAmountsHeightsAndMissingObjects) {
-    const int32_t next = game.getNextWeaponSyncUid();
+    const int32_t next = game.getRegistry().getNextWeaponSyncUid();
     interaction.spawnWeapon(0, REPLAY_SPOT, Ogre::Vector3::ZERO, -1, true, "", false);
-    ASSERT_EQ(game.getFreeWeapons().size(), 1u);
-    EXPECT_EQ(game.getFreeWeapons()[0]->getId(), next);
+    ASSERT_EQ(game.getRegistry().getFreeWeapons().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getFreeWeapons()[0]->getId(), next);
 
     Person* person = side.soldier->getPerson();
     person->setJobPoints(0.25f);
@@ -970,7 +977,7 @@ TEST_F(ServerApplies, KillsAnswerWhatTheirHandlersAnswer) {
 
 TEST_F(ServerApplies, AnApplysFollowingEventsComeAfterItsOwn) {
     // A promotion pays its reward through the interaction.
-    Faction* faction = game.getFaction(0);
+    Faction* faction = game.getRegistry().getFaction(0);
     faction->addRank(FactionRank(0.0f, "private", ""));
     faction->addRank(FactionRank(0.5f, "corporal", ""));
     game.getRewardConfig().getReward(RewardConfig::PROMOTION).rp.setAmount(10.0f);
@@ -983,7 +990,7 @@ TEST_F(ServerApplies, AnApplysFollowingEventsComeAfterItsOwn) {
 
 TEST_F(ServerApplies, MatchTextsChatAndMessagesForOneMachine) {
     side.kit.spec->texts.add("enemy has lost their last base", "%faction_name is beaten", 0);
-    game.getFaction(1)->setNames("Reds", "Reds");
+    game.getRegistry().getFaction(1)->setNames("Reds", "Reds");
     interaction.factionLost(1, 0, false);
     interaction.factionLost(1, 0, false);
     ASSERT_EQ(side.kit.hud.messages.size(), 1u);
@@ -1034,10 +1041,10 @@ TEST_F(ServerApplies, ANewVehicleReusesTheFirstRemovableWreckOfItsKind) {
     later.setBroken(true);
     for (Vehicle* vehicle : {&standing, &wreck, &later})
         GameTestAccess::vehicles(game).push_back(vehicle);
-    const size_t count = game.getVehicles().size();
+    const size_t count = game.getRegistry().getVehicles().size();
 
     interaction.createVehicle(0, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, 40, 50, true, false);
-    EXPECT_EQ(game.getVehicles().size(), count);
+    EXPECT_EQ(game.getRegistry().getVehicles().size(), count);
     EXPECT_EQ(wreck.getId(), 40);
     EXPECT_TRUE(wreck.isActive());
     EXPECT_FALSE(wreck.isReadyForRemoval());

@@ -13,6 +13,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -221,7 +222,7 @@ TEST_F(InteractionTest, NothingAtAllForTheEmptyCases) {
 }
 
 TEST_F(InteractionTest, SyncIdsTakeTheCountersValueFirst) {
-    const int32_t next = game.getNextWeaponSyncUid();
+    const int32_t next = game.getRegistry().getNextWeaponSyncUid();
     interaction.spawnWeapon(2, Ogre::Vector3(1.0f, 0.0f, 1.0f), Ogre::Vector3::ZERO, -1, true, "Ann", false);
     const std::string event = interaction.getBlockStream(game.getBlockIndexAt(Ogre::Vector3(1.0f, 0.0f, 1.0f))).str();
     ASSERT_EQ(event.size(), 1u + 1 + 12 + 12 + 4 + 1 + 4 + 3);

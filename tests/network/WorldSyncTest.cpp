@@ -20,6 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -75,7 +76,7 @@ Ogre::Vector3 syncBlockCentre(int32_t column, int32_t row) {
 // faction statistics. Server and client build the same content.
 struct SyncSide {
     SyncSide() {
-        kit.addSoldierModel(game.getFaction(0));
+        kit.addSoldierModel(game.getRegistry().getFaction(0));
         Faction* other = kit.addFaction(1);
         other->getSoldierGroup(0)->setCharacterSpec(new CharacterSpec(*kit.spec));
         kit.addSoldierModel(other);
@@ -116,7 +117,7 @@ struct SyncSide {
             person->setSecondaryWeaponAmount(1);
         }
         game.createCharacterForPerson(person, block, spot, weaponUid);
-        return game.findCharacterOfPerson(person);
+        return game.getRegistry().findCharacterOfPerson(person);
     }
 
     std::string snapshot() {
@@ -200,26 +201,26 @@ TEST_F(WorldSyncTest, SnapshotReadOnTheClientIsWrittenBackByteForByte) {
     EXPECT_EQ(firstDifference(client.snapshot(), bytes), "equal");
 
     Game& game = client.game;
-    ASSERT_EQ(game.getCharacters().size(), 3u);
-    const Character* first = game.findCharacterByPersonId(armed->getPersonId());
+    ASSERT_EQ(game.getRegistry().getCharacters().size(), 3u);
+    const Character* first = game.getRegistry().findCharacterByPersonId(armed->getPersonId());
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->getPrimaryWeapon(), nullptr);
     EXPECT_EQ(first->getPrimaryWeapon()->getId(), 0);
     EXPECT_EQ(first->getPrimaryWeapon()->getSpec(), client.rifle);
     EXPECT_EQ(first->getSecondaryWeapon()->getSpec(), client.pistol);
     EXPECT_EQ(first->getWorldBlock(), game.getBlock(3, 4));
-    const Character* second = game.findCharacterByPersonId(unarmed->getPersonId());
+    const Character* second = game.getRegistry().findCharacterByPersonId(unarmed->getPersonId());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->getPrimaryWeapon(), nullptr);
     EXPECT_EQ(second->getSecondaryWeapon(), nullptr);
     EXPECT_EQ(second->getFactionId(), 1);
-    ASSERT_EQ(game.getVehicles().size(), 1u);
-    EXPECT_EQ(game.getVehicles()[0]->getId(), vehicle->getId());
-    EXPECT_EQ(game.getVehicles()[0]->getPosition(), vehicle->getPosition());
-    ASSERT_NE(game.findGrenadeBySyncUid(grenade->getId()), nullptr);
-    ASSERT_NE(game.findCarryItem(item->getId()), nullptr);
-    ASSERT_NE(game.findWeaponBySyncUid(40), nullptr);
-    EXPECT_EQ(game.getFreeWeapons().size(), 1u);
+    ASSERT_EQ(game.getRegistry().getVehicles().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getVehicles()[0]->getId(), vehicle->getId());
+    EXPECT_EQ(game.getRegistry().getVehicles()[0]->getPosition(), vehicle->getPosition());
+    ASSERT_NE(game.getRegistry().findGrenadeBySyncUid(grenade->getId()), nullptr);
+    ASSERT_NE(game.getRegistry().findCarryItem(item->getId()), nullptr);
+    ASSERT_NE(game.getRegistry().findWeaponBySyncUid(40), nullptr);
+    EXPECT_EQ(game.getRegistry().getFreeWeapons().size(), 1u);
     EXPECT_FALSE(crate->isIntact());
     EXPECT_EQ(game.getUserCharacters()[2], second);
     EXPECT_EQ(game.getScoreEntries().size(), 1u);
@@ -233,11 +234,11 @@ TEST_F(WorldSyncTest, SnapshotReadOnTheClientIsWrittenBackByteForByte) {
 TEST_F(WorldSyncTest, EmptyBattleStillCarriesBasesFactionsAndUsers) {
     std::ostringstream expected;
     writeFloat(expected, server.game.getDayAngle());
-    for (const GovernArea* base : server.game.getGovernAreas())
+    for (const GovernArea* base : server.game.getRegistry().getGovernAreas())
         base->writeState(expected);
     for (int32_t section = 0; section < 6; ++section)
         writeInt32(expected, 0);
-    for (const auto& entry : server.game.getFactions())
+    for (const auto& entry : server.game.getRegistry().getFactions())
         entry.second->writeState(expected);
     server.game.writeUsers(expected, -1);
     writeString(expected, std::string(), true);
@@ -290,11 +291,13 @@ TEST_F(WorldSyncTest, SecondSnapshotReusesThePooledSoldiers) {
     buildBattle();
     const std::string bytes = server.snapshot();
     ASSERT_TRUE(client.readSnapshot(bytes));
-    const std::set<Character*> first(client.game.getCharacters().begin(), client.game.getCharacters().end());
+    const std::set<Character*> first(client.game.getRegistry().getCharacters().begin(),
+                                     client.game.getRegistry().getCharacters().end());
     ASSERT_TRUE(client.readSnapshot(bytes));
-    const std::set<Character*> second(client.game.getCharacters().begin(), client.game.getCharacters().end());
+    const std::set<Character*> second(client.game.getRegistry().getCharacters().begin(),
+                                      client.game.getRegistry().getCharacters().end());
     EXPECT_EQ(second, first);
-    EXPECT_EQ(client.game.getPersons().size(), 3u);
+    EXPECT_EQ(client.game.getRegistry().getPersons().size(), 3u);
     EXPECT_EQ(firstDifference(client.snapshot(), bytes), "equal");
 }
 
@@ -321,11 +324,11 @@ TEST_F(WorldSyncTest, MalformedSnapshotsFailWithoutStoppingTheClient) {
     // A character count beyond the bytes left.
     std::ostringstream huge;
     writeFloat(huge, 0.0f);
-    for (const GovernArea* base : server.game.getGovernAreas())
+    for (const GovernArea* base : server.game.getRegistry().getGovernAreas())
         base->writeState(huge);
     writeInt32(huge, 0x7FFFFFFF);
     EXPECT_FALSE(client.readSnapshot(huge.str()));
-    EXPECT_TRUE(client.game.getCharacters().empty());
+    EXPECT_TRUE(client.game.getRegistry().getCharacters().empty());
 }
 
 TEST_F(WorldSyncTest, UnreadableObjectsAreRefused) {
@@ -367,10 +370,10 @@ TEST_F(WorldSyncTest, UnreadableObjectsAreRefused) {
         EXPECT_FALSE(c.reader(in));
         EXPECT_TRUE(capture.containsText(c.logLine)) << syncLog(capture);
     }
-    EXPECT_TRUE(client.game.getPersons().empty());
-    EXPECT_TRUE(client.game.getCharacters().empty());
-    EXPECT_TRUE(client.game.getGrenades().empty());
-    EXPECT_TRUE(client.game.getFreeWeapons().empty());
+    EXPECT_TRUE(client.game.getRegistry().getPersons().empty());
+    EXPECT_TRUE(client.game.getRegistry().getCharacters().empty());
+    EXPECT_TRUE(client.game.getRegistry().getGrenades().empty());
+    EXPECT_TRUE(client.game.getRegistry().getFreeWeapons().empty());
 }
 
 namespace {
@@ -429,14 +432,14 @@ TEST_F(WorldSyncTest, IdsAtTheEndsOfTheRangeNeverCarryTheClientsCountersPastIt) 
         const std::string bytes = patched(snapshot);
         const bool read = client.readSnapshot(bytes);
         auto primaryId = [this]() {
-            const Character* mirrored = client.game.findCharacterByPersonId(armed->getPersonId());
+            const Character* mirrored = client.game.getRegistry().findCharacterByPersonId(armed->getPersonId());
             const Weapon* weapon = mirrored ? mirrored->getPrimaryWeapon() : nullptr;
             return weapon ? weapon->getId() : -1;
         };
         if (c.readBack) {
             ASSERT_TRUE(read) << syncLog(capture);
             EXPECT_EQ(primaryId(), c.id);
-            ASSERT_NE(client.game.findVehicle(c.id), nullptr);
+            ASSERT_NE(client.game.getRegistry().findVehicle(c.id), nullptr);
         }
         EXPECT_LT(peekWeaponId(), bound);
         EXPECT_LT(getVehicleIdCounter(), bound);
@@ -479,7 +482,7 @@ TEST(WorldSyncFuzz, MutatedSnapshotsAndUpdatesNeverStopTheClient) {
 
     TestSupport::fuzzBytes({snapshot}, 67, 1000, [&](const std::string& bytes) {
         client.readSnapshot(bytes);
-        ASSERT_LE(client.game.getCharacters().size(), 2u + client.game.getPersons().size());
+        ASSERT_LE(client.game.getRegistry().getCharacters().size(), 2u + client.game.getRegistry().getPersons().size());
     });
     ASSERT_TRUE(client.readSnapshot(snapshot));
     TestSupport::fuzzBytes({objects.str()}, 68, 1000, [&](const std::string& bytes) {
@@ -540,7 +543,7 @@ TEST_F(WorldSyncTest, UpdateListsEveryCharacterNearUpToSevenThenOnlyThoseAhead) 
     // Without simulation every character counts.
     GameTestAccess::noSimulation(game) = true;
     game.gatherUpdateCharacters(user, listed);
-    EXPECT_EQ(listed.size(), game.getCharacters().size());
+    EXPECT_EQ(listed.size(), game.getRegistry().getCharacters().size());
 }
 
 TEST_F(WorldSyncTest, UpdateListsActiveVehiclesAndDestructiblesOfActiveNeighbours) {
@@ -597,26 +600,26 @@ TEST_F(WorldSyncTest, UpdateDropsWhatTheServerNoLongerLists) {
     Person* gone = third->getPerson();
     const int32_t itemId = item->getId();
     game.removeCharacter(third);
-    game.deletePerson(gone);
+    game.getRegistry().deletePerson(gone);
     game.removeGrenade(grenade);
     game.removeCarryItem(item);
     game.removeWeapon(freeWeapon);
     delete freeWeapon;
     ASSERT_TRUE(passUpdate(*this, 0)) << syncLog(capture);
-    EXPECT_EQ(client.game.getCharacters().size(), 2u);
-    EXPECT_EQ(client.game.getPersons().size(), 2u);
-    EXPECT_EQ(client.game.getRemovedCharacters().at(0).size(), 1u);
-    EXPECT_TRUE(client.game.getGrenades().empty());
-    EXPECT_TRUE(client.game.getFreeWeapons().empty());
-    EXPECT_EQ(client.game.findCarryItem(itemId), nullptr);
+    EXPECT_EQ(client.game.getRegistry().getCharacters().size(), 2u);
+    EXPECT_EQ(client.game.getRegistry().getPersons().size(), 2u);
+    EXPECT_EQ(client.game.getRegistry().getRemovedCharacters().at(0).size(), 1u);
+    EXPECT_TRUE(client.game.getRegistry().getGrenades().empty());
+    EXPECT_TRUE(client.game.getRegistry().getFreeWeapons().empty());
+    EXPECT_EQ(client.game.getRegistry().findCarryItem(itemId), nullptr);
 
     // Vehicles: an update without them switches every one off.
     vehicle->setActive(false);
     ASSERT_TRUE(passUpdate(*this, 1));
-    EXPECT_FALSE(client.game.getVehicles()[0]->isActive());
+    EXPECT_FALSE(client.game.getRegistry().getVehicles()[0]->isActive());
     vehicle->setActive(true);
     ASSERT_TRUE(passUpdate(*this, 1));
-    EXPECT_TRUE(client.game.getVehicles()[0]->isActive());
+    EXPECT_TRUE(client.game.getRegistry().getVehicles()[0]->isActive());
 }
 
 TEST_F(WorldSyncTest, UpdateCreatesWhatTheClientLacksAndWritesBackTheSame) {
@@ -627,10 +630,11 @@ TEST_F(WorldSyncTest, UpdateCreatesWhatTheClientLacksAndWritesBackTheSame) {
     Grenade* thrown = server.game.spawnGrenade(0, syncBlockCentre(3, 4), Ogre::Vector3::ZERO, true, nullptr,
                                                std::string(), -1);
     ASSERT_TRUE(passUpdate(*this, 0)) << syncLog(capture);
-    ASSERT_NE(client.game.findCharacterByPersonId(newcomer->getPersonId()), nullptr);
-    EXPECT_NE(client.game.findGrenadeBySyncUid(thrown->getId()), nullptr);
-    EXPECT_EQ(client.game.getCharacters().size(), 4u);
-    EXPECT_EQ(client.game.findCharacterByPersonId(newcomer->getPersonId())->getPrimaryWeapon()->getId(), 20);
+    ASSERT_NE(client.game.getRegistry().findCharacterByPersonId(newcomer->getPersonId()), nullptr);
+    EXPECT_NE(client.game.getRegistry().findGrenadeBySyncUid(thrown->getId()), nullptr);
+    EXPECT_EQ(client.game.getRegistry().getCharacters().size(), 4u);
+    EXPECT_EQ(client.game.getRegistry().findCharacterByPersonId(newcomer->getPersonId())->getPrimaryWeapon()->getId(),
+              20);
 }
 
 TEST_F(WorldSyncTest, DeadCharacterTravelsAsItsIdsAndDiesOnceOnTheClient) {
@@ -645,7 +649,7 @@ TEST_F(WorldSyncTest, DeadCharacterTravelsAsItsIdsAndDiesOnceOnTheClient) {
     writeBool(expected, true);
     EXPECT_EQ(form.str(), expected.str());
 
-    Character* copy = client.game.findCharacterByPersonId(unarmed->getPersonId());
+    Character* copy = client.game.getRegistry().findCharacterByPersonId(unarmed->getPersonId());
     ASSERT_NE(copy, nullptr);
     ASSERT_FALSE(copy->isDead());
     std::istringstream in(form.str());
@@ -658,7 +662,7 @@ TEST_F(WorldSyncTest, DeadCharacterTravelsAsItsIdsAndDiesOnceOnTheClient) {
 TEST_F(WorldSyncTest, LocalSoldierKeepsItsPredictionInSyncAndTakesTheServersOutOfSync) {
     buildBattle();
     ASSERT_TRUE(client.readSnapshot(server.snapshot()));
-    Character* local = client.game.findCharacterByPersonId(armed->getPersonId());
+    Character* local = client.game.getRegistry().findCharacterByPersonId(armed->getPersonId());
     ASSERT_TRUE(client.game.isLocalUserCharacter(local));
     ASSERT_NE(local->getSecondaryWeapon(), nullptr);
     // The server's soldier lost his pistol.

@@ -9,6 +9,7 @@
 #include "soldiers/Fighter.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
 
@@ -140,7 +141,7 @@ TEST_F(JournalTest, RelationsFollowTheLocalPlayersFaction) {
     journal.onVehicleSpawned(&theirs);
     journal.onVehicleDestroyed(&theirs);
     // Comms still on: nothing.
-    journal.onCommsDisabled(kit.game.getFaction(1));
+    journal.onCommsDisabled(kit.game.getRegistry().getFaction(1));
     journal.onMatchEnd();
     EXPECT_EQ(journal.relationOf(-1), "friendly");
     EXPECT_EQ(journal.getCompletedKeys(),

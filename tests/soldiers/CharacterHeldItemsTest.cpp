@@ -12,6 +12,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VectorExpect.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -292,8 +293,8 @@ TEST(CharacterWeaponsTest, DeadSoldiersEquipmentLeaves) {
     EXPECT_EQ(soldier->getPrimaryWeapon(), nullptr);
     EXPECT_EQ(soldier->getCurrentWeapon(), nullptr);
     EXPECT_EQ(person->getPrimaryWeaponIndex(), -1);
-    ASSERT_EQ(kit.game.getFreeWeapons().size(), 1u);
-    EXPECT_EQ(kit.game.getFreeWeapons()[0], primary);
+    ASSERT_EQ(kit.game.getRegistry().getFreeWeapons().size(), 1u);
+    EXPECT_EQ(kit.game.getRegistry().getFreeWeapons()[0], primary);
     EXPECT_TRUE(primary->isExpired());
     EXPECT_EQ(primary->getLifetime(), -1.0f);
     ASSERT_EQ(kit.interaction->transfers.size(), 2u);

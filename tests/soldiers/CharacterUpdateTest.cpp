@@ -15,6 +15,7 @@
 #include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ TEST_F(CharacterUpdateTest, RepeatedMoveOrderHurriesTheSquad) {
 }
 
 TEST_F(CharacterUpdateTest, MoveOrderOnAnEmplacementSendsTheNearestHealthyMember) {
-    TeamInfo* team = kit.game.getOrCreateTeamInfo(soldier);
+    TeamInfo* team = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
     Fighter* near = makeNeighbour(Ogre::Vector3(8.0f, 0.0f, 0.0f));
     Fighter* far = makeNeighbour(Ogre::Vector3(-8.0f, 0.0f, 0.0f));
     Fighter* wounded = makeNeighbour(Ogre::Vector3(10.0f, 0.0f, 0.0f));

@@ -20,6 +20,7 @@
 #include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
 
@@ -122,8 +123,8 @@ protected:
     Fighter* addMember(const Ogre::Vector3& offset) {
         Fighter* member = kit.makeSoldier();
         stand(member, centre + offset);
-        kit.game.getOrCreateTeamInfo(soldier)->join(member);
-        soldier->setSquadMemberCount(int32_t(kit.game.getOrCreateTeamInfo(soldier)->getMembers().size()));
+        kit.game.getRegistry().getOrCreateTeamInfo(soldier)->join(member);
+        soldier->setSquadMemberCount(int32_t(kit.game.getRegistry().getOrCreateTeamInfo(soldier)->getMembers().size()));
         return member;
     }
 
@@ -197,7 +198,7 @@ TEST_F(FighterStatesUpdateTest, HelplessSwimmerDrowns) {
 }
 
 TEST_F(FighterStatesUpdateTest, LostFactionSurrenders) {
-    kit.game.getFaction(0)->setActive(false);
+    kit.game.getRegistry().getFaction(0)->setActive(false);
     run();
     EXPECT_EQ(rootChild(), "root/8");
 }
@@ -212,7 +213,7 @@ TEST_F(FighterStatesUpdateTest, CallsThatMayAndMayNotBeMade) {
     call.slot = 2;
     call.buyPrice = 10.0f;
     GameTestAccess::callSpecs(other.game).assign(3, &call);
-    other.game.getFaction(0)->getSoldierGroup(0)->setCalls({&call});
+    other.game.getRegistry().getFaction(0)->getSoldierGroup(0)->setCalls({&call});
     Fighter* caller = other.makeSoldier();
     caller->setAnimationTable(&TestSupport::getFullAnimationTable());
     stand(caller, caller->getWorldBlock()->getCenter());

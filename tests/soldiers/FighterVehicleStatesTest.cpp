@@ -15,6 +15,7 @@
 #include "tests/support/Steps.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -318,7 +319,7 @@ TEST_F(FighterVehicleStates, AUserLeavingAVehicleNoSquadNeedsKeepsTheAiOffIt) {
             Fighter* driver = addSoldier();
             driver->setVehicle(truck, 0);
             if (c.driverLeadsSquad)
-                kit.game.getOrCreateTeamInfo(driver)->join(addSoldier());
+                kit.game.getRegistry().getOrCreateTeamInfo(driver)->join(addSoldier());
         }
         rider->setVehicle(truck, 1);
         static_cast<Root*>(rider->getStateTree())->leavingVehicle->callEnter();

@@ -17,6 +17,7 @@
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VectorExpect.h"
 #include "tests/support/VehicleKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -258,7 +259,7 @@ TEST_F(FighterWoundedSwimming, StunnedHeIsPushedFacingTheHitAndAWoundEndsItAtOnc
 TEST_F(FighterWoundedSwimming, ALostFactionSurrendersOnTheGround) {
     Weapon* weapon = arm();
     soldier->setPosition(centre + Ogre::Vector3(0.0f, 0.3f, 0.0f));
-    kit.game.getFaction(0)->setActive(false);
+    kit.game.getRegistry().getFaction(0)->setActive(false);
     run(0.1f);
     EXPECT_EQ(rootChild(), "root/8");
     EXPECT_EQ(speechCount("surrender"), 1u);
@@ -299,7 +300,7 @@ TEST_F(FighterWoundedSwimming, TheDeadLeaveTheSeatAndTheirItemsAsTheDeathSays) {
         EXPECT_EQ(body->getStateTree()->activeSubState()->name(), "root/5");
         EXPECT_EQ(vehicle.getSlotCharacter(1), nullptr);
         EXPECT_FALSE(body->isInVehicle());
-        const std::vector<Weapon*>& free = other.game.getFreeWeapons();
+        const std::vector<Weapon*>& free = other.game.getRegistry().getFreeWeapons();
         EXPECT_EQ(std::find(free.begin(), free.end(), weapon) != free.end(), c.dropped);
         EXPECT_EQ(body->getPrimaryWeapon() == weapon, c.kept);
         // Unseen, the body is laid down: here into the water over the

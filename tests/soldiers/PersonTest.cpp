@@ -7,6 +7,7 @@
 #include "tests/support/Fuzz.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,12 @@ const TiXmlElement* savedElement(const Person& person, TiXmlDocument& document) 
 
 TEST(PersonTest, FreshPersonAndItsOrders) {
     SoldierKit kit;
-    Person* person = kit.game.createPerson();
+    Person* person = kit.game.getRegistry().createPerson();
     EXPECT_EQ(person->getName(), "unnamed");
     EXPECT_EQ(person->getOrderClass(), 1);
     EXPECT_EQ(person->getSquadSizeSetting(), -1);
     EXPECT_EQ(person->getPrimaryWeaponIndex(), -1);
-    EXPECT_EQ(kit.game.getPersons().back(), person);
+    EXPECT_EQ(kit.game.getRegistry().getPersons().back(), person);
 
     for (int32_t i = 0; i < 255; ++i)
         ASSERT_TRUE(person->getBackpack().add(ItemKey(0, 0)));
@@ -52,7 +53,7 @@ TEST(PersonTest, FreshPersonAndItsOrders) {
     EXPECT_EQ(person->getOrderClass(), 1);
 
     ZKT::Handle<Person> held = person->acquireHandle();
-    kit.game.deletePerson(person);
+    kit.game.getRegistry().deletePerson(person);
     EXPECT_TRUE(held.isEmpty());
 }
 
@@ -201,7 +202,7 @@ TEST(PersonTest, XmlElementAndReadingBack) {
     EXPECT_STREQ(primary->Attribute("amount"), "1");
     EXPECT_STREQ(element->FirstChildElement("stash")->FirstChildElement("item")->Attribute("key"), "g0");
 
-    Person* copy = kit.game.createPerson();
+    Person* copy = kit.game.getRegistry().createPerson();
     copy->loadXml(element, false);
     EXPECT_EQ(copy->getName(), "Ann");
     EXPECT_EQ(copy->getPrimaryWeaponIndex(), 2);
@@ -238,7 +239,7 @@ TEST(PersonTest, XmlReaderRules) {
     for (const Case& c : cases) {
         TiXmlDocument document;
         document.Parse(c.xml);
-        Person* person = kit.game.createPerson();
+        Person* person = kit.game.getRegistry().createPerson();
         person->loadXml(document.FirstChildElement("person"), false);
         EXPECT_EQ(person->getPrimaryWeaponIndex(), c.primary) << c.xml;
     }
@@ -246,7 +247,7 @@ TEST(PersonTest, XmlReaderRules) {
     TiXmlDocument document;
     document.Parse("<person faction='9' block='40 2' squad_config_index='3'><stash>"
                    "<item class='0' index='1'/><item class='0' index='0' key='w0'/></stash></person>");
-    Person* person = kit.game.createPerson();
+    Person* person = kit.game.getRegistry().createPerson();
     kit.spec->DEFAULT_SQUAD_CONFIG_INDEX = 2;
     person->loadXml(document.FirstChildElement("person"), false);
     EXPECT_EQ(person->getFactionId(), 0);
@@ -276,7 +277,7 @@ TEST(PersonTest, BinaryFormRoundTrip) {
     const std::string full = bytesOf(*person);
     EXPECT_EQ(full.size(), 107u);
 
-    Person* copy = kit.game.createPerson();
+    Person* copy = kit.game.getRegistry().createPerson();
     std::istringstream in(full);
     copy->unserialize(in, false);
     ASSERT_TRUE(in);
@@ -285,7 +286,7 @@ TEST(PersonTest, BinaryFormRoundTrip) {
     EXPECT_EQ(copy->getWorldBlock(), kit.game.getBlock(3, 4));
 
     // Skipping consumes one person exactly and changes only the group.
-    Faction* faction = kit.game.getFaction(0);
+    Faction* faction = kit.game.getRegistry().getFaction(0);
     faction->addSoldierGroup(4, "medic");
     person->setSoldierGroup(4);
     Person* other = kit.makePerson(1, 1);

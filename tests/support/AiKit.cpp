@@ -12,6 +12,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
+#include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
 
 #include <sstream>
@@ -136,7 +137,7 @@ void RecordingCharacterControl::detonate(Grenade* grenade) {
 AiKit::AiKit() : SoldierKit(300.0f), groundNetwork(new RoadNetwork()) {
     addFaction(1);
     for (int32_t faction : {0, 1})
-        game.getFaction(faction)->getSoldierGroup(0)->setCharacterAiSpec(new CharacterAiSpec());
+        game.getRegistry().getFaction(faction)->getSoldierGroup(0)->setCharacterAiSpec(new CharacterAiSpec());
     aiSystem.setGame(&game);
     GameTestAccess::aiSystem(game) = &aiSystem;
     GameTestAccess::groundNetwork(game) = groundNetwork;
@@ -151,7 +152,7 @@ AiKit::~AiKit() {
 }
 
 CharacterAiSpec& AiKit::aiSpec(int32_t faction) {
-    return *game.getFaction(faction)->getSoldierGroup(0)->getCharacterAiSpec();
+    return *game.getRegistry().getFaction(faction)->getSoldierGroup(0)->getCharacterAiSpec();
 }
 
 FighterAi* AiKit::makeAiSoldier(int32_t faction, int32_t column, int32_t row) {

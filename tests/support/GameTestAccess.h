@@ -45,27 +45,27 @@ struct GameTestAccess {
         }
     }
     static std::vector<UserInitData>& userInitData(Game& game) { return game.userInitData; }
-    static std::vector<Character*>& characters(Game& game) { return game.characters; }
+    static std::vector<Character*>& characters(Game& game) { return game.objectRegistry->characters; }
     static std::map<int32_t, std::vector<Character*>>& removedCharacters(Game& game) {
-        return game.removedCharacters;
+        return game.objectRegistry->removedCharacters;
     }
     // The characters in play and in the pools, which only the game's uninit
     // deletes otherwise.
     static void deleteCharacters(Game& game) {
-        for (Character* character : game.characters)
+        for (Character* character : game.objectRegistry->characters)
             delete character;
-        game.characters.clear();
-        for (auto& pool : game.removedCharacters) {
+        game.objectRegistry->characters.clear();
+        for (auto& pool : game.objectRegistry->removedCharacters) {
             for (Character* character : pool.second)
                 delete character;
         }
-        game.removedCharacters.clear();
+        game.objectRegistry->removedCharacters.clear();
     }
     static std::vector<Character*>& userCharacters(Game& game) { return game.userCharacters; }
     static bool& noSimulation(Game& game) { return game.noSimulation; }
     static Settings*& settings(Game& game) { return game.settings; }
     // Not owned by the game until its uninit: a test that sets one clears it.
-    static Interaction*& interaction(Game& game) { return game.interaction; }
+    static Interaction*& interaction(Game& game) { return game.objectRegistry->interaction; }
     static GameInput*& gameInput(Game& game) { return game.gameInput; }
     // 0 or more while the match-end countdown runs.
     static float& matchEndCountdown(Game& game) { return game.matchEndCountdown; }
@@ -75,14 +75,14 @@ struct GameTestAccess {
     static bool& slaveMode(Game& game) { return game.slaveMode; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
     static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
-    static std::vector<Vehicle*>& vehicles(Game& game) { return game.vehicles; }
-    static std::vector<Grenade*>& grenades(Game& game) { return game.grenades; }
-    static TeamInfoTable& teamInfos(Game& game) { return game.teamInfos; }
+    static std::vector<Vehicle*>& vehicles(Game& game) { return game.objectRegistry->vehicles; }
+    static std::vector<Grenade*>& grenades(Game& game) { return game.objectRegistry->grenades; }
+    static TeamInfoTable& teamInfos(Game& game) { return game.objectRegistry->teamInfos; }
     // Not owned by the game until its uninit: a test that sets one clears it.
-    static AiSystem*& aiSystem(Game& game) { return game.aiSystem; }
-    static std::vector<GovernArea*>& governAreas(Game& game) { return game.governAreas; }
-    static std::map<int32_t, Faction*>& factions(Game& game) { return game.factions; }
-    static std::vector<StaticObject*>& staticObjects(Game& game) { return game.staticObjects; }
+    static AiSystem*& aiSystem(Game& game) { return game.objectRegistry->aiSystem; }
+    static std::vector<GovernArea*>& governAreas(Game& game) { return game.objectRegistry->governAreas; }
+    static std::map<int32_t, Faction*>& factions(Game& game) { return game.objectRegistry->factions; }
+    static std::vector<StaticObject*>& staticObjects(Game& game) { return game.objectRegistry->staticObjects; }
     // The soundtrack file the game plays (empty: none).
     static std::string& soundtrack(Game& game) { return game.soundtrack; }
     static std::vector<std::pair<std::string, Ogre::ColourValue>>& scoreEntries(Game& game) {
@@ -117,7 +117,7 @@ struct GameTestAccess {
     // deletes them).
     static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }
     // Not owned by the game until its uninit: a test that sets one clears it.
-    static WorldSituation*& worldSituation(Game& game) { return game.worldSituation; }
+    static WorldSituation*& worldSituation(Game& game) { return game.objectRegistry->worldSituation; }
     static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
     static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) { return game.staticObjectSpecs; }
     static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }

@@ -14,6 +14,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/GameTestAccess.h"
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 namespace TestSupport {
@@ -121,8 +122,8 @@ SoldierKit::~SoldierKit() {
         delete entry.second;
     GameTestAccess::teamInfos(game).clear();
     soldiers.clear();
-    while (!game.getPersons().empty())
-        game.deletePerson(game.getPersons().back());
+    while (!game.getRegistry().getPersons().empty())
+        game.getRegistry().deletePerson(game.getRegistry().getPersons().back());
     GameTestAccess::hud(game) = nullptr;
     GameTestAccess::auralManager(game) = nullptr;
     GameTestAccess::effectSystem(game) = nullptr;
@@ -175,7 +176,7 @@ Faction* SoldierKit::addFaction(int32_t index) {
     Faction* faction = new Faction();
     faction->setIndex(index);
     faction->addSoldierGroup(0, "default");
-    game.addFaction(faction);
+    game.getRegistry().addFaction(faction);
     return faction;
 }
 
@@ -199,7 +200,7 @@ void SoldierKit::setPlayer(Character* soldier) {
 }
 
 Person* SoldierKit::makePerson(int32_t column, int32_t row) {
-    Person* person = game.createPerson();
+    Person* person = game.getRegistry().createPerson();
     person->setFactionId(0);
     person->setSoldierGroup(0);
     person->setWorldBlock(game.getBlock(column, row));
@@ -255,7 +256,7 @@ Fighter* SoldierKit::placeSoldier(const Ogre::Vector3& position, int32_t faction
 }
 
 void SoldierKit::releaseListed() {
-    for (Character* character : game.getCharacters())
+    for (Character* character : game.getRegistry().getCharacters())
         if (character->getVehicle())
             character->setVehicle(nullptr, -1);
     GameTestAccess::characters(game).clear();

@@ -1,3 +1,4 @@
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include "app/Application.h"
@@ -49,7 +50,7 @@ public:
     }
     void sendCharacterDieEvent(const Person* person) override {
         events.push_back("die " + std::to_string(person->getId()) +
-                         (mGame.getValidPerson(const_cast<Person*>(person)) ? " listed" : " gone"));
+                         (mGame.getRegistry().getValidPerson(const_cast<Person*>(person)) ? " listed" : " gone"));
     }
     // Kept, and sent as the link would once it has a game.
     void sendVehicleDestroyedEvent(const Vehicle* vehicle, const Person* attacker) override {
@@ -74,7 +75,7 @@ protected:
             SoldierGroup* group = faction->addSoldierGroup(0, "default");
             group->setSquadMemberXpCost(0.5f);
             group->setSquadSizeXpCap(100.0f);
-            game.addFaction(faction);
+            game.getRegistry().addFaction(faction);
             GameTestAccess::factionStats(game).emplace_back(-1, false, &game);
         }
     }
@@ -82,13 +83,13 @@ protected:
         for (WorldBlock* block : game.getWorldBlocks())
             block->clearStaticContent();
         // Persons go with the game's uninit, which is not run here.
-        while (!game.getPersons().empty())
-            game.deletePerson(game.getPersons().back());
+        while (!game.getRegistry().getPersons().empty())
+            game.getRegistry().deletePerson(game.getRegistry().getPersons().back());
     }
 
     VirtualCharacter* add(int32_t faction, float authority, int32_t column = 3, int32_t row = 4,
                           Ogre::Vector3 offset = Ogre::Vector3::ZERO) {
-        Person* person = game.createPerson();
+        Person* person = game.getRegistry().createPerson();
         person->setFactionId(faction);
         person->setSoldierGroup(0);
         person->setAuthority(authority);
@@ -122,7 +123,7 @@ TEST_F(VirtualSimulationTest, FallingAuthoritiesJoinTheTopSoldier) {
     EXPECT_EQ(block.getTeamSize(top->getPerson()), 3);
 
     // A soldier of a group that forces leaders leads alone.
-    SoldierGroup* forced = game.getFaction(0)->addSoldierGroup(1, "forced");
+    SoldierGroup* forced = game.getRegistry().getFaction(0)->addSoldierGroup(1, "forced");
     CharacterAiSpec* ai = new CharacterAiSpec();
     ai->FORCE_AS_LEADER = true;
     forced->setCharacterAiSpec(ai);
@@ -308,9 +309,9 @@ TEST_F(VirtualSimulationTest, AKillIsReportedBeforeTheDeadLeavesTheBlock) {
     Person* target = victim->getPerson();
     const int32_t targetId = target->getId();
     seedRandom(11);
-    for (int32_t pass = 0; pass < 200 && game.getValidPerson(target); ++pass)
+    for (int32_t pass = 0; pass < 200 && game.getRegistry().getValidPerson(target); ++pass)
         block.simulateVirtualCombat(2.0f);
-    ASSERT_EQ(game.getValidPerson(target), nullptr);
+    ASSERT_EQ(game.getRegistry().getValidPerson(target), nullptr);
     ASSERT_EQ(recorder->events.size(), 2u);
     EXPECT_EQ(recorder->events[0], "kill " + std::to_string(killer->getId()) + " " + std::to_string(targetId) +
                                        " [] 0 alive xp " + std::to_string(0.35f));
@@ -332,7 +333,7 @@ TEST_F(VirtualSimulationTest, DeadVirtualSoldiersStayOnlyInSmallBlocks) {
     Person* person = block.getVirtualCharacters()[1]->getPerson();
     block.getVirtualCharacters()[1]->kill();
     EXPECT_EQ(block.getVirtualCharacters().size(), 2u);
-    EXPECT_EQ(game.getValidPerson(person), nullptr);
+    EXPECT_EQ(game.getRegistry().getValidPerson(person), nullptr);
 }
 
 TEST_F(VirtualSimulationTest, BaseCombatNoticeOnlyAwayFromTheBasesOwnBlock) {

@@ -1,3 +1,4 @@
+#include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
 #include "core/TextException.h"
@@ -31,7 +32,7 @@ protected:
         for (int32_t index = 0; index < 3; ++index) {
             factions.push_back(new Faction());
             factions.back()->setIndex(index);
-            game.addFaction(factions.back());
+            game.getRegistry().addFaction(factions.back());
         }
         factions[2]->setActive(false);
         block.setGame(&game);
