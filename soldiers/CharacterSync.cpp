@@ -200,7 +200,7 @@ void Character::readState(std::istream& stream, bool skip) {
     if (stateTree) {
         stateTree->unserialize(stream, skip);
     } else {
-        State empty(game);
+        State empty;
         empty.setName("root");
         empty.unserialize(stream, true);
     }
