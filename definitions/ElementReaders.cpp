@@ -8,6 +8,7 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/EffectTable.h"
 #include "definitions/ReaderSupport.h"
@@ -129,7 +130,7 @@ void readTerrainSplat(GameServices* game, const TiXmlElement* element, EffectTab
     const std::string tag = getAttribute(element, "tag");
     if (entry.key != HIT_TERRAIN) {
         if (!tag.empty() && game)
-            entry.contextIndex = game->getTagId(tag);
+            entry.contextIndex = game->getContent().getTagId(tag);
     } else {
         entry.contextIndex = getTagId(tag);
     }

@@ -5,6 +5,7 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ProjectileSpec.h"
@@ -138,7 +139,7 @@ void readResultSounds(GameServices* game, const TiXmlElement* first, SoundTable&
         }
         const std::string tag = getAttribute(sound, "tag");
         if (!tag.empty() && game)
-            key += 100 * game->getTagId(tag);
+            key += 100 * game->getContent().getTagId(tag);
         table.add(readSoundEntry(aural, sound, key));
     }
 }

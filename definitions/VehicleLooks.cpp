@@ -1,6 +1,7 @@
 #include "app/headless/AuralManagerInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/LoaderHelpers.h"
 #include "definitions/ResultReaders.h"
@@ -17,7 +18,7 @@ namespace {
 const int32_t MAX_TURRET_VISUALS = 256;
 
 void readVisualModel(const TiXmlElement* element, VisualModel& model) {
-    readModel(element, model.meshName, model.textureName, model.textureRect, ContentFacet::getSessionResourceGroup());
+    readModel(element, model.meshName, model.textureName, model.textureRect, ContentTables::getSessionResourceGroup());
 }
 
 void stopLoading(const std::string& line) {

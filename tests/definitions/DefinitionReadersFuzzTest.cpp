@@ -6,6 +6,7 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ItemParameterReaders.h"
 #include "definitions/ProjectileSpec.h"
@@ -110,13 +111,14 @@ TEST(DefinitionReadersFuzzTest, MutatedElementsNeverCrashTheReaders) {
                 readTextKey(child, "dialogue", texts);
                 std::vector<std::string> names;
                 std::vector<int32_t> ids;
-                game.readTags(child, names, ids);
+                game.getContent().readTags(child, names, ids);
                 ItemSpecification item;
-                readItemParameters(&game, child, item, Game::getSessionResourceGroup());
+                readItemParameters(&game, child, item, ContentTables::getSessionResourceGroup());
                 std::string mesh;
                 std::string texture;
                 Ogre::Vector4 rect;
-                readModel(child->FirstChildElement("model"), mesh, texture, rect, Game::getSessionResourceGroup());
+                readModel(child->FirstChildElement("model"), mesh, texture, rect,
+                          ContentTables::getSessionResourceGroup());
             }
         } catch (const TextException&) {
             ++halted;

@@ -6,6 +6,7 @@
 #include "config/TextTable.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "definitions/EffectTable.h"
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
@@ -83,11 +84,11 @@ TEST(ElementReadersTest, KeyIsKeptAndLoggedWithoutAttribute) {
 
 TEST(ElementReadersTest, ModelNamesAndRectangle) {
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     for (const char* file : {"a.mesh", "b.mesh", "c.mesh", "t.png"})
         package.write(file, "");
     package.publish();
-    const std::string group = Game::getSessionResourceGroup();
+    const std::string group = ContentTables::getSessionResourceGroup();
 
     struct Case {
         const char* xml;
@@ -141,7 +142,7 @@ TEST(ElementReadersTest, EffectsTakeTheirKeyAndContext) {
     ASSERT_EQ(vehicle.size(), 2u);
     EXPECT_EQ(vehicle[0].contextIndex, -1);
     EXPECT_EQ(vehicle[0].effectId, 1);
-    EXPECT_EQ(vehicle[1].contextIndex, game.getTagId("tank"));
+    EXPECT_EQ(vehicle[1].contextIndex, game.getContent().getTagId("tank"));
     EXPECT_TRUE(effects.lastFlags.lighting);
     const std::vector<EffectTableEntry>& terrain = table.find(0);
     ASSERT_EQ(terrain.size(), 2u);
@@ -219,10 +220,10 @@ TEST(ElementReadersTest, TagsAndTheirIds) {
 
     std::vector<std::string> tagNames;
     std::vector<int32_t> ids;
-    game.readTags(xml.root(), tagNames, ids);
+    game.getContent().readTags(xml.root(), tagNames, ids);
     EXPECT_EQ(tagNames, (std::vector<std::string>{"rifle", "assault"}));
-    EXPECT_EQ(ids, (std::vector<int32_t>{game.getTagId("rifle"), game.getTagId("assault")}));
-    EXPECT_TRUE(game.hasTag("assault"));
+    EXPECT_EQ(ids, (std::vector<int32_t>{game.getContent().getTagId("rifle"), game.getContent().getTagId("assault")}));
+    EXPECT_TRUE(game.getContent().hasTag("assault"));
 }
 
 TEST(ElementReadersTest, ShieldBoxTransformAndHealth) {
