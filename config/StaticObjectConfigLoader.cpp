@@ -81,7 +81,7 @@ void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* 
         if (getAttribute(effect, "event_key") != "destroy")
             continue;
         logVerbose("destroy event_key found");
-        readTerrainSplat(game, effect, spec.effects, game->getEffectSystem());
+        readTerrainSplat(&game->getContent(), effect, spec.effects, game->getEffectSystem());
     }
     for (const TiXmlElement* child = element->FirstChildElement("event"); child;
          child = child->NextSiblingElement("event")) {

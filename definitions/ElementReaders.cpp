@@ -14,7 +14,6 @@
 #include "definitions/ReaderSupport.h"
 #include "definitions/Result.h"
 #include "definitions/SoundTable.h"
-#include "game/facets/GameServices.h"
 #include "items/WeaponShield.h"
 #include "world/SurfaceRegistry.h"
 
@@ -99,7 +98,7 @@ EffectEntry readEffectEntry(const TiXmlElement* element, Visual::EffectSystemInt
     return entry;
 }
 
-void readTerrainSplat(GameServices* game, const TiXmlElement* element, EffectTable& table,
+void readTerrainSplat(ContentTables* content, const TiXmlElement* element, EffectTable& table,
                       Visual::EffectSystemInterface* effectSystem) {
     if (!element)
         return;
@@ -129,8 +128,8 @@ void readTerrainSplat(GameServices* game, const TiXmlElement* element, EffectTab
     entry.key = readEffectHitKind(keyText);
     const std::string tag = getAttribute(element, "tag");
     if (entry.key != HIT_TERRAIN) {
-        if (!tag.empty() && game)
-            entry.contextIndex = game->getContent().getTagId(tag);
+        if (!tag.empty() && content)
+            entry.contextIndex = content->getTagId(tag);
     } else {
         entry.contextIndex = getTagId(tag);
     }

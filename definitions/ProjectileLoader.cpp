@@ -231,14 +231,14 @@ void loadProjectileCommon(ProjectileLoader* loader, const TiXmlElement* element,
               ContentTables::getSessionResourceGroup());
 
     if (const TiXmlElement* sound = element->FirstChildElement("sound"))
-        readResultSounds(game, sound, projectile.sounds, game->getAuralManager());
+        readResultSounds(&game->getContent(), sound, projectile.sounds, game->getAuralManager());
 
     Visual::EffectSystemInterface* effectSystem = game->getEffectSystem();
     for (const TiXmlElement* effect = element->FirstChildElement("effect"); effect;
          effect = effect->NextSiblingElement("effect")) {
         const std::string className = getAttribute(effect, "class");
         if (className == "result") {
-            readTerrainSplat(game, effect, projectile.resultEffects, effectSystem);
+            readTerrainSplat(&game->getContent(), effect, projectile.resultEffects, effectSystem);
         } else if (className == "activated") {
             projectile.activatedEffects.add(readEffectEntry(effect, effectSystem));
         }

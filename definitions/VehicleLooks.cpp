@@ -180,7 +180,7 @@ void readEffect(GameServices* game, const TiXmlElement* element, VehicleSpec& sp
     for (const TableKey& table : tables) {
         if (eventKey == table.name) {
             logVerbose(eventKey + " event_key found");
-            readTerrainSplat(game, element, spec.*table.table, effects);
+            readTerrainSplat(&game->getContent(), element, spec.*table.table, effects);
             return;
         }
     }

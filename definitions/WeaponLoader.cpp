@@ -257,7 +257,7 @@ bool readSounds(GameServices* game, const TiXmlElement* element, WeaponSpec& wea
     }
     if (ricochet) {
         if (weapon.bullet)
-            readResultSounds(game, first, weapon.bullet->projectile.sounds, aural);
+            readResultSounds(&game->getContent(), first, weapon.bullet->projectile.sounds, aural);
         return true;
     }
     return weapon.bullet && !weapon.bullet->projectile.sounds.empty();
@@ -270,7 +270,7 @@ void readEffects(GameServices* game, const TiXmlElement* element, WeaponSpec& we
         const std::string className = getAttribute(effect, "class");
         if (className == "ricochet") {
             if (weapon.bullet)
-                readTerrainSplat(game, effect, weapon.bullet->projectile.resultEffects, effectSystem);
+                readTerrainSplat(&game->getContent(), effect, weapon.bullet->projectile.resultEffects, effectSystem);
         } else if (className == "muzzle") {
             RenderFlags flags;
             flags.set(true, false, false);

@@ -87,10 +87,10 @@ TEST(DefinitionReadersFuzzTest, MutatedElementsNeverCrashTheReaders) {
                 Result* result = nullptr;
                 readOtherResult(&game, child, result);
                 delete result;
-                readResultSounds(&game, child->FirstChildElement("sound"), projectile.sounds, &aural);
+                readResultSounds(&game.getContent(), child->FirstChildElement("sound"), projectile.sounds, &aural);
                 for (const TiXmlElement* effect = child->FirstChildElement("effect"); effect;
                      effect = effect->NextSiblingElement("effect")) {
-                    readTerrainSplat(&game, effect, projectile.resultEffects, &effects);
+                    readTerrainSplat(&game.getContent(), effect, projectile.resultEffects, &effects);
                     std::vector<BoundEffect> points;
                     readBoundEffect(effect, points, &effects);
                     std::map<float, std::vector<BoundEffect>> levels;

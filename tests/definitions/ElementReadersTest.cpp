@@ -131,12 +131,13 @@ TEST(ElementReadersTest, EffectsTakeTheirKeyAndContext) {
     EffectTable table;
     clearSurfaceRegistry();
 
-    readTerrainSplat(&game, Xml("<effect key=\"vehicle\" ref=\"smoke\"/>").root(), table, &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"vehicle\" tag=\"tank\" ref=\"fire\" shadow=\"1\"/>").root(), table,
-                     &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"terrain\" tag=\"mud\" ref=\"dirt\" use_surface_color=\"1\"/>").root(),
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"vehicle\" ref=\"smoke\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"vehicle\" tag=\"tank\" ref=\"fire\" shadow=\"1\"/>").root(),
                      table, &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"nonsense\" ref=\"dust\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(),
+                     Xml("<effect key=\"terrain\" tag=\"mud\" ref=\"dirt\" use_surface_color=\"1\"/>").root(), table,
+                     &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"nonsense\" ref=\"dust\"/>").root(), table, &effects);
 
     const std::vector<EffectTableEntry>& vehicle = table.find(2);
     ASSERT_EQ(vehicle.size(), 2u);
@@ -159,15 +160,15 @@ TEST(ElementReadersTest, CopiesTakeASnapshotOfTheSource) {
     CountingEffectSystem effects;
     EffectTable table;
     for (int i = 0; i < 3; ++i)
-        readTerrainSplat(&game, Xml("<effect key=\"character\" ref=\"blood\"/>").root(), table, &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"shield\" copy=\"character\" ref=\"unused\"/>").root(), table,
-                     &effects);
+        readTerrainSplat(&game.getContent(), Xml("<effect key=\"character\" ref=\"blood\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"shield\" copy=\"character\" ref=\"unused\"/>").root(),
+                     table, &effects);
     EXPECT_EQ(table.find(4).size(), 3u);
     EXPECT_EQ(effects.references.size(), 3u);
 
-    readTerrainSplat(&game, Xml("<effect key=\"shield\" copy=\"shield\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"shield\" copy=\"shield\"/>").root(), table, &effects);
     EXPECT_EQ(table.find(4).size(), 6u);
-    readTerrainSplat(&game, Xml("<effect key=\"other\" copy=\"static_object\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"other\" copy=\"static_object\"/>").root(), table, &effects);
     EXPECT_FALSE(table.contains(5));
 }
 
@@ -176,7 +177,7 @@ TEST(ElementReadersTest, SplatsGoUnderTerrain) {
     CountingEffectSystem effects;
     EffectTable table;
     clearSurfaceRegistry();
-    readTerrainSplat(&game,
+    readTerrainSplat(&game.getContent(),
                      Xml("<effect type=\"splat_map\" surface_tag=\"sand\" size=\"2\" atlas_index=\"3\" "
                          "additive=\"0\"/>")
                          .root(),

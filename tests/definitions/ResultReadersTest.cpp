@@ -141,7 +141,7 @@ TEST(ResultReadersTest, ResultSoundsByHitKindAndTag) {
             "<sound class=\"result\" key=\"vehicle\" copy=\"terrain\" file=\"unused.wav\"/>"
             "<sound class=\"result\" key=\"vehicle\" copy=\"vehicle\"/>"
             "</projectile>");
-    readResultSounds(&game, xml.root()->FirstChildElement("sound"), table, &aural);
+    readResultSounds(&game.getContent(), xml.root()->FirstChildElement("sound"), table, &aural);
 
     EXPECT_EQ(aural.loaded, (std::vector<std::string>{"t1.wav", "t2.wav", "s.wav", "o.wav"}));
     EXPECT_EQ(aural.priorities, (std::vector<int>{0, 4, 0, 0}));
