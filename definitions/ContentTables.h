@@ -32,7 +32,7 @@ public:
     static constexpr const char* SESSION_RESOURCE_GROUP = "sessionResourceGroup";
 
     ContentTables();
-    // Whatever the game's teardown left.
+    // Deletes the definitions and models the owner's teardown left.
     ~ContentTables();
     ContentTables(const ContentTables&) = delete;
     ContentTables& operator=(const ContentTables&) = delete;
