@@ -3,6 +3,7 @@
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
 #include "bench/support/DemoBattle.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "network/GameInput.h"
 #include "network/Host.h"
@@ -96,7 +97,7 @@ struct IdlePlayer {
             return;
         const int32_t machineId = host->getMachineId();
         input->setRecording(true);
-        input->join(machineId, settings.user, Game::getGameVersion(), false);
+        input->join(machineId, settings.user, ContentTables::getGameVersion(), false);
         input->requestUserStats(machineId, true, false);
         input->requestServerSettings(machineId, false);
         joined = true;

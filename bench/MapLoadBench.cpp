@@ -1,5 +1,6 @@
 #include "app/headless/VisualManagerInterface.h"
 #include "config/StaticObjectSpec.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "maploader/WorldLoader.h"
 #include "tests/support/EngineRoot.h"
@@ -60,7 +61,7 @@ void runMapLoads(benchmark::State& state, const std::string& folder) {
     logs.createLog("MapLoadBench.log", true, false, true);
     TestSupport::EngineRoot root(true);
     TestSupport::ResourceGroup general("General", {MEDIA});
-    TestSupport::ResourceGroup session(Game::getSessionResourceGroup(), {folder});
+    TestSupport::ResourceGroup session(ContentTables::getSessionResourceGroup(), {folder});
     for (auto _ : state)
         loadMap(folder);
     rusage usage{};

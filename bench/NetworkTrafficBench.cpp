@@ -3,6 +3,7 @@
 #include "app/ServerSettings.h"
 #include "bench/support/DemoBattle.h"
 #include "config/SoldierGroup.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
 #include "network/Packet.h"
@@ -45,7 +46,7 @@ void BM_IdleClientTraffic(benchmark::State& state) {
     std::string authentication;
     TestSupport::appendInt32(authentication, Network::MESSAGE_AUTHENTICATION);
     TestSupport::appendInt32(authentication, 1);
-    TestSupport::appendInt32(authentication, Game::getGameVersion());
+    TestSupport::appendInt32(authentication, ContentTables::getGameVersion());
     TestSupport::appendString(authentication, "BENCH");
     TestSupport::appendString(authentication, "");
     TestSupport::appendUInt64(authentication, 0);

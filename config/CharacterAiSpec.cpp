@@ -6,6 +6,7 @@
 #include "config/TuningParameters.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
@@ -147,7 +148,7 @@ void CharacterAiSpec::load(CharacterAiConfigLoader& loader, const TiXmlElement* 
         readParameters(loader, element);
         return;
     }
-    loadFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
+    loadFile(loader, findResourcePath(file, ContentTables::getSessionResourceGroup()));
     if (loader.getTarget())
         readParameters(loader, element);
 }

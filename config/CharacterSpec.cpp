@@ -9,6 +9,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/TextHelpers.h"
 #include "game/facets/GameServices.h"
@@ -117,6 +118,7 @@ void checkBindable(int32_t animationId) {
 }
 
 void readAnimationBindings(const GameServices* game, const TiXmlElement* element, CharacterSpec& spec) {
+    const ContentTables* content = game ? &game->getContent() : nullptr;
     for (const TiXmlElement* animation = element->FirstChildElement("animation"); animation;
          animation = animation->NextSiblingElement("animation")) {
         const std::string key = getAttribute(animation, "key");
@@ -125,8 +127,8 @@ void readAnimationBindings(const GameServices* game, const TiXmlElement* element
         const std::string targetKey = getAttribute(animation, "target_key");
         int32_t id = -1;
         int32_t targetId = -1;
-        resolveAnimationKey(game, key, id);
-        resolveAnimationKey(game, targetKey, targetId);
+        resolveAnimationKey(content, key, id);
+        resolveAnimationKey(content, targetKey, targetId);
         const bool adding = TextConverter::parseInt(getAttribute(animation, "add"), 0) != 0;
         if (id != -1) {
             if (adding)
@@ -158,9 +160,9 @@ void readSounds(GameServices* game, const TiXmlElement* element, CharacterSpec& 
             key = characterSoundKey(getAttribute(sound, "key"));
         } else if (kind == "vehicle") {
             const std::string tag = getAttribute(sound, "tag");
-            if (!game || !game->hasTag(tag))
+            if (!game || !game->getContent().hasTag(tag))
                 continue;
-            key = CHARACTER_SOUND_VEHICLE + game->getTagId(tag);
+            key = CHARACTER_SOUND_VEHICLE + game->getContent().getTagId(tag);
         } else {
             continue;
         }
@@ -169,10 +171,12 @@ void readSounds(GameServices* game, const TiXmlElement* element, CharacterSpec& 
 }
 
 void readSpecialAnimations(const GameServices* game, CharacterSpec& spec) {
-    resolveAnimationKey(game, "celebrating", spec.celebratingAnimationId);
-    resolveAnimationKey(game, "weaponless_walking", spec.weaponlessWalkingAnimationId);
-    resolveAnimationKey(game, "weaponless_ending_climbing_up_ladder", spec.weaponlessEndingClimbingUpLadderAnimationId);
-    resolveAnimationKey(game, "leaving_wounded", spec.leavingWoundedAnimationId);
+    const ContentTables* content = game ? &game->getContent() : nullptr;
+    resolveAnimationKey(content, "celebrating", spec.celebratingAnimationId);
+    resolveAnimationKey(content, "weaponless_walking", spec.weaponlessWalkingAnimationId);
+    resolveAnimationKey(content, "weaponless_ending_climbing_up_ladder",
+                        spec.weaponlessEndingClimbingUpLadderAnimationId);
+    resolveAnimationKey(content, "leaving_wounded", spec.leavingWoundedAnimationId);
 }
 
 }  // namespace
@@ -220,7 +224,7 @@ void CharacterSpec::load(CharacterSpecLoader& loader, const TiXmlElement* elemen
         readParameters(loader, element);
         return;
     }
-    loadFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
+    loadFile(loader, findResourcePath(file, ContentTables::getSessionResourceGroup()));
     if (loader.getSpec())
         readParameters(loader, element);
 }

@@ -3,11 +3,11 @@
 #include "config/ModelBlueprint.h"
 #include "core/Log.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 #include "items/ItemRules.h"
 
@@ -18,10 +18,10 @@
 namespace {
 
 // Keys that name no animation are left out of the id list.
-void appendAnimationIds(const GameServices& game, const std::vector<std::string>& keys, std::vector<int32_t>& ids) {
+void appendAnimationIds(const ContentTables& content, const std::vector<std::string>& keys, std::vector<int32_t>& ids) {
     for (const std::string& key : keys) {
         int32_t id = -1;
-        resolveAnimationKey(&game, key, id);
+        resolveAnimationKey(&content, key, id);
         if (id != -1)
             ids.push_back(id);
     }
@@ -62,10 +62,10 @@ void appendTagged(const std::vector<Spec*>& specs, const std::string& tag, TagsO
 
 }  // namespace
 
-void resolveAnimationKey(const GameServices* game, const std::string& key, int32_t& id) {
+void resolveAnimationKey(const ContentTables* content, const std::string& key, int32_t& id) {
     if (key.empty())
         return;
-    const std::map<std::string, ModelBlueprint*>& models = game->getModels();
+    const std::map<std::string, ModelBlueprint*>& models = content->getModels();
     if (models.empty()) {
         log("WARNING, animation key " + key + " not found");
         return;
@@ -73,49 +73,49 @@ void resolveAnimationKey(const GameServices* game, const std::string& key, int32
     findAnimationIndex(models.begin()->second->animations, key, id);
 }
 
-void bindVehicleSlotAnimations(GameServices& game) {
-    for (VehicleSpec* spec : game.getVehicleSpecs()) {
+void bindVehicleSlotAnimations(ContentTables& content) {
+    for (VehicleSpec* spec : content.getVehicleSpecs()) {
         for (VehicleSlot& slot : spec->slots) {
-            resolveAnimationKey(&game, slot.entering.animationKey, slot.entering.animationId);
-            resolveAnimationKey(&game, slot.leaving.animationKey, slot.leaving.animationId);
-            resolveAnimationKey(&game, slot.seated.animationKey, slot.seated.animationId);
+            resolveAnimationKey(&content, slot.entering.animationKey, slot.entering.animationId);
+            resolveAnimationKey(&content, slot.leaving.animationKey, slot.leaving.animationId);
+            resolveAnimationKey(&content, slot.seated.animationKey, slot.seated.animationId);
         }
     }
 }
 
-void bindWeaponAnimations(GameServices& game) {
-    for (WeaponSpec* spec : game.getWeaponSpecs()) {
+void bindWeaponAnimations(ContentTables& content) {
+    for (WeaponSpec* spec : content.getWeaponSpecs()) {
         for (const auto& state : spec->stateAnimationKeys)
-            appendAnimationIds(game, state.second, spec->stateAnimationIds[state.first]);
+            appendAnimationIds(content, state.second, spec->stateAnimationIds[state.first]);
         for (const auto& stance : spec->stanceAnimationKeys) {
             for (const auto& state : stance.second)
-                appendAnimationIds(game, state.second, spec->stanceAnimationIds[stance.first][state.first]);
+                appendAnimationIds(content, state.second, spec->stanceAnimationIds[stance.first][state.first]);
         }
     }
 }
 
-void resolveTransformLinks(GameServices& game) {
-    const GameServices& lists = game;
+void resolveTransformLinks(ContentTables& content) {
+    const ContentTables& lists = content;
     linkTransforms(lists.getCarryItemSpecs());
     linkTransforms(lists.getWeaponSpecs());
 }
 
-void resolveWeaponSpawnInstances(GameServices& game) {
-    for (WeaponSpec* spec : game.getWeaponSpecs()) {
+void resolveWeaponSpawnInstances(ContentTables& content) {
+    for (WeaponSpec* spec : content.getWeaponSpecs()) {
         if (spec->spawnInstanceClass != INSTANCE_NONE && !spec->spawnInstanceKey.empty())
-            game.resolveInstanceKey(spec->spawnInstanceClass, spec->spawnInstanceKey, spec->spawnInstanceIndex);
+            content.resolveInstanceKey(spec->spawnInstanceClass, spec->spawnInstanceKey, spec->spawnInstanceIndex);
     }
 }
 
-void resolveCallInstances(GameServices& game) {
-    const GameServices& lists = game;
+void resolveCallInstances(ContentTables& content) {
+    const ContentTables& lists = content;
     for (CallSpec* call : lists.getCallSpecs()) {
         for (CallRound& round : call->rounds) {
             if (round.instanceClass == INSTANCE_NONE)
                 continue;
             if (!round.key.empty()) {
                 int32_t index = -1;
-                game.resolveInstanceKey(round.instanceClass, round.key, index);
+                content.resolveInstanceKey(round.instanceClass, round.key, index);
                 round.indexes.push_back(index);
                 continue;
             }

@@ -3,6 +3,7 @@
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
@@ -69,7 +70,7 @@ void readRanks(GameServices* game, const TiXmlElement* element, Faction& faction
         game->readTranslatedText(rankElement, "name", rank.name);
         if (const TiXmlElement* hudIcon = rankElement->FirstChildElement("hud_icon")) {
             rank.hudIcon = fileAttribute(hudIcon, "");
-            requireResourceFile(rank.hudIcon, ContentFacet::getSessionResourceGroup());
+            requireResourceFile(rank.hudIcon, ContentTables::getSessionResourceGroup());
         }
         faction.addRank(rank);
     }

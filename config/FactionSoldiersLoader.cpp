@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
@@ -85,7 +86,7 @@ void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, 
         logVerbose("resources tag found");
         const std::string file = fileAttribute(resources, "");
         if (!file.empty())
-            loadResourcesFile(findResourcePath(file, ContentFacet::getSessionResourceGroup()), group);
+            loadResourcesFile(findResourcePath(file, ContentTables::getSessionResourceGroup()), group);
         applyResourceChanges(mGame, group, resources);
     }
 
@@ -153,7 +154,7 @@ void FactionConfigLoader::loadResourcesFile(const std::string& path, SoldierGrou
     requireLoaded(resources != nullptr, RESOURCES_NOT_FOUND);
     const std::string file = fileAttribute(resources, "");
     if (!file.empty())
-        loadResourcesFile(findResourcePath(file, ContentFacet::getSessionResourceGroup()), group);
+        loadResourcesFile(findResourcePath(file, ContentTables::getSessionResourceGroup()), group);
     applyResourceChanges(mGame, group, resources);
 }
 
@@ -179,7 +180,7 @@ void FactionConfigLoader::loadFactionSoldiers(const std::string& path, int32_t i
 void FactionConfigLoader::readSoldierModel(SoldierGroup* group, const TiXmlElement* element,
                                            const TiXmlDocument& animations) {
     const std::string file = fileAttribute(element, "");
-    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentTables::getSessionResourceGroup());
     const std::string modelName = "soldier" + file;
     std::vector<int32_t> requirements = makeEmptySlotIndexList();
     Ogre::Vector2 rank(-1.0f, -1.0f);
@@ -193,7 +194,7 @@ void FactionConfigLoader::readSoldierModel(SoldierGroup* group, const TiXmlEleme
         int32_t instanceClass = INSTANCE_WEAPON;
         int32_t itemIndex = -1;
         std::string key;
-        mGame->readInstanceSpec(requirement, "class", "key", instanceClass, itemIndex, &key);
+        mGame->getContent().readInstanceSpec(requirement, "class", "key", instanceClass, itemIndex, &key);
         if (itemIndex == -1) {
             log("item " + key + " not loaded, skipping model " + file);
             return;
@@ -226,12 +227,12 @@ void FactionConfigLoader::readSoldierModel(SoldierGroup* group, const TiXmlEleme
         visuals->registerModel(modelName, &document);
     reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, create skeleton blueprints " + modelName,
                           -1.0f);
-    mGame->loadModel(modelName, document, animations);
+    mGame->getContent().loadModel(modelName, document, animations);
 }
 
 void FactionConfigLoader::loadModels(SoldierGroup* group, const TiXmlElement* element,
                                      const TiXmlDocument& animations) {
-    const std::string path = findResourcePath(fileAttribute(element, ""), ContentFacet::getSessionResourceGroup());
+    const std::string path = findResourcePath(fileAttribute(element, ""), ContentTables::getSessionResourceGroup());
     if (!path.empty()) {
         log("loading models in " + path);
         ContentFileGuard guard(path);
@@ -252,7 +253,7 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
     if (!faction)
         return;
     const std::string animationsPath =
-        findResourcePath("soldier_animations.xml", ContentFacet::getSessionResourceGroup());
+        findResourcePath("soldier_animations.xml", ContentTables::getSessionResourceGroup());
     reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, load soldier animations " + animationsPath,
                           -1.0f);
     TiXmlDocument animations;
@@ -267,7 +268,7 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
     for (const TiXmlElement* soldier = element->FirstChildElement("soldier"); soldier;
          soldier = soldier->NextSiblingElement("soldier")) {
         const std::string path =
-            trimBlanks(findResourcePath(getAttribute(soldier, "file"), ContentFacet::getSessionResourceGroup()));
+            trimBlanks(findResourcePath(getAttribute(soldier, "file"), ContentTables::getSessionResourceGroup()));
         if (path.empty())
             continue;
         const std::string modelName = "soldier" + std::to_string(modelCounter);
@@ -279,7 +280,7 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
         }
         if (Visual::ManagerInterface* visuals = mGame->getVisualManager())
             visuals->registerModel(modelName, &document);
-        mGame->loadModel(modelName, document, animations);
+        mGame->getContent().loadModel(modelName, document, animations);
         ++modelCounter;
         oldForm = true;
     }
@@ -298,7 +299,7 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
         reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, soldier group " + name, -1.0f);
         const int32_t id = faction->findSoldierGroupId(name);
         SoldierGroup* group =
-            id >= 0 ? faction->getSoldierGroup(id) : faction->addSoldierGroup(mGame->getTagId(name), name);
+            id >= 0 ? faction->getSoldierGroup(id) : faction->addSoldierGroup(mGame->getContent().getTagId(name), name);
 
         const std::string copyFrom = getAttribute(soldier, "copy_from");
         if (!copyFrom.empty()) {

@@ -4,6 +4,7 @@
 #include "config/ContentFiles.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "progression/Journal.h"
 
@@ -12,7 +13,7 @@
 void loadJournalConfig(GameServices* game, const TiXmlElement* element) {
     const std::string file = fileAttribute(element, "");
     const std::string path =
-        file.empty() ? std::string() : findResourcePath(file, ContentFacet::getSessionResourceGroup());
+        file.empty() ? std::string() : findResourcePath(file, ContentTables::getSessionResourceGroup());
     if (path.empty())
         return;
     Journal* journal = game->getJournal();

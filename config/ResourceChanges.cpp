@@ -2,6 +2,7 @@
 
 #include "config/SoldierGroup.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -36,7 +37,7 @@ void applyResourceChanges(GameServices* game, SoldierGroup* group, const TiXmlEl
         calls.clear();
     if (readFlag(element, "clear_vehicles"))
         vehicles.clear();
-    const GameServices& definitions = *game;
+    const ContentTables& definitions = game->getContent();
     applyResourceListChanges(element, "weapon", definitions.getWeaponSpecs(), weapons);
     applyResourceListChanges(element, "projectile", definitions.getProjectileSpecs(), projectiles);
     applyResourceListChanges(element, "carry_item", definitions.getCarryItemSpecs(), carryItems);

@@ -6,6 +6,7 @@
 #include "core/MathUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 
 #include <OgreStringConverter.h>
@@ -125,8 +126,8 @@ void loadRewardConfigs(RewardConfigLoader* loader, const std::string& path) {
 void loadRewardConfigElement(RewardConfigLoader* loader, const TiXmlElement* element) {
     const std::string file = fileAttribute(element, "");
     if (!file.empty())
-        loadRewardConfigs(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
-    readRewardConfig(element, loader->getGame()->getRewardConfig());
+        loadRewardConfigs(loader, findResourcePath(file, ContentTables::getSessionResourceGroup()));
+    readRewardConfig(element, loader->getGame()->getContent().getRewardConfig());
 }
 
 void readRewardConfig(const TiXmlElement* element, RewardConfig& config) {

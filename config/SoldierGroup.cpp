@@ -9,6 +9,7 @@
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -206,7 +207,7 @@ void SoldierGroup::setNames(const std::vector<std::string>& first, const std::ve
 namespace {
 
 void loadNameList(const std::string& file, std::vector<std::string>& list) {
-    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentTables::getSessionResourceGroup());
     log("loading names in " + path + ", " + file);
     readLines(path, list, true);
 }

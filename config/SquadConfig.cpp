@@ -4,6 +4,7 @@
 #include "config/ContentFiles.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
@@ -15,11 +16,11 @@ void loadSquadConfigs(SquadConfigLoader* loader, const std::string& path) {
 }
 
 void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element) {
-    std::vector<SquadConfig*>& configs = loader->getGame()->getSquadConfigs();
+    std::vector<SquadConfig*>& configs = loader->getGame()->getContent().getSquadConfigs();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         SquadConfig* touched = loader->lastTouched().readFile(
-            [&] { loadSquadConfigs(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup())); });
+            [&] { loadSquadConfigs(loader, findResourcePath(file, ContentTables::getSessionResourceGroup())); });
         // Renaming a configuration from before the file would change an
         // unrelated one.
         if (!touched) {
@@ -39,7 +40,7 @@ void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element)
 void readSquadConfig(SquadConfigLoader* loader, const TiXmlElement* element, SquadConfig& config) {
     if (queryStringAttribute(element, "name", config.name))
         logVerbose("  name: " + config.name);
-    const std::map<std::string, int32_t>& tags = loader->getGame()->getTagTable();
+    const std::map<std::string, int32_t>& tags = loader->getGame()->getContent().getTagTable();
     for (const TiXmlElement* soldier = element->FirstChildElement("soldier"); soldier;
          soldier = soldier->NextSiblingElement("soldier")) {
         SquadSlot slot;

@@ -5,6 +5,7 @@
 #include "config/StaticObjectSpec.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/TextHelpers.h"
 #include "game/facets/GameServices.h"
@@ -34,11 +35,11 @@ void loadStaticObjectsFile(StaticObjectConfigLoader* loader, const std::string& 
 }
 
 void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* element) {
-    std::vector<StaticObjectSpec*>& specs = loader->getGame()->getStaticObjectSpecs();
+    std::vector<StaticObjectSpec*>& specs = loader->getGame()->getContent().getStaticObjectSpecs();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         StaticObjectSpec* touched = loader->lastTouched().readFile(
-            [&] { loadStaticObjectsFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup())); });
+            [&] { loadStaticObjectsFile(loader, findResourcePath(file, ContentTables::getSessionResourceGroup())); });
         // Changing a specification from before the file (perhaps the
         // default) would alter unrelated objects.
         if (!touched) {
@@ -66,7 +67,7 @@ void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* 
 
     if (const TiXmlElement* tags = element->FirstChildElement("destroy_on_drive_over_tags")) {
         std::vector<std::string> names;
-        game->readTags(tags, names, spec.destroy_on_drive_over_tags);
+        game->getContent().readTags(tags, names, spec.destroy_on_drive_over_tags);
     }
     queryBoolAttribute(element, "undestroy_on_block_activate", spec.undestroy_on_block_activate);
 
@@ -80,7 +81,7 @@ void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* 
         if (getAttribute(effect, "event_key") != "destroy")
             continue;
         logVerbose("destroy event_key found");
-        readTerrainSplat(game, effect, spec.effects, game->getEffectSystem());
+        readTerrainSplat(&game->getContent(), effect, spec.effects, game->getEffectSystem());
     }
     for (const TiXmlElement* child = element->FirstChildElement("event"); child;
          child = child->NextSiblingElement("event")) {

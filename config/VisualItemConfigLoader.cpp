@@ -7,6 +7,7 @@
 #include "config/VisualItemSpec.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "game/facets/GameServices.h"
 
@@ -28,11 +29,11 @@ void loadVisualItemsFile(VisualItemConfigLoader* loader, const std::string& path
 
 void loadVisualItemList(VisualItemConfigLoader* loader, const TiXmlElement* element) {
     GameServices* game = loader->getGame();
-    std::vector<VisualItemSpec*>& items = game->getVisualItems();
+    std::vector<VisualItemSpec*>& items = game->getContent().getVisualItems();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         const size_t before = items.size();
-        loadVisualItemsFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
+        loadVisualItemsFile(loader, findResourcePath(file, ContentTables::getSessionResourceGroup()));
         // Only what the file added is amended, never an earlier definition.
         if (items.size() > before)
             readVisualItem(loader, element, *items.back());
@@ -50,7 +51,7 @@ void loadVisualItemList(VisualItemConfigLoader* loader, const TiXmlElement* elem
 void readVisualItem(VisualItemConfigLoader* loader, const TiXmlElement* element, VisualItemSpec& spec) {
     GameServices* game = loader->getGame();
     readModel(element->FirstChildElement("model"), spec.model, spec.texture, spec.textureRect,
-              ContentFacet::getSessionResourceGroup());
+              ContentTables::getSessionResourceGroup());
     readKeyAttribute(element, spec.key);
     reportLoadingProgress(game ? game->application() : nullptr, "visual item, " + spec.key, -1.0f);
 

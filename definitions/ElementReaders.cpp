@@ -8,12 +8,12 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/EffectTable.h"
 #include "definitions/ReaderSupport.h"
 #include "definitions/Result.h"
 #include "definitions/SoundTable.h"
-#include "game/facets/GameServices.h"
 #include "items/WeaponShield.h"
 #include "world/SurfaceRegistry.h"
 
@@ -98,7 +98,7 @@ EffectEntry readEffectEntry(const TiXmlElement* element, Visual::EffectSystemInt
     return entry;
 }
 
-void readTerrainSplat(GameServices* game, const TiXmlElement* element, EffectTable& table,
+void readTerrainSplat(ContentTables* content, const TiXmlElement* element, EffectTable& table,
                       Visual::EffectSystemInterface* effectSystem) {
     if (!element)
         return;
@@ -128,8 +128,8 @@ void readTerrainSplat(GameServices* game, const TiXmlElement* element, EffectTab
     entry.key = readEffectHitKind(keyText);
     const std::string tag = getAttribute(element, "tag");
     if (entry.key != HIT_TERRAIN) {
-        if (!tag.empty() && game)
-            entry.contextIndex = game->getTagId(tag);
+        if (!tag.empty() && content)
+            entry.contextIndex = content->getTagId(tag);
     } else {
         entry.contextIndex = getTagId(tag);
     }

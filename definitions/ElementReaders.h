@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class GameServices;
+class ContentTables;
 class TiXmlElement;
 class WeaponShield;
 struct RenderFlags;
@@ -48,7 +48,7 @@ void readModel(const TiXmlElement* element, std::string& mesh, std::string& text
 EffectEntry readEffectEntry(const TiXmlElement* element, Visual::EffectSystemInterface* effectSystem);
 // One effect (or, for a copy, the copied entries) or one terrain splat into
 // the table.
-void readTerrainSplat(GameServices* game, const TiXmlElement* element, EffectTable& table,
+void readTerrainSplat(ContentTables* content, const TiXmlElement* element, EffectTable& table,
                       Visual::EffectSystemInterface* effectSystem);
 // The non-empty names of the element's tag children.
 void readTagList(const TiXmlElement* element, std::vector<std::string>& names);

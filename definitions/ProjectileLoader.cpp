@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/BulletSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/GrenadeSpec.h"
@@ -99,7 +100,7 @@ void loadProjectileFile(ProjectileLoader* loader, const TiXmlElement* element, W
         loadProjectileByClass(loader, element, weapon);
         return;
     }
-    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentTables::getSessionResourceGroup());
     log("loading projectile in " + file + ", path=" + path);
     loadProjectilesElement(loader, path, weapon);
     if (isListFile(file))
@@ -148,7 +149,7 @@ void loadBulletProjectile(ProjectileLoader* loader, const TiXmlElement* element,
     logVerbose("loading bullet projectile");
     GameServices* game = loader->getGame();
     BulletSpec* current = loader->getCurrentBullet();
-    BulletSpec* bullet = chooseRecord(current, weapon ? &weapon->bullet : nullptr, game->getBulletSpecs());
+    BulletSpec* bullet = chooseRecord(current, weapon ? &weapon->bullet : nullptr, game->getContent().getBulletSpecs());
     loader->setCurrentBullet(current);
     game->readTranslatedText(element, "name", bullet->name);
     logVerbose("  name: " + bullet->name);
@@ -160,7 +161,8 @@ void loadGrenadeProjectile(ProjectileLoader* loader, const TiXmlElement* element
     logVerbose("loading grenade projectile, associated with weapon: " + (weapon ? weapon->name : std::string("n/a")));
     GameServices* game = loader->getGame();
     GrenadeSpec* current = loader->getCurrentGrenade();
-    GrenadeSpec* grenade = chooseRecord(current, weapon ? &weapon->grenade : nullptr, game->getProjectileSpecs());
+    GrenadeSpec* grenade =
+        chooseRecord(current, weapon ? &weapon->grenade : nullptr, game->getContent().getProjectileSpecs());
     loader->setCurrentGrenade(current);
 
     readIntAttribute(element, "slot", grenade->slot);
@@ -170,10 +172,11 @@ void loadGrenadeProjectile(ProjectileLoader* loader, const TiXmlElement* element
     logVerbose("  name: " + grenade->name);
     loadProjectileCommon(loader, element, grenade->projectile, true);
 
-    const GrenadeSpec* previous = previousDefinitionItem(game->findProjectileSpecsBySlot(grenade->slot), grenade);
+    const GrenadeSpec* previous =
+        previousDefinitionItem(game->getContent().findProjectileSpecsBySlot(grenade->slot), grenade);
     readStockParameters(element->FirstChildElement("commonness"), grenade->commonness,
                         previous ? &previous->commonness : nullptr);
-    readItemParameters(game, element, *grenade, ContentFacet::getSessionResourceGroup());
+    readItemParameters(game, element, *grenade, ContentTables::getSessionResourceGroup());
     readKeyAttribute(element, grenade->key);
     reportLoadingProgress(game ? game->application() : nullptr, "grenade, " + grenade->key, -1.0f);
     readTagList(element, grenade->tags);
@@ -225,17 +228,17 @@ void loadProjectileCommon(ProjectileLoader* loader, const TiXmlElement* element,
     logVerbose("  pulldown_in_air: " + printed(-projectile.pulldown_in_air));
 
     readModel(element->FirstChildElement("model"), projectile.meshName, projectile.textureName, projectile.textureRect,
-              ContentFacet::getSessionResourceGroup());
+              ContentTables::getSessionResourceGroup());
 
     if (const TiXmlElement* sound = element->FirstChildElement("sound"))
-        readResultSounds(game, sound, projectile.sounds, game->getAuralManager());
+        readResultSounds(&game->getContent(), sound, projectile.sounds, game->getAuralManager());
 
     Visual::EffectSystemInterface* effectSystem = game->getEffectSystem();
     for (const TiXmlElement* effect = element->FirstChildElement("effect"); effect;
          effect = effect->NextSiblingElement("effect")) {
         const std::string className = getAttribute(effect, "class");
         if (className == "result") {
-            readTerrainSplat(game, effect, projectile.resultEffects, effectSystem);
+            readTerrainSplat(&game->getContent(), effect, projectile.resultEffects, effectSystem);
         } else if (className == "activated") {
             projectile.activatedEffects.add(readEffectEntry(effect, effectSystem));
         }

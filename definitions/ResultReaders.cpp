@@ -5,6 +5,7 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ProjectileSpec.h"
@@ -119,7 +120,7 @@ void readOtherResult(GameServices*, const TiXmlElement* element, Result*& result
     }
 }
 
-void readResultSounds(GameServices* game, const TiXmlElement* first, SoundTable& table,
+void readResultSounds(ContentTables* content, const TiXmlElement* first, SoundTable& table,
                       Aural::ManagerInterface* aural) {
     for (const TiXmlElement* sound = first; sound; sound = sound->NextSiblingElement("sound")) {
         const std::string className = getAttribute(sound, "class");
@@ -137,8 +138,8 @@ void readResultSounds(GameServices* game, const TiXmlElement* first, SoundTable&
             continue;
         }
         const std::string tag = getAttribute(sound, "tag");
-        if (!tag.empty() && game)
-            key += 100 * game->getTagId(tag);
+        if (!tag.empty() && content)
+            key += 100 * content->getTagId(tag);
         table.add(readSoundEntry(aural, sound, key));
     }
 }

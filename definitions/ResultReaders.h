@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+class ContentTables;
 class GameServices;
 class ProjectileSpec;
 class Result;
@@ -30,7 +31,8 @@ void readBlastOrHitResult(const TiXmlElement* element, ProjectileSpec& definitio
 void readOtherResult(GameServices* game, const TiXmlElement* element, Result*& result);
 // The element and its following "sound" siblings of class result, blast or
 // ricochet, under their hit kind (+ 100 x tag id), or copies of another key.
-void readResultSounds(GameServices* game, const TiXmlElement* first, SoundTable& table, Aural::ManagerInterface* aural);
+void readResultSounds(ContentTables* content, const TiXmlElement* first, SoundTable& table,
+                      Aural::ManagerInterface* aural);
 // An effect bound to an attachment point: a new point at the element's
 // offset, or the existing one that bind names.
 void readBoundEffect(const TiXmlElement* element, std::vector<BoundEffect>& points,

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/Modifiers.h"
 #include "definitions/ProjectileSpec.h"
@@ -250,7 +251,7 @@ void SpawnResult::apply(const ResultContext& context) {
     if (!game)
         return;
     if (mDefinitionIndex < 0)
-        game->resolveInstanceKey(instanceClass, key, mDefinitionIndex);
+        game->getContent().resolveInstanceKey(instanceClass, key, mDefinitionIndex);
     const int32_t count = int32_t(randomRange(float(minAmount), float(maxAmount)));
     for (int32_t i = 0; i < count; ++i) {
         const float vx = randomSigned() * directionSpread.x;

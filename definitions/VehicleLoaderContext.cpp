@@ -6,6 +6,7 @@
 #include "config/ContentFiles.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/LoaderHelpers.h"
 #include "definitions/ReaderSupport.h"
@@ -282,7 +283,7 @@ void loadVehicleFile(VehicleLoaderContext* context, const TiXmlElement* element)
     }
     log("loading vehicle in " + file);
     VehicleSpec* touched = context->lastTouched().readFile(
-        [&] { loadVehiclesElement(context, findResourcePath(file, ContentFacet::getSessionResourceGroup())); });
+        [&] { loadVehiclesElement(context, findResourcePath(file, ContentTables::getSessionResourceGroup())); });
     if (Ogre::StringUtil::endsWith(file, ".xml", true))
         return;
     // Not the list's last entry: that could be an unrelated one the file
@@ -306,7 +307,7 @@ void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, Veh
     if (!definition) {
         std::string key;
         readKeyAttribute(element, key);
-        std::vector<VehicleSpec*>& specs = game->getVehicleSpecs();
+        std::vector<VehicleSpec*>& specs = game->getContent().getVehicleSpecs();
         if (!key.empty()) {
             for (VehicleSpec* spec : specs) {
                 if (spec->key == key) {
@@ -339,7 +340,7 @@ void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, Veh
     readSpawnPoint(element->FirstChildElement("spawn_point"), spec);
     readItemContainer(element->FirstChildElement("item_container"), spec);
     readEvents(game, element, spec);
-    game->readTags(element, spec.tagNames, spec.tagIds);
+    game->getContent().readTags(element, spec.tagNames, spec.tagIds);
     readVehicleEffects(game, element, spec);
     readModifiers(element, spec);
     checkVehicleIndexes(game, spec);

@@ -1,6 +1,7 @@
 #include "app/headless/AuralManagerInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/LoaderHelpers.h"
 #include "definitions/ResultReaders.h"
@@ -17,7 +18,7 @@ namespace {
 const int32_t MAX_TURRET_VISUALS = 256;
 
 void readVisualModel(const TiXmlElement* element, VisualModel& model) {
-    readModel(element, model.meshName, model.textureName, model.textureRect, ContentFacet::getSessionResourceGroup());
+    readModel(element, model.meshName, model.textureName, model.textureRect, ContentTables::getSessionResourceGroup());
 }
 
 void stopLoading(const std::string& line) {
@@ -179,7 +180,7 @@ void readEffect(GameServices* game, const TiXmlElement* element, VehicleSpec& sp
     for (const TableKey& table : tables) {
         if (eventKey == table.name) {
             logVerbose(eventKey + " event_key found");
-            readTerrainSplat(game, element, spec.*table.table, effects);
+            readTerrainSplat(&game->getContent(), element, spec.*table.table, effects);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ReaderSupport.h"
 #include "definitions/VehicleReaders.h"
 #include "definitions/VehicleSpec.h"
@@ -37,9 +38,9 @@ void readWeaponElement(GameServices* game, const TiXmlElement* element, VehicleS
     int32_t index = -1;
     readIntAttribute(element, "index", index);
     if (index < 0) {
-        findWeaponSpecIndexByKey(getAttribute(element, "key"), game->getWeaponSpecs(), turret.weaponIndex);
+        findWeaponSpecIndexByKey(getAttribute(element, "key"), game->getContent().getWeaponSpecs(), turret.weaponIndex);
     } else {
-        const std::vector<WeaponSpec*> turretWeapons = game->findWeaponSpecsBySlot(2);
+        const std::vector<WeaponSpec*> turretWeapons = game->getContent().findWeaponSpecsBySlot(2);
         if (size_t(index) >= turretWeapons.size()) {
             log("CHECK, vehicle weapon index=" + std::to_string(index) + " out of bounds, turret weapon count=" +
                 std::to_string(turretWeapons.size()) + ", key=" + spec.key);
@@ -63,7 +64,8 @@ void readTurretElement(GameServices* game, const TiXmlElement* element, int32_t 
     readFloatAttribute(element, "weapon_recoil", turret.weapon_recoil);
     readFloatAttribute(element, "physics_recoil", turret.physics_recoil);
     readIntAttribute(element, "weapon_index", turret.weaponIndex);
-    findWeaponSpecIndexByKey(getAttribute(element, "weapon_key"), game->getWeaponSpecs(), turret.weaponIndex);
+    findWeaponSpecIndexByKey(getAttribute(element, "weapon_key"), game->getContent().getWeaponSpecs(),
+                             turret.weaponIndex);
     readFloatAttribute(element, "max_rotation_step", turret.max_rotation_step);
     readFloatAttribute(element, "rotation_range", turret.rotationRange);
     if (turret.rotationRange >= 0.0f) {
@@ -189,7 +191,7 @@ void readVehicleSlots(const TiXmlElement* vehicle, VehicleSpec& spec) {
 }
 
 void checkVehicleIndexes(const GameServices* game, VehicleSpec& spec) {
-    const size_t weapons = game->getWeaponSpecs().size();
+    const size_t weapons = game->getContent().getWeaponSpecs().size();
     const size_t turrets = spec.turrets.size();
     for (TurretSpec& turret : spec.turrets) {
         checkIndex(turret.weaponIndex, weapons, "turret weapon_index", spec.key);

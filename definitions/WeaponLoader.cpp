@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/BulletSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ItemParameterReaders.h"
@@ -134,7 +135,7 @@ void readSpecification(GameServices* game, const TiXmlElement* element, WeaponSp
         bullet->projectile.kill_probability = killProbability;
         readFloatAttribute(element, "kill_decay_start_time", bullet->projectile.kill_decay_start_time);
         readFloatAttribute(element, "kill_decay_end_time", bullet->projectile.kill_decay_end_time);
-        std::vector<BulletSpec*>& bullets = game->getBulletSpecs();
+        std::vector<BulletSpec*>& bullets = game->getContent().getBulletSpecs();
         bullet->projectile.index = int32_t(bullets.size());
         bullets.push_back(bullet);
         weapon.bullet = bullet;
@@ -256,7 +257,7 @@ bool readSounds(GameServices* game, const TiXmlElement* element, WeaponSpec& wea
     }
     if (ricochet) {
         if (weapon.bullet)
-            readResultSounds(game, first, weapon.bullet->projectile.sounds, aural);
+            readResultSounds(&game->getContent(), first, weapon.bullet->projectile.sounds, aural);
         return true;
     }
     return weapon.bullet && !weapon.bullet->projectile.sounds.empty();
@@ -269,7 +270,7 @@ void readEffects(GameServices* game, const TiXmlElement* element, WeaponSpec& we
         const std::string className = getAttribute(effect, "class");
         if (className == "ricochet") {
             if (weapon.bullet)
-                readTerrainSplat(game, effect, weapon.bullet->projectile.resultEffects, effectSystem);
+                readTerrainSplat(&game->getContent(), effect, weapon.bullet->projectile.resultEffects, effectSystem);
         } else if (className == "muzzle") {
             RenderFlags flags;
             flags.set(true, false, false);
@@ -299,7 +300,7 @@ void loadWeaponFile(WeaponLoader* loader, const TiXmlElement* element) {
         loadWeaponSpecification(loader, element, nullptr);
         return;
     }
-    const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
+    const std::string path = findResourcePath(file, ContentTables::getSessionResourceGroup());
     log("loading weapons in " + file + ", path=" + path);
     if (path.empty())
         log("path is empty, could not find the file");
@@ -336,7 +337,7 @@ void loadWeaponSpecification(WeaponLoader* loader, const TiXmlElement* element, 
     std::string key;
     if (!weapon) {
         readKeyAttribute(element, key);
-        std::vector<WeaponSpec*>& weapons = game->getWeaponSpecs();
+        std::vector<WeaponSpec*>& weapons = game->getContent().getWeaponSpecs();
         int32_t index = -1;
         findWeaponSpecIndexByKey(key, weapons, index);
         if (index >= 0 && index < int32_t(weapons.size())) {
@@ -367,12 +368,12 @@ void loadWeaponSpecification(WeaponLoader* loader, const TiXmlElement* element, 
     readAnimations(element, *weapon);
     readStances(element, *weapon);
     readModel(element->FirstChildElement("model"), weapon->meshName, weapon->textureName, weapon->textureRect,
-              ContentFacet::getSessionResourceGroup());
+              ContentTables::getSessionResourceGroup());
     readItemDropParameters(game, element, weapon->dropParameters);
-    const WeaponSpec* previous = previousDefinitionItem(game->findWeaponSpecsBySlot(weapon->slot), weapon);
+    const WeaponSpec* previous = previousDefinitionItem(game->getContent().findWeaponSpecsBySlot(weapon->slot), weapon);
     readStockParameters(element->FirstChildElement("commonness"), weapon->commonness,
                         previous ? &previous->commonness : nullptr);
-    readItemParameters(game, element, *weapon, ContentFacet::getSessionResourceGroup());
+    readItemParameters(game, element, *weapon, ContentTables::getSessionResourceGroup());
     readKeyAttribute(element, weapon->key);
     readTagList(element, weapon->tagNames);
     readModifiers(element, *weapon);

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
 #include "game/facets/MetaGameEvents.h"
@@ -229,7 +230,7 @@ void CallRequest::read(std::istream& in) {
     readVector3(in, mPosition, false);
     uint32_t index = UINT32_MAX;
     readUInt32(in, index, false);
-    mCallSpec = mGame && index <= uint32_t(INT32_MAX) ? mGame->getCallSpec(int32_t(index)) : nullptr;
+    mCallSpec = mGame && index <= uint32_t(INT32_MAX) ? mGame->getContent().getCallSpec(int32_t(index)) : nullptr;
     int32_t personId = -1;
     readInt32(in, personId, false);
     setRequester(personId >= 0 && mGame ? mGame->getRegistry().findPerson(personId) : nullptr);

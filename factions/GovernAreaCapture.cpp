@@ -3,6 +3,7 @@
 #include "app/MatchSettings.h"
 #include "config/RewardConfig.h"
 #include "core/StringUtil.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
 #include "game/facets/MetaGameEvents.h"
@@ -295,8 +296,8 @@ void GovernArea::changeOwner(int32_t newOwner) {
                                      ? 1.0f
                                      : (heldTime - REWARD_START_SECONDS) / (REWARD_FULL_SECONDS - REWARD_START_SECONDS);
             const bool target = worldBlock && owner->getAttackTargetBlock() == worldBlock;
-            RewardPair reward = game->getRewardConfig().getReward(target ? RewardConfig::BASE_CAPTURE
-                                                                         : RewardConfig::SIDE_BASE_CAPTURE);
+            RewardPair reward = game->getContent().getRewardConfig().getReward(
+                target ? RewardConfig::BASE_CAPTURE : RewardConfig::SIDE_BASE_CAPTURE);
             reward.scale(factor);
             std::vector<Character*> capturersInZone;
             collectCharactersInZone(newOwner, capturersInZone);

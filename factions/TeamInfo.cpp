@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/RandomGenerator.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
@@ -286,7 +287,7 @@ int32_t TeamInfo::findBestSlot(const Character* character) const {
         log("WARNING, getting best slot for character in team, no leader");
         return -1;
     }
-    const SquadConfig* config = mGame ? mGame->getSquadConfig(mSquadConfigIndex) : nullptr;
+    const SquadConfig* config = mGame ? mGame->getContent().getSquadConfig(mSquadConfigIndex) : nullptr;
     if (!config || !character)
         return -1;
     const Person* person = mLeader->getPerson();

@@ -22,10 +22,10 @@
 #include "definitions/ContentTables.h"
 #include "core/FileUtil.h"
 #include "core/Log.h"
+#include "core/OwnedPointers.h"
 #include "factions/CallRequest.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "core/OwnedPointers.h"
 #include "items/CallSpec.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
@@ -76,9 +76,6 @@ Game::Game(Application* application)
     settings->setGame(this);
     journal = new Journal();
     journal->setGame(this);
-
-    tags[""] = 0;
-    tags["default"] = 0;
 }
 
 Game::~Game() {
@@ -96,16 +93,7 @@ Game::~Game() {
     // Content read by a game that was never initialised (or whose
     // initialisation stopped) is still the game's.
     objectRegistry->deleteFactions();
-    deleteAll(squadConfigs);
-    deleteAll(statsCounterConfigs);
-    deleteAll(weaponSpecs);
-    deleteAll(bulletSpecs);
-    deleteAll(grenadeSpecs);
-    deleteAll(callSpecs);
-    deleteAll(carryItemSpecs);
-    deleteAll(visualItemSpecs);
-    deleteAll(vehicleSpecs);
-    deleteAll(staticObjectSpecs);
+    contentTables->deleteDefinitions();
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
     deleteAll(worldBlocks);
@@ -116,7 +104,7 @@ Game::~Game() {
     deleteAll(visualItems);
     objectRegistry->deleteFreeWeapons();
     deleteStaticWorld();
-    deleteModels();
+    contentTables->deleteModels();
 }
 
 void Game::activate() {
@@ -157,8 +145,10 @@ void Game::requestQuit() {
         metaGame->sendUserQuitEvent(true);
 }
 
-void Game::setPackages(const std::vector<std::string>& names) { packages = names; }
-void Game::setWorkshopItems(const std::vector<uint64_t>& ids) { workshopItems = ids; }
+void Game::setPackages(const std::vector<std::string>& names) { contentTables->setPackages(names); }
+const std::vector<std::string>& Game::getPackages() const { return contentTables->getPackages(); }
+void Game::setWorkshopItems(const std::vector<uint64_t>& ids) { contentTables->setWorkshopItems(ids); }
+const std::vector<uint64_t>& Game::getWorkshopItems() const { return contentTables->getWorkshopItems(); }
 
 void Game::setPendingCall(Call* call) {
     if (call != pendingCall)
@@ -167,8 +157,9 @@ void Game::setPendingCall(Call* call) {
 }
 
 void Game::setMapResourceLocation(const std::string& location) {
-    mapResourceLocation = location.empty() ? DEFAULT_MAP_FOLDER : location;
-    std::string objects = resolveContentPath(mapResourceLocation, workshopItems) + "/objects.svg";
+    contentTables->setMapResourceLocation(location.empty() ? DEFAULT_MAP_FOLDER : location);
+    std::string objects = resolveContentPath(contentTables->getMapResourceLocation(),
+                                             contentTables->getWorkshopItems()) + "/objects.svg";
     defaultMapStandIn = !fileExists(objects);
     if (defaultMapStandIn) {
         const std::string missing = "Map " + objects + " doesn't exist, resort to default map";
@@ -176,9 +167,9 @@ void Game::setMapResourceLocation(const std::string& location) {
         // A mistyped map word must not pass for the map the operator asked for.
         if (Console* console = application() ? application()->console() : nullptr)
             console->print(missing);
-        mapResourceLocation = DEFAULT_MAP_FOLDER;
+        contentTables->setMapResourceLocation(DEFAULT_MAP_FOLDER);
     }
-    log("Map resource location set as " + mapResourceLocation);
+    log("Map resource location set as " + contentTables->getMapResourceLocation());
     if (const AppData* data = application() ? application()->appData() : nullptr) {
         log("Using application folder " + data->baseFolder());
         log("Using save path " + data->savegamesFolder());
@@ -187,14 +178,10 @@ void Game::setMapResourceLocation(const std::string& location) {
 void Game::setCustomMapConfig(const std::string& text) {
     log("using custom map config");
     log(text);
-    customMapConfig = text;
+    contentTables->setCustomMapConfig(text);
 }
-
-SquadConfig* Game::getSquadConfig(int32_t index) const {
-    if (index < 0 || size_t(index) >= squadConfigs.size())
-        return nullptr;
-    return squadConfigs[size_t(index)];
-}
+const std::string& Game::getMapResourceLocation() const { return contentTables->getMapResourceLocation(); }
+const std::string& Game::getCustomMapConfig() const { return contentTables->getCustomMapConfig(); }
 
 void Game::setFactionMatchSettings(const std::vector<FactionMatchSettings>& list) { matchSettings.factions = list; }
 

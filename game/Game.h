@@ -10,6 +10,7 @@
 #include "config/ChatHotkey.h"
 #include "config/RewardConfig.h"
 #include "config/TextTable.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "metagame/MetaGameInterface.h"
 #include "progression/UserStats.h"
@@ -91,7 +92,6 @@ public:
     // is kept (no settings or profile written), and its pending call is
     // handed back, not run.
     Call* discardFailedLoad() override;
-    void deleteModels();
     void preTick() override;
     void tick(float dt) override;
     void frameUpdate(float frameTime) override;
@@ -105,15 +105,15 @@ public:
     void runCommand(const TiXmlElement& command) override;
 
     void setPackages(const std::vector<std::string>& packages) override;
-    const std::vector<std::string>& getPackages() const override { return packages; }
+    const std::vector<std::string>& getPackages() const override;
     void setWorkshopItems(const std::vector<uint64_t>& ids) override;
-    const std::vector<uint64_t>& getWorkshopItems() const override { return workshopItems; }
+    const std::vector<uint64_t>& getWorkshopItems() const override;
     void setPendingCall(Call* call) override;
     void setMapResourceLocation(const std::string& location) override;
-    const std::string& getMapResourceLocation() const override { return mapResourceLocation; }
+    const std::string& getMapResourceLocation() const override;
     bool isDefaultMapStandIn() const override { return defaultMapStandIn; }
     void setCustomMapConfig(const std::string& text) override;
-    const std::string& getCustomMapConfig() const override { return customMapConfig; }
+    const std::string& getCustomMapConfig() const override;
 
     void stopOnline(bool sendStop) override;
     bool isOnline() const override { return networkHost != nullptr; }
@@ -322,8 +322,6 @@ public:
     // the document); without either the program stops. A null map
     // configuration loads the document first.
     const TiXmlElement* getSceneElement(const TiXmlElement* mapConfig, TiXmlDocument& document);
-    void loadModel(const std::string& name, const TiXmlDocument& modelDocument,
-                   const TiXmlDocument& animationDocument) override;
     // The map's objects.svg; reports progress from 0.25 to 0.75.
     void loadMapObjects(const std::string& path);
 
@@ -657,11 +655,6 @@ public:
         return WATER_LEVEL;
     }
 
-    int32_t getTagId(const std::string& name) override;
-    void readTags(const TiXmlElement* element, std::vector<std::string>& names, std::vector<int32_t>& ids) override;
-    void readInstanceSpec(const TiXmlElement* element, const std::string& className, const std::string& keyName,
-                          int32_t& instanceClass, int32_t& index, std::string* key = nullptr) override;
-    void resolveInstanceKey(int32_t instanceClass, const std::string& key, int32_t& index) override;
     void createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
                          Person* person) override;
     int32_t chooseWeapon(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority,
@@ -686,24 +679,8 @@ public:
                         Person* person, bool activated, const std::string& key) override;
     void consumeModifierItems(Character* character, int32_t weaponFlag,
                               std::vector<CharacterStateModifier> ItemModifiers::*kind, int32_t& state) override;
-    bool hasTag(const std::string& name) const override;
-    const std::map<std::string, int32_t>& getTagTable() const override { return tags; }
     const HotkeyTable& getHotkeys() const { return hotkeys; }
 
-    RewardConfig& getRewardConfig() override { return rewardConfig; }
-    const RewardConfig& getRewardConfig() const override { return rewardConfig; }
-    std::vector<SquadConfig*>& getSquadConfigs() override { return squadConfigs; }
-    std::vector<VehicleSpec*>& getVehicleSpecs() override { return vehicleSpecs; }
-    std::vector<StaticObjectSpec*>& getStaticObjectSpecs() override { return staticObjectSpecs; }
-    SquadConfig* getSquadConfig(int32_t index) const override;
-    std::vector<StatsCounterConfig*>& getStatsCounterConfigs() override { return statsCounterConfigs; }
-    std::vector<WeaponSpec*>& getWeaponSpecs() override { return weaponSpecs; }
-    std::vector<GrenadeSpec*>& getProjectileSpecs() override { return grenadeSpecs; }
-    std::vector<CallSpec*>& getCallSpecs() override { return callSpecs; }
-    std::vector<BulletSpec*>& getBulletSpecs() override { return bulletSpecs; }
-    std::vector<VisualItemSpec*>& getVisualItems() override { return visualItemSpecs; }
-    std::vector<CarryItemSpec*>& getCarryItemSpecs() override { return carryItemSpecs; }
-    const std::vector<StatsCounterConfig*>& getStatsCounterConfigs() const override { return statsCounterConfigs; }
     void setFactionMatchSettings(const std::vector<FactionMatchSettings>& list) override;
 
     void removeCharacter(Character* character) override;
@@ -761,7 +738,6 @@ public:
     const std::string& getCampaignCompletionKey() const { return campaignCompletionKey; }
     const std::string& getMapName() const { return mapName; }
     int32_t getTargetTagId() const { return targetTagId; }
-    int32_t getDeniedInPenaltyTagId() const override { return deniedInPenaltyTagId; }
 
     const ProfilingTimer& getSectionTimer(Section section) const { return sectionTimers[section]; }
     Verlet::ParticleSystem* getBodyParticleSystem() const override { return bodyParticles; }
@@ -853,30 +829,6 @@ public:
     void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
                              int32_t* shieldIndex) const;
 
-    WeaponSpec* getWeaponSpec(int32_t index) const override;
-    VehicleSpec* getVehicleSpec(int32_t index) const override;
-    StaticObjectSpec* getStaticObjectSpec(int32_t index) const override;
-    StaticObjectSpec* getDefaultStaticObjectSpec() const override;
-    VisualItemSpec* getVisualItem(int32_t index) const;
-    BulletSpec* getBulletSpec(int32_t index) const;
-    GrenadeSpec* getProjectileSpec(int32_t index) const override;
-    CarryItemSpec* getCarryItemSpec(int32_t index) const override;
-    CallSpec* getCallSpec(int32_t index) const override;
-    const std::vector<SquadConfig*>& getSquadConfigs() const override { return squadConfigs; }
-    ItemSpecification* getItemSpecification(const ItemKey& key) const override;
-    float getItemEncumbrance(const ItemKey& key) const override;
-    std::vector<WeaponSpec*> findWeaponSpecsBySlot(int32_t slot) const override;
-    std::vector<GrenadeSpec*> findProjectileSpecsBySlot(int32_t slot) const override;
-    std::vector<CarryItemSpec*> findCarryItemSpecsBySlot(int32_t slot) const override;
-    const std::vector<VehicleSpec*>& getVehicleSpecs() const override { return vehicleSpecs; }
-    const std::vector<WeaponSpec*>& getWeaponSpecs() const override { return weaponSpecs; }
-    const std::vector<GrenadeSpec*>& getProjectileSpecs() const override { return grenadeSpecs; }
-    const std::vector<CarryItemSpec*>& getCarryItemSpecs() const override { return carryItemSpecs; }
-    const std::vector<CallSpec*>& getCallSpecs() const override { return callSpecs; }
-    const std::vector<StaticObjectSpec*>& getStaticObjectSpecs() const override { return staticObjectSpecs; }
-    const std::vector<VisualItemSpec*>& getVisualItems() const override { return visualItemSpecs; }
-    int32_t getBulletSpecCount() const { return int32_t(bulletSpecs.size()); }
-    int32_t getVisualItemCount() const { return int32_t(visualItemSpecs.size()); }
 
     bool getCharacterMachineId(const Character* character, int32_t* machineId = nullptr) const override;
     bool getMachineIdOfPerson(const Person* person, int32_t* machineId = nullptr) const override;
@@ -1024,7 +976,6 @@ public:
     const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
     const std::vector<NetworkResolver>& getNetworkResolvers() const override { return networkResolvers; }
     std::vector<NetworkResolver>& getNetworkResolvers() override { return networkResolvers; }
-    const std::map<std::string, ModelBlueprint*>& getModels() const override { return models; }
     // The entry, or (-1, -1, -1) past the list's end.
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
     static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
@@ -1033,7 +984,6 @@ public:
     void setBaseCaptureSystem(int32_t system) override { matchSettings.base_capture_system = system; }
     bool isFovEnabled() const override { return matchSettings.fov; }
     void setFovEnabled(bool on) { matchSettings.fov = on; }
-    bool hasCustomMapConfig() const { return !customMapConfig.empty(); }
     // The full path of a file of the session's resources; empty when absent.
     std::string findSessionResource(const std::string& name) const;
 
@@ -1117,19 +1067,8 @@ private:
     float bodyCleanupTimer = 0.0f;
     std::string saveGameName = "_default.save";
     float profileSaveTimer = 0.0f;
-    int32_t saveGameVersion = GAME_VERSION;
+    int32_t saveGameVersion = ContentTables::GAME_VERSION;
     bool slaveMode = false;
-    std::vector<WeaponSpec*> weaponSpecs;
-    std::vector<GrenadeSpec*> grenadeSpecs;
-    std::vector<CarryItemSpec*> carryItemSpecs;
-    std::vector<CallSpec*> callSpecs;
-    std::vector<BulletSpec*> bulletSpecs;
-    std::vector<VehicleSpec*> vehicleSpecs;
-    std::vector<VisualItemSpec*> visualItemSpecs;
-    std::vector<StaticObjectSpec*> staticObjectSpecs;
-    std::vector<SquadConfig*> squadConfigs;
-    RewardConfig rewardConfig;
-    std::vector<StatsCounterConfig*> statsCounterConfigs;
     Network::Host* networkHost = nullptr;
     ServerListClient* serverListClient = nullptr;
     float serverListTimer = -1.0f;
@@ -1147,14 +1086,9 @@ private:
     UserStats* summaryStats = nullptr;
     float winTimerStep = 0.0f;
     float statsTimer = 0.0f;
-    std::map<std::string, ModelBlueprint*> models;
     Ogre::ColourValue dayColour = DEFAULT_DAY_COLOUR;
     Ogre::ColourValue nightColour = DEFAULT_NIGHT_COLOUR;
-    std::string mapResourceLocation = DEFAULT_MAP_FOLDER;
     bool defaultMapStandIn = false;
-    std::vector<std::string> packages;
-    std::string customMapConfig;
-    std::vector<uint64_t> workshopItems;
     bool paused = false;
     bool applyCharacterControls = true;
     bool recordCharacterControls = false;
@@ -1184,8 +1118,6 @@ private:
     Call* pendingCall = nullptr;
     bool loadDiscarded = false;
     float stayingAliveTimer = 0.0f;
-    std::map<std::string, int32_t> tags;
-    int32_t deniedInPenaltyTagId = -1;
     bool noSimulation = false;
     std::set<std::string> layerTags;
     float matchEndCountdown = -1.0f;

@@ -125,7 +125,7 @@ void Game::assignBlocksToBases() {
     if (objectRegistry->getGovernAreas().empty()) {
         log("WARNING, no bases defined");
         // Every map needs a base: the blocks would have nobody to belong to.
-        log("ERROR, map " + mapResourceLocation + " has no bases");
+        log("ERROR, map " + contentTables->getMapResourceLocation() + " has no bases");
         fatalError();
     }
     for (WorldBlock* block : worldBlocks) {

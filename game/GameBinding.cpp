@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/ShellHelpers.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
@@ -100,9 +101,13 @@ void GameBinding::showMessage(const std::string& text) {
         interaction->showMessage(false, text, -1, Ogre::Vector3(-1.0f, 0.0f, 0.0f), 1.0f, {}, nullptr, false);
 }
 
-int32_t GameBinding::getWeaponSpecCount() const { return static_cast<int32_t>(game.getWeaponSpecs().size()); }
+int32_t GameBinding::getWeaponSpecCount() const {
+    return static_cast<int32_t>(game.getContent().getWeaponSpecs().size());
+}
 
-int32_t GameBinding::getGrenadeSpecCount() const { return static_cast<int32_t>(game.getProjectileSpecs().size()); }
+int32_t GameBinding::getGrenadeSpecCount() const {
+    return static_cast<int32_t>(game.getContent().getProjectileSpecs().size());
+}
 
 void GameBinding::spawnWeapon(int32_t specIndex, const Ogre::Vector3& position) {
     if (Interaction* interaction = game.getRegistry().getInteraction())
@@ -173,7 +178,7 @@ void GameBinding::clearUserProfiles() { game.clearUserProfiles(); }
 
 GameStatus GameBinding::getStatus() const {
     GameStatus status;
-    status.mapResourceLocation = game.getMapResourceLocation();
+    status.mapResourceLocation = game.getContent().getMapResourceLocation();
     status.maxSoldiers = game.getMatchSettings().max_soldiers;
     status.characters = static_cast<int32_t>(game.getRegistry().getCharacters().size());
     for (const WorldBlock* block : game.getWorldBlocks())
@@ -201,7 +206,7 @@ GameStatus GameBinding::getStatus() const {
                                    game.getSoldierCapacity(entry.first)});
     }
     status.online = game.isOnline();
-    status.packages = game.getPackages();
+    status.packages = game.getContent().getPackages();
     for (const GovernArea* base : game.getRegistry().getGovernAreas())
         status.bases.push_back({base->getName(), base->getOwnerId()});
     if (const auto* server = dynamic_cast<const Network::Server*>(game.getNetworkHost()))

@@ -64,9 +64,9 @@ enum BulletHitKind {
 
 void Game::fireBullet(const Ogre::Vector3& muzzle, const Ogre::Vector3& velocity, Character* shooter,
                       int32_t weaponIndex) {
-    const WeaponSpec* spec = getWeaponSpec(weaponIndex);
+    const WeaponSpec* spec = contentTables->getWeaponSpec(weaponIndex);
     if (!spec)
-        spec = getWeaponSpec(0);
+        spec = contentTables->getWeaponSpec(0);
     if (!spec)
         return;
     Bullet* bullet = new Bullet();

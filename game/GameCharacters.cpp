@@ -227,8 +227,8 @@ void Game::createCharacterForPerson(Person* person, WorldBlock* block, const Ogr
 
 Character* Game::createCharacter(const std::string& modelName, int32_t modelIndex, int32_t soldierGroupId,
                                  const Ogre::ColourValue& colour) {
-    auto found = models.find(modelName);
-    if (found == models.end()) {
+    auto found = contentTables->getModels().find(modelName);
+    if (found == contentTables->getModels().end()) {
         // Soldier groups hand over only the models they loaded.
         log("CHECK: soldier model not loaded, name=" + modelName);
         fatalError();

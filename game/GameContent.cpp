@@ -120,12 +120,12 @@ void loadAchievements(Game* game, const TiXmlElement* mapConfig) {
 }  // namespace
 
 void Game::loadMapConfigDocument(TiXmlDocument& document) {
-    if (!customMapConfig.empty()) {
+    if (!contentTables->getCustomMapConfig().empty()) {
         log("loading custom map config");
-        parseContentText(document, customMapConfig, "custom map config");
+        parseContentText(document, contentTables->getCustomMapConfig(), "custom map config");
         return;
     }
-    const std::string path = findResourcePath(mapConfigName, getSessionResourceGroup());
+    const std::string path = findResourcePath(mapConfigName, ContentTables::getSessionResourceGroup());
     log("loading map config " + path);
     loadContentDocument(document, path);
 }
@@ -139,7 +139,7 @@ const TiXmlElement* Game::getSceneElement(const TiXmlElement* mapConfig, TiXmlDo
         if (const TiXmlElement* scene = mapConfig->FirstChildElement("scene"))
             return scene;
     }
-    loadContentDocument(document, findResourcePath("scene.xml", getSessionResourceGroup()));
+    loadContentDocument(document, findResourcePath("scene.xml", ContentTables::getSessionResourceGroup()));
     const TiXmlElement* scene = document.FirstChildElement("scene");
     if (!scene) {
         log("CHECK: scene element not found");
@@ -163,7 +163,7 @@ void Game::loadMapConfigFactions() {
         const std::string file = getAttribute(element, "file");
         if (!file.empty()) {
             log("loading faction in " + file);
-            loader.loadFactionFile(findResourcePath(file, getSessionResourceGroup()), index);
+            loader.loadFactionFile(findResourcePath(file, ContentTables::getSessionResourceGroup()), index);
         } else {
             loader.createFaction(element, index);
         }
@@ -200,11 +200,11 @@ void Game::loadMapConfigResources() {
         }
     }
     // Spawn and item events name a definition of these kinds in one byte.
-    const std::pair<const char*, size_t> counts[] = {{"weapon", weaponSpecs.size()},
-                                                     {"projectile", grenadeSpecs.size()},
-                                                     {"carry_item", carryItemSpecs.size()},
-                                                     {"vehicle", vehicleSpecs.size()},
-                                                     {"call", callSpecs.size()}};
+    const std::pair<const char*, size_t> counts[] = {{"weapon", contentTables->getWeaponSpecs().size()},
+                                                     {"projectile", contentTables->getProjectileSpecs().size()},
+                                                     {"carry_item", contentTables->getCarryItemSpecs().size()},
+                                                     {"vehicle", contentTables->getVehicleSpecs().size()},
+                                                     {"call", contentTables->getCallSpecs().size()}};
     for (const auto& count : counts) {
         if (count.second > size_t(INDEX_BYTE_COUNT)) {
             log("ERROR, too many " + std::string(count.first) + " definitions, " + std::to_string(count.second) +
@@ -225,19 +225,19 @@ void Game::loadMapConfigResources() {
     }
 
     // Checked once complete: files, overrides and redefinitions build them.
-    for (const VehicleSpec* vehicle : vehicleSpecs)
+    for (const VehicleSpec* vehicle : contentTables->getVehicleSpecs())
         checkVehicleTires(*vehicle);
 
-    for (WeaponSpec* weapon : weaponSpecs) {
+    for (WeaponSpec* weapon : contentTables->getWeaponSpecs()) {
         for (const std::string& name : weapon->tagNames)
-            weapon->tagIds.push_back(getTagId(name));
+            weapon->tagIds.push_back(contentTables->getTagId(name));
     }
 
     reportLoadingProgress(this, "squad configs", -1.0f);
     {
         SquadConfigLoader loader;
         loader.setGame(this);
-        loadSquadConfigs(&loader, findResourcePath("all_squad_configs.xml", getSessionResourceGroup()));
+        loadSquadConfigs(&loader, findResourcePath("all_squad_configs.xml", ContentTables::getSessionResourceGroup()));
     }
 
     if (mapConfig->FirstChildElement("reward_config")) {
@@ -251,7 +251,7 @@ void Game::loadMapConfigResources() {
     } else {
         RewardConfigLoader loader;
         loader.setGame(this);
-        loadRewardConfigs(&loader, findResourcePath("rewards.xml", getSessionResourceGroup()));
+        loadRewardConfigs(&loader, findResourcePath("rewards.xml", ContentTables::getSessionResourceGroup()));
     }
 
     if (const TiXmlElement* journalElement = mapConfig->FirstChildElement("journal"))
@@ -260,11 +260,11 @@ void Game::loadMapConfigResources() {
     log("enabling all resources for all factions");
     for (const auto& entry : objectRegistry->getFactions()) {
         if (SoldierGroup* group = entry.second->getSoldierGroup(0)) {
-            group->setWeapons(weaponSpecs);
-            group->setProjectiles(grenadeSpecs);
-            group->setCarryItems(carryItemSpecs);
-            group->setVehicles(vehicleSpecs);
-            group->setCalls(callSpecs);
+            group->setWeapons(contentTables->getWeaponSpecs());
+            group->setProjectiles(contentTables->getProjectileSpecs());
+            group->setCarryItems(contentTables->getCarryItemSpecs());
+            group->setVehicles(contentTables->getVehicleSpecs());
+            group->setCalls(contentTables->getCallSpecs());
         }
     }
 
@@ -276,7 +276,7 @@ void Game::loadMapConfigResources() {
         forEachFaction(mapConfig, [&](const TiXmlElement* element, int32_t index) {
             const std::string file = fileAttribute(element, "");
             if (!file.empty())
-                loader.loadFactionResources(findResourcePath(file, getSessionResourceGroup()), index);
+                loader.loadFactionResources(findResourcePath(file, ContentTables::getSessionResourceGroup()), index);
             else
                 loader.loadFactionResourcesElement(element, index);
         });
@@ -291,7 +291,7 @@ void Game::loadMapConfigResources() {
         if (const AppData* data = app->appData())
             loadHotkeys(data->path("hotkeys.xml"), hotkeys);
     }
-    loadHotkeys(findResourcePath("hotkeys.xml", getSessionResourceGroup()), hotkeys);
+    loadHotkeys(findResourcePath("hotkeys.xml", ContentTables::getSessionResourceGroup()), hotkeys);
     if (mapConfig->FirstChildElement("hotkey"))
         readHotkey(mapConfig, hotkeys);
 
@@ -314,8 +314,8 @@ void Game::loadMapConfigResources() {
         }
     }
 
-    targetTagId = getTagId("target");
-    deniedInPenaltyTagId = getTagId("denied_in_penalty");
+    targetTagId = contentTables->getTagId("target");
+    contentTables->setDeniedInPenaltyTagId(contentTables->getTagId("denied_in_penalty"));
 }
 
 void Game::loadMapConfigSoldiers() {
@@ -331,7 +331,8 @@ void Game::loadMapConfigSoldiers() {
         const std::string file = getAttribute(element, "file");
         if (!file.empty()) {
             reportLoadingProgress(this, "soldiers, " + file, -1.0f);
-            loader.loadFactionSoldiers(findResourcePath(file, getSessionResourceGroup()), index, modelCounter);
+            loader.loadFactionSoldiers(findResourcePath(file, ContentTables::getSessionResourceGroup()), index,
+                                       modelCounter);
         } else {
             reportLoadingProgress(this, "soldiers", -1.0f);
             loader.readSoldierGroups(element, index, modelCounter);
@@ -339,15 +340,15 @@ void Game::loadMapConfigSoldiers() {
     });
 
     reportLoadingProgress(this, "vehicle slot animation binding", -1.0f);
-    bindVehicleSlotAnimations(*this);
+    bindVehicleSlotAnimations(*contentTables);
     reportLoadingProgress(this, "weapon animation binding", -1.0f);
-    bindWeaponAnimations(*this);
+    bindWeaponAnimations(*contentTables);
     reportLoadingProgress(this, "soldiers", -1.0f);
-    resolveTransformLinks(*this);
+    resolveTransformLinks(*contentTables);
     reportLoadingProgress(this, "soldiers", -1.0f);
-    resolveWeaponSpawnInstances(*this);
+    resolveWeaponSpawnInstances(*contentTables);
     reportLoadingProgress(this, "calls", -1.0f);
-    resolveCallInstances(*this);
+    resolveCallInstances(*contentTables);
     log("map config soldiers loaded");
 }
 
@@ -369,7 +370,7 @@ void loadDefinitionMeshes(Game* game, const std::vector<Spec*>& specs, const std
             continue;
         reportLoadingProgress(game, "parse " + kind + " mesh, " + name, -1.0f);
         std::unique_ptr<TiXmlDocument> document(new TiXmlDocument());
-        if (!loadContentDocument(*document, findResourcePath(name, Game::getSessionResourceGroup()))) {
+        if (!loadContentDocument(*document, findResourcePath(name, ContentTables::getSessionResourceGroup()))) {
             log("CHECK: " + name + " loading failed, " + label(*spec));
             fatalError();
         }
@@ -393,23 +394,25 @@ void Game::loadVisualItems() {
     reportLoadingProgress(this, "visual items", -1.0f);
     VisualItemConfigLoader loader;
     loader.setGame(this);
-    loadVisualItemsFile(&loader, findResourcePath("all_visual_items.xml", getSessionResourceGroup()));
+    loadVisualItemsFile(&loader, findResourcePath("all_visual_items.xml", ContentTables::getSessionResourceGroup()));
     loadDefinitionMeshes(
-        this, visualItemSpecs, "visual item", [](const VisualItemSpec& spec) { return spec.model; },
+        this, contentTables->getVisualItems(), "visual item", [](const VisualItemSpec& spec) { return spec.model; },
         keyLabel<VisualItemSpec>);
 }
 
 void Game::loadItemMeshes() {
     loadDefinitionMeshes(
-        this, weaponSpecs, "weapon", [](const WeaponSpec& spec) { return spec.meshName; }, keyLabel<WeaponSpec>);
+        this, contentTables->getWeaponSpecs(), "weapon", [](const WeaponSpec& spec) { return spec.meshName; },
+        keyLabel<WeaponSpec>);
     loadDefinitionMeshes(
-        this, grenadeSpecs, "grenade", [](const GrenadeSpec& spec) { return spec.projectile.meshName; },
-        keyLabel<GrenadeSpec>);
+        this, contentTables->getProjectileSpecs(), "grenade",
+        [](const GrenadeSpec& spec) { return spec.projectile.meshName; }, keyLabel<GrenadeSpec>);
     loadDefinitionMeshes(
-        this, carryItemSpecs, "carry item", [](const CarryItemSpec& spec) { return spec.model; },
+        this, contentTables->getCarryItemSpecs(), "carry item", [](const CarryItemSpec& spec) { return spec.model; },
         keyLabel<CarryItemSpec>);
     loadDefinitionMeshes(
-        this, bulletSpecs, "bullet", [](const BulletSpec& spec) { return spec.projectile.meshName; },
+        this, contentTables->getBulletSpecs(), "bullet",
+        [](const BulletSpec& spec) { return spec.projectile.meshName; },
         [](const BulletSpec& spec) { return "name=" + spec.name; });
 
     // The soldiers' knife and the backpacks: a missing file gives the visual
@@ -425,15 +428,8 @@ void Game::loadItemMeshes() {
         if (fixed.progress)
             reportLoadingProgress(this, fixed.progress, -1.0f);
         TiXmlDocument document;
-        loadContentDocument(document, findResourcePath(fixed.file, getSessionResourceGroup()));
+        loadContentDocument(document, findResourcePath(fixed.file, ContentTables::getSessionResourceGroup()));
         if (visualManager)
             visualManager->createItemMesh(fixed.mesh, &document, ITEM_MESH_MATERIAL);
     }
-}
-
-void Game::loadModel(const std::string& name, const TiXmlDocument& modelDocument,
-                     const TiXmlDocument& animationDocument) {
-    if (models.count(name))
-        return;
-    models[name] = ModelBlueprint::read(modelDocument, animationDocument).release();
 }

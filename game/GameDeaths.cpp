@@ -125,13 +125,13 @@ uint8_t Game::shootKillCharacter(Character* victim, int32_t bone, const Ogre::Ve
         return flag;
     // The stick takes three quarters of the push itself.
     victim->pushStick(bone, impulse);
-    const WeaponSpec* spec = getWeaponSpec(weaponIndex);
+    const WeaponSpec* spec = contentTables->getWeaponSpec(weaponIndex);
     const std::string name = spec ? spec->name : std::string();
     const std::string key = spec ? spec->key : std::string();
-    notifyKill(victim, shooter, name, &Game::shotKillText, rewardConfig.getReward(RewardConfig::ENEMY_PLAYER_SHOT),
-               METHOD_SHOT, key);
-    rewardKillWithShare(victim, shooter, rewardConfig.getReward(RewardConfig::ENEMY_SHOT),
-                        rewardConfig.getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION));
+    notifyKill(victim, shooter, name, &Game::shotKillText,
+               contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_PLAYER_SHOT), METHOD_SHOT, key);
+    rewardKillWithShare(victim, shooter, contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_SHOT),
+                        contentTables->getRewardConfig().getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION));
     if (shooter) {
         UserStats* records[4];
         getUserStatsOfPerson(shooter, &records[0], &records[1], &records[2], &records[3], true);
@@ -153,13 +153,13 @@ void Game::blastKillCharacter(Character* victim, const Ogre::Vector3& direction,
     std::string key;
     const ProjectileSpec* projectile = nullptr;
     if (kind == 1) {
-        if (const GrenadeSpec* spec = getProjectileSpec(index)) {
+        if (const GrenadeSpec* spec = contentTables->getProjectileSpec(index)) {
             name = spec->name;
             key = spec->key;
             projectile = &spec->projectile;
         }
     } else if (kind == 0) {
-        if (const BulletSpec* spec = getBulletSpec(index)) {
+        if (const BulletSpec* spec = contentTables->getBulletSpec(index)) {
             name = spec->name;
             projectile = &spec->projectile;
         }
@@ -174,9 +174,11 @@ void Game::blastKillCharacter(Character* victim, const Ogre::Vector3& direction,
     if (victim->isDead())
         return;
     notifyKill(victim, cause, name, &Game::blastKillText,
-               rewardConfig.getReward(RewardConfig::ENEMY_PLAYER_KILLED_IN_EXPLOSION), METHOD_BLAST, key);
-    rewardKillWithShare(victim, cause, rewardConfig.getReward(RewardConfig::ENEMY_KILLED_IN_EXPLOSION),
-                        rewardConfig.getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION));
+               contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_PLAYER_KILLED_IN_EXPLOSION), METHOD_BLAST,
+               key);
+    rewardKillWithShare(victim, cause,
+                        contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_KILLED_IN_EXPLOSION),
+                        contentTables->getRewardConfig().getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION));
     if (cause) {
         UserStats* records[4];
         getUserStatsOfPerson(cause, &records[0], &records[1], &records[2], &records[3], true);
@@ -196,7 +198,7 @@ void Game::stabKillCharacter(Character* victim, const Ogre::Vector3& point, cons
     if (weaponIndex < 0) {
         if (auralManager)
             auralManager->playSoundAt(BARE_STAB_SOUND, point, BARE_STAB_VOLUME, -1.0f);
-    } else if (const WeaponSpec* spec = getWeaponSpec(weaponIndex)) {
+    } else if (const WeaponSpec* spec = contentTables->getWeaponSpec(weaponIndex)) {
         const SoundEntry& entry = spec->sounds.pick(WEAPON_STAB_SOUND_KEY);
         if (auralManager && entry.key != -1)
             auralManager->playSoundRecordAt(entry, point, 1.0f);
@@ -204,9 +206,10 @@ void Game::stabKillCharacter(Character* victim, const Ogre::Vector3& point, cons
     Person* killer = attacker ? attacker->getPerson() : nullptr;
     if (attacker) {
         notifyKill(victim, killer, std::string(), &Game::stabKillText,
-                   rewardConfig.getReward(RewardConfig::ENEMY_PLAYER_STABBED), METHOD_STAB, std::string());
-        rewardKill(victim, killer, rewardConfig.getReward(RewardConfig::ENEMY_STABBED),
-                   rewardConfig.getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION), flag);
+                   contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_PLAYER_STABBED), METHOD_STAB,
+                   std::string());
+        rewardKill(victim, killer, contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_STABBED),
+                   contentTables->getRewardConfig().getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION), flag);
         UserStats* records[4];
         getUserStatsOfCharacter(attacker, &records[0], &records[1], &records[2], &records[3], true);
         for (UserStats* record : records) {
@@ -229,10 +232,10 @@ void Game::runOverCharacter(Character* victim, const Ogre::Vector3& impulse, Veh
     Character* driver = vehicle ? vehicle->getDriver() : nullptr;
     Person* killer = driver ? driver->getPerson() : nullptr;
     if (killer) {
-        rewardKill(victim, killer, rewardConfig.getReward(RewardConfig::ENEMY_SHOT),
-                   rewardConfig.getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION), 0);
+        rewardKill(victim, killer, contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_SHOT),
+                   contentTables->getRewardConfig().getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION), 0);
         notifyKill(victim, killer, spec ? spec->name : std::string(), &Game::driveKillText,
-                   rewardConfig.getReward(RewardConfig::ENEMY_PLAYER_SHOT), METHOD_DRIVE_OVER,
+                   contentTables->getRewardConfig().getReward(RewardConfig::ENEMY_PLAYER_SHOT), METHOD_DRIVE_OVER,
                    spec ? spec->key : std::string());
         UserStats* records[4];
         getUserStatsOfCharacter(driver, &records[0], &records[1], &records[2], &records[3], true);
@@ -283,7 +286,8 @@ void Game::killCharacter(Character* victim, Person* killer) {
     int32_t machineId = -1;
     if (person && getCharacterMachineId(victim, &machineId)) {
         giveReward(person, victim->getPosition(),
-                   rewardConfig.getReward(killer == person ? RewardConfig::SELF_SUICIDE : RewardConfig::SELF_KILLED),
+                   contentTables->getRewardConfig().getReward(killer == person ? RewardConfig::SELF_SUICIDE
+                                                                               : RewardConfig::SELF_KILLED),
                    0.0f);
         if (metaGame)
             metaGame->sendPlayerDieEvent(machineId, 0);

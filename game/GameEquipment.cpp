@@ -112,7 +112,7 @@ int32_t Game::chooseCarryItem(int32_t factionId, int32_t soldierGroupId, int32_t
 }
 
 int32_t Game::chooseBackpackCarryItem(int32_t slot) {
-    return chooseWeighted(carryItemSpecs, slot, 1.0f, true);
+    return chooseWeighted(contentTables->getCarryItemSpecs(), slot, 1.0f, true);
 }
 
 void Game::equipPerson(Person* person) {
@@ -146,7 +146,7 @@ void Game::equipPerson(Person* person) {
 void Game::addBackpackItem(Person* person) {
     const SoldierGroup* group = person->getSoldierGroup();
     const float draw = randomUnit();
-    if (!group || !(group->getBackpackItemProbability() > draw) || carryItemSpecs.empty())
+    if (!group || !(group->getBackpackItemProbability() > draw) || contentTables->getCarryItemSpecs().empty())
         return;
     const int32_t index = chooseBackpackCarryItem(0);
     if (index >= 0)
@@ -174,16 +174,16 @@ bool buyOneMore(Person* person, int32_t type, const ItemSpecification* spec, flo
 
 void Game::buyItemsWithJobPoints(Person* person) {
     float points = person->getJobPoints();
-    if (const WeaponSpec* primary = getWeaponSpec(person->getPrimaryWeaponIndex())) {
+    if (const WeaponSpec* primary = contentTables->getWeaponSpec(person->getPrimaryWeaponIndex())) {
         if (points >= primary->getBuyPrice())
             points -= primary->getBuyPrice();
     }
     bool bought = true;
     while (bought) {
         bought = false;
-        bought |= buyOneMore(person, 2, getProjectileSpec(person->getGrenadeSlot().index), points);
-        bought |= buyOneMore(person, 1, getWeaponSpec(person->getSecondaryWeaponSlot().index), points);
-        bought |= buyOneMore(person, 4, getCarryItemSpec(person->getCarryItemSlot().index), points);
+        bought |= buyOneMore(person, 2, contentTables->getProjectileSpec(person->getGrenadeSlot().index), points);
+        bought |= buyOneMore(person, 1, contentTables->getWeaponSpec(person->getSecondaryWeaponSlot().index), points);
+        bought |= buyOneMore(person, 4, contentTables->getCarryItemSpec(person->getCarryItemSlot().index), points);
     }
     person->setJobPoints(points);
 }

@@ -93,10 +93,10 @@ void Game::createExplosion(int32_t projectileKind, int32_t projectileIndex, cons
         return;
     const ProjectileSpec* spec = nullptr;
     if (projectileKind == 0) {
-        if (const BulletSpec* bullet = getBulletSpec(projectileIndex))
+        if (const BulletSpec* bullet = contentTables->getBulletSpec(projectileIndex))
             spec = &bullet->projectile;
     } else if (projectileKind == 1) {
-        if (const GrenadeSpec* grenade = getProjectileSpec(projectileIndex))
+        if (const GrenadeSpec* grenade = contentTables->getProjectileSpec(projectileIndex))
             spec = &grenade->projectile;
     }
     if (!spec) {
@@ -381,7 +381,7 @@ void Game::destroyStaticObject(StaticObject* object, float distance, float radiu
 int32_t Game::stab(Character* attacker, const Ogre::Vector3& point, int32_t weaponIndex) {
     if (!attacker)
         return 0;
-    const WeaponSpec* weaponSpec = weaponIndex >= 0 ? getWeaponSpec(weaponIndex) : nullptr;
+    const WeaponSpec* weaponSpec = weaponIndex >= 0 ? contentTables->getWeaponSpec(weaponIndex) : nullptr;
     const float reach = weaponSpec ? weaponSpec->stab_range : DEFAULT_STAB_REACH;
     for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
         Character* character = objectRegistry->getCharacters()[i];

@@ -201,7 +201,7 @@ void Game::update(float dt) {
         if (!slaveMode) {
             stayingAliveTimer -= dt;
             if (stayingAliveTimer < 0.0f) {
-                const RewardPair& reward = rewardConfig.getReward(RewardConfig::STAYING_ALIVE);
+                const RewardPair& reward = contentTables->getRewardConfig().getReward(RewardConfig::STAYING_ALIVE);
                 for (size_t i = 0; i < userCharacters.size(); ++i) {
                     Character* character = userCharacters[i];
                     if (character && !character->isDead() && character->getAuthority() >= 0.2f &&

@@ -40,19 +40,19 @@ void Game::createInstance(int32_t instanceClass, int32_t index, const Ogre::Vect
     bool known = index >= 0;
     switch (instanceClass) {
     case INSTANCE_PROJECTILE:
-        known = isListed(grenadeSpecs, index);
+        known = isListed(contentTables->getProjectileSpecs(), index);
         break;
     case INSTANCE_WEAPON:
-        known = isListed(weaponSpecs, index);
+        known = isListed(contentTables->getWeaponSpecs(), index);
         break;
     case INSTANCE_CARRY_ITEM:
-        known = isListed(carryItemSpecs, index);
+        known = isListed(contentTables->getCarryItemSpecs(), index);
         break;
     case INSTANCE_VEHICLE:
-        known = isListed(vehicleSpecs, index);
+        known = isListed(contentTables->getVehicleSpecs(), index);
         break;
     case INSTANCE_CALL:
-        known = isListed(callSpecs, index);
+        known = isListed(contentTables->getCallSpecs(), index);
         break;
     default:
         break;

@@ -84,7 +84,7 @@ Weapon* Game::createWeapon(int32_t weaponIndex, int32_t syncUid) {
         log("ERROR: creating weapon in slavemode, not giving syncuid");
         fatalError();
     }
-    WeaponSpec* spec = getWeaponSpec(weaponIndex);
+    WeaponSpec* spec = contentTables->getWeaponSpec(weaponIndex);
     if (!spec) {
         log("ERROR: creating weapon of index " + std::to_string(weaponIndex) + ", no such weapon");
         return nullptr;
@@ -128,7 +128,7 @@ CarryItem* Game::createCarryItem(CarryItemSpec* spec) {
 }
 
 FreeItem* Game::createVisualItem(int32_t visualItemIndex) {
-    const VisualItemSpec* spec = getVisualItem(visualItemIndex);
+    const VisualItemSpec* spec = contentTables->getVisualItem(visualItemIndex);
     if (!spec)
         return nullptr;
     FreeItem* item = createFreeItemObject(spec->model, spec->texture);
@@ -141,7 +141,7 @@ FreeItem* Game::createVisualItem(int32_t visualItemIndex) {
 
 Grenade* Game::spawnGrenade(int32_t grenadeIndex, const Ogre::Vector3& position, const Ogre::Vector3& velocity,
                             bool armed, Character* holder, const std::string& reservedFor, int32_t syncId) {
-    Grenade* grenade = createGrenade(getProjectileSpec(grenadeIndex));
+    Grenade* grenade = createGrenade(contentTables->getProjectileSpec(grenadeIndex));
     if (!grenade)
         return nullptr;
     objectRegistry->mutableGrenades().push_back(grenade);
@@ -164,7 +164,7 @@ Grenade* Game::spawnGrenade(int32_t grenadeIndex, const Ogre::Vector3& position,
 
 CarryItem* Game::spawnCarryItem(int32_t carryItemIndex, const Ogre::Vector3& position,
                                 const Ogre::Vector3& velocity, const std::string& reservedFor, int32_t syncId) {
-    CarryItem* item = createCarryItem(getCarryItemSpec(carryItemIndex));
+    CarryItem* item = createCarryItem(contentTables->getCarryItemSpec(carryItemIndex));
     if (!item)
         return nullptr;
     objectRegistry->mutableCarryItems().push_back(item);
@@ -405,7 +405,7 @@ void Game::playImpactSound(const Ogre::Vector3& position, int32_t surfaceIndex) 
 
 void Game::launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& velocity, Character* shooter,
                             int32_t weaponIndex, int32_t syncId) {
-    const WeaponSpec* spec = getWeaponSpec(weaponIndex);
+    const WeaponSpec* spec = contentTables->getWeaponSpec(weaponIndex);
     int32_t grenadeIndex = 0;
     int32_t sourceIndex = -1;
     if (spec) {
@@ -502,7 +502,7 @@ bool Game::untransformCarryItem(int32_t steps, Character* character) {
     int32_t target = -1;
     for (int32_t step = 0; step < steps; ++step) {
         // A pass without a definition keeps the index.
-        if (const CarryItemSpec* spec = getCarryItemSpec(index)) {
+        if (const CarryItemSpec* spec = contentTables->getCarryItemSpec(index)) {
             index = spec->transformedFromIndex;
             if (index < 0)
                 break;

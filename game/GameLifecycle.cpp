@@ -19,6 +19,7 @@
 #include "config/VisualItemSpec.h"
 #include "core/Arguments.h"
 #include "core/Log.h"
+#include "core/OwnedPointers.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/BulletSpec.h"
@@ -30,7 +31,6 @@
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
-#include "core/OwnedPointers.h"
 #include "items/CallSpec.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
@@ -106,7 +106,8 @@ void Game::deleteStaticWorld() {
 
 void Game::preInit() {
     log("game preinit");
-    setUpSessionResources(getSessionResourceGroup(), mapResourceLocation, packages, workshopItems,
+    setUpSessionResources(ContentTables::getSessionResourceGroup(), contentTables->getMapResourceLocation(),
+                          contentTables->getPackages(), contentTables->getWorkshopItems(),
                           application() ? application()->language() : std::string("en"));
 }
 
@@ -130,7 +131,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     setLagMode(lagModeFromArguments(application()));
 
     texts.clear();
-    loadTexts(findResourcePath("misc_text.xml", getSessionResourceGroup()));
+    loadTexts(findResourcePath("misc_text.xml", ContentTables::getSessionResourceGroup()));
     chatLog = new ChatLog();
     ChatLogEntry opening;
     opening.text = getText("Game started", true);
@@ -183,7 +184,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     visualManager->objectsLoaded();
 
     reportLoadingProgress(this, "world objects", GAME_LOAD_PROGRESS[1].start);
-    loadMapObjects(mapResourceLocation + "/objects.svg");
+    loadMapObjects(contentTables->getMapResourceLocation() + "/objects.svg");
 
     reportLoadingProgress(this, "bases", GAME_LOAD_PROGRESS[2].start);
     assignBlocksToBases();
@@ -251,12 +252,12 @@ void Game::initWorld() {
     StaticObjectSpec* defaultSpec = new StaticObjectSpec();
     defaultSpec->id = 0;
     defaultSpec->key = "default";
-    staticObjectSpecs.push_back(defaultSpec);
+    contentTables->getStaticObjectSpecs().push_back(defaultSpec);
 
     {
         WorldLoader loader;
         loader.attach(this);
-        loader.loadTerrainLayers(findResourcePath("objects.svg", getSessionResourceGroup()));
+        loader.loadTerrainLayers(findResourcePath("objects.svg", ContentTables::getSessionResourceGroup()));
     }
     if (terrainLayers.empty()) {
         addDefaultTerrainLayers();
@@ -284,7 +285,8 @@ void Game::initWorld() {
     {
         StaticObjectConfigLoader loader;
         loader.setGame(this);
-        loadStaticObjects(&loader, findResourcePath("all_static_objects.xml", getSessionResourceGroup()));
+        loadStaticObjects(&loader,
+                          findResourcePath("all_static_objects.xml", ContentTables::getSessionResourceGroup()));
     }
 }
 
@@ -357,12 +359,6 @@ void Game::addDefaultTerrainLayers() {
     setStaticObjectSurfaceIndex(6);
 }
 
-void Game::deleteModels() {
-    for (auto& entry : models)
-        delete entry.second;
-    models.clear();
-}
-
 void Game::uninit() {
     if (objectRegistry->getInteraction()) {
         objectRegistry->getInteraction()->setSoundtrack(soundtrack, false, true);
@@ -408,7 +404,7 @@ void Game::uninit() {
     }
     deleteStaticWorld();
     log("check = " + std::to_string(StaticObject::getLiveCount(this)));
-    deleteModels();
+    contentTables->deleteModels();
     deleteAndClear(bodyParticles);
     // Bullets and visual items leave the item particles first.
     deleteAll(bullets);
@@ -418,16 +414,7 @@ void Game::uninit() {
     fog.reset();
     deleteAndClear(inputHandler);
     deleteAndClear(crosshair);
-    deleteAll(staticObjectSpecs);
-    deleteAll(vehicleSpecs);
-    deleteAll(weaponSpecs);
-    deleteAll(bulletSpecs);
-    deleteAll(grenadeSpecs);
-    deleteAll(callSpecs);
-    deleteAll(carryItemSpecs);
-    deleteAll(visualItemSpecs);
-    deleteAll(squadConfigs);
-    deleteAll(statsCounterConfigs);
+    contentTables->deleteDefinitions();
     // The players' records outlive the definitions their counters run.
     for (UserStats& record : userStats)
         record.installMonitors();
@@ -452,8 +439,8 @@ void Game::uninit() {
     objectRegistry->deleteFactions();
 
     Ogre::ResourceGroupManager* resources = Ogre::ResourceGroupManager::getSingletonPtr();
-    if (resources && resources->resourceGroupExists(getSessionResourceGroup())) {
-        resources->destroyResourceGroup(getSessionResourceGroup());
+    if (resources && resources->resourceGroupExists(ContentTables::getSessionResourceGroup())) {
+        resources->destroyResourceGroup(ContentTables::getSessionResourceGroup());
     }
     ApplicationMode::uninit();
     log("game uninitialized");

@@ -112,7 +112,7 @@ void Game::loadMapObjects(const std::string& path) {
     if (app && app->hasArgument("partial"))
         loader->setPartial();
     loader->setProgressRange(phase.start, phase.span * LOADER_PROGRESS_SHARE);
-    loader->load(resolveContentPath(path, workshopItems), false);
+    loader->load(resolveContentPath(path, contentTables->getWorkshopItems()), false);
     // Inverts the map's own flip setting, which the load has just read.
     if (app && app->hasArgument("flip"))
         mapFlipped = !mapFlipped;
@@ -161,7 +161,7 @@ void Game::reloadMap(int32_t mode) {
     } else if (mode == RELOAD_PARTIAL) {
         loader->setPartial();
     }
-    loader->load(mapResourceLocation + "/objects.svg", true);
+    loader->load(contentTables->getMapResourceLocation() + "/objects.svg", true);
     if (visualManager)
         visualManager->finalizeStaticGeometry();
 }
@@ -342,7 +342,7 @@ StaticObject* Game::createBoundary(const Ogre::Vector3& size, const Ogre::Vector
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("Boundary");
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(Ogre::AxisAlignedBox(-0.5f * size.x, -BOUNDARY_HALF_HEIGHT, -0.5f * size.z, 0.5f * size.x,
                                              BOUNDARY_HALF_HEIGHT, 0.5f * size.z));
@@ -362,7 +362,7 @@ StaticObject* Game::createSign(const Ogre::Vector3& position, const Ogre::Quater
     getVisualGenerator()->generateSign(foot, orientation, width, SIGN_HEIGHT, texture, textureRect);
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(
         Ogre::AxisAlignedBox(-0.5f * width, 0.0f, -SIGN_HALF_DEPTH, 0.5f * width, SIGN_HEIGHT, SIGN_HALF_DEPTH));
@@ -382,7 +382,7 @@ StaticObject* Game::createTree(const Ogre::Vector3& size, const Ogre::Vector3& p
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("Tree");
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_CYLINDER);
     object->setPosition(foot);
     object->setRadius(TREE_RADIUS);
@@ -414,7 +414,7 @@ TrenchLine* Game::createFallenTree(const Ogre::Vector3& size, const Ogre::Vector
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("FallenTree");
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(Ogre::AxisAlignedBox(-0.5f * length, -5.0f, -0.3f, 0.5f * length, 0.2f, 0.3f));
     object->setTransform(placement(centre, rotation), true);
@@ -439,7 +439,7 @@ StaticObject* Game::createGenericBox(const std::string& meshName, const Ogre::Ve
     Visual::Object* visual = createStaticObjectVisual(meshName, centre, orientation);
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(box);
     object->setTransform(placement(centre, orientation), false);
@@ -453,8 +453,8 @@ StaticObject* Game::createCrate(const Ogre::Vector3& position, const Ogre::Quate
                                 const std::string& id) {
     StaticObject* crate = createGenericBox(CRATE_MESH, position, orientation, CRATE_SIZE);
     int32_t specificationId = -1;
-    findStaticObjectSpecIdByKey(CRATE_SPECIFICATION_KEY, staticObjectSpecs, specificationId);
-    if (StaticObjectSpec* specification = getStaticObjectSpec(specificationId))
+    findStaticObjectSpecIdByKey(CRATE_SPECIFICATION_KEY, contentTables->getStaticObjectSpecs(), specificationId);
+    if (StaticObjectSpec* specification = contentTables->getStaticObjectSpec(specificationId))
         crate->setSpecification(specification);
     crate->setDestructible(true);
     if (!getBlockAt(position)) {
@@ -578,7 +578,7 @@ StaticObject* Game::createBuilding(int32_t floors, int32_t width, int32_t depth,
     const float halfDepth = 0.5f * (d + FLOOR_SEPARATION);
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(
         Ogre::AxisAlignedBox(-halfWidth, foundationDepth, -halfDepth, halfWidth, totalHeight, halfDepth));
@@ -617,7 +617,7 @@ StaticObject* Game::createChairSet(const Ogre::Vector3& groundPosition, const Og
 
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_BOX);
     object->setLocalBox(Ogre::AxisAlignedBox(-CHAIR_SET_HALF_SIZE, 0.0f, -CHAIR_SET_HALF_SIZE, CHAIR_SET_HALF_SIZE,
                                              CHAIR_SET_HEIGHT, CHAIR_SET_HALF_SIZE));

@@ -72,15 +72,15 @@ void Game::startQuickMatch(const TiXmlElement* commands) {
         return;
 
     std::string name;
-    if (!packages.empty()) {
+    if (!contentTables->getPackages().empty()) {
         readEntryScript(*this, "overlay_config.xml", "overlay", name);
         readEntryScript(*this, "package_config.xml", "package", name);
     }
     if (name.empty()) {
         TiXmlDocument document;
         bool loaded = false;
-        if (!customMapConfig.empty()) {
-            loaded = parseDocument(document, customMapConfig, "custom map config");
+        if (!contentTables->getCustomMapConfig().empty()) {
+            loaded = parseDocument(document, contentTables->getCustomMapConfig(), "custom map config");
         } else {
             const std::string path = findSessionResource(mapConfigName);
             loaded = !path.empty() && loadDocument(document, path);

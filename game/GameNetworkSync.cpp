@@ -141,7 +141,7 @@ Vehicle* spawnSyncedVehicle(Game& game, std::istream& in, bool slave) {
     readBool(in, dynamic, false);
     if (!in)
         return nullptr;
-    const VehicleSpec* spec = game.getVehicleSpec(specIndex);
+    const VehicleSpec* spec = game.getContent().getVehicleSpec(specIndex);
     // A mirror cannot number mounted weapons itself.
     const bool unnumbered = spec && slave && weaponId < 0 && !spec->turrets.empty();
     if (unnumbered)

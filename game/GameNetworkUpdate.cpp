@@ -407,7 +407,8 @@ bool Game::readGrenadeUpdate(std::istream& in, Grenade*& grenade) {
                                 syncId);
         },
         [&](Grenade& read, int32_t specIndex) {
-            return readSpecifiedItem(in, read, getProjectileSpec(specIndex), "ERROR, invalid grenade specification");
+            return readSpecifiedItem(in, read, contentTables->getProjectileSpec(specIndex),
+                                     "ERROR, invalid grenade specification");
         });
 }
 
@@ -423,7 +424,8 @@ bool Game::readCarryItemUpdate(std::istream& in, CarryItem*& item) {
             return spawnCarryItem(specIndex, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO, std::string(), syncId);
         },
         [&](CarryItem& read, int32_t specIndex) {
-            return readSpecifiedItem(in, read, getCarryItemSpec(specIndex), "ERROR, invalid item specification");
+            return readSpecifiedItem(in, read, contentTables->getCarryItemSpec(specIndex),
+                                     "ERROR, invalid item specification");
         });
 }
 

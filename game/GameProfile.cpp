@@ -62,7 +62,7 @@ void Game::writeSummaryProfile() {
     TiXmlDocument document;
     TiXmlElement* profile = new TiXmlElement("profile");
     document.LinkEndChild(profile);
-    profile->SetAttribute("game_version", getGameVersion());
+    profile->SetAttribute("game_version", ContentTables::getGameVersion());
     TiXmlElement* stats = new TiXmlElement("stats");
     profile->LinkEndChild(stats);
     summaryStats->writeXml(stats);

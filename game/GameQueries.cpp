@@ -59,11 +59,6 @@ bool checkIndex(int32_t index, size_t size, const char* what) {
     return false;
 }
 
-template <typename Spec>
-Spec* specAt(const std::vector<Spec*>& list, int32_t index) {
-    return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : nullptr;
-}
-
 // The blocks around a block that the neighbourhood queries walk: 3 by 3 when
 // narrow, else 5 by 5, clamped to the grid.
 struct NearRange {
@@ -207,91 +202,6 @@ void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle*
         *hitDistance = bestDistance;
     if (shieldIndex)
         *shieldIndex = bestShield;
-}
-
-// Specification lookups.
-
-WeaponSpec* Game::getWeaponSpec(int32_t index) const {
-    return specAt(weaponSpecs, index);
-}
-
-VehicleSpec* Game::getVehicleSpec(int32_t index) const {
-    return specAt(vehicleSpecs, index);
-}
-
-StaticObjectSpec* Game::getStaticObjectSpec(int32_t index) const {
-    return specAt(staticObjectSpecs, index);
-}
-
-StaticObjectSpec* Game::getDefaultStaticObjectSpec() const {
-    return specAt(staticObjectSpecs, 0);
-}
-
-VisualItemSpec* Game::getVisualItem(int32_t index) const {
-    return specAt(visualItemSpecs, index);
-}
-
-BulletSpec* Game::getBulletSpec(int32_t index) const {
-    return specAt(bulletSpecs, index);
-}
-
-GrenadeSpec* Game::getProjectileSpec(int32_t index) const {
-    return specAt(grenadeSpecs, index);
-}
-
-CarryItemSpec* Game::getCarryItemSpec(int32_t index) const {
-    return specAt(carryItemSpecs, index);
-}
-
-CallSpec* Game::getCallSpec(int32_t index) const {
-    return specAt(callSpecs, index);
-}
-
-ItemSpecification* Game::getItemSpecification(const ItemKey& key) const {
-    switch (key.kind) {
-    case 0:
-        return getWeaponSpec(key.index);
-    case 1:
-        return getProjectileSpec(key.index);
-    case 2:
-        return getCallSpec(key.index);
-    case 3:
-        return getCarryItemSpec(key.index);
-    default:
-        return nullptr;
-    }
-}
-
-float Game::getItemEncumbrance(const ItemKey& key) const {
-    const ItemSpecification* spec = getItemSpecification(key);
-    return spec ? spec->getEncumbrance() : 0.0f;
-}
-
-namespace {
-
-// The definitions of the list whose slot is the value, in list order.
-template <class Spec>
-std::vector<Spec*> specsOfSlot(const std::vector<Spec*>& specs, int32_t slot) {
-    std::vector<Spec*> found;
-    for (Spec* spec : specs) {
-        if (spec && spec->slot == slot)
-            found.push_back(spec);
-    }
-    return found;
-}
-
-}  // namespace
-
-std::vector<WeaponSpec*> Game::findWeaponSpecsBySlot(int32_t slot) const {
-    return specsOfSlot(weaponSpecs, slot);
-}
-
-std::vector<GrenadeSpec*> Game::findProjectileSpecsBySlot(int32_t slot) const {
-    return specsOfSlot(grenadeSpecs, slot);
-}
-
-std::vector<CarryItemSpec*> Game::findCarryItemSpecsBySlot(int32_t slot) const {
-    return specsOfSlot(carryItemSpecs, slot);
 }
 
 // Users and machine ids.
@@ -609,7 +519,7 @@ void Game::playSoundVariant(const SoundTable* table, int32_t soundId, const std:
 }
 
 void Game::playWeaponEffects(int32_t weaponSpecIndex, const Ogre::Vector3& position, const Ogre::Vector3& direction) {
-    const WeaponSpec* spec = getWeaponSpec(weaponSpecIndex);
+    const WeaponSpec* spec = contentTables->getWeaponSpec(weaponSpecIndex);
     if (!spec || !effectSystem)
         return;
     if (!spec->effects.empty()) {
@@ -669,7 +579,7 @@ void Game::removeBulletAt(Bullet* bullet, int32_t index) {
 }
 
 void Game::applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId) {
-    const VehicleSpec* spec = getVehicleSpec(vehicleSpecIndex);
+    const VehicleSpec* spec = contentTables->getVehicleSpec(vehicleSpecIndex);
     if (!spec)
         return;
     ResultContext context;
@@ -711,5 +621,5 @@ Ogre::Vector3 Game::getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t 
 }
 
 std::string Game::findSessionResource(const std::string& name) const {
-    return findResourcePath(name, getSessionResourceGroup());
+    return findResourcePath(name, ContentTables::getSessionResourceGroup());
 }

@@ -79,8 +79,8 @@ void Game::changeXp(Person* person, const Ogre::Vector3& position, const RewardV
         }
         Character* character = objectRegistry->findCharacterOfPerson(person);
         if (character && objectRegistry->getInteraction())
-            objectRegistry->getInteraction()->giveReward(character, rewardConfig.getReward(RewardConfig::PROMOTION),
-                                                         false);
+            objectRegistry->getInteraction()->giveReward(
+                character, contentTables->getRewardConfig().getReward(RewardConfig::PROMOTION), false);
     }
     if (localPlayer)
         showFloatingNumber(position, " XP", (updated - previous) * XP_DISPLAY_SCALE);
@@ -181,7 +181,7 @@ void Game::shareKillReward(Person* killer, float& factor, const RewardPair& pair
 void Game::requestCall(const Ogre::Vector3& position, int32_t callIndex, Character* character, int32_t factionId) {
     if (callIndex < 0)
         return;
-    CallSpec* spec = getCallSpec(callIndex);
+    CallSpec* spec = contentTables->getCallSpec(callIndex);
     if (!spec) {
         log("WARNING, trying to request an unknown call, index " + std::to_string(callIndex));
         return;

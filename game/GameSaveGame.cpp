@@ -314,7 +314,7 @@ void Game::loadSavedVehicle(const TiXmlElement* element) {
     if (broken && removeTimer < 0.0f)
         return;
     const std::string key = getAttribute(element, "specification_key");
-    const int32_t specIndex = findVehicleSpecIndex(vehicleSpecs, key);
+    const int32_t specIndex = findVehicleSpecIndex(contentTables->getVehicleSpecs(), key);
     if (specIndex < 0) {
         log("WARNING, loading vehicle, can't find specification index for key " + key);
         return;
@@ -372,7 +372,8 @@ void Game::loadSavedVehicle(const TiXmlElement* element) {
     if (weaponSyncUid >= 0) {
         // The vehicle's turrets take consecutive uids from the first: none
         // of them may be a loose weapon's or another turret's.
-        const int32_t turrets = std::max(int32_t(vehicleSpecs[size_t(specIndex)]->turrets.size()), 1);
+        const int32_t turrets =
+            std::max(int32_t(contentTables->getVehicleSpecs()[size_t(specIndex)]->turrets.size()), 1);
         auto taken = [&](int32_t first) {
             for (int32_t uid = first; uid < first + turrets; ++uid) {
                 if (objectRegistry->findWeaponBySyncUid(uid) || isTurretSyncUid(objectRegistry->getVehicles(), uid))

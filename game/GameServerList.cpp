@@ -70,7 +70,8 @@ void Game::registerInServerList() {
     float averageMultiplier = activeFactions > 0 ? multiplierSum / float(activeFactions) : 0.0f;
     int32_t botCount = int32_t(std::trunc(averageMultiplier * float(matchSettings.max_soldiers)));
 
-    ServerInfo info(mapResourceLocation, botCount, createGeoInfo()->location(), ::getGameVersion(), true);
+    ServerInfo info(contentTables->getMapResourceLocation(), botCount, createGeoInfo()->location(), ::getGameVersion(),
+                    true);
     info.comment = serverSettings.comment;
     info.url = serverSettings.url;
     info.maxPlayers = serverSettings.max_players;

@@ -92,7 +92,8 @@ void carryItemsOver(Game& game, Person* person, Person* oldPerson, const Soldier
     const std::vector<CarryItemSpec*>& groupCarryItems = group ? group->getCarryItems() : NO_CARRY_ITEMS;
     // What a respawning soldier may take again of what he had last.
     auto respawnableWeapon = [&](int32_t last) {
-        const int32_t index = game.filterRespawnableWeapon(followTransformChain(last, game.getWeaponSpecs()));
+        const int32_t index =
+            game.filterRespawnableWeapon(followTransformChain(last, game.getContent().getWeaponSpecs()));
         return isIndexInSpecList(index, groupWeapons) ? index : -1;
     };
     person->setSquadConfigIndex(oldPerson->getSquadConfigIndex());
@@ -136,7 +137,8 @@ void carryItemsOver(Game& game, Person* person, Person* oldPerson, const Soldier
 
     ItemSlot carryItem = oldPerson->getCarryItemSlot();
     if (!keepItems) {
-        const int32_t index = game.filterRespawnableCarryItem(followTransformChain(carryItem.lastIndex, game.getCarryItemSpecs()));
+        const int32_t index = game.filterRespawnableCarryItem(
+            followTransformChain(carryItem.lastIndex, game.getContent().getCarryItemSpecs()));
         carryItem.lastIndex = isIndexInSpecList(index, groupCarryItems) ? index : -1;
     }
     if (randomize)
@@ -167,15 +169,15 @@ void carryItemsOver(Game& game, Person* person, Person* oldPerson, const Soldier
 }  // namespace
 
 int32_t Game::filterRespawnableWeapon(int32_t index) const {
-    return filterRespawnable(index, getWeaponSpec(index));
+    return filterRespawnable(index, contentTables->getWeaponSpec(index));
 }
 
 int32_t Game::filterRespawnableGrenade(int32_t index) const {
-    return filterRespawnable(index, getProjectileSpec(index));
+    return filterRespawnable(index, contentTables->getProjectileSpec(index));
 }
 
 int32_t Game::filterRespawnableCarryItem(int32_t index) const {
-    return filterRespawnable(index, getCarryItemSpec(index));
+    return filterRespawnable(index, contentTables->getCarryItemSpec(index));
 }
 
 bool Game::isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool requireMapFaction) const {

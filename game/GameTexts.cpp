@@ -107,7 +107,7 @@ void Game::loadTextFile(const std::string& path) {
 void Game::readTranslation(const TiXmlElement* element) {
     const std::string file = fileAttribute(element, "");
     if (!file.empty())
-        loadTexts(findResourcePath(file, getSessionResourceGroup()));
+        loadTexts(findResourcePath(file, ContentTables::getSessionResourceGroup()));
     readTextTable(element, "text", texts);
 }
 

@@ -162,7 +162,7 @@ void Game::expireGrenadesAtVehicle(Vehicle* vehicle) {
 Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, int32_t spawnPointIndex,
                             int32_t ownerFactionId, bool explicitOwner, int32_t vehicleSyncId, int32_t weaponSyncId,
                             bool loading) {
-    VehicleSpec* spec = getVehicleSpec(specIndex);
+    VehicleSpec* spec = contentTables->getVehicleSpec(specIndex);
     if (!spec) {
         log("ERROR, spawning vehicle, invalid specification index " + std::to_string(specIndex));
         return nullptr;
@@ -188,7 +188,7 @@ Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, in
     vehicle->setSpec(spec);
     for (size_t slot = 0; slot < spec->turrets.size(); ++slot) {
         const int32_t weaponIndex = spec->turrets[slot].weaponIndex;
-        if (weaponIndex < 0 || size_t(weaponIndex) >= weaponSpecs.size()) {
+        if (weaponIndex < 0 || size_t(weaponIndex) >= contentTables->getWeaponSpecs().size()) {
             // The slot stays empty; the rest of the vehicle serves.
             log("ERROR, invalid weapon at slot " + std::to_string(slot) + " for vehicle " + spec->name);
             continue;
@@ -290,7 +290,7 @@ void Game::respawnVehicles() {
             continue;
         int32_t chosen = -1;
         for (int32_t id : point.ids) {
-            const VehicleSpec* spec = getVehicleSpec(id);
+            const VehicleSpec* spec = contentTables->getVehicleSpec(id);
             if (spec && spec->existence == 0 && isVehicleEnabledAt(point, spec)) {
                 chosen = id;
                 break;
@@ -311,13 +311,13 @@ void Game::respawnVehicles() {
     std::set<int32_t> perFaction;
     for (const VehicleSpawnRecord& point : vehicleSpawnPoints) {
         for (int32_t id : point.ids) {
-            const VehicleSpec* spec = getVehicleSpec(id);
+            const VehicleSpec* spec = contentTables->getVehicleSpec(id);
             if (spec && spec->existence == 1)
                 perFaction.insert(id);
         }
     }
     for (int32_t specIndex : perFaction) {
-        const VehicleSpec* spec = getVehicleSpec(specIndex);
+        const VehicleSpec* spec = contentTables->getVehicleSpec(specIndex);
         std::map<int32_t, std::vector<size_t>> candidates;
         for (size_t p = 0; p < vehicleSpawnPoints.size(); ++p) {
             const VehicleSpawnRecord& point = vehicleSpawnPoints[p];

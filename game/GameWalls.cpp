@@ -244,7 +244,7 @@ StaticObject* Game::createWallSeparator(float width, float height, float, const 
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("GenericWallSeparator");
-    object->setSpecification(getDefaultStaticObjectSpec());
+    object->setSpecification(contentTables->getDefaultStaticObjectSpec());
     object->setShapeType(StaticObject::SHAPE_CYLINDER);
     object->setPosition(position);
     object->setRadius(width * 0.5f);

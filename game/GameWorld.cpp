@@ -212,21 +212,6 @@ const std::vector<WorldBlock*>& Game::getFactionBorderBlocks(int32_t factionInde
     return factionBorderBlocks[size_t(factionIndex)];
 }
 
-int32_t Game::getTagId(const std::string& name) {
-    auto found = tags.find(name);
-    if (found != tags.end()) {
-        return found->second;
-    }
-    int32_t id = int32_t(tags.size());
-    logVerbose("adding tag " + name + ", id=" + std::to_string(id));
-    tags[name] = id;
-    return id;
-}
-
-bool Game::hasTag(const std::string& name) const {
-    return tags.count(name) != 0;
-}
-
 float Game::getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal, WorldBlock* block,
                             Platform** platform, bool includeBoundaries) const {
     if (!block) {

@@ -4,6 +4,7 @@
 #include "app/Packages.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ItemParameterReaders.h"
@@ -32,7 +33,7 @@ void loadCallElement(CallLoadContext* context, const TiXmlElement* element) {
     GameServices* game = context->getGame();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
-        const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
+        const std::string path = findResourcePath(file, ContentTables::getSessionResourceGroup());
         // Only a call the file itself created or amended is amended, never an
         // older one that happens to be last in the list.
         CallSpec* touched = context->getLastTouched().readFile([&] { loadCallsFile(context, path); });
@@ -42,7 +43,7 @@ void loadCallElement(CallLoadContext* context, const TiXmlElement* element) {
     }
     CallSpec* call = new CallSpec();
     readCallAttributes(context, element, *call);
-    std::vector<CallSpec*>& calls = game->getCallSpecs();
+    std::vector<CallSpec*>& calls = game->getContent().getCallSpecs();
     call->slot = int32_t(calls.size());
     calls.push_back(call);
     context->getLastTouched().touch(call);
@@ -57,7 +58,7 @@ void loadCallsFile(CallLoadContext* context, const std::string& path) {
 void readCallAttributes(CallLoadContext* context, const TiXmlElement* element, CallSpec& call) {
     GameServices* game = context->getGame();
     // The item part reads the key too.
-    readItemParameters(game, element, call, ContentFacet::getSessionResourceGroup());
+    readItemParameters(game, element, call, ContentTables::getSessionResourceGroup());
     reportLoadingProgress(game ? game->application() : nullptr, "call, " + call.key, -1.0f);
 
     const std::string first = readTranslatedAttribute(game, element, "initiation_comment1");

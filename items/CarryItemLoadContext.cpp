@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ItemParameterReaders.h"
 #include "definitions/LoaderHelpers.h"
@@ -65,7 +66,7 @@ void loadCarryItemElement(CarryItemLoadContext* context, const TiXmlElement* ele
     const std::string file = fileAttribute(element, "");
     if (!file.empty()) {
         log("loading carry items in " + file);
-        const std::string path = findResourcePath(file, ContentFacet::getSessionResourceGroup());
+        const std::string path = findResourcePath(file, ContentTables::getSessionResourceGroup());
         // Only a definition the file itself created or amended is amended,
         // never an older one that happens to be last in the list.
         CarryItemSpec* touched = context->getLastTouched().readFile([&] { loadCarryItemsFile(context, path); });
@@ -75,7 +76,7 @@ void loadCarryItemElement(CarryItemLoadContext* context, const TiXmlElement* ele
     }
     CarryItemSpec* definition = new CarryItemSpec();
     readCarryItemAttributes(context, element, *definition);
-    std::vector<CarryItemSpec*>& definitions = game->getCarryItemSpecs();
+    std::vector<CarryItemSpec*>& definitions = game->getContent().getCarryItemSpecs();
     definition->index = int32_t(definitions.size());
     definitions.push_back(definition);
     context->getLastTouched().touch(definition);
@@ -92,13 +93,13 @@ void readCarryItemAttributes(CarryItemLoadContext* context, const TiXmlElement* 
     if (readIntAttribute(element, "slot", definition.slot))
         logVerbose("  slot: " + std::to_string(definition.slot));
     readModel(element->FirstChildElement("model"), definition.model, definition.texture, definition.rect,
-              ContentFacet::getSessionResourceGroup());
+              ContentTables::getSessionResourceGroup());
     readItemDropParameters(game, element, definition.dropParameters);
     const CarryItemSpec* previous =
-        previousDefinitionItem(game->findCarryItemSpecsBySlot(definition.slot), &definition);
+        previousDefinitionItem(game->getContent().findCarryItemSpecsBySlot(definition.slot), &definition);
     readStockParameters(element->FirstChildElement("commonness"), definition.commonness,
                         previous ? &previous->commonness : nullptr);
-    readItemParameters(game, element, definition, ContentFacet::getSessionResourceGroup());
+    readItemParameters(game, element, definition, ContentTables::getSessionResourceGroup());
     readKeyAttribute(element, definition.key);
     reportLoadingProgress(game ? game->application() : nullptr, "item, " + definition.key, -1.0f);
     readTagList(element, definition.tags);

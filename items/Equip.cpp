@@ -1,6 +1,7 @@
 #include "items/Equip.h"
 
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
 #include "items/ItemSlot.h"
@@ -57,10 +58,10 @@ bool Equip::takeOut(const PickupId& id, bool consume) {
     int32_t target = -1;
     if (consume && game) {
         if (id.getKind() == 3) {
-            if (const CarryItemSpec* spec = game->getCarryItemSpec(slot.index))
+            if (const CarryItemSpec* spec = game->getContent().getCarryItemSpec(slot.index))
                 target = spec->transformTargetIndex;
         } else if (id.getKind() == 0) {
-            if (const WeaponSpec* spec = game->getWeaponSpec(slot.index))
+            if (const WeaponSpec* spec = game->getContent().getWeaponSpec(slot.index))
                 target = spec->transformTargetIndex;
         }
     }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/physics/Animation.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
 #include "items/DropPlacement.h"
@@ -34,7 +35,8 @@ void applyItemModifiers(const GameServices* game, const Character* character, It
     const Person* person = character->getPerson();
     if (game && person) {
         const ItemSlot& slot = person->getItemSlot(CARRY_SLOT);
-        const CarryItemSpec* spec = slot.amount > 0 && slot.index >= 0 ? game->getCarryItemSpec(slot.index) : nullptr;
+        const CarryItemSpec* spec =
+            slot.amount > 0 && slot.index >= 0 ? game->getContent().getCarryItemSpec(slot.index) : nullptr;
         if (spec && spec->modifiers.getValueModifier(kind).isEnabled())
             spec->modifiers.getValueModifier(kind).apply(value);
     }

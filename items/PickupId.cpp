@@ -3,6 +3,7 @@
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
@@ -240,13 +241,13 @@ public:
     int32_t getEquipSlot(const GameServices* game) const override {
         switch (key.kind) {
         case 0: {
-            const WeaponSpec* spec = game ? game->getWeaponSpec(key.index) : nullptr;
+            const WeaponSpec* spec = game ? game->getContent().getWeaponSpec(key.index) : nullptr;
             return spec ? weaponEquipSlot(spec) : 5;
         }
         case 1:
             return 2;
         case 3: {
-            const CarryItemSpec* spec = game ? game->getCarryItemSpec(key.index) : nullptr;
+            const CarryItemSpec* spec = game ? game->getContent().getCarryItemSpec(key.index) : nullptr;
             return spec ? carryItemEquipSlot(spec) : 5;
         }
         default:
@@ -363,7 +364,7 @@ std::string PickupId::getName() const {
 ItemSpecification* PickupId::getSpecification() const {
     if (parts.empty() || !game)
         return nullptr;
-    return game->getItemSpecification(ItemKey(getKind(), getItemIndex()));
+    return game->getContent().getItemSpecification(ItemKey(getKind(), getItemIndex()));
 }
 
 Ogre::Vector3 PickupId::getPosition(const Ogre::Vector3& defaultPosition) const {

@@ -4,6 +4,7 @@
 #include "app/headless/VisualObject.h"
 #include "core/Log.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/ContentTables.h"
 #include "definitions/Owner.h"
 #include "definitions/VehicleSpec.h"
 #include "game/facets/GameServices.h"
@@ -400,7 +401,7 @@ void Vehicle::attachToGame(GameServices* game) {
     mController.setRecording(false);
     mCollisionObject.reset(new StaticObject(game));
     if (game)
-        mCollisionObject->setSpecification(game->getDefaultStaticObjectSpec());
+        mCollisionObject->setSpecification(game->getContent().getDefaultStaticObjectSpec());
     mCollisionObject->setShapeType(1);
 }
 

@@ -19,6 +19,7 @@ int32_t peekWeaponId() {
 #include "core/MathUtil.h"
 #include "core/RandomGenerator.h"
 #include "core/geometry/Intersections.h"
+#include "definitions/ContentTables.h"
 #include "definitions/SoundTable.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
@@ -79,7 +80,7 @@ void Weapon::setSpec(WeaponSpec* spec) {
     if (!spec->shields.empty() && !mShieldObject) {
         GameServices* game = getGame();
         mShieldObject.reset(new StaticObject(game));
-        mShieldObject->setSpecification(game ? game->getStaticObjectSpec(0) : nullptr);
+        mShieldObject->setSpecification(game ? game->getContent().getStaticObjectSpec(0) : nullptr);
         mShieldObject->setShapeType(StaticObject::SHAPE_BOX);
         mShieldObject->setCollides(true);
         mShieldObject->setWeaponShield(true);

@@ -2,6 +2,7 @@
 
 #include "config/SoldierGroup.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -92,15 +93,15 @@ bool WeaponRack::isAvailable(int32_t kind, int32_t index) const {
         return false;
     switch (kind) {
     case 0: {
-        const WeaponSpec* spec = game->getWeaponSpec(index);
+        const WeaponSpec* spec = game->getContent().getWeaponSpec(index);
         return spec && listsIndex(group->getWeapons(), index) && spec->commonness.in_stock;
     }
     case 1: {
-        const GrenadeSpec* spec = game->getProjectileSpec(index);
+        const GrenadeSpec* spec = game->getContent().getProjectileSpec(index);
         return spec && listsIndex(group->getProjectiles(), index) && spec->commonness.in_stock;
     }
     case 3: {
-        const CarryItemSpec* spec = game->getCarryItemSpec(index);
+        const CarryItemSpec* spec = game->getContent().getCarryItemSpec(index);
         return spec && listsIndex(group->getCarryItems(), index) && spec->commonness.in_stock;
     }
     default:

@@ -5,6 +5,7 @@
 #include "core/MathUtil.h"
 #include "core/geometry/Intersections.h"
 #include "core/geometry/ProbeTests.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "maploader/WorldLoader.h"
 #include "world/StaticObject.h"
@@ -225,7 +226,7 @@ bool staticBoxesOverlap(const StaticObject& a, const StaticObject& b) {
 StaticObject* WorldLoader::createContourPiece(const ContourPolygon& polygon, size_t c) {
     StaticObject* piece = new StaticObject(game());
     piece->setName("Contour");
-    piece->setSpecification(game()->getDefaultStaticObjectSpec());
+    piece->setSpecification(game()->getContent().getDefaultStaticObjectSpec());
     piece->setShapeType(StaticObject::SHAPE_BOX);
     const ContourEdge edge = contourEdge(*game(), polygon, c);
     float height = edge.height;

@@ -1,6 +1,7 @@
 #include "maploader/WorldLoader.h"
 
 #include "core/Log.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "game/facets/GameServices.h"
 #include "items/Placement.h"
@@ -59,7 +60,7 @@ void WorldLoader::createSpawnPoint(const ObjectContext& context) {
 }
 
 bool WorldLoader::readVehicleSpawnIds(const TiXmlElement* element, std::vector<int32_t>& ids) {
-    const std::vector<VehicleSpec*>& specs = game()->getVehicleSpecs();
+    const std::vector<VehicleSpec*>& specs = game()->getContent().getVehicleSpecs();
     int32_t index = -1;
     readDescInt(element, "id", index);
     if (index != -1) {

@@ -3,6 +3,7 @@
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -68,7 +69,7 @@ StaticObject* WorldLoader::createMeshObject(const Ogre::Vector3& position, const
         wall.topTexture.clear();
         wall.separatorSideTexture.clear();
         wall.separatorTopTexture.clear();
-        wall.staticObjectSpec = game()->getDefaultStaticObjectSpec();
+        wall.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
         for (TrenchLine* line : game()->createWallLine(paths, size.y, HIDDEN_SEPARATOR_HEIGHT, false, wall, nullptr,
                                                        true, true, std::string())) {
             addTrenchLine(line);

@@ -1,5 +1,6 @@
 // The readers of the larger template kinds: building and tree materials,
 // mesh templates and wall templates.
+#include "definitions/ContentTables.h"
 #include "maploader/MaterialsLayer.h"
 
 #include "app/headless/VisualGeneratorInterface.h"
@@ -26,12 +27,12 @@ Ogre::Vector4 atlasCellVector(const std::string& value) {
 
 // The specification of the key's first match, or the one with index 0
 // when no specification has the key.
-StaticObjectSpec* specificationByKey(const GameServices* game, const std::string& key) {
-    if (!game)
+StaticObjectSpec* specificationByKey(const ContentTables* content, const std::string& key) {
+    if (!content)
         return nullptr;
     int32_t id = 0;
-    findStaticObjectSpecIdByKey(key, game->getStaticObjectSpecs(), id);
-    return game->getStaticObjectSpec(id);
+    findStaticObjectSpecIdByKey(key, content->getStaticObjectSpecs(), id);
+    return content->getStaticObjectSpec(id);
 }
 
 // The slot of a numbered key such as "texture3" or "alpha_blend5".
@@ -239,13 +240,13 @@ void WorldLoader::readMeshTemplate(const TiXmlElement* element, MeshTemplate& re
         } else if (startsWith(item, "appear_as_wall")) {
             record.appearAsWall = TextConverter::parseBool(value);
         } else if (startsWith(item, "static_object_type_key")) {
-            record.staticObjectSpec = specificationByKey(game(), value);
+            record.staticObjectSpec = specificationByKey(game() ? &game()->getContent() : nullptr, value);
         } else {
             log("not handled: " + item);
         }
     }
     if (!record.staticObjectSpec && game())
-        record.staticObjectSpec = game()->getDefaultStaticObjectSpec();
+        record.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
 }
 
 void WorldLoader::readWallTemplate(const TiXmlElement* rect) {
@@ -329,7 +330,7 @@ void WorldLoader::readWallTemplate(const TiXmlElement* rect) {
         } else if (startsWith(item, "vertex_noise")) {
             config.vertexNoise = TextConverter::parseReal(value);
         } else if (startsWith(item, "static_object_type_key")) {
-            config.staticObjectSpec = specificationByKey(game(), value);
+            config.staticObjectSpec = specificationByKey(game() ? &game()->getContent() : nullptr, value);
         } else if (startsWith(item, "backline")) {
             config.backline = TextConverter::parseBool(value);
         } else if (startsWith(item, "walkable")) {
@@ -358,7 +359,7 @@ void WorldLoader::readWallTemplate(const TiXmlElement* rect) {
     if (separatorHeight >= 0.0f)
         config.separatorOverHeight = separatorHeight - config.height;
     if (!config.staticObjectSpec && game())
-        config.staticObjectSpec = game()->getDefaultStaticObjectSpec();
+        config.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
     registerWallTemplate(name, config);
     // The stored entry owns the provider; without one the entry has none
     // (storing over an entry freed the one it had).

@@ -6,6 +6,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
@@ -65,7 +66,7 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
     // either is worth a word.
     for (const auto& entry : mTerrainLayers) {
         const std::string& texture = entry.second.texture;
-        if (!texture.empty() && findResourcePath(texture, ContentFacet::getSessionResourceGroup()).empty() &&
+        if (!texture.empty() && findResourcePath(texture, ContentTables::getSessionResourceGroup()).empty() &&
             findResourcePath(texture, World::ALPHA_TEXTURE_GROUP).empty())
             log("WARNING, terrain texture not found, " + texture);
     }

@@ -5,6 +5,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "maploader/MapTemplates.h"
 #include "maploader/WorldLoader.h"
@@ -288,7 +289,7 @@ std::vector<TrenchLine*> WorldLoader::buildWallLine(const PolylineList& polyline
     // Platform walls may come without a template: they get the template
     // defaults with the game's default object kind.
     WallConfig defaults;
-    defaults.staticObjectSpec = game()->getDefaultStaticObjectSpec();
+    defaults.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
     return game()->createWallLine(polylines, height, separatorHeight, closed, defaults, line, separatorAtStart,
                                   separatorAtEnd, name);
 }

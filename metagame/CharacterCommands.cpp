@@ -8,6 +8,7 @@
 #include "config/SoldierGroup.h"
 #include "core/MathUtil.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
@@ -239,7 +240,7 @@ void MetaGameCommandHandler::handleUpdateInventory(const TiXmlElement& command) 
          item = item->NextSiblingElement("item")) {
         int32_t instanceClass = INSTANCE_WEAPON;
         int32_t index = -1;
-        game->readInstanceSpec(item, "class", "key", instanceClass, index);
+        game->getContent().readInstanceSpec(item, "class", "key", instanceClass, index);
         const int32_t kind = itemKindOfInstanceClass(instanceClass);
         if (kind < 0 || index == -1)
             continue;
@@ -273,7 +274,7 @@ void MetaGameCommandHandler::handleCreateCall(const TiXmlElement& command) {
     Character* caller = characterId >= 0 ? game->getRegistry().findCharacterByPersonId(characterId) : nullptr;
     const int32_t factionId = caller ? caller->getFactionId() : readFactionAttribute(command, 0);
     int32_t index = -1;
-    findItemSpecIndexByKey(getAttribute(&command, "key"), game->getCallSpecs(), index);
+    findItemSpecIndexByKey(getAttribute(&command, "key"), game->getContent().getCallSpecs(), index);
     Interaction* interaction = game->getRegistry().getInteraction();
     if (index < 0 || !interaction)
         return;

@@ -1,6 +1,7 @@
 #include "metagame/MetaGameCommandHandler.h"
 
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "game/facets/GameServices.h"
 #include "items/ControllingPlayerName.h"
@@ -33,7 +34,7 @@ void MetaGameCommandHandler::handleCreateInstance(const TiXmlElement& command) {
 
     int32_t instanceClass = INSTANCE_PROJECTILE;
     int32_t index = -1;
-    game->readInstanceSpec(&command, "instance_class", "instance_key", instanceClass, index);
+    game->getContent().readInstanceSpec(&command, "instance_class", "instance_key", instanceClass, index);
     bool activated = true;
     queryBoolAttribute(&command, "activated", activated);
 

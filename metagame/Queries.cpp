@@ -7,6 +7,7 @@
 #include "core/MathUtil.h"
 #include "core/XmlUtil.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -108,8 +109,8 @@ const Spec* querySpecAt(const std::vector<Spec*>& specs, int32_t index) {
 
 void writeQueryGeneral(TiXmlElement& result, const GameServices& game) {
     TiXmlElement general("general");
-    general.SetAttribute("map", game.getMapResourceLocation());
-    for (const std::string& name : game.getPackages()) {
+    general.SetAttribute("map", game.getContent().getMapResourceLocation());
+    for (const std::string& name : game.getContent().getPackages()) {
         TiXmlElement package("package");
         package.SetAttribute("name", name);
         general.InsertEndChild(package);
@@ -246,7 +247,7 @@ void writeQueryVehicles(TiXmlElement& result, const GameServices& game, const Ti
     int32_t typeId = readQueryInt(data, "type_id", -1);
     const std::string key = getAttribute(&data, "key");
     if (!key.empty()) {
-        MetaGameCommandHandler::findVehicleSpecIndexByKey(key, game.getVehicleSpecs(), typeId);
+        MetaGameCommandHandler::findVehicleSpecIndexByKey(key, game.getContent().getVehicleSpecs(), typeId);
         if (typeId == -1)
             return;
     }
@@ -355,12 +356,12 @@ void writeQueryResources(TiXmlElement& result, const GameServices& game, const T
 void writeQueryResource(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
     const std::string weaponKey = getAttribute(&data, "weapon_key");
     if (!weaponKey.empty()) {
-        if (const WeaponSpec* spec = findQueryKeyedSpec(game.getWeaponSpecs(), weaponKey))
+        if (const WeaponSpec* spec = findQueryKeyedSpec(game.getContent().getWeaponSpecs(), weaponKey))
             appendQuerySpec(result, "weapon", *spec);
     }
     const std::string carryItemKey = getAttribute(&data, "carry_item_key");
     if (!carryItemKey.empty()) {
-        if (const CarryItemSpec* spec = findQueryKeyedSpec(game.getCarryItemSpecs(), carryItemKey))
+        if (const CarryItemSpec* spec = findQueryKeyedSpec(game.getContent().getCarryItemSpecs(), carryItemKey))
             appendQuerySpec(result, "carry_item", *spec);
     }
     const char* const PROJECTILE_KEYS[][2] = {{"grenade_key", "grenade"}, {"projectile_key", "projectile"}};
@@ -369,22 +370,22 @@ void writeQueryResource(TiXmlElement& result, const GameServices& game, const Ti
         if (key.empty())
             continue;
         int32_t index = -1;
-        findProjectileSpecIndexByKey(key, game.getProjectileSpecs(), index);
-        if (const GrenadeSpec* spec = querySpecAt(game.getProjectileSpecs(), index))
+        findProjectileSpecIndexByKey(key, game.getContent().getProjectileSpecs(), index);
+        if (const GrenadeSpec* spec = querySpecAt(game.getContent().getProjectileSpecs(), index))
             appendQuerySpec(result, projectile[1], *spec);
     }
     const std::string vehicleKey = getAttribute(&data, "vehicle_key");
     if (!vehicleKey.empty()) {
         int32_t index = -1;
-        MetaGameCommandHandler::findVehicleSpecIndexByKey(vehicleKey, game.getVehicleSpecs(), index);
-        if (const VehicleSpec* spec = querySpecAt(game.getVehicleSpecs(), index))
+        MetaGameCommandHandler::findVehicleSpecIndexByKey(vehicleKey, game.getContent().getVehicleSpecs(), index);
+        if (const VehicleSpec* spec = querySpecAt(game.getContent().getVehicleSpecs(), index))
             appendQuerySpec(result, "vehicle", *spec);
     }
     const std::string callKey = getAttribute(&data, "call_key");
     if (!callKey.empty()) {
         int32_t index = -1;
-        MetaGameCommandHandler::findItemSpecIndexByKey(callKey, game.getCallSpecs(), index);
-        if (const CallSpec* spec = querySpecAt(game.getCallSpecs(), index))
+        MetaGameCommandHandler::findItemSpecIndexByKey(callKey, game.getContent().getCallSpecs(), index);
+        if (const CallSpec* spec = querySpecAt(game.getContent().getCallSpecs(), index))
             appendQuerySpec(result, "call", *spec);
     }
 }

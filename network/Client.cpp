@@ -10,6 +10,7 @@
 #include "core/FileUtil.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "game/facets/GameServices.h"
@@ -215,7 +216,7 @@ void Client::sendAuthentication() {
     std::ostream& out = packet.stream;
     writeInt32(out, MESSAGE_AUTHENTICATION);
     writeUnsigned(out, uint32_t(welcomeMachineId));
-    writeUnsigned(out, uint32_t(ContentFacet::getGameVersion()));
+    writeUnsigned(out, uint32_t(ContentTables::getGameVersion()));
     writeString(out, user.name, true);
     writeString(out, user.digest, true);
     writeUInt64(out, user.platform_id);
@@ -228,7 +229,7 @@ void Client::joinGame() {
     GameInput* input = game ? game->getGameInput() : nullptr;
     if (!input)
         return;
-    input->join(machineId, settings.user, ContentFacet::getGameVersion(), false);
+    input->join(machineId, settings.user, ContentTables::getGameVersion(), false);
     input->respawn(machineId, false);
     input->requestUserStats(machineId, true, false);
     input->requestServerSettings(machineId, false);
@@ -366,14 +367,15 @@ void Client::handleResourceSetup(std::istream& in) {
         return;
     game->setLagMode(int32_t(lagMode));
 
-    const std::vector<std::string>& ownPackages = game->getPackages();
+    const std::vector<std::string>& ownPackages = game->getContent().getPackages();
     const bool sameContent =
-        mapFolder == game->getMapResourceLocation() && customMapConfig == game->getCustomMapConfig() &&
+        mapFolder == game->getContent().getMapResourceLocation() &&
+        customMapConfig == game->getContent().getCustomMapConfig() &&
         std::all_of(packages.begin(), packages.end(),
                     [&](const std::string& package) {
                         return std::find(ownPackages.begin(), ownPackages.end(), package) != ownPackages.end();
                     }) &&
-        items == game->getWorkshopItems();
+        items == game->getContent().getWorkshopItems();
     if (sameContent && hash == contentHash) {
         joinGame();
         game->onClientReady();

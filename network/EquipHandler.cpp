@@ -3,6 +3,7 @@
 #include "app/headless/AuralManagerInterface.h"
 #include "core/Log.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
@@ -221,14 +222,16 @@ bool EquipHandler::pickUpStored(PickupId& owner, const ItemKey& key, int32_t sou
         return false;
     switch (key.kind) {
     case EQUIP_GRENADE_KIND: {
-        if (prepareGrenadeSlot(equipMakeStoredId(game, key, sourceContainer), game->getProjectileSpec(key.index))) {
+        if (prepareGrenadeSlot(equipMakeStoredId(game, key, sourceContainer),
+                               game->getContent().getProjectileSpec(key.index))) {
             if (auto source = equipMakeSourceContainer(sourceContainer, game, character, owner.getName()))
                 source->takeIntoEquipment(key);
         }
         return true;
     }
     case EQUIP_CARRY_ITEM_KIND: {
-        if (!prepareCarrySlot(equipMakeStoredId(game, key, sourceContainer), game->getCarryItemSpec(key.index)))
+        if (!prepareCarrySlot(equipMakeStoredId(game, key, sourceContainer),
+                              game->getContent().getCarryItemSpec(key.index)))
             return false;
         if (auto source = equipMakeSourceContainer(sourceContainer, game, character, owner.getName()))
             source->takeIntoEquipment(key);
@@ -242,7 +245,7 @@ bool EquipHandler::pickUpStored(PickupId& owner, const ItemKey& key, int32_t sou
             }
             return true;
         }
-        const WeaponSpec* spec = game->getWeaponSpec(key.index);
+        const WeaponSpec* spec = game->getContent().getWeaponSpec(key.index);
         if (!spec) {
             log("WARNING, weapon specification not found for " + std::to_string(key.index));
             return false;

@@ -4,6 +4,7 @@
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "game/facets/MetaGameEvents.h"
 #include "network/ChatRate.h"
@@ -184,7 +185,7 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
     if (!complete(in))
         return false;
     const bool own = machineId == sender;
-    if (own && version != ContentFacet::getGameVersion()) {
+    if (own && version != ContentTables::getGameVersion()) {
         log("Client not accepted, version mismatch, " + std::to_string(version));
         dropList[machineId] = int32_t(Network::DISCONNECT_VERSION_MISMATCH);
         return false;

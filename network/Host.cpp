@@ -7,6 +7,7 @@
 #include "core/Digest.h"
 #include "core/Log.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -396,13 +397,13 @@ void Host::sendResourceSetup(int32_t peerIndex) {
     writeInt32(out, MESSAGE_RESOURCE_SETUP);
     static const std::vector<std::string> NO_PACKAGES;
     static const std::vector<uint64_t> NO_ITEMS;
-    writeString(out, game ? game->getMapResourceLocation() : std::string(), true);
-    const std::vector<std::string>& packages = game ? game->getPackages() : NO_PACKAGES;
+    writeString(out, game ? game->getContent().getMapResourceLocation() : std::string(), true);
+    const std::vector<std::string>& packages = game ? game->getContent().getPackages() : NO_PACKAGES;
     writeUnsigned(out, uint32_t(packages.size()));
     for (const std::string& package : packages)
         writeString(out, package, true);
-    writeString(out, game ? game->getCustomMapConfig() : std::string(), true);
-    const std::vector<uint64_t>& items = game ? game->getWorkshopItems() : NO_ITEMS;
+    writeString(out, game ? game->getContent().getCustomMapConfig() : std::string(), true);
+    const std::vector<uint64_t>& items = game ? game->getContent().getWorkshopItems() : NO_ITEMS;
     writeUnsigned(out, uint32_t(items.size()));
     for (uint64_t item : items)
         writeUInt64(out, item);
@@ -421,7 +422,7 @@ std::string Host::buildContentListing() const {
                 group.second->getCharacterSpec()->appendContentText(listing);
         }
     }
-    const GameServices& content = *game;
+    const ContentTables& content = game->getContent();
     for (const WeaponSpec* weapon : content.getWeaponSpecs())
         weapon->appendContentText(listing);
     for (const GrenadeSpec* projectile : content.getProjectileSpecs())

@@ -17,6 +17,7 @@
 #include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -557,7 +558,7 @@ void Interaction::unwoundCharacter(Character* character, Person* healer, bool re
     if (!healer)
         return;
     mGame->giveReward(healer, character->getPosition(),
-                      mGame->getRewardConfig().getReward(RewardConfig::FELLOW_UNWOUND), 0.0f);
+                      mGame->getContent().getRewardConfig().getReward(RewardConfig::FELLOW_UNWOUND), 0.0f);
     UserStats* records[4] = {};
     mGame->getUserStatsOfPerson(healer, &records[0], &records[1], &records[2], &records[3], true);
     for (UserStats* record : records) {

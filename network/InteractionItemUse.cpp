@@ -10,6 +10,7 @@
 #include "core/geometry/BoxContact.h"
 #include "core/geometry/Intersections.h"
 #include "core/geometry/SeparatingAxis.h"
+#include "definitions/ContentTables.h"
 #include "definitions/Modifiers.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -200,7 +201,7 @@ void Interaction::useOnVehicles(Character* user, const Ogre::Vector3& point, int
             const float repaired = std::min(health - damage, maxHealth);
             setVehicleHealth(vehicle, repaired, false);
             const float gain = repaired - health;
-            const RewardConfig& rewards = mGame->getRewardConfig();
+            const RewardConfig& rewards = mGame->getContent().getRewardConfig();
             giveReward(user, itemUseRewardFor(rewards.getReward(RewardConfig::REPAIR), gain), false);
             if (itemUseAnySeatTaken(*vehicle))
                 giveReward(user, itemUseRewardFor(rewards.getReward(RewardConfig::REPAIR_COOP), gain), false);
@@ -216,7 +217,7 @@ void Interaction::useOnVehicles(Character* user, const Ogre::Vector3& point, int
 void Interaction::useItem(Character* character, const Ogre::Vector3& point, int32_t weaponIndex, bool replaying) {
     if (skipsApply(replaying) || !mGame || !character)
         return;
-    const WeaponSpec* spec = mGame->getWeaponSpec(weaponIndex);
+    const WeaponSpec* spec = mGame->getContent().getWeaponSpec(weaponIndex);
     if (!spec)
         return;
     if (spec->characterState != ITEM_USE_STATE_NONE) {
@@ -267,7 +268,7 @@ bool Interaction::checkItemPlacement(Character* character, const WeaponSpec* spe
     pushOut = Ogre::Vector3::ZERO;
     Ogre::AxisAlignedBox box(Ogre::Vector3(-0.5f, -1.0f, -0.5f), Ogre::Vector3(0.5f, 1.0f, 0.5f));
     if (spec && mGame && spec->spawnInstanceClass == ITEM_USE_VEHICLE_INSTANCE) {
-        if (const VehicleSpec* vehicleSpec = mGame->getVehicleSpec(spec->spawnInstanceIndex))
+        if (const VehicleSpec* vehicleSpec = mGame->getContent().getVehicleSpec(spec->spawnInstanceIndex))
             box = vehicleSpec->computeBounds();
     }
     if (!character || !mGame) {

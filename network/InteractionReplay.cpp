@@ -5,6 +5,7 @@
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "factions/WorldSituation.h"
 #include "game/facets/GameServices.h"
@@ -393,7 +394,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
         if (hasPosition)
             read.vec3(position);
         value = 1.0f;
-        if (ContentFacet::getGameVersion() > 61)
+        if (ContentTables::getGameVersion() > 61)
             read.f32(value);
         const Replacements replacements = read.pairs();
         Character* speaker = read.character();
@@ -786,11 +787,11 @@ bool Interaction::replayFactionResources(EventReader& read) {
     std::vector<CallSpec*> calls;
     std::vector<VehicleSpec*> vehicles;
     // An index beyond this game's lists: the two sides do not match.
-    if (!readWeaponSpecList(in, weapons, game.getWeaponSpecs()) ||
-        !readGrenadeSpecList(in, grenades, game.getProjectileSpecs()) ||
-        !readCarryItemSpecList(in, carryItems, game.getCarryItemSpecs()) ||
-        !readCallSpecList(in, calls, game.getCallSpecs()) ||
-        !readVehicleSpecList(in, vehicles, game.getVehicleSpecs()))
+    if (!readWeaponSpecList(in, weapons, game.getContent().getWeaponSpecs()) ||
+        !readGrenadeSpecList(in, grenades, game.getContent().getProjectileSpecs()) ||
+        !readCarryItemSpecList(in, carryItems, game.getContent().getCarryItemSpecs()) ||
+        !readCallSpecList(in, calls, game.getContent().getCallSpecs()) ||
+        !readVehicleSpecList(in, vehicles, game.getContent().getVehicleSpecs()))
         return false;
     const Faction* faction = game.getRegistry().getFaction(factionId);
     if (!faction) {

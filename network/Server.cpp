@@ -7,6 +7,7 @@
 #include "core/StringUtil.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "game/facets/GameServices.h"
@@ -473,7 +474,7 @@ bool Server::checkAuthenticationHead(int32_t sender, uint32_t givenMachineId, ui
     standing.authenticated = true;
     // From here the wait is for its join.
     standing.waited = 0.0f;
-    if (version != uint32_t(ContentFacet::getGameVersion())) {
+    if (version != uint32_t(ContentTables::getGameVersion())) {
         log("Client not accepted, version mismatch, " + std::to_string(version));
         failClient(index, DISCONNECT_VERSION_MISMATCH);
         return false;

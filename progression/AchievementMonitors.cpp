@@ -3,6 +3,7 @@
 #include "config/RewardConfig.h"
 #include "core/BinaryStream.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "network/Interaction.h"
 #include "progression/UserStats.h"
@@ -81,9 +82,10 @@ void KillCombo::giveComboReward() const {
     const size_t owner = size_t(stats->getOwnerId());
     if (owner >= characters.size() || !characters[owner] || !game->getRegistry().getInteraction())
         return;
-    const RewardPair& reward = game->getRewardConfig().getReward(RewardConfig::ENEMY_KILL_COMBO);
-    game->getRegistry().getInteraction()->giveReward(
-        characters[owner], RewardPair(comboValue(reward.xp, mCombo), comboValue(reward.rp, mCombo)), false);
+    const RewardPair& reward = game->getContent().getRewardConfig().getReward(RewardConfig::ENEMY_KILL_COMBO);
+    game->getRegistry().getInteraction()->giveReward(characters[owner], RewardPair(comboValue(reward.xp, mCombo),
+                                                                     comboValue(reward.rp, mCombo)),
+                                       false);
 }
 
 void KillCombo::onDeath(bool) {

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "progression/UserStats.h"
 #include "soldiers/Person.h"
@@ -120,7 +121,7 @@ void ProfileManager::writeProfileXml(TiXmlNode* parent, const ProfileKey& key, c
         return;
     const UserInitData& record = user ? *user : mGame->getUserInitData(key.playerIndex);
     TiXmlElement profile("profile");
-    profile.SetAttribute("game_version", ContentFacet::getGameVersion());
+    profile.SetAttribute("game_version", ContentTables::getGameVersion());
     profile.SetAttribute("username", record.name);
     profile.SetAttribute("digest", record.digest);
     profile.SetAttribute("sid", std::to_string(uint32_t(record.platform_id & 0xFFFFFFFFu)));

@@ -7,6 +7,7 @@
 #include "core/Digest.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -47,16 +48,16 @@ void readCriteriaTargets(GameServices* game, const TiXmlElement* element, StatsC
     game->readTranslatedText(element, "description", criteria.description);
 }
 
-void readSoldierGroup(GameServices* game, const TiXmlElement* element, int32_t& group) {
+void readSoldierGroup(ContentTables& content, const TiXmlElement* element, int32_t& group) {
     const std::string name = getAttribute(element, "soldier_group");
     if (!name.empty())
-        group = game->getTagId(name);
+        group = content.getTagId(name);
 }
 
 void readStealth(const TiXmlElement* element, bool& stealth) { queryBoolAttribute(element, "stealth", stealth); }
 
-void readVehicleFilter(GameServices* game, const TiXmlElement* element, std::vector<int32_t>& vehicles) {
-    const std::vector<VehicleSpec*>& specs = game->getVehicleSpecs();
+void readVehicleFilter(ContentTables& content, const TiXmlElement* element, std::vector<int32_t>& vehicles) {
+    const std::vector<VehicleSpec*>& specs = content.getVehicleSpecs();
     for (const TiXmlElement* vehicle = element->FirstChildElement("vehicle"); vehicle;
          vehicle = vehicle->NextSiblingElement("vehicle")) {
         const std::string key = getAttribute(vehicle, "key");
@@ -82,7 +83,7 @@ void readVehicleFilter(GameServices* game, const TiXmlElement* element, std::vec
             continue;
         }
         const std::string tag = getAttribute(vehicle, "tag");
-        const int32_t tagId = game->getTagId(tag);
+        const int32_t tagId = content.getTagId(tag);
         for (const VehicleSpec* spec : specs) {
             if (spec && spec->hasTag(tagId)) {
                 logVerbose("adding vehicle " + spec->key);
@@ -92,12 +93,12 @@ void readVehicleFilter(GameServices* game, const TiXmlElement* element, std::vec
     }
 }
 
-void readWeaponFilter(GameServices* game, const TiXmlElement* element, int32_t& weapon) {
+void readWeaponFilter(const ContentTables& content, const TiXmlElement* element, int32_t& weapon) {
     const std::string key = getAttribute(element, "weapon");
     if (key.empty())
         return;
     weapon = -1;
-    for (const WeaponSpec* spec : game->getWeaponSpecs()) {
+    for (const WeaponSpec* spec : content.getWeaponSpecs()) {
         if (spec && spec->key == key) {
             weapon = spec->getIndex();
             return;
@@ -105,12 +106,12 @@ void readWeaponFilter(GameServices* game, const TiXmlElement* element, int32_t& 
     }
 }
 
-void readGrenadeFilter(GameServices* game, const TiXmlElement* element, int32_t& grenade) {
+void readGrenadeFilter(const ContentTables& content, const TiXmlElement* element, int32_t& grenade) {
     const std::string key = getAttribute(element, "grenade");
     if (key.empty())
         return;
     grenade = -1;
-    for (const GrenadeSpec* spec : game->getProjectileSpecs()) {
+    for (const GrenadeSpec* spec : content.getProjectileSpecs()) {
         if (spec && spec->key == key) {
             grenade = spec->getIndex();
             return;
@@ -126,7 +127,7 @@ void readCriteria(GameServices* game, const TiXmlElement* element, StatsCounterC
     if (kind == "vehicle_destroy") {
         VehicleDestroyCriteria criteria;
         readCriteriaTargets(game, element, criteria);
-        readVehicleFilter(game, element, criteria.vehicles);
+        readVehicleFilter(game->getContent(), element, criteria.vehicles);
         std::string owner = "any";
         queryStringAttribute(element, "owner", owner);
         criteria.ownerRelation = owner == "enemy"      ? VehicleDestroyCriteria::OWNER_ENEMY
@@ -136,31 +137,31 @@ void readCriteria(GameServices* game, const TiXmlElement* element, StatsCounterC
     } else if (kind == "vehicle_spot") {
         VehicleSpotCriteria criteria;
         readCriteriaTargets(game, element, criteria);
-        readVehicleFilter(game, element, criteria.vehicles);
+        readVehicleFilter(game->getContent(), element, criteria.vehicles);
         definition.vehicleSpotCriteria.push_back(criteria);
     } else if (kind == "kill" || kind == "kill_stab") {
         KillCriteria criteria;
         readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game, element, criteria.soldierGroup);
+        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
         readStealth(element, criteria.stealth);
         (kind == "kill" ? definition.killCriteria : definition.stabCriteria).push_back(criteria);
     } else if (kind == "kill_shoot") {
         ShootCriteria criteria;
         readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game, element, criteria.soldierGroup);
-        readWeaponFilter(game, element, criteria.weapon);
+        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
+        readWeaponFilter(game->getContent(), element, criteria.weapon);
         readStealth(element, criteria.stealth);
         definition.shootCriteria.push_back(criteria);
     } else if (kind == "kill_blast") {
         BlastCriteria criteria;
         readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game, element, criteria.soldierGroup);
-        readGrenadeFilter(game, element, criteria.grenade);
+        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
+        readGrenadeFilter(game->getContent(), element, criteria.grenade);
         definition.blastCriteria.push_back(criteria);
     } else if (kind == "kill_drive_over" || kind == "unwound") {
         GroupCriteria criteria;
         readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game, element, criteria.soldierGroup);
+        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
         (kind == "unwound" ? definition.unwoundCriteria : definition.driveOverCriteria).push_back(criteria);
     } else if (kind == "death" || kind == "shot_fired") {
         PlainCriteria criteria;
@@ -263,7 +264,7 @@ void loadStatsCounterConfig(StatsCounterConfigLoader* loader, const TiXmlElement
         return;
     const std::string file = fileAttribute(element, "");
     if (!file.empty()) {
-        loadStatsCounterConfigFile(loader, findResourcePath(file, ContentFacet::getSessionResourceGroup()));
+        loadStatsCounterConfigFile(loader, findResourcePath(file, ContentTables::getSessionResourceGroup()));
         return;
     }
     readStatsCounterConfig(loader, element, new StatsCounterConfig(), validated);
@@ -314,7 +315,7 @@ void readStatsCounterConfig(StatsCounterConfigLoader* loader, const TiXmlElement
         haltUnlessSkipping(loader);
         return;
     }
-    game->getStatsCounterConfigs().push_back(owned.release());
+    game->getContent().getStatsCounterConfigs().push_back(owned.release());
 }
 
 std::string statsCounterDigest(const TiXmlDocument& document, const std::string& key) {

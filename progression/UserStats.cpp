@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
@@ -115,14 +116,14 @@ void UserStats::installMonitors() {
     if (mGame && mTrackAchievements) {
         // Records of no single player count only the definitions meant for
         // the all-time statistics.
-        for (const StatsCounterConfig* definition : mGame->getStatsCounterConfigs()) {
+        for (const StatsCounterConfig* definition : mGame->getContent().getStatsCounterConfigs()) {
             if (definition && (mOwnerId >= 0 || definition->includeInAlltimeStats))
                 addMonitor(std::make_unique<GenericStatsCounter>(*definition));
         }
     }
     if (mGame) {
-        mVehicleTagId = mGame->getTagId("vehicle");
-        mTargetTagId = mGame->getTagId("target");
+        mVehicleTagId = mGame->getContent().getTagId("vehicle");
+        mTargetTagId = mGame->getContent().getTagId("target");
     }
 }
 
@@ -306,14 +307,14 @@ void UserStats::readXml(const TiXmlElement* element, int32_t fileVersion) {
                     entry->SetAttribute("combo", combo);
                     converted.LinkEndChild(entry);
                 }
-                mMonitors[0]->readXml(&converted, ContentFacet::getGameVersion());
+                mMonitors[0]->readXml(&converted, ContentTables::getGameVersion());
             } else if (position == 1) {
                 if (const TiXmlElement* award = child->FirstChildElement("award")) {
                     int32_t count = 0;
                     readIntAttribute(award, "count", count);
                     TiXmlElement converted("monitor");
                     converted.SetAttribute("longest_death_streak", count > 0 ? 5 : count);
-                    mMonitors[1]->readXml(&converted, ContentFacet::getGameVersion());
+                    mMonitors[1]->readXml(&converted, ContentTables::getGameVersion());
                 }
             }
             continue;

@@ -13,6 +13,7 @@
 #include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -39,7 +40,9 @@
 namespace {
 
 // Squad configurations as the game lists them; none outside a game.
-int32_t squadConfigCount(const GameServices* game) { return game ? int32_t(game->getSquadConfigs().size()) : 0; }
+int32_t squadConfigCount(const GameServices* game) {
+    return game ? int32_t(game->getContent().getSquadConfigs().size()) : 0;
+}
 
 // Played when a living soldier goes into deep water.
 const int32_t SPLASH_SOUND = 62;
@@ -175,7 +178,7 @@ void Character::cycleSquadConfig(int32_t delta) {
     person->setSquadConfigIndex(index);
     if (!game || game->getPlayerCharacter() != this || !game->getHud())
         return;
-    if (const SquadConfig* config = game->getSquadConfig(index))
+    if (const SquadConfig* config = game->getContent().getSquadConfig(index))
         game->getHud()->addMessage(config->name + " enabled", -1.0f, 0);
 }
 

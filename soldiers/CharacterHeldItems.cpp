@@ -1,6 +1,7 @@
 // The weapons and items a soldier holds: where they sit in his hands, how
 // he switches them, what he picks up and what his death leaves behind.
 
+#include "definitions/ContentTables.h"
 #include "soldiers/Character.h"
 
 #include "app/headless/AuralManagerInterface.h"
@@ -298,7 +299,7 @@ void Character::dropItems() {
 
     const int32_t grenades = person->getGrenadeAmount();
     if (grenades > 0) {
-        if (const GrenadeSpec* spec = game->getProjectileSpec(person->getGrenadeSlot().lastIndex)) {
+        if (const GrenadeSpec* spec = game->getContent().getProjectileSpec(person->getGrenadeSlot().lastIndex)) {
             const int32_t count = dropCount(grenades, player, &spec->dropParameters);
             for (int32_t i = 0; i < count && interaction; ++i)
                 interaction->spawnGrenade(spec->getIndex(), scatter(), Ogre::Vector3::ZERO, false, nullptr, -1, owner,
@@ -312,7 +313,7 @@ void Character::dropItems() {
         int32_t left = rounds;
         if (secondaryWasInHand && secondaryWeapon->isUsedUp())
             --left;
-        if (const WeaponSpec* spec = game->getWeaponSpec(person->getSecondaryWeaponIndex())) {
+        if (const WeaponSpec* spec = game->getContent().getWeaponSpec(person->getSecondaryWeaponIndex())) {
             const int32_t count = dropCount(left, player, &spec->dropParameters);
             for (int32_t i = 0; i < count && interaction; ++i)
                 interaction->spawnWeapon(secondaryWeapon->getSpecIndex(), scatter(), Ogre::Vector3::ZERO, -1, true,
@@ -322,7 +323,7 @@ void Character::dropItems() {
 
     const ItemSlot& carried = person->getCarryItemSlot();
     if (carried.amount > 0) {
-        if (const CarryItemSpec* spec = game->getCarryItemSpec(carried.index)) {
+        if (const CarryItemSpec* spec = game->getContent().getCarryItemSpec(carried.index)) {
             const int32_t count = dropCount(carried.amount, player, &spec->dropParameters);
             for (int32_t i = 0; i < count && interaction; ++i)
                 interaction->spawnCarryItem(spec->getIndex(), scatter(), Ogre::Vector3::ZERO, std::string(), -1, false);

@@ -6,6 +6,7 @@
 #include "config/CharacterSpec.h"
 #include "core/Log.h"
 #include "core/physics/Animation.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
@@ -138,7 +139,7 @@ void Shooting::update(float dt) {
     }
     const WeaponSpec* spec = weapon->getSpec();
     if (!character->mayAct()) {
-        if (spec && (spec->hasBlastResult() || spec->containsTagId(owner()->getDeniedInPenaltyTagId()))) {
+        if (spec && (spec->hasBlastResult() || spec->containsTagId(owner()->getContent().getDeniedInPenaltyTagId()))) {
             end();
             return;
         }

@@ -6,6 +6,7 @@
 #include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/facets/GameServices.h"
@@ -233,7 +234,7 @@ void ThrowingGrenadeUpside::onEnter() {
     Person* person = character->getPerson();
     const Ogre::Vector3 position = character->getPosition();
     if (person) {
-        const GrenadeSpec* spec = owner()->getProjectileSpec(person->getGrenadeSlot().index);
+        const GrenadeSpec* spec = owner()->getContent().getProjectileSpec(person->getGrenadeSlot().index);
         Interaction* interaction = owner()->getRegistry().getInteraction();
         if (spec && interaction)
             interaction->spawnGrenade(spec->getIndex(), position, Ogre::Vector3::ZERO, true, character, -1,
@@ -313,7 +314,7 @@ void RequestingStrike::onEnter() {
         return;
     }
     timeLeft = spec.REQUEST_STRIKE_TIME;
-    if (const CallSpec* call = owner()->getCallSpec(callIndex)) {
+    if (const CallSpec* call = owner()->getContent().getCallSpec(callIndex)) {
         const std::string announcement = call->formatInitiationComment(character->getCallTarget());
         if (!announcement.empty())
             character->say(announcement);

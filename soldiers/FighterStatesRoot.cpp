@@ -6,6 +6,7 @@
 #include "config/CharacterSpec.h"
 #include "config/SoldierGroup.h"
 #include "config/TextTable.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSlot.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -78,7 +79,7 @@ bool mayRequestCall(GameServices* game, Character* character, int32_t callIndex)
         return false;
     Person* person = character->getPerson();
     Faction* faction = character->getFaction();
-    if (game && person && faction && game->getCallSpec(callIndex)) {
+    if (game && person && faction && game->getContent().getCallSpec(callIndex)) {
         if (const SoldierGroup* group = faction->getSoldierGroup(person->getSoldierGroupId())) {
             for (const CallSpec* call : group->getCalls()) {
                 if (!call || call->getSlot() != callIndex)

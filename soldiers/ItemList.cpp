@@ -2,7 +2,7 @@
 
 #include "core/BinaryStream.h"
 #include "core/Log.h"
-#include "game/facets/GameServices.h"
+#include "definitions/ContentTables.h"
 
 #include <algorithm>
 
@@ -39,10 +39,10 @@ int32_t ItemList::count(const ItemKey& key) const {
 
 void ItemList::recomputeLoad() {
     mLoad = 0.0f;
-    if (!mGame)
+    if (!mContent)
         return;
     for (const ItemKey& key : mItems)
-        mLoad += mGame->getItemEncumbrance(key);
+        mLoad += mContent->getItemEncumbrance(key);
 }
 
 void ItemList::write(std::ostream& out) const {

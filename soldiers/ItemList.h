@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <vector>
 
-class GameServices;
+class ContentTables;
 
 // A person's backpack or stash: item keys in the order they came in, and
 // their summed encumbrance.
@@ -28,7 +28,7 @@ public:
     const std::vector<ItemKey>& getItems() const { return mItems; }
     float getLoad() const { return mLoad; }
     void recomputeLoad();
-    void setGame(GameServices* game) { mGame = game; }
+    void setContent(const ContentTables* content) { mContent = content; }
     int32_t getCapacity() const { return mCapacity; }
     void setCapacity(int32_t capacity) { mCapacity = capacity; }
 
@@ -43,7 +43,7 @@ public:
 
 private:
     int32_t mCapacity = 30;
-    GameServices* mGame = nullptr;
+    const ContentTables* mContent = nullptr;
     std::vector<ItemKey> mItems;
     float mLoad = 0.0f;
 };

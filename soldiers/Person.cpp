@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/LoaderHelpers.h"
 #include "definitions/WeaponSpec.h"
@@ -107,7 +108,7 @@ void Person::orderStop() {
 void Person::setGame(GameServices* newGame) {
     game = newGame;
     for (ItemList* list : {&backpack, &stash}) {
-        list->setGame(newGame);
+        list->setContent(newGame ? &newGame->getContent() : nullptr);
         list->setCapacity(255);
     }
 }
@@ -131,7 +132,7 @@ void Person::setSoldierGroup(int32_t groupId) {
         return;
     }
     soldierGroup = faction->getSoldierGroup(groupId);
-    int32_t configCount = int32_t(game->getSquadConfigs().size());
+    int32_t configCount = int32_t(game->getContent().getSquadConfigs().size());
     squadConfigIndex = std::min(std::max(getCharacterSpec().DEFAULT_SQUAD_CONFIG_INDEX, 0), configCount);
 }
 
@@ -213,7 +214,7 @@ void Person::setSecondaryWeaponAmount(int32_t amount) {
 int32_t Person::getItemSlotCapacity(int32_t type) const {
     switch (type) {
     case 0:
-        return game ? capacityAt(game->getWeaponSpec(primaryWeaponSlot.lastIndex), authority) : 0;
+        return game ? capacityAt(game->getContent().getWeaponSpec(primaryWeaponSlot.lastIndex), authority) : 0;
     case 1:
         return getSecondaryWeaponCapacity();
     case 2:
@@ -226,15 +227,15 @@ int32_t Person::getItemSlotCapacity(int32_t type) const {
 }
 
 int32_t Person::getSecondaryWeaponCapacity() const {
-    return game ? capacityAt(game->getWeaponSpec(secondaryWeaponSlot.lastIndex), authority) : 0;
+    return game ? capacityAt(game->getContent().getWeaponSpec(secondaryWeaponSlot.lastIndex), authority) : 0;
 }
 
 int32_t Person::getGrenadeCapacity() const {
-    return game ? capacityAt(game->getProjectileSpec(grenadeSlot.index), authority) : 0;
+    return game ? capacityAt(game->getContent().getProjectileSpec(grenadeSlot.index), authority) : 0;
 }
 
 int32_t Person::getCarryItemCapacity() const {
-    return game ? capacityAt(game->getCarryItemSpec(carryItemSlot.lastIndex), authority) : 0;
+    return game ? capacityAt(game->getContent().getCarryItemSpec(carryItemSlot.lastIndex), authority) : 0;
 }
 
 bool Person::canTakeMoreGrenades(int32_t projectileIndex) const {
@@ -276,17 +277,17 @@ float Person::getBaseSpeed() const {
 namespace {
 
 std::string weaponKey(const GameServices* game, int32_t index) {
-    const WeaponSpec* spec = game ? game->getWeaponSpec(index) : nullptr;
+    const WeaponSpec* spec = game ? game->getContent().getWeaponSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
 std::string projectileKey(const GameServices* game, int32_t index) {
-    const GrenadeSpec* spec = game ? game->getProjectileSpec(index) : nullptr;
+    const GrenadeSpec* spec = game ? game->getContent().getProjectileSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
 std::string carryItemKey(const GameServices* game, int32_t index) {
-    const CarryItemSpec* spec = game ? game->getCarryItemSpec(index) : nullptr;
+    const CarryItemSpec* spec = game ? game->getContent().getCarryItemSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
@@ -325,7 +326,7 @@ void Person::saveXml(TiXmlNode* parent) const {
     element.SetAttribute("job_points", decimalText(jobPoints));
     element.SetAttribute("faction", factionId);
     element.SetAttribute("name", name);
-    element.SetAttribute("version", ContentFacet::getGameVersion());
+    element.SetAttribute("version", ContentTables::getGameVersion());
     element.SetAttribute("alive", dead ? 0 : 1);
     element.SetAttribute("soldier_group_id", getSoldierGroupId());
     element.SetAttribute("soldier_group_name", soldierGroup ? soldierGroup->getName() : std::string("default"));
@@ -391,13 +392,13 @@ void Person::readItemElements(const TiXmlElement* parent, ItemList& list, int32_
         const std::string keyText = getAttribute(item, "key");
         if (!keyText.empty() && game) {
             if (key.kind == 0) {
-                findWeaponSpecIndexByKey(keyText, game->getWeaponSpecs(), key.index);
+                findWeaponSpecIndexByKey(keyText, game->getContent().getWeaponSpecs(), key.index);
                 if (version == 0)
                     key.index = upgradeWeaponIndex(key.index);
             } else if (key.kind == 1) {
-                findProjectileSpecIndexByKey(keyText, game->getProjectileSpecs(), key.index);
+                findProjectileSpecIndexByKey(keyText, game->getContent().getProjectileSpecs(), key.index);
             } else if (key.kind == 3) {
-                findCarryItemSpecIndexByKey(keyText, game->getCarryItemSpecs(), key.index);
+                findCarryItemSpecIndexByKey(keyText, game->getContent().getCarryItemSpecs(), key.index);
             }
         }
         if (key.index >= 0 && !keyText.empty())
@@ -447,14 +448,14 @@ void Person::loadXml(const TiXmlElement* element, bool chooseFaction) {
         case 0:
         case 1:
             if (game)
-                findWeaponSpecIndexByKey(key, game->getWeaponSpecs(), index);
+                findWeaponSpecIndexByKey(key, game->getContent().getWeaponSpecs(), index);
             if (version == 0)
                 index = upgradeWeaponIndex(index);
             target = slot == 0 ? &primaryWeaponSlot : &secondaryWeaponSlot;
             break;
         case 2:
             if (game)
-                findProjectileSpecIndexByKey(key, game->getProjectileSpecs(), index);
+                findProjectileSpecIndexByKey(key, game->getContent().getProjectileSpecs(), index);
             target = &grenadeSlot;
             break;
         case 4:
@@ -462,7 +463,7 @@ void Person::loadXml(const TiXmlElement* element, bool chooseFaction) {
             break;
         case 5:
             if (game)
-                findCarryItemSpecIndexByKey(key, game->getCarryItemSpecs(), index);
+                findCarryItemSpecIndexByKey(key, game->getContent().getCarryItemSpecs(), index);
             target = &carryItemSlot;
             break;
         default:

@@ -7,6 +7,7 @@
 #include "core/MathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "world/TerrainLayer.h"
 
@@ -131,7 +132,7 @@ void World::reportProgress(const std::string& text) const {
 }
 
 void World::loadTerrain() {
-    const std::string group = ContentFacet::getSessionResourceGroup();
+    const std::string group = ContentTables::getSessionResourceGroup();
     readTerrainConfig(findResourcePath("terrain.cfg", group));
 
     // The first layer is the base and has no alpha texture.

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/StringUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
@@ -461,7 +462,8 @@ void WorldBlock::killInCombat(VirtualCharacter* shooter, VirtualCharacter* targe
         }
     }
     mGame->giveReward(killer, Ogre::Vector3(-1.0f, -1.0f, -1.0f),
-                      mGame->getRewardConfig().getReward(RewardConfig::ENEMY_SHOT), victim->getAuthority());
+                      mGame->getContent().getRewardConfig().getReward(RewardConfig::ENEMY_SHOT),
+                      victim->getAuthority());
     MetaGameEvents* metaGame = mGame->getMetaGameInterface();
     if (metaGame) {
         metaGame->sendCharacterKillEvent(killer, victim, std::string(), 0);

@@ -14,6 +14,7 @@
 #include "core/MathUtil.h"
 #include "core/RandomGenerator.h"
 #include "core/geometry/Directions.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -194,7 +195,7 @@ State* Fighting::chooseWay() {
     if (secondary->isDeployable() && deployTimer < 0.0f) {
         float radius = DEFAULT_DEPLOY_RADIUS;
         const VehicleSpec* cover = secondarySpec->spawnInstanceClass == VEHICLE_INSTANCE_CLASS
-                                       ? mOwner->getVehicleSpec(secondarySpec->spawnInstanceIndex)
+                                       ? mOwner->getContent().getVehicleSpec(secondarySpec->spawnInstanceIndex)
                                        : nullptr;
         if (cover) {
             const Ogre::Vector3 half = cover->collisionBox.getHalfSize();
@@ -303,7 +304,7 @@ void FightingDefault::sayOpeningPhrase() {
         if (ai->chooseEnemy(range)) {
             control->sayPhrase(lone ? "Lone leader, open fire" : "Open fire", true, -1);
         } else if (reported && team->getCombatEventFaction() != soldier->getFactionId()) {
-            const WeaponSpec* weapon = mOwner->getWeaponSpec(team->getCombatEventValue());
+            const WeaponSpec* weapon = mOwner->getContent().getWeaponSpec(team->getCombatEventValue());
             if (weapon && sayTaggedPhrase("fire opened, weapon tag = ", weapon->tagNames, false))
                 return;
             if (lone)

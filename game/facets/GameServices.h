@@ -3,7 +3,6 @@
 #include "game/facets/BattleFacet.h"
 #include "game/facets/BlocksFacet.h"
 #include "game/facets/CommandRunner.h"
-#include "game/facets/ContentFacet.h"
 #include "game/facets/LifecycleFacet.h"
 #include "game/facets/MapBuilderFacet.h"
 #include "game/facets/MatchFacet.h"
@@ -20,7 +19,6 @@ class ObjectRegistry;
 // parts; the battle, the network and the metagame hold this, or the one
 // facet or part they use.
 class GameServices : public BlocksFacet,
-                     public ContentFacet,
                      public PresentationFacet,
                      public UsersFacet,
                      public MatchFacet,

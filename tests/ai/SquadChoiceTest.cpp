@@ -4,6 +4,7 @@
 #include "config/CharacterAiSpec.h"
 #include "config/SoldierGroup.h"
 #include "config/SquadConfig.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
@@ -29,10 +30,10 @@ class SquadChoice : public ::testing::Test {
 protected:
     SquadChoice() {
         config->slots.assign(8, SquadSlot());
-        kit.game.getSquadConfigs().push_back(config.get());
+        kit.game.getContent().getSquadConfigs().push_back(config.get());
     }
     // The game of the kit does not own its list.
-    ~SquadChoice() override { kit.game.getSquadConfigs().clear(); }
+    ~SquadChoice() override { kit.game.getContent().getSquadConfigs().clear(); }
 
     // An AI soldier of faction 0 at the position, in the block of column
     // and row.

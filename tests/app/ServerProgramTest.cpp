@@ -1,4 +1,5 @@
 #include "app/TextHash.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "network/Packet.h"
 #include "tests/support/HttpStub.h"
@@ -562,7 +563,7 @@ TEST(ServerProgram, KeepsItsMemoryWhileAScriptFloodsTheMetagameChannel) {
 // A client's Authentication payload, as the wire format has it.
 std::string authenticationPayload(const std::string& name) {
     std::string out;
-    for (int32_t value : {int32_t(Network::MESSAGE_AUTHENTICATION), 1, Game::GAME_VERSION})
+    for (int32_t value : {int32_t(Network::MESSAGE_AUTHENTICATION), 1, ContentTables::GAME_VERSION})
         TestSupport::appendInt32(out, value);
     TestSupport::appendString(out, name);
     TestSupport::appendString(out, "digest");

@@ -3,6 +3,7 @@
 #include "config/CharacterAiConfigLoader.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
@@ -41,7 +42,7 @@ struct AiFiles : ::testing::Test {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
     std::unique_ptr<CharacterAiSpec> owned;
 };

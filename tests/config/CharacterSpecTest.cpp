@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
@@ -41,7 +42,7 @@ struct CharacterFiles : ::testing::Test {
         model.Parse("<model />");
         TiXmlDocument animations;
         animations.Parse(animationSet().c_str());
-        game.loadModel("soldier", model, animations);
+        game.getContent().loadModel("soldier", model, animations);
     }
     // Reads the character element; the test owns the result.
     std::unique_ptr<CharacterSpec> read(const std::string& text) {
@@ -56,7 +57,7 @@ struct CharacterFiles : ::testing::Test {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
 };
 
@@ -238,9 +239,9 @@ TEST(CharacterSpecBindings, PickDrawsOnlyAmongSeveral) {
 
 TEST_F(CharacterFiles, TextsAndSoundsAreFiledByTheirKeys) {
     // Fill the tags up to id 2, whatever the game registers itself.
-    for (int32_t i = 0; game.getTagId("filler" + std::to_string(i)) < 2; ++i) {
+    for (int32_t i = 0; game.getContent().getTagId("filler" + std::to_string(i)) < 2; ++i) {
     }
-    const int32_t tankTag = game.getTagId("tank");
+    const int32_t tankTag = game.getContent().getTagId("tank");
     ASSERT_EQ(tankTag, 3);
     std::unique_ptr<CharacterSpec> spec = read(R"(<character>
         <comment key="hello" text="Hi there" />
@@ -269,7 +270,7 @@ TEST_F(CharacterFiles, TextsAndSoundsAreFiledByTheirKeys) {
     EXPECT_FLOAT_EQ(spec->sounds.find(CHARACTER_SOUND_DEATH).front().pitchVariety, -1.0f);
     EXPECT_EQ(spec->sounds.find(9).size(), 1u);
     EXPECT_EQ(spec->sounds.find(CHARACTER_SOUND_VEHICLE + 4).size(), 0u);
-    EXPECT_FALSE(game.hasTag("plane"));
+    EXPECT_FALSE(game.getContent().hasTag("plane"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "config/ChatHotkey.h"
 
 #include "config/JournalConfig.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "progression/Journal.h"
 #include "tests/support/ContentPackage.h"
@@ -77,7 +78,7 @@ struct JournalFiles : ::testing::Test {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
 };
 

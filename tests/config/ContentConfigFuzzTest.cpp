@@ -10,6 +10,7 @@
 #include "config/ContentFiles.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
@@ -150,7 +151,7 @@ uint32_t contentFuzzSeed() {
 TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package(Game::getSessionResourceGroup());
+    ContentPackage package(ContentTables::getSessionResourceGroup());
     for (const auto& seed : SEEDS)
         package.write(seed[0], seed[1]);
     package.publish();

@@ -78,8 +78,8 @@ TEST_F(DefinitionLinks, AnimationKeysBecomeIdsOfTheFirstModel) {
     slot.seated.animationId = 9;
     vehicle.slots.push_back(slot);
 
-    bindVehicleSlotAnimations(game);
-    bindWeaponAnimations(game);
+    bindVehicleSlotAnimations(game.getContent());
+    bindWeaponAnimations(game.getContent());
 
     EXPECT_EQ(weapon.stateAnimationIds[1], (std::vector<int32_t>{3, 3}));
     EXPECT_EQ(weapon.stanceAnimationIds[2][5], (std::vector<int32_t>{1}));
@@ -93,7 +93,7 @@ TEST_F(DefinitionLinks, AnimationKeysBecomeIdsOfTheFirstModel) {
     GameTestAccess::models(game).clear();
     capture.clear();
     int32_t id = 5;
-    resolveAnimationKey(&game, "a1", id);
+    resolveAnimationKey(&game.getContent(), "a1", id);
     EXPECT_EQ(id, 5);
     EXPECT_TRUE(capture.contains("WARNING, animation key a1 not found"));
 }
@@ -117,7 +117,7 @@ TEST_F(DefinitionLinks, TransformsLinkBothWaysWithinEachList) {
     unknown.transform_on_consume = "weapon self";
     unknown.transformTargetIndex = 2;
 
-    resolveTransformLinks(game);
+    resolveTransformLinks(game.getContent());
 
     EXPECT_EQ(self.transformTargetIndex, 0);
     EXPECT_EQ(self.transformedFromIndex, 0);
@@ -166,8 +166,8 @@ TEST_F(DefinitionLinks, SpawnAndCallInstancesResolveByKeyElseByTag) {
         call.rounds.push_back(round);
     }
 
-    resolveWeaponSpawnInstances(game);
-    resolveCallInstances(game);
+    resolveWeaponSpawnInstances(game.getContent());
+    resolveCallInstances(game.getContent());
 
     EXPECT_EQ(spawner.spawnInstanceIndex, 1);
     EXPECT_EQ(unresolved.spawnInstanceIndex, -1);

@@ -4,6 +4,7 @@
 #include "config/SoldierGroup.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
@@ -52,7 +53,7 @@ struct FactionConfig : ::testing::Test {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
     FactionConfigLoader loader;
 };
@@ -209,11 +210,11 @@ TEST(FactionContent, LobbyFactionsLoadCleanly) {
     const std::string package = "media/packages/vanilla";
     LogCapture capture;
     EngineRoot root;
-    TestSupport::ResourceGroup resources(Game::getSessionResourceGroup(),
-                                         {package + "/maps/lobby", package + "/factions", package + "/names",
-                                          package + "/textures"});
+    TestSupport::ResourceGroup resources(
+        ContentTables::getSessionResourceGroup(),
+        {package + "/maps/lobby", package + "/factions", package + "/names", package + "/textures"});
     Game game(nullptr);
-    game.loadTexts(findResourcePath("misc_text.xml", Game::getSessionResourceGroup()));
+    game.loadTexts(findResourcePath("misc_text.xml", ContentTables::getSessionResourceGroup()));
     // Untranslated rank names show as verbose warnings.
     setVerbose(true);
     game.loadMapConfigFactions();

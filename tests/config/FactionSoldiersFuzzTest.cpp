@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -79,7 +80,7 @@ struct FactionContentHarness {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
 };
 
 }  // namespace

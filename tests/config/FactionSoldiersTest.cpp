@@ -10,6 +10,7 @@
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -56,7 +57,7 @@ struct FactionSoldiers : ::testing::Test {
 
     void publish() {
         resources.reset();
-        resources.reset(new ResourceGroup(Game::getSessionResourceGroup(),
+        resources.reset(new ResourceGroup(ContentTables::getSessionResourceGroup(),
                                           {folder.path(), PACKAGE + "/models", PACKAGE + "/factions"}));
     }
     // Parses the faction element and keeps its document alive.
@@ -204,7 +205,7 @@ TEST_F(FactionSoldiers, ModelsChosenByEquipmentAndRank) {
     EXPECT_EQ(m->getModels()[0].slotRequirements, (std::vector<int32_t>{-1, -1, 0, -1, -1}));
     EXPECT_EQ(m->getModels()[0].rankLow, 0.4f);
     EXPECT_EQ(m->getModels()[1].slotRequirements, (std::vector<int32_t>{0, -1, -1, -1, -1}));
-    EXPECT_TRUE(game.getModels().count("soldiersoldier.xml"));
+    EXPECT_TRUE(game.getContent().getModels().count("soldiersoldier.xml"));
 
     struct Case {
         std::vector<int32_t> slots;
@@ -337,8 +338,8 @@ TEST(SoldierGroup, AttributeDistribution) {
 TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
     LogCapture capture;
     EngineRoot root;
-    ResourceGroup resources(Game::getSessionResourceGroup(), {PACKAGE + "/maps/lobby", PACKAGE + "/models",
-                                                              PACKAGE + "/factions", PACKAGE + "/names"});
+    ResourceGroup resources(ContentTables::getSessionResourceGroup(),
+                            {PACKAGE + "/maps/lobby", PACKAGE + "/models", PACKAGE + "/factions", PACKAGE + "/names"});
     Game game(nullptr);
     TestSupport::addWeapons(game, {"rifle.weapon", "pickup_gun"});
     TestSupport::addGrenade(game, "hand_grenade.projectile");
@@ -365,7 +366,7 @@ TEST(LobbyFactions, ResourcesAndSoldierGroupsLoadCleanly) {
     int32_t modelCounter = 0;
     for (int32_t index = 0; index < 2; ++index) {
         const std::string file = getAttribute(elements[size_t(index)], "file");
-        const std::string path = file.empty() ? "" : findResourcePath(file, Game::getSessionResourceGroup());
+        const std::string path = file.empty() ? "" : findResourcePath(file, ContentTables::getSessionResourceGroup());
         if (file.empty())
             loader.loadFactionResourcesElement(elements[size_t(index)], index);
         else

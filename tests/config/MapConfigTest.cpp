@@ -5,6 +5,7 @@
 #include "config/SquadConfig.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "progression/Journal.h"
 #include "tests/support/ContentPackage.h"
@@ -78,7 +79,7 @@ struct MapConfig : ::testing::Test {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
 };
 
@@ -173,14 +174,14 @@ TEST_F(MapConfig, ResourcesPassReadsItsFilesInOrder) {
         ++at;
     }
     EXPECT_EQ(weapon->tagIds, (std::vector<int32_t>{2, 3, 2}));
-    ASSERT_EQ(game.getSquadConfigs().size(), 1u);
-    EXPECT_EQ(game.getSquadConfigs()[0]->slots[0].weapon1TagId, 3);
+    ASSERT_EQ(game.getContent().getSquadConfigs().size(), 1u);
+    EXPECT_EQ(game.getContent().getSquadConfigs()[0]->slots[0].weapon1TagId, 3);
     EXPECT_EQ(GameTestAccess::layerTags(game), (std::set<std::string>{"layer2.night", "layer3.snow"}));
     EXPECT_EQ(game.getTargetTagId(), 4);
-    EXPECT_EQ(game.getDeniedInPenaltyTagId(), 5);
+    EXPECT_EQ(game.getContent().getDeniedInPenaltyTagId(), 5);
     // Asking again registers nothing and logs nothing.
     capture.clear();
-    EXPECT_EQ(game.getTagId("rifle"), 2);
+    EXPECT_EQ(game.getContent().getTagId("rifle"), 2);
     EXPECT_TRUE(capture.lines().empty());
     EXPECT_FALSE(game.getJournal()->getEntryCount());
 }
@@ -191,8 +192,8 @@ TEST_F(MapConfig, RewardElementsOfTheMapConfigurationReplaceTheRewardsFile) {
         <reward_config><reward class="promotion" base="2" /></reward_config>
       </map_config>)");
     game.loadMapConfigResources();
-    EXPECT_FLOAT_EQ(game.getRewardConfig().getReward(RewardConfig::SPOTTING).xp.getBase(), 1.0f);
-    EXPECT_FLOAT_EQ(game.getRewardConfig().getReward(RewardConfig::PROMOTION).xp.getBase(), 2.0f);
+    EXPECT_FLOAT_EQ(game.getContent().getRewardConfig().getReward(RewardConfig::SPOTTING).xp.getBase(), 1.0f);
+    EXPECT_FLOAT_EQ(game.getContent().getRewardConfig().getReward(RewardConfig::PROMOTION).xp.getBase(), 2.0f);
     EXPECT_FALSE(capture.containsText("rewards.xml"));
 }
 

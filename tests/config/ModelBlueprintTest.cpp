@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/LogCapture.h"
 
@@ -51,8 +52,8 @@ const char* const BLUEPRINT_ANIMATIONS = R"(<animations>
 
 struct ModelFiles : ::testing::Test {
     const ModelBlueprint& load(const char* name, const char* model = BLUEPRINT_MODEL, const char* animations = BLUEPRINT_ANIMATIONS) {
-        game.loadModel(name, parse(model), parse(animations));
-        return *game.getModels().at(name);
+        game.getContent().loadModel(name, parse(model), parse(animations));
+        return *game.getContent().getModels().at(name);
     }
 
     LogCapture capture;
@@ -127,16 +128,16 @@ TEST_F(ModelFiles, NameIsLoadedOnce) {
     EXPECT_EQ(&first, &again);
     EXPECT_EQ(again.animations.size(), 3u);
     load("other", "<model />", "<none />");
-    EXPECT_EQ(game.getModels().size(), 2u);
-    EXPECT_TRUE(game.getModels().at("other")->animations.empty());
-    game.deleteModels();
-    EXPECT_TRUE(game.getModels().empty());
+    EXPECT_EQ(game.getContent().getModels().size(), 2u);
+    EXPECT_TRUE(game.getContent().getModels().at("other")->animations.empty());
+    game.getContent().deleteModels();
+    EXPECT_TRUE(game.getContent().getModels().empty());
 }
 
 TEST_F(ModelFiles, DocumentWithoutModelStops) {
     EXPECT_THROW(load("soldier", "<skeleton />"), TextException);
     EXPECT_TRUE(capture.contains("CHECK: model not found in file"));
-    EXPECT_TRUE(game.getModels().empty());
+    EXPECT_TRUE(game.getContent().getModels().empty());
 }
 
 TEST_F(ModelFiles, SoldierOfAModelNeverLoadedStops) {

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
@@ -27,12 +28,12 @@ struct RewardFiles : ::testing::Test {
         loadRewardConfigs(&loader, package.file(name));
     }
     const RewardPair& reward(RewardConfig::RewardClass rewardClass) const {
-        return game.getRewardConfig().getReward(rewardClass);
+        return game.getContent().getRewardConfig().getReward(rewardClass);
     }
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
 };
 

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
@@ -58,7 +59,7 @@ struct SoldierContentHarness {
         TiXmlDocument document;
         parseDocument(document, text, "fuzz");
         Game game(nullptr);
-        game.getTagId("tank");
+        game.getContent().getTagId("tank");
         try {
             reader(game, document);
         } catch (const TextException&) {
@@ -68,11 +69,11 @@ struct SoldierContentHarness {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
 };
 
 void loadModelWith(Game& game, const TiXmlDocument& model, const TiXmlDocument& animations) {
-    game.loadModel("soldier", model, animations);
+    game.getContent().loadModel("soldier", model, animations);
 }
 
 TiXmlDocument parsed(const char* text) {
@@ -99,7 +100,7 @@ TEST(SoldierContentFuzz, MutatedCharacterAndAiElements) {
     SoldierContentHarness harness;
     TestSupport::fuzzBytes({CHARACTER}, 1003u, 600, [&](const std::string& text) {
         harness.run(text, [](Game& game, const TiXmlDocument& document) {
-            game.loadModel("soldier", parsed(SOLDIER_MODEL), parsed(SOLDIER_ANIMATIONS));
+            game.getContent().loadModel("soldier", parsed(SOLDIER_MODEL), parsed(SOLDIER_ANIMATIONS));
             CharacterSpecLoader loader;
             loader.setGame(&game);
             // Whatever was made is freed, also when the reading stops.

@@ -8,6 +8,7 @@
 #include "config/ModelBlueprint.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
@@ -30,7 +31,7 @@ const char* const VANILLA = "media/packages/vanilla";
 
 TiXmlDocument loadFile(const std::string& name) {
     TiXmlDocument document;
-    EXPECT_TRUE(loadDocument(document, findResourcePath(name, Game::getSessionResourceGroup()))) << name;
+    EXPECT_TRUE(loadDocument(document, findResourcePath(name, ContentTables::getSessionResourceGroup()))) << name;
     return document;
 }
 
@@ -39,12 +40,12 @@ TiXmlDocument loadFile(const std::string& name) {
 TEST(SoldierContent, PackageFilesLoadCleanly) {
     LogCapture capture;
     EngineRoot root;
-    ResourceGroup resources(Game::getSessionResourceGroup(),
+    ResourceGroup resources(ContentTables::getSessionResourceGroup(),
                             {std::string(VANILLA) + "/models", std::string(VANILLA) + "/factions"});
     Game game(nullptr);
 
-    game.loadModel("soldier", loadFile("soldier.xml"), loadFile("soldier_animations.xml"));
-    const ModelBlueprint& blueprint = *game.getModels().at("soldier");
+    game.getContent().loadModel("soldier", loadFile("soldier.xml"), loadFile("soldier_animations.xml"));
+    const ModelBlueprint& blueprint = *game.getContent().getModels().at("soldier");
     EXPECT_GE(blueprint.animations.size(), 57u);
     EXPECT_GE(blueprint.skeleton->bones().size(), 13u);
     for (const char* bone : {"righthand", "lefthand", "rightelbow", "midspine"})
@@ -112,10 +113,10 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
 TEST(SoldierContent, AnimationsFitTheSoldierStates) {
     LogCapture capture;
     EngineRoot root;
-    ResourceGroup resources(Game::getSessionResourceGroup(), {std::string(VANILLA) + "/models"});
+    ResourceGroup resources(ContentTables::getSessionResourceGroup(), {std::string(VANILLA) + "/models"});
     Game game(nullptr);
-    game.loadModel("soldier", loadFile("soldier.xml"), loadFile("soldier_animations.xml"));
-    const std::map<int32_t, Animation>& animations = game.getModels().at("soldier")->animations;
+    game.getContent().loadModel("soldier", loadFile("soldier.xml"), loadFile("soldier_animations.xml"));
+    const std::map<int32_t, Animation>& animations = game.getContent().getModels().at("soldier")->animations;
     // The states' largest id is 67; a table without it stops the server.
     EXPECT_EQ(animations.size(), 68u);
 

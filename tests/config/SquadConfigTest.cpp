@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
@@ -25,17 +26,17 @@ struct SquadFiles : ::testing::Test {
         loader.setGame(&game);
         loadSquadConfigs(&loader, package.file(name));
     }
-    const std::vector<SquadConfig*>& configs() { return game.getSquadConfigs(); }
+    const std::vector<SquadConfig*>& configs() { return game.getContent().getSquadConfigs(); }
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
 };
 
 TEST_F(SquadFiles, ConfigurationsAreIndexedInDocumentOrder) {
-    const int32_t rifle = game.getTagId("rifle");
-    const int32_t launcher = game.getTagId("launcher");
+    const int32_t rifle = game.getContent().getTagId("rifle");
+    const int32_t launcher = game.getContent().getTagId("launcher");
     package.write("squads.xml", R"(<squad_configs>
         <squad_config name="Rifles">
           <soldier weapon1_tag="rifle" />
@@ -51,10 +52,10 @@ TEST_F(SquadFiles, ConfigurationsAreIndexedInDocumentOrder) {
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(configs()[size_t(i)]->getIndex(), i);
         EXPECT_EQ(configs()[size_t(i)]->name, names[i]);
-        EXPECT_EQ(game.getSquadConfig(i), configs()[size_t(i)]);
+        EXPECT_EQ(game.getContent().getSquadConfig(i), configs()[size_t(i)]);
     }
-    EXPECT_EQ(game.getSquadConfig(-1), nullptr);
-    EXPECT_EQ(game.getSquadConfig(3), nullptr);
+    EXPECT_EQ(game.getContent().getSquadConfig(-1), nullptr);
+    EXPECT_EQ(game.getContent().getSquadConfig(3), nullptr);
 
     const std::vector<SquadSlot>& slots = configs()[0]->slots;
     ASSERT_EQ(slots.size(), 3u);
@@ -67,14 +68,14 @@ TEST_F(SquadFiles, ConfigurationsAreIndexedInDocumentOrder) {
     // A tag no weapon registered leaves the hand open and stays unregistered.
     ASSERT_EQ(configs()[2]->slots.size(), 1u);
     EXPECT_EQ(configs()[2]->slots[0].weapon1TagId, -1);
-    EXPECT_FALSE(game.hasTag("sniper_rifle"));
+    EXPECT_FALSE(game.getContent().hasTag("sniper_rifle"));
     EXPECT_TRUE(capture.contains("  adding slot: -1 -1"));
     EXPECT_TRUE(capture.contains("  name: Snipers"));
     EXPECT_TRUE(capture.contains("loading squad configs in " + package.file("squads.xml")));
 }
 
 TEST_F(SquadFiles, AFileReferenceAmendsTheLastConfigurationOfThatFile) {
-    game.getTagId("rifle");
+    game.getContent().getTagId("rifle");
     package.write("more.xml", R"(<squad_configs><squad_config name="A" /><squad_config name="B" /></squad_configs>)");
     package.write("none.xml", R"(<squad_configs />)");
     package.write("squads.xml", R"(<squad_configs>

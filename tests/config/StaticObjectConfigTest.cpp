@@ -3,6 +3,7 @@
 #include "config/StaticObjectSpec.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
 #include "tests/support/EngineRoot.h"
@@ -27,7 +28,7 @@ struct StaticObjectFiles : ::testing::Test {
         StaticObjectSpec* defaultSpec = new StaticObjectSpec();
         defaultSpec->id = 0;
         defaultSpec->key = "default";
-        game.getStaticObjectSpecs().push_back(defaultSpec);
+        game.getContent().getStaticObjectSpecs().push_back(defaultSpec);
     }
     ~StaticObjectFiles() override {
         GameTestAccess::auralManager(game) = nullptr;
@@ -41,11 +42,11 @@ struct StaticObjectFiles : ::testing::Test {
         loader.setGame(&game);
         loadStaticObjects(&loader, package.file("objects.xml"));
     }
-    const std::vector<StaticObjectSpec*>& specs() { return game.getStaticObjectSpecs(); }
+    const std::vector<StaticObjectSpec*>& specs() { return game.getContent().getStaticObjectSpecs(); }
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     RecordingAuralManager aural;
     Game game{nullptr};
 };
@@ -79,8 +80,8 @@ TEST_F(StaticObjectFiles, RecordsFollowTheDefaultInDocumentOrder) {
 
     const StaticObjectSpec& bush = *specs()[3];
     EXPECT_FALSE(bush.undestroy_on_block_activate);
-    EXPECT_EQ(bush.destroy_on_drive_over_tags, std::vector<int32_t>{game.getTagId("tank")});
-    EXPECT_FALSE(game.hasTag("car"));
+    EXPECT_EQ(bush.destroy_on_drive_over_tags, std::vector<int32_t>{game.getContent().getTagId("tank")});
+    EXPECT_FALSE(game.getContent().hasTag("car"));
 }
 
 TEST_F(StaticObjectFiles, SoundsEffectsAndEvents) {

@@ -7,6 +7,7 @@
 #include "core/TextException.h"
 #include "definitions/BulletSpec.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
@@ -65,11 +66,11 @@ struct VisualItems : ::testing::Test {
         package.write(name, content);
         package.publish();
     }
-    const std::vector<VisualItemSpec*>& items() const { return game.getVisualItems(); }
+    const std::vector<VisualItemSpec*>& items() const { return game.getContent().getVisualItems(); }
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     MeshRecorder visuals;
     EffectCounter effects;
     Game game{nullptr};
@@ -162,20 +163,20 @@ TEST_F(VisualItems, ItemMeshesOfEveryDefinitionThenTheFixedOnes) {
         WeaponSpec* weapon = new WeaponSpec();
         weapon->key = key;
         weapon->meshName = mesh;
-        game.getWeaponSpecs().push_back(weapon);
+        game.getContent().getWeaponSpecs().push_back(weapon);
     };
     addWeapon("g", "gun.xml");
     addWeapon("m", "Gun.MESH");
     addWeapon("none", "");
     GrenadeSpec* grenade = new GrenadeSpec();
     grenade->projectile.meshName = "nade.xml";
-    game.getProjectileSpecs().push_back(grenade);
+    game.getContent().getProjectileSpecs().push_back(grenade);
     CarryItemSpec carried;
     carried.model = "crate.xml";
     GameTestAccess::carryItemSpecs(game).push_back(&carried);
     BulletSpec* bullet = new BulletSpec();
     bullet->projectile.meshName = "gun.xml";
-    game.getBulletSpecs().push_back(bullet);
+    game.getContent().getBulletSpecs().push_back(bullet);
 
     game.loadItemMeshes();
     EXPECT_EQ(visuals.meshes,
@@ -190,7 +191,7 @@ TEST_F(VisualItems, ItemMeshesOfEveryDefinitionThenTheFixedOnes) {
     capture.clear();
     EXPECT_THROW(game.loadItemMeshes(), TextException);
     EXPECT_TRUE(capture.contains("CHECK: gun.xml loading failed, key=g"));
-    game.getWeaponSpecs()[0]->meshName = "";
+    game.getContent().getWeaponSpecs()[0]->meshName = "";
     capture.clear();
     EXPECT_THROW(game.loadItemMeshes(), TextException);
     EXPECT_TRUE(capture.contains("CHECK: gun.xml loading failed, name="));

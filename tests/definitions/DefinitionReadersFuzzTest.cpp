@@ -6,6 +6,7 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/ItemParameterReaders.h"
 #include "definitions/ProjectileSpec.h"
@@ -86,10 +87,10 @@ TEST(DefinitionReadersFuzzTest, MutatedElementsNeverCrashTheReaders) {
                 Result* result = nullptr;
                 readOtherResult(&game, child, result);
                 delete result;
-                readResultSounds(&game, child->FirstChildElement("sound"), projectile.sounds, &aural);
+                readResultSounds(&game.getContent(), child->FirstChildElement("sound"), projectile.sounds, &aural);
                 for (const TiXmlElement* effect = child->FirstChildElement("effect"); effect;
                      effect = effect->NextSiblingElement("effect")) {
-                    readTerrainSplat(&game, effect, projectile.resultEffects, &effects);
+                    readTerrainSplat(&game.getContent(), effect, projectile.resultEffects, &effects);
                     std::vector<BoundEffect> points;
                     readBoundEffect(effect, points, &effects);
                     std::map<float, std::vector<BoundEffect>> levels;
@@ -110,13 +111,14 @@ TEST(DefinitionReadersFuzzTest, MutatedElementsNeverCrashTheReaders) {
                 readTextKey(child, "dialogue", texts);
                 std::vector<std::string> names;
                 std::vector<int32_t> ids;
-                game.readTags(child, names, ids);
+                game.getContent().readTags(child, names, ids);
                 ItemSpecification item;
-                readItemParameters(&game, child, item, Game::getSessionResourceGroup());
+                readItemParameters(&game, child, item, ContentTables::getSessionResourceGroup());
                 std::string mesh;
                 std::string texture;
                 Ogre::Vector4 rect;
-                readModel(child->FirstChildElement("model"), mesh, texture, rect, Game::getSessionResourceGroup());
+                readModel(child->FirstChildElement("model"), mesh, texture, rect,
+                          ContentTables::getSessionResourceGroup());
             }
         } catch (const TextException&) {
             ++halted;

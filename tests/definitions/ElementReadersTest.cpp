@@ -6,6 +6,7 @@
 #include "config/TextTable.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "definitions/EffectTable.h"
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
@@ -83,11 +84,11 @@ TEST(ElementReadersTest, KeyIsKeptAndLoggedWithoutAttribute) {
 
 TEST(ElementReadersTest, ModelNamesAndRectangle) {
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     for (const char* file : {"a.mesh", "b.mesh", "c.mesh", "t.png"})
         package.write(file, "");
     package.publish();
-    const std::string group = Game::getSessionResourceGroup();
+    const std::string group = ContentTables::getSessionResourceGroup();
 
     struct Case {
         const char* xml;
@@ -130,18 +131,19 @@ TEST(ElementReadersTest, EffectsTakeTheirKeyAndContext) {
     EffectTable table;
     clearSurfaceRegistry();
 
-    readTerrainSplat(&game, Xml("<effect key=\"vehicle\" ref=\"smoke\"/>").root(), table, &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"vehicle\" tag=\"tank\" ref=\"fire\" shadow=\"1\"/>").root(), table,
-                     &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"terrain\" tag=\"mud\" ref=\"dirt\" use_surface_color=\"1\"/>").root(),
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"vehicle\" ref=\"smoke\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"vehicle\" tag=\"tank\" ref=\"fire\" shadow=\"1\"/>").root(),
                      table, &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"nonsense\" ref=\"dust\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(),
+                     Xml("<effect key=\"terrain\" tag=\"mud\" ref=\"dirt\" use_surface_color=\"1\"/>").root(), table,
+                     &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"nonsense\" ref=\"dust\"/>").root(), table, &effects);
 
     const std::vector<EffectTableEntry>& vehicle = table.find(2);
     ASSERT_EQ(vehicle.size(), 2u);
     EXPECT_EQ(vehicle[0].contextIndex, -1);
     EXPECT_EQ(vehicle[0].effectId, 1);
-    EXPECT_EQ(vehicle[1].contextIndex, game.getTagId("tank"));
+    EXPECT_EQ(vehicle[1].contextIndex, game.getContent().getTagId("tank"));
     EXPECT_TRUE(effects.lastFlags.lighting);
     const std::vector<EffectTableEntry>& terrain = table.find(0);
     ASSERT_EQ(terrain.size(), 2u);
@@ -158,15 +160,15 @@ TEST(ElementReadersTest, CopiesTakeASnapshotOfTheSource) {
     CountingEffectSystem effects;
     EffectTable table;
     for (int i = 0; i < 3; ++i)
-        readTerrainSplat(&game, Xml("<effect key=\"character\" ref=\"blood\"/>").root(), table, &effects);
-    readTerrainSplat(&game, Xml("<effect key=\"shield\" copy=\"character\" ref=\"unused\"/>").root(), table,
-                     &effects);
+        readTerrainSplat(&game.getContent(), Xml("<effect key=\"character\" ref=\"blood\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"shield\" copy=\"character\" ref=\"unused\"/>").root(),
+                     table, &effects);
     EXPECT_EQ(table.find(4).size(), 3u);
     EXPECT_EQ(effects.references.size(), 3u);
 
-    readTerrainSplat(&game, Xml("<effect key=\"shield\" copy=\"shield\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"shield\" copy=\"shield\"/>").root(), table, &effects);
     EXPECT_EQ(table.find(4).size(), 6u);
-    readTerrainSplat(&game, Xml("<effect key=\"other\" copy=\"static_object\"/>").root(), table, &effects);
+    readTerrainSplat(&game.getContent(), Xml("<effect key=\"other\" copy=\"static_object\"/>").root(), table, &effects);
     EXPECT_FALSE(table.contains(5));
 }
 
@@ -175,7 +177,7 @@ TEST(ElementReadersTest, SplatsGoUnderTerrain) {
     CountingEffectSystem effects;
     EffectTable table;
     clearSurfaceRegistry();
-    readTerrainSplat(&game,
+    readTerrainSplat(&game.getContent(),
                      Xml("<effect type=\"splat_map\" surface_tag=\"sand\" size=\"2\" atlas_index=\"3\" "
                          "additive=\"0\"/>")
                          .root(),
@@ -219,10 +221,10 @@ TEST(ElementReadersTest, TagsAndTheirIds) {
 
     std::vector<std::string> tagNames;
     std::vector<int32_t> ids;
-    game.readTags(xml.root(), tagNames, ids);
+    game.getContent().readTags(xml.root(), tagNames, ids);
     EXPECT_EQ(tagNames, (std::vector<std::string>{"rifle", "assault"}));
-    EXPECT_EQ(ids, (std::vector<int32_t>{game.getTagId("rifle"), game.getTagId("assault")}));
-    EXPECT_TRUE(game.hasTag("assault"));
+    EXPECT_EQ(ids, (std::vector<int32_t>{game.getContent().getTagId("rifle"), game.getContent().getTagId("assault")}));
+    EXPECT_TRUE(game.getContent().hasTag("assault"));
 }
 
 TEST(ElementReadersTest, ShieldBoxTransformAndHealth) {

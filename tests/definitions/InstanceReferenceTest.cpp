@@ -1,5 +1,6 @@
 #include "config/VisualItemSpec.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/LoaderHelpers.h"
@@ -75,20 +76,20 @@ TEST_F(InstanceReference, KeysResolveWithinTheirClass) {
     };
     for (const Case& c : cases) {
         int32_t index = -1;
-        game.resolveInstanceKey(c.instanceClass, c.key, index);
+        game.getContent().resolveInstanceKey(c.instanceClass, c.key, index);
         EXPECT_EQ(index, c.expected) << c.instanceClass << " " << c.key;
     }
 }
 
 TEST_F(InstanceReference, SoldiersAreKnownByTagId) {
-    const int32_t rebels = game.getTagId("rebels");
+    const int32_t rebels = game.getContent().getTagId("rebels");
     int32_t index = -1;
-    game.resolveInstanceKey(INSTANCE_SOLDIER, "rebels", index);
+    game.getContent().resolveInstanceKey(INSTANCE_SOLDIER, "rebels", index);
     EXPECT_EQ(index, rebels);
     index = -1;
-    game.resolveInstanceKey(INSTANCE_SOLDIER, "nobody", index);
+    game.getContent().resolveInstanceKey(INSTANCE_SOLDIER, "nobody", index);
     EXPECT_EQ(index, 0);
-    EXPECT_FALSE(game.hasTag("nobody"));
+    EXPECT_FALSE(game.getContent().hasTag("nobody"));
 }
 
 TEST_F(InstanceReference, ReadInstanceSpecReadsAndResolves) {
@@ -97,7 +98,8 @@ TEST_F(InstanceReference, ReadInstanceSpecReadsAndResolves) {
     int32_t instanceClass = INSTANCE_CARRY_ITEM;
     int32_t index = -1;
     std::string key = "old";
-    game.readInstanceSpec(document.RootElement(), "instance_class", "instance_key", instanceClass, index, &key);
+    game.getContent().readInstanceSpec(document.RootElement(), "instance_class", "instance_key", instanceClass, index,
+                                       &key);
     EXPECT_EQ(instanceClass, INSTANCE_VEHICLE);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(key, "vehicle");

@@ -3,6 +3,7 @@
 #include "core/TextException.h"
 #include "definitions/Capacity.h"
 #include "definitions/Commonness.h"
+#include "definitions/ContentTables.h"
 #include "definitions/Modifiers.h"
 #include "game/Game.h"
 #include "items/ItemDropParameters.h"
@@ -141,7 +142,7 @@ TEST(ItemParameterReadersTest, InventoryPrices) {
 
 TEST(ItemParameterReadersTest, ItemParametersFillTheItemPart) {
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     package.write("hud_rifle.png", "");
     package.publish();
     Game game{nullptr};
@@ -155,7 +156,7 @@ TEST(ItemParameterReadersTest, ItemParametersFillTheItemPart) {
                            "<capacity value=\"2\" source_value=\"1\"/><capacity value=\"3\" source_value=\"1\"/>"
                            "<hud_icon filename=\"hud_rifle.png\"/><inventory encumbrance=\"5\"/></weapon>")
                            .root(),
-                       item, Game::getSessionResourceGroup());
+                       item, ContentTables::getSessionResourceGroup());
     EXPECT_EQ(item.name, "Rifle");
     EXPECT_EQ(item.nameKey, "rifle");
     EXPECT_EQ(item.key, "r1");
@@ -166,13 +167,14 @@ TEST(ItemParameterReadersTest, ItemParametersFillTheItemPart) {
     EXPECT_EQ(item.capacityLevels.lookup(0.5f).value, DEFAULT_CAPACITY.value);
 
     ItemSpecification unnamed;
-    readItemParameters(&game, Xml("<weapon><hud_icon/></weapon>").root(), unnamed, Game::getSessionResourceGroup());
+    readItemParameters(&game, Xml("<weapon><hud_icon/></weapon>").root(), unnamed,
+                       ContentTables::getSessionResourceGroup());
     EXPECT_EQ(unnamed.hudIcon, "");
     EXPECT_EQ(unnamed.key, "unset key");
 
     LogCapture capture;
     EXPECT_THROW(readItemParameters(&game, Xml("<weapon><hud_icon file=\"no.png\"/></weapon>").root(), unnamed,
-                                    Game::getSessionResourceGroup()),
+                                    ContentTables::getSessionResourceGroup()),
                  TextException);
     EXPECT_TRUE(capture.contains("CHECK, no.png not found"));
 }

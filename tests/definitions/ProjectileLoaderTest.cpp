@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "definitions/BulletSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/ProjectileSpec.h"
 #include "definitions/Results.h"
@@ -52,11 +53,11 @@ struct ProjectileLoading : ::testing::Test {
         package.write(name, content);
         package.publish();
     }
-    const std::vector<GrenadeSpec*>& grenades() const { return game.getProjectileSpecs(); }
+    const std::vector<GrenadeSpec*>& grenades() const { return game.getContent().getProjectileSpecs(); }
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     TrailVisuals visuals;
     Game game{nullptr};
 };
@@ -70,13 +71,13 @@ TEST_F(ProjectileLoading, ClassChoosesTheKind) {
                           {R"(<projectile class="bullet" />)", true}, {R"(<projectile class="sphere" />)", false},
                           {R"(<projectile class="1" />)", false},     {R"(<projectile />)", false}};
     for (const Case& c : cases) {
-        const int32_t bullets = game.getBulletSpecCount();
+        const int32_t bullets = game.getContent().getBulletSpecCount();
         const size_t before = grenades().size();
         load(c.element);
-        EXPECT_EQ(game.getBulletSpecCount(), bullets + (c.bullet ? 1 : 0)) << c.element;
+        EXPECT_EQ(game.getContent().getBulletSpecCount(), bullets + (c.bullet ? 1 : 0)) << c.element;
         EXPECT_EQ(grenades().size(), before + (c.bullet ? 0 : 1)) << c.element;
     }
-    EXPECT_EQ(game.getBulletSpec(2)->getIndex(), 2);
+    EXPECT_EQ(game.getContent().getBulletSpec(2)->getIndex(), 2);
     EXPECT_EQ(grenades()[2]->getIndex(), 2);
 
     capture.clear();
@@ -112,10 +113,10 @@ TEST_F(ProjectileLoading, SingleFileIsAmendedByItsElement) {
     write("SHELL.XML", R"(<projectile class="bullet" time_to_live="2" />)");
     load(R"(<projectile file="shell.projectile" time_to_live="6" />)");
     load(R"(<projectile file="SHELL.XML" time_to_live="6" />)");
-    ASSERT_EQ(game.getBulletSpecCount(), 2);
-    EXPECT_FLOAT_EQ(game.getBulletSpec(0)->projectile.time_to_live, 6.0f);
-    EXPECT_EQ(game.getBulletSpec(0)->name, "Shell");
-    EXPECT_FLOAT_EQ(game.getBulletSpec(1)->projectile.time_to_live, 2.0f);
+    ASSERT_EQ(game.getContent().getBulletSpecCount(), 2);
+    EXPECT_FLOAT_EQ(game.getContent().getBulletSpec(0)->projectile.time_to_live, 6.0f);
+    EXPECT_EQ(game.getContent().getBulletSpec(0)->name, "Shell");
+    EXPECT_FLOAT_EQ(game.getContent().getBulletSpec(1)->projectile.time_to_live, 2.0f);
     EXPECT_TRUE(capture.contains("loading projectile in shell.projectile, path=" + package.file("shell.projectile")));
 
     capture.clear();
@@ -128,7 +129,7 @@ TEST_F(ProjectileLoading, TriggersCollidersAndTrail) {
         <collider class="terrain" enabled="0" /><collider class="character" enabled="true" />
         <collider class="vehicle" faction_compare="equal" /><collider class="water" enabled="0" />
       </trigger><trail probability="0.5" /></projectile>)");
-    const ProjectileSpec& impact = game.getBulletSpec(0)->projectile;
+    const ProjectileSpec& impact = game.getContent().getBulletSpec(0)->projectile;
     EXPECT_EQ(impact.triggerKind, ProjectileSpec::TRIGGER_IMPACT);
     const ImpactTrigger* trigger = dynamic_cast<const ImpactTrigger*>(impact.getTrigger());
     ASSERT_NE(trigger, nullptr);
@@ -154,7 +155,7 @@ TEST_F(ProjectileLoading, TriggersCollidersAndTrail) {
     // Without a trigger element: time, and no trigger object; an unknown
     // class removes the trigger and keeps the kind.
     load(R"(<projectile class="bullet"><result class="reward" /></projectile>)");
-    const ProjectileSpec& plain = game.getBulletSpec(1)->projectile;
+    const ProjectileSpec& plain = game.getContent().getBulletSpec(1)->projectile;
     EXPECT_EQ(plain.triggerKind, ProjectileSpec::TRIGGER_TIME);
     EXPECT_EQ(plain.getTrigger(), nullptr);
     EXPECT_NE(dynamic_cast<const RewardResult*>(plain.getResult()), nullptr);
@@ -187,8 +188,8 @@ TEST_F(ProjectileLoading, GrenadeItemPart) {
     EXPECT_FLOAT_EQ(grenade.getRadius(), 0.15f);
     EXPECT_TRUE(capture.contains("  pulldown_in_air: 4"));
     EXPECT_TRUE(capture.contains("loading grenade projectile, associated with weapon: n/a"));
-    EXPECT_EQ(game.findProjectileSpecsBySlot(2), std::vector<GrenadeSpec*>{grenades()[0]});
-    EXPECT_TRUE(game.findProjectileSpecsBySlot(1).empty());
+    EXPECT_EQ(game.getContent().findProjectileSpecsBySlot(2), std::vector<GrenadeSpec*>{grenades()[0]});
+    EXPECT_TRUE(game.getContent().findProjectileSpecsBySlot(1).empty());
 }
 
 }  // namespace

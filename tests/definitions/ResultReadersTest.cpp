@@ -1,6 +1,7 @@
 #include "definitions/ResultReaders.h"
 
 #include "core/Log.h"
+#include "definitions/ContentTables.h"
 #include "definitions/ProjectileSpec.h"
 #include "definitions/Results.h"
 #include "definitions/SoundTable.h"
@@ -140,12 +141,12 @@ TEST(ResultReadersTest, ResultSoundsByHitKindAndTag) {
             "<sound class=\"result\" key=\"vehicle\" copy=\"terrain\" file=\"unused.wav\"/>"
             "<sound class=\"result\" key=\"vehicle\" copy=\"vehicle\"/>"
             "</projectile>");
-    readResultSounds(&game, xml.root()->FirstChildElement("sound"), table, &aural);
+    readResultSounds(&game.getContent(), xml.root()->FirstChildElement("sound"), table, &aural);
 
     EXPECT_EQ(aural.loaded, (std::vector<std::string>{"t1.wav", "t2.wav", "s.wav", "o.wav"}));
     EXPECT_EQ(aural.priorities, (std::vector<int>{0, 4, 0, 0}));
     ASSERT_EQ(table.find(0).size(), 2u);
-    const int32_t metal = game.getTagId("metal");
+    const int32_t metal = game.getContent().getTagId("metal");
     ASSERT_EQ(table.find(4 + 100 * metal).size(), 1u);
     EXPECT_EQ(table.find(4 + 100 * metal)[0].soundId, 2);
     ASSERT_EQ(table.find(5).size(), 1u);

@@ -5,6 +5,7 @@
 #include "config/StaticObjectConfigLoader.h"
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleLoaderContext.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
@@ -54,7 +55,7 @@ const char* const STATIC_OBJECTS = R"(<static_objects>
 TEST(VehicleFileFuzzTest, MutatedVehicleAndStaticObjectFiles) {
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     package.write("m.mesh", "");
     package.write("jeep.vehicle", R"(<vehicle key="jeep" />)");
     package.write("more.xml", R"(<static_object key="more" />)");

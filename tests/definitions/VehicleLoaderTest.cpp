@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "game/Game.h"
@@ -45,7 +46,7 @@ struct VehicleFiles : ::testing::Test {
         fresh.setGame(&game);
         loadVehicleFile(&fresh, element.root());
     }
-    const std::vector<VehicleSpec*>& specs() { return game.getVehicleSpecs(); }
+    const std::vector<VehicleSpec*>& specs() { return game.getContent().getVehicleSpecs(); }
     VehicleSpec& only() {
         EXPECT_EQ(specs().size(), 1u);
         return *specs().back();
@@ -62,7 +63,7 @@ struct VehicleFiles : ::testing::Test {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     RecordingAuralManager aural;
     std::vector<std::unique_ptr<WeaponSpec>> weaponRecords;
     Game game{nullptr};
@@ -209,7 +210,7 @@ TEST_F(VehicleFiles, TireSetsControlPhysicsAndContainer) {
     EXPECT_EQ(spec.itemContainer->position, Ogre::Vector3(1, 2, 3));
     EXPECT_EQ(spec.itemContainer->soldierGroup, "");
     ASSERT_EQ(spec.tagNames.size(), 1u);
-    EXPECT_TRUE(spec.hasTag(game.getTagId("car")));
+    EXPECT_TRUE(spec.hasTag(game.getContent().getTagId("car")));
     EXPECT_TRUE(spec.modifiers.blast_range.isEnabled());
     EXPECT_FLOAT_EQ(spec.modifiers.blast_range.getValue(), 0.0f);
     float damage = 1.0f;

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "definitions/BulletSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/ProjectileSpec.h"
 #include "definitions/Result.h"
@@ -53,11 +54,11 @@ struct WeaponLoading : ::testing::Test {
         package.write(name, content);
         package.publish();
     }
-    const std::vector<WeaponSpec*>& weapons() const { return game.getWeaponSpecs(); }
+    const std::vector<WeaponSpec*>& weapons() const { return game.getContent().getWeaponSpecs(); }
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     RecordingAuralManager aural;
     Game game{nullptr};
 };
@@ -95,9 +96,9 @@ TEST_F(WeaponLoading, KillProbabilityGivesTheBuiltInBullet) {
                  kill_decay_end_time="1.5" /><projectile class="bullet" time_to_live="9" /></weapon>)");
     EXPECT_TRUE(capture.contains(
         "WARNING, kill_probability defined in weapon specification, therefore loading default bullet spec"));
-    ASSERT_EQ(game.getBulletSpecCount(), 1);
+    ASSERT_EQ(game.getContent().getBulletSpecCount(), 1);
     const WeaponSpec& weapon = *weapons()[0];
-    ASSERT_EQ(weapon.bullet, game.getBulletSpec(0));
+    ASSERT_EQ(weapon.bullet, game.getContent().getBulletSpec(0));
     const ProjectileSpec& projectile = weapon.bullet->projectile;
     EXPECT_EQ(projectile.getIndex(), 0);
     EXPECT_FLOAT_EQ(projectile.time_to_live, 3.0f);
@@ -117,10 +118,10 @@ TEST_F(WeaponLoading, KillProbabilityGivesTheBuiltInBullet) {
 
     // Zero is still a kill probability; a negative one reads the projectile.
     load(R"(<weapon><specification kill_probability="0" /></weapon>)");
-    ASSERT_EQ(game.getBulletSpecCount(), 2);
+    ASSERT_EQ(game.getContent().getBulletSpecCount(), 2);
     EXPECT_FLOAT_EQ(weapons()[1]->bullet->projectile.kill_probability, 0.0f);
     load(R"(<weapon><specification kill_probability="-1" /><projectile class="bullet" time_to_live="9" /></weapon>)");
-    ASSERT_EQ(game.getBulletSpecCount(), 3);
+    ASSERT_EQ(game.getContent().getBulletSpecCount(), 3);
     EXPECT_FLOAT_EQ(weapons()[2]->bullet->projectile.time_to_live, 9.0f);
     EXPECT_EQ(weapons()[2]->bullet->projectile.getTrigger(), nullptr);
 }
@@ -333,15 +334,15 @@ TEST_F(WeaponLoading, NonFiniteNumbersKeepTheirDefaultsWithAWarning) {
     EXPECT_EQ(weapon.getEncumbrance(), defaultWeapon.getEncumbrance());
     EXPECT_EQ(weapon.magazine_size, 0);
 
-    ASSERT_EQ(game.getProjectileSpecs().size(), 1u);
+    ASSERT_EQ(game.getContent().getProjectileSpecs().size(), 1u);
     const GrenadeSpec defaultGrenade;
-    const GrenadeSpec& grenade = *game.getProjectileSpecs()[0];
+    const GrenadeSpec& grenade = *game.getContent().getProjectileSpecs()[0];
     EXPECT_EQ(grenade.getRadius(), defaultGrenade.getRadius());
     EXPECT_EQ(grenade.projectile.time_to_live, defaultGrenade.projectile.time_to_live);
 
-    ASSERT_EQ(game.getVehicleSpecs().size(), 1u);
+    ASSERT_EQ(game.getContent().getVehicleSpecs().size(), 1u);
     const VehicleSpec defaultVehicle;
-    const VehicleSpec& vehicle = *game.getVehicleSpecs()[0];
+    const VehicleSpec& vehicle = *game.getContent().getVehicleSpecs()[0];
     EXPECT_EQ(vehicle.max_speed, defaultVehicle.max_speed);
     EXPECT_EQ(vehicle.mass, defaultVehicle.mass);
     EXPECT_EQ(vehicle.extent, defaultVehicle.extent);

@@ -1,4 +1,5 @@
 #include "core/RandomGenerator.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -269,7 +270,7 @@ TEST(CallRequest, BinaryFormAndRequester) {
     Faction& faction = *stage.factions[0];
     for (int i = 0; i < 5; ++i)
         stage.addCall(1);
-    CallSpec* call = stage.game.getCallSpec(4);
+    CallSpec* call = stage.game.getContent().getCallSpec(4);
 
     CallRequest request;
     request.start(&stage.game, &faction, Ogre::Vector3(1.0f, 2.0f, 3.0f), call, nullptr);

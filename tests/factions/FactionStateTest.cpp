@@ -1,4 +1,5 @@
 #include "factions/CallRequest.h"
+#include "definitions/ContentTables.h"
 #include "items/CallSpec.h"
 #include "tests/factions/FactionStage.h"
 
@@ -106,7 +107,7 @@ TEST(FactionState, CommsOffSendsNoKnowledgeButTheCalls) {
     faction.updateKnowledge();
     ASSERT_GT(faction.getKnownSoldierCount(stage.game.getBlockIndexOf(3, 3)), 0);
     auto request = std::make_unique<CallRequest>();
-    request->start(&stage.game, &faction, Ogre::Vector3::ZERO, stage.game.getCallSpec(1), nullptr);
+    request->start(&stage.game, &faction, Ogre::Vector3::ZERO, stage.game.getContent().getCallSpec(1), nullptr);
     faction.addCallRequest(std::move(request));
     faction.updateComms(false, false);
     faction.updateKnowledge();
@@ -118,7 +119,7 @@ TEST(FactionState, CommsOffSendsNoKnowledgeButTheCalls) {
     ASSERT_TRUE(reader.readState(in));
     EXPECT_FALSE(reader.isCommsEnabled());
     ASSERT_EQ(reader.getCallRequests().size(), 1u);
-    EXPECT_EQ(reader.getCallRequests()[0]->getCallSpec(), stage.game.getCallSpec(1));
+    EXPECT_EQ(reader.getCallRequests()[0]->getCallSpec(), stage.game.getContent().getCallSpec(1));
     EXPECT_TRUE(reader.getUsableSpawnPoints().empty());
     EXPECT_TRUE(reader.getFriendlyVehicles().empty());
     EXPECT_TRUE(reader.getSpottedEnemyVehicles().empty());

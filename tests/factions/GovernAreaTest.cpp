@@ -1,4 +1,5 @@
 #include "config/RewardConfig.h"
+#include "definitions/ContentTables.h"
 #include "tests/factions/FactionStage.h"
 #include "world/ObjectRegistry.h"
 
@@ -162,7 +163,7 @@ TEST(GovernArea, OwnerChangeTellsRewardsAndReports) {
         FactionStage stage;
         stage.addText("enemy captured a base", "%faction_name took %base_name");
         stage.addText("we captured a base", "we took %base_name");
-        RewardConfig& rewards = stage.game.getRewardConfig();
+        RewardConfig& rewards = stage.game.getContent().getRewardConfig();
         rewards.getReward(RewardConfig::BASE_CAPTURE).xp.set(100.0f, 0.0f);
         rewards.getReward(RewardConfig::SIDE_BASE_CAPTURE).xp.set(10.0f, 0.0f);
         GovernArea* base = stage.addBase(10, 10, 0, "Mill");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/SquadConfig.h"
+#include "definitions/ContentTables.h"
 #include "factions/TeamInfo.h"
 #include "game/Game.h"
 #include "soldiers/CharacterController.h"
@@ -27,13 +28,13 @@ struct SquadStage {
     SquadStage() {
         for (auto* config : {&first, &second}) {
             config->slots.assign(4, SquadSlot());
-            kit.game.getSquadConfigs().push_back(config);
+            kit.game.getContent().getSquadConfigs().push_back(config);
         }
         team.setGame(&kit.game);
     }
     // The game of the kit owns neither the configurations nor the soldiers.
     ~SquadStage() {
-        kit.game.getSquadConfigs().clear();
+        kit.game.getContent().getSquadConfigs().clear();
         GameTestAccess::characters(kit.game).clear();
     }
     SquadStage(const SquadStage&) = delete;

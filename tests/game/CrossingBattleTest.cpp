@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "config/SoldierGroup.h"
 #include "config/StaticObjectSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -160,7 +161,7 @@ TEST_F(CrossingBattle, RiflesKillAndGrenadesBreakCratesOnTheDemoMap) {
     runUntil(0.5f, [] { return false; });
 
     int32_t rifleIndex = -1;
-    for (const WeaponSpec* spec : game.getWeaponSpecs())
+    for (const WeaponSpec* spec : game.getContent().getWeaponSpecs())
         if (spec && spec->key == "rifle.weapon")
             rifleIndex = spec->getIndex();
     ASSERT_GE(rifleIndex, 0);
@@ -199,7 +200,7 @@ TEST_F(CrossingBattle, RiflesKillAndGrenadesBreakCratesOnTheDemoMap) {
     }
     ASSERT_NE(crate, nullptr);
     int32_t grenadeIndex = -1;
-    for (const GrenadeSpec* spec : game.getProjectileSpecs())
+    for (const GrenadeSpec* spec : game.getContent().getProjectileSpecs())
         if (spec && spec->key == "hand_grenade.projectile")
             grenadeIndex = spec->getIndex();
     ASSERT_GE(grenadeIndex, 0);
@@ -232,9 +233,9 @@ TEST_F(CrossingBattle, FieldToolsHealAndRepairOnTheDemoMap) {
         EXPECT_NE(std::find(keys.begin(), keys.end(), "medical_kit.weapon"), keys.end()) << factionId;
         EXPECT_NE(std::find(keys.begin(), keys.end(), "repair_tool.weapon"), keys.end()) << factionId;
     }
-    const int32_t medicalKit = crossingSpecIndex(game.getWeaponSpecs(), "medical_kit.weapon");
-    const int32_t repairTool = crossingSpecIndex(game.getWeaponSpecs(), "repair_tool.weapon");
-    const int32_t pickupIndex = crossingSpecIndex(game.getVehicleSpecs(), "pickup");
+    const int32_t medicalKit = crossingSpecIndex(game.getContent().getWeaponSpecs(), "medical_kit.weapon");
+    const int32_t repairTool = crossingSpecIndex(game.getContent().getWeaponSpecs(), "repair_tool.weapon");
+    const int32_t pickupIndex = crossingSpecIndex(game.getContent().getVehicleSpecs(), "pickup");
     ASSERT_GE(medicalKit, 0);
     ASSERT_GE(repairTool, 0);
     ASSERT_GE(pickupIndex, 0);

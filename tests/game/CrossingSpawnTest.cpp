@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "config/SoldierGroup.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -130,7 +131,7 @@ TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
     // The command's group has no spawn score; shieldmen are riflemen too.
     const std::string group = rifleman->getSoldierGroup()->getName();
     EXPECT_TRUE(group == "rifleman" || group == "shieldman") << group;
-    const WeaponSpec* weapon = game.getWeaponSpec(rifleman->getPrimaryWeaponIndex());
+    const WeaponSpec* weapon = game.getContent().getWeaponSpec(rifleman->getPrimaryWeaponIndex());
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->key, "rifle.weapon");
 
@@ -173,8 +174,8 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
         const VehicleSpawnRecord* pickup = nullptr;
         for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints())
             for (int32_t id : point.ids)
-                if (inZone(base, point.position) && !game.getVehicleSpec(id)->turrets.empty() &&
-                    game.getVehicleSpec(id)->hasDriverSlot)
+                if (inZone(base, point.position) && !game.getContent().getVehicleSpec(id)->turrets.empty() &&
+                    game.getContent().getVehicleSpec(id)->hasDriverSlot)
                     pickup = &point;
         ASSERT_NE(pickup, nullptr);
         float distance = -1.0f;
@@ -196,10 +197,11 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
     road->findRoute(yardNodes[0], yardNodes[1], distances, predecessors, false, Ogre::Vector3::ZERO);
     EXPECT_EQ(RoadNetwork::extractRoute(yardNodes[1], predecessors).front(), yardNodes[0]);
 
-    ASSERT_EQ(game.getCallSpecs().size(), 2u);
+    ASSERT_EQ(game.getContent().getCallSpecs().size(), 2u);
     for (const auto& faction : game.getRegistry().getFactions())
         for (const auto& group : faction.second->getSoldierGroups())
-            EXPECT_EQ(group.second->getCalls(), game.getCallSpecs()) << faction.first << " " << group.second->getName();
+            EXPECT_EQ(group.second->getCalls(), game.getContent().getCallSpecs())
+                << faction.first << " " << group.second->getName();
 }
 
 // A soldier boards a seat from its seat position one step along its exit
@@ -208,7 +210,7 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
 TEST_F(CrossingSpawn, EverySeatIsBoardedFromOutsideTheVehiclesBody) {
     start();
     std::set<std::string> keys;
-    for (const VehicleSpec* spec : game.getVehicleSpecs()) {
+    for (const VehicleSpec* spec : game.getContent().getVehicleSpecs()) {
         const Ogre::AxisAlignedBox body = spec->computeBounds();
         for (size_t seat = 0; seat < spec->slots.size(); ++seat) {
             const VehicleSlot& slot = spec->slots[seat];

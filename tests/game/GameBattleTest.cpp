@@ -7,6 +7,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/BulletSpec.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/Trigger.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/Modifiers.h"
@@ -187,7 +188,7 @@ struct BattleStage : ::testing::Test {
     // A grenade whose blast has the state and damage.
     GrenadeSpec* blast(int32_t state, float damage = 1.0f, float radius = 5.0f) {
         GrenadeSpec* spec = kit.addGrenade("blast" + std::to_string(++blasts));
-        spec->projectile.index = int32_t(kit.game.getProjectileSpecs().size()) - 1;
+        spec->projectile.index = int32_t(kit.game.getContent().getProjectileSpecs().size()) - 1;
         spec->projectile.characterState = state;
         spec->projectile.blastDamage = damage;
         spec->projectile.blastRadius = radius;
@@ -545,7 +546,7 @@ TEST_F(BattleStage, StabsReachBreakAndDisarm) {
 }
 
 TEST_F(BattleStage, TeamKillsAndSuicidesPayTheirPairs) {
-    RewardConfig& rewards = kit.game.getRewardConfig();
+    RewardConfig& rewards = kit.game.getContent().getRewardConfig();
     rewards.getReward(RewardConfig::FELLOW_KILLED_IN_EXPLOSION).rp.setAmount(1.0f);
     rewards.getReward(RewardConfig::SELF_SUICIDE).rp.setAmount(10.0f);
     rewards.getReward(RewardConfig::SELF_KILLED).rp.setAmount(100.0f);

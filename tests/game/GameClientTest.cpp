@@ -7,6 +7,7 @@
 #include "config/SoldierGroup.h"
 #include "core/BinaryStream.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "game/GameBinding.h"
@@ -230,10 +231,10 @@ struct GameClientSession : ::testing::Test {
         GameTestAccess::visualManager(game) = visuals;
         TiXmlDocument model;
         TiXmlDocument animations;
-        ASSERT_TRUE(loadDocument(model, findResourcePath("soldier.xml", Game::getSessionResourceGroup())));
-        ASSERT_TRUE(
-            loadDocument(animations, findResourcePath("soldier_animations.xml", Game::getSessionResourceGroup())));
-        game.loadModel("soldier", model, animations);
+        ASSERT_TRUE(loadDocument(model, findResourcePath("soldier.xml", ContentTables::getSessionResourceGroup())));
+        ASSERT_TRUE(loadDocument(animations,
+                                 findResourcePath("soldier_animations.xml", ContentTables::getSessionResourceGroup())));
+        game.getContent().loadModel("soldier", model, animations);
     }
     Network::Server* startServer() {
         ServerSettings settings;
@@ -606,9 +607,9 @@ TEST(GameClientPeerState, TheLocalSoldierIsReconciledOnlyAfterTheConnectedWait) 
     deliver(welcome.str());
     std::ostringstream setup;
     writeInt32(setup, Network::MESSAGE_RESOURCE_SETUP);
-    writeString(setup, game.getMapResourceLocation(), true);
+    writeString(setup, game.getContent().getMapResourceLocation(), true);
     writeUnsigned(setup, 0);
-    writeString(setup, game.getCustomMapConfig(), true);
+    writeString(setup, game.getContent().getCustomMapConfig(), true);
     writeUnsigned(setup, 0);
     writeUnsigned(setup, 0);
     writeString(setup, client->getContentHash(), true);

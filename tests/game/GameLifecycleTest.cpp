@@ -9,6 +9,7 @@
 #include "config/StaticObjectSpec.h"
 #include "definitions/BulletSpec.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "definitions/VehicleSpec.h"
@@ -137,9 +138,10 @@ struct LobbyGame : ::testing::Test {
         GameTestAccess::visualManager(into) = visuals;
         TiXmlDocument model;
         TiXmlDocument animations;
-        EXPECT_TRUE(loadDocument(model, findResourcePath("soldier.xml", Game::getSessionResourceGroup())));
-        EXPECT_TRUE(loadDocument(animations, findResourcePath("soldier_animations.xml", Game::getSessionResourceGroup())));
-        into.loadModel("soldier", model, animations);
+        EXPECT_TRUE(loadDocument(model, findResourcePath("soldier.xml", ContentTables::getSessionResourceGroup())));
+        EXPECT_TRUE(loadDocument(animations,
+                                 findResourcePath("soldier_animations.xml", ContentTables::getSessionResourceGroup())));
+        into.getContent().loadModel("soldier", model, animations);
         return *visuals;
     }
 
@@ -159,7 +161,7 @@ struct LobbyGame : ::testing::Test {
 std::string contentListing(const Game& game) {
     std::ostringstream out;
     std::vector<std::pair<int32_t, std::string>> tags;
-    for (const auto& entry : game.getTagTable())
+    for (const auto& entry : game.getContent().getTagTable())
         tags.emplace_back(entry.second, entry.first);
     std::sort(tags.begin(), tags.end());
     for (const auto& tag : tags)
@@ -168,12 +170,12 @@ std::string contentListing(const Game& game) {
         for (const auto* spec : specs)
             out << kind << " " << spec->getIndex() << " " << spec->key << "\n";
     };
-    list("weapon", game.getWeaponSpecs());
-    list("projectile", game.getProjectileSpecs());
-    list("carry_item", game.getCarryItemSpecs());
-    list("vehicle", game.getVehicleSpecs());
-    list("call", game.getCallSpecs());
-    for (const StaticObjectSpec* spec : game.getStaticObjectSpecs())
+    list("weapon", game.getContent().getWeaponSpecs());
+    list("projectile", game.getContent().getProjectileSpecs());
+    list("carry_item", game.getContent().getCarryItemSpecs());
+    list("vehicle", game.getContent().getVehicleSpecs());
+    list("call", game.getContent().getCallSpecs());
+    for (const StaticObjectSpec* spec : game.getContent().getStaticObjectSpecs())
         out << "static_object " << spec->getId() << " " << spec->key << "\n";
     for (const auto& entry : game.getRegistry().getFactions()) {
         out << "faction " << entry.first << " " << entry.second->getName() << "\n";
@@ -251,9 +253,9 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
                 opening.text == "The lobby is open. Good hunting.")
         << opening.text;
     EXPECT_TRUE(capture.containsText("loading texts in "));
-    ASSERT_NE(game.getDefaultStaticObjectSpec(), nullptr);
-    EXPECT_EQ(game.getDefaultStaticObjectSpec()->key, "default");
-    EXPECT_EQ(game.getDefaultStaticObjectSpec()->getId(), 0);
+    ASSERT_NE(game.getContent().getDefaultStaticObjectSpec(), nullptr);
+    EXPECT_EQ(game.getContent().getDefaultStaticObjectSpec()->key, "default");
+    EXPECT_EQ(game.getContent().getDefaultStaticObjectSpec()->getId(), 0);
 }
 
 TEST_F(LobbyGame, SeedLineIsTheSameOnEveryRun) {
@@ -361,29 +363,29 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     // only finds and drops bring (one list file for all), then the
     // grenadiers' launcher, which lobs its own impact shell, and the two
     // field tools.
-    ASSERT_EQ(game.getWeaponSpecs().size(), 11u);
-    EXPECT_EQ(game.getWeaponSpecs()[0]->key, "rifle.weapon");
-    EXPECT_EQ(game.getWeaponSpecs()[1]->key, "pickup_gun");
-    EXPECT_EQ(game.getWeaponSpecs()[7]->key, "suppressed_carbine.weapon");
-    EXPECT_TRUE(game.getWeaponSpecs()[7]->suppressed);
-    ASSERT_NE(game.getWeaponSpecs()[0]->bullet, nullptr);
-    EXPECT_EQ(game.getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
+    ASSERT_EQ(game.getContent().getWeaponSpecs().size(), 11u);
+    EXPECT_EQ(game.getContent().getWeaponSpecs()[0]->key, "rifle.weapon");
+    EXPECT_EQ(game.getContent().getWeaponSpecs()[1]->key, "pickup_gun");
+    EXPECT_EQ(game.getContent().getWeaponSpecs()[7]->key, "suppressed_carbine.weapon");
+    EXPECT_TRUE(game.getContent().getWeaponSpecs()[7]->suppressed);
+    ASSERT_NE(game.getContent().getWeaponSpecs()[0]->bullet, nullptr);
+    EXPECT_EQ(game.getContent().getWeaponSpecs()[0]->bullet->projectile.resultMode, ProjectileSpec::RESULT_HIT);
     // Winners fire the rifle in the air.
-    EXPECT_TRUE(game.getWeaponSpecs()[0]->hasAnimation(WeaponSpec::STATE_CELEBRATE_SHOOT));
-    const WeaponSpec& launcher = *game.getWeaponSpecs()[8];
+    EXPECT_TRUE(game.getContent().getWeaponSpecs()[0]->hasAnimation(WeaponSpec::STATE_CELEBRATE_SHOOT));
+    const WeaponSpec& launcher = *game.getContent().getWeaponSpecs()[8];
     EXPECT_EQ(launcher.key, "grenade_launcher.weapon");
     EXPECT_TRUE(launcher.hasBallistics);
     // Weapons load first, so the launcher's shell comes before the hand
     // grenade.
-    ASSERT_EQ(game.getProjectileSpecs().size(), 3u);
-    GrenadeSpec* shell = game.getProjectileSpecs()[0];
-    GrenadeSpec* handGrenade = game.getProjectileSpecs()[1];
+    ASSERT_EQ(game.getContent().getProjectileSpecs().size(), 3u);
+    GrenadeSpec* shell = game.getContent().getProjectileSpecs()[0];
+    GrenadeSpec* handGrenade = game.getContent().getProjectileSpecs()[1];
     EXPECT_EQ(launcher.grenade, shell);
     EXPECT_EQ(shell->key, "launcher_shell.projectile");
     EXPECT_EQ(shell->projectile.triggerKind, ProjectileSpec::TRIGGER_IMPACT);
     EXPECT_EQ(handGrenade->key, "hand_grenade.projectile");
     EXPECT_EQ(handGrenade->projectile.triggerKind, ProjectileSpec::TRIGGER_TIME);
-    EXPECT_EQ(game.getProjectileSpecs()[2]->key, "stun_grenade.projectile");
+    EXPECT_EQ(game.getContent().getProjectileSpecs()[2]->key, "stun_grenade.projectile");
     // Redfield's grenadiers (group 6) alone carry the launcher, beside the
     // hand grenade; nobody throws its shell.
     struct Group {
@@ -397,21 +399,22 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
         const std::vector<WeaponSpec*>& weapons = group->getWeapons();
         EXPECT_EQ(std::count(weapons.begin(), weapons.end(), &launcher), g.launcher ? 1 : 0) << g.group;
         // The stun grenade is listed but weighs nothing: only finds bring it.
-        EXPECT_EQ(group->getProjectiles(), (std::vector<GrenadeSpec*>{handGrenade, game.getProjectileSpecs()[2]}))
+        EXPECT_EQ(group->getProjectiles(),
+                  (std::vector<GrenadeSpec*>{handGrenade, game.getContent().getProjectileSpecs()[2]}))
             << g.group;
     }
-    EXPECT_EQ(game.getVisualItemCount(), 3);
+    EXPECT_EQ(game.getContent().getVisualItemCount(), 3);
     EXPECT_NE(indexOf("loading vehicle in pickup.xml"), std::string::npos);
     EXPECT_NE(indexOf("loading static objects in "), std::string::npos);
     // The pickup, the tracked carrier on six wheels and the boat.
-    ASSERT_EQ(game.getVehicleSpecs().size(), 3u);
-    EXPECT_EQ(game.getVehicleSpecs()[1]->key, "carrier");
-    EXPECT_EQ(game.getVehicleSpecs()[1]->getTireCount(), 6);
-    EXPECT_TRUE(game.getVehicleSpecs()[1]->tracked);
-    EXPECT_EQ(game.getVehicleSpecs()[2]->key, "boat");
-    EXPECT_TRUE(game.getVehicleSpecs()[2]->can_steer_in_water);
-    EXPECT_FALSE(game.getVehicleSpecs()[2]->can_steer_on_ground);
-    const VehicleSpec& pickup = *game.getVehicleSpecs()[0];
+    ASSERT_EQ(game.getContent().getVehicleSpecs().size(), 3u);
+    EXPECT_EQ(game.getContent().getVehicleSpecs()[1]->key, "carrier");
+    EXPECT_EQ(game.getContent().getVehicleSpecs()[1]->getTireCount(), 6);
+    EXPECT_TRUE(game.getContent().getVehicleSpecs()[1]->tracked);
+    EXPECT_EQ(game.getContent().getVehicleSpecs()[2]->key, "boat");
+    EXPECT_TRUE(game.getContent().getVehicleSpecs()[2]->can_steer_in_water);
+    EXPECT_FALSE(game.getContent().getVehicleSpecs()[2]->can_steer_on_ground);
+    const VehicleSpec& pickup = *game.getContent().getVehicleSpecs()[0];
     EXPECT_EQ(pickup.key, "pickup");
     EXPECT_EQ(pickup.getTireCount(), 4);
     EXPECT_EQ(pickup.visual.tires.size(), 4u);
@@ -419,12 +422,12 @@ TEST_F(LobbyGame, LobbyContentIsRead) {
     EXPECT_EQ(pickup.turrets[0].weaponIndex, 1);
     EXPECT_TRUE(pickup.hasDriverAndGunner());
     EXPECT_EQ(pickup.events.size(), 1u);
-    ASSERT_EQ(game.getStaticObjectSpecs().size(), 2u);
-    EXPECT_EQ(game.getStaticObjectSpecs()[1]->key, "crate.static_object");
-    EXPECT_TRUE(game.getStaticObjectSpecs()[1]->isDestructible());
-    EXPECT_EQ(game.getStaticObjectSpecs()[1]->events.size(), 1u);
-    EXPECT_EQ(game.getSquadConfigs().size(), 3u);
-    EXPECT_TRUE(game.getRewardConfig().getReward(RewardConfig::BASE_CAPTURE).rp.isEnabled());
+    ASSERT_EQ(game.getContent().getStaticObjectSpecs().size(), 2u);
+    EXPECT_EQ(game.getContent().getStaticObjectSpecs()[1]->key, "crate.static_object");
+    EXPECT_TRUE(game.getContent().getStaticObjectSpecs()[1]->isDestructible());
+    EXPECT_EQ(game.getContent().getStaticObjectSpecs()[1]->events.size(), 1u);
+    EXPECT_EQ(game.getContent().getSquadConfigs().size(), 3u);
+    EXPECT_TRUE(game.getContent().getRewardConfig().getReward(RewardConfig::BASE_CAPTURE).rp.isEnabled());
     EXPECT_EQ(game.getHotkeys().size(), 7u);
     EXPECT_EQ(GameTestAccess::layerTags(game), std::set<std::string>{"layer2.day"});
     EXPECT_EQ(game.getJournal()->getEntryCount(), 1);
@@ -529,7 +532,7 @@ TEST_F(LobbyGame, ModeWordsMustMatchExactly) {
     app.arguments() = {"mapmode", "DebugMode", "no_simulation", "map_config=other_config.xml"};
     game.preInit();
     Ogre::ResourceGroupManager::getSingleton().addResourceLocation(folder.path(), "FileSystem",
-                                                                   Game::getSessionResourceGroup());
+                                                                   ContentTables::getSessionResourceGroup());
     app.prepareModeChange(&game, &listener);
     EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(),
                          "loading map config " + folder.file("other_config.xml")),
@@ -586,7 +589,8 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     EXPECT_EQ(game.getRoadNetwork(), nullptr);
     EXPECT_EQ(game.getRegistry().getWorldSituation(), nullptr);
     EXPECT_EQ(game.getSummaryStats(), nullptr);
-    EXPECT_FALSE(Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(Game::getSessionResourceGroup()));
+    EXPECT_FALSE(
+        Ogre::ResourceGroupManager::getSingleton().resourceGroupExists(ContentTables::getSessionResourceGroup()));
 }
 
 TEST_F(LobbyGame, FirstTickOnlyServicesTheHost) {
@@ -758,7 +762,7 @@ int32_t numberAfter(const std::string& prefix, const std::string& name) {
 TEST_F(LobbyGame, CreatedSoldiersStandOnTheGroundWithTheirModel) {
     start();
     TestSupport::RecordingVisualManager& visuals = loadSoldierModel(game);
-    const ModelBlueprint& blueprint = *game.getModels().at("soldier");
+    const ModelBlueprint& blueprint = *game.getContent().getModels().at("soldier");
     const Ogre::ColourValue colour(0.25f, 0.5f, 0.75f);
 
     std::unique_ptr<Character> first(game.createCharacter("soldier", 1, 2, colour));
@@ -854,21 +858,21 @@ TEST_F(LobbyGame, InitBuildsTheGoldenContentListing) {
 TEST_F(LobbyGame, BothSidesCallTheStrikeAndTheReinforcements) {
     start();
     ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
-    ASSERT_EQ(game.getCallSpecs().size(), 2u);
+    ASSERT_EQ(game.getContent().getCallSpecs().size(), 2u);
     for (const auto& entry : game.getRegistry().getFactions()) {
-        EXPECT_EQ(entry.second->getSoldierGroup(0)->getCalls(), game.getCallSpecs()) << entry.first;
+        EXPECT_EQ(entry.second->getSoldierGroup(0)->getCalls(), game.getContent().getCallSpecs()) << entry.first;
     }
-    for (const CallSpec* call : game.getCallSpecs()) {
+    for (const CallSpec* call : game.getContent().getCallSpecs()) {
         ASSERT_EQ(call->rounds.size(), 1u) << call->key;
         for (const std::string& text : {call->acknowledgeComment, call->launchComment, call->rounds[0].spawnComment}) {
             EXPECT_FALSE(text.empty()) << call->key;
             EXPECT_EQ(game.getTexts().count(text), 1) << call->key << " " << text;
         }
     }
-    const CallRound& strike = game.getCallSpec(0)->rounds[0];
+    const CallRound& strike = game.getContent().getCallSpec(0)->rounds[0];
     EXPECT_EQ(strike.instanceClass, 0);
     EXPECT_EQ(strike.indexes, std::vector<int32_t>{1});
-    EXPECT_EQ(game.getProjectileSpec(1)->key, "hand_grenade.projectile");
+    EXPECT_EQ(game.getContent().getProjectileSpec(1)->key, "hand_grenade.projectile");
 }
 
 // Each side's command speaks every faction text, and the compass words the
@@ -923,7 +927,7 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
         listPlacementItems(*racks[size_t(faction)], &customer, &game, offer);
         std::string listed;
         for (const ItemKey& key : offer)
-            listed += " " + game.getItemSpecification(key)->key;
+            listed += " " + game.getContent().getItemSpecification(key)->key;
         EXPECT_EQ(listed, " rifle.weapon medical_kit.weapon repair_tool.weapon hand_grenade.projectile"
                           " vest.carry_item opened_orders.carry_item sealed_orders.carry_item documents.carry_item")
             << faction;
@@ -939,7 +943,7 @@ TEST_F(LobbyGame, CrossingsShieldmenCarryTheShield) {
     start();
     ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
     const WeaponSpec* shield = nullptr;
-    for (const WeaponSpec* spec : game.getWeaponSpecs())
+    for (const WeaponSpec* spec : game.getContent().getWeaponSpecs())
         if (spec->key == "shield.weapon")
             shield = spec;
     ASSERT_NE(shield, nullptr);
@@ -955,7 +959,7 @@ TEST_F(LobbyGame, CrossingsShieldmenCarryTheShield) {
     person->setFactionId(0);
     person->setSoldierGroup(group);
     game.equipPerson(person);
-    const WeaponSpec* primary = game.getWeaponSpec(person->getPrimaryWeaponIndex());
+    const WeaponSpec* primary = game.getContent().getWeaponSpec(person->getPrimaryWeaponIndex());
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(primary->key, "rifle.weapon");
     EXPECT_EQ(person->getSecondaryWeaponIndex(), shield->getIndex());

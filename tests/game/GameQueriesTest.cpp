@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/GovernArea.h"
 #include "items/Vehicle.h"
@@ -329,8 +330,8 @@ TEST_F(GameQueriesTest, LookupsByIdAndSmallHelpers) {
     EXPECT_TRUE(game.hasMapFactionBase());
     GameTestAccess::governAreas(game).clear();
 
-    EXPECT_EQ(game.getWeaponSpec(-1), nullptr);
-    EXPECT_EQ(game.getStaticObjectSpec(0), nullptr);
+    EXPECT_EQ(game.getContent().getWeaponSpec(-1), nullptr);
+    EXPECT_EQ(game.getContent().getStaticObjectSpec(0), nullptr);
     const Ogre::AxisAlignedBox box = makeFootprintBox(2, 3, 4);
     EXPECT_EQ(box.getMinimum(), Ogre::Vector3(-1, 0, -2));
     EXPECT_EQ(box.getMaximum(), Ogre::Vector3(1, 3, 2));

@@ -4,6 +4,7 @@
 #include "config/CharacterSpec.h"
 #include "config/RewardConfig.h"
 #include "config/SoldierGroup.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/CallRequest.h"
 #include "factions/Faction.h"
@@ -125,7 +126,7 @@ TEST_F(GameRewardsTest, RankPointsStopAtTheMatchCap) {
 }
 
 TEST_F(GameRewardsTest, FirstPromotionOfThePlayerIsAnnouncedAndPaid) {
-    game.getRewardConfig().getReward(RewardConfig::PROMOTION) = pair(0.0f, 7.0f);
+    game.getContent().getRewardConfig().getReward(RewardConfig::PROMOTION) = pair(0.0f, 7.0f);
     game.changeXp(player->getPerson(), Ogre::Vector3(10.0f, 0.0f, 10.0f), value(1.1f, 0.0f), 0.0f);
     ASSERT_FALSE(hud.messages.empty());
     EXPECT_EQ(hud.messages[0].rfind("you are now corporal, corporal", 0), 0u) << hud.messages[0];

@@ -6,6 +6,7 @@
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -368,8 +369,8 @@ TEST(GameSpawningTest, PlayerOnlyPointsTakeNoReinforcements) {
     spec->hasSpawnPoint = true;
     spec->spawnPointOffset = Ogre::Vector3::ZERO;
     spec->player_only = true;
-    spec->index = int32_t(game.getVehicleSpecs().size());
-    game.getVehicleSpecs().push_back(spec);
+    spec->index = int32_t(game.getContent().getVehicleSpecs().size());
+    game.getContent().getVehicleSpecs().push_back(spec);
     Vehicle* vehicle = game.spawnVehicle(spec->index, spawnBlockCentre(10, 10), -1, 0, true, -1, -1, false);
     ASSERT_NE(vehicle, nullptr);
     vehicle->setHolderId(0, false);
@@ -555,8 +556,8 @@ TEST(GameUserSpawnTest, AStaticPointWinsATieWithAVehicle) {
         TestSupport::VehicleKit::shape(*spec);
         spec->hasSpawnPoint = true;
         spec->spawnPointOffset = Ogre::Vector3::ZERO;
-        spec->index = int32_t(game.getVehicleSpecs().size());
-        game.getVehicleSpecs().push_back(spec);
+        spec->index = int32_t(game.getContent().getVehicleSpecs().size());
+        game.getContent().getVehicleSpecs().push_back(spec);
         Vehicle* vehicle = game.spawnVehicle(spec->index, Ogre::Vector3(540.0f, 0.0f, 528.0f), -1, 0, true, -1, -1, false);
         ASSERT_NE(vehicle, nullptr);
         vehicle->setHolderId(0, false);

@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "app/Settings.h"
+#include "definitions/ContentTables.h"
 #include "factions/CallRequest.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
@@ -69,11 +70,11 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     EXPECT_EQ(game.getSaveGameName(), "_default.save");
     EXPECT_EQ(game.getSaveGameVersion(), 118);
     EXPECT_EQ(game.getMapConfigName(), "map_config.xml");
-    EXPECT_EQ(game.getMapResourceLocation(), "media/packages/vanilla/maps/lobby");
+    EXPECT_EQ(game.getContent().getMapResourceLocation(), "media/packages/vanilla/maps/lobby");
     EXPECT_EQ(game.getCampaignCompletionKey(), "default");
     EXPECT_EQ(game.getViewPoint(), Ogre::Vector3(512.0f, 0.0f, 512.0f));
     EXPECT_EQ(game.getTargetTagId(), -1);
-    EXPECT_EQ(game.getDeniedInPenaltyTagId(), -1);
+    EXPECT_EQ(game.getContent().getDeniedInPenaltyTagId(), -1);
     EXPECT_FALSE(game.isSlaveMode());
     EXPECT_FALSE(game.isMapMode());
     EXPECT_FALSE(game.isPaused());
@@ -83,16 +84,16 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
 TEST(GameTest, TagsEmptyAndDefaultAreKnownFromTheStart) {
     LogCapture capture;
     Game game(nullptr);
-    EXPECT_TRUE(game.hasTag(""));
-    EXPECT_TRUE(game.hasTag("default"));
-    EXPECT_FALSE(game.hasTag("target"));
-    EXPECT_EQ(game.getTagId(""), 0);
-    EXPECT_EQ(game.getTagId("default"), 0);
-    EXPECT_EQ(game.getTagId("target"), 2);
-    EXPECT_EQ(game.getTagId("denied_in_penalty"), 3);
-    EXPECT_EQ(game.getTagId("target"), 2);
-    EXPECT_TRUE(game.hasTag("target"));
-    EXPECT_EQ(game.getTagTable().size(), 4u);
+    EXPECT_TRUE(game.getContent().hasTag(""));
+    EXPECT_TRUE(game.getContent().hasTag("default"));
+    EXPECT_FALSE(game.getContent().hasTag("target"));
+    EXPECT_EQ(game.getContent().getTagId(""), 0);
+    EXPECT_EQ(game.getContent().getTagId("default"), 0);
+    EXPECT_EQ(game.getContent().getTagId("target"), 2);
+    EXPECT_EQ(game.getContent().getTagId("denied_in_penalty"), 3);
+    EXPECT_EQ(game.getContent().getTagId("target"), 2);
+    EXPECT_TRUE(game.getContent().hasTag("target"));
+    EXPECT_EQ(game.getContent().getTagTable().size(), 4u);
 }
 
 TEST(GameTest, ConstructionRestartsTheProcessWideIds) {

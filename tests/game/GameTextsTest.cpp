@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/headless/VisualHudInterface.h"
 #include "core/Log.h"
+#include "definitions/ContentTables.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
@@ -36,7 +37,7 @@ protected:
 
     // The files of the folder become the session's resources.
     void useSessionFolder() {
-        session = std::make_unique<ResourceGroup>(Game::getSessionResourceGroup(),
+        session = std::make_unique<ResourceGroup>(ContentTables::getSessionResourceGroup(),
                                                   std::vector<std::string>{folder.path()});
     }
 

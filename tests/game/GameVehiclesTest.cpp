@@ -2,6 +2,7 @@
 
 #include "config/SoldierGroup.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
@@ -65,8 +66,8 @@ struct VehicleBattle {
         spec->key = key;
         spec->name = key;
         spec->existence = existence;
-        spec->index = int32_t(game.getVehicleSpecs().size());
-        game.getVehicleSpecs().push_back(spec);
+        spec->index = int32_t(game.getContent().getVehicleSpecs().size());
+        game.getContent().getVehicleSpecs().push_back(spec);
         return spec;
     }
     void enable(int32_t faction, const std::vector<VehicleSpec*>& specs) {
@@ -151,7 +152,7 @@ namespace {
 Vehicle* spawnAwake(VehicleBattle& battle, const Ogre::Vector3& at) {
     static const char* const KEY = "jeep";
     VehicleSpec* spec = nullptr;
-    for (VehicleSpec* each : battle.game.getVehicleSpecs())
+    for (VehicleSpec* each : battle.game.getContent().getVehicleSpecs())
         if (each->key == KEY)
             spec = each;
     if (!spec)
@@ -260,8 +261,8 @@ TEST(GameVehiclesTest, ARespawnedVehicleClearsTheChargesAtItsPointAndOnIt) {
     Game& game = kit.game;
     VehicleSpec* spec = new VehicleSpec();
     TestSupport::VehicleKit::shape(*spec);
-    spec->index = int32_t(game.getVehicleSpecs().size());
-    game.getVehicleSpecs().push_back(spec);
+    spec->index = int32_t(game.getContent().getVehicleSpecs().size());
+    game.getContent().getVehicleSpecs().push_back(spec);
     const Ogre::Vector3 wreck = centreOf(5, 5);
     Vehicle* vehicle = game.spawnVehicle(spec->index, wreck, -1, 0, true, -1, -1, false);
     ASSERT_NE(vehicle, nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "tests/support/EngineRoot.h"
@@ -39,7 +40,7 @@ protected:
         Ogre::Image image;
         image.loadDynamicImage(pixels.data(), samples, samples, Ogre::PF_L8);
         image.save(folder.file("terrain5_heightmap.png"));
-        session = std::make_unique<ResourceGroup>(Game::getSessionResourceGroup(),
+        session = std::make_unique<ResourceGroup>(ContentTables::getSessionResourceGroup(),
                                                   std::vector<std::string>{folder.path()});
         game.createWorld();
         game.createWorldBlocks();
@@ -217,7 +218,7 @@ TEST(GameLobbyTest, DefaultMapTerrainAndLayers) {
     LogCapture capture;
     EngineRoot root(true);
     ResourceGroup general("General", {"media"});
-    ResourceGroup session(Game::getSessionResourceGroup(), {"media/packages/vanilla/maps/lobby"});
+    ResourceGroup session(ContentTables::getSessionResourceGroup(), {"media/packages/vanilla/maps/lobby"});
     Game game(nullptr);
     std::vector<TerrainLayer>& layers = game.getTerrainLayers();
     layers.emplace_back("dirt.png", "", 0.01f, 0.01f);

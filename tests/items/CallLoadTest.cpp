@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "game/Game.h"
 #include "items/CallSpec.h"
@@ -40,7 +41,7 @@ struct CallFiles : ::testing::Test {
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     RecordingAuralManager aural;
     Game game{nullptr};
 };

@@ -3,6 +3,7 @@
 #include "core/TextException.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/DefinitionWords.h"
 #include "game/Game.h"
 #include "items/CarryItemLoadContext.h"
@@ -53,11 +54,11 @@ struct CarryItemFiles : ::testing::Test {
         context.setGame(&game);
         loadCarryItemElement(&context, element.root());
     }
-    const std::vector<CarryItemSpec*>& items() { return game.getCarryItemSpecs(); }
+    const std::vector<CarryItemSpec*>& items() { return game.getContent().getCarryItemSpecs(); }
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     TestSupport::RecordingAuralManager aural;
     Game game{nullptr};
 };

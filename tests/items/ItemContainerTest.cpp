@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "config/SoldierGroup.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -158,8 +159,8 @@ TEST_F(Containers, ASecondarySlotOfTwoKeepsItsWeaponObject) {
 TEST_F(Containers, ConsumingATransformingWeaponPutsTheNewOneInHand) {
     for (int32_t i = 0; i < 10; ++i)
         kit.addWeapon("weapon" + std::to_string(i));
-    kit.game.getWeaponSpec(0)->transformTargetIndex = 9;
-    Weapon* old = arm(kit.game.getWeaponSpec(0), 0, 1, true, 42);
+    kit.game.getContent().getWeaponSpec(0)->transformTargetIndex = 9;
+    Weapon* old = arm(kit.game.getContent().getWeaponSpec(0), 0, 1, true, 42);
     const PickupId id = stored(0, 0, 4);
 
     ASSERT_TRUE(container(4)->takeOut(id, true));

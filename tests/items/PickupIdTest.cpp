@@ -1,6 +1,7 @@
 #include "items/PickupId.h"
 
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
@@ -58,7 +59,7 @@ TEST(PickupIdTest, PartsOfEachKind) {
     kit.addWeapon("pistol")->slot = 1;
     kit.addCarryItem("vest")->slot = 1;
     std::unique_ptr<Weapon> pistol(new Weapon());
-    pistol->setSpec(kit.game.getWeaponSpec(1));
+    pistol->setSpec(kit.game.getContent().getWeaponSpec(1));
 
     struct Case {
         PickupId id;
@@ -78,7 +79,7 @@ TEST(PickupIdTest, PartsOfEachKind) {
         EXPECT_EQ(c.id.getItemIndex(), c.index);
         EXPECT_EQ(c.id.getSourceContainer(), c.container);
     }
-    EXPECT_EQ(cases[0].id.getSpecification(), kit.game.getWeaponSpec(1));
+    EXPECT_EQ(cases[0].id.getSpecification(), kit.game.getContent().getWeaponSpec(1));
 
     // A copy holds its own parts; the item's death empties both.
     PickupId copy = cases[0].id;
@@ -284,7 +285,7 @@ TEST(PickupIdTest, RemovingFromTheWorldExpiresLooseItemsOnce) {
     PickupId again = makeWeaponPickupId(&kit.game, weapon.get());
     EXPECT_FALSE(again.removeFromWorld()) << "already leaving";
 
-    std::unique_ptr<Weapon> other(kit.makeWeapon(kit.game.getWeaponSpec(0)));
+    std::unique_ptr<Weapon> other(kit.makeWeapon(kit.game.getContent().getWeaponSpec(0)));
     other->setLifetime(true, 40.0f);
     EXPECT_TRUE(makeWeaponPickupId(&kit.game, other.get()).removeFromWorld());
 }

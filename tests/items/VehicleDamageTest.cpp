@@ -1,6 +1,7 @@
 #include "items/Vehicle.h"
 
 #include "core/physics/ParticleSystem.h"
+#include "definitions/ContentTables.h"
 #include "definitions/Trigger.h"
 #include "definitions/VehicleSpec.h"
 #include "items/Weapon.h"
@@ -53,7 +54,7 @@ struct VehicleDamage : ::testing::Test {
     VehicleSpec& define(float maxHealth = 100.0f) {
         VehicleSpec& spec = kit.define();
         spec.max_health = maxHealth;
-        spec.tagIds.push_back(game.getTagId("vehicle"));
+        spec.tagIds.push_back(game.getContent().getTagId("vehicle"));
         addEvent(spec, new DestroyTrigger(), destroyEvents);
         addEvent(spec, new ReceiveDamageTrigger(), damageEvents);
         addEvent(spec, new CleanupTrigger(), cleanupEvents);

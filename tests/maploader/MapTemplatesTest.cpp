@@ -1,6 +1,7 @@
 #include "maploader/MapTemplates.h"
 
 #include "config/StaticObjectSpec.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "maploader/WorldLoader.h"
 #include "tests/support/GameTestAccess.h"
@@ -171,7 +172,7 @@ TEST_F(MapTemplatesTest, MeshSetsPickAndSpecsAreFoundByExactKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         int32_t id = 7;
-        findStaticObjectSpecIdByKey(c.key, game.getStaticObjectSpecs(), id);
+        findStaticObjectSpecIdByKey(c.key, game.getContent().getStaticObjectSpecs(), id);
         EXPECT_EQ(id, c.expected);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/headless/VisualManagerInterface.h"
 #include "config/StaticObjectSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/GovernArea.h"
 #include "game/Game.h"
@@ -76,7 +77,7 @@ struct ValleyMapLoad : ::testing::Test {
     TestSupport::LogCapture capture;
     TestSupport::EngineRoot root{true};
     TestSupport::ResourceGroup general{"General", {VALLEY_MEDIA}};
-    TestSupport::ResourceGroup session{Game::getSessionResourceGroup(), {VALLEY_FOLDER}};
+    TestSupport::ResourceGroup session{ContentTables::getSessionResourceGroup(), {VALLEY_FOLDER}};
     Game game{nullptr};
     StaticObjectSpec defaultSpec;
     VehicleSpec vehicleKinds[3];

@@ -2,6 +2,7 @@
 
 #include "ai/AiSystem.h"
 #include "config/SoldierGroup.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/CommanderAi.h"
 #include "factions/FactionController.h"
@@ -147,7 +148,7 @@ TEST_F(FactionCommands, CommanderAiSettingsAndTarget) {
 
 TEST_F(FactionCommands, GroupsResourcesAndSpawnScores) {
     TestSupport::addWeapons(game, {"rifle", "pistol"});
-    SoldierGroup* grenadiers = factions[1].addSoldierGroup(game.getTagId("grenadier"), "grenadier");
+    SoldierGroup* grenadiers = factions[1].addSoldierGroup(game.getContent().getTagId("grenadier"), "grenadier");
     grenadiers->setSpawnScore(2.0f);
     factions[1].accumulateSoldierGroupWeights();
 
@@ -169,7 +170,7 @@ TEST_F(FactionCommands, GroupsResourcesAndSpawnScores) {
     TestSupport::ByteReader sent(interaction.getPeerStream(1).str());
     EXPECT_EQ(sent.byte(), Interaction::SEND_FACTION_RESOURCES);
     EXPECT_EQ(sent.int32(), 1);
-    EXPECT_EQ(sent.int32(), game.getTagId("grenadier"));
+    EXPECT_EQ(sent.int32(), game.getContent().getTagId("grenadier"));
     EXPECT_EQ(interaction.getPeerStream(0).str(), "");
 
     EXPECT_EQ(run("<command class='faction' faction_id='1' soldier_group_name='grenadier' spawn_score='5' />"),

@@ -1,6 +1,7 @@
 #include "metagame/MetaGameCommandHandler.h"
 
 #include "app/AppData.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "items/CallSpec.h"
 #include "tests/support/EngineRoot.h"
@@ -132,7 +133,7 @@ TEST_F(CommandDispatch, CommandsNestedTooDeeplyAreSkipped) {
     TestSupport::EngineRoot root(true);
     TestSupport::TempFolder content;
     content.write("init_match.xml", "<commands><command class='restart_game' /></commands>");
-    TestSupport::ResourceGroup session(Game::SESSION_RESOURCE_GROUP, {content.path()});
+    TestSupport::ResourceGroup session(ContentTables::SESSION_RESOURCE_GROUP, {content.path()});
     run("<command class='restart_game' />");
     EXPECT_TRUE(capture.contains("ERROR, metagame commands nested too deeply, skipping restart_game"));
     EXPECT_EQ(std::count(capture.lines().begin(), capture.lines().end(), "command: restart_game"),

@@ -2,6 +2,7 @@
 
 #include "config/SoldierGroup.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -94,7 +95,7 @@ TEST_F(MetaGameQueries, GeneralBasesAndPlayers) {
     kit.game.setPackages({"vanilla", "extra"});
     kit.game.setMapFlipped(true);
     EXPECT_EQ(ask("<data class='general' />"),
-              "<query_result query_id=\"0\"><general map=\"" + kit.game.getMapResourceLocation() +
+              "<query_result query_id=\"0\"><general map=\"" + kit.game.getContent().getMapResourceLocation() +
                   "\" flipped=\"1\" size=\"600\" save_name=\"" + kit.game.getSaveGameName() +
                   "\" online=\"0\" match_winner=\"" + std::to_string(kit.game.getWinnerFactionId()) +
                   "\" match_win_timer=\"-1\" match_over=\"0\"><package name=\"vanilla\" /><package name=\"extra\" />"

@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "app/UserInitData.h"
+#include "definitions/ContentTables.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/MetaGameStage.h"
 #include "tests/support/ResourceGroup.h"
@@ -22,8 +23,8 @@ struct QuickMatch : ::testing::Test, TestSupport::MetaGameStage {
     QuickMatch() { content.write("scripts/q.as", "void main() {}"); }
 
     void publish() {
-        session = std::make_unique<TestSupport::ResourceGroup>(
-            Game::SESSION_RESOURCE_GROUP, Lines{content.path(), content.file("scripts")});
+        session = std::make_unique<TestSupport::ResourceGroup>(ContentTables::SESSION_RESOURCE_GROUP,
+                                                               Lines{content.path(), content.file("scripts")});
     }
     void startMatch() { game.startMatch(MatchSettings(), UserInitData(), false, "", true); }
     int count(const std::string& line) const {
@@ -76,7 +77,7 @@ TEST_F(QuickMatch, LaunchesTheEntryScriptOfTheFirstConfigurationThatNamesOne) {
             configs.write("package_config.xml", c.packageConfig);
         if (!c.mapConfig.empty())
             configs.write("map_config.xml", c.mapConfig);
-        TestSupport::ResourceGroup files(Game::SESSION_RESOURCE_GROUP, {configs.path()});
+        TestSupport::ResourceGroup files(ContentTables::SESSION_RESOURCE_GROUP, {configs.path()});
         Game other(&application);
         other.setPackages(c.packages);
         if (!c.customMapConfig.empty())

@@ -1,4 +1,5 @@
 #include "game/Game.h"
+#include "definitions/ContentTables.h"
 #include "network/Client.h"
 #include "network/GameInput.h"
 #include "network/Interaction.h"
@@ -30,7 +31,7 @@ std::string clientFuzzWelcome() {
 std::string clientFuzzSetup(const Game& game) {
     std::string out;
     appendInt32(out, Network::MESSAGE_RESOURCE_SETUP);
-    appendString(out, game.getMapResourceLocation());
+    appendString(out, game.getContent().getMapResourceLocation());
     appendInt32(out, 1);
     appendString(out, "vanilla");
     appendString(out, "");

@@ -1,4 +1,5 @@
 #include "game/Game.h"
+#include "definitions/ContentTables.h"
 #include "network/Client.h"
 #include "network/GameInput.h"
 #include "network/Packet.h"
@@ -136,7 +137,7 @@ TEST_F(ClientPackets, MatchingSetupJoinsAndRecordsTheJoinRequests) {
     GameInput expected;
     expected.setApplying(false);
     expected.setRecording(true);
-    expected.join(1, client->getSettings().user, Game::getGameVersion(), false);
+    expected.join(1, client->getSettings().user, ContentTables::getGameVersion(), false);
     expected.respawn(1, false);
     expected.requestUserStats(1, true, false);
     expected.requestServerSettings(1, false);

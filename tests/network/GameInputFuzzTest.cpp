@@ -1,6 +1,7 @@
 #include "app/Networking.h"
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "network/GameInput.h"
 #include "network/Interaction.h"
@@ -31,7 +32,7 @@ std::string clientStream() {
     client.setRecording(true);
     UserInitData user(true);
     user.name = "PLAYER";
-    client.join(1, user, Game::getGameVersion(), false);
+    client.join(1, user, ContentTables::getGameVersion(), false);
     client.respawn(1, false);
     client.requestUserStats(1, true, false);
     client.requestServerSettings(1, false);
@@ -49,7 +50,7 @@ std::string authentication() {
     std::string out;
     appendInt32(out, Network::MESSAGE_AUTHENTICATION);
     appendInt32(out, 1);
-    appendInt32(out, Game::getGameVersion());
+    appendInt32(out, ContentTables::getGameVersion());
     appendString(out, "PLAYER");
     appendString(out, "digest");
     appendUInt64(out, 42);

@@ -8,6 +8,7 @@
 #include "core/BinaryStream.h"
 #include "definitions/BulletSpec.h"
 #include "definitions/Capacity.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/Trigger.h"
 #include "definitions/WeaponSpec.h"
@@ -324,7 +325,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         Capacity capacity;
         capacity.source_value = -1000.0f;
         capacity.value = 3;
-        s.kit.game.getProjectileSpec(0)->capacityLevels.set(capacity);
+        s.kit.game.getContent().getProjectileSpec(0)->capacityLevels.set(capacity);
     };
     // Three of them in the equipment slot.
     const auto equipped = [&](ReplaySide& s) {
@@ -385,7 +386,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         s.soldier->setCurrentWeapon(shielded);
     };
     const auto remoteCharge = [&](ReplaySide& s) {
-        ProjectileSpec& projectile = s.kit.game.getProjectileSpec(0)->projectile;
+        ProjectileSpec& projectile = s.kit.game.getContent().getProjectileSpec(0)->projectile;
         projectile.triggerKind = ProjectileSpec::TRIGGER_REMOTE;
         projectile.setTrigger(new CharacterInputTrigger());
         lyingGrenade(s);
@@ -399,7 +400,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         flags->customStatCriteria.push_back(criteria);
         flags->levels.emplace_back();
         flags->finalize();
-        s.kit.game.getStatsCounterConfigs().push_back(flags);
+        s.kit.game.getContent().getStatsCounterConfigs().push_back(flags);
         GameTestAccess::userStats(s.kit.game)[2] = UserStats(2, true, &s.kit.game);
         s.soldier->setPlayerId(2);
     };
@@ -477,7 +478,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         {34,
          [&](ReplaySide& s) {
              carriable(s);
-             s.kit.game.getProjectileSpec(0)->slot = 0;
+             s.kit.game.getContent().getProjectileSpec(0)->slot = 0;
              s.soldier->getPerson()->getBackpack().add(ItemKey(1, 0));
          },
          [&](ReplaySide& s) {
@@ -980,7 +981,7 @@ TEST_F(ServerApplies, AnApplysFollowingEventsComeAfterItsOwn) {
     Faction* faction = game.getRegistry().getFaction(0);
     faction->addRank(FactionRank(0.0f, "private", ""));
     faction->addRank(FactionRank(0.5f, "corporal", ""));
-    game.getRewardConfig().getReward(RewardConfig::PROMOTION).rp.setAmount(10.0f);
+    game.getContent().getRewardConfig().getReward(RewardConfig::PROMOTION).rp.setAmount(10.0f);
     interaction.awardXp(side.soldier, 1.0f, false);
     const std::string events = block(side.soldier);
     ASSERT_EQ(events.size(), 18u);

@@ -4,6 +4,7 @@
 #include "config/RewardConfig.h"
 #include "core/RandomGenerator.h"
 #include "definitions/CarryItemSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/Modifiers.h"
 #include "definitions/WeaponSpec.h"
 #include "items/ItemSlot.h"
@@ -82,7 +83,7 @@ struct ItemUseFixture : ::testing::Test {
     }
     // A tool of the state in the user's secondary slot, amount units of it.
     WeaponSpec* tool(int32_t state, int32_t amount = 50) {
-        WeaponSpec* spec = kit.addWeapon("tool" + std::to_string(kit.game.getWeaponSpecs().size()));
+        WeaponSpec* spec = kit.addWeapon("tool" + std::to_string(kit.game.getContent().getWeaponSpecs().size()));
         spec->slot = 1;
         spec->weaponClass = 5;
         spec->characterState = state;
@@ -206,7 +207,7 @@ TEST_F(ItemUseFixture, ARepairToolMendsTheFirstVehicleInReach) {
     wrench->affect_characters = false;
     wrench->affect_vehicles = true;
     wrench->success_probability = -3.0f;
-    RewardConfig& rewards = kit.game.getRewardConfig();
+    RewardConfig& rewards = kit.game.getContent().getRewardConfig();
     rewards.getReward(RewardConfig::REPAIR).xp.set(0.0f, 2.0f);
     rewards.getReward(RewardConfig::REPAIR_COOP).rp.set(1.0f, 1.0f);
 

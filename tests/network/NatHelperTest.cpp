@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "network/NatHelperConnectServerState.h"
 #include "network/Packet.h"
@@ -145,7 +146,7 @@ TEST_F(NatHelperServer, RegistersLearnsItsPublicPortAndKeepsAlive) {
     ASSERT_EQ(client.next(pump()).kind, NetProbe::Event::RECEIVED);
     std::string authentication = typeOnlyPayload(Network::MESSAGE_AUTHENTICATION);
     TestSupport::appendInt32(authentication, 1);
-    TestSupport::appendInt32(authentication, Game::getGameVersion());
+    TestSupport::appendInt32(authentication, ContentTables::getGameVersion());
     TestSupport::appendString(authentication, "PLAYER");
     TestSupport::appendString(authentication, "");
     TestSupport::appendUInt64(authentication, 0);

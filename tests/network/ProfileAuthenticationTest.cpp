@@ -1,5 +1,6 @@
 #include "app/AppData.h"
 #include "app/Application.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "network/Packet.h"
 #include "network/Server.h"
@@ -70,7 +71,7 @@ struct ProfileAuthentication : ::testing::Test {
         std::string payload;
         TestSupport::appendInt32(payload, Network::MESSAGE_AUTHENTICATION);
         TestSupport::appendInt32(payload, int32_t(uint8_t(welcome.payload[4])) + 1);
-        TestSupport::appendInt32(payload, Game::getGameVersion());
+        TestSupport::appendInt32(payload, ContentTables::getGameVersion());
         TestSupport::appendString(payload, name);
         TestSupport::appendString(payload, digest);
         TestSupport::appendUInt64(payload, 0);

@@ -1,4 +1,5 @@
 #include "core/BinaryStream.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
 #include "network/GameInput.h"
@@ -153,7 +154,7 @@ TEST_F(ServerLoopback, AcceptedClientGetsTheResourceSetup) {
     ASSERT_EQ(setup.kind, Event::RECEIVED);
 
     std::string expected = payloadOf({Network::MESSAGE_RESOURCE_SETUP});
-    appendString(expected, game.getMapResourceLocation());
+    appendString(expected, game.getContent().getMapResourceLocation());
     appendInt32(expected, 2);
     appendString(expected, "vanilla");
     appendString(expected, "extra");

@@ -2,6 +2,7 @@
 
 #include "config/RewardConfig.h"
 #include "core/BinaryStream.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "progression/UserStats.h"
 #include "soldiers/Fighter.h"
@@ -31,7 +32,7 @@ protected:
         GameTestAccess::addMachines(kit.game, 1);
         soldier = kit.makeSoldier();
         kit.game.setUserCharacter(0, soldier);
-        RewardPair& combo = kit.game.getRewardConfig().getReward(RewardConfig::ENEMY_KILL_COMBO);
+        RewardPair& combo = kit.game.getContent().getRewardConfig().getReward(RewardConfig::ENEMY_KILL_COMBO);
         combo.xp.set(0.01f, 0.002f);
         combo.rp.set(5.0f, 1.0f);
     }

@@ -3,6 +3,7 @@
 #include "config/StatsCounterConfigLoader.h"
 #include "core/BinaryStream.h"
 #include "core/Log.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "progression/Journal.h"
 #include "progression/StatsCounterConfig.h"
@@ -53,7 +54,7 @@ protected:
         TiXmlDocument document;
         document.Parse(text.c_str());
         loadStatsCounterConfig(&loader, document.RootElement(), true);
-        return *kit.game.getStatsCounterConfigs().back();
+        return *kit.game.getContent().getStatsCounterConfigs().back();
     }
     // The record's counter of the last definition.
     static GenericStatsCounter& counterOf(const UserStats& stats) {

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/headless/VisualHudInterface.h"
 #include "config/StatsCounterConfigLoader.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "progression/StatsCounterConfig.h"
 #include "core/Log.h"
@@ -329,7 +330,7 @@ TEST_F(ProfileManagerTest, AJoinedPlayersProfileShowsTheDemoMapsCounters) {
     StatsCounterConfigLoader loader;
     loader.setGame(&game);
     loadStatsCounterConfigFile(&loader, sourceRoot + "/media/packages/vanilla/crossing_achievements.xml");
-    ASSERT_EQ(game.getStatsCounterConfigs().size(), 2u);
+    ASSERT_EQ(game.getContent().getStatsCounterConfigs().size(), 2u);
     EXPECT_FALSE(capture.containsText("WARNING"));
     GameTestAccess::userStats(game)[1] = UserStats(1, true, &game);
     GameTestAccess::userStats(game)[1].onKill(nullptr, false);

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "progression/GenericStatsCounter.h"
 #include "progression/ProfileManager.h"
@@ -77,9 +78,9 @@ TEST(ProgressionFilesFuzz, StatsCounterConfigFiles) {
         stats.onVehicleDestroyed(nullptr);
         for (const auto& monitor : stats.getMonitors())
             (void)monitor->getProgressInfo();
-        for (StatsCounterConfig* definition : game.getStatsCounterConfigs())
+        for (StatsCounterConfig* definition : game.getContent().getStatsCounterConfigs())
             delete definition;
-        game.getStatsCounterConfigs().clear();
+        game.getContent().getStatsCounterConfigs().clear();
     });
 }
 
@@ -117,12 +118,12 @@ TEST(ProgressionFilesFuzz, CounterBinaryForms) {
     TiXmlDocument definitions;
     definitions.Parse(DEFINITIONS);
     loadStatsCounterConfig(&loader, definitions.RootElement()->FirstChildElement("achievement"), false);
-    GenericStatsCounter source(*game.getStatsCounterConfigs().front());
+    GenericStatsCounter source(*game.getContent().getStatsCounterConfigs().front());
     source.onKill(nullptr, false);
     std::ostringstream out;
     source.writeStream(out);
     TestSupport::fuzzBytes({out.str()}, 7303u, 400, [&](const std::string& bytes) {
-        GenericStatsCounter counter(*game.getStatsCounterConfigs().front());
+        GenericStatsCounter counter(*game.getContent().getStatsCounterConfigs().front());
         std::istringstream in(bytes);
         counter.readStream(in);
         counter.onKill(nullptr, false);

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/TextException.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "game/Game.h"
 #include "tests/support/ContentPackage.h"
@@ -39,11 +40,11 @@ protected:
 
     void addVehicle(const std::string& key, const std::vector<std::string>& tags) {
         VehicleSpec* spec = new VehicleSpec();
-        spec->index = int32_t(game.getVehicleSpecs().size());
+        spec->index = int32_t(game.getContent().getVehicleSpecs().size());
         spec->key = key;
         for (const std::string& tag : tags)
-            spec->tagIds.push_back(game.getTagId(tag));
-        game.getVehicleSpecs().push_back(spec);
+            spec->tagIds.push_back(game.getContent().getTagId(tag));
+        game.getContent().getVehicleSpecs().push_back(spec);
     }
     // Reads one achievement element as the map configuration hands it over.
     void read(const std::string& text, bool validated = false) {
@@ -51,7 +52,7 @@ protected:
         document.Parse(text.c_str());
         loadStatsCounterConfig(&loader, document.RootElement(), validated);
     }
-    const std::vector<StatsCounterConfig*>& definitions() { return game.getStatsCounterConfigs(); }
+    const std::vector<StatsCounterConfig*>& definitions() { return game.getContent().getStatsCounterConfigs(); }
     const StatsCounterConfig& last() { return *definitions().back(); }
     // The file with its test attribute set to its digest.
     std::string signedText(const std::string& text) {
@@ -65,7 +66,7 @@ protected:
 
     LogCapture capture;
     EngineRoot root;
-    ContentPackage package{Game::getSessionResourceGroup()};
+    ContentPackage package{ContentTables::getSessionResourceGroup()};
     Game game{nullptr};
     StatsCounterConfigLoader loader;
 };
@@ -96,7 +97,7 @@ TEST_F(StatsCounterConfigTest, OrdersCriteriaByClassAndReadsTheirFilters) {
     EXPECT_EQ(definition.vehicleDestroyCriteria[0].ownerRelation, VehicleDestroyCriteria::OWNER_ANY);
     EXPECT_EQ(definition.vehicleDestroyCriteria[1].ownerRelation, VehicleDestroyCriteria::OWNER_ENEMY);
     EXPECT_EQ(definition.killCriteria[0].targets, (std::vector<int32_t>{3, 4}));
-    EXPECT_EQ(definition.killCriteria[0].soldierGroup, game.getTagId("sniper"));
+    EXPECT_EQ(definition.killCriteria[0].soldierGroup, game.getContent().getTagId("sniper"));
     EXPECT_TRUE(definition.killCriteria[0].stealth);
     EXPECT_EQ(definition.customStatCriteria[0].tag, "flag");
     EXPECT_EQ(definition.deathCriteria[0].description, "d");

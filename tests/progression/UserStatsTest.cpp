@@ -2,6 +2,7 @@
 
 #include "app/MatchSettings.h"
 #include "core/BinaryStream.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "game/Game.h"
 #include "items/Vehicle.h"
@@ -107,7 +108,7 @@ TEST(UserStats, XmlKeepsTheCountersAndTheBinaryFormsComeBackExact) {
     TiXmlElement element("stats");
     stats.writeXml(&element);
     UserStats read(0, true, &game);
-    read.readXml(&element, Game::getGameVersion());
+    read.readXml(&element, ContentTables::getGameVersion());
     EXPECT_EQ(read.getKills(), 5);
     EXPECT_EQ(read.getDeaths(), 1);
     EXPECT_EQ(read.getPlayerKills(), 1);
@@ -263,9 +264,9 @@ TEST(UserStats, CountsTheHooksAndPassesThemOn) {
     EXPECT_EQ(stats.getCurrentKillStreak(), 2);
 
     VehicleSpec both;
-    both.tagIds = {game.getTagId("vehicle"), game.getTagId("target")};
+    both.tagIds = {game.getContent().getTagId("vehicle"), game.getContent().getTagId("target")};
     VehicleSpec target;
-    target.tagIds = {game.getTagId("target")};
+    target.tagIds = {game.getContent().getTagId("target")};
     VehicleSpec neither;
     Vehicle vehicle;
     for (VehicleSpec* spec : {&both, &target, &neither}) {

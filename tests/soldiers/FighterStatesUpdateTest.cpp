@@ -2,6 +2,7 @@
 
 #include "config/SoldierGroup.h"
 #include "core/physics/ParticleSystem.h"
+#include "definitions/ContentTables.h"
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSlot.h"
 #include "definitions/WeaponSpec.h"
@@ -99,7 +100,8 @@ protected:
     }
 
     Weapon* arm(bool standing, bool crouching, bool prone) {
-        WeaponSpec* spec = kit.addWeapon("w" + std::to_string(kit.game.getWeaponSpecs().size()) + ".weapon");
+        WeaponSpec* spec =
+            kit.addWeapon("w" + std::to_string(kit.game.getContent().getWeaponSpecs().size()) + ".weapon");
         spec->can_shoot_standing = standing;
         spec->can_shoot_crouching = crouching;
         spec->can_shoot_prone = prone;

@@ -1,5 +1,6 @@
 #include "soldiers/FighterStatesVehicle.h"
 
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSlot.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
@@ -104,7 +105,7 @@ protected:
     }
 
     Weapon* arm() {
-        WeaponSpec* spec = kit.addWeapon("rifle" + std::to_string(kit.game.getWeaponSpecs().size()));
+        WeaponSpec* spec = kit.addWeapon("rifle" + std::to_string(kit.game.getContent().getWeaponSpecs().size()));
         spec->magazine_size = 10;
         Weapon* weapon = kit.makeWeapon(spec);
         weapon->setMagazineCount(10);

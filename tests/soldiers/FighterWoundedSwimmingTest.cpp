@@ -1,6 +1,7 @@
 #include "soldiers/FighterStatesWounded.h"
 
 #include "config/CharacterSpec.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSlot.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
@@ -85,7 +86,7 @@ protected:
     }
 
     Weapon* arm() {
-        WeaponSpec* spec = kit.addWeapon("rifle" + std::to_string(kit.game.getWeaponSpecs().size()));
+        WeaponSpec* spec = kit.addWeapon("rifle" + std::to_string(kit.game.getContent().getWeaponSpecs().size()));
         Weapon* weapon = kit.makeWeapon(spec);
         soldier->setPrimaryWeapon(weapon, true);
         soldier->setCurrentWeapon(weapon);

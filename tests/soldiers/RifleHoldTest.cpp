@@ -4,6 +4,7 @@
 #include "app/Packages.h"
 #include "config/DefinitionLinks.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "definitions/WeaponLoader.h"
 #include "definitions/WeaponSpec.h"
 #include "items/Weapon.h"
@@ -42,16 +43,16 @@ protected:
     RifleHold() {
         TiXmlDocument model;
         TiXmlDocument animations;
-        const std::string group = Game::getSessionResourceGroup();
+        const std::string group = ContentTables::getSessionResourceGroup();
         EXPECT_TRUE(loadDocument(model, findResourcePath("soldier.xml", group)));
         EXPECT_TRUE(loadDocument(animations, findResourcePath("soldier_animations.xml", group)));
-        kit.game.loadModel("soldier", model, animations);
+        kit.game.getContent().loadModel("soldier", model, animations);
         GameTestAccess::addMachines(kit.game, 1);
         WeaponLoader loader;
         loader.setGame(&kit.game);
         loadWeaponFile(&loader, TestSupport::XmlText("<weapon file=\"rifle.weapon\" />").root());
-        bindWeaponAnimations(kit.game);
-        rifle = kit.game.getWeaponSpec(0);
+        bindWeaponAnimations(kit.game.getContent());
+        rifle = kit.game.getContent().getWeaponSpec(0);
     }
 
     // The kit lets go of the game's weapon list without deleting it.
@@ -81,10 +82,10 @@ protected:
 
     TestSupport::LogCapture capture;
     TestSupport::EngineRoot root;
-    TestSupport::ResourceGroup content{Game::getSessionResourceGroup(),
-                                       {RIFLE_HOLD_VANILLA + "/models", RIFLE_HOLD_VANILLA + "/weapons",
-                                        RIFLE_HOLD_VANILLA + "/projectiles", RIFLE_HOLD_VANILLA + "/textures",
-                                        RIFLE_HOLD_VANILLA + "/sounds"}};
+    TestSupport::ResourceGroup content{
+        ContentTables::getSessionResourceGroup(),
+        {RIFLE_HOLD_VANILLA + "/models", RIFLE_HOLD_VANILLA + "/weapons", RIFLE_HOLD_VANILLA + "/projectiles",
+         RIFLE_HOLD_VANILLA + "/textures", RIFLE_HOLD_VANILLA + "/sounds"}};
     TestSupport::SoldierKit kit{1024.0f};
     WeaponSpec* rifle = nullptr;
     std::unique_ptr<Fighter> soldier;

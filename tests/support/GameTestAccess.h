@@ -97,19 +97,19 @@ struct GameTestAccess {
     static Visual::HudInterface*& hud(Game& game) { return game.hud; }
     static Visual::EffectSystemInterface*& effectSystem(Game& game) { return game.effectSystem; }
     static Aural::ManagerInterface*& auralManager(Game& game) { return game.auralManager; }
-    static std::vector<BulletSpec*>& bulletSpecs(Game& game) { return game.bulletSpecs; }
-    static std::vector<CallSpec*>& callSpecs(Game& game) { return game.callSpecs; }
-    static std::vector<VehicleSpec*>& vehicleSpecs(Game& game) { return game.vehicleSpecs; }
-    static std::vector<VisualItemSpec*>& visualItemSpecs(Game& game) { return game.visualItemSpecs; }
+    static std::vector<BulletSpec*>& bulletSpecs(Game& game) { return game.contentTables->getBulletSpecs(); }
+    static std::vector<CallSpec*>& callSpecs(Game& game) { return game.contentTables->getCallSpecs(); }
+    static std::vector<VehicleSpec*>& vehicleSpecs(Game& game) { return game.contentTables->getVehicleSpecs(); }
+    static std::vector<VisualItemSpec*>& visualItemSpecs(Game& game) { return game.contentTables->getVisualItems(); }
     static GameInputHandler*& inputHandler(Game& game) { return game.inputHandler; }
     // Owned by the game: a test that replaces it deletes the old one.
     static Journal*& journal(Game& game) { return game.journal; }
     static float& commanderMessageLevel(Game& game) { return game.commanderMessageLevel; }
-    static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.weaponSpecs; }
-    static std::map<std::string, ModelBlueprint*>& models(Game& game) { return game.models; }
-    static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.grenadeSpecs; }
-    static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.carryItemSpecs; }
-    static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.squadConfigs; }
+    static std::vector<WeaponSpec*>& weaponSpecs(Game& game) { return game.contentTables->getWeaponSpecs(); }
+    static std::map<std::string, ModelBlueprint*>& models(Game& game) { return game.contentTables->models; }
+    static std::vector<GrenadeSpec*>& grenadeSpecs(Game& game) { return game.contentTables->getProjectileSpecs(); }
+    static std::vector<CarryItemSpec*>& carryItemSpecs(Game& game) { return game.contentTables->getCarryItemSpecs(); }
+    static std::vector<SquadConfig*>& squadConfigs(Game& game) { return game.contentTables->getSquadConfigs(); }
     static Verlet::ParticleSystem*& bodyParticles(Game& game) { return game.bodyParticles; }
     static Verlet::ParticleSystem*& itemParticles(Game& game) { return game.itemParticles; }
     static std::string& mapConfigName(Game& game) { return game.mapConfigName; }
@@ -119,7 +119,9 @@ struct GameTestAccess {
     // Not owned by the game until its uninit: a test that sets one clears it.
     static WorldSituation*& worldSituation(Game& game) { return game.objectRegistry->worldSituation; }
     static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
-    static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) { return game.staticObjectSpecs; }
+    static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) {
+        return game.contentTables->getStaticObjectSpecs();
+    }
     static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
     // Owned by the game: a test that replaces it deletes the old one.
     static ProfileManager*& profileManager(Game& game) { return game.profileManager; }

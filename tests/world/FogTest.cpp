@@ -1,5 +1,6 @@
 #include "world/Fog.h"
 
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
@@ -29,7 +30,7 @@ struct FogOnTheLobby : ::testing::Test {
     LogCapture capture;
     EngineRoot root{true};
     ResourceGroup general{"General", {"media"}};
-    ResourceGroup session{Game::getSessionResourceGroup(), {"media/packages/vanilla/maps/lobby"}};
+    ResourceGroup session{ContentTables::getSessionResourceGroup(), {"media/packages/vanilla/maps/lobby"}};
     Game game{nullptr};
 };
 

@@ -6,6 +6,7 @@
 #include "config/SoldierGroup.h"
 #include "core/RandomGenerator.h"
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
@@ -293,11 +294,10 @@ TEST_F(VirtualSimulationTest, AVehicleBrokenInVirtualCombatNamesTheShooter) {
 }
 
 TEST_F(VirtualSimulationTest, AKillIsReportedBeforeTheDeadLeavesTheBlock) {
-    game.getRewardConfig().getReward(RewardConfig::ENEMY_SHOT) =
-        RewardPair(RewardValue(), RewardValue());
+    game.getContent().getRewardConfig().getReward(RewardConfig::ENEMY_SHOT) = RewardPair(RewardValue(), RewardValue());
     RewardValue xp;
     xp.set(0.1f, 0.5f);
-    game.getRewardConfig().getReward(RewardConfig::ENEMY_SHOT).xp = xp;
+    game.getContent().getRewardConfig().getReward(RewardConfig::ENEMY_SHOT).xp = xp;
     GovernArea base;
     base.setOwnerId(1);
     base.setSimulationDefenseModifier(0.0f);

@@ -1,6 +1,7 @@
 #include "world/World.h"
 
 #include "core/TextException.h"
+#include "definitions/ContentTables.h"
 #include "game/Game.h"
 #include "tests/support/EngineRoot.h"
 #include "tests/support/LogCapture.h"
@@ -143,7 +144,7 @@ TEST(WorldTest, AnUnusableHeightMapIsNamedBeforeTheFatalPath) {
         folder.write("terrain.cfg", "PageSize=513\n");
         if (c.written)
             folder.write("terrain5_heightmap.png", c.bytes);
-        ResourceGroup session{Game::getSessionResourceGroup(), {folder.path()}};
+        ResourceGroup session{ContentTables::getSessionResourceGroup(), {folder.path()}};
         Game game{nullptr};
         World world(&game);
         EXPECT_THROW(world.loadTerrain(), TextException) << c.name;
