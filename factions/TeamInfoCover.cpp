@@ -7,6 +7,7 @@
 #include "items/Item.h"
 #include "soldiers/Character.h"
 #include "world/StaticObject.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -23,10 +24,10 @@ void TeamInfo::gatherNearbyCharacters(const Ogre::Vector3& position, std::vector
             log("- leader is among active characters anyhow");
         return;
     }
-    WorldBlock* block = mGame->getBlockAt(position);
+    WorldBlock* block = mGame->getBlockGrid().getBlockAt(position);
     if (!block)
         return;
-    mGame->getCharactersNearBlock(block, mNearCharacters, false);
+    mGame->getBlockGrid().getCharactersNearBlock(block, mNearCharacters, false);
     const int32_t leaderFaction = mLeader->getFactionId();
     for (Character* character : mNearCharacters) {
         if (!character || character->isDead())

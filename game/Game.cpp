@@ -56,7 +56,7 @@ Game::Game(Application* application)
     : GameMode(application),
       contentTables(std::make_unique<ContentTables>()),
       objectRegistry(std::make_unique<ObjectRegistry>()),
-      blockGrid(std::make_unique<BlockGrid>()),
+      blockGrid(std::make_unique<BlockGrid>(vehicles, grenades)),
       dayAngle(0.5f * Ogre::Math::PI),
       startingDayPhase(Ogre::Math::PI) {
     setParts(blockGrid.get(), objectRegistry.get(), contentTables.get());
@@ -108,7 +108,7 @@ Game::~Game() {
     deleteAll(staticObjectSpecs);
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
-    deleteAll(worldBlocks);
+    blockGrid->deleteBlocks();
     deleteAll(governAreas);
     deleteAll(bullets);
     deleteAll(grenades);

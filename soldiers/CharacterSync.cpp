@@ -14,6 +14,7 @@
 #include "world/DisplayOffset.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 #include <istream>
@@ -32,7 +33,7 @@ const float CORRECTION_LIMIT = 2.5f;
 // Inside the box of a world block: on the map and within the world's height
 // range. NaN is refused as well.
 bool isInsideWorld(const GameServices& game, const Ogre::Vector3& position) {
-    const WorldBlock* block = game.getBlockAt(position);
+    const WorldBlock* block = game.getBlockGrid().getBlockAt(position);
     return block && block->getBox().contains(position);
 }
 
@@ -200,7 +201,7 @@ void Character::readState(std::istream& stream, bool skip) {
     if (stateTree) {
         stateTree->unserialize(stream, skip);
     } else {
-        State empty(game);
+        State empty;
         empty.setName("root");
         empty.unserialize(stream, true);
     }

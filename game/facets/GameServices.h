@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/facets/BattleFacet.h"
-#include "game/facets/BlocksFacet.h"
 #include "game/facets/CommandRunner.h"
 #include "game/facets/ContentFacet.h"
 #include "game/facets/LifecycleFacet.h"
@@ -21,7 +20,6 @@ class ObjectRegistry;
 // parts; the battle, the network and the metagame hold this, or the one
 // facet or part they use.
 class GameServices : public RegistryFacet,
-                     public BlocksFacet,
                      public ContentFacet,
                      public PresentationFacet,
                      public UsersFacet,

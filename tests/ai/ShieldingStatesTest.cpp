@@ -14,6 +14,7 @@
 #include "tests/support/AiKit.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ struct SpecialWeaponScene {
         ai = kit.makeAiSoldier();
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
-        kit.game.getBlockAt(SPOT)->addCharacter(soldier);
+        kit.game.getBlockGrid().getBlockAt(SPOT)->addCharacter(soldier);
         ai->setTeamInfo(kit.game.getOrCreateTeamInfo(soldier));
         WeaponSpec* spec = kit.addWeapon(shield ? "shield" : "cover");
         if (shield)
@@ -52,7 +53,7 @@ struct SpecialWeaponScene {
         soldier->getPerson()->setSecondaryWeaponAmount(2);
     }
     ~SpecialWeaponScene() {
-        for (WorldBlock* block : kit.game.getWorldBlocks())
+        for (WorldBlock* block : kit.game.getBlockGrid().getWorldBlocks())
             block->clearStaticContent();
     }
     Fighter* enemyAt(const Ogre::Vector3& at) {
@@ -72,7 +73,7 @@ struct SpecialWeaponScene {
         transform.makeTrans(at);
         crate->setTransform(transform, false);
         crate->setPosition(at);
-        kit.game.getBlockAt(at)->addStaticObject(crate);
+        kit.game.getBlockGrid().getBlockAt(at)->addStaticObject(crate);
     }
     template <class T>
     T* state() {

@@ -15,6 +15,7 @@
 #include "tests/support/VehicleKit.h"
 #include "tests/support/WallPiece.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ struct WeaponScene {
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
         soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
-        kit.game.getBlockAt(SPOT)->addCharacter(soldier);
+        kit.game.getBlockGrid().getBlockAt(SPOT)->addCharacter(soldier);
         squad = kit.game.getOrCreateTeamInfo(soldier);
         ai->setTeamInfo(squad);
     }
@@ -51,8 +52,8 @@ struct WeaponScene {
         person->setFactionId(1);
         Fighter* enemy = kit.makeSoldier(person);
         enemy->setPosition(at);
-        person->setWorldBlock(kit.game.getBlockAt(at));
-        kit.game.getBlockAt(at)->addCharacter(enemy);
+        person->setWorldBlock(kit.game.getBlockGrid().getBlockAt(at));
+        kit.game.getBlockGrid().getBlockAt(at)->addCharacter(enemy);
         return enemy;
     }
     Weapon* holdWeapon(WeaponSpec* spec, bool secondary = false) {
@@ -327,7 +328,7 @@ TEST(ShootingWithRocket, OnlyAWallWellBeforeTheTargetBlocksTheShot) {
         const Ogre::Vector3 middle = SPOT + Ogre::Vector3(wallAt + 0.25f, 0.0f, 0.0f);
         std::unique_ptr<StaticObject> wall = TestSupport::makeWallPiece(
             &kit.game, middle - Ogre::Vector3(0.0f, 0.0f, 3.0f), middle + Ogre::Vector3(0.0f, 0.0f, 3.0f), 5.0f);
-        kit.game.getBlockAt(middle)->addStaticObject(wall.get());
+        kit.game.getBlockGrid().getBlockAt(middle)->addStaticObject(wall.get());
         ShootingWithRocket* shooting = scene.state<ShootingWithRocket>();
         shooting->setTarget(enemy);
         scene.parent.changeSubState(shooting, AI_STEP, false);
@@ -338,7 +339,7 @@ TEST(ShootingWithRocket, OnlyAWallWellBeforeTheTargetBlocksTheShot) {
         } else {
             EXPECT_FLOAT_EQ(shooting->getWaitTimer(), kit.aiSpec().WAIT_TIME);
         }
-        kit.game.getBlockAt(middle)->clearStaticContent();
+        kit.game.getBlockGrid().getBlockAt(middle)->clearStaticContent();
     }
 }
 

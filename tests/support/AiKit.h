@@ -23,7 +23,10 @@ inline const Ogre::Vector3 SPOT(35.0f, 0.0f, 45.0f);
 
 // A bare parent that steps a behaviour state as the tree does.
 struct ParentState : public State {
-    explicit ParentState(Game* game) { (void)game; }
+    explicit ParentState(Game* game) : game(game) {}
+    // The game the states under test are made for.
+    GameServices* owner() const { return game; }
+    Game* game;
 };
 
 // The soldier stays where he is but moves with the velocity (a
