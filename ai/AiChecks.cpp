@@ -27,6 +27,7 @@
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 #include <OgreQuaternion.h>
@@ -165,7 +166,7 @@ bool checkForEnemies(GameServices* game, FighterAi* ai, float sightRange) {
 
 bool FighterAi::findIncomingFire(Ogre::Vector3& position, Character** shooter) const {
     std::vector<Character*>& near = fireCheckCharacters;
-    game->getCharactersNearBlock(character->getWorldBlock(), near, false);
+    game->getBlockGrid().getCharactersNearBlock(character->getWorldBlock(), near, false);
     const Ogre::Vector3 own = character->getPosition();
     const bool alarmed = isSquadAlarmed(*this);
     for (Character* other : near) {
@@ -422,7 +423,8 @@ bool FighterAi::findDeployPosition(float radius, const Ogre::Vector3& threat, Og
     if (std::sqrt(dx * dx + dz * dz) < aiSpec->MINIMUM_DISTANCE_TO_CONSIDER_DEPLOYING_COVER)
         return false;
     deployObstacles.clear();
-    game->getStaticObjectsNearBlock(character->getWorldBlock(), deployObstacles, true, false, false, false);
+    game->getBlockGrid().getStaticObjectsNearBlock(character->getWorldBlock(), deployObstacles, true, false, false,
+                                                   false);
 
     const float middleX = 0.5f * (own.x + threat.x);
     const float middleZ = 0.5f * (own.z + threat.z);
@@ -454,7 +456,7 @@ bool FighterAi::findDeployPosition(float radius, const Ogre::Vector3& threat, Og
         if (blocked)
             continue;
         if (avoidRoads > 0.0f) {
-            const RoadNetwork* roads = game->getRoadNetwork();
+            const RoadNetwork* roads = game->getBlockGrid().getRoadNetwork();
             const float toRoad = roads ? roads->getDistanceToNearestConnection(spot) : -1.0f;
             if (toRoad >= 0.0f && toRoad < avoidRoads)
                 continue;

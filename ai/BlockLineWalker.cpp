@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/geometry/Intersections.h"
-#include "game/facets/GameServices.h"
+#include "world/BlockGrid.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/World.h"
@@ -21,9 +21,9 @@ float clampToWorld(float value, float size) {
 
 }  // namespace
 
-void BlockLineWalker::start(const GameServices* walkGame, const Ogre::Vector3& from, const Ogre::Vector3& to,
+void BlockLineWalker::start(const BlockGrid* walkGrid, const Ogre::Vector3& from, const Ogre::Vector3& to,
                             bool withFill) {
-    game = walkGame;
+    grid = walkGrid;
     stepCount = 0;
     steps = 0;
     fillSteps = 0;
@@ -33,7 +33,7 @@ void BlockLineWalker::start(const GameServices* walkGame, const Ogre::Vector3& f
     xMajor = false;
     fill = withFill;
 
-    const float size = game->getWorld() ? game->getWorld()->getSize() : 0.0f;
+    const float size = grid->getWorld() ? grid->getWorld()->getSize() : 0.0f;
     Ogre::Vector3 a = from;
     Ogre::Vector3 b = to;
     a.x = clampToWorld(a.x, size);
@@ -41,8 +41,8 @@ void BlockLineWalker::start(const GameServices* walkGame, const Ogre::Vector3& f
     b.x = clampToWorld(b.x, size);
     b.z = clampToWorld(b.z, size);
 
-    const WorldBlock* startBlock = game->getBlockAt(a);
-    const WorldBlock* endBlock = game->getBlockAt(b);
+    const WorldBlock* startBlock = grid->getBlockAt(a);
+    const WorldBlock* endBlock = grid->getBlockAt(b);
     // Without a grid there is nothing to walk.
     if (!startBlock || !endBlock)
         return;
@@ -109,16 +109,16 @@ WorldBlock* BlockLineWalker::next() {
             lastRow = row;
         }
     }
-    WorldBlock* block = game->getBlock(column, row);
+    WorldBlock* block = grid->getBlock(column, row);
     if (!block) {
         log("WARNING: invalid block: x,z = " + std::to_string(column) + ", " + std::to_string(row) +
             ", sx,sz = " + std::to_string(startColumn) + ", " + std::to_string(startRow) +
             " ex,ez = " + std::to_string(endColumn) + ", " + std::to_string(endRow) +
             " dir=" + std::to_string(direction) + " k=" + std::to_string(slope) + " i=" + std::to_string(i) +
             " steps=" + std::to_string(steps) + " domx=" + (xMajor ? "1" : "0"));
-        column = std::min(std::max(column, 0), game->getColumnCount() - 1);
-        row = std::min(std::max(row, 0), game->getRowCount() - 1);
-        block = game->getBlock(column, row);
+        column = std::min(std::max(column, 0), grid->getColumnCount() - 1);
+        row = std::min(std::max(row, 0), grid->getRowCount() - 1);
+        block = grid->getBlock(column, row);
     }
     if (fillStep)
         ++fillCount;

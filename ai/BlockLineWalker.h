@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-class GameServices;
+class BlockGrid;
 class TrenchLine;
 class WorldBlock;
 
@@ -17,13 +17,13 @@ class WorldBlock;
 class BlockLineWalker {
 public:
     // The points are clamped into the world before any block is looked up.
-    void start(const GameServices* game, const Ogre::Vector3& from, const Ogre::Vector3& to, bool fill);
+    void start(const BlockGrid* grid, const Ogre::Vector3& from, const Ogre::Vector3& to, bool fill);
     // Call only while the walk is not done.
     WorldBlock* next();
     bool isDone() const { return stepCount >= steps && fillCount >= fillSteps; }
 
 private:
-    const GameServices* game = nullptr;
+    const BlockGrid* grid = nullptr;
     int32_t stepCount = 0;
     int32_t steps = 0;
     int32_t startColumn = 0;

@@ -26,6 +26,7 @@
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -139,7 +140,7 @@ void FighterAi::attachCharacter(Character* value) {
           static_cast<SteeringBehaviours::BaseSteering*>(contourLineSteering),
           static_cast<SteeringBehaviours::BaseSteering*>(networkSteering)})
         behaviour->setOwner(character);
-    networkSteering->setRoadNetwork(game ? game->getGroundNetwork() : nullptr);
+    networkSteering->setRoadNetwork(game ? game->getBlockGrid().getGroundNetwork() : nullptr);
 
     const Person* person = character->getPerson();
     const SoldierGroup* group = person ? person->getSoldierGroup() : nullptr;
@@ -400,7 +401,7 @@ int32_t FighterAi::findNetworkResolver() const {
     if (!game)
         return -1;
     const Ogre::Vector3 position = character->getPosition();
-    const std::vector<NetworkResolver>& resolvers = game->getNetworkResolvers();
+    const std::vector<NetworkResolver>& resolvers = game->getBlockGrid().getNetworkResolvers();
     for (size_t i = 0; i < resolvers.size(); ++i) {
         if (resolvers[i].containsXZ(position))
             return int32_t(i);
@@ -414,7 +415,7 @@ bool FighterAi::isSquadBoundForWater() const {
         return false;
     if (leader->isSquadCommandPressed(0)) {
         const Ogre::Vector3& commandTarget = leader->getSquadCommandTarget(0);
-        return game->getWaterLevel(commandTarget) + 0.2f > commandTarget.y;
+        return game->getBlockGrid().getWaterLevel(commandTarget) + 0.2f > commandTarget.y;
     }
     if (leader->isSwimming())
         return true;
@@ -426,7 +427,7 @@ void FighterAi::gatherNeighbours(WorldBlock* block, bool walkingToTarget) {
     neighbours.clear();
     if (!game)
         return;
-    game->getCharactersNearBlock(block, nearCharacters, false);
+    game->getBlockGrid().getCharactersNearBlock(block, nearCharacters, false);
     const int32_t faction = character->getFactionId();
     const float authority = character->getAuthority();
     const Character* leader = teamInfo ? teamInfo->getLeader() : nullptr;
@@ -465,7 +466,7 @@ bool FighterAi::probeObstacles(WorldBlock* block, Vehicle*& hitVehicle) {
     if (character->isInVehicle() || !avoidVehicles || !game)
         return false;
     nearVehicles.clear();
-    game->getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
+    game->getBlockGrid().getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
     const Ogre::Vector3 position = character->getPosition();
     for (Vehicle* vehicle : nearVehicles) {
         Ogre::Vector3 corners[4];

@@ -2,6 +2,7 @@
 #include "bench/support/DemoBattle.h"
 #include "game/Game.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
@@ -34,7 +35,7 @@ void countBattle(benchmark::State& state, Game& game, const BenchSupport::Battle
     for (const Person* person : game.getRegistry().getPersons())
         living += person->isDead() ? 0 : 1;
     int64_t virtualSoldiers = 0;
-    for (const WorldBlock* block : game.getWorldBlocks())
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks())
         virtualSoldiers += int64_t(block->getVirtualCharacters().size());
     state.counters["living"] = double(living);
     state.counters["materialised"] = double(game.getRegistry().getCharacters().size());

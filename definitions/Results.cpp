@@ -22,6 +22,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
+#include "world/BlockGrid.h"
 
 #include <OgreQuaternion.h>
 #include <tinyxml.h>
@@ -36,7 +37,7 @@ const int32_t BODY_HIT_SOUND = 39;
 // The surface under the position: its tag is the context, its colour the
 // effects' colour.
 int32_t surfaceAt(const ResultContext& context) {
-    World* world = context.game ? context.game->getWorld() : nullptr;
+    World* world = context.game ? context.game->getBlockGrid().getWorld() : nullptr;
     return world ? world->getSurfaceIndex(context.position) : 0;
 }
 
@@ -111,7 +112,7 @@ void BlastResult::applyToVehicleShield(const ResultContext& context, Vehicle*, i
 void BlastResult::apply(const ResultContext& context) {
     if (!mDefinition || !context.game)
         return;
-    const float ground = context.game->getGroundHeightWithObject(context.position, nullptr, nullptr);
+    const float ground = context.game->getBlockGrid().getGroundHeightWithObject(context.position, nullptr, nullptr);
     const float radius = std::max(mDefinition->blastRadius, 0.5f);
     if (ground + radius > context.position.y) {
         applyToTerrain(context);

@@ -20,6 +20,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -233,7 +234,7 @@ void CommanderAi::assignDrivers(BlockCounts& protectorBlocks) {
             continue;
         }
         const VehicleSpec* spec = vehicle->getSpec();
-        WorldBlock* block = game->getBlockAt(vehicle->getPosition());
+        WorldBlock* block = game->getBlockGrid().getBlockAt(vehicle->getPosition());
         if (!block)
             continue;
         const GovernArea* base = block->getGovernArea();
@@ -283,7 +284,7 @@ void CommanderAi::holdAfterCapture() {
             if (member && member->getPerson())
                 member->getPerson()->orderHold();
     }
-    for (WorldBlock* block : game->getWorldBlocks()) {
+    for (WorldBlock* block : game->getBlockGrid().getWorldBlocks()) {
         block->checkIntegrity();
         if (block->isActive())
             continue;
@@ -323,7 +324,7 @@ void CommanderAi::sortLeaders(std::vector<Person*>& crewLeaders, std::vector<Per
             fatalError();
         }
     }
-    for (WorldBlock* block : game->getWorldBlocks()) {
+    for (WorldBlock* block : game->getBlockGrid().getWorldBlocks()) {
         block->checkIntegrity();
         if (block->isActive())
             continue;

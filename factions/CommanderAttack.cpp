@@ -10,6 +10,7 @@
 #include "game/facets/GameServices.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 namespace {
 
@@ -75,14 +76,14 @@ bool CommanderAi::chooseAttackTarget() {
                 findNearestBaseBlock(from, candidates, candidate, distance, true);
             }
         };
-        for (WorldBlock* block : game->getFactionBorderBlocks(index)) {
+        for (WorldBlock* block : game->getBlockGrid().getFactionBorderBlocks(index)) {
             if (block->hasWater() && block->getPlatforms().empty())
                 continue;
             WorldBlock* candidate = nullptr;
             float distance = 0.0f;
             measure(block, candidate, distance);
             if (candidate && distance < bestDistance &&
-                !game->lineCrossesWater(block->getCenter(), candidate->getCenter(), false)) {
+                !game->getBlockGrid().lineCrossesWater(block->getCenter(), candidate->getCenter(), false)) {
                 bestDistance = distance;
                 start = block;
                 target = candidate;
@@ -137,14 +138,14 @@ bool CommanderAi::isAttackEngaged() const {
     int32_t column = 0, row = 0;
     target->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
-                        getCommanderSettings().attack_target_spread);
+    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
+                                       getCommanderSettings().attack_target_spread);
     std::vector<Person*> leaders;
     std::vector<Person*> members;
     size_t sum = 0;
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* block = game->getBlock(c, r);
+            const WorldBlock* block = game->getBlockGrid().getBlock(c, r);
             if (!block || block->getGovernArea() != target->getGovernArea() || !block->hasCombat())
                 continue;
             leaders.clear();

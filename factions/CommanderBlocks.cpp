@@ -5,6 +5,7 @@
 #include "factions/GovernArea.h"
 #include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 
@@ -28,12 +29,12 @@ WorldBlock* lowestScoringNeighbour(const GameServices& game, WorldBlock* block, 
     int32_t column = 0, row = 0;
     block->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game.getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    game.getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     float best = 1000.0f;
     WorldBlock* result = nullptr;
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            WorldBlock* candidate = game.getBlock(c, r);
+            WorldBlock* candidate = game.getBlockGrid().getBlock(c, r);
             if (!candidate || candidate == block || (skipWater && candidate->hasWater()))
                 continue;
             const float value = score(groundDirection(block, candidate));
@@ -52,10 +53,10 @@ WorldBlock* CommanderAi::getRandomBlockAround(WorldBlock* block, int32_t spread)
     int32_t column = 0, row = 0;
     block->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, spread);
+    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, spread);
     column = firstColumn + randomInt() % (lastColumn - firstColumn + 1);
     row = firstRow + randomInt() % (lastRow - firstRow + 1);
-    return game->getBlock(column, row);
+    return game->getBlockGrid().getBlock(column, row);
 }
 
 WorldBlock* CommanderAi::findFrontBlock(WorldBlock* block, WorldBlock* towards) const {

@@ -12,6 +12,7 @@
 #include "items/ItemRules.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +154,7 @@ void CommanderAi::placeBorderDefense(const std::vector<GovernArea*>& ownBases, i
     // Border blocks near an own base matter most.
     std::vector<std::pair<WorldBlock*, float>> weighted;
     float sum = 0.0f;
-    for (WorldBlock* block : game->getFactionBorderBlocks(getFactionIndex())) {
+    for (WorldBlock* block : game->getBlockGrid().getFactionBorderBlocks(getFactionIndex())) {
         if (block->hasWater())
             continue;
         WorldBlock* nearest = nullptr;
@@ -170,17 +171,17 @@ void CommanderAi::placeBorderDefense(const std::vector<GovernArea*>& ownBases, i
 }
 
 void CommanderAi::pullTowardsCombat(DefensePlan& plan) const {
-    for (WorldBlock* fight : game->getWorldBlocks()) {
+    for (WorldBlock* fight : game->getBlockGrid().getWorldBlocks()) {
         if (!fight->hasCombat())
             continue;
         int32_t column = 0, row = 0;
         fight->getGridIndex(column, row);
         int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-        game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 2);
+        game->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 2);
         int32_t moved = 0;
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
             for (int32_t r = firstRow; r <= lastRow; ++r) {
-                WorldBlock* quiet = game->getBlock(c, r);
+                WorldBlock* quiet = game->getBlockGrid().getBlock(c, r);
                 if (!quiet || quiet == fight || quiet->hasCombat())
                     continue;
                 const GovernArea* area = quiet->getGovernArea();
@@ -210,7 +211,7 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
         WorldBlock* target = own;
         float distance = 0.0f;
         if (leader->hasMoveOrder()) {
-            WorldBlock* ordered = game->getBlockAt(leader->getOrderTarget());
+            WorldBlock* ordered = game->getBlockGrid().getBlockAt(leader->getOrderTarget());
             // An order set from outside may lead off the grid: reported, and
             // the squad counts where it stands.
             if (!ordered) {
@@ -239,12 +240,12 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
         int32_t column = 0, row = 0;
         block->getGridIndex(column, row);
         int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-        game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        game->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
         WorldBlock* best = nullptr;
         int32_t bestValue = 0;
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
             for (int32_t r = firstRow; r <= lastRow; ++r) {
-                WorldBlock* neighbour = game->getBlock(c, r);
+                WorldBlock* neighbour = game->getBlockGrid().getBlock(c, r);
                 auto found = neighbour && neighbour != block ? plan.find(neighbour) : plan.end();
                 if (found == plan.end())
                     continue;

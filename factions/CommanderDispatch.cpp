@@ -14,6 +14,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -129,7 +130,7 @@ void CommanderAi::updateAttackAdvance(float dt) {
     if (regroupTimer < 0.0f) {
         // Attackers idle away from both areas go back to the start.
         std::vector<Person*> attackers;
-        for (const WorldBlock* block : game->getWorldBlocks())
+        for (const WorldBlock* block : game->getBlockGrid().getWorldBlocks())
             block->collectSquadPersons(index, 2, attackers, attackers);
         for (Person* person : attackers) {
             const WorldBlock* at = person->getWorldBlock();
@@ -144,12 +145,13 @@ void CommanderAi::updateAttackAdvance(float dt) {
     int32_t column = 0, row = 0;
     start->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, settings.attack_start_spread);
+    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
+                                       settings.attack_start_spread);
     std::vector<Person*> leaders;
     std::vector<Person*> members;
     for (int32_t c = firstColumn; c <= lastColumn; ++c)
         for (int32_t r = firstRow; r <= lastRow; ++r)
-            if (const WorldBlock* block = game->getBlock(c, r))
+            if (const WorldBlock* block = game->getBlockGrid().getBlock(c, r))
                 block->collectSquadPersons(index, 2, leaders, members);
     const int32_t count = int32_t(leaders.size() + members.size());
     if (float(count) >= 0.55f * float(getAttackersWanted()) || count > 16 || hasAttackBoost()) {
@@ -167,14 +169,15 @@ void CommanderAi::updateAttackAdvance(float dt) {
     if (!zone)
         return;
     target->getGridIndex(column, row);
-    game->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, settings.attack_target_spread);
+    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
+                                       settings.attack_target_spread);
     auto sendIntoZone = [&](Person* person) {
         if (person && !person->hasMoveOrder() && isAttackerOrPlayer(person))
             person->orderMove(zone->getRandomPointInZone(), 2);
     };
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* block = game->getBlock(c, r);
+            const WorldBlock* block = game->getBlockGrid().getBlock(c, r);
             if (!block || block == target)
                 continue;
             for (Character* character : block->getCharacters())

@@ -5,6 +5,7 @@
 #include "factions/Faction.h"
 #include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <istream>
 
@@ -68,7 +69,8 @@ void FactionController::replay(std::istream& in) {
             int32_t row = -1;
             readInt32(in, column, false);
             readInt32(in, row, false);
-            WorldBlock* block = column >= 0 && row >= 0 && mGame ? mGame->getBlock(column, row) : nullptr;
+            WorldBlock* block =
+                column >= 0 && row >= 0 && mGame ? mGame->getBlockGrid().getBlock(column, row) : nullptr;
             if (id == SET_ATTACK_TARGET)
                 setAttackTarget(block);
             else

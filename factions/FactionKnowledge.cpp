@@ -15,6 +15,7 @@
 #include "world/StaticSpawnPoint.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 // What the faction's radio net knows, and the net itself.
 
@@ -60,7 +61,7 @@ void Faction::updateKnowledge() {
     if (!mGame)
         return;
     mEnemyContactCounts.clear();
-    const std::vector<WorldBlock*>& blocks = mGame->getWorldBlocks();
+    const std::vector<WorldBlock*>& blocks = mGame->getBlockGrid().getWorldBlocks();
     for (size_t i = 0; i < mKnownSoldierCounts.size(); ++i) {
         mKnownSoldierCounts[i] = mCommsEnabled && i < blocks.size()
                                      ? blocks[i]->countSoldiers(SAME_FACTION, mIndex, true, false)
@@ -99,7 +100,7 @@ bool Faction::isHostileVehicle(const Vehicle* vehicle) const {
         return vehicle->getOwnerId() != mIndex;
     if (!vehicle->isFrozen())
         return vehicle->getOccupantFaction(mIndex) != mIndex;
-    const WorldBlock* block = mGame ? mGame->getBlockAt(vehicle->getPosition()) : nullptr;
+    const WorldBlock* block = mGame ? mGame->getBlockGrid().getBlockAt(vehicle->getPosition()) : nullptr;
     VirtualCharacter* leader = nullptr;
     if (!block || !block->findVirtualLeaderInVehicle(vehicle, &leader) || !leader)
         return false;
@@ -116,10 +117,10 @@ bool Faction::hasSoldiersNear(const WorldBlock* block) const {
     int32_t firstRow = 0;
     int32_t lastColumn = 0;
     int32_t lastRow = 0;
-    mGame->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    mGame->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t r = firstRow; r <= lastRow; ++r) {
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
-            const WorldBlock* near = mGame->getBlock(c, r);
+            const WorldBlock* near = mGame->getBlockGrid().getBlock(c, r);
             if (near && near->hasSoldiersOfFaction(mIndex))
                 return true;
         }
@@ -128,7 +129,7 @@ bool Faction::hasSoldiersNear(const WorldBlock* block) const {
 }
 
 bool Faction::isVehicleDetected(const Vehicle* vehicle, bool hostile, bool known) const {
-    const WorldBlock* block = mGame ? mGame->getBlockAt(vehicle->getPosition()) : nullptr;
+    const WorldBlock* block = mGame ? mGame->getBlockGrid().getBlockAt(vehicle->getPosition()) : nullptr;
     if (!block)
         return false;
     const VehicleSpec* spec = vehicle->getSpec();
@@ -196,7 +197,7 @@ void Faction::updateVehicleKnowledge(Vehicle* vehicle) {
 void Faction::reportEnemyVehicle(Vehicle* vehicle, Character* spotter) {
     if (!vehicle || !mCommsEnabled || !mGame)
         return;
-    WorldBlock* block = mGame->getBlockAt(vehicle->getPosition());
+    WorldBlock* block = mGame->getBlockGrid().getBlockAt(vehicle->getPosition());
     const int32_t id = vehicle->getId();
     if (!block || mGame->hasZeroCapacity(vehicle->getOwnerId()) || mFriendlyVehicles.count(id) > 0 ||
         mSpottedEnemyVehicles.count(id) > 0)
@@ -217,7 +218,7 @@ void Faction::reportEnemyVehicle(Vehicle* vehicle, Character* spotter) {
         const GovernArea* base = block->getGovernArea();
         std::string key = "enemy vehicle spotted, not near base";
         if (base && base->getWorldBlock() &&
-            block->isNear(base->getWorldBlock(), 3 * BlocksFacet::getBlockRangeScale())) {
+            block->isNear(base->getWorldBlock(), 3 * BlockGrid::getBlockRangeScale())) {
             key = "enemy vehicle spotted, near base";
             replacements.emplace_back("%base_name", base->getSecondName());
         }

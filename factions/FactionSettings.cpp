@@ -4,6 +4,7 @@
 #include "core/XmlUtil.h"
 #include "game/facets/GameServices.h"
 #include "world/BlockCoordinates.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -40,7 +41,7 @@ WorldBlock* readBlock(const TiXmlElement* element, const char* name, GameService
     parseBlockCoordinates(getAttribute(element, name), column, row);
     if (column == -1 || row == -1 || !game)
         return nullptr;
-    return game->getBlock(column, row);
+    return game->getBlockGrid().getBlock(column, row);
 }
 
 }  // namespace

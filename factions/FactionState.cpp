@@ -4,6 +4,7 @@
 #include "factions/CallRequest.h"
 #include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <istream>
 #include <ostream>
@@ -33,7 +34,7 @@ WorldBlock* readStateBlock(std::istream& in, const GameServices* game) {
     int32_t row = -1;
     readInt32(in, column, false);
     readInt32(in, row, false);
-    return column != -1 && row != -1 && game ? game->getBlock(column, row) : nullptr;
+    return column != -1 && row != -1 && game ? game->getBlockGrid().getBlock(column, row) : nullptr;
 }
 
 void writeSightings(std::ostream& out, const std::map<int32_t, VehicleSighting>& sightings) {

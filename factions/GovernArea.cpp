@@ -7,6 +7,7 @@
 #include "game/facets/GameServices.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -53,8 +54,9 @@ void GovernArea::setCaptureZone(const Ogre::Vector3& position, const Ogre::Vecto
     const Ogre::Vector3& minimum = captureZone.getMinimum();
     const Ogre::Vector3& maximum = captureZone.getMaximum();
     const char* axisNames[] = {", block X min=", ", block Z min="};
-    const int32_t spans[][2] = {{game->getColumnAt(minimum.x), game->getColumnAt(maximum.x)},
-                                {game->getRowAt(minimum.z), game->getRowAt(maximum.z)}};
+    const int32_t spans[][2] = {
+        {game->getBlockGrid().getColumnAt(minimum.x), game->getBlockGrid().getColumnAt(maximum.x)},
+        {game->getBlockGrid().getRowAt(minimum.z), game->getBlockGrid().getRowAt(maximum.z)}};
     for (int32_t axis = 0; axis < 2; ++axis) {
         if (std::abs(spans[axis][1] - spans[axis][0]) >= MAX_BLOCK_SPAN) {
             log("ERROR, base = " + name + " capture zone out of bounds: pos min=" + vectorText(minimum) +
@@ -64,7 +66,7 @@ void GovernArea::setCaptureZone(const Ogre::Vector3& position, const Ogre::Vecto
         }
     }
 
-    worldBlock = game->getBlockAt(position);
+    worldBlock = game->getBlockGrid().getBlockAt(position);
     if (!worldBlock) {
         log("ERROR, base = " + name + ", position out of bounds, pos = " + vectorText(position));
         fatalError();

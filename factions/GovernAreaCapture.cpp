@@ -13,6 +13,7 @@
 #include "progression/Journal.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 // Counting the soldiers in the zone, the countdown and the hand-over.
 
@@ -55,10 +56,10 @@ void forBlocksAround(const GameServices* game, const WorldBlock* centre, Visit v
     int32_t firstRow = 0;
     int32_t lastColumn = 0;
     int32_t lastRow = 0;
-    game->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, ZONE_BLOCK_RANGE);
+    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, ZONE_BLOCK_RANGE);
     for (int32_t r = firstRow; r <= lastRow; ++r) {
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
-            if (const WorldBlock* block = game->getBlock(c, r))
+            if (const WorldBlock* block = game->getBlockGrid().getBlock(c, r))
                 visit(*block);
         }
     }

@@ -10,6 +10,7 @@
 #include "soldiers/Person.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 namespace {
 
@@ -142,10 +143,10 @@ bool isQuietBlock(const GameServices& game, const WorldBlock* block) {
     int32_t firstRow = 0;
     int32_t lastColumn = -1;
     int32_t lastRow = -1;
-    game.getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    game.getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* near = game.getBlock(c, r);
+            const WorldBlock* near = game.getBlockGrid().getBlock(c, r);
             if (near && near->hasCombat())
                 return false;
         }

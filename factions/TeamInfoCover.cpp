@@ -8,6 +8,7 @@
 #include "soldiers/Character.h"
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -24,10 +25,10 @@ void TeamInfo::gatherNearbyCharacters(const Ogre::Vector3& position, std::vector
             log("- leader is among active characters anyhow");
         return;
     }
-    WorldBlock* block = mGame->getBlockAt(position);
+    WorldBlock* block = mGame->getBlockGrid().getBlockAt(position);
     if (!block)
         return;
-    mGame->getCharactersNearBlock(block, mNearCharacters, false);
+    mGame->getBlockGrid().getCharactersNearBlock(block, mNearCharacters, false);
     const int32_t leaderFaction = mLeader->getFactionId();
     for (Character* character : mNearCharacters) {
         if (!character || character->isDead())

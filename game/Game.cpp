@@ -55,11 +55,12 @@ const Game::LoadPhase Game::GAME_LOAD_PROGRESS[3] = {{0.0f, 0.25f}, {0.0f + 0.25
 Game::Game(Application* application)
     : GameMode(application),
       contentTables(std::make_unique<ContentTables>()),
-      objectRegistry(std::make_unique<ObjectRegistry>(this, factionBorderBlocks)),
-      blockGrid(std::make_unique<BlockGrid>()),
+      objectRegistry(std::make_unique<ObjectRegistry>(this)),
+      blockGrid(std::make_unique<BlockGrid>(objectRegistry->getVehicles(), objectRegistry->getGrenades())),
       dayAngle(0.5f * Ogre::Math::PI),
       startingDayPhase(Ogre::Math::PI) {
     setParts(blockGrid.get(), objectRegistry.get(), contentTables.get());
+    objectRegistry->setFactionBorderBlocks(&blockGrid->getFactionBorderBlockLists());
     // Ids of the new battle's objects count from 0 again.
     Person::resetIdCounter();
     resetVehicleIdCounter();
@@ -96,7 +97,7 @@ Game::~Game() {
     contentTables->deleteDefinitions();
     // uninit normally empties the grid first; a game torn down without it
     // (never initialised, or a failed start) must not leak its blocks.
-    deleteAll(worldBlocks);
+    blockGrid->deleteBlocks();
     objectRegistry->deleteGovernAreas();
     deleteAll(bullets);
     objectRegistry->deleteGrenades();

@@ -66,8 +66,6 @@ public:
     enum Section { SECTION_TICK = 0, SECTION_UPDATE_START, SECTION_VEHICLES, SECTION_PARTICLES, SECTION_ITEMS,
                    SECTION_COUNT };
 
-    // The grid of world blocks is always this many columns and rows.
-    static const int32_t BLOCK_GRID_SIZE = 30;
     static const Ogre::ColourValue DEFAULT_DAY_COLOUR;
     static const Ogre::ColourValue DEFAULT_NIGHT_COLOUR;
     // The loading bar's phases: initialisation, the world, the final steps.
@@ -407,7 +405,6 @@ public:
                               float height) const;
     // The same around the block's centre, 3 block widths wide, at any height.
     void gatherFreeWeaponsNearBlock(const WorldBlock* block, std::vector<Weapon*>& out) const;
-    void gatherFreeItemsNearBlock(const WorldBlock* block, std::vector<Grenade*>& out) const override;
     void gatherCarryItemsNearBlock(const WorldBlock* block, std::vector<CarryItem*>& out) const;
     bool untransformCarryItem(int32_t steps, Character* character) override;
     // One-part ids of the loose items at rest near the character that he
@@ -599,61 +596,9 @@ public:
     // World construction: the terrain and the fog, then the block grid.
     void createWorld();
     void createWorldBlocks();
-    // Neighbouring blocks along the first row and column must share their
-    // edges; a gap or overlap stops the program.
-    void checkBlockSeams() const;
-    void classifyBlockWater();
-
-    WorldBlock* getBlockAt(const Ogre::Vector3& position) const override;
-    int32_t getBlockIndexAt(const Ogre::Vector3& position) const override;
-    WorldBlock* getBlock(int32_t column, int32_t row) const override;
-    WorldBlock* getBlockByIndex(int32_t index) const override;
-    // None outside the grid.
-    WorldBlock* getNeighbourBlock(const WorldBlock* block, int32_t columnOffset, int32_t rowOffset) const;
-    // The neighbours whose shared border lies within 5 of the position,
-    // the diagonal one when both apply.
-    void getBlocksNearBorder(const WorldBlock* block, const Ogre::Vector3& position,
-                             std::vector<WorldBlock*>& out) const;
-    int32_t getBlockIndex(const WorldBlock* block) const override;
-    int32_t getColumnAt(float x) const override;
-    int32_t getRowAt(float z) const override;
-    int32_t getBlockIndexOf(int32_t column, int32_t row) const override { return column + row * blockRows; }
-    int32_t getColumnCount() const override { return blockColumns; }
-    int32_t getRowCount() const override { return blockRows; }
-    void getBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
-                       int32_t& lastRow, int32_t radius) const override;
-    void getWideBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
-                           int32_t& lastRow, int32_t radius) const override;
     // A base's capture zone spans fewer columns and rows than this.
     static int32_t getMaxBaseBlockSpan() { return 5; }
-    const std::vector<WorldBlock*>& getWorldBlocks() const override { return worldBlocks; }
-    const std::vector<WorldBlock*>& getFactionBorderBlocks(int32_t factionIndex) const override;
 
-    // The ground under a position: a walkable static object of the block
-    // (or a boundary when asked), else a platform above 0, else the terrain.
-    // Without a block the block at the position is looked up.
-    float getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr, WorldBlock* block = nullptr,
-                          Platform** platform = nullptr, bool includeBoundaries = false) const;
-    float getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal,
-                                    WorldBlock* block) const override;
-    float getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock* block,
-                                    Platform** platform) const override;
-    // Boundaries count as ground here.
-    float getGroundHeightWithBoundaries(const Ogre::Vector3& position, WorldBlock* block) const;
-    float getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr,
-                                   WorldBlock* block = nullptr, Platform** platform = nullptr) const override;
-    float getPlatformOrTerrainHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal,
-                                               WorldBlock* block) const {
-        return getGroundHeightAndNormal(position, &normal, block, nullptr);
-    }
-    float getPlatformOrTerrainHeightWithObject(const Ogre::Vector3& position, WorldBlock* block,
-                                               Platform** platform) const {
-        return getGroundHeightAndNormal(position, nullptr, block, platform);
-    }
-    float getWaterLevel(const Ogre::Vector3& position) const override {
-        (void)position;
-        return WATER_LEVEL;
-    }
 
     void createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
                          Person* person) override;
@@ -693,12 +638,9 @@ public:
                                const Ogre::ColourValue& colour);
     int32_t chooseUserFaction(int32_t requestedFactionId) override;
 
-    World* getWorld() const override { return world.get(); }
     Fog* getFog() const { return fog.get(); }
-    const std::vector<TerrainLayer>& getTerrainLayers() const override { return terrainLayers; }
     const std::set<std::string>& getLayerTags() const override { return layerTags; }
-    std::vector<TerrainLayer>& getTerrainLayers() override { return terrainLayers; }
-    void setTerrainLayers(const std::vector<TerrainLayer>& layers) override { terrainLayers = layers; }
+    void setTerrainLayers(const std::vector<TerrainLayer>& layers) override;
     const std::vector<Character*>& getUserCharacters() const override { return userCharacters; }
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                            const std::string& key, int32_t mapFactionIndex, bool capturable) override;
@@ -758,8 +700,6 @@ public:
     Visual::EffectSystemInterface* getEffectSystem() const override { return effectSystem; }
     Visual::ManagerInterface* getVisualManager() const override { return visualManager; }
     Aural::ManagerInterface* getAuralManager() const override { return auralManager; }
-    RoadNetwork* getRoadNetwork() const override { return roadNetwork; }
-    RoadNetwork* getWaterNetwork() const override { return waterNetwork; }
     const Ogre::ColourValue& getDayColour() const override { return dayColour; }
     void setDayColour(const Ogre::ColourValue& colour) override { dayColour = colour; }
     const Ogre::ColourValue& getNightColour() const override { return nightColour; }
@@ -782,7 +722,6 @@ public:
     std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() override {
         return textureSequences;
     }
-    RoadNetwork* getGroundNetwork() const override { return groundNetwork; }
     Settings* getSettings() const override { return settings; }
     ProfileManager* getProfileManager() const override { return profileManager; }
     Journal* getJournal() const override { return journal; }
@@ -808,24 +747,7 @@ public:
     void clearUserProfiles();
     std::string getSummaryProfilePath() const;
 
-    void getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const override;
-    void getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
-                                   bool withShields, bool narrow, bool withMovingVehicles) const override;
-    void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const override;
-    void getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& out) const override;
     bool isRadioJammedFor(const Character* character) const override;
-    bool findFirstStaticHitByRay(const Ogre::Ray& ray, WorldBlock* block, StaticObject** object, float* distance,
-                                 bool walkableOnly = false) const override;
-    // Appends the static objects of every block the first 70 units of the
-    // ray cross on the ground, except those of the skipped block.
-    void collectStaticsAlongRay(const Ogre::Vector3& origin, const Ogre::Vector3& direction,
-                                const WorldBlock* skip, std::vector<StaticObject*>& out) const;
-    // Empties the list, then every block along the ground line, with the
-    // corner blocks of diagonal steps; a block may come more than once.
-    void getBlocksAlongLine(const Ogre::Vector3& from, const Ogre::Vector3& to,
-                            std::vector<WorldBlock*>& out) const;
-    bool lineCrossesWater(const Ogre::Vector3& from, const Ogre::Vector3& to, bool allowBridges) const override;
-    bool lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3& to) const override;
     void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
                              int32_t* shieldIndex) const;
 
@@ -878,8 +800,6 @@ public:
     WorldBlock* pickOtherOwnBaseBlock(int32_t factionId, GovernArea* avoid) override;
     Ogre::Vector3 getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpecIndex,
                                           const Ogre::Vector3& fallback) override;
-    void addBlocksNearEdges(const Ogre::Vector3& position, WorldBlock* block,
-                            std::vector<WorldBlock*>& out) const override;
 
     void findVisibleEnemies(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
                             const Ogre::Vector3& viewDirection, std::vector<Character*>& out,
@@ -974,8 +894,6 @@ public:
     const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
     const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
-    const std::vector<NetworkResolver>& getNetworkResolvers() const override { return networkResolvers; }
-    std::vector<NetworkResolver>& getNetworkResolvers() override { return networkResolvers; }
     // The entry, or (-1, -1, -1) past the list's end.
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
     static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
@@ -1021,10 +939,6 @@ private:
                                              const Ogre::Quaternion& orientation);
     // The generator the creators hand their visuals to; made on first use.
     Visual::GeneratorInterface* getVisualGenerator();
-    // The first walkable object of the block (or boundary, when asked)
-    // whose box holds the position.
-    const StaticObject* findGroundObject(const Ogre::Vector3& position, const WorldBlock* block,
-                                         bool includeBoundaries) const;
     void fillUserStats(int32_t machineId, int32_t factionId, UserStats** user, UserStats** summary,
                        UserStats** faction, UserStats** match, bool withFaction);
     // The parts that own the battle's state; they outlive everything else
@@ -1041,18 +955,10 @@ private:
     std::vector<FreeItem*> visualItems;
     Verlet::ParticleSystem* bodyParticles = nullptr;
     Verlet::ParticleSystem* itemParticles = nullptr;
-    std::vector<TerrainLayer> terrainLayers;
-    std::unique_ptr<World> world;
     std::unique_ptr<Fog> fog;
-    std::vector<WorldBlock*> worldBlocks;
     float dayAngle;
     float startingDayPhase;
     float dayDuration = 360.0f;
-    // The upper x edge of each block of the first row; serves z as well.
-    std::vector<float> blockEdges;
-    int32_t blockColumns = BLOCK_GRID_SIZE;
-    int32_t blockRows = BLOCK_GRID_SIZE;
-    std::vector<std::vector<WorldBlock*>> factionBorderBlocks;
     float reinforcementTimer = 0.0f;
     float reinforcementLongTimer = 0.0f;
     std::vector<VehicleSpawnRecord> vehicleSpawnPoints;
@@ -1110,10 +1016,6 @@ private:
     float commanderRadioReports = 1.0f;
     Aural::ManagerInterface* auralManager = nullptr;
     Ogre::Vector3 viewPoint = Ogre::Vector3(512.0f, 0.0f, 512.0f);
-    RoadNetwork* roadNetwork = nullptr;
-    RoadNetwork* waterNetwork = nullptr;
-    RoadNetwork* groundNetwork = nullptr;
-    std::vector<NetworkResolver> networkResolvers;
     Settings* settings = nullptr;
     Call* pendingCall = nullptr;
     bool loadDiscarded = false;
@@ -1144,9 +1046,7 @@ private:
     mutable std::vector<Vehicle*> nearVehiclesScratch;
     mutable std::vector<Character*> sightCharactersScratch;
     mutable std::vector<StaticObject*> coverObjectsScratch;
-    mutable std::vector<StaticObject*> rayStaticsScratch;
-    mutable std::vector<WorldBlock*> lineBlocksScratch;
-    mutable std::vector<TrenchLine*> lineWallsScratch;
+    std::vector<WorldBlock*> nearBlocksScratch;
     // Reused by the AI's vehicle choice.
     std::vector<Vehicle*> vehicleChoiceScratch;
     std::vector<Character*> vehicleChoiceCharactersScratch;

@@ -6,6 +6,7 @@
 #include "items/Item.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreString.h>
 
@@ -128,7 +129,7 @@ void Game::assignBlocksToBases() {
         log("ERROR, map " + contentTables->getMapResourceLocation() + " has no bases");
         fatalError();
     }
-    for (WorldBlock* block : worldBlocks) {
+    for (WorldBlock* block : blockGrid->getWorldBlocks()) {
         const Ogre::Vector3 centre = block->getCenter();
         GovernArea* best = nullptr;
         float bestDistance = ASSIGN_NO_DISTANCE;
@@ -147,17 +148,17 @@ void Game::assignBlocksToBases() {
 }
 
 void Game::updateBorders() {
-    for (std::vector<WorldBlock*>& list : factionBorderBlocks)
+    for (std::vector<WorldBlock*>& list : blockGrid->getFactionBorderBlockLists())
         list.clear();
     const int32_t offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (int32_t column = 0; column < blockColumns; ++column) {
-        for (int32_t row = 0; row < blockRows; ++row) {
-            WorldBlock* block = getBlock(column, row);
+    for (int32_t column = 0; column < blockGrid->getColumnCount(); ++column) {
+        for (int32_t row = 0; row < blockGrid->getRowCount(); ++row) {
+            WorldBlock* block = blockGrid->getBlock(column, row);
             const GovernArea* base = block ? block->getGovernArea() : nullptr;
             if (!base)
                 continue;
             for (const auto& offset : offsets) {
-                const WorldBlock* neighbour = getBlock(column + offset[0], row + offset[1]);
+                const WorldBlock* neighbour = blockGrid->getBlock(column + offset[0], row + offset[1]);
                 const GovernArea* other = neighbour ? neighbour->getGovernArea() : nullptr;
                 if (!other || other->getOwnerId() == base->getOwnerId())
                     continue;
@@ -166,11 +167,11 @@ void Game::updateBorders() {
                 // borders for nobody.
                 if (owner == -1)
                     break;
-                if (owner < 0 || size_t(owner) >= factionBorderBlocks.size()) {
+                if (owner < 0 || size_t(owner) >= blockGrid->getFactionBorderBlockLists().size()) {
                     log("ERROR, accessing an invalid faction related to borders, index=" + std::to_string(owner));
                     fatalError();
                 }
-                factionBorderBlocks[size_t(owner)].push_back(block);
+                blockGrid->getFactionBorderBlockLists()[size_t(owner)].push_back(block);
                 break;
             }
         }
@@ -238,7 +239,7 @@ void Game::divideBases() {
                     give(objectRegistry->getGovernAreas()[size_t(id)], i);
             }
         }
-        const float size = world ? world->getSize() : 0.0f;
+        const float size = blockGrid->getWorld() ? blockGrid->getWorld()->getSize() : 0.0f;
         for (int32_t k = 0; k < factionCount; ++k) {
             if (!owned[size_t(k)].empty())
                 continue;

@@ -19,6 +19,7 @@
 #include "soldiers/Character.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 namespace Commands {
 
@@ -144,10 +145,12 @@ void GameBinding::setUserCharacterPosition(int32_t machineId, const Ogre::Vector
 }
 
 float GameBinding::getGroundHeightWithObject(const Ogre::Vector3& position) const {
-    return game.getGroundHeightWithObject(position, nullptr, nullptr);
+    return game.getBlockGrid().getGroundHeightWithObject(position, nullptr, nullptr);
 }
 
-float GameBinding::getMapSize() const { return game.getWorld() ? game.getWorld()->getSize() : 0.0f; }
+float GameBinding::getMapSize() const {
+    return game.getBlockGrid().getWorld() ? game.getBlockGrid().getWorld()->getSize() : 0.0f;
+}
 
 void GameBinding::sendChatEvent(const std::string& text, int32_t playerId, int32_t channel) {
     if (MetaGameInterface* metaGame = game.getMetaGameInterface())
@@ -181,7 +184,7 @@ GameStatus GameBinding::getStatus() const {
     status.mapResourceLocation = game.getContent().getMapResourceLocation();
     status.maxSoldiers = game.getMatchSettings().max_soldiers;
     status.characters = static_cast<int32_t>(game.getRegistry().getCharacters().size());
-    for (const WorldBlock* block : game.getWorldBlocks())
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks())
         status.virtualCharacters += static_cast<int32_t>(block->getVirtualCharacters().size());
     status.vehicles = static_cast<int32_t>(game.getRegistry().getVehicles().size());
     const std::vector<UserStats>& factionStats = game.getFactionStats();

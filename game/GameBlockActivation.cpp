@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "soldiers/Character.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <vector>
 
@@ -12,10 +13,10 @@ namespace {
 void markNeighbourhood(const Game& game, const WorldBlock* centre, std::vector<char>& marks) {
     int32_t column = 0, row = 0, firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
     centre->getGridIndex(column, row);
-    game.getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    game.getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t r = firstRow; r <= lastRow; ++r) {
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
-            const int32_t index = game.getBlockIndexOf(c, r);
+            const int32_t index = game.getBlockGrid().getBlockIndexOf(c, r);
             if (index >= 0 && size_t(index) < marks.size())
                 marks[size_t(index)] = 1;
         }
@@ -26,7 +27,7 @@ void markNeighbourhood(const Game& game, const WorldBlock* centre, std::vector<c
 
 void Game::activateBlocksAround(WorldBlock* block, Person* person) {
     if (noSimulation) {
-        for (WorldBlock* each : worldBlocks) {
+        for (WorldBlock* each : blockGrid->getWorldBlocks()) {
             each->activate(person);
             each->show();
         }
@@ -34,8 +35,8 @@ void Game::activateBlocksAround(WorldBlock* block, Person* person) {
         return;
     }
     // Recomputed only when a user's soldier changes block, not per frame.
-    std::vector<char> keep(worldBlocks.size(), 0);
-    std::vector<char> shown(worldBlocks.size(), 0);
+    std::vector<char> keep(blockGrid->getWorldBlocks().size(), 0);
+    std::vector<char> shown(blockGrid->getWorldBlocks().size(), 0);
     for (Character* user : userCharacters) {
         if (user && user->getWorldBlock())
             markNeighbourhood(*this, user->getWorldBlock(), keep);
@@ -47,8 +48,8 @@ void Game::activateBlocksAround(WorldBlock* block, Person* person) {
     if (block)
         markNeighbourhood(*this, block, keep);
 
-    for (size_t i = 0; i < worldBlocks.size(); ++i) {
-        WorldBlock* each = worldBlocks[i];
+    for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
+        WorldBlock* each = blockGrid->getWorldBlocks()[i];
         if (!each->isActive())
             continue;
         if (!keep[i]) {
@@ -59,34 +60,34 @@ void Game::activateBlocksAround(WorldBlock* block, Person* person) {
             keep[i] = 0;
         }
     }
-    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+    for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
         if (keep[i])
-            worldBlocks[i]->activate(person);
+            blockGrid->getWorldBlocks()[i]->activate(person);
     }
-    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+    for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
         if (shown[i])
-            worldBlocks[i]->show();
+            blockGrid->getWorldBlocks()[i]->show();
         else
-            worldBlocks[i]->hide(false);
+            blockGrid->getWorldBlocks()[i]->hide(false);
     }
 }
 
 void Game::moveActiveArea(WorldBlock* newCentre, WorldBlock* oldCentre) {
-    std::vector<char> previous(worldBlocks.size(), 0);
+    std::vector<char> previous(blockGrid->getWorldBlocks().size(), 0);
     if (oldCentre)
         markNeighbourhood(*this, oldCentre, previous);
     if (!newCentre) {
         log("CHECK: activating blocks, bad center block");
         fatalError();
     }
-    std::vector<char> next(worldBlocks.size(), 0);
+    std::vector<char> next(blockGrid->getWorldBlocks().size(), 0);
     markNeighbourhood(*this, newCentre, next);
-    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+    for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
         if (previous[i] && !next[i])
-            worldBlocks[i]->deactivate();
+            blockGrid->getWorldBlocks()[i]->deactivate();
     }
-    for (size_t i = 0; i < worldBlocks.size(); ++i) {
+    for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
         if (next[i] && !previous[i])
-            worldBlocks[i]->activate(nullptr);
+            blockGrid->getWorldBlocks()[i]->activate(nullptr);
     }
 }

@@ -13,6 +13,7 @@
 #include "world/Platform.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 #include <OgreRay.h>
@@ -137,7 +138,7 @@ void Game::sweepBullet(Bullet* bullet, const Ogre::Vector3& from, const Ogre::Ve
     const float length = (to - from).length();
     const Ogre::Vector3 direction = bulletDirection(to - from);
     const Ogre::Ray ray(from, direction);
-    WorldBlock* block = getBlockAt(from);
+    WorldBlock* block = blockGrid->getBlockAt(from);
     float distances[SWEEP_NONE];
     for (float& distance : distances)
         distance = -1.0f;
@@ -154,7 +155,7 @@ void Game::sweepBullet(Bullet* bullet, const Ogre::Vector3& from, const Ogre::Ve
     if (vehicle)
         distances[vehicleShield < 0 ? SWEEP_VEHICLE : SWEEP_VEHICLE_SHIELD] = vehicleDistance;
     Platform* platform = nullptr;
-    const float ground = getPlatformOrTerrainHeightWithObject(to, getBlockAt(to), &platform);
+    const float ground = blockGrid->getPlatformOrTerrainHeightWithObject(to, blockGrid->getBlockAt(to), &platform);
     if (ground > to.y)
         distances[SWEEP_GROUND] = GROUND_HIT_SHARE * length;
 
@@ -277,7 +278,7 @@ StaticObject* Game::raycastStaticObjects(const Ogre::Ray& ray, float length, Wor
     distance = -1.0f;
     if (!block)
         return nullptr;
-    getStaticObjectsNearBlock(block, bulletSweepStatics, false, false, true, false);
+    blockGrid->getStaticObjectsNearBlock(block, bulletSweepStatics, false, false, true, false);
     const Ogre::AxisAlignedBox sweep = segmentBox(ray, length);
     StaticObject* found = nullptr;
     for (StaticObject* object : bulletSweepStatics) {

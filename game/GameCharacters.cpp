@@ -27,6 +27,7 @@
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 #include "world/WorldCollisionHandler.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ void Game::createCharacterForPerson(Person* person, WorldBlock* block, const Ogr
     }
 
     Ogre::Vector3 place = position;
-    place.y = getGroundHeightWithObject(place, block, nullptr);
+    place.y = blockGrid->getGroundHeightWithObject(place, block, nullptr);
     character->setPosition(place);
     if (person->getWorldBlock() != block) {
         log("creating person, person not in worldblock");
@@ -190,7 +191,7 @@ void Game::createCharacterForPerson(Person* person, WorldBlock* block, const Ogr
             break;
         }
         reference = block->moveIntoBlock(reference);
-        reference.y = getGroundHeightWithObject(reference, block, nullptr);
+        reference.y = blockGrid->getGroundHeightWithObject(reference, block, nullptr);
         character->setPosition(reference);
     }
     const Ogre::Vector3 settled = character->getPosition();
@@ -257,7 +258,7 @@ Character* Game::createCharacter(const std::string& modelName, int32_t modelInde
     const float z = randomRange(200.0f, 230.0f);
     const float x = randomRange(230.0f, 260.0f);
     Ogre::Vector3 start(x, 0.0f, z);
-    start.y = getGroundHeightWithObject(start, nullptr, nullptr);
+    start.y = blockGrid->getGroundHeightWithObject(start, nullptr, nullptr);
     character->setPosition(start);
 
     character->setKnife(createFreeItemObject("knife", ""));
@@ -293,7 +294,7 @@ void Game::collectBlockChanges(Character* character, std::vector<Character*>& ch
         }
     };
     const Ogre::Vector3 position = character->getPosition();
-    WorldBlock* newBlock = getBlockAt(position);
+    WorldBlock* newBlock = blockGrid->getBlockAt(position);
     WorldBlock* oldBlock = character->getWorldBlock();
     if (!newBlock) {
         note(character);
@@ -345,7 +346,7 @@ void Game::collectBlockChanges(Character* character, std::vector<Character*>& ch
 
 void Game::handleBlockChange(Character* character) {
     const Ogre::Vector3 position = character->getPosition();
-    WorldBlock* newBlock = getBlockAt(position);
+    WorldBlock* newBlock = blockGrid->getBlockAt(position);
     WorldBlock* oldBlock = character->getWorldBlock();
     if (!newBlock) {
         log(std::string("WARNING: character in invalid block: is player=") +
@@ -377,7 +378,7 @@ void Game::handleBlockChange(Character* character) {
 }
 
 bool Game::changeVirtualCharacterBlock(VirtualCharacter* leader) {
-    WorldBlock* newBlock = getBlockAt(leader->getPosition());
+    WorldBlock* newBlock = blockGrid->getBlockAt(leader->getPosition());
     WorldBlock* oldBlock = leader->getWorldBlock();
     if (!newBlock) {
         log("CHECK, WARNING: virtual character block change, invalid new block");

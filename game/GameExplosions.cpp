@@ -22,6 +22,7 @@
 #include "soldiers/Person.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreRay.h>
 
@@ -88,7 +89,7 @@ struct BlastVictim {
 
 void Game::createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
                            Person* person) {
-    WorldBlock* block = getBlockAt(position);
+    WorldBlock* block = blockGrid->getBlockAt(position);
     if (!block)
         return;
     const ProjectileSpec* spec = nullptr;
@@ -105,16 +106,16 @@ void Game::createExplosion(int32_t projectileKind, int32_t projectileIndex, cons
         return;
     }
     Ogre::Vector3 p = position;
-    const float ground = getGroundHeight(p);
+    const float ground = blockGrid->getGroundHeight(p);
     if (ground + EXPLOSION_GROUND_MARGIN > p.y)
         p.y = std::max(p.y, ground) + EXPLOSION_GROUND_LIFT;
 
     blastVehicles(p, objectRegistry->getVehicles(), spec->blastRadius, spec->blastDamage, spec->blastPush, person,
                   spec->make_vehicle_hit_sound);
     std::vector<StaticObject*> statics;
-    getStaticObjectsNearBlock(block, statics, true, false, true, false);
+    blockGrid->getStaticObjectsNearBlock(block, statics, true, false, true, false);
     std::vector<Character*> near;
-    getCharactersNearBlock(block, near, false);
+    blockGrid->getCharactersNearBlock(block, near, false);
     blastCharacters(p, near, spec->blastRadius, statics, *spec, projectileKind, projectileIndex, person);
     if (spec->characterState == BLAST_STATE_DEATH || spec->characterState == BLAST_STATE_STUN ||
         spec->characterState == BLAST_STATE_WOUND)
@@ -428,12 +429,12 @@ int32_t Game::stab(Character* attacker, const Ogre::Vector3& point, int32_t weap
 
     WorldBlock* block = attacker->getWorldBlock();
     std::vector<StaticObject*> statics;
-    getStaticObjectsNearBlock(block, statics, false, false, true, false);
+    blockGrid->getStaticObjectsNearBlock(block, statics, false, false, true, false);
     destroyStaticObjectsInRange(Ogre::Vector3(point.x, point.y - STAB_OBJECT_DROP, point.z), statics,
                                 std::max(reach - STAB_OBJECT_MARGIN, 0.0f), 1.0f, false, false, true);
 
     std::vector<Grenade*> near;
-    gatherFreeItemsNearBlock(block, near);
+    blockGrid->gatherFreeItemsNearBlock(block, near);
     for (Grenade* grenade : near) {
         const GrenadeSpec* spec = grenade->getSpec();
         if (grenade->isArmed() && spec && spec->can_be_disarmed && grenade->getPosition().distance(point) < reach &&

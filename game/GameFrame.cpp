@@ -20,6 +20,7 @@
 #include "world/Fog.h"
 #include "world/Platform.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 
@@ -126,26 +127,26 @@ void Game::update(float dt) {
     if (!paused) {
         bool userChangedBlock = updateCharacterBlocks();
         if (mapMode) {
-            activateBlocksAround(getBlockAt(viewPoint), nullptr);
-            for (size_t i = 0; i < worldBlocks.size(); ++i) {
-                if (worldBlocks[i]->isActive()) {
-                    worldBlocks[i]->updateActive(dt);
+            activateBlocksAround(blockGrid->getBlockAt(viewPoint), nullptr);
+            for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
+                if (blockGrid->getWorldBlocks()[i]->isActive()) {
+                    blockGrid->getWorldBlocks()[i]->updateActive(dt);
                 }
             }
         } else {
             if (userChangedBlock) {
                 activateBlocksAround(nullptr, nullptr);
             }
-            for (size_t i = 0; i < worldBlocks.size(); ++i) {
-                if (worldBlocks[i]->isActive()) {
-                    worldBlocks[i]->updateActive(dt);
+            for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
+                if (blockGrid->getWorldBlocks()[i]->isActive()) {
+                    blockGrid->getWorldBlocks()[i]->updateActive(dt);
                 }
             }
             if (!slaveMode) {
                 inactiveBlockTimer -= dt;
                 if (inactiveBlockTimer < 0.0f) {
-                    for (size_t i = 0; i < worldBlocks.size(); ++i) {
-                        WorldBlock* block = worldBlocks[i];
+                    for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
+                        WorldBlock* block = blockGrid->getWorldBlocks()[i];
                         if (block->isActive()) {
                             continue;
                         }
@@ -376,7 +377,7 @@ void Game::saveUserProfiles() {
 }
 
 void Game::addPlatformToBlocks(Platform* platform) {
-    for (WorldBlock* block : worldBlocks) {
+    for (WorldBlock* block : blockGrid->getWorldBlocks()) {
         if (platform->touchesBox(block->getBox())) {
             block->addPlatform(platform);
         }

@@ -7,6 +7,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "world/World.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 
@@ -64,12 +65,14 @@ void Game::createInstance(int32_t instanceClass, int32_t index, const Ogre::Vect
     }
 
     Ogre::Vector3 at = position;
-    if (world) {
-        const float limit = world->getSize() - WORLD_EDGE_MARGIN;
+    if (blockGrid->getWorld()) {
+        const float limit = blockGrid->getWorld()->getSize() - WORLD_EDGE_MARGIN;
         at.x = std::min(std::max(at.x, WORLD_EDGE_MARGIN), limit);
         at.z = std::min(std::max(at.z, WORLD_EDGE_MARGIN), limit);
     }
-    auto groundHeight = [this, &at]() { return world ? getGroundHeightWithObject(at, nullptr, nullptr) : 0.0f; };
+    auto groundHeight = [this, &at]() {
+        return blockGrid->getWorld() ? blockGrid->getGroundHeightWithObject(at, nullptr, nullptr) : 0.0f;
+    };
     Interaction* events = objectRegistry->getInteraction();
     if (!events && instanceClass != INSTANCE_VISUAL_ITEM)
         return;

@@ -24,6 +24,7 @@
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMatrix4.h>
 
@@ -48,21 +49,6 @@ const float RESTING_ITEM_SPEED = 0.003f;
 const float HEARD_IMPACT = 0.015f;
 // The surface's step sound, quieter, is the impact sound.
 const float IMPACT_SOUND_VOLUME = 0.7f;
-
-// The reach of a gather that is given a negative range.
-const float DEFAULT_GATHER_RANGE = 1.5f;
-
-template <typename T>
-void gatherLooseItems(const std::vector<T*>& items, const Ogre::Vector3& point, std::vector<T*>& out, float range,
-                      float height) {
-    out.clear();
-    if (range < 0.0f)
-        range = DEFAULT_GATHER_RANGE;
-    for (T* item : items) {
-        if (item && !item->isExpired() && isWithinReach(point, item->getPosition(), range, height))
-            out.push_back(item);
-    }
-}
 
 // Whether a loose item lies still enough to be picked up.
 bool isAtRest(const FreeItem& item) {
@@ -354,7 +340,7 @@ void Game::collideItem(FreeItem* item, bool ignoreCharacters, bool forced, Vehic
         return;
     FreeItemWorldCollisionHandler handler;
     handler.setItem(item);
-    WorldBlock* block = getBlockAt(item->getPosition());
+    WorldBlock* block = blockGrid->getBlockAt(item->getPosition());
     if (!block) {
         item->expireNow();
         return;
@@ -378,14 +364,14 @@ void Game::collideItem(FreeItem* item, bool ignoreCharacters, bool forced, Vehic
     if (!forced && !(item->getVelocity().length() > RESTING_ITEM_SPEED))
         return;
     Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
-    const float height = getPlatformOrTerrainHeightWithNormal(bottom, normal, getBlockAt(bottom));
+    const float height = blockGrid->getPlatformOrTerrainHeightWithNormal(bottom, normal, blockGrid->getBlockAt(bottom));
     if (!(height > bottom.y))
         return;
     const Ogre::Vector3 contact(position.x, height + 0.8f * radius, position.z);
     float impact = 0.0f;
     item->groundContact(contact, normal, true, impact);
     if (impact > HEARD_IMPACT) {
-        const int32_t surface = world ? world->getSurfaceIndex(contact) : 0;
+        const int32_t surface = blockGrid->getWorld() ? blockGrid->getWorld()->getSurfaceIndex(contact) : 0;
         if (effectSystem)
             effectSystem->spawnImpactEffect(contact, normal, getSurfaceColor(surface));
         if (item->hasNoVisualItemSpec())
@@ -463,31 +449,16 @@ void Game::gatherCarryItemsNear(const Ogre::Vector3& point, std::vector<CarryIte
     gatherLooseItems(objectRegistry->getCarryItems(), point, out, range, height);
 }
 
-namespace {
-
-// Three block widths: a block's neighbours and a half block beyond.
-float blockGatherRange(const World* world, int32_t columns) {
-    return world && columns > 0 ? world->getSize() / float(columns) * 1.5f * 2.0f : 0.0f;
-}
-
-}  // namespace
-
 void Game::gatherFreeWeaponsNearBlock(const WorldBlock* block, std::vector<Weapon*>& out) const {
     out.clear();
     if (block)
-        gatherFreeWeaponsNear(block->getCenter(), out, blockGatherRange(world.get(), blockColumns), -1.0f);
-}
-
-void Game::gatherFreeItemsNearBlock(const WorldBlock* block, std::vector<Grenade*>& out) const {
-    out.clear();
-    if (block)
-        gatherGrenadesNear(block->getCenter(), out, blockGatherRange(world.get(), blockColumns), -1.0f);
+        gatherFreeWeaponsNear(block->getCenter(), out, blockGrid->getNearBlockGatherRange(), -1.0f);
 }
 
 void Game::gatherCarryItemsNearBlock(const WorldBlock* block, std::vector<CarryItem*>& out) const {
     out.clear();
     if (block)
-        gatherCarryItemsNear(block->getCenter(), out, blockGatherRange(world.get(), blockColumns), -1.0f);
+        gatherCarryItemsNear(block->getCenter(), out, blockGrid->getNearBlockGatherRange(), -1.0f);
 }
 
 bool Game::untransformCarryItem(int32_t steps, Character* character) {

@@ -55,6 +55,7 @@
 #include "world/TrenchLine.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreResourceGroupManager.h>
 
@@ -165,9 +166,7 @@ void Game::init(const std::vector<std::string>& arguments) {
     inputHandler = createGameInputHandler(this);
 
     reportLoadingProgress(this, "road networks", 0.03f);
-    roadNetwork = new RoadNetwork();
-    waterNetwork = new RoadNetwork();
-    groundNetwork = new RoadNetwork();
+    blockGrid->createNetworks();
 
     reportLoadingProgress(this, "world situation", 0.0375f);
     objectRegistry->setWorldSituation(new WorldSituation());
@@ -220,7 +219,7 @@ void Game::init(const std::vector<std::string>& arguments) {
 
     reportLoadingProgress(this, "done", 1.0f);
     for (const auto& entry : objectRegistry->getFactions()) {
-        entry.second->initBlockValues(int32_t(worldBlocks.size()));
+        entry.second->initBlockValues(int32_t(blockGrid->getWorldBlocks().size()));
     }
     visualManager->factionsInitialised(0);
     auralManager->dayTimeChanged(0.0f, dayAngle, true);
@@ -259,7 +258,7 @@ void Game::initWorld() {
         loader.attach(this);
         loader.loadTerrainLayers(findResourcePath("objects.svg", ContentTables::getSessionResourceGroup()));
     }
-    if (terrainLayers.empty()) {
+    if (blockGrid->getTerrainLayers().empty()) {
         addDefaultTerrainLayers();
     }
 
@@ -317,13 +316,13 @@ void Game::refreshPresentation() {
 }
 
 void Game::addDefaultTerrainLayers() {
-    terrainLayers.emplace_back("dirt.png", "", 0.01f, 0.01f);
-    terrainLayers.emplace_back("grass.png", "terrain5_alpha_grass.png", 0.01f, 0.01f);
-    terrainLayers.emplace_back("sand.png", "terrain5_alpha_sand.png", 0.015f, 0.015f);
-    terrainLayers.emplace_back("asphalt.png", "terrain5_alpha_asphalt.png", 0.01f, 0.01f);
-    terrainLayers.back().outline = true;
-    terrainLayers.emplace_back("road.png", "terrain5_alpha_road.png", 0.01f, 0.01f);
-    terrainLayers.back().outline = true;
+    blockGrid->getTerrainLayers().emplace_back("dirt.png", "", 0.01f, 0.01f);
+    blockGrid->getTerrainLayers().emplace_back("grass.png", "terrain5_alpha_grass.png", 0.01f, 0.01f);
+    blockGrid->getTerrainLayers().emplace_back("sand.png", "terrain5_alpha_sand.png", 0.015f, 0.015f);
+    blockGrid->getTerrainLayers().emplace_back("asphalt.png", "terrain5_alpha_asphalt.png", 0.01f, 0.01f);
+    blockGrid->getTerrainLayers().back().outline = true;
+    blockGrid->getTerrainLayers().emplace_back("road.png", "terrain5_alpha_road.png", 0.01f, 0.01f);
+    blockGrid->getTerrainLayers().back().outline = true;
 
     struct Surface {
         float friction;
@@ -383,7 +382,7 @@ void Game::uninit() {
         releaseCombatEvent(event);
     }
     combatEvents.clear();
-    deleteAll(worldBlocks);
+    blockGrid->deleteBlocks();
     objectRegistry->mutableStaticSpawnPoints().clear();
     objectRegistry->mutableMobileSpawnPoints().clear();
     // Loose items go before the count of static objects: a dropped shield
@@ -410,7 +409,7 @@ void Game::uninit() {
     deleteAll(bullets);
     deleteAll(visualItems);
     deleteAndClear(itemParticles);
-    world.reset();
+    blockGrid->resetWorld();
     fog.reset();
     deleteAndClear(inputHandler);
     deleteAndClear(crosshair);
@@ -421,9 +420,7 @@ void Game::uninit() {
     deleteAndClear(effectSystem);
     deleteAndClear(visualManager);
     deleteAndClear(auralManager);
-    deleteAndClear(roadNetwork);
-    deleteAndClear(waterNetwork);
-    deleteAndClear(groundNetwork);
+    blockGrid->deleteNetworks();
     objectRegistry->deleteWorldSituation();
     deleteAndClear(summaryStats);
 

@@ -19,6 +19,7 @@
 #include "world/TrenchLine.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMatrix4.h>
 
@@ -85,7 +86,7 @@ Ogre::AxisAlignedBox finiteBox(const Ogre::AxisAlignedBox& box) {
 // The block a tree stands in; a tree outside the grid is skipped with a
 // warning.
 WorldBlock* findTreeBlock(const Game& game, const Ogre::Vector3& position) {
-    WorldBlock* block = game.getBlockAt(position);
+    WorldBlock* block = game.getBlockGrid().getBlockAt(position);
     if (!block)
         log("WARNING: creating tree, position " + vector3Text(position) + " out of bounds");
     return block;
@@ -141,7 +142,7 @@ void Game::reloadMap(int32_t mode) {
         return;
     }
     deleteStaticWorld();
-    for (WorldBlock* block : worldBlocks)
+    for (WorldBlock* block : blockGrid->getWorldBlocks())
         block->clearStaticContent();
     // The list is read again after every call: a death may change it.
     for (size_t i = 0; i < objectRegistry->getCharacters().size(); ++i) {
@@ -185,7 +186,7 @@ void Game::addVehicleSpawnPoint(const std::string& name, const Ogre::Vector3& po
 }
 
 void Game::addNetworkResolver(const NetworkResolver& resolver) {
-    networkResolvers.push_back(resolver);
+    blockGrid->getNetworkResolvers().push_back(resolver);
 }
 
 void Game::addGenericNode(const GenericNode& node) { objectRegistry->mutableGenericNodes().push_back(node); }
@@ -204,13 +205,13 @@ void Game::updateWaterPresence() {
     if (!nearWater) {
         int32_t column = 0;
         int32_t row = 0;
-        if (const WorldBlock* block = getBlockAt(player->getPosition()))
+        if (const WorldBlock* block = blockGrid->getBlockAt(player->getPosition()))
             block->getGridIndex(column, row);
         int32_t firstColumn, firstRow, lastColumn, lastRow;
-        getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        blockGrid->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
         for (int32_t c = firstColumn; c <= lastColumn && !nearWater; ++c) {
             for (int32_t r = firstRow; r <= lastRow && !nearWater; ++r) {
-                const WorldBlock* block = getBlock(c, r);
+                const WorldBlock* block = blockGrid->getBlock(c, r);
                 if (block && block->isNearWater() && block->getVisualObject())
                     nearWater = block->getVisualObject()->isWithin(WATER_PRESENCE_DISTANCE);
             }
@@ -238,15 +239,15 @@ Visual::GeneratorInterface* Game::getVisualGenerator() {
 
 void Game::assignStaticsToBlocks(const std::vector<StaticObject*>& objects, const std::vector<TrenchLine*>& lines,
                                  const std::vector<Platform*>& newPlatforms) {
-    const float size = world ? world->getSize() : 0.0f;
+    const float size = blockGrid->getWorld() ? blockGrid->getWorld()->getSize() : 0.0f;
     // The block of a corner, clamped into the world; a corner that is not a
     // number finds none.
     auto blockOfCorner = [&](Ogre::Vector3 corner) {
-        if (WorldBlock* block = getBlockAt(corner))
+        if (WorldBlock* block = blockGrid->getBlockAt(corner))
             return block;
         corner.x = corner.x < 0.0f ? 0.0f : (corner.x > size ? size : corner.x);
         corner.z = corner.z < 0.0f ? 0.0f : (corner.z > size ? size : corner.z);
-        return getBlockAt(corner);
+        return blockGrid->getBlockAt(corner);
     };
     // Calls add with every block from the box's minimum to its maximum
     // corner; false when a corner finds no block.
@@ -260,7 +261,7 @@ void Game::assignStaticsToBlocks(const std::vector<StaticObject*>& objects, cons
         last->getGridIndex(lastColumn, lastRow);
         for (int32_t row = firstRow; row <= lastRow; ++row) {
             for (int32_t column = firstColumn; column <= lastColumn; ++column)
-                add(getBlock(column, row));
+                add(blockGrid->getBlock(column, row));
         }
         return true;
     };
@@ -278,13 +279,13 @@ void Game::assignStaticsToBlocks(const std::vector<StaticObject*>& objects, cons
                             [platform](WorldBlock* block) { block->addPlatform(platform); }))
             log("CHECK: platform outside the world blocks");
     }
-    for (WorldBlock* block : worldBlocks) {
+    for (WorldBlock* block : blockGrid->getWorldBlocks()) {
         for (TrenchLine* line : lines) {
             if (line->touchesBox(block->getBox()))
                 block->addTrenchLine(line);
         }
     }
-    for (WorldBlock* block : worldBlocks) {
+    for (WorldBlock* block : blockGrid->getWorldBlocks()) {
         block->sortStaticObjects();
         block->sortPlatforms();
     }
@@ -296,10 +297,10 @@ void Game::attachLadder(const Ogre::Vector3& mapPosition, bool addVisual, const 
     // The map gives the ladder no height; a wall's box starts at the ground
     // under it, so the ladder is looked for just above the ground it stands on.
     Ogre::Vector3 position = mapPosition;
-    if (world)
-        position.y = std::max(position.y, world->getHeight(position) + LADDER_PROBE_HEIGHT);
+    if (blockGrid->getWorld())
+        position.y = std::max(position.y, blockGrid->getWorld()->getHeight(position) + LADDER_PROBE_HEIGHT);
     std::vector<StaticObject*> near;
-    getStaticObjectsNearBlock(getBlockAt(position), near, false, false, true, false);
+    blockGrid->getStaticObjectsNearBlock(blockGrid->getBlockAt(position), near, false, false, true, false);
     StaticObject* wall = nullptr;
     float wallDistance = 0.0f;
     int32_t wallSide = 0;
@@ -328,7 +329,7 @@ void Game::attachLadder(const Ogre::Vector3& mapPosition, bool addVisual, const 
     wall->getSidePoint(position, wallSide, point, normal);
     Ogre::Quaternion orientation = Ogre::Vector3::UNIT_Z.getRotationTo(normal, Ogre::Vector3::UNIT_Y);
     Ogre::Vector3 foot = point + orientation * Ogre::Vector3(0.0f, 0.0f, LADDER_FOOT_OFFSET);
-    foot.y = getGroundHeightWithObject(foot, nullptr, nullptr);
+    foot.y = blockGrid->getGroundHeightWithObject(foot, nullptr, nullptr);
     if (addVisual)
         getVisualGenerator()->generateLadder(wall->getTopHeight() - foot.y + LADDER_OVERHANG, foot, orientation);
     StaticObject::Ladder ladder;
@@ -358,7 +359,7 @@ StaticObject* Game::createSign(const Ogre::Vector3& position, const Ogre::Quater
     // The texture rectangle is (left, top, right, bottom).
     const float width = SIGN_HEIGHT * std::abs(textureRect.z - textureRect.x) / std::abs(textureRect.w - textureRect.y);
     Ogre::Vector3 foot = position;
-    foot.y = getGroundHeightWithObject(foot, nullptr, nullptr);
+    foot.y = blockGrid->getGroundHeightWithObject(foot, nullptr, nullptr);
     getVisualGenerator()->generateSign(foot, orientation, width, SIGN_HEIGHT, texture, textureRect);
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
@@ -378,7 +379,7 @@ StaticObject* Game::createTree(const Ogre::Vector3& size, const Ogre::Vector3& p
         return nullptr;
     Ogre::Vector3 foot = position;
     Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
-    foot.y = getGroundHeightWithNormal(foot, normal, block);
+    foot.y = blockGrid->getGroundHeightWithNormal(foot, normal, block);
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
     object->setName("Tree");
@@ -402,7 +403,7 @@ TrenchLine* Game::createFallenTree(const Ogre::Vector3& size, const Ogre::Vector
         return nullptr;
     Ogre::Vector3 foot = position;
     Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
-    foot.y = getGroundHeightWithNormal(foot, normal, block) + FALLEN_TREE_LIFT;
+    foot.y = blockGrid->getGroundHeightWithNormal(foot, normal, block) + FALLEN_TREE_LIFT;
     const float length = std::max(FALLEN_TREE_MIN_LENGTH, std::min(FALLEN_TREE_MAX_LENGTH, size.y));
     const Ogre::Vector3 centre = foot + orientation * Ogre::Vector3(0.0f, length, 0.0f) * 0.5f;
     Ogre::Vector3 along = orientation * Ogre::Vector3::UNIT_Y;
@@ -435,7 +436,7 @@ StaticObject* Game::createGenericBox(const std::string& meshName, const Ogre::Ve
     const Ogre::Vector3 half = 0.5f * size;
     const Ogre::AxisAlignedBox box(-half, half);
     Ogre::Vector3 centre = position;
-    centre.y = getGroundHeightWithObject(position, getBlockAt(position), nullptr) + half.y;
+    centre.y = blockGrid->getGroundHeightWithObject(position, blockGrid->getBlockAt(position), nullptr) + half.y;
     Visual::Object* visual = createStaticObjectVisual(meshName, centre, orientation);
     StaticObject* object = new StaticObject(this);
     objectRegistry->mutableStaticObjects().push_back(object);
@@ -457,7 +458,7 @@ StaticObject* Game::createCrate(const Ogre::Vector3& position, const Ogre::Quate
     if (StaticObjectSpec* specification = contentTables->getStaticObjectSpec(specificationId))
         crate->setSpecification(specification);
     crate->setDestructible(true);
-    if (!getBlockAt(position)) {
+    if (!blockGrid->getBlockAt(position)) {
         log("CHECK, crate, error while creating objects, position = " + vector3Text(position) + " tracking = " + id);
         fatalError();
     }
@@ -544,7 +545,7 @@ StaticObject* Game::createBuilding(int32_t floors, int32_t width, int32_t depth,
     float high = 0.0f;
     for (int32_t i = 0; i < 4; ++i) {
         corners[i] = position + orientation * corners[i];
-        corners[i].y = getGroundHeightWithObject(corners[i], getBlockAt(corners[i]), nullptr);
+        corners[i].y = blockGrid->getGroundHeightWithObject(corners[i], blockGrid->getBlockAt(corners[i]), nullptr);
         low = i == 0 ? corners[i].y : std::min(low, corners[i].y);
         if (i > 0)
             high = std::max(high, corners[i].y);
@@ -592,7 +593,7 @@ StaticObject* Game::createBuilding(int32_t floors, int32_t width, int32_t depth,
 
 StaticObject* Game::createChairSet(const Ogre::Vector3& groundPosition, const Ogre::Quaternion& orientation) {
     Ogre::Vector3 position = groundPosition;
-    position.y = getGroundHeightWithObject(position, getBlockAt(position), nullptr);
+    position.y = blockGrid->getGroundHeightWithObject(position, blockGrid->getBlockAt(position), nullptr);
     const Ogre::Vector3 forward = orientation * Ogre::Vector3::NEGATIVE_UNIT_Z;
     const Ogre::Vector3 side = orientation * Ogre::Vector3::NEGATIVE_UNIT_X;
     const Ogre::Quaternion halfTurn = yaw(Ogre::Math::PI);

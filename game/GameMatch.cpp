@@ -27,6 +27,7 @@
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreString.h>
 #include <OgreStringConverter.h>
@@ -249,10 +250,11 @@ void Game::placePersonsAtBases() {
         baseBlock->getGridIndex(column, row);
         const int32_t columnOffset = randomInt() % 3 - 1;
         const int32_t rowOffset = randomInt() % 3 - 1;
-        WorldBlock* block = getBlock(clampToInner(column + columnOffset, blockColumns),
-                                     clampToInner(row + rowOffset, blockRows));
+        WorldBlock* block = blockGrid->getBlock(clampToInner(column + columnOffset, blockGrid->getColumnCount()),
+                                                clampToInner(row + rowOffset, blockGrid->getRowCount()));
         if (!block || !block->getGovernArea() || block->getGovernArea()->getOwnerId() != factionId)
-            block = getBlock(clampToInner(column, blockColumns), clampToInner(row, blockRows));
+            block = blockGrid->getBlock(clampToInner(column, blockGrid->getColumnCount()),
+                                        clampToInner(row, blockGrid->getRowCount()));
         if (!block)
             block = baseBlock;
         VirtualCharacter* character = new VirtualCharacter();
@@ -338,7 +340,7 @@ void Game::reset() {
         hud->reset();
     updateCharacterBlocks();
 
-    for (WorldBlock* block : worldBlocks)
+    for (WorldBlock* block : blockGrid->getWorldBlocks())
         block->reset();
     for (GovernArea* base : objectRegistry->getGovernAreas())
         base->reset();

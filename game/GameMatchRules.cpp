@@ -10,6 +10,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/Platform.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 
@@ -295,7 +296,7 @@ void Game::updateFactionsAndWinTimer(float dt) {
     if (!slaveMode) {
         for (auto& entry : objectRegistry->getFactions())
             entry.second->updateKnowledge();
-        const int32_t blockCount = int32_t(worldBlocks.size());
+        const int32_t blockCount = int32_t(blockGrid->getWorldBlocks().size());
         for (int32_t block = 0; block < blockCount; ++block) {
             int32_t total = 0;
             for (const auto& entry : objectRegistry->getFactions())

@@ -11,6 +11,7 @@
 #include "world/TrenchLine.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMatrix4.h>
 #include <OgreStringConverter.h>
@@ -41,10 +42,10 @@ const double MAX_RESOLVER_CELLS = 4200000.0;
 // Raises the block's water flags from the ground at the point; the block, or
 // null when the point lies outside the grid.
 WorldBlock* raiseBlockWaterFlags(const Game& game, Ogre::Vector3 point) {
-    WorldBlock* block = game.getBlockAt(point);
+    WorldBlock* block = game.getBlockGrid().getBlockAt(point);
     if (!block)
         return nullptr;
-    point.y = game.getGroundHeightWithObject(point, block, nullptr);
+    point.y = game.getBlockGrid().getGroundHeightWithObject(point, block, nullptr);
     bool shallow = false;
     bool deep = false;
     classifyWaterDepth(game, point, shallow, deep);
@@ -103,7 +104,7 @@ bool testGroundStep(const Game& game, const Ogre::Vector3& origin, const Ogre::V
     extraCost = 0.0f;
     direction = NAV_BOTH_WAYS;
     const Ogre::Vector3 destination = origin + step;
-    const float height = game.getGroundHeightWithObject(destination, nullptr, nullptr);
+    const float height = game.getBlockGrid().getGroundHeightWithObject(destination, nullptr, nullptr);
     const Ogre::Vector3 flatOrigin(origin.x, 0.0f, origin.z);
     const Ogre::Vector3 flatDestination(destination.x, 0.0f, destination.z);
     const Ogre::Vector3 margin(WALL_END_MARGIN, 0.0f, WALL_END_MARGIN);
@@ -147,8 +148,8 @@ bool testGroundStep(const Game& game, const Ogre::Vector3& origin, const Ogre::V
             break;
         }
     }
-    if (direction == NAV_BOTH_WAYS && extraCost <= 0.0f && origin.y < game.getWaterLevel(origin) &&
-        height < game.getWaterLevel(destination))
+    if (direction == NAV_BOTH_WAYS && extraCost <= 0.0f && origin.y < game.getBlockGrid().getWaterLevel(origin) &&
+        height < game.getBlockGrid().getWaterLevel(destination))
         extraCost = WADE_COST;
     return !blocked;
 }
@@ -158,9 +159,9 @@ bool testGroundStep(const Game& game, const Ogre::Vector3& origin, const Ogre::V
 class StepObstacles {
 public:
     const std::vector<StaticObject*>& near(const Game& game, const Ogre::Vector3& origin) {
-        WorldBlock* block = game.getBlockAt(origin);
+        WorldBlock* block = game.getBlockGrid().getBlockAt(origin);
         if (!mGathered || block != mBlock) {
-            game.getStaticObjectsNearBlock(block, mNear, false, false, true, false);
+            game.getBlockGrid().getStaticObjectsNearBlock(block, mNear, false, false, true, false);
             mBlock = block;
             mGathered = true;
         }
@@ -199,15 +200,15 @@ void buildGroundGrid(const Game& game, const NetworkResolver& resolver, RoadNetw
                                                               float(r) * s - resolver.size.z * 0.5f) +
                                   resolver.position;
             // No step may start outside the world grid.
-            WorldBlock* block = game.getBlockAt(point);
+            WorldBlock* block = game.getBlockGrid().getBlockAt(point);
             if (!block)
                 continue;
-            point.y = game.getGroundHeightWithObject(point, block, nullptr);
+            point.y = game.getBlockGrid().getGroundHeightWithObject(point, block, nullptr);
             if (!game.isPointOutsideObjects(point))
                 continue;
             RoadNetworkNode record;
             record.position = point;
-            record.inWater = point.y < game.getWaterLevel(point);
+            record.inWater = point.y < game.getBlockGrid().getWaterLevel(point);
             const int32_t node = network.addNode(record);
             const int32_t cell = r * columns + c;
             grid.cells[cell] = node;
@@ -244,7 +245,7 @@ void addLadderNodes(const Game& game, const NetworkResolver& resolver, RoadNetwo
             // Both ends find their nodes before either ladder node exists, so
             // that one end cannot pick the other's node through the wall.
             for (int32_t k = 0; k < 2; ++k) {
-                ends[k].y = game.getGroundHeightWithObject(ends[k], nullptr, nullptr);
+                ends[k].y = game.getBlockGrid().getGroundHeightWithObject(ends[k], nullptr, nullptr);
                 nearest[k] = network.findNearestNode(ends[k], &distances[k]);
             }
             int32_t added[2] = {-1, -1};
@@ -265,11 +266,11 @@ void addLadderNodes(const Game& game, const NetworkResolver& resolver, RoadNetwo
 }  // namespace
 
 void Game::generateWaterNavMap() {
-    if (!world || !waterNetwork)
+    if (!blockGrid->getWorld() || !blockGrid->getWaterNetwork())
         return;
-    RoadNetwork& network = *waterNetwork;
+    RoadNetwork& network = *blockGrid->getWaterNetwork();
     log("generate water nav map");
-    const float size = world->getSize();
+    const float size = blockGrid->getWorld()->getSize();
     const int32_t n = int32_t(std::floor(size / WATER_GRID_STEP));
     NavGrid grid;
     grid.cells.reserve(n * n);
@@ -277,7 +278,7 @@ void Game::generateWaterNavMap() {
         for (int32_t j = 0; j < n; ++j) {
             Ogre::Vector3 point(float(j) * WATER_GRID_STEP, 0.0f, float(i) * WATER_GRID_STEP);
             WorldBlock* block = raiseBlockWaterFlags(*this, point);
-            point.y = getGroundHeightWithBoundaries(point, block);
+            point.y = blockGrid->getGroundHeightWithBoundaries(point, block);
             bool shallow = false;
             bool deep = false;
             classifyWaterDepth(*this, point, shallow, deep);
@@ -331,11 +332,11 @@ void Game::generateWaterNavMap() {
 }
 
 void Game::generateGroundNavMap() {
-    if (networkResolvers.empty() || !groundNetwork)
+    if (blockGrid->getNetworkResolvers().empty() || !blockGrid->getGroundNetwork())
         return;
-    RoadNetwork& network = *groundNetwork;
+    RoadNetwork& network = *blockGrid->getGroundNetwork();
     log("generate ground nav map");
-    for (NetworkResolver& resolver : networkResolvers) {
+    for (NetworkResolver& resolver : blockGrid->getNetworkResolvers()) {
         // Left in the list with its null boxes, so no position lies in it and
         // the later resolvers keep their places.
         int32_t rows = 0;
@@ -361,7 +362,7 @@ void Game::generateGroundNavMap() {
 }
 
 bool Game::isDeepWaterAt(const Ogre::Vector3& point, const Ogre::Vector3& offset) const {
-    return getGroundHeightWithObject(point + offset, nullptr, nullptr) < DEEP_WATER_LEVEL;
+    return blockGrid->getGroundHeightWithObject(point + offset, nullptr, nullptr) < blockGrid->DEEP_WATER_LEVEL;
 }
 
 bool Game::isWaterPathClear(const Ogre::Vector3& point, const Ogre::Vector3& step) const {
@@ -370,7 +371,7 @@ bool Game::isWaterPathClear(const Ogre::Vector3& point, const Ogre::Vector3& ste
 }
 
 bool Game::isPointOutsideObjects(const Ogre::Vector3& point) const {
-    const WorldBlock* block = getBlockAt(point);
+    const WorldBlock* block = blockGrid->getBlockAt(point);
     if (!block)
         return true;
     for (const StaticObject* object : block->getStaticObjects()) {
@@ -386,6 +387,6 @@ bool Game::isPointOutsideObjects(const Ogre::Vector3& point) const {
 bool Game::testGroundConnection(const Ogre::Vector3& origin, const Ogre::Vector3& step, float& extraCost,
                                 int32_t& direction) const {
     std::vector<StaticObject*> near;
-    getStaticObjectsNearBlock(getBlockAt(origin), near, false, false, true, false);
+    blockGrid->getStaticObjectsNearBlock(blockGrid->getBlockAt(origin), near, false, false, true, false);
     return testGroundStep(*this, origin, step, near, extraCost, direction);
 }

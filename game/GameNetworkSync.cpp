@@ -21,6 +21,7 @@
 #include "soldiers/Person.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <istream>
 #include <ostream>
@@ -256,7 +257,7 @@ bool Game::readStaticObjectState(std::istream& in) {
 
 void Game::gatherDestructibleStaticObjects(std::vector<StaticObject*>& out) const {
     out.clear();
-    for (const WorldBlock* block : worldBlocks) {
+    for (const WorldBlock* block : blockGrid->getWorldBlocks()) {
         if (!block->isActive())
             continue;
         for (StaticObject* object : block->getStaticObjects()) {
@@ -277,10 +278,10 @@ void Game::gatherDestructibleStaticObjectsNearBlock(const WorldBlock* block, std
     int32_t firstRow = 0;
     int32_t lastColumn = 0;
     int32_t lastRow = 0;
-    getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    blockGrid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t r = firstRow; r <= lastRow; ++r) {
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
-            const WorldBlock* near = getBlock(c, r);
+            const WorldBlock* near = blockGrid->getBlock(c, r);
             if (!near || !near->isActive())
                 continue;
             for (StaticObject* object : near->getStaticObjects()) {

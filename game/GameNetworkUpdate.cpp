@@ -18,6 +18,7 @@
 #include "soldiers/Person.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +131,7 @@ void Game::gatherUpdateCharacters(const Character* soldier, std::vector<Characte
         out.insert(out.end(), objectRegistry->getCharacters().begin(), objectRegistry->getCharacters().end());
         return;
     }
-    getCharactersNearBlock(soldier->getWorldBlock(), out, false);
+    blockGrid->getCharactersNearBlock(soldier->getWorldBlock(), out, false);
     if (out.size() <= UPDATE_CHARACTERS_UNFILTERED)
         return;
     const Ogre::Vector3& aim = soldier->getAimDirection();
@@ -156,7 +157,7 @@ void Game::gatherUpdateVehicles(const WorldBlock* block, std::vector<Vehicle*>& 
     if (!block)
         return;
     const Ogre::Vector3 centre = block->getCenter();
-    const float range = updateRange(world.get(), blockColumns);
+    const float range = updateRange(blockGrid->getWorld(), blockGrid->getColumnCount());
     for (Vehicle* vehicle : objectRegistry->getVehicles()) {
         const Ogre::Vector3 position = vehicle->getPosition();
         if (vehicle->isActive() && std::max(std::fabs(position.x - centre.x), std::fabs(position.z - centre.z)) < range)
@@ -483,7 +484,7 @@ bool Game::writeObjectUpdate(std::ostream& out, int32_t machineId, int32_t kind)
         updateCarryItemsScratch.assign(objectRegistry->getCarryItems().begin(), objectRegistry->getCarryItems().end());
         updateWeaponsScratch.assign(objectRegistry->getFreeWeapons().begin(), objectRegistry->getFreeWeapons().end());
     } else {
-        gatherFreeItemsNearBlock(block, updateGrenadesScratch);
+        blockGrid->gatherFreeItemsNearBlock(block, updateGrenadesScratch);
         gatherCarryItemsNearBlock(block, updateCarryItemsScratch);
         gatherFreeWeaponsNearBlock(block, updateWeaponsScratch);
     }

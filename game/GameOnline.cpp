@@ -20,6 +20,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <chrono>
@@ -140,7 +141,7 @@ void Game::setCharacterControllerModes(bool applying, bool recording) {
         for (Character* character : pool.second)
             set(character);
     }
-    for (WorldBlock* block : worldBlocks) {
+    for (WorldBlock* block : blockGrid->getWorldBlocks()) {
         for (Character* character : block->getCharacters())
             set(character);
     }

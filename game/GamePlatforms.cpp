@@ -3,6 +3,7 @@
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/Log.h"
 #include "world/Platform.h"
+#include "world/BlockGrid.h"
 
 namespace {
 // Decks laid on the ground float this far above it.
@@ -18,10 +19,10 @@ void Game::setPlatformPointHeights(Ogre::Vector3& start, Ogre::Vector3& end, boo
         end.y = height;
         return;
     }
-    start.y = getGroundHeightWithObject(start, nullptr, nullptr) + DECK_CLEARANCE;
+    start.y = blockGrid->getGroundHeightWithObject(start, nullptr, nullptr) + DECK_CLEARANCE;
     height = start.y;
     if (perPoint) {
-        end.y = getGroundHeightWithObject(end, nullptr, nullptr) + DECK_CLEARANCE;
+        end.y = blockGrid->getGroundHeightWithObject(end, nullptr, nullptr) + DECK_CLEARANCE;
         height = end.y;
     } else {
         end.y = height;
@@ -39,7 +40,7 @@ Platform* Game::createPlatform(const std::vector<Ogre::Vector3>& starts, const s
     float deckHeight = 0.0f;
     const bool followGround = !(height > 0.0f);
     if (!followGround && !starts.empty())
-        deckHeight = getGroundHeightWithObject(starts.front(), nullptr, nullptr) + height;
+        deckHeight = blockGrid->getGroundHeightWithObject(starts.front(), nullptr, nullptr) + height;
     if (starts.size() != ends.size()) {
         delete platform;
         log("WARNING, creating platform, start size " + std::to_string(starts.size()) + " != end size " +

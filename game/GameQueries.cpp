@@ -33,6 +33,7 @@
 #include "soldiers/Person.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 
@@ -47,8 +48,6 @@ namespace {
 const float COMBAT_EVENT_RANGE = 110.0f;
 // A new event this close to a listed one takes that one's place.
 const float COMBAT_EVENT_MERGE_RANGE = 30.0f;
-// A vehicle moving slower than this (|vx| + |vz|) counts as standing still.
-const float STILL_VEHICLE_SPEED = 0.2f;
 
 // Index accessors that the network or the metagame can reach: a bad index is
 // reported and answered with nothing instead of an exception.
@@ -59,111 +58,7 @@ bool checkIndex(int32_t index, size_t size, const char* what) {
     return false;
 }
 
-// The blocks around a block that the neighbourhood queries walk: 3 by 3 when
-// narrow, else 5 by 5, clamped to the grid.
-struct NearRange {
-    int32_t firstColumn, firstRow, lastColumn, lastRow;
-};
-
-NearRange nearRange(const Game& game, const WorldBlock* block, bool narrow) {
-    int32_t column, row;
-    block->getGridIndex(column, row);
-    NearRange range;
-    if (narrow)
-        game.getBlockRange(column, row, range.firstColumn, range.firstRow, range.lastColumn, range.lastRow, 1);
-    else
-        game.getWideBlockRange(column, row, range.firstColumn, range.firstRow, range.lastColumn, range.lastRow, 1);
-    return range;
-}
 }  // namespace
-
-// Neighbourhood queries.
-
-void Game::getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const {
-    out.clear();
-    if (!block)
-        return;
-    const NearRange range = nearRange(*this, block, narrow);
-    for (int32_t r = range.firstRow; r <= range.lastRow; ++r) {
-        for (int32_t c = range.firstColumn; c <= range.lastColumn; ++c) {
-            if (WorldBlock* near = getBlock(c, r)) {
-                const std::vector<Character*>& characters = near->getCharacters();
-                out.insert(out.end(), characters.begin(), characters.end());
-            }
-        }
-    }
-}
-
-void Game::getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
-                                     bool withShields, bool narrow, bool withMovingVehicles) const {
-    out.clear();
-    if (!block)
-        return;
-    const NearRange range = nearRange(*this, block, narrow);
-    for (int32_t r = range.firstRow; r <= range.lastRow; ++r) {
-        for (int32_t c = range.firstColumn; c <= range.lastColumn; ++c) {
-            WorldBlock* near = getBlock(c, r);
-            if (!near)
-                continue;
-            const std::vector<StaticObject*>& objects = near->getStaticObjects();
-            out.insert(out.end(), objects.begin(), objects.end());
-            if (!withShields)
-                continue;
-            for (Character* character : near->getCharacters()) {
-                if (!character || character->isDead())
-                    continue;
-                Weapon* weapon = character->getCurrentWeapon();
-                if (weapon && weapon->isInWorld() && weapon->hasShields()) {
-                    if (StaticObject* shield = weapon->getShieldObject(0))
-                        out.push_back(shield);
-                }
-            }
-        }
-    }
-    if (!withVehicles)
-        return;
-    std::vector<Vehicle*>& near = nearVehiclesScratch;
-    near.clear();
-    getVehiclesNearBlock(block, near, 2.0f);
-    for (Vehicle* vehicle : near) {
-        if (!vehicle->isActive())
-            continue;
-        if (!withMovingVehicles && !vehicle->isBroken() &&
-            !(lengthXZManhattan(vehicle->getVelocity()) < STILL_VEHICLE_SPEED))
-            continue;
-        if (StaticObject* body = vehicle->getCollisionObject())
-            out.push_back(body);
-    }
-}
-
-void Game::getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const {
-    if (!block)
-        return;
-    const Ogre::AxisAlignedBox& box = block->getBox();
-    float width = 0.0f;
-    if (box.isInfinite())
-        width = std::numeric_limits<float>::infinity();
-    else if (box.isFinite())
-        width = box.getSize().x;
-    const float limit = width * 1.5f * (range < 1.0f ? 2.0f : range);
-    const Ogre::Vector3 centre = block->getCenter();
-    for (Vehicle* vehicle : objectRegistry->getVehicles()) {
-        if (vehicle && vehicle->isActive() && maxAbsXZ(vehicle->getPosition() - centre) < limit)
-            out.push_back(vehicle);
-    }
-}
-
-void Game::getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& out) const {
-    if (!block || !block->getBox().isFinite())
-        return;
-    const float halfWidth = block->getBox().getSize().x * 0.5f;
-    const Ogre::Vector3 centre = block->getCenter();
-    for (Vehicle* vehicle : objectRegistry->getVehicles()) {
-        if (vehicle && vehicle->isActive() && maxAbsXZ(vehicle->getPosition() - centre) < halfWidth)
-            out.push_back(vehicle);
-    }
-}
-
 void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** hitVehicle, float* hitDistance,
                                int32_t* shieldIndex) const {
     Vehicle* best = nullptr;
@@ -172,7 +67,7 @@ void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle*
     if (block) {
         std::vector<Vehicle*>& near = nearVehiclesScratch;
         near.clear();
-        getVehiclesNearBlock(block, near, 2.0f);
+        blockGrid->getVehiclesNearBlock(block, near, 2.0f);
         for (Vehicle* vehicle : near) {
             float distance = 0.0f;
             if (rayHitsOrientedBox(ray, vehicle->getBoundingBox(), vehicle->getInverseTransform(), distance) &&
@@ -382,7 +277,7 @@ void Game::setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, Wor
 
 void Game::addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value) {
     if (!block)
-        block = getBlockAt(position);
+        block = blockGrid->getBlockAt(position);
     for (CombatEvent& event : combatEvents) {
         if (lengthXZManhattan(event.position - position) < COMBAT_EVENT_MERGE_RANGE) {
             setCombatEvent(event, position, block, faction, value);

@@ -4,6 +4,7 @@
 #include "factions/Faction.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
+#include "world/BlockGrid.h"
 
 bool Game::isRadioJammedFor(const Character* character) const {
     if (!character)
@@ -14,7 +15,7 @@ bool Game::isRadioJammedFor(const Character* character) const {
     const int32_t factionId = character->getFactionId();
     std::vector<Vehicle*>& near = nearVehiclesScratch;
     near.clear();
-    getVehiclesNearBlock(character->getWorldBlock(), near, 2.0f);
+    blockGrid->getVehiclesNearBlock(character->getWorldBlock(), near, 2.0f);
     for (const Vehicle* vehicle : near) {
         if (vehicle->getOwnerId() != factionId && !vehicle->isBroken() && !vehicle->isLocked() &&
             vehicle->getSpec() && vehicle->getSpec()->jams_enemy_radio)

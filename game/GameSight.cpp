@@ -11,6 +11,7 @@
 #include "soldiers/Character.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <utility>
@@ -45,7 +46,7 @@ void Game::collectEnemiesInSight(WorldBlock* block, int32_t factionId, const Ogr
                                  const Ogre::Vector3& viewDirection, std::vector<Character*>& out,
                                  const SightParams& params, bool skipWounded, bool vehiclesOnly) const {
     std::vector<Character*>& near = sightCharactersScratch;
-    getCharactersNearBlock(block, near, false);
+    blockGrid->getCharactersNearBlock(block, near, false);
     const Ogre::Vector3 view = groundPlaneDirection(viewDirection);
     for (Character* character : near) {
         if (!character || character->isDead() || !areHostileFactions(factionId, character->getFactionId()))
@@ -71,10 +72,10 @@ void Game::findVisibleEnemyPositions(WorldBlock* block, int32_t factionId, const
     int32_t row = 0;
     block->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    blockGrid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t r = firstRow; r <= lastRow; ++r) {
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
-            WorldBlock* near = getBlock(c, r);
+            WorldBlock* near = blockGrid->getBlock(c, r);
             if (!near)
                 continue;
             if (near->isActive()) {
@@ -95,7 +96,7 @@ void Game::findVisibleEnemyPositions(WorldBlock* block, int32_t factionId, const
                 Ogre::Vector3 position = virtualCharacter->getPosition();
                 if (!isInSight(1.0f, position, params, observer, view))
                     continue;
-                position.y = getGroundHeightWithObject(position, near, nullptr);
+                position.y = blockGrid->getGroundHeightWithObject(position, near, nullptr);
                 out.push_back(position);
             }
         }
@@ -165,10 +166,10 @@ void Game::scatterAimPoints(const Ogre::Vector3& origin, const Ogre::Vector3& di
         const float along = randomRange(-AIM_POINT_DEPTH_SPREAD, AIM_POINT_DEPTH_SPREAD);
         const float across = randomRange(-AIM_POINT_SIDE_SPREAD, AIM_POINT_SIDE_SPREAD);
         Ogre::Vector3 point = centre + direction * along + side * across;
-        WorldBlock* pointBlock = getBlockAt(point);
+        WorldBlock* pointBlock = blockGrid->getBlockAt(point);
         if (!pointBlock)
             continue;
-        point.y = getGroundHeightWithObject(point, pointBlock, nullptr);
+        point.y = blockGrid->getGroundHeightWithObject(point, pointBlock, nullptr);
         out.push_back(point);
     }
 }

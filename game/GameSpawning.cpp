@@ -15,6 +15,7 @@
 #include "world/VirtualCharacter.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -184,7 +185,7 @@ bool Game::isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool r
     if (!point.isUsable())
         return false;
     const Ogre::Vector3 position = point.getPosition();
-    WorldBlock* block = getBlockAt(position);
+    WorldBlock* block = blockGrid->getBlockAt(position);
     if (!block)
         return false;
     const GovernArea* base = block->getGovernArea();
@@ -205,10 +206,10 @@ bool Game::isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool r
     int32_t row = 0;
     block->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    blockGrid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* near = getBlock(c, r);
+            const WorldBlock* near = blockGrid->getBlock(c, r);
             if (!near)
                 continue;
             if (near->isActive()) {
@@ -292,13 +293,13 @@ bool Game::spawnSoldier(int32_t factionId, SoldierGroup* group, Person* oldPerso
 
 Person* Game::createSpawnedPerson(int32_t factionId, SoldierGroup* group, float authority, float jobPoints,
                                   Person* oldPerson, const Ogre::Vector3& position, bool keepItems) {
-    const float size = world ? world->getSize() : 0.0f;
+    const float size = blockGrid->getWorld() ? blockGrid->getWorld()->getSize() : 0.0f;
     Ogre::Vector3 at = position;
     at.x += 2.0f * randomSigned();
     at.z += 2.0f * randomSigned();
     at.x = std::min(std::max(at.x, 10.0f), size - 10.0f);
     at.z = std::min(std::max(at.z, 10.0f), size - 10.0f);
-    WorldBlock* block = getBlockAt(at);
+    WorldBlock* block = blockGrid->getBlockAt(at);
     if (!block)
         return nullptr;
 

@@ -11,6 +11,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "world/StaticObject.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -111,7 +112,7 @@ int32_t firstSeatTurret(const Vehicle* vehicle, int32_t seat) {
 void Game::collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
                                   float extraRange, const Vehicle* excludedVehicle, bool includeShields) const {
     std::vector<StaticObject*>& near = coverObjectsScratch;
-    getStaticObjectsNearBlock(block, near, true, includeShields, false, false);
+    blockGrid->getStaticObjectsNearBlock(block, near, true, includeShields, false, false);
     const StaticObject* excluded = excludedVehicle ? excludedVehicle->getCollisionObject() : nullptr;
     const float range = extraRange + COVER_CANDIDATE_RANGE;
     for (StaticObject* object : near) {

@@ -14,6 +14,7 @@
 #include "soldiers/Person.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 
@@ -82,7 +83,7 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
         return;
     }
 
-    const float size = world ? world->getSize() : 0.0f;
+    const float size = blockGrid->getWorld() ? blockGrid->getWorld()->getSize() : 0.0f;
     Ogre::Vector3 reference(0.0f, 0.0f, 0.0f);
     reference.x = randomRange(0.0f, size);
     reference.z = randomRange(0.0f, size);

@@ -14,6 +14,7 @@
 #include "world/RoadNetwork.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 // The soldier AI's choice of vehicles: one to travel in, a stationary gun to
 // man, and where in the faction's bases a protected vehicle goes.
@@ -44,15 +45,15 @@ Vehicle* Game::chooseVehicleFor(int32_t factionId, WorldBlock* block, int32_t sq
         distance = distanceXZ(from, to);
         if (distance < MIN_TRIP)
             return nullptr;
-        crossesWater = lineCrossesWater(from, to, false);
+        crossesWater = blockGrid->lineCrossesWater(from, to, false);
     }
     std::vector<Vehicle*>& candidates = vehicleChoiceScratch;
     candidates.clear();
-    getVehiclesNearBlock(block, candidates, float(range));
+    blockGrid->getVehiclesNearBlock(block, candidates, float(range));
     if (squadSize <= 0)
         squadSize = 1;
-    const bool roads = roadNetwork && !roadNetwork->isEmpty();
-    const bool waterways = waterNetwork && !waterNetwork->isEmpty();
+    const bool roads = blockGrid->getRoadNetwork() && !blockGrid->getRoadNetwork()->isEmpty();
+    const bool waterways = blockGrid->getWaterNetwork() && !blockGrid->getWaterNetwork()->isEmpty();
     Vehicle* groundChoice = nullptr;
     Vehicle* waterChoice = nullptr;
     for (Vehicle* vehicle : candidates) {
@@ -76,7 +77,7 @@ Vehicle* Game::chooseVehicleFor(int32_t factionId, WorldBlock* block, int32_t sq
             continue;
         if (!vehicle->isAiPickAllowed())
             continue;
-        WorldBlock* vehicleBlock = getBlockAt(vehicle->getPosition());
+        WorldBlock* vehicleBlock = blockGrid->getBlockAt(vehicle->getPosition());
         if (!vehicleBlock || !sameActivity(vehicleBlock, block))
             continue;
         if (!wantGunner && !spec->hasDriverSlot)
@@ -107,7 +108,7 @@ bool Game::evaluateGunnerVehicle(Person* person, const Ogre::Vector3& position, 
     if (!person || !block || !vehicle)
         return false;
     const VehicleSpec* spec = vehicle->getSpec();
-    WorldBlock* vehicleBlock = getBlockAt(vehicle->getPosition());
+    WorldBlock* vehicleBlock = blockGrid->getBlockAt(vehicle->getPosition());
     if (!spec || !vehicleBlock || !sameActivity(vehicleBlock, block) || spec->hasDriverSlot || !spec->hasGunnerSlot ||
         !spec->allow_ai_to_use || !vehicle->isActive() || vehicle->isBroken())
         return false;
@@ -127,7 +128,7 @@ bool Game::evaluateGunnerVehicle(Person* person, const Ogre::Vector3& position, 
         const float range = std::min(distanceXZ(position, vehicle->getPosition()), GUN_ENEMY_RANGE);
         std::vector<Character*>& near = vehicleChoiceCharactersScratch;
         near.clear();
-        getCharactersNearBlock(block, near, true);
+        blockGrid->getCharactersNearBlock(block, near, true);
         for (const Character* character : near) {
             if (!character->isDead() && character->getFactionId() != factionId && !character->isStunned() &&
                 !character->isWounded() && character->getPosition().distance(vehicle->getPosition()) < range)
@@ -159,9 +160,9 @@ Vehicle* Game::findVehicleForPerson(Person* person, const Ogre::Vector3& positio
     std::vector<Vehicle*>& candidates = vehicleChoiceScratch;
     candidates.clear();
     if (inBlockOnly)
-        getVehiclesInBlock(block, candidates);
+        blockGrid->getVehiclesInBlock(block, candidates);
     else
-        getVehiclesNearBlock(block, candidates, -1.0f);
+        blockGrid->getVehiclesNearBlock(block, candidates, -1.0f);
     // The evaluation does not touch this list, so walking it is safe.
     for (Vehicle* vehicle : candidates)
         if (evaluateGunnerVehicle(person, position, block, vehicle, checkEnemies, task))
@@ -190,7 +191,7 @@ Ogre::Vector3 Game::getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpe
             offered = offered || id == vehicleSpecIndex;
         if (!offered)
             continue;
-        const WorldBlock* block = getBlockAt(point.position);
+        const WorldBlock* block = blockGrid->getBlockAt(point.position);
         if (block && block->getGovernArea() == base)
             return point.position;
     }

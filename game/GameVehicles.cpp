@@ -24,6 +24,7 @@
 #include "world/VehicleWorldCollisionHandler.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <map>
@@ -52,12 +53,14 @@ bool isGone(const Vehicle* vehicle) {
 void liftSupportPoint(Game& game, Vehicle* vehicle, int32_t index) {
     const Ogre::Vector3 point = vehicle->getSupportPoint(index);
     Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
-    const float height = game.getGroundHeightWithNormal(point, normal, game.getBlockAt(point));
+    const float height =
+        game.getBlockGrid().getGroundHeightWithNormal(point, normal, game.getBlockGrid().getBlockAt(point));
     if (!(height > point.y))
         return;
     const float allowance = 0.15f + std::max(0.0f, -normal.dotProduct(vehicle->getSupportPointVelocity(index)));
     const Ogre::Vector3 contact = point + Ogre::Vector3(0.0f, std::min(height - point.y, allowance), 0.0f);
-    const uint32_t surface = game.getWorld() ? uint32_t(game.getWorld()->getSurfaceIndex(contact)) : 0u;
+    const uint32_t surface =
+        game.getBlockGrid().getWorld() ? uint32_t(game.getBlockGrid().getWorld()->getSurfaceIndex(contact)) : 0u;
     float out = 0.0f;
     vehicle->resolveSupportContact(index, contact, normal, surface, out);
 }
@@ -100,7 +103,7 @@ void Game::updateVehicles(float dt) {
 }
 
 void Game::collideVehicles() {
-    std::vector<WorldBlock*>& nearBlocks = lineBlocksScratch;
+    std::vector<WorldBlock*>& nearBlocks = nearBlocksScratch;
     const std::vector<Vehicle*>& vehicles = objectRegistry->getVehicles();
     for (size_t i = 0; i < vehicles.size(); ++i) {
         Vehicle* vehicle = vehicles[i];
@@ -108,14 +111,14 @@ void Game::collideVehicles() {
             continue;
         VehicleWorldCollisionHandler handler(this);
         const Ogre::Vector3 position = vehicle->getPosition();
-        WorldBlock* block = getBlockAt(position);
+        WorldBlock* block = blockGrid->getBlockAt(position);
         if (!block)
             return;
         handler.setVehicle(vehicle);
         const bool moving = !vehicle->isAtRest();
         if (moving) {
             nearBlocks.clear();
-            getBlocksNearBorder(block, position, nearBlocks);
+            blockGrid->getBlocksNearBorder(block, position, nearBlocks);
             for (WorldBlock* near : nearBlocks) {
                 handler.setStaticObjects(&near->getStaticObjects());
                 handler.setVehicles(nullptr, nullptr);
@@ -173,7 +176,7 @@ Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, in
     const bool byBase = !explicitOwner && spec->existence == 0 && spec->owner != 1;
     GovernArea* base = nullptr;
     if (byBase && record) {
-        WorldBlock* block = getBlockAt(record->position);
+        WorldBlock* block = blockGrid->getBlockAt(record->position);
         if (!block) {
             log("ERROR, vehicle being spawned in invalid spawn position, " + vector3Text(record->position));
             return nullptr;
@@ -244,7 +247,7 @@ bool Game::bindVehicleToSpawnPoint(int32_t pointIndex, Vehicle* vehicle, bool ma
 }
 
 bool Game::isVehicleEnabledAt(const VehicleSpawnRecord& point, const VehicleSpec* spec) const {
-    const WorldBlock* block = getBlockAt(point.position);
+    const WorldBlock* block = blockGrid->getBlockAt(point.position);
     const GovernArea* base = block ? block->getGovernArea() : nullptr;
     const Faction* faction = base ? objectRegistry->getFaction(base->getOwnerId()) : nullptr;
     if (!faction || !faction->isActive())
@@ -260,7 +263,7 @@ bool Game::isVehicleEnabledAt(const VehicleSpawnRecord& point, const VehicleSpec
 void Game::respawnVehicleAt(Vehicle* vehicle, int32_t specIndex, const VehicleSpawnRecord& point,
                             Interaction* via, int32_t bindingIndex, int32_t ownerFactionId) {
     Ogre::Vector3 target = point.position;
-    target.y = getGroundHeightWithObject(target, nullptr, nullptr) + 0.5f;
+    target.y = blockGrid->getGroundHeightWithObject(target, nullptr, nullptr) + 0.5f;
     if (!vehicle) {
         if (via)
             via->spawnVehicle(specIndex, target, point.orientation, bindingIndex, ownerFactionId, -1, -1, false);
@@ -302,7 +305,7 @@ void Game::respawnVehicles() {
             point.boundVehicles[point.boundVehicle->getSpecIndex()] = point.boundVehicle;
         auto bound = point.boundVehicles.find(chosen);
         point.boundVehicle = bound == point.boundVehicles.end() ? nullptr : bound->second;
-        const WorldBlock* block = getBlockAt(point.position);
+        const WorldBlock* block = blockGrid->getBlockAt(point.position);
         const GovernArea* base = block ? block->getGovernArea() : nullptr;
         const int32_t owner = block ? (base ? base->getOwnerId() : -1) : 0;
         respawnVehicleAt(point.boundVehicle, chosen, point, objectRegistry->getInteraction(), int32_t(p), owner);
@@ -321,7 +324,7 @@ void Game::respawnVehicles() {
         std::map<int32_t, std::vector<size_t>> candidates;
         for (size_t p = 0; p < vehicleSpawnPoints.size(); ++p) {
             const VehicleSpawnRecord& point = vehicleSpawnPoints[p];
-            const WorldBlock* block = getBlockAt(point.position);
+            const WorldBlock* block = blockGrid->getBlockAt(point.position);
             if (!block || std::find(point.ids.begin(), point.ids.end(), specIndex) == point.ids.end() ||
                 !isVehicleEnabledAt(point, spec))
                 continue;
@@ -375,7 +378,7 @@ void Game::updateVehicleHolders() {
         if (!vehicle->isActive() || vehicle->isBroken() || vehicle->isLocked() || !spec || spec->name.empty())
             continue;
         const Ogre::Vector3 position = vehicle->getPosition();
-        WorldBlock* block = getBlockAt(position);
+        WorldBlock* block = blockGrid->getBlockAt(position);
         if (!block)
             continue;
         const Ogre::Vector3 half(HOLDER_SQUARE_HALF_SIZE, WorldBlock::BOX_HALF_HEIGHT, HOLDER_SQUARE_HALF_SIZE);
@@ -383,7 +386,7 @@ void Game::updateVehicleHolders() {
         int32_t column = 0, row = 0;
         block->getGridIndex(column, row);
         int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-        getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        blockGrid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
         const int32_t owner = vehicle->getOwnerId();
         const int32_t holder = vehicle->getHolderId();
         const GovernArea* base = block->getGovernArea();
@@ -395,7 +398,7 @@ void Game::updateVehicleHolders() {
             bool holderPresent = false;
             for (int32_t c = firstColumn; c <= lastColumn && !holderPresent; ++c) {
                 for (int32_t r = firstRow; r <= lastRow; ++r) {
-                    const WorldBlock* near = getBlock(c, r);
+                    const WorldBlock* near = blockGrid->getBlock(c, r);
                     if (!near)
                         continue;
                     if (near->countSoldiersInBox(0, holder, square) > 0) {

@@ -8,6 +8,7 @@
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/World.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMatrix4.h>
 
@@ -48,7 +49,7 @@ void Game::getSegmentPlacement(const Ogre::Vector3& start, const Ogre::Vector3& 
     direction = length > 1e-8f ? d / length : d;
     size = Ogre::Vector3(length, 0.0f, 0.0f);
     centre = start + direction * (length * 0.5f);
-    centre.y = getGroundHeightWithObject(centre, nullptr, nullptr);
+    centre.y = blockGrid->getGroundHeightWithObject(centre, nullptr, nullptr);
     orientation = Ogre::Vector3::UNIT_X.getRotationTo(direction, Ogre::Vector3::UNIT_Y);
 }
 
@@ -98,7 +99,7 @@ std::vector<TrenchLine*> Game::createWallLine(const std::vector<std::vector<Ogre
                     const float m = mesh ? mesh->collisionModelSize.x : 0.0f;
                     if (mesh) {
                         position += direction * (m * 0.5f);
-                        position.y = getGroundHeightWithObject(position, nullptr, nullptr);
+                        position.y = blockGrid->getGroundHeightWithObject(position, nullptr, nullptr);
                         if (!last) {
                             StaticObject* piece =
                                 createMeshStaticObject(*mesh, position, orientation, std::vector<std::string>());
@@ -122,8 +123,8 @@ std::vector<TrenchLine*> Game::createWallLine(const std::vector<std::vector<Ogre
             if (!last) {
                 // The object the placement's ground query stood on, if any.
                 const Ogre::Vector3 middle = p + direction * (length * 0.5f);
-                const WorldBlock* block = getBlockAt(middle);
-                const bool onObject = block && findGroundObject(middle, block, false);
+                const WorldBlock* block = blockGrid->getBlockAt(middle);
+                const bool onObject = block && blockGrid->findGroundObject(middle, block, false);
                 if (fence)
                     createFenceSegment(length, height, centre, orientation, config.sideTexture, onObject, current,
                                        config);
@@ -145,7 +146,8 @@ std::vector<TrenchLine*> Game::createWallLine(const std::vector<std::vector<Ogre
             const float currentTop = centre.y + height;
             const float top = i == 0 ? currentTop : std::max(previousTop, currentTop);
             if (height + separatorHeight > 0.0f) {
-                const float ground = fence ? getGroundHeightWithObject(p, nullptr, nullptr) : world->getHeight(p);
+                const float ground = fence ? blockGrid->getGroundHeightWithObject(p, nullptr, nullptr)
+                                           : blockGrid->getWorld()->getHeight(p);
                 const float s = top - ground + separatorHeight + SEPARATOR_CLEARANCE;
                 if (s > 0.0f)
                     createWallSeparator(config.separatorDepth, s, config.separatorDepth,
@@ -183,7 +185,8 @@ StaticObject* Game::createFenceSegment(float length, float height, const Ogre::V
     const float half = length * 0.5f;
     // A fence on an object reaches down to the terrain at its ends.
     auto groundAt = [&](const Ogre::Vector3& point) {
-        return standsOnObject ? world->getHeight(point) : getGroundHeightWithObject(point, nullptr, nullptr);
+        return standsOnObject ? blockGrid->getWorld()->getHeight(point)
+                              : blockGrid->getGroundHeightWithObject(point, nullptr, nullptr);
     };
     const float low = std::min({centre.y, groundAt(centre + orientation * Ogre::Vector3(-half, 0.0f, 0.0f)),
                                 groundAt(centre + orientation * Ogre::Vector3(half, 0.0f, 0.0f))});
@@ -221,8 +224,8 @@ StaticObject* Game::createWallSegment(float length, float height, float depth, c
                                         Ogre::Vector3(-inX, 0.0f, inZ), Ogre::Vector3(inX, 0.0f, inZ),
                                         Ogre::Vector3(0.0f, 0.0f, -inZ), Ogre::Vector3(0.0f, 0.0f, inZ)}) {
         const Ogre::Vector3 point = centre + orientation * offset;
-        low = std::min(low, groundMode == 1 ? getGroundHeightWithObject(point, nullptr, nullptr)
-                                            : world->getHeight(point));
+        low = std::min(low, groundMode == 1 ? blockGrid->getGroundHeightWithObject(point, nullptr, nullptr)
+                                            : blockGrid->getWorld()->getHeight(point));
     }
     object->setLocalBox(Ogre::AxisAlignedBox(-hx, low - centre.y, -hz, hx, height, hz));
     object->setTransform(wallPlacement(centre, orientation), true);

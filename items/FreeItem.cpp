@@ -9,6 +9,7 @@
 #include "game/facets/GameServices.h"
 #include "items/ItemRules.h"
 #include "items/RotationBetween.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMatrix3.h>
 
@@ -324,7 +325,7 @@ void FreeItem::updateWater() {
         return;
     const GameServices* game = getGame();
     const Ogre::Vector3 position = mParticle->position();
-    const float waterLevel = game ? game->getWaterLevel(position) : BlocksFacet::WATER_LEVEL;
+    const float waterLevel = game ? game->getBlockGrid().getWaterLevel(position) : BlockGrid::WATER_LEVEL;
     const bool inWater = waterLevel > position.y;
     if (inWater != isInWater())
         setInWater(inWater);

@@ -4,6 +4,7 @@
 #include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 Item::Item() = default;
 
@@ -58,7 +59,7 @@ bool areHostileFactions(int32_t factionA, int32_t factionB) {
 }
 
 bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const GameServices* game) {
-    const WorldBlock* block = game ? game->getBlockByIndex(blockIndex) : nullptr;
+    const WorldBlock* block = game ? game->getBlockGrid().getBlockByIndex(blockIndex) : nullptr;
     if (!block)
         return false;
     for (const Character* character : block->getCharacters()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class Animation;
 class Character;
@@ -47,6 +48,22 @@ void findAnimationIndex(const std::map<int32_t, Animation>& animations, const st
 // positive height, at most 0.67 of the height below or the whole height
 // above it.
 bool isWithinReach(const Ogre::Vector3& from, const Ogre::Vector3& to, float range, float height);
+
+// The reach of a gather that is given a negative range.
+const float DEFAULT_GATHER_RANGE = 1.5f;
+
+// Empties the list, then the unexpired items within reach of the point.
+template <typename T>
+void gatherLooseItems(const std::vector<T*>& items, const Ogre::Vector3& point, std::vector<T*>& out, float range,
+                      float height) {
+    out.clear();
+    if (range < 0.0f)
+        range = DEFAULT_GATHER_RANGE;
+    for (T* item : items) {
+        if (item && !item->isExpired() && isWithinReach(point, item->getPosition(), range, height))
+            out.push_back(item);
+    }
+}
 
 // Whether an item of the index may go into the slot: it would replace what
 // the slot holds, or the slot holds fewer than the specification's capacity

@@ -9,6 +9,7 @@
 #include "definitions/VehicleSpec.h"
 #include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 
@@ -165,7 +166,7 @@ void Vehicle::updateRestState() {
     if (!mParticleSystem || isAtRest())
         return;
     if (mWaterState == WATER_DRY && mGame) {
-        const float ground = mGame->getGroundHeightWithObject(mPosition, nullptr, nullptr);
+        const float ground = mGame->getBlockGrid().getGroundHeightWithObject(mPosition, nullptr, nullptr);
         if (mPosition.y - ground > REST_TEST_HEIGHT)
             return;
     }
@@ -175,7 +176,7 @@ void Vehicle::updateRestState() {
 void Vehicle::updateFrozenState() {
     const bool wasFrozen = mFrozen;
     mFrozen = false;
-    WorldBlock* block = mGame ? mGame->getBlockAt(mPosition) : nullptr;
+    WorldBlock* block = mGame ? mGame->getBlockGrid().getBlockAt(mPosition) : nullptr;
     if (block && !block->isActive())
         mFrozen = !hasOccupant();
     if (wasFrozen && !mFrozen)

@@ -11,6 +11,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "world/DisplayOffset.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 
@@ -172,7 +173,7 @@ void Vehicle::updateTopHits(float dt) {
 }
 
 void Vehicle::updateWaterState() {
-    const float water = mGame ? mGame->getWaterLevel(mPosition) : 2.0f;
+    const float water = mGame ? mGame->getBlockGrid().getWaterLevel(mPosition) : 2.0f;
     int32_t state = WATER_DRY;
     if (water - mMaxWaterDepth > mPosition.y)
         state = WATER_DEEP;
@@ -286,7 +287,7 @@ void Vehicle::findRepairer() {
     if (mFrozen || !mGame || mHealth >= mMaxHealth)
         return;
     mNearCharacters.clear();
-    mGame->getCharactersNearBlock(mGame->getBlockAt(mPosition), mNearCharacters, true);
+    mGame->getBlockGrid().getCharactersNearBlock(mGame->getBlockGrid().getBlockAt(mPosition), mNearCharacters, true);
     const Ogre::Vector3 size = mBoundingBox.isFinite() ? mBoundingBox.getSize() : Ogre::Vector3::ZERO;
     const float reach = 2.0f * std::max(size.x, size.z);
     for (Character* character : mNearCharacters) {

@@ -5,6 +5,7 @@
 #include "factions/GovernArea.h"
 #include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -91,7 +92,7 @@ void WorldLoader::loadRoads(const TiXmlElement* group) {
 }
 
 void WorldLoader::addNavigationPath(const Polyline& polyline) {
-    RoadNetwork* network = game()->getRoadNetwork();
+    RoadNetwork* network = game()->getBlockGrid().getRoadNetwork();
     int32_t previous = -1;
     for (const Ogre::Vector3& point : polyline) {
         int32_t id = -1;

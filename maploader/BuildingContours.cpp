@@ -10,6 +10,7 @@
 #include "maploader/WorldLoader.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMatrix4.h>
 
@@ -73,7 +74,7 @@ ContourEdge contourEdge(const GameServices& game, const ContourPolygon& polygon,
     ContourEdge edge;
     edge.length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
     edge.middle = Ogre::Vector3((a.x + b.x) / 2.0f, a.y, (a.z + b.z) / 2.0f);
-    edge.ground = game.getGroundHeightWithObject(edge.middle, nullptr, nullptr);
+    edge.ground = game.getBlockGrid().getGroundHeightWithObject(edge.middle, nullptr, nullptr);
     edge.height = a.y - edge.ground;
     edge.orientation = Ogre::Vector3::UNIT_X.getRotationTo(
         Ogre::Vector3(b.x - a.x, 0.0f, b.z - a.z).normalisedCopy(), Ogre::Vector3::UNIT_Y);

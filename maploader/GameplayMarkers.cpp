@@ -9,6 +9,7 @@
 #include "world/Hitbox.h"
 #include "world/NetworkResolver.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -42,7 +43,8 @@ std::string boxText(const Ogre::AxisAlignedBox& box) {
 
 void WorldLoader::createSpawnPoint(const ObjectContext& context) {
     Ogre::Vector3 position = context.position;
-    position.y = game()->getGroundHeightWithObject(position, game()->getBlockAt(position), nullptr);
+    position.y = game()->getBlockGrid().getGroundHeightWithObject(position, game()->getBlockGrid().getBlockAt(position),
+                                                                  nullptr);
     std::string type;
     readDescPairs(context.element, "type", type);
     logVerbose("create spawn point, position=" + objectVectorText(position) + " type=" + type);
@@ -101,12 +103,13 @@ bool WorldLoader::readVehicleSpawnIds(const TiXmlElement* element, std::vector<i
 
 void WorldLoader::createItemSupplyPoint(const ObjectContext& context) {
     Ogre::Vector3 position = context.position;
-    position.y = game()->getGroundHeightWithObject(position, game()->getBlockAt(position), nullptr);
+    position.y = game()->getBlockGrid().getGroundHeightWithObject(position, game()->getBlockGrid().getBlockAt(position),
+                                                                  nullptr);
     std::string type = DEFAULT_SUPPLY_TYPE;
     readDescPairs(context.element, "type", type);
     std::string soldierGroup;
     readDescPairs(context.element, "soldier_group", soldierGroup);
-    WorldBlock* block = game()->getBlockAt(position);
+    WorldBlock* block = game()->getBlockGrid().getBlockAt(position);
     if (!block)
         return;
     Placement point;
@@ -129,7 +132,7 @@ void WorldLoader::createItemSupplyPoint(const ObjectContext& context) {
 
 void WorldLoader::createHitbox(const ObjectContext& context) {
     const Ogre::Vector3& position = context.position;
-    WorldBlock* block = game()->getBlockAt(position);
+    WorldBlock* block = game()->getBlockGrid().getBlockAt(position);
     if (!block)
         return;
     // The rect's footprint, not turned by its rotation.

@@ -7,6 +7,7 @@
 #include "game/facets/GameServices.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -46,7 +47,8 @@ StaticObject* WorldLoader::createMeshObject(const Ogre::Vector3& position, const
     Visual::GeneratorInterface* generator = getVisualGenerator();
     const std::vector<std::string> parts = generator->getMeshParts(&config);
     Ogre::Vector3 placed = position;
-    placed.y += game()->getGroundHeightWithObject(placed, game()->getBlockAt(placed), nullptr);
+    placed.y +=
+        game()->getBlockGrid().getGroundHeightWithObject(placed, game()->getBlockGrid().getBlockAt(placed), nullptr);
 
     if (config.collisionModelType == -1 && !config.hasVisualHitbox) {
         generator->addMesh(config.meshName, placed, orientation, parts, config.texture0Rect);

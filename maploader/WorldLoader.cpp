@@ -11,6 +11,7 @@
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -170,7 +171,7 @@ void WorldLoader::load(const std::string& path, bool reload) {
         }
     }
 
-    RoadNetwork* network = game()->getRoadNetwork();
+    RoadNetwork* network = game()->getBlockGrid().getRoadNetwork();
     log("road network");
     log("  nodes: " + std::to_string(network ? network->getNodes().size() : 0));
     log("  connections: " + std::to_string(network ? network->getGraph().size() : 0));

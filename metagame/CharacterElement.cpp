@@ -8,6 +8,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -46,9 +47,9 @@ void writeCharacterElement(TiXmlElement& element, GameServices& game, int32_t ch
 }
 
 VirtualCharacter* findVirtualCharacterByPersonId(const GameServices& game, int32_t characterId) {
-    const int32_t blockCount = int32_t(game.getWorldBlocks().size());
+    const int32_t blockCount = int32_t(game.getBlockGrid().getWorldBlocks().size());
     for (int32_t index = 0; index < blockCount; ++index) {
-        const WorldBlock* block = game.getBlockByIndex(index);
+        const WorldBlock* block = game.getBlockGrid().getBlockByIndex(index);
         if (!block)
             continue;
         for (VirtualCharacter* character : block->getVirtualCharacters()) {

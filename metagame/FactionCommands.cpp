@@ -14,6 +14,7 @@
 #include "network/Interaction.h"
 #include "world/ObjectRegistry.h"
 #include "world/World.h"
+#include "world/BlockGrid.h"
 
 #include <OgreStringConverter.h>
 
@@ -48,7 +49,8 @@ GovernArea* baseAt(const GameServices& game, int32_t id) {
 
 // The ground under the point; a game without terrain has its ground at 0.
 float groundHeight(const GameServices& game, const Ogre::Vector3& position) {
-    return game.getWorld() ? game.getGroundHeightWithObject(position, nullptr, nullptr) : 0.0f;
+    return game.getBlockGrid().getWorld() ? game.getBlockGrid().getGroundHeightWithObject(position, nullptr, nullptr)
+                                          : 0.0f;
 }
 
 // The group that faction_id and soldier_group_name name, with its faction

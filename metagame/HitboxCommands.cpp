@@ -4,6 +4,7 @@
 #include "game/facets/GameServices.h"
 #include "world/Hitbox.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -31,7 +32,7 @@ struct HitboxCheck {
 
 // The first block's hitbox of that id, in grid-list order.
 Hitbox* findBlockHitbox(const GameServices& game, const std::string& id) {
-    for (WorldBlock* block : game.getWorldBlocks()) {
+    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         if (Hitbox* hitbox = block ? block->findHitbox(id) : nullptr)
             return hitbox;
     }

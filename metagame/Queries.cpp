@@ -30,6 +30,7 @@
 #include "world/VirtualCharacter.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <tinyxml.h>
 
@@ -116,7 +117,7 @@ void writeQueryGeneral(TiXmlElement& result, const GameServices& game) {
         general.InsertEndChild(package);
     }
     general.SetAttribute("flipped", game.isMapFlipped() ? 1 : 0);
-    setQueryReal(general, "size", game.getWorld() ? game.getWorld()->getSize() : 0.0f);
+    setQueryReal(general, "size", game.getBlockGrid().getWorld() ? game.getBlockGrid().getWorld()->getSize() : 0.0f);
     general.SetAttribute("save_name", game.getSaveGameName());
     general.SetAttribute("online", game.isOnline() ? 1 : 0);
     general.SetAttribute("match_winner", game.getWinnerFactionId());
@@ -136,7 +137,7 @@ void writeQueryFaction(TiXmlElement& result, const GameServices& game, const Fac
     element.SetAttribute("soldier_capacity", game.getSoldierCapacity(index));
     element.SetAttribute("soldiers", game.countLivingSoldiers(index));
     if (withChildren) {
-        const std::vector<WorldBlock*>& blocks = game.getWorldBlocks();
+        const std::vector<WorldBlock*>& blocks = game.getBlockGrid().getWorldBlocks();
         for (size_t block = 0; block < blocks.size(); ++block) {
             const int32_t count = faction.getKnownSoldierCount(int32_t(block));
             if (count <= 0)
@@ -215,7 +216,7 @@ void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const 
         parseBlockCoordinates(getAttribute(child, "id"), column, row);
         if (column < 0 || row < 0)
             continue;
-        if (const WorldBlock* block = game.getBlock(column, row))
+        if (const WorldBlock* block = game.getBlockGrid().getBlock(column, row))
             blocks.insert(block);
     }
     const bool filtered = !blocks.empty();
@@ -230,7 +231,7 @@ void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const 
             continue;
         appendQueryCharacterId(result, character->getPersonId());
     }
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         if (!block || (filtered && !blocks.count(block)) || outOfRange(block->getCenter()))
             continue;
         for (const VirtualCharacter* character : block->getVirtualCharacters()) {
@@ -281,7 +282,7 @@ void writeQueryVehicle(TiXmlElement& result, const GameServices& game, const TiX
     element.SetAttribute("holder_id", vehicle->getHolderId());
     setQueryReal(element, "health", vehicle->getHealth());
     element.SetAttribute("name", spec ? spec->name : std::string());
-    setQueryBlock(element, "block", game.getBlockAt(vehicle->getPosition()));
+    setQueryBlock(element, "block", game.getBlockGrid().getBlockAt(vehicle->getPosition()));
     const std::vector<VehicleSlot>& slots = vehicle->getSlots();
     for (size_t slot = 0; slot < slots.size(); ++slot) {
         if (!slots[slot].occupant)
@@ -300,7 +301,7 @@ void writeQueryVehicle(TiXmlElement& result, const GameServices& game, const TiX
 template <typename Write>
 void forEachQueryBlock(const GameServices& game, const TiXmlElement& data, Write write) {
     const int32_t factionId = readQueryInt(data, "faction_id", -1);
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         if (!block)
             continue;
         const int32_t owner = queryBlockOwnerId(*block);
@@ -405,7 +406,7 @@ void writeQueryGenericNodes(TiXmlElement& result, const GameServices& game, cons
         setQueryVector(element, "position", node.position);
         element.SetAttribute("orientation", metaQuaternionText(node.orientation).c_str());
         setQueryVector(element, "extent", node.extent);
-        setQueryBlock(element, "block", game.getBlockAt(node.position));
+        setQueryBlock(element, "block", game.getBlockGrid().getBlockAt(node.position));
         result.InsertEndChild(element);
     }
 }

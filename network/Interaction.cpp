@@ -44,6 +44,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +125,7 @@ const char* const Interaction::BASE_COUNTDOWN_FAILED =
     "CHECK: interaction, govern area timer set failed, invalid governarea";
 
 Interaction::Interaction(GameServices* game) : mGame(game) {
-    size_t blocks = game ? game->getWorldBlocks().size() : 0;
+    size_t blocks = game ? game->getBlockGrid().getWorldBlocks().size() : 0;
     mBlockStreams.reserve(blocks);
     for (size_t i = 0; i < blocks; ++i)
         mBlockStreams.push_back(std::make_unique<std::ostringstream>());
@@ -163,15 +164,15 @@ void Interaction::clearStreams() {
 
 std::ostream& Interaction::characterBlockStream(const Character* character) {
     const WorldBlock* block = character ? character->getWorldBlock() : nullptr;
-    return getBlockStream(block && mGame ? mGame->getBlockIndex(block) : -1);
+    return getBlockStream(block && mGame ? mGame->getBlockGrid().getBlockIndex(block) : -1);
 }
 
 std::ostream& Interaction::characterPositionStream(const Character* character) {
-    return getBlockStream(character && mGame ? mGame->getBlockIndexAt(character->getPosition()) : -1);
+    return getBlockStream(character && mGame ? mGame->getBlockGrid().getBlockIndexAt(character->getPosition()) : -1);
 }
 
 std::ostream& Interaction::positionStream(const Ogre::Vector3& position) {
-    return getBlockStream(mGame ? mGame->getBlockIndexAt(position) : -1);
+    return getBlockStream(mGame ? mGame->getBlockGrid().getBlockIndexAt(position) : -1);
 }
 
 std::ostream& Interaction::globalOrPeerStream(int32_t machineId) {
@@ -378,7 +379,7 @@ void Interaction::createPerson(Person* person, WorldBlock* block, const Ogre::Ve
     int32_t row = -1;
     if (block)
         block->getGridIndex(column, row);
-    std::ostream& stream = getBlockStream(block && mGame ? mGame->getBlockIndex(block) : -1);
+    std::ostream& stream = getBlockStream(block && mGame ? mGame->getBlockGrid().getBlockIndex(block) : -1);
     if (std::ostream* out = recordInto(stream, replaying)) {
         writeCode(*out, CREATE_PERSON);
         writePersonRef(*out, person);
@@ -400,7 +401,7 @@ void Interaction::placeCharacter(Character* character, WorldBlock* block, const 
     int32_t row = -1;
     if (block)
         block->getGridIndex(column, row);
-    std::ostream& stream = getBlockStream(block && mGame ? mGame->getBlockIndex(block) : -1);
+    std::ostream& stream = getBlockStream(block && mGame ? mGame->getBlockGrid().getBlockIndex(block) : -1);
     if (std::ostream* out = recordInto(stream, replaying)) {
         writeCode(*out, PLACE_CHARACTER);
         writeCharacterRef(*out, character);
@@ -1012,7 +1013,7 @@ void Interaction::setBaseCountdown(GovernArea* base, float countdown, bool repla
 void Interaction::notifyBaseCombat(WorldBlock* block, bool replaying) {
     if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
         writeCode(*out, NOTIFY_BASE_COMBAT);
-        writeInt32(*out, block && mGame ? mGame->getBlockIndex(block) : -1);
+        writeInt32(*out, block && mGame ? mGame->getBlockGrid().getBlockIndex(block) : -1);
     }
     if (skipsApply(replaying) || !block || !mGame)
         return;

@@ -21,6 +21,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
@@ -233,7 +234,7 @@ void Interaction::useItem(Character* character, const Ogre::Vector3& point, int3
         if (!strikes)
             return;
         std::vector<StaticObject*> statics;
-        mGame->getStaticObjectsNearBlock(character->getWorldBlock(), statics, false, false, true, false);
+        mGame->getBlockGrid().getStaticObjectsNearBlock(character->getWorldBlock(), statics, false, false, true, false);
         const float radius = std::max(0.0f, spec->range - ITEM_USE_STATIC_REACH_SHORTFALL);
         const Ogre::Vector3 origin = point - Ogre::Vector3(0.0f, ITEM_USE_STATIC_DROP, 0.0f);
         mGame->destroyStaticObjectsInRange(origin, statics, radius, 1.0f, false, false, true);
@@ -293,7 +294,7 @@ bool Interaction::checkItemPlacement(Character* character, const WeaponSpec* spe
     transform.makeTransform(lifted, Ogre::Vector3::UNIT_SCALE, orientation);
     Ogre::AxisAlignedBox worldBox = box;
     worldBox.transform(transform);
-    WorldBlock* block = mGame->getBlockAt(lifted);
+    WorldBlock* block = mGame->getBlockGrid().getBlockAt(lifted);
     if (!block)
         return false;
 
@@ -308,11 +309,11 @@ bool Interaction::checkItemPlacement(Character* character, const WeaponSpec* spe
     int32_t firstRow = 0;
     int32_t lastColumn = 0;
     int32_t lastRow = 0;
-    mGame->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    mGame->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     const float headroom = character->getPosition().y + ITEM_USE_WALKABLE_HEADROOM;
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* near = mGame->getBlock(c, r);
+            const WorldBlock* near = mGame->getBlockGrid().getBlock(c, r);
             if (!near)
                 continue;
             bool overlapped = false;
@@ -359,7 +360,7 @@ bool Interaction::checkItemPlacement(Character* character, const WeaponSpec* spe
     // soldier away.
     static std::vector<Vehicle*> vehicles;
     vehicles.clear();
-    mGame->getVehiclesNearBlock(block, vehicles, ITEM_USE_PLACEMENT_VEHICLE_RANGE);
+    mGame->getBlockGrid().getVehiclesNearBlock(block, vehicles, ITEM_USE_PLACEMENT_VEHICLE_RANGE);
     for (const Vehicle* vehicle : vehicles) {
         if (vehicle->isFrozen())
             continue;

@@ -16,6 +16,7 @@
 #include "soldiers/Person.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <map>
 
@@ -297,7 +298,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
         read.i32(row);
         read.vec3(position);
         Vehicle* vehicle = read.vehicle();
-        placeCharacter(character, game.getBlock(column, row), position, vehicle, true);
+        placeCharacter(character, game.getBlockGrid().getBlock(column, row), position, vehicle, true);
         break;
     }
     case SPAWN_WEAPON: {
@@ -348,7 +349,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
     case NOTIFY_BASE_COMBAT:
         index = -1;
         read.i32(index);
-        notifyBaseCombat(game.getBlockByIndex(index), true);
+        notifyBaseCombat(game.getBlockGrid().getBlockByIndex(index), true);
         break;
     case ANNOUNCE:
         read.text(text);
@@ -732,7 +733,7 @@ bool Interaction::replayCreatePerson(EventReader& read) {
     read.i32(row);
     read.vec3(position);
     read.i32(syncId);
-    createPerson(person, game.getBlock(column, row), position, syncId, true);
+    createPerson(person, game.getBlockGrid().getBlock(column, row), position, syncId, true);
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "soldiers/Character.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <enet/enet.h>
 #include <tinyxml.h>
@@ -622,9 +623,9 @@ void Server::sendFrameState() {
             nearCharacters = game->getRegistry().getCharacters();
             nearVehicles = game->getRegistry().getVehicles();
         } else {
-            game->getCharactersNearBlock(block, nearCharacters, false);
+            game->getBlockGrid().getCharactersNearBlock(block, nearCharacters, false);
             nearVehicles.clear();
-            game->getVehiclesNearBlock(block, nearVehicles, -1.0f);
+            game->getBlockGrid().getVehiclesNearBlock(block, nearVehicles, -1.0f);
         }
         if (nearCharacters.empty())
             continue;
@@ -683,7 +684,7 @@ void Server::sendInteractionStreams() {
             int32_t column = 0;
             int32_t row = 0;
             block->getGridIndex(column, row);
-            game->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+            game->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
         }
         StringOutput& out = streamsPayload;
         out.reset();
@@ -692,7 +693,7 @@ void Server::sendInteractionStreams() {
         writeInt32(out, blocks + 2);
         for (int32_t r = firstRow; r <= lastRow; ++r) {
             for (int32_t c = firstColumn; c <= lastColumn; ++c)
-                writeString(out, interaction->getBlockStream(game->getBlockIndexOf(c, r)).str(), true);
+                writeString(out, interaction->getBlockStream(game->getBlockGrid().getBlockIndexOf(c, r)).str(), true);
         }
         writeString(out, globalEvents, true);
         writeString(out, interaction->getPeerStream(int32_t(machine)).str(), true);

@@ -10,6 +10,7 @@
 #include "soldiers/Person.h"
 #include "world/ObjectRegistry.h"
 #include "world/World.h"
+#include "world/BlockGrid.h"
 
 #include <istream>
 #include <ostream>
@@ -114,7 +115,7 @@ const Trigger* Bullet::trigger() const { return spec ? spec->projectile.trigger.
 Result* Bullet::result() const { return spec ? spec->projectile.result.get() : nullptr; }
 
 void Bullet::update(float dt) {
-    const bool underWater = game && game->getWaterLevel(particle->position()) > particle->position().y;
+    const bool underWater = game && game->getBlockGrid().getWaterLevel(particle->position()) > particle->position().y;
     if (underWater != inWater) {
         applyMedium(underWater);
         inWater = underWater;
@@ -142,9 +143,9 @@ void Bullet::onTerrainHit(const Ogre::Vector3& position, const Ogre::Vector3& di
     Ogre::Vector3 hit = position;
     if (trigger() && trigger()->acceptsTerrain(position)) {
         Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
-        if (game && game->getWorld()) {
+        if (game && game->getBlockGrid().getWorld()) {
             float height = hit.y;
-            normal = game->getWorld()->getNormalAndHeight(position, &height);
+            normal = game->getBlockGrid().getWorld()->getNormalAndHeight(position, &height);
             hit.y = height;
         }
         if (result())

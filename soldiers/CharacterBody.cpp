@@ -13,6 +13,7 @@
 #include "core/physics/Skeleton.h"
 #include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 
@@ -54,8 +55,8 @@ void Character::layDeadBody() {
     if (!game || !body)
         return;
     const Ogre::Vector3 place = getPosition();
-    const float ground = game->getGroundHeightWithObject(place, getWorldBlock(), nullptr);
-    const float water = game->getWaterLevel(place);
+    const float ground = game->getBlockGrid().getGroundHeightWithObject(place, getWorldBlock(), nullptr);
+    const float water = game->getBlockGrid().getWaterLevel(place);
     const float y = water > ground ? water - 0.05f : ground + 0.15f;
     const Ogre::Vector3 lying(place.x, y, place.z);
     body->setPosition(lying);
@@ -108,7 +109,7 @@ void Character::computeWaterState() {
     if (!game)
         return;
     const Ogre::Vector3 position = getPosition();
-    const float water = game->getWaterLevel(position);
+    const float water = game->getBlockGrid().getWaterLevel(position);
     int32_t state = 0;
     if (isDead()) {
         // A dead body is deep in the water or dry, never wading.

@@ -14,6 +14,7 @@
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 
@@ -67,7 +68,7 @@ WorldBlock* Character::requireClimbingBlock() const {
 const std::vector<Vehicle*>& Character::gatherNearVehicles(WorldBlock* block) {
     nearVehicles.clear();
     if (game)
-        game->getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
+        game->getBlockGrid().getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
     return nearVehicles;
 }
 

@@ -14,6 +14,7 @@
 #include "items/Weapon.h"
 #include "progression/UserStats.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,7 @@ float Character::getHeightAboveGround() const {
     const Ogre::Vector3 position = getPosition();
     if (!game)
         return position.y;
-    return position.y - game->getGroundHeightWithObject(position, getWorldBlock(), nullptr);
+    return position.y - game->getBlockGrid().getGroundHeightWithObject(position, getWorldBlock(), nullptr);
 }
 
 bool Character::isStandingStill() const {

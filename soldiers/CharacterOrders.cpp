@@ -10,6 +10,7 @@
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
 #include "soldiers/TaxiRequest.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 
 #include <cmath>
@@ -67,7 +68,8 @@ Vehicle* Character::findEmplacementNear(const Ogre::Vector3& target) {
     if (!game)
         return nullptr;
     nearVehicles.clear();
-    game->getVehiclesNearBlock(game->getBlockAt(target), nearVehicles, EMPLACEMENT_SEARCH_RANGE);
+    game->getBlockGrid().getVehiclesNearBlock(game->getBlockGrid().getBlockAt(target), nearVehicles,
+                                              EMPLACEMENT_SEARCH_RANGE);
     Vehicle* nearest = nullptr;
     float nearestDistance = std::numeric_limits<float>::max();
     for (Vehicle* vehicle : nearVehicles) {
@@ -204,7 +206,7 @@ bool Character::findVehicleSeat(Vehicle*& seatVehicle, int32_t& seat, bool allow
     float bestFree = std::numeric_limits<float>::max();
     const float ownAuthority = getAuthority();
     nearVehicles.clear();
-    game->getVehiclesNearBlock(getWorldBlock(), nearVehicles, SEAT_SEARCH_RANGE);
+    game->getBlockGrid().getVehiclesNearBlock(getWorldBlock(), nearVehicles, SEAT_SEARCH_RANGE);
     for (Vehicle* vehicle : nearVehicles) {
         const Ogre::Vector3& place = vehicle->getPosition();
         if (!isUsableBy(*vehicle, getFactionId()) || !(vehicle->getVelocity().length() < SEAT_VEHICLE_MAX_SPEED) ||

@@ -15,6 +15,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 #include <istream>
@@ -33,7 +34,7 @@ const float CORRECTION_LIMIT = 2.5f;
 // Inside the box of a world block: on the map and within the world's height
 // range. NaN is refused as well.
 bool isInsideWorld(const GameServices& game, const Ogre::Vector3& position) {
-    const WorldBlock* block = game.getBlockAt(position);
+    const WorldBlock* block = game.getBlockGrid().getBlockAt(position);
     return block && block->getBox().contains(position);
 }
 

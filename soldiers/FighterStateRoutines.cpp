@@ -7,6 +7,7 @@
 #include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
+#include "world/BlockGrid.h"
 
 namespace FighterStates {
 
@@ -86,7 +87,7 @@ void catchUpWithGround(Character& character, float fraction) {
     if (!game)
         return;
     const Ogre::Vector3 position = character.getPosition();
-    const float ground = game->getGroundHeightWithObject(position, character.getWorldBlock(), nullptr);
+    const float ground = game->getBlockGrid().getGroundHeightWithObject(position, character.getWorldBlock(), nullptr);
     if (!(ground > position.y))
         return;
     character.moveBody(Ogre::Vector3(0.0f, fraction * (ground - position.y), 0.0f));

@@ -11,6 +11,7 @@
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesActions.h"
 #include "soldiers/FighterStatesMelee.h"
+#include "world/BlockGrid.h"
 
 namespace FighterStates {
 
@@ -82,7 +83,8 @@ void ArrivingGround::onEnter() {
 void ArrivingGround::update(float dt) {
     const Ogre::Vector3 position = character->getPosition();
     Ogre::Vector3 normal;
-    const float ground = owner()->getGroundHeightWithNormal(position, normal, character->getWorldBlock());
+    const float ground =
+        owner()->getBlockGrid().getGroundHeightWithNormal(position, normal, character->getWorldBlock());
     character->moveBody(Ogre::Vector3(0.0f, LANDING_GROUND_CATCH_UP * (ground - position.y), 0.0f));
     character->dispatchAnimationEvents(0, this, dt);
     if (isLayerFinished(*character, 0))

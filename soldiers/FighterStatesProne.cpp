@@ -12,6 +12,7 @@
 #include "soldiers/FighterStatesMoving.h"
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -102,7 +103,7 @@ void GoingProneDiving::update(float dt) {
     float amount = spec.DIVING_STEER_AMOUNT;
     if (landed && character->getAnimationPlayer(0).hasReached(DIVE_SLIDE_TIME)) {
         // The dust and the camera shake of the slide are for displays.
-        World* world = owner()->getWorld();
+        World* world = owner()->getBlockGrid().getWorld();
         float friction = world ? getSurfaceFriction(world->getSurfaceIndex(character->getPosition())) : 1.0f;
         if (!(friction > 0.0f))
             friction = LEAST_DIVE_FRICTION;

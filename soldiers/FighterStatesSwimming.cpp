@@ -10,6 +10,7 @@
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesActions.h"
 #include "soldiers/FighterStatesMelee.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ const int32_t SWIMMING_FORWARD_ANIMATION = 26;
 float swimmingHeight(const Character& character) {
     const Ogre::Vector3 position = character.getPosition();
     const GameServices* game = character.getGame();
-    float height = (game ? game->getWaterLevel(position) : BlocksFacet::WATER_LEVEL) -
+    float height = (game ? game->getBlockGrid().getWaterLevel(position) : BlockGrid::WATER_LEVEL) -
                    characterSpecOf(character).SWIMMING_CHARACTER_Y_POSITION_AT_WATER_HEIGHT;
     if (character.isOnGround())
         height = std::max(height, character.getGroundContactPoint().y);

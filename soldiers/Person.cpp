@@ -15,6 +15,7 @@
 #include "world/BlockCoordinates.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreStringConverter.h>
 #include <tinyxml.h>
@@ -426,7 +427,7 @@ void Person::loadXml(const TiXmlElement* element, bool chooseFaction) {
     int32_t column = -1;
     int32_t row = -1;
     parseBlockCoordinates(getAttribute(element, "block"), column, row);
-    worldBlock = game ? game->getBlock(column, row) : nullptr;
+    worldBlock = game ? game->getBlockGrid().getBlock(column, row) : nullptr;
 
     if (const TiXmlElement* order = element->FirstChildElement("order")) {
         moving = intAttribute(order, "moving", moving ? 1 : 0) != 0;
@@ -545,7 +546,7 @@ void Person::unserialize(std::istream& in, bool skip) {
 
     WorldBlock* block = worldBlock;
     if (!skip)
-        block = game ? game->getBlock(record.column, record.row) : nullptr;
+        block = game ? game->getBlockGrid().getBlock(record.column, record.row) : nullptr;
     if (!block) {
         log("CHECK: unserializing person, bad world block, " + std::to_string(record.column) + ", " +
             std::to_string(record.row) + " skip=" + (skip ? "1" : "0"));

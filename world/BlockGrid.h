@@ -1,11 +1,183 @@
 #pragma once
 
+#include "world/NetworkResolver.h"
+#include "world/TerrainLayer.h"
+
+#include <OgreRay.h>
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Character;
+class GameServices;
+class Grenade;
+class Platform;
+class RoadNetwork;
+class StaticObject;
+class TrenchLine;
+class Vehicle;
+class World;
+class WorldBlock;
+namespace Visual {
+class ManagerInterface;
+}
+
 // The world and its grid of blocks: lookups by position and index, the
 // ground and water heights, what stands near a block or along a line, and
 // the route networks. The game owns one and hands it out by reference.
 class BlockGrid {
 public:
-    BlockGrid() = default;
+    static constexpr float WATER_LEVEL = 2.0f;
+    // Ground below this is water deep enough for boats.
+    static constexpr float DEEP_WATER_LEVEL = 1.0f;
+    // The grid of world blocks is always this many columns and rows.
+    static const int32_t BLOCK_GRID_SIZE = 30;
+
+    // The near-vehicle and near-item queries read these lists of the game's
+    // objects; they must outlive the grid.
+    BlockGrid(const std::vector<Vehicle*>& vehicles, const std::vector<Grenade*>& grenades);
+    ~BlockGrid();
     BlockGrid(const BlockGrid&) = delete;
     BlockGrid& operator=(const BlockGrid&) = delete;
+
+    // Building and emptying, in the game's order of loading and tearing down.
+    // The world is the grid's from here on; null deletes it.
+    void resetWorld(World* newWorld = nullptr);
+    // The blocks over the world's square, each told of the game and given a
+    // visual by the manager when there is one.
+    void createWorldBlocks(GameServices* game, Visual::ManagerInterface* visualManager);
+    // Neighbouring blocks along the first row and column must share their
+    // edges; a gap or overlap stops the program.
+    void checkBlockSeams() const;
+    void classifyBlockWater();
+    void deleteBlocks();
+    void createNetworks();
+    void deleteNetworks();
+    std::vector<std::vector<WorldBlock*>>& getFactionBorderBlockLists() { return factionBorderBlocks; }
+
+    void gatherFreeItemsNearBlock(const WorldBlock* block, std::vector<Grenade*>& out) const;
+    // Three block widths around a block's centre: its neighbours and a half
+    // block beyond; 0 without a world.
+    float getNearBlockGatherRange() const;
+    // Block lookups. A position exactly on a block edge belongs to the block
+    // below the edge.
+    WorldBlock* getBlockAt(const Ogre::Vector3& position) const;
+    int32_t getBlockIndexAt(const Ogre::Vector3& position) const;
+    WorldBlock* getBlock(int32_t column, int32_t row) const;
+    WorldBlock* getBlockByIndex(int32_t index) const;
+    // None outside the grid.
+    WorldBlock* getNeighbourBlock(const WorldBlock* block, int32_t columnOffset, int32_t rowOffset) const;
+    // The neighbours whose shared border lies within 5 of the position,
+    // the diagonal one when both apply.
+    void getBlocksNearBorder(const WorldBlock* block, const Ogre::Vector3& position,
+                             std::vector<WorldBlock*>& out) const;
+    int32_t getBlockIndex(const WorldBlock* block) const;
+    int32_t getColumnAt(float x) const;
+    int32_t getRowAt(float z) const;
+    int32_t getBlockIndexOf(int32_t column, int32_t row) const { return column + row * blockRows; }
+    int32_t getColumnCount() const { return blockColumns; }
+    int32_t getRowCount() const { return blockRows; }
+    void getBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
+                       int32_t& lastRow, int32_t radius) const;
+    void getWideBlockRange(int32_t column, int32_t row, int32_t& firstColumn, int32_t& firstRow, int32_t& lastColumn,
+                           int32_t& lastRow, int32_t radius) const;
+    static int32_t getBlockRangeScale() { return 2; }
+    const std::vector<WorldBlock*>& getWorldBlocks() const { return worldBlocks; }
+    const std::vector<WorldBlock*>& getFactionBorderBlocks(int32_t factionIndex) const;
+
+    // The ground under a position: a walkable static object of the block
+    // (or a boundary when asked), else a platform above 0, else the terrain.
+    // Without a block the block at the position is looked up.
+    float getGroundHeight(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr, WorldBlock* block = nullptr,
+                          Platform** platform = nullptr, bool includeBoundaries = false) const;
+    float getGroundHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal, WorldBlock* block) const;
+    float getGroundHeightWithObject(const Ogre::Vector3& position, WorldBlock* block, Platform** platform) const;
+    // The first walkable object of the block (or boundary, when asked)
+    // whose box holds the position.
+    const StaticObject* findGroundObject(const Ogre::Vector3& position, const WorldBlock* block,
+                                         bool includeBoundaries) const;
+    // Boundaries count as ground here.
+    float getGroundHeightWithBoundaries(const Ogre::Vector3& position, WorldBlock* block) const;
+    // Platforms and terrain only.
+    float getGroundHeightAndNormal(const Ogre::Vector3& position, Ogre::Vector3* normal = nullptr,
+                                   WorldBlock* block = nullptr, Platform** platform = nullptr) const;
+    float getPlatformOrTerrainHeightWithNormal(const Ogre::Vector3& position, Ogre::Vector3& normal,
+                                               WorldBlock* block) const {
+        return getGroundHeightAndNormal(position, &normal, block, nullptr);
+    }
+    float getPlatformOrTerrainHeightWithObject(const Ogre::Vector3& position, WorldBlock* block,
+                                               Platform** platform) const {
+        return getGroundHeightAndNormal(position, nullptr, block, platform);
+    }
+    // The water surface lies at the same height everywhere.
+    float getWaterLevel(const Ogre::Vector3& position) const {
+        (void)position;
+        return WATER_LEVEL;
+    }
+    World* getWorld() const { return world.get(); }
+    const std::vector<TerrainLayer>& getTerrainLayers() const { return terrainLayers; }
+    std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
+    RoadNetwork* getRoadNetwork() const { return roadNetwork; }
+    RoadNetwork* getWaterNetwork() const { return waterNetwork; }
+    RoadNetwork* getGroundNetwork() const { return groundNetwork; }
+    // Objects near a block: the 3 by 3 blocks around it when narrow, else
+    // 5 by 5; rows ascending, columns ascending within a row.
+    void getCharactersNearBlock(WorldBlock* block, std::vector<Character*>& out, bool narrow) const;
+    // Vehicles count only while nearly still, unless moving ones are asked
+    // for (a broken vehicle always counts).
+    void getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
+                                   bool withShields, bool narrow, bool withMovingVehicles) const;
+    // Appends to the list.
+    void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
+    // Appends the active vehicles standing within half a block of the
+    // block's centre.
+    void getVehiclesInBlock(const WorldBlock* block, std::vector<Vehicle*>& out) const;
+    // The nearest static object the ray hits among those of the block and
+    // of the blocks along the ray; false, null and -1.0 when none.
+    bool findFirstStaticHitByRay(const Ogre::Ray& ray, WorldBlock* block, StaticObject** object, float* distance,
+                                 bool walkableOnly = false) const;
+    // Appends the static objects of every block the first 70 units of the
+    // ray cross on the ground, except those of the skipped block.
+    void collectStaticsAlongRay(const Ogre::Vector3& origin, const Ogre::Vector3& direction,
+                                const WorldBlock* skip, std::vector<StaticObject*>& out) const;
+    // Empties the list, then every block along the ground line, with the
+    // corner blocks of diagonal steps; a block may come more than once.
+    void getBlocksAlongLine(const Ogre::Vector3& from, const Ogre::Vector3& to,
+                            std::vector<WorldBlock*>& out) const;
+    // Some block along the ground line holds water; with bridges allowed a
+    // water block that has platforms does not count.
+    bool lineCrossesWater(const Ogre::Vector3& from, const Ogre::Vector3& to, bool allowBridges) const;
+    // The segment itself (not its extension) crosses a wall, fence or
+    // contour line of the blocks along it.
+    bool lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3& to) const;
+    // Appends the neighbours across the block's edges (x side, z side and
+    // their diagonal) whose shared edge lies within 5 of the position.
+    void addBlocksNearEdges(const Ogre::Vector3& position, WorldBlock* block, std::vector<WorldBlock*>& out) const;
+    const std::vector<NetworkResolver>& getNetworkResolvers() const { return networkResolvers; }
+    std::vector<NetworkResolver>& getNetworkResolvers() { return networkResolvers; }
+
+private:
+    friend struct GameTestAccess;
+
+    const std::vector<Vehicle*>& vehicles;
+    const std::vector<Grenade*>& grenades;
+    std::vector<TerrainLayer> terrainLayers;
+    std::unique_ptr<World> world;
+    std::vector<WorldBlock*> worldBlocks;
+    // The upper x edge of each block of the first row; serves z as well.
+    std::vector<float> blockEdges;
+    int32_t blockColumns = BLOCK_GRID_SIZE;
+    int32_t blockRows = BLOCK_GRID_SIZE;
+    std::vector<std::vector<WorldBlock*>> factionBorderBlocks;
+    RoadNetwork* roadNetwork = nullptr;
+    RoadNetwork* waterNetwork = nullptr;
+    RoadNetwork* groundNetwork = nullptr;
+    std::vector<NetworkResolver> networkResolvers;
+    // Reused by the neighbourhood and line queries so they do not allocate.
+    mutable std::vector<Vehicle*> nearVehiclesScratch;
+    mutable std::vector<StaticObject*> rayStaticsScratch;
+    mutable std::vector<WorldBlock*> lineBlocksScratch;
+    mutable std::vector<TrenchLine*> lineWallsScratch;
 };

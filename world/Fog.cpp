@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,7 @@ void Fog::addSource(int32_t specificationIndex, const Ogre::Vector3& position) {
         log("addFogSource, spec " + std::to_string(specificationIndex) + " not found");
         return;
     }
-    WorldBlock* block = mGame->getBlockAt(position);
+    WorldBlock* block = mGame->getBlockGrid().getBlockAt(position);
     if (!block) {
         return;
     }
@@ -85,7 +86,7 @@ void Fog::update(float dt) {
     if (mSources.empty() && mBlocksClear)
         return;
     mBlocksClear = mSources.empty();
-    for (WorldBlock* block : mGame->getWorldBlocks()) {
+    for (WorldBlock* block : mGame->getBlockGrid().getWorldBlocks()) {
         Ogre::Vector3 centre = block->getCenter();
         int32_t id = -1;
         float strength = 0.0f;

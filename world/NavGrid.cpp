@@ -2,6 +2,7 @@
 
 #include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -24,9 +25,9 @@ void NavCells::reserve(int32_t cells) {
 int32_t NavGrid::nodeAt(int32_t cell) const { return cells.at(cell); }
 
 void classifyWaterDepth(const GameServices& game, const Ogre::Vector3& point, bool& shallow, bool& deep) {
-    if (point.y < game.getWaterLevel(point))
+    if (point.y < game.getBlockGrid().getWaterLevel(point))
         shallow = true;
-    if (point.y < BlocksFacet::DEEP_WATER_LEVEL)
+    if (point.y < BlockGrid::DEEP_WATER_LEVEL)
         deep = true;
 }
 

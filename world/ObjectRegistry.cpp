@@ -32,8 +32,7 @@ Object* findRegisteredById(const std::vector<Object*>& list, Key key) {
 
 }  // namespace
 
-ObjectRegistry::ObjectRegistry(GameServices* game, std::vector<std::vector<WorldBlock*>>& factionBorderBlocks)
-    : game(game), factionBorderBlocks(factionBorderBlocks) {}
+ObjectRegistry::ObjectRegistry(GameServices* game) : game(game) {}
 
 TeamInfo* ObjectRegistry::getOrCreateTeamInfo(Character* leader) {
     if (!leader) {
@@ -69,7 +68,8 @@ void ObjectRegistry::deleteTeamInfo(TeamInfo* team) {
 
 void ObjectRegistry::addFaction(Faction* faction) {
     factions[faction->getIndex()] = faction;
-    factionBorderBlocks.emplace_back();
+    if (factionBorderBlocks)
+        factionBorderBlocks->emplace_back();
 }
 
 void ObjectRegistry::deletePerson(Person* person) {

@@ -36,9 +36,11 @@ using TeamInfoTable = std::map<Character*, TeamInfo*, CharacterOrder>;
 class ObjectRegistry {
 public:
     // New persons and squads are bound to the game (none in a registry
-    // standing alone); every faction added gets an empty list of border
-    // blocks at the end of the given lists.
-    ObjectRegistry(GameServices* game, std::vector<std::vector<WorldBlock*>>& factionBorderBlocks);
+    // standing alone).
+    explicit ObjectRegistry(GameServices* game);
+    // Every faction added from now on gets an empty list of border blocks at
+    // the end of these lists (the grid's).
+    void setFactionBorderBlocks(std::vector<std::vector<WorldBlock*>>* lists) { factionBorderBlocks = lists; }
     ObjectRegistry(const ObjectRegistry&) = delete;
     ObjectRegistry& operator=(const ObjectRegistry&) = delete;
 
@@ -134,7 +136,7 @@ private:
     friend struct GameTestAccess;
 
     GameServices* game;
-    std::vector<std::vector<WorldBlock*>>& factionBorderBlocks;
+    std::vector<std::vector<WorldBlock*>>* factionBorderBlocks = nullptr;
     std::vector<Person*> persons;
     std::map<int32_t, std::vector<Character*>> removedCharacters;
     std::vector<Character*> characters;

@@ -8,6 +8,7 @@
 #include "game/facets/GameServices.h"
 #include "world/SurfaceRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 #include <limits>
@@ -202,7 +203,7 @@ void StaticObject::addLadder(const Ladder& ladder) {
 int32_t StaticObject::findFactionAround() const {
     if (!mGame)
         return -1;
-    WorldBlock* block = mGame->getBlockAt(mPosition);
+    WorldBlock* block = mGame->getBlockGrid().getBlockAt(mPosition);
     GovernArea* base = block ? block->getGovernArea() : nullptr;
     return base ? base->getOwnerId() : -1;
 }

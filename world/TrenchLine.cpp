@@ -4,6 +4,7 @@
 #include "core/MathUtil.h"
 #include "game/facets/GameServices.h"
 #include "world/StaticObject.h"
+#include "world/BlockGrid.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMath.h>
@@ -186,11 +187,11 @@ void TrenchLine::computeSideHeights(GameServices* game) {
         const StaticObject* object = segment.object;
         const Ogre::Vector3& position = object->getPosition();
         const Ogre::Quaternion& q = object->getOrientation();
-        WorldBlock* block = game->getBlockAt(position);
+        WorldBlock* block = game->getBlockGrid().getBlockAt(position);
         segment.sideHeightPositive =
-            game->getGroundHeightWithObject(position + q * Ogre::Vector3::UNIT_Z, block, nullptr);
-        segment.sideHeightNegative =
-            game->getGroundHeightWithObject(position + q * Ogre::Vector3::NEGATIVE_UNIT_Z, block, nullptr);
+            game->getBlockGrid().getGroundHeightWithObject(position + q * Ogre::Vector3::UNIT_Z, block, nullptr);
+        segment.sideHeightNegative = game->getBlockGrid().getGroundHeightWithObject(
+            position + q * Ogre::Vector3::NEGATIVE_UNIT_Z, block, nullptr);
     }
     mCrossableFromPositive = false;
     mCrossableFromNegative = false;

@@ -11,6 +11,7 @@
 #include "soldiers/Person.h"
 #include "world/RoadNetwork.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreQuaternion.h>
 
@@ -81,9 +82,9 @@ void VirtualCharacter::setWorldBlock(WorldBlock* block) {
 
 RoadNetwork* VirtualCharacter::getRouteNetwork() const {
     if (mVehicle && mVehicle->getSpec() && mVehicle->getSpec()->can_steer_in_water) {
-        return mGame->getWaterNetwork();
+        return mGame->getBlockGrid().getWaterNetwork();
     }
-    return mGame->getRoadNetwork();
+    return mGame->getBlockGrid().getRoadNetwork();
 }
 
 void VirtualCharacter::abandonRoute(bool leaveVehicle) {
@@ -216,7 +217,7 @@ void VirtualCharacter::updateVehicleRole(float dt) {
         mSearchTimer -= dt;
         if (mSearchTimer < 0.0f) {
             std::vector<Vehicle*> vehicles;
-            mGame->getVehiclesInBlock(block, vehicles);
+            mGame->getBlockGrid().getVehiclesInBlock(block, vehicles);
             for (Vehicle* vehicle : vehicles) {
                 const VehicleSpec* spec = vehicle->getSpec();
                 if (!spec || vehicle->isBroken() || vehicle->isLocked() || !vehicle->isActive() ||
@@ -224,7 +225,7 @@ void VirtualCharacter::updateVehicleRole(float dt) {
                     !spec->allow_ai_to_use || !spec->can_steer_on_ground) {
                     continue;
                 }
-                const WorldBlock* standing = mGame->getBlockAt(vehicle->getPosition());
+                const WorldBlock* standing = mGame->getBlockGrid().getBlockAt(vehicle->getPosition());
                 if (!standing || standing->isActive() || standing->findVirtualLeaderInVehicle(vehicle)) {
                     continue;
                 }
@@ -242,15 +243,15 @@ void VirtualCharacter::updateVehicleRole(float dt) {
     const VehicleSpec* spec = mVehicle->getSpec();
     if (spec && !spec->hasDriverAndGunner()) {
         // Fighting near the destination: take the vehicle to another base.
-        WorldBlock* targetBlock = mGame->getBlockAt(mPerson->getOrderTarget());
+        WorldBlock* targetBlock = mGame->getBlockGrid().getBlockAt(mPerson->getOrderTarget());
         if (targetBlock) {
             int32_t column = 0, row = 0, firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
             targetBlock->getGridIndex(column, row);
-            mGame->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+            mGame->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
             bool fighting = false;
             for (int32_t c = firstColumn; c <= lastColumn && !fighting; ++c) {
                 for (int32_t r = firstRow; r <= lastRow && !fighting; ++r) {
-                    const WorldBlock* near = mGame->getBlock(c, r);
+                    const WorldBlock* near = mGame->getBlockGrid().getBlock(c, r);
                     fighting = near && near->hasCombat();
                 }
             }
@@ -340,7 +341,8 @@ void VirtualCharacter::moveAlong(float dt, bool leaveOnArrival) {
     }
 
     WorldBlock* block = getWorldBlock();
-    mPosition.y = mGame->getGroundHeightWithObject(mPosition, block, nullptr) + VEHICLE_HEIGHT_ABOVE_GROUND;
+    mPosition.y =
+        mGame->getBlockGrid().getGroundHeightWithObject(mPosition, block, nullptr) + VEHICLE_HEIGHT_ABOVE_GROUND;
     const Ogre::Vector3 up = Ogre::Vector3::UNIT_Y;
     const Ogre::Quaternion orientation(up.crossProduct(heading), up, heading);
     mVehicle->resetBody(orientation);

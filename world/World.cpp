@@ -10,6 +10,7 @@
 #include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "world/TerrainLayer.h"
+#include "world/BlockGrid.h"
 
 #include <OgreDataStream.h>
 #include <OgreImage.h>
@@ -136,7 +137,7 @@ void World::loadTerrain() {
     readTerrainConfig(findResourcePath("terrain.cfg", group));
 
     // The first layer is the base and has no alpha texture.
-    const std::vector<TerrainLayer>& layers = mGame->getTerrainLayers();
+    const std::vector<TerrainLayer>& layers = mGame->getBlockGrid().getTerrainLayers();
     std::vector<Ogre::Image> alphaImages(layers.size() > 1 ? layers.size() - 1 : 0);
     std::vector<const Ogre::Image*> alphas;
     for (size_t i = 1; i < layers.size(); ++i) {

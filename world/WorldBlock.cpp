@@ -14,6 +14,7 @@
 #include "world/VirtualCharacter.h"
 #include "world/World.h"
 #include "world/WorldCollisionHandler.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,8 +208,8 @@ Ogre::Vector3 WorldBlock::getRandomLandPosition(const Ogre::AxisAlignedBox* box)
             z = randomRange(minimum.z, maximum.z);
         }
         position = Ogre::Vector3(randomRange(minimum.x, maximum.x), 0.0f, z);
-        if (mGame->getGroundHeightWithObject(position, const_cast<WorldBlock*>(this), nullptr) >
-            mGame->getWaterLevel(position)) {
+        if (mGame->getBlockGrid().getGroundHeightWithObject(position, const_cast<WorldBlock*>(this), nullptr) >
+            mGame->getBlockGrid().getWaterLevel(position)) {
             break;
         }
     }
@@ -307,10 +308,10 @@ bool WorldBlock::hasCombatAround() const {
     int32_t firstRow;
     int32_t lastColumn;
     int32_t lastRow;
-    mGame->getBlockRange(mColumn, mRow, firstColumn, firstRow, lastColumn, lastRow, 1);
+    mGame->getBlockGrid().getBlockRange(mColumn, mRow, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-            const WorldBlock* block = mGame->getBlock(column, row);
+            const WorldBlock* block = mGame->getBlockGrid().getBlock(column, row);
             if (block && block != this && block->hasCombat()) {
                 return true;
             }
@@ -394,7 +395,7 @@ bool WorldBlock::isWithinGridDistance(const WorldBlock* other, int32_t steps) co
 }
 
 bool WorldBlock::isNear(const WorldBlock* other, int32_t steps) const {
-    return isWithinGridDistance(other, steps * BlocksFacet::getBlockRangeScale());
+    return isWithinGridDistance(other, steps * BlockGrid::getBlockRangeScale());
 }
 
 bool WorldBlock::findVirtualLeaderInVehicle(const Vehicle* vehicle, VirtualCharacter** leader) const {
@@ -465,7 +466,7 @@ void WorldBlock::collideCharacters() {
     // Most blocks hold nobody to collide: their vehicles are not looked up.
     if (mCharacters.empty())
         return;
-    mGame->getVehiclesNearBlock(this, mNearVehicles, 2.0f);
+    mGame->getBlockGrid().getVehiclesNearBlock(this, mNearVehicles, 2.0f);
     CharacterWorldCollisionHandler handler;
     handler.setStaticObjects(&mStaticObjects);
     for (size_t i = 0; i < mCharacters.size(); ++i) {
@@ -485,9 +486,9 @@ void WorldBlock::collideCharacters() {
         const Ogre::Vector3 position = character->getPosition();
         Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
         Platform* platform = nullptr;
-        float ground = mGame->getGroundHeightAndNormal(position, &normal, this, &platform);
+        float ground = mGame->getBlockGrid().getGroundHeightAndNormal(position, &normal, this, &platform);
         if (position.y - Character::proneHeightFactor() <= ground) {
-            GroundObject* object = platform ? static_cast<GroundObject*>(platform) : mGame->getWorld();
+            GroundObject* object = platform ? static_cast<GroundObject*>(platform) : mGame->getBlockGrid().getWorld();
             character->setGroundContact(true, Ogre::Vector3(position.x, ground, position.z), normal, object);
         }
     }

@@ -15,6 +15,7 @@
 #include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldCollisionHandler.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -129,7 +130,7 @@ void WorldBlock::materialize(VirtualCharacter* character, bool relocate) {
         return;
     }
     Ogre::Vector3 position = created->getPosition();
-    if (height >= mGame->getGroundHeightWithObject(position, this, nullptr) + KEEP_HEIGHT_ABOVE_GROUND) {
+    if (height >= mGame->getBlockGrid().getGroundHeightWithObject(position, this, nullptr) + KEEP_HEIGHT_ABOVE_GROUND) {
         position.y = height;
     }
     interaction->placeCharacter(created, created->getWorldBlock(), position, character->getVehicle(), false);
@@ -150,7 +151,8 @@ void WorldBlock::virtualizeCharacter(Character* character) {
                 if (vehicle->getSpec() && vehicle->getSpec()->hasDriverSlot) {
                     Ogre::Vector3 parked = character->getPosition();
                     WorldBlock* block = person ? person->getWorldBlock() : nullptr;
-                    parked.y = mGame->getGroundHeightWithObject(parked, block, nullptr) + PARKED_VEHICLE_HEIGHT;
+                    parked.y =
+                        mGame->getBlockGrid().getGroundHeightWithObject(parked, block, nullptr) + PARKED_VEHICLE_HEIGHT;
                     vehicle->moveTo(parked);
                     vehicle->resetControls();
                 }
@@ -169,7 +171,7 @@ bool WorldBlock::findMaterializeSpot(Character* character) {
     CharacterWorldCollisionHandler handler;
     for (int32_t attempt = 0; attempt < MATERIALIZE_SPOT_TRIES; ++attempt) {
         Ogre::Vector3 spot = getRandomLandPosition();
-        spot.y = mGame->getGroundHeightWithObject(spot, this, nullptr);
+        spot.y = mGame->getBlockGrid().getGroundHeightWithObject(spot, this, nullptr);
         character->setPosition(spot);
         handler.setCharacters(&mCharacters);
         handler.setStaticObjects(&mStaticObjects);

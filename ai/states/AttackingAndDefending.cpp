@@ -15,6 +15,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 
 namespace FighterAiStates {
@@ -172,7 +173,7 @@ void AttackingAndDefending::chooseSquad() {
     const CharacterAiSpec& spec = *ai->getAiSpec();
     TeamInfo* current = ai->getTeamInfo();
     candidates.clear();
-    mOwner->getCharactersNearBlock(soldier->getWorldBlock(), candidates, false);
+    mOwner->getBlockGrid().getCharactersNearBlock(soldier->getWorldBlock(), candidates, false);
 
     TeamInfo* result = nullptr;
     Character* best = nullptr;

@@ -16,6 +16,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "world/StaticObject.h"
+#include "world/BlockGrid.h"
 
 namespace FighterAiStates {
 
@@ -274,7 +275,7 @@ void TakingCoverFromExplosion::chooseWay() {
     SteeringBehaviours::MoveTarget* moveTarget = ai->getMoveTarget();
     Character* soldier = ai->getCharacter();
     const Ogre::Vector3 position = soldier->getPosition();
-    mOwner->getCharactersNearBlock(soldier->getWorldBlock(), witnesses, false);
+    mOwner->getBlockGrid().getCharactersNearBlock(soldier->getWorldBlock(), witnesses, false);
 
     const TeamInfo* team = ai->getTeamInfo();
     const Character* leader = team && team->getLeader() ? team->getLeader() : soldier;

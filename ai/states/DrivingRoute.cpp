@@ -16,6 +16,7 @@
 #include "soldiers/Person.h"
 #include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +96,7 @@ bool Driving::usesGroundNetwork() const {
 }
 
 RoadNetwork* Driving::getRouteNetwork() const {
-    return usesGroundNetwork() ? mOwner->getRoadNetwork() : mOwner->getWaterNetwork();
+    return usesGroundNetwork() ? mOwner->getBlockGrid().getRoadNetwork() : mOwner->getBlockGrid().getWaterNetwork();
 }
 
 void Driving::resetTo(const Ogre::Vector3& point) {
@@ -176,7 +177,8 @@ void Driving::updateRoute() {
         int32_t goalNode = -1;
         if (network && !network->isEmpty()) {
             for (int32_t candidate : network->findNearestNodes(position, START_NODE_CANDIDATES)) {
-                if (!ground || !mOwner->lineCrossesWalls(position, network->getNode(candidate).position)) {
+                if (!ground ||
+                    !mOwner->getBlockGrid().lineCrossesWalls(position, network->getNode(candidate).position)) {
                     start = candidate;
                     break;
                 }
@@ -193,7 +195,7 @@ void Driving::updateRoute() {
             const float dStart = distanceXZ(position, network->getNode(start).position);
             const float dGoal = distanceXZ(routeEnd, goalNodePosition);
             if (!hasCombatDestination && ground && dStart + dGoal > DETOUR_SHARE * dEnd &&
-                !mOwner->lineCrossesWalls(position, goal)) {
+                !mOwner->getBlockGrid().lineCrossesWalls(position, goal)) {
                 route.clear();
             } else {
                 const bool penalty = !(spec && spec->tracked) && dEnd >= NEAR_ROUTE_END;

@@ -13,6 +13,7 @@
 #include "soldiers/Character.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 #include <limits>
@@ -90,11 +91,11 @@ void Driving::checkObstacles(float dt) {
 
     bool hit = false;
     bool wallHit = false;
-    WorldBlock* block = mOwner->getBlockAt(position);
+    WorldBlock* block = mOwner->getBlockGrid().getBlockAt(position);
     probeBlocks.clear();
     if (block) {
         probeBlocks.push_back(block);
-        mOwner->addBlocksNearEdges(position, block, probeBlocks);
+        mOwner->getBlockGrid().addBlocksNearEdges(position, block, probeBlocks);
     }
     for (const WorldBlock* each : probeBlocks) {
         for (const StaticObject* object : each->getStaticObjects()) {
@@ -116,7 +117,7 @@ void Driving::checkObstacles(float dt) {
     }
     if (!hit && block) {
         probeVehicles.clear();
-        mOwner->getVehiclesNearBlock(block, probeVehicles, 2.0f);
+        mOwner->getBlockGrid().getVehiclesNearBlock(block, probeVehicles, 2.0f);
         for (const Vehicle* other : probeVehicles) {
             if (other == vehicle || other->getMass() < VEHICLE_MASS_SHARE * vehicle->getMass())
                 continue;
@@ -130,7 +131,7 @@ void Driving::checkObstacles(float dt) {
     }
     if (!hit && block) {
         probeGrenades.clear();
-        mOwner->gatherFreeItemsNearBlock(block, probeGrenades);
+        mOwner->getBlockGrid().gatherFreeItemsNearBlock(block, probeGrenades);
         for (const Grenade* grenade : probeGrenades) {
             const GrenadeSpec* spec = grenade->getSpec();
             if (!grenade->isArmed() || !spec || !spec->can_be_detected_by_driver)

@@ -27,6 +27,7 @@
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ const float SPREAD_COUNT_RANGE = 40.0f;
 const int32_t LEADER_MOVE_CHANNEL = 0;
 
 bool isAboveWater(const GameServices* game, const Ogre::Vector3& point) {
-    return point.y > game->getWaterLevel(point) + ABOVE_WATER_MARGIN;
+    return point.y > game->getBlockGrid().getWaterLevel(point) + ABOVE_WATER_MARGIN;
 }
 
 void resetSteering(FighterAi* ai) {
@@ -139,7 +140,7 @@ void Fighting::checkReinforcements() {
     int32_t row = 0;
     own->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    mOwner->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    mOwner->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     const size_t base = own->getCharacters().size();
     const int32_t factionId = soldier->getFactionId();
     WorldBlock* chosen = own;
@@ -147,7 +148,7 @@ void Fighting::checkReinforcements() {
     int32_t enemies = 0;
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            WorldBlock* block = mOwner->getBlock(c, r);
+            WorldBlock* block = mOwner->getBlockGrid().getBlock(c, r);
             if (!block)
                 continue;
             // The emptiest-looking block around is where the newcomers land.

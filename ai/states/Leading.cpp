@@ -16,6 +16,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 namespace FighterAiStates {
 
@@ -87,7 +88,7 @@ State* Leading::chooseWhileAlarmed() {
     if (!mOwner->findCombatEventInRing(position, point, spec.LEADING_INSPECT_ALARM_MIN_DISTANCE, ANY_FACTION, 0,
                                        0.0f))
         return fighting;
-    const WorldBlock* block = mOwner->getBlockAt(point);
+    const WorldBlock* block = mOwner->getBlockGrid().getBlockAt(point);
     if (block && block->countSoldiers(SAME_FACTION, character->getFactionId(), true, true) > CROWDED_BLOCK_SOLDIERS) {
         Ogre::Vector3 side = perpendicularXZ(groundPlaneDirection(point - position));
         if (randomUnit() > 0.5f)

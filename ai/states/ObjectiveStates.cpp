@@ -17,6 +17,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 
 #include <OgreQuaternion.h>
 
@@ -213,8 +214,8 @@ void Guarding::chooseNextSpot() {
                 }
             }
         }
-        if (!soldier->isSwimming() &&
-            mOwner->getWaterLevel(spot) > mOwner->getGroundHeightWithObject(spot, nullptr, nullptr))
+        if (!soldier->isSwimming() && mOwner->getBlockGrid().getWaterLevel(spot) >
+                                          mOwner->getBlockGrid().getGroundHeightWithObject(spot, nullptr, nullptr))
             end();
         ++step;
     } else {

@@ -22,6 +22,7 @@
 #include "soldiers/Person.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <limits>
 
@@ -374,10 +375,10 @@ void ProtectingVehicle::update(float dt) {
         vehicleCheckTimer = ai->getAiSpec()->CHECK_VEHICLES_INTERVAL;
         std::vector<Vehicle*>& near = nearVehicles;
         near.clear();
-        mOwner->getVehiclesNearBlock(soldier->getWorldBlock(), near, -1.0f);
+        mOwner->getBlockGrid().getVehiclesNearBlock(soldier->getWorldBlock(), near, -1.0f);
         for (Vehicle* vehicle : near) {
             const VehicleSpec* spec = vehicle->getSpec();
-            const WorldBlock* block = mOwner->getBlockAt(vehicle->getPosition());
+            const WorldBlock* block = mOwner->getBlockGrid().getBlockAt(vehicle->getPosition());
             if (spec && spec->can_steer_on_ground && spec->hasDriverSlot && block && block->isActive() &&
                 vehicle->isActive() && !vehicle->isBroken() && !vehicle->getDriver() && spec->allow_ai_to_use &&
                 !vehicle->isLocked() && vehicle->needsProtection() && vehicle->isSteerable()) {
@@ -396,7 +397,7 @@ void ProtectingVehicle::driverUpdate(float dt) {
     Person* person = soldier->getPerson();
     if (!person)
         return;
-    WorldBlock* destination = mOwner->getBlockAt(person->getOrderTarget());
+    WorldBlock* destination = mOwner->getBlockGrid().getBlockAt(person->getOrderTarget());
     WorldBlock* own = soldier->getWorldBlock();
     const int32_t factionId = soldier->getFactionId();
     GovernArea* destinationBase = destination ? destination->getGovernArea() : nullptr;
@@ -409,10 +410,10 @@ void ProtectingVehicle::driverUpdate(float dt) {
         } else if (destination && own && own->isNear(destination, 1)) {
             int32_t column = 0, row = 0, firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
             destination->getGridIndex(column, row);
-            mOwner->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+            mOwner->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
             for (int32_t c = firstColumn; c <= lastColumn && !leave; ++c)
                 for (int32_t r = firstRow; r <= lastRow && !leave; ++r) {
-                    const WorldBlock* block = mOwner->getBlock(c, r);
+                    const WorldBlock* block = mOwner->getBlockGrid().getBlock(c, r);
                     leave = block && block->hasCombat();
                 }
         }

@@ -20,6 +20,7 @@
 #include "soldiers/Character.h"
 #include "soldiers/CharacterControl.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 
 #include <OgreRay.h>
 
@@ -429,8 +430,8 @@ void ShootingWithRocket::update(float dt) {
     const Ogre::Vector3 line = point - eye;
     const float length = line.length();
     float hitDistance = -1.0f;
-    const bool hit = mOwner->findFirstStaticHitByRay(Ogre::Ray(eye, normalisedIfLong(line)), soldier->getWorldBlock(),
-                                                     nullptr, &hitDistance);
+    const bool hit = mOwner->getBlockGrid().findFirstStaticHitByRay(Ogre::Ray(eye, normalisedIfLong(line)),
+                                                                    soldier->getWorldBlock(), nullptr, &hitDistance);
     if (hit && !(hitDistance + ROCKET_BLOCK_MARGIN > length))
         return;
     control->fire(true, point);

@@ -12,6 +12,7 @@
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <cmath>
 #include <list>
@@ -50,7 +51,7 @@ bool NetworkSteering::isLineClear(const Ogre::Vector3& point) const {
     const Ogre::Vector3 position = owner->getPosition();
     const Ogre::Vector3 from(position.x, 0.0f, position.z);
     const Ogre::Vector3 to(point.x, 0.0f, point.z);
-    const WorldBlock* block = game ? game->getBlockAt(from) : nullptr;
+    const WorldBlock* block = game ? game->getBlockGrid().getBlockAt(from) : nullptr;
     if (!block)
         return true;
     for (const StaticObject* object : block->getStaticObjects()) {
@@ -92,7 +93,7 @@ void NetworkSteering::replan() {
                 searchRevision = network->getRevision();
             }
             route = searchRoute;
-            const std::vector<NetworkResolver>& resolvers = game->getNetworkResolvers();
+            const std::vector<NetworkResolver>& resolvers = game->getBlockGrid().getNetworkResolvers();
             if (resolverIndex >= 0 && size_t(resolverIndex) < resolvers.size() &&
                 resolvers[size_t(resolverIndex)].containsXZ(goal))
                 goal = network->getNode(end).position;

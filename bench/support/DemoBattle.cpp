@@ -13,6 +13,7 @@
 #include "tests/support/EngineRoot.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/ResourceGroup.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
@@ -69,8 +70,8 @@ std::vector<Character*> DemoBattle::addSoldiers(int32_t count, const Ogre::Vecto
         GameTestAccess::characters(game).push_back(soldier);
 
         Ogre::Vector3 spot = firstSpot + Ogre::Vector3(spacing * float(i % side), 0.0f, spacing * float(i / side));
-        spot.y = game.getGroundHeightWithObject(spot, nullptr, nullptr);
-        WorldBlock* block = game.getBlockAt(spot);
+        spot.y = game.getBlockGrid().getGroundHeightWithObject(spot, nullptr, nullptr);
+        WorldBlock* block = game.getBlockGrid().getBlockAt(spot);
         block->addCharacter(soldier);
         person->setWorldBlock(block);
         GameTestAccess::activateBlock(*block);
@@ -91,7 +92,7 @@ void DemoBattle::keepEveryBlockActive() {
     // The game switches blocks only when users come, go or move, and a match
     // start deactivates them all: with nobody connected, a run with every
     // block active switches them on as a first user's connection would.
-    const std::vector<WorldBlock*>& blocks = mGame->getWorldBlocks();
+    const std::vector<WorldBlock*>& blocks = mGame->getBlockGrid().getWorldBlocks();
     if (mGame->isNoSimulation() && !blocks.empty() && !blocks.front()->isActive())
         mGame->activateBlocksAround(nullptr, nullptr);
 }

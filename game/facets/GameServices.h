@@ -1,7 +1,6 @@
 #pragma once
 
 #include "game/facets/BattleFacet.h"
-#include "game/facets/BlocksFacet.h"
 #include "game/facets/CommandRunner.h"
 #include "game/facets/LifecycleFacet.h"
 #include "game/facets/MapBuilderFacet.h"
@@ -18,8 +17,7 @@ class ObjectRegistry;
 // that own the battle's state. The game implements the facets and owns the
 // parts; the battle, the network and the metagame hold this, or the one
 // facet or part they use.
-class GameServices : public BlocksFacet,
-                     public PresentationFacet,
+class GameServices : public PresentationFacet,
                      public UsersFacet,
                      public MatchFacet,
                      public BattleFacet,

@@ -41,13 +41,13 @@ protected:
     ~AiChecksTest() override {
         ai->setTeamInfo(nullptr);
         GameTestAccess::characters(kit.game).clear();
-        for (WorldBlock* block : kit.game.getWorldBlocks())
+        for (WorldBlock* block : kit.game.getBlockGrid().getWorldBlocks())
             block->clearStaticContent();
     }
 
     void place(Character* character, const Ogre::Vector3& position) {
         character->setPosition(position);
-        kit.game.getBlockAt(position)->addCharacter(character);
+        kit.game.getBlockGrid().getBlockAt(position)->addCharacter(character);
         GameTestAccess::characters(kit.game).push_back(character);
     }
     Fighter* soldierAt(const Ogre::Vector3& position, int32_t faction) {
@@ -74,7 +74,7 @@ protected:
         transform.makeTrans(at + Ogre::Vector3(0.0f, 2.5f, 0.0f));
         box->setTransform(transform, false);
         box->setTransparency(transparency);
-        kit.game.getBlockAt(at)->addStaticObject(box);
+        kit.game.getBlockGrid().getBlockAt(at)->addStaticObject(box);
         return box;
     }
     void run(Character* character, int32_t updates) {
@@ -146,7 +146,7 @@ TEST_F(AiChecksTest, IncomingFireIsNoticedOnceItsReportArrives) {
         } else {
             EXPECT_EQ(position, Ogre::Vector3::ZERO);
         }
-        kit.game.getBlockAt(shooter->getPosition())->removeCharacter(shooter);
+        kit.game.getBlockGrid().getBlockAt(shooter->getPosition())->removeCharacter(shooter);
     }
 }
 

@@ -164,7 +164,7 @@ TEST(BehaviourTree, InTheFirstStepTheSeatDecidesTheSquad) {
     FighterAi* strong = kit.makeAiSoldier();
     strong->getCharacter()->getPerson()->setAuthority(1.0f);
     kit.game.getRegistry().getOrCreateTeamInfo(strong->getCharacter());
-    kit.game.getBlock(3, 4)->addCharacter(strong->getCharacter());
+    kit.game.getBlockGrid().getBlock(3, 4)->addCharacter(strong->getCharacter());
     FighterAi* driver = kit.makeAiSoldier();
     FighterAi* passenger = kit.makeAiSoldier();
     driver->getCharacter()->setVehicle(&car, 0);

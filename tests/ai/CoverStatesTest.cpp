@@ -15,6 +15,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMatrix4.h>
 
@@ -227,7 +228,7 @@ TEST(TakingCoverFromExplosion, TakenStandPointsMakeTheSoldierFlee) {
         Ogre::Matrix4 transform;
         transform.makeTrans(SPOT + Ogre::Vector3(1.0f, 2.5f, 8.0f));
         box.setTransform(transform, false);
-        WorldBlock* block = kit.game.getBlockAt(SPOT);
+        WorldBlock* block = kit.game.getBlockGrid().getBlockAt(SPOT);
         block->addStaticObject(&box);
         CoverSpot spot;
         spot.reset();

@@ -46,7 +46,7 @@ struct DriveStage {
         GameTestAccess::vehicles(kit.game).push_back(car);
         ai = kit.makeAiSoldier();
         driver = ai->getCharacter();
-        kit.listCharacter(driver, SPOT, kit.game.getBlock(3, 4));
+        kit.listCharacter(driver, SPOT, kit.game.getBlockGrid().getBlock(3, 4));
         squad = kit.game.getRegistry().getOrCreateTeamInfo(driver);
         ai->setTeamInfo(squad);
         driver->setVehicle(car, 0);
@@ -62,7 +62,7 @@ struct DriveStage {
     void step() { parent.changeSubState(driving, AI_STEP, false); }
     // A soldier of the faction in the kit's block, listed in the game.
     Fighter* soldier(int32_t faction, const Ogre::Vector3& at) {
-        return kit.placeSoldier(at, faction, kit.game.getBlock(3, 4));
+        return kit.placeSoldier(at, faction, kit.game.getBlockGrid().getBlock(3, 4));
     }
     bool logged(const std::string& line) const {
         const auto& log = ai->getDecisionLog();
@@ -323,7 +323,7 @@ TEST(DrivingStates, AStartNodeBehindAWallIsPassedOverForTheNextNearest) {
     line.addSegment(piece.get());
     piece->setTrenchLine(&line);
     for (int32_t column : {2, 3})
-        stage.kit.game.getBlock(column, 4)->addTrenchLine(&line);
+        stage.kit.game.getBlockGrid().getBlock(column, 4)->addTrenchLine(&line);
     RoadNetworkNode south;
     south.position = Ogre::Vector3(20.0f, 0.0f, 80.0f);
     const int32_t id = stage.roads.addNode(south);

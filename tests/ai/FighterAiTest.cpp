@@ -328,7 +328,7 @@ TEST(FighterAiStep, SeparationKeepsClearOfComradesOfEqualOrHigherAuthority) {
     FighterAi* enemy = placedAiSoldier(kit, SPOT + Ogre::Vector3(0.0f, 0.0f, 0.5f), 1);
     for (FighterAi* ai : {first, second, enemy}) {
         ai->getSeparation()->activate();
-        kit.game.getBlock(3, 4)->addCharacter(ai->getCharacter());
+        kit.game.getBlockGrid().getBlock(3, 4)->addCharacter(ai->getCharacter());
     }
     using Neighbours = std::vector<SteerStatus*>;
     first->update(AI_STEP);
@@ -413,7 +413,7 @@ TEST(FighterAiStep, RouteGuidanceFollowsWhereTheSoldierStands) {
     AiKit kit;
     FighterAi* ai = placedAiSoldier(kit);
     Character* soldier = ai->getCharacter();
-    WorldBlock* block = kit.game.getBlock(3, 4);
+    WorldBlock* block = kit.game.getBlockGrid().getBlock(3, 4);
     // A low wall 1 ahead (north) and a contour line beyond it, neither of
     // which may be gone round.
     std::vector<std::unique_ptr<StaticObject>> pieces;
@@ -457,7 +457,8 @@ TEST(FighterAiStep, RouteGuidanceFollowsWhereTheSoldierStands) {
 
     // Out of the resolver: the route goes, both lines are planned for and
     // the climb point beyond the wall (2 away) makes the soldier jump.
-    kit.game.getNetworkResolvers()[0].worldBox = Ogre::AxisAlignedBox(200.0f, -5.0f, 200.0f, 210.0f, 5.0f, 210.0f);
+    kit.game.getBlockGrid().getNetworkResolvers()[0].worldBox =
+        Ogre::AxisAlignedBox(200.0f, -5.0f, 200.0f, 210.0f, 5.0f, 210.0f);
     EXPECT_EQ(ai->findNetworkResolver(), -1);
     kit.requests(soldier).clear();
     ai->update(AI_STEP);
@@ -486,7 +487,7 @@ TEST(FighterAiStep, AvoidanceSlidesAlongTheWallTheSoldierStandsAgainst) {
     // A crate just ahead, a little to the north of the way east.
     std::unique_ptr<StaticObject> crate =
         boxPiece(kit.game, Ogre::Vector3(35.8f, 0.0f, 45.3f), Ogre::Vector3(37.0f, 0.0f, 45.3f), 1.0f);
-    kit.game.getBlock(3, 4)->addStaticObject(crate.get());
+    kit.game.getBlockGrid().getBlock(3, 4)->addStaticObject(crate.get());
     ai->getMoveTarget()->arriveAt(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
     ai->update(AI_STEP);
     EXPECT_NE(ai->getCollisionAvoidance()->getAvoidance(), Ogre::Vector3::ZERO);
@@ -497,7 +498,7 @@ TEST(FighterAiStep, AvoidanceSlidesAlongTheWallTheSoldierStandsAgainst) {
     FighterAi* sliding = placedAiSoldier(again);
     std::unique_ptr<StaticObject> copy =
         boxPiece(again.game, Ogre::Vector3(35.8f, 0.0f, 45.3f), Ogre::Vector3(37.0f, 0.0f, 45.3f), 1.0f);
-    again.game.getBlock(3, 4)->addStaticObject(copy.get());
+    again.game.getBlockGrid().getBlock(3, 4)->addStaticObject(copy.get());
     std::unique_ptr<StaticObject> wallBox =
         boxPiece(again.game, Ogre::Vector3(35.5f, 0.0f, 40.0f), Ogre::Vector3(35.5f, 0.0f, 50.0f), 2.0f);
     Character* leaning = sliding->getCharacter();

@@ -17,6 +17,7 @@
 #include "tests/support/VehicleKit.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ struct DefaultFightScene {
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
         soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
-        kit.game.getBlockAt(SPOT)->addCharacter(soldier);
+        kit.game.getBlockGrid().getBlockAt(SPOT)->addCharacter(soldier);
         if (member) {
             leader = soldierAt(0, SPOT - Ogre::Vector3(3.0f, 0.0f, 0.0f));
             squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
@@ -60,13 +61,13 @@ struct DefaultFightScene {
         person->setFactionId(faction);
         Fighter* other = kit.makeSoldier(person);
         other->setPosition(at);
-        person->setWorldBlock(kit.game.getBlockAt(at));
-        kit.game.getBlockAt(at)->addCharacter(other);
+        person->setWorldBlock(kit.game.getBlockGrid().getBlockAt(at));
+        kit.game.getBlockGrid().getBlockAt(at)->addCharacter(other);
         return other;
     }
     void reportCombat(int32_t faction, int32_t weaponIndex) {
         const Ogre::Vector3 at = squad->getLeader()->getPosition();
-        kit.game.addCombatEvent(at, kit.game.getBlockAt(at), faction, weaponIndex);
+        kit.game.addCombatEvent(at, kit.game.getBlockGrid().getBlockAt(at), faction, weaponIndex);
         squad->update(0.1f);
     }
     void step(int32_t times = 1) {
@@ -264,7 +265,7 @@ TEST(FightingDefault, AnAttackerSpreadsOnlyWhenTheFightIsCrowded) {
             scene.soldier->getPerson()->orderMove(SPOT, Person::ATTACK_ORDER_CLASS);
             // Above the water, which lies at 2 over the flat ground.
             const Ogre::Vector3 fight = SPOT + Ogre::Vector3(0.0f, 5.0f, 30.0f);
-            kit.game.addCombatEvent(fight, kit.game.getBlockAt(fight), 1, 0);
+            kit.game.addCombatEvent(fight, kit.game.getBlockGrid().getBlockAt(fight), 1, 0);
             // The soldier himself is 30 from the fight: he does not count.
             for (int32_t i = 0; i < crowd; ++i)
                 scene.soldierAt(0, fight + Ogre::Vector3(float(i % 6), 0.0f, float(i / 6)));

@@ -20,6 +20,7 @@
 #include "tests/support/VehicleKit.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ struct FightingScene {
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
         soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
-        kit.game.getBlockAt(SPOT)->addCharacter(soldier);
+        kit.game.getBlockGrid().getBlockAt(SPOT)->addCharacter(soldier);
         squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         ai->setTeamInfo(squad);
         fighting = parent.addSubState(std::make_unique<Fighting>(parent.owner(), ai));
@@ -56,13 +57,13 @@ struct FightingScene {
         person->setFactionId(faction);
         Fighter* other = kit.makeSoldier(person);
         other->setPosition(at);
-        person->setWorldBlock(kit.game.getBlockAt(at));
-        kit.game.getBlockAt(at)->addCharacter(other);
+        person->setWorldBlock(kit.game.getBlockGrid().getBlockAt(at));
+        kit.game.getBlockGrid().getBlockAt(at)->addCharacter(other);
         return other;
     }
     // The squad hears combat of the faction.
     void reportCombat(int32_t faction) {
-        kit.game.addCombatEvent(SPOT, kit.game.getBlockAt(SPOT), faction, 0);
+        kit.game.addCombatEvent(SPOT, kit.game.getBlockGrid().getBlockAt(SPOT), faction, 0);
         squad->update(0.1f);
         ASSERT_TRUE(squad->getStatusFlag());
     }

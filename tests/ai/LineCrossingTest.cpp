@@ -48,27 +48,28 @@ protected:
 TEST_F(LineCrossingTest, WaterStopsTheLineUnlessABridgeMayCarryIt) {
     const Ogre::Vector3 from(15.0f, 0.0f, 15.0f);
     const Ogre::Vector3 to(55.0f, 0.0f, 15.0f);
-    EXPECT_FALSE(game.lineCrossesWater(from, to, false));
+    EXPECT_FALSE(game.getBlockGrid().lineCrossesWater(from, to, false));
 
-    WorldBlock* river = game.getBlock(3, 1);
+    WorldBlock* river = game.getBlockGrid().getBlock(3, 1);
     river->setWaterFlags(true, true);
-    EXPECT_TRUE(game.lineCrossesWater(from, to, false));
-    EXPECT_TRUE(game.lineCrossesWater(from, to, true));
+    EXPECT_TRUE(game.getBlockGrid().lineCrossesWater(from, to, false));
+    EXPECT_TRUE(game.getBlockGrid().lineCrossesWater(from, to, true));
     // A block off the line does not count.
-    EXPECT_FALSE(game.lineCrossesWater(Ogre::Vector3(15.0f, 0.0f, 45.0f), Ogre::Vector3(55.0f, 0.0f, 45.0f), false));
+    EXPECT_FALSE(game.getBlockGrid().lineCrossesWater(Ogre::Vector3(15.0f, 0.0f, 45.0f),
+                                                      Ogre::Vector3(55.0f, 0.0f, 45.0f), false));
 
     Platform bridge;
     river->addPlatform(&bridge);
-    EXPECT_TRUE(game.lineCrossesWater(from, to, false));
-    EXPECT_FALSE(game.lineCrossesWater(from, to, true));
+    EXPECT_TRUE(game.getBlockGrid().lineCrossesWater(from, to, false));
+    EXPECT_FALSE(game.getBlockGrid().lineCrossesWater(from, to, true));
 }
 
 TEST_F(LineCrossingTest, WallsCountOnlyWithinTheSegment) {
     // A wall along x at z = 20, from x 10 to 30.
     TrenchLine* line = wall(Ogre::Vector3(10.0f, 0.0f, 20.0f), Ogre::Vector3(30.0f, 0.0f, 20.0f));
-    game.getBlock(1, 2)->addTrenchLine(line);
-    game.getBlock(2, 2)->addTrenchLine(line);
-    game.getBlock(2, 1)->addTrenchLine(line);
+    game.getBlockGrid().getBlock(1, 2)->addTrenchLine(line);
+    game.getBlockGrid().getBlock(2, 2)->addTrenchLine(line);
+    game.getBlockGrid().getBlock(2, 1)->addTrenchLine(line);
 
     struct Case {
         Ogre::Vector3 from;
@@ -84,7 +85,7 @@ TEST_F(LineCrossingTest, WallsCountOnlyWithinTheSegment) {
         {{12, 0, 15}, {28, 0, 15}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(game.lineCrossesWalls(c.from, c.to), c.crosses) << c.from << " " << c.to;
+        EXPECT_EQ(game.getBlockGrid().lineCrossesWalls(c.from, c.to), c.crosses) << c.from << " " << c.to;
 
     // Through the same wall listed in several blocks, and alone.
     EXPECT_TRUE(segmentCrossesTrenchLines({line}, Ogre::Vector3(20, 0, 15), Ogre::Vector3(20, 0, 25)));
@@ -92,8 +93,8 @@ TEST_F(LineCrossingTest, WallsCountOnlyWithinTheSegment) {
 
     // An infinite box stands for the unit box.
     pieces[0]->setLocalBox(Ogre::AxisAlignedBox(Ogre::AxisAlignedBox::EXTENT_INFINITE));
-    EXPECT_FALSE(game.lineCrossesWalls(Ogre::Vector3(25, 0, 15), Ogre::Vector3(25, 0, 25)));
-    EXPECT_TRUE(game.lineCrossesWalls(Ogre::Vector3(20.5f, 0, 15), Ogre::Vector3(20.5f, 0, 25)));
+    EXPECT_FALSE(game.getBlockGrid().lineCrossesWalls(Ogre::Vector3(25, 0, 15), Ogre::Vector3(25, 0, 25)));
+    EXPECT_TRUE(game.getBlockGrid().lineCrossesWalls(Ogre::Vector3(20.5f, 0, 15), Ogre::Vector3(20.5f, 0, 25)));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ protected:
         transform.makeTransform(Ogre::Vector3(100.75f, 0.0f, 0.5f * (z0 + z1)), Ogre::Vector3::UNIT_SCALE,
                                 Ogre::Quaternion(Ogre::Degree(90.0f), Ogre::Vector3::UNIT_Y));
         object->setTransform(transform, true);
-        game.getBlockAt(owner.position)->addStaticObject(object);
+        game.getBlockGrid().getBlockAt(owner.position)->addStaticObject(object);
         return object;
     }
 

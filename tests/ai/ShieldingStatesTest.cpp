@@ -15,6 +15,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ struct SpecialWeaponScene {
         ai = kit.makeAiSoldier();
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
-        kit.game.getBlockAt(SPOT)->addCharacter(soldier);
+        kit.game.getBlockGrid().getBlockAt(SPOT)->addCharacter(soldier);
         ai->setTeamInfo(kit.game.getRegistry().getOrCreateTeamInfo(soldier));
         WeaponSpec* spec = kit.addWeapon(shield ? "shield" : "cover");
         if (shield)
@@ -53,7 +54,7 @@ struct SpecialWeaponScene {
         soldier->getPerson()->setSecondaryWeaponAmount(2);
     }
     ~SpecialWeaponScene() {
-        for (WorldBlock* block : kit.game.getWorldBlocks())
+        for (WorldBlock* block : kit.game.getBlockGrid().getWorldBlocks())
             block->clearStaticContent();
     }
     Fighter* enemyAt(const Ogre::Vector3& at) {
@@ -73,7 +74,7 @@ struct SpecialWeaponScene {
         transform.makeTrans(at);
         crate->setTransform(transform, false);
         crate->setPosition(at);
-        kit.game.getBlockAt(at)->addStaticObject(crate);
+        kit.game.getBlockGrid().getBlockAt(at)->addStaticObject(crate);
     }
     template <class T>
     T* state() {

@@ -15,6 +15,7 @@
 #include "tests/support/LogCapture.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
         ai->getCharacter()->setPosition(position);
         ai->getCharacter()->getPerson()->setAuthority(authority);
         ai->getCharacter()->getPerson()->setSquadConfigIndex(0);
-        kit.game.getBlock(column, row)->addCharacter(ai->getCharacter());
+        kit.game.getBlockGrid().getBlock(column, row)->addCharacter(ai->getCharacter());
         return ai;
     }
     // A soldier that leads a squad of his own.

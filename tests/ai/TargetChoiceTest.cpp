@@ -35,10 +35,10 @@ protected:
     TargetChoiceTest() {
         kit.addFaction(1);
         kit.game.setDayAngle(Ogre::Math::PI);
-        block = kit.game.getBlockAt(OBSERVER);
+        block = kit.game.getBlockGrid().getBlockAt(OBSERVER);
     }
     ~TargetChoiceTest() override {
-        for (WorldBlock* each : kit.game.getWorldBlocks())
+        for (WorldBlock* each : kit.game.getBlockGrid().getWorldBlocks())
             each->clearStaticContent();
     }
 
@@ -47,7 +47,7 @@ protected:
         person->setFactionId(1);
         Fighter* enemy = kit.makeSoldier(person);
         enemy->setPosition(OBSERVER + offset);
-        kit.game.getBlockAt(OBSERVER + offset)->addCharacter(enemy);
+        kit.game.getBlockGrid().getBlockAt(OBSERVER + offset)->addCharacter(enemy);
         return enemy;
     }
     // A box 6 wide, 0.5 deep and 5 tall standing on the ground point,
@@ -60,7 +60,7 @@ protected:
         Ogre::Matrix4 transform;
         transform.makeTrans(OBSERVER + offset + Ogre::Vector3(0.0f, 2.5f, 0.0f));
         box->setTransform(transform, false);
-        kit.game.getBlockAt(OBSERVER + offset)->addStaticObject(box);
+        kit.game.getBlockGrid().getBlockAt(OBSERVER + offset)->addStaticObject(box);
         return box;
     }
     Character* choose(float sightRange, float factor, const Ogre::Vector3* squadTarget = nullptr,

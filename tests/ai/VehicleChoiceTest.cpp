@@ -73,7 +73,7 @@ struct ChoiceStage {
         return vehicle;
     }
     Vehicle* choose(float tripLength, int32_t squadSize = 2) {
-        return kit.game.chooseVehicleFor(0, kit.game.getBlock(3, 4), squadSize, SPOT,
+        return kit.game.chooseVehicleFor(0, kit.game.getBlockGrid().getBlock(3, 4), squadSize, SPOT,
                                          SPOT + Ogre::Vector3(tripLength, 0.0f, 0.0f), false, false, -1, false);
     }
 
@@ -131,7 +131,7 @@ TEST(VehicleChoice, WaterVehiclesOnlyOverWaterAndAfterGroundVehicles) {
         waterways.addNode(RoadNetworkNode());
         GameTestAccess::waterNetwork(stage.kit.game) = &waterways;
         if (c.water)
-            stage.kit.game.getBlock(8, 4)->setWaterFlags(true, true);
+            stage.kit.game.getBlockGrid().getBlock(8, 4)->setWaterFlags(true, true);
         Vehicle& boat = stage.add(BOAT);
         Vehicle* car = c.car ? &stage.add(TRANSPORT) : nullptr;
         EXPECT_EQ(stage.choose(100.0f), c.boatChosen ? &boat : car) << c.water << c.car;
@@ -224,22 +224,25 @@ TEST(VehicleChoice, AnotherOwnBaseAndItsSpawnPointForTheVehicleKind) {
 
 TEST(VehicleChoice, BlocksAcrossNearEdgesIncludeTheDiagonal) {
     AiKit kit;
-    WorldBlock* block = kit.game.getBlock(3, 4);
+    WorldBlock* block = kit.game.getBlockGrid().getBlock(3, 4);
     struct Case {
         Ogre::Vector3 position;
         std::vector<WorldBlock*> expected;
     } cases[] = {
         {SPOT, {}},
-        {Ogre::Vector3(31.0f, 0.0f, 45.0f), {kit.game.getBlock(2, 4)}},
-        {Ogre::Vector3(39.0f, 0.0f, 49.0f), {kit.game.getBlock(4, 4), kit.game.getBlock(3, 5), kit.game.getBlock(4, 5)}},
+        {Ogre::Vector3(31.0f, 0.0f, 45.0f), {kit.game.getBlockGrid().getBlock(2, 4)}},
+        {Ogre::Vector3(39.0f, 0.0f, 49.0f),
+         {kit.game.getBlockGrid().getBlock(4, 4), kit.game.getBlockGrid().getBlock(3, 5),
+          kit.game.getBlockGrid().getBlock(4, 5)}},
     };
     for (const Case& c : cases) {
         std::vector<WorldBlock*> found;
-        kit.game.addBlocksNearEdges(c.position, block, found);
+        kit.game.getBlockGrid().addBlocksNearEdges(c.position, block, found);
         EXPECT_EQ(found, c.expected) << c.position;
     }
     std::vector<WorldBlock*> corner;
-    kit.game.addBlocksNearEdges(Ogre::Vector3(1.0f, 0.0f, 1.0f), kit.game.getBlock(0, 0), corner);
+    kit.game.getBlockGrid().addBlocksNearEdges(Ogre::Vector3(1.0f, 0.0f, 1.0f), kit.game.getBlockGrid().getBlock(0, 0),
+                                               corner);
     EXPECT_TRUE(corner.empty());
 }
 

@@ -55,7 +55,9 @@ struct BoardingStage {
         leader->setTeamInfo(squad);
     }
     ~BoardingStage() { kit.releaseListed(); }
-    void place(Character* soldier, const Ogre::Vector3& at) { kit.listCharacter(soldier, at, kit.game.getBlock(3, 4)); }
+    void place(Character* soldier, const Ogre::Vector3& at) {
+        kit.listCharacter(soldier, at, kit.game.getBlockGrid().getBlock(3, 4));
+    }
     FighterAi* member(const Ogre::Vector3& at) {
         FighterAi* ai = kit.makeAiSoldier();
         place(ai->getCharacter(), at);
@@ -371,7 +373,7 @@ TEST(VehicleStates, AProtectorWhoGetsNoNearerToTheSeatGivesTheVehicleUp) {
     } cases[] = {{0.0f, true}, {0.4f, false}};
     for (const Case& c : cases) {
         BoardingStage stage;
-        GameTestAccess::activateBlock(*stage.kit.game.getBlock(3, 4));
+        GameTestAccess::activateBlock(*stage.kit.game.getBlockGrid().getBlock(3, 4));
         Vehicle& car = stage.car({seatOfKind(VehicleSlot::DRIVER, 0.0f)});
         car.getSpec()->protectors = 1;
         FighterAi* ai = stage.member(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
@@ -409,7 +411,7 @@ namespace {
 TEST(VehicleStates, AProtectorBoardsOnlyAVehicleThatNeedsProtection) {
     for (int32_t protectors : {1, 0}) {
         BoardingStage stage;
-        GameTestAccess::activateBlock(*stage.kit.game.getBlock(3, 4));
+        GameTestAccess::activateBlock(*stage.kit.game.getBlockGrid().getBlock(3, 4));
         Vehicle& car = stage.car({seatOfKind(VehicleSlot::DRIVER, 0.0f)});
         car.getSpec()->protectors = protectors;
         FighterAi* ai = stage.member(SPOT + Ogre::Vector3(5.0f, 0.0f, 0.0f));

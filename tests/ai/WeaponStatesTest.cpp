@@ -16,6 +16,7 @@
 #include "tests/support/WallPiece.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ struct WeaponScene {
         soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
         soldier->setFacing(Ogre::Vector3::UNIT_X, Ogre::Vector3::UNIT_X);
-        kit.game.getBlockAt(SPOT)->addCharacter(soldier);
+        kit.game.getBlockGrid().getBlockAt(SPOT)->addCharacter(soldier);
         squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         ai->setTeamInfo(squad);
     }
@@ -52,8 +53,8 @@ struct WeaponScene {
         person->setFactionId(1);
         Fighter* enemy = kit.makeSoldier(person);
         enemy->setPosition(at);
-        person->setWorldBlock(kit.game.getBlockAt(at));
-        kit.game.getBlockAt(at)->addCharacter(enemy);
+        person->setWorldBlock(kit.game.getBlockGrid().getBlockAt(at));
+        kit.game.getBlockGrid().getBlockAt(at)->addCharacter(enemy);
         return enemy;
     }
     Weapon* holdWeapon(WeaponSpec* spec, bool secondary = false) {
@@ -328,7 +329,7 @@ TEST(ShootingWithRocket, OnlyAWallWellBeforeTheTargetBlocksTheShot) {
         const Ogre::Vector3 middle = SPOT + Ogre::Vector3(wallAt + 0.25f, 0.0f, 0.0f);
         std::unique_ptr<StaticObject> wall = TestSupport::makeWallPiece(
             &kit.game, middle - Ogre::Vector3(0.0f, 0.0f, 3.0f), middle + Ogre::Vector3(0.0f, 0.0f, 3.0f), 5.0f);
-        kit.game.getBlockAt(middle)->addStaticObject(wall.get());
+        kit.game.getBlockGrid().getBlockAt(middle)->addStaticObject(wall.get());
         ShootingWithRocket* shooting = scene.state<ShootingWithRocket>();
         shooting->setTarget(enemy);
         scene.parent.changeSubState(shooting, AI_STEP, false);
@@ -339,7 +340,7 @@ TEST(ShootingWithRocket, OnlyAWallWellBeforeTheTargetBlocksTheShot) {
         } else {
             EXPECT_FLOAT_EQ(shooting->getWaitTimer(), kit.aiSpec().WAIT_TIME);
         }
-        kit.game.getBlockAt(middle)->clearStaticContent();
+        kit.game.getBlockGrid().getBlockAt(middle)->clearStaticContent();
     }
 }
 

@@ -48,7 +48,7 @@ struct CommanderStage {
     CommanderAi& commander(int32_t index = 0) { return *kit.aiSystem.getCommanderAi(index); }
     Faction& faction(int32_t index = 0) { return *kit.game.getRegistry().getFaction(index); }
     CommanderSettings& settings(int32_t index = 0) { return faction(index).getCommanderSettings(); }
-    WorldBlock* block(int32_t column, int32_t row) { return kit.game.getBlock(column, row); }
+    WorldBlock* block(int32_t column, int32_t row) { return kit.game.getBlockGrid().getBlock(column, row); }
     static Ogre::Vector3 middle(int32_t column, int32_t row) {
         return Ogre::Vector3(10.0f * float(column) + 5.0f, 0.0f, 10.0f * float(row) + 5.0f);
     }
@@ -126,7 +126,9 @@ struct CommanderStage {
         return made;
     }
     // The block an order leads to.
-    WorldBlock* orderBlock(const Person* person) { return kit.game.getBlockAt(person->getOrderTarget()); }
+    WorldBlock* orderBlock(const Person* person) {
+        return kit.game.getBlockGrid().getBlockAt(person->getOrderTarget());
+    }
 
     LogCapture capture;
     AiKit kit;

@@ -74,7 +74,7 @@ TEST(FactionKnowledge, WithoutCommsTheFactionKnowsNothingButWhatItLost) {
     Jeep enemy(stage, 1, 1, place);
     Jeep own(stage, 0, 0, place);
     faction.updateKnowledge();
-    EXPECT_EQ(faction.getKnownSoldierCount(stage.game.getBlockIndex(stage.block(10, 10))), 3);
+    EXPECT_EQ(faction.getKnownSoldierCount(stage.game.getBlockGrid().getBlockIndex(stage.block(10, 10))), 3);
     EXPECT_EQ(faction.getSpottedEnemyVehicles().count(enemy.vehicle.getId()), 1u);
     EXPECT_EQ(faction.getFriendlyVehicles().count(own.vehicle.getId()), 1u);
 

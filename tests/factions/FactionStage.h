@@ -118,7 +118,7 @@ struct FactionStage {
             faction->init(&game);
             faction->setIndex(index);
             faction->setNames(NAMES[index % 4], NAMES[index % 4]);
-            faction->initBlockValues(int32_t(game.getWorldBlocks().size()));
+            faction->initBlockValues(int32_t(game.getBlockGrid().getWorldBlocks().size()));
             CharacterSpec* spec = new CharacterSpec();
             faction->getSoldierGroup(0)->setCharacterSpec(spec);
             specs.push_back(spec);
@@ -144,7 +144,7 @@ struct FactionStage {
         for (CharacterSpec* spec : specs)
             spec->texts.add(key, text, -1);
     }
-    WorldBlock* block(int32_t column, int32_t row) { return game.getBlock(column, row); }
+    WorldBlock* block(int32_t column, int32_t row) { return game.getBlockGrid().getBlock(column, row); }
     // A base of 20 by 20 in the middle of the block, held by the owner.
     GovernArea* addBase(int32_t column, int32_t row, int32_t owner, const std::string& name = "base") {
         GovernArea* base = game.createBase(block(column, row)->getCenter(), Ogre::Vector3(20.0f, 0.0f, 20.0f), name,
@@ -160,7 +160,7 @@ struct FactionStage {
         Character* character = characters.back().get();
         character->setPerson(persons.back().get());
         character->setPosition(position);
-        game.getBlockAt(position)->addCharacter(character);
+        game.getBlockGrid().getBlockAt(position)->addCharacter(character);
         return character;
     }
     void addSoldiers(int32_t faction, const Ogre::Vector3& position, int32_t count) {

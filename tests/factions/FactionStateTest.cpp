@@ -105,7 +105,7 @@ TEST(FactionState, CommsOffSendsNoKnowledgeButTheCalls) {
     Faction& faction = *stage.factions[0];
     stage.addSoldiers(0, stage.block(3, 3)->getCenter(), 2);
     faction.updateKnowledge();
-    ASSERT_GT(faction.getKnownSoldierCount(stage.game.getBlockIndexOf(3, 3)), 0);
+    ASSERT_GT(faction.getKnownSoldierCount(stage.game.getBlockGrid().getBlockIndexOf(3, 3)), 0);
     auto request = std::make_unique<CallRequest>();
     request->start(&stage.game, &faction, Ogre::Vector3::ZERO, stage.game.getContent().getCallSpec(1), nullptr);
     faction.addCallRequest(std::move(request));

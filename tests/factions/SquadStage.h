@@ -43,7 +43,7 @@ struct SquadStage {
     // A living soldier of the faction at the ground point, listed in its
     // block and among the game's characters, with squad configuration 0.
     Character* soldier(const Ogre::Vector3& at, int32_t faction = 0) {
-        WorldBlock* block = kit.game.getBlockAt(at);
+        WorldBlock* block = kit.game.getBlockGrid().getBlockAt(at);
         int32_t column = 0;
         int32_t row = 0;
         block->getGridIndex(column, row);
@@ -99,7 +99,7 @@ private:
     StaticObject* newObject(const Ogre::Vector3& at, bool inWorld) {
         objects.emplace_back(new StaticObject(&kit.game));
         if (inWorld)
-            kit.game.getBlockAt(at)->addStaticObject(objects.back().get());
+            kit.game.getBlockGrid().getBlockAt(at)->addStaticObject(objects.back().get());
         return objects.back().get();
     }
 };

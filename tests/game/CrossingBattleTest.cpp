@@ -59,7 +59,7 @@ public:
 struct CrossingBattle : ::testing::Test {
     CrossingBattle() { app.setMetaGameInterface(std::unique_ptr<MetaGameInterface>(recorder)); }
     ~CrossingBattle() override {
-        if (!game.getWorld())
+        if (!game.getBlockGrid().getWorld())
             return;
         GameTestAccess::interaction(game) = ownInteraction;
         game.uninit();
@@ -93,12 +93,12 @@ struct CrossingBattle : ::testing::Test {
         person->setSoldierGroup(group->getId());
         soldier->setPerson(person);
         GameTestAccess::characters(game).push_back(soldier);
-        WorldBlock* block = game.getBlockAt(spot);
+        WorldBlock* block = game.getBlockGrid().getBlockAt(spot);
         block->addCharacter(soldier);
         person->setWorldBlock(block);
         GameTestAccess::activateBlock(*block);
         Ogre::Vector3 position = spot;
-        position.y = game.getGroundHeightWithObject(spot, nullptr, nullptr);
+        position.y = game.getBlockGrid().getGroundHeightWithObject(spot, nullptr, nullptr);
         soldier->setPosition(position);
         return soldier;
     }
@@ -205,7 +205,7 @@ TEST_F(CrossingBattle, RiflesKillAndGrenadesBreakCratesOnTheDemoMap) {
             grenadeIndex = spec->getIndex();
     ASSERT_GE(grenadeIndex, 0);
     Ogre::Vector3 beside = crate->getPosition() + Ogre::Vector3(1.0f, 0.0f, 0.0f);
-    beside.y = game.getGroundHeightWithObject(beside, nullptr, nullptr) + 0.2f;
+    beside.y = game.getBlockGrid().getGroundHeightWithObject(beside, nullptr, nullptr) + 0.2f;
     Grenade* grenade = game.spawnGrenade(grenadeIndex, beside, Ogre::Vector3::ZERO, true, nullptr, "", -1);
     ASSERT_NE(grenade, nullptr);
     const float fuse = grenade->getLifetime();

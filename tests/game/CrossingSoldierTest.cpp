@@ -51,7 +51,7 @@ const float WALL_FAR_Z = 270.3f;
 // updates and driven only through his controller.
 struct CrossingSoldier : ::testing::Test {
     ~CrossingSoldier() override {
-        if (game.getWorld())
+        if (game.getBlockGrid().getWorld())
             game.uninit();
     }
 
@@ -79,7 +79,7 @@ struct CrossingSoldier : ::testing::Test {
 
     // Into the (active) block of the spot, and there.
     void place(const Ogre::Vector3& position) {
-        WorldBlock* block = game.getBlockAt(position);
+        WorldBlock* block = game.getBlockGrid().getBlockAt(position);
         ASSERT_NE(block, nullptr);
         if (WorldBlock* old = soldier->getWorldBlock())
             old->removeCharacter(soldier);
@@ -123,7 +123,9 @@ struct CrossingSoldier : ::testing::Test {
         runUntil(seconds, [] { return false; });
     }
 
-    float groundHeight() const { return game.getGroundHeightWithObject(soldier->getPosition(), nullptr, nullptr); }
+    float groundHeight() const {
+        return game.getBlockGrid().getGroundHeightWithObject(soldier->getPosition(), nullptr, nullptr);
+    }
 
     std::string describe() const {
         std::string text;
@@ -250,7 +252,7 @@ TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
         SCOPED_TRACE(trip.what);
         ai->removeFighterAi(soldier);
         Ogre::Vector3 from = trip.from;
-        from.y = game.getGroundHeightWithObject(from, nullptr, nullptr);
+        from.y = game.getBlockGrid().getGroundHeightWithObject(from, nullptr, nullptr);
         place(from);
         run(0.5f);
         ai->addFighterAi(soldier->getController(), soldier);
@@ -260,7 +262,7 @@ TEST_F(CrossingSoldier, AiSoldiersFindTheirWayOverWallsAndBridges) {
         // guards), which then leaves a goal it did not set alone.
         fighter->update(0.09f);
         Ogre::Vector3 to = trip.to;
-        to.y = game.getGroundHeightWithObject(to, nullptr, nullptr);
+        to.y = game.getBlockGrid().getGroundHeightWithObject(to, nullptr, nullptr);
         fighter->getMoveTarget()->setArrivalDistance(2.0f);
         fighter->getMoveTarget()->arriveAt(to);
         // The frame loop's order: the 30 Hz step (where the AI runs) before

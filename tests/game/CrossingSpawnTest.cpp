@@ -20,6 +20,7 @@
 #include "world/RoadNetwork.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ namespace {
 // the bases between the two factions.
 struct CrossingSpawn : ::testing::Test {
     ~CrossingSpawn() override {
-        if (game.getWorld())
+        if (game.getBlockGrid().getWorld())
             game.uninit();
     }
 
@@ -46,7 +47,7 @@ struct CrossingSpawn : ::testing::Test {
         game.setMapResourceLocation("media/packages/vanilla/maps/crossing");
         game.preInit();
         app.prepareModeChange(&game, nullptr);
-        for (WorldBlock* block : game.getWorldBlocks())
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
             ASSERT_NE(block->getGovernArea(), nullptr);
     }
 
@@ -79,7 +80,7 @@ TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
     size_t bound = 0;
     for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints()) {
         SCOPED_TRACE(point.name);
-        const GovernArea* base = game.getBlockAt(point.position)->getGovernArea();
+        const GovernArea* base = game.getBlockGrid().getBlockAt(point.position)->getGovernArea();
         ASSERT_NE(base, nullptr);
         const Vehicle* vehicle = point.boundVehicle;
         if (base->getOwnerId() < 0) {
@@ -107,7 +108,7 @@ TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
         const Vehicle* pickup = point.boundVehicle;
         ASSERT_NE(pickup, nullptr);
         EXPECT_EQ(pickup->getSpec()->key, "pickup");
-        EXPECT_EQ(pickup->getOwnerId(), game.getBlockAt(point.position)->getGovernArea()->getOwnerId());
+        EXPECT_EQ(pickup->getOwnerId(), game.getBlockGrid().getBlockAt(point.position)->getGovernArea()->getOwnerId());
         owners.insert(pickup->getOwnerId());
         const MobileSpawnPoint* carried = nullptr;
         for (const MobileSpawnPoint& mobile : game.getRegistry().getMobileSpawnPoints())
@@ -144,7 +145,7 @@ TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
     bool nearOwnPoint = false;
     for (const StaticSpawnPoint& point : game.getRegistry().getStaticSpawnPoints()) {
         const Ogre::Vector3 offset = body->getPosition() - point.getPosition();
-        const bool own = game.getBlockAt(point.getPosition())->getGovernArea()->getOwnerId() == 0;
+        const bool own = game.getBlockGrid().getBlockAt(point.getPosition())->getGovernArea()->getOwnerId() == 0;
         nearOwnPoint |= own && std::fabs(offset.x) <= 2.0f && std::fabs(offset.z) <= 2.0f;
     }
     EXPECT_TRUE(nearOwnPoint);
@@ -155,7 +156,7 @@ TEST_F(CrossingSpawn, AReinforcementIsARiflemanAtAnOwnPoint) {
 // other base, a weapon rack and a stash; every group may call both calls.
 TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
     start();
-    const RoadNetwork* road = game.getRoadNetwork();
+    const RoadNetwork* road = game.getBlockGrid().getRoadNetwork();
     ASSERT_NE(road, nullptr);
     auto inZone = [](const GovernArea* base, const Ogre::Vector3& at) {
         const Ogre::AxisAlignedBox& zone = base->getCaptureZone();
@@ -185,9 +186,9 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
         yardNodes.push_back(node);
 
         std::set<int32_t> kinds;
-        for (int32_t row = 0; row < Game::BLOCK_GRID_SIZE; ++row)
-            for (int32_t column = 0; column < Game::BLOCK_GRID_SIZE; ++column)
-                for (const Placement& point : game.getBlock(column, row)->getItemSupplyPoints())
+        for (int32_t row = 0; row < BlockGrid::BLOCK_GRID_SIZE; ++row)
+            for (int32_t column = 0; column < BlockGrid::BLOCK_GRID_SIZE; ++column)
+                for (const Placement& point : game.getBlockGrid().getBlock(column, row)->getItemSupplyPoints())
                     if (inZone(base, point.position))
                         kinds.insert(point.kind);
         EXPECT_EQ(kinds, (std::set<int32_t>{1, 3}));

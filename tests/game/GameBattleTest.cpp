@@ -5,6 +5,7 @@
 #include "config/StaticObjectSpec.h"
 #include "core/RandomGenerator.h"
 #include "core/physics/ParticleSystem.h"
+#include "core/physics/Skeleton.h"
 #include "definitions/BulletSpec.h"
 #include "definitions/CarryItemSpec.h"
 #include "definitions/ContentTables.h"
@@ -172,7 +173,7 @@ struct BattleStage : ::testing::Test {
         object->setPlacement(transform, transform.inverse(), Ogre::Quaternion::IDENTITY, centre);
         object->setCollides(true);
         object->setTransparency(transparency);
-        kit.game.getBlockAt(centre)->addStaticObject(object);
+        kit.game.getBlockGrid().getBlockAt(centre)->addStaticObject(object);
         return object;
     }
     // A destructible crate of the specification's flags.
@@ -283,12 +284,12 @@ TEST_F(BattleStage, LooseWeaponsExpireAfterTheirTimeInTheOpen) {
     EXPECT_TRUE(weapon->isDropped());
     EXPECT_TRUE(kit.game.hasWeapon(weapon));
     std::vector<Weapon*> near;
-    kit.game.gatherFreeWeaponsNearBlock(kit.game.getBlockAt(BATTLE_SPOT), near);
+    kit.game.gatherFreeWeaponsNearBlock(kit.game.getBlockGrid().getBlockAt(BATTLE_SPOT), near);
     EXPECT_EQ(near.size(), 1u);
     for (int i = 0; i < 6; ++i)
         kit.game.updateItems(BATTLE_STEP);
     EXPECT_FALSE(kit.game.hasWeapon(weapon));
-    kit.game.gatherFreeWeaponsNearBlock(kit.game.getBlockAt(BATTLE_SPOT), near);
+    kit.game.gatherFreeWeaponsNearBlock(kit.game.getBlockGrid().getBlockAt(BATTLE_SPOT), near);
     EXPECT_TRUE(near.empty());
 }
 

@@ -70,7 +70,7 @@ protected:
             delete entry.second;
         GameTestAccess::teamInfos(game).clear();
         GameTestAccess::deleteCharacters(game);
-        for (WorldBlock* block : game.getWorldBlocks())
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
             block->clearStaticContent();
     }
 
@@ -82,7 +82,7 @@ protected:
         character->setGame(&game);
         character->setPerson(person);
         character->setPosition(position);
-        game.getBlock(column, row)->addVirtualCharacter(character);
+        game.getBlockGrid().getBlock(column, row)->addVirtualCharacter(character);
         return character;
     }
 
@@ -90,7 +90,7 @@ protected:
     Character* addUser(int32_t column, int32_t row, int32_t machineId = 0) {
         VirtualCharacter* user = addVirtual(column, row, activationBlockCentre(column, row));
         Person* person = user->getPerson();
-        game.activateBlocksAround(game.getBlock(column, row), person);
+        game.activateBlocksAround(game.getBlockGrid().getBlock(column, row), person);
         Character* character = game.getRegistry().findCharacterOfPerson(person);
         game.setUserCharacter(machineId, character);
         return character;
@@ -98,7 +98,7 @@ protected:
 
     std::set<std::pair<int32_t, int32_t>> activeBlocks() const {
         std::set<std::pair<int32_t, int32_t>> active;
-        for (WorldBlock* block : game.getWorldBlocks()) {
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
             if (block->isActive()) {
                 int32_t column = 0, row = 0;
                 block->getGridIndex(column, row);
@@ -143,10 +143,10 @@ TEST_F(GameBlockActivationTest, UsersKeepTheirNeighbourhoodsActive) {
     game.activateBlocksAround(nullptr, nullptr);
     EXPECT_TRUE(activeBlocks().empty());
     EXPECT_TRUE(game.getRegistry().getCharacters().empty());
-    EXPECT_EQ(game.getBlock(0, 0)->getVirtualCharacters().size(), 1u);
-    EXPECT_EQ(game.getBlock(15, 15)->getVirtualCharacters().size(), 1u);
+    EXPECT_EQ(game.getBlockGrid().getBlock(0, 0)->getVirtualCharacters().size(), 1u);
+    EXPECT_EQ(game.getBlockGrid().getBlock(15, 15)->getVirtualCharacters().size(), 1u);
     EXPECT_EQ(game.getRegistry().getPersons().size(), 2u);
-    for (WorldBlock* block : game.getWorldBlocks())
+    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
         block->checkIntegrity();
 }
 
@@ -160,7 +160,7 @@ TEST_F(GameBlockActivationTest, WantedBlocksStayActiveAndTakeInNewcomers) {
     object.setHeight(2.0f);
     object.updateCylinder();
     object.setCollides(false);
-    game.getBlock(4, 4)->addStaticObject(&object);
+    game.getBlockGrid().getBlock(4, 4)->addStaticObject(&object);
     object.setDestroyed(true, 1.0f, Ogre::Vector3::UNIT_X, false);
     ASSERT_FALSE(object.isIntact());
 
@@ -172,13 +172,13 @@ TEST_F(GameBlockActivationTest, WantedBlocksStayActiveAndTakeInNewcomers) {
     Person* person = newcomer->getPerson();
     game.activateBlocksAround(nullptr, nullptr);
     EXPECT_NE(game.getRegistry().findCharacterOfPerson(person), nullptr);
-    EXPECT_TRUE(game.getBlock(4, 4)->getVirtualCharacters().empty());
+    EXPECT_TRUE(game.getBlockGrid().getBlock(4, 4)->getVirtualCharacters().empty());
     // Not activated again: the object stays destroyed.
     EXPECT_FALSE(object.isIntact());
 }
 
 TEST_F(GameBlockActivationTest, DeactivatingAnInactiveBlockOnlyAsksForATeamRebuild) {
-    WorldBlock* block = game.getBlock(7, 7);
+    WorldBlock* block = game.getBlockGrid().getBlock(7, 7);
     addVirtual(7, 7, activationBlockCentre(7, 7));
     block->deactivate();
     EXPECT_FALSE(block->isActive());
@@ -188,18 +188,18 @@ TEST_F(GameBlockActivationTest, DeactivatingAnInactiveBlockOnlyAsksForATeamRebui
 
     EXPECT_THROW(game.moveActiveArea(nullptr, block), TextException);
     EXPECT_TRUE(capture.contains("CHECK: activating blocks, bad center block"));
-    game.moveActiveArea(game.getBlock(10, 10), nullptr);
+    game.moveActiveArea(game.getBlockGrid().getBlock(10, 10), nullptr);
     EXPECT_EQ(activeBlocks().size(), 25u);
-    game.moveActiveArea(game.getBlock(11, 10), game.getBlock(10, 10));
+    game.moveActiveArea(game.getBlockGrid().getBlock(11, 10), game.getBlockGrid().getBlock(10, 10));
     EXPECT_EQ(activeBlocks().size(), 25u);
-    EXPECT_TRUE(game.getBlock(13, 10)->isActive());
-    EXPECT_FALSE(game.getBlock(8, 10)->isActive());
+    EXPECT_TRUE(game.getBlockGrid().getBlock(13, 10)->isActive());
+    EXPECT_FALSE(game.getBlockGrid().getBlock(8, 10)->isActive());
 }
 
 TEST_F(GameBlockActivationTest, LeadersMaterialiseFirstWithTheirSquadSeated) {
     VirtualCharacter* member = addVirtual(6, 6, activationBlockCentre(6, 6) + Ogre::Vector3(3.0f, 0.0f, 0.0f));
     VirtualCharacter* leader = addVirtual(6, 6, activationBlockCentre(6, 6), 5.0f);
-    WorldBlock* block = game.getBlock(6, 6);
+    WorldBlock* block = game.getBlockGrid().getBlock(6, 6);
     block->addVirtualLeader(leader);
     block->addVirtualTeamMember(leader, member);
     TestSupport::VehicleKit vehicles;
@@ -227,7 +227,7 @@ TEST_F(GameBlockActivationTest, LeadersMaterialiseFirstWithTheirSquadSeated) {
 }
 
 TEST_F(GameBlockActivationTest, TheGivenPersonIsNotRelocatedInAWateryBlock) {
-    WorldBlock* block = game.getBlock(8, 8);
+    WorldBlock* block = game.getBlockGrid().getBlock(8, 8);
     block->setWaterFlags(true, true);
     const Ogre::Vector3 exact = activationBlockCentre(8, 8) + Ogre::Vector3(1.25f, 0.0f, -2.5f);
     VirtualCharacter* own = addVirtual(8, 8, exact);
@@ -243,7 +243,7 @@ TEST_F(GameBlockActivationTest, TheGivenPersonIsNotRelocatedInAWateryBlock) {
 TEST_F(GameBlockActivationTest, ASoldierWithoutRoomDisappears) {
     GovernArea base;
     base.setNames("North", "");
-    WorldBlock* block = game.getBlock(3, 4);
+    WorldBlock* block = game.getBlockGrid().getBlock(3, 4);
     block->setGovernArea(&base);
     StaticObject rock(&game);
     rock.setShapeType(0);
@@ -286,12 +286,12 @@ TEST_F(GameBlockActivationTest, AUserSentFarByResetPlayersKeepsItsSoldier) {
     EXPECT_EQ(game.getUserCharacters()[0], user);
     EXPECT_EQ(user->getPerson(), person);
     EXPECT_EQ(game.getRegistry().findCharacterOfPerson(person), user);
-    EXPECT_EQ(user->getWorldBlock(), game.getBlock(20, 20));
+    EXPECT_EQ(user->getWorldBlock(), game.getBlockGrid().getBlock(20, 20));
     EXPECT_EQ(activeBlocks(), square(18, 22));
     EXPECT_NE(game.getRegistry().findCharacterOfPerson(resident), nullptr);
     EXPECT_EQ(game.getRegistry().findCharacterOfPerson(leftBehind), nullptr);
     size_t virtuals = 0;
-    for (WorldBlock* block : game.getWorldBlocks()) {
+    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         block->checkIntegrity();
         for (VirtualCharacter* character : block->getVirtualCharacters()) {
             EXPECT_NE(character->getPerson(), person);
@@ -333,7 +333,7 @@ TEST_F(GameBlockActivationTest, SoakOfWanderingUsersKeepsEveryBlockWhole) {
         if (game.updateCharacterBlocks())
             game.activateBlocksAround(nullptr, nullptr);
         if (step % 120 == 0) {
-            for (WorldBlock* block : game.getWorldBlocks()) {
+            for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
                 if (!block->isActive()) {
                     block->updateInactive(2.0f);
                     const std::vector<VirtualCharacter*>& leaders = block->getVirtualLeaders();
@@ -347,10 +347,10 @@ TEST_F(GameBlockActivationTest, SoakOfWanderingUsersKeepsEveryBlockWhole) {
                 }
             }
         }
-        for (WorldBlock* block : game.getWorldBlocks())
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
             block->checkIntegrity();
         size_t virtuals = 0;
-        for (WorldBlock* block : game.getWorldBlocks())
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
             virtuals += block->getVirtualCharacters().size();
         ASSERT_EQ(game.getRegistry().getPersons().size(), game.getRegistry().getCharacters().size() + virtuals) << step;
         ASSERT_EQ(game.getUserCharacters()[0], first);

@@ -184,27 +184,27 @@ TEST_F(GameBuildingsTest, RayQueryFindsTheNearestSolidObjectAlongTheRay) {
     StaticObject* nearBox = game.createGenericBox("near", Ogre::Vector3(25, 0, 15), Ogre::Quaternion::IDENTITY, size);
     StaticObject* farBox = game.createGenericBox("far", Ogre::Vector3(35, 0, 15), Ogre::Quaternion::IDENTITY, size);
     assignAll();
-    WorldBlock* start = game.getBlockAt(Ogre::Vector3(11, 0, 15));
+    WorldBlock* start = game.getBlockGrid().getBlockAt(Ogre::Vector3(11, 0, 15));
     const Ogre::Ray ray(Ogre::Vector3(11, 1, 15), Ogre::Vector3::UNIT_X);
 
     StaticObject* hit = nullptr;
     float distance = 0.0f;
-    EXPECT_TRUE(game.findFirstStaticHitByRay(ray, start, &hit, &distance));
+    EXPECT_TRUE(game.getBlockGrid().findFirstStaticHitByRay(ray, start, &hit, &distance));
     EXPECT_EQ(hit, nearBox);
     EXPECT_NEAR(distance, 13.5f, 1e-3f);
 
     // A fence that only shows through still stops the ray.
     fence->setSeeThrough(false);
-    EXPECT_TRUE(game.findFirstStaticHitByRay(ray, start, &hit, &distance));
+    EXPECT_TRUE(game.getBlockGrid().findFirstStaticHitByRay(ray, start, &hit, &distance));
     EXPECT_EQ(hit, fence);
 
     nearBox->setIntact(false);
     fence->setIntact(false);
-    EXPECT_TRUE(game.findFirstStaticHitByRay(ray, start, &hit, &distance));
+    EXPECT_TRUE(game.getBlockGrid().findFirstStaticHitByRay(ray, start, &hit, &distance));
     EXPECT_EQ(hit, farBox);
-    EXPECT_FALSE(game.findFirstStaticHitByRay(ray, start, &hit, &distance, true));
+    EXPECT_FALSE(game.getBlockGrid().findFirstStaticHitByRay(ray, start, &hit, &distance, true));
 
-    EXPECT_FALSE(game.findFirstStaticHitByRay(ray, nullptr, &hit, &distance));
+    EXPECT_FALSE(game.getBlockGrid().findFirstStaticHitByRay(ray, nullptr, &hit, &distance));
     EXPECT_EQ(hit, nullptr);
     EXPECT_EQ(distance, -1.0f);
 }
@@ -227,7 +227,7 @@ TEST_F(GameBuildingsTest, BlocksAlongALineShareEdgesAndStayInTheWorld) {
     std::vector<WorldBlock*> blocks{nullptr};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from.x) + "," + std::to_string(c.from.z));
-        game.getBlocksAlongLine(c.from, c.to, blocks);
+        game.getBlockGrid().getBlocksAlongLine(c.from, c.to, blocks);
         std::vector<std::pair<int32_t, int32_t>> indices;
         for (const WorldBlock* block : blocks) {
             int32_t column, row;
@@ -262,10 +262,10 @@ TEST_F(GameBuildingsTest, RegistriesTakeUnchangedCopies) {
 
     NetworkResolver resolver(Ogre::Vector3(5, 0, 5), turn, Ogre::Vector3(20, 1, 30), 2.5f);
     game.addNetworkResolver(resolver);
-    ASSERT_EQ(game.getNetworkResolvers().size(), 1u);
-    EXPECT_EQ(game.getNetworkResolvers()[0].size, resolver.size);
-    EXPECT_EQ(game.getNetworkResolvers()[0].step, 2.5f);
-    EXPECT_TRUE(game.getNetworkResolvers()[0].worldBox.isNull());
+    ASSERT_EQ(game.getBlockGrid().getNetworkResolvers().size(), 1u);
+    EXPECT_EQ(game.getBlockGrid().getNetworkResolvers()[0].size, resolver.size);
+    EXPECT_EQ(game.getBlockGrid().getNetworkResolvers()[0].step, 2.5f);
+    EXPECT_TRUE(game.getBlockGrid().getNetworkResolvers()[0].worldBox.isNull());
 
     GenericNode node;
     node.name = "n7";
@@ -299,8 +299,10 @@ TEST_F(GameBuildingsTest, BoundariesCountAsGroundOnlyWhenAsked) {
     game.createBoundary(Ogre::Vector3(10, 1, 10), Ogre::Vector3(50, 0, 50), Ogre::Quaternion::IDENTITY);
     assignAll();
     const Ogre::Vector3 inside(52, 0, 48);
-    EXPECT_NEAR(game.getGroundHeightWithBoundaries(inside, game.getBlockAt(inside)), 1000.0f, 1e-3f);
-    EXPECT_NEAR(game.getGroundHeightWithObject(inside, game.getBlockAt(inside), nullptr), 0.0f, 1e-4f);
+    EXPECT_NEAR(game.getBlockGrid().getGroundHeightWithBoundaries(inside, game.getBlockGrid().getBlockAt(inside)),
+                1000.0f, 1e-3f);
+    EXPECT_NEAR(game.getBlockGrid().getGroundHeightWithObject(inside, game.getBlockGrid().getBlockAt(inside), nullptr),
+                0.0f, 1e-4f);
 }
 
 TEST_F(GameBuildingsTest, LoadFinishesTheWorldInOrderAndPassesFatalErrorsOn) {
@@ -339,7 +341,7 @@ TEST_F(GameBuildingsTest, ReloadEmptiesTheStaticWorldAndKeepsTheNetworks) {
                         {Ogre::Vector3(110, 0, 100), Ogre::Vector3(110, 0, 110)}, false, "", "deck", 0.0f, "", false,
                         false, false, false, nullptr, false);
     assignAll();
-    ASSERT_FALSE(game.getBlockAt(Ogre::Vector3(50, 0, 50))->getStaticObjects().empty());
+    ASSERT_FALSE(game.getBlockGrid().getBlockAt(Ogre::Vector3(50, 0, 50))->getStaticObjects().empty());
 
     // Around the player, without one: nothing happens.
     game.reloadMap(1);
@@ -351,16 +353,16 @@ TEST_F(GameBuildingsTest, ReloadEmptiesTheStaticWorldAndKeepsTheNetworks) {
     EXPECT_TRUE(game.getRegistry().getStaticObjects().empty());
     EXPECT_TRUE(game.getTrenchLines().empty());
     EXPECT_TRUE(game.getPlatforms().empty());
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         EXPECT_TRUE(block->getStaticObjects().empty());
         EXPECT_TRUE(block->getTrenchLines().empty());
         EXPECT_TRUE(block->getPlatforms().empty());
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"clear world", "static geometry"}));
     EXPECT_TRUE(game.isMapFlipped());
-    EXPECT_EQ(game.getWaterNetwork(), &water);
+    EXPECT_EQ(game.getBlockGrid().getWaterNetwork(), &water);
     EXPECT_EQ(water.getNodes().size(), 1u);
-    EXPECT_EQ(game.getGroundNetwork(), &groundNetwork);
+    EXPECT_EQ(game.getBlockGrid().getGroundNetwork(), &groundNetwork);
 
     GameTestAccess::waterNetwork(game) = nullptr;
     GameTestAccess::groundNetwork(game) = nullptr;

@@ -57,7 +57,7 @@ protected:
 
     // A person of faction 0 in play as a character in the (active) block.
     Character* materialize(int32_t column, int32_t row, const Ogre::Vector3& position) {
-        WorldBlock* block = game.getBlock(column, row);
+        WorldBlock* block = game.getBlockGrid().getBlock(column, row);
         GameTestAccess::activateBlock(*block);
         Person* person = kit.makePerson(column, row);
         game.createCharacterForPerson(person, block, position, -1);
@@ -73,8 +73,8 @@ TEST_F(GameCharactersTest, PoolKeepsRemovedCharactersForTheNextPersonOfTheFactio
     Character* first = materialize(3, 4, blockCentre(3, 4));
     ASSERT_NE(first, nullptr);
     Person* firstPerson = first->getPerson();
-    EXPECT_EQ(first->getWorldBlock(), game.getBlock(3, 4));
-    EXPECT_TRUE(contains(game.getBlock(3, 4)->getCharacters(), first));
+    EXPECT_EQ(first->getWorldBlock(), game.getBlockGrid().getBlock(3, 4));
+    EXPECT_TRUE(contains(game.getBlockGrid().getBlock(3, 4)->getCharacters(), first));
     EXPECT_FLOAT_EQ(first->getPosition().y, 0.0f);
 
     // Taken out of the list by someone else first: still pooled, reset and
@@ -86,7 +86,7 @@ TEST_F(GameCharactersTest, PoolKeepsRemovedCharactersForTheNextPersonOfTheFactio
     EXPECT_EQ(first->getPerson(), nullptr);
     EXPECT_EQ(first->getPlayerId(), -1);
     EXPECT_EQ(game.getUserCharacters()[1], nullptr);
-    EXPECT_TRUE(game.getBlock(3, 4)->getCharacters().empty());
+    EXPECT_TRUE(game.getBlockGrid().getBlock(3, 4)->getCharacters().empty());
     ASSERT_EQ(game.getRegistry().getRemovedCharacters().at(0).size(), 1u);
     EXPECT_EQ(game.getRegistry().getRemovedCharacters().at(0)[0], first);
     game.getRegistry().deletePerson(firstPerson);
@@ -102,7 +102,7 @@ TEST_F(GameCharactersTest, PoolKeepsRemovedCharactersForTheNextPersonOfTheFactio
 TEST_F(GameCharactersTest, MaterialisedSoldiersTakeTheWeaponsOfTheirSlots) {
     WeaponSpec* rifle = kit.addWeapon("rifle");
     WeaponSpec* pistol = kit.addWeapon("pistol");
-    WorldBlock* block = game.getBlock(3, 4);
+    WorldBlock* block = game.getBlockGrid().getBlock(3, 4);
     GameTestAccess::activateBlock(*block);
     Person* person = kit.makePerson(3, 4);
     person->setPrimaryWeapon(rifle->getIndex());
@@ -134,7 +134,7 @@ TEST_F(GameCharactersTest, GroupWithoutSoldierModelDropsThePerson) {
     person->setFactionId(1);
     person->setSoldierGroup(0);
     EXPECT_EQ(game.takePooledCharacter(person), nullptr);
-    game.createCharacterForPerson(person, game.getBlock(3, 4), blockCentre(3, 4), -1);
+    game.createCharacterForPerson(person, game.getBlockGrid().getBlock(3, 4), blockCentre(3, 4), -1);
     EXPECT_TRUE(capture.contains("WARNING, soldier group default of faction 1 has no soldier model, soldier will "
                                  "disappear"));
     EXPECT_EQ(game.getRegistry().getValidPerson(person), nullptr);
@@ -144,7 +144,7 @@ TEST_F(GameCharactersTest, GroupWithoutSoldierModelDropsThePerson) {
 
 TEST_F(GameCharactersTest, MaterialisedSoldiersDoNotOverlapAndFaceTheirOrder) {
     Character* first = materialize(3, 4, blockCentre(3, 4));
-    WorldBlock* block = game.getBlock(3, 4);
+    WorldBlock* block = game.getBlockGrid().getBlock(3, 4);
     Person* person = kit.makePerson(3, 4);
     person->orderMove(blockCentre(3, 4) + Ogre::Vector3(0.0f, 0.0f, 10.0f), 2);
     game.createCharacterForPerson(person, block, blockCentre(3, 4), -1);
@@ -190,7 +190,7 @@ TEST_F(GameCharactersTest, LeaderEnteringAnInactiveBlockDragsHisSquadAndEmptiesH
     std::vector<Character*> changes;
     game.collectBlockChanges(leader, changes);
 
-    WorldBlock* inactive = game.getBlock(4, 4);
+    WorldBlock* inactive = game.getBlockGrid().getBlock(4, 4);
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0], leader);
     EXPECT_EQ(changes[1], near);

@@ -214,7 +214,7 @@ struct GameClientSession : ::testing::Test {
     ~GameClientSession() override {
         for (Game* game : {&otherClientGame, &clientGame, &serverGame}) {
             game->stopOnline(false);
-            if (game->getWorld())
+            if (game->getBlockGrid().getWorld())
                 game->uninit();
         }
         clearSurfaceRegistry();
@@ -272,7 +272,7 @@ struct GameClientSession : ::testing::Test {
     // One 30 Hz step of every prepared game, two updates each.
     void step() {
         for (Game* game : {&serverGame, &clientGame, &otherClientGame}) {
-            if (!game->getWorld())
+            if (!game->getBlockGrid().getWorld())
                 continue;
             game->update(STEP);
             game->update(STEP);

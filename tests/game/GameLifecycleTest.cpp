@@ -42,6 +42,7 @@
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreMath.h>
 #include <OgreResourceGroupManager.h>
@@ -88,7 +89,7 @@ public:
 struct LobbyGame : ::testing::Test {
     ~LobbyGame() override {
         // A test that stopped half-way still tears its game down.
-        if (game.getWorld()) {
+        if (game.getBlockGrid().getWorld()) {
             game.uninit();
         }
         clearSurfaceRegistry();
@@ -213,9 +214,9 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
               std::string::npos);
     EXPECT_EQ(game.state(), ApplicationMode::INITIALISED);
     EXPECT_EQ(game.getLagMode(), 2);
-    ASSERT_NE(game.getWorld(), nullptr);
+    ASSERT_NE(game.getBlockGrid().getWorld(), nullptr);
     ASSERT_NE(game.getFog(), nullptr);
-    EXPECT_EQ(game.getWorldBlocks().size(), 900u);
+    EXPECT_EQ(game.getBlockGrid().getWorldBlocks().size(), 900u);
     EXPECT_NE(game.getRegistry().getAiSystem(), nullptr);
     EXPECT_NE(game.getRegistry().getInteraction(), nullptr);
     EXPECT_NE(game.getGameInput(), nullptr);
@@ -225,9 +226,9 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     EXPECT_NE(game.getVisualManager(), nullptr);
     EXPECT_NE(game.getEffectSystem(), nullptr);
     EXPECT_NE(game.getAuralManager(), nullptr);
-    EXPECT_NE(game.getRoadNetwork(), nullptr);
-    EXPECT_NE(game.getWaterNetwork(), nullptr);
-    EXPECT_NE(game.getGroundNetwork(), nullptr);
+    EXPECT_NE(game.getBlockGrid().getRoadNetwork(), nullptr);
+    EXPECT_NE(game.getBlockGrid().getWaterNetwork(), nullptr);
+    EXPECT_NE(game.getBlockGrid().getGroundNetwork(), nullptr);
     EXPECT_NE(game.getRegistry().getWorldSituation(), nullptr);
     EXPECT_NE(game.getSummaryStats(), nullptr);
     EXPECT_TRUE(game.getSectionTimer(Game::SECTION_ITEMS).isStarted());
@@ -448,7 +449,7 @@ TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
                             {"sand.png", "terrain5_alpha_sand.png", 0.015f, false},
                             {"asphalt.png", "terrain5_alpha_asphalt.png", 0.01f, true},
                             {"road.png", "terrain5_alpha_road.png", 0.01f, true}};
-    const std::vector<TerrainLayer>& actual = game.getTerrainLayers();
+    const std::vector<TerrainLayer>& actual = game.getBlockGrid().getTerrainLayers();
     ASSERT_EQ(actual.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(actual[i].texture, layers[i].texture);
@@ -495,10 +496,10 @@ TEST_F(LobbyGame, MapWithoutTerrainLayersGetsTheBuiltInSet) {
 TEST_F(LobbyGame, MapTerrainLayersReplaceAnEarlierList) {
     // The lobby map has no terrain layers of its own: the list left from
     // before goes and the built-in set takes its place.
-    game.getTerrainLayers().emplace_back("mud.png", "", 0.02f, 0.02f);
+    game.getBlockGrid().getTerrainLayers().emplace_back("mud.png", "", 0.02f, 0.02f);
     start();
-    ASSERT_EQ(game.getTerrainLayers().size(), 5u);
-    EXPECT_EQ(game.getTerrainLayers()[0].texture, "dirt.png");
+    ASSERT_EQ(game.getBlockGrid().getTerrainLayers().size(), 5u);
+    EXPECT_EQ(game.getBlockGrid().getTerrainLayers()[0].texture, "dirt.png");
 }
 
 TEST_F(LobbyGame, LagModeWords) {
@@ -568,9 +569,9 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     EXPECT_LT(check, indexOf("game uninitialized"));
     EXPECT_EQ(capture.lines().back(), "game uninitialized");
     EXPECT_EQ(getSurfaceCount(), 0);
-    EXPECT_EQ(game.getWorld(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getWorld(), nullptr);
     EXPECT_EQ(game.getFog(), nullptr);
-    EXPECT_TRUE(game.getWorldBlocks().empty());
+    EXPECT_TRUE(game.getBlockGrid().getWorldBlocks().empty());
     EXPECT_TRUE(game.getRegistry().getCharacters().empty());
     EXPECT_TRUE(game.getRegistry().getPersons().empty());
     EXPECT_TRUE(game.getRegistry().getFactions().empty());
@@ -586,7 +587,7 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     EXPECT_EQ(game.getAuralManager(), nullptr);
     EXPECT_EQ(game.getBodyParticleSystem(), nullptr);
     EXPECT_EQ(game.getItemParticleSystem(), nullptr);
-    EXPECT_EQ(game.getRoadNetwork(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getRoadNetwork(), nullptr);
     EXPECT_EQ(game.getRegistry().getWorldSituation(), nullptr);
     EXPECT_EQ(game.getSummaryStats(), nullptr);
     EXPECT_FALSE(
@@ -659,7 +660,7 @@ TEST_F(LobbyGame, FogOfTheGameAgesWithItsUpdate) {
     ASSERT_EQ(game.getFog()->getSources().size(), 1u);
     EXPECT_NEAR(game.getFog()->getSources()[0].radius, 75.0f, 0.5f);
     int32_t id = -1;
-    EXPECT_GT(game.getBlockAt(Ogre::Vector3(512.0f, 0.0f, 512.0f))->getFog(&id), 0.49f);
+    EXPECT_GT(game.getBlockGrid().getBlockAt(Ogre::Vector3(512.0f, 0.0f, 512.0f))->getFog(&id), 0.49f);
     EXPECT_EQ(id, 0);
 }
 
@@ -735,7 +736,7 @@ TEST_F(LobbyGame, PlatformGoesIntoEveryBlockItTouches) {
     ASSERT_TRUE(deck.finalize());
     game.addPlatformToBlocks(&deck);
     int32_t holding = 0;
-    for (WorldBlock* block : game.getWorldBlocks()) {
+    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         const std::vector<Platform*>& platforms = block->getPlatforms();
         if (std::find(platforms.begin(), platforms.end(), &deck) != platforms.end()) {
             ++holding;
@@ -747,7 +748,7 @@ TEST_F(LobbyGame, PlatformGoesIntoEveryBlockItTouches) {
     }
     EXPECT_EQ(holding, 4);
     // The deck goes before the game does: the blocks let go of it.
-    for (WorldBlock* block : game.getWorldBlocks()) {
+    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         block->clearStaticContent();
     }
 }
@@ -785,7 +786,7 @@ TEST_F(LobbyGame, CreatedSoldiersStandOnTheGroundWithTheirModel) {
         EXPECT_LE(position.x, 260.0f);
         EXPECT_GE(position.z, 200.0f);
         EXPECT_LE(position.z, 230.0f);
-        EXPECT_FLOAT_EQ(position.y, game.getGroundHeightWithObject(position, nullptr, nullptr));
+        EXPECT_FLOAT_EQ(position.y, game.getBlockGrid().getGroundHeightWithObject(position, nullptr, nullptr));
 
         // The skeleton is the model's, bound to the visual's voxel objects.
         const Skeleton& skeleton = *soldier.getSkeleton();
@@ -907,9 +908,9 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
     start();
     ASSERT_EQ(game.state(), ApplicationMode::INITIALISED);
     std::vector<const Placement*> racks;
-    for (int32_t row = 0; row < Game::BLOCK_GRID_SIZE; ++row)
-        for (int32_t column = 0; column < Game::BLOCK_GRID_SIZE; ++column)
-            for (const Placement& point : game.getBlock(column, row)->getItemSupplyPoints())
+    for (int32_t row = 0; row < BlockGrid::BLOCK_GRID_SIZE; ++row)
+        for (int32_t column = 0; column < BlockGrid::BLOCK_GRID_SIZE; ++column)
+            for (const Placement& point : game.getBlockGrid().getBlock(column, row)->getItemSupplyPoints())
                 if (point.kind == 1)
                     racks.push_back(&point);
     ASSERT_EQ(racks.size(), 2u);

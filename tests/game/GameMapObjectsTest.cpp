@@ -73,7 +73,7 @@ protected:
         game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
     }
     bool inBlock(const StaticObject* object, int32_t column, int32_t row) const {
-        const std::vector<StaticObject*>& list = game.getBlock(column, row)->getStaticObjects();
+        const std::vector<StaticObject*>& list = game.getBlockGrid().getBlock(column, row)->getStaticObjects();
         return std::count(list.begin(), list.end(), object) == 1;
     }
 
@@ -545,7 +545,7 @@ TEST_F(GameMapObjectsTest, BlocksGetWhatTheirGrownBoxesTouch) {
     EXPECT_TRUE(inBlock(edge, 0, 0));
     EXPECT_TRUE(inBlock(far, 29, 29));
     // Highest first.
-    const std::vector<StaticObject*>& sorted = game.getBlock(0, 7)->getStaticObjects();
+    const std::vector<StaticObject*>& sorted = game.getBlockGrid().getBlock(0, 7)->getStaticObjects();
     ASSERT_EQ(sorted.size(), 2u);
     EXPECT_EQ(sorted[0], tall);
     EXPECT_EQ(sorted[1], inside);
@@ -553,21 +553,21 @@ TEST_F(GameMapObjectsTest, BlocksGetWhatTheirGrownBoxesTouch) {
     // block.
     EXPECT_TRUE(capture.contains("CHECK: static object outside the world blocks, id=" +
                                  std::to_string(blank->getId()) + ", name=unnamed"));
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         const std::vector<StaticObject*>& list = block->getStaticObjects();
         ASSERT_EQ(std::count(list.begin(), list.end(), blank), 0);
     }
 
     for (int32_t column = 1; column <= 4; ++column) {
         for (int32_t row = 1; row <= 4; ++row) {
-            const std::vector<Platform*>& list = game.getBlock(column, row)->getPlatforms();
+            const std::vector<Platform*>& list = game.getBlockGrid().getBlock(column, row)->getPlatforms();
             const bool expected = column >= 2 && column <= 3 && row >= 2 && row <= 3;
             EXPECT_EQ(std::count(list.begin(), list.end(), deck), expected ? 1 : 0) << column << "," << row;
         }
     }
-    EXPECT_EQ(game.getBlock(5, 15)->getTrenchLines(), std::vector<TrenchLine*>{line});
-    EXPECT_TRUE(game.getBlock(4, 15)->getTrenchLines().empty());
-    EXPECT_TRUE(game.getBlock(6, 15)->getTrenchLines().empty());
+    EXPECT_EQ(game.getBlockGrid().getBlock(5, 15)->getTrenchLines(), std::vector<TrenchLine*>{line});
+    EXPECT_TRUE(game.getBlockGrid().getBlock(4, 15)->getTrenchLines().empty());
+    EXPECT_TRUE(game.getBlockGrid().getBlock(6, 15)->getTrenchLines().empty());
     // Side heights are known: the wall of height 2 on flat ground can be
     // climbed.
     EXPECT_TRUE(line->isCrossableFromSide(true));

@@ -321,8 +321,8 @@ TEST(GameMatchTest, BordersAreTheBlocksNextToAnotherOwner) {
     MatchBattle battle(2, {{5, 15}, {20, 15}});
     battle.own({0, 1});
     battle.game.updateBorders();
-    const std::vector<WorldBlock*>& west = battle.game.getFactionBorderBlocks(0);
-    const std::vector<WorldBlock*>& east = battle.game.getFactionBorderBlocks(1);
+    const std::vector<WorldBlock*>& west = battle.game.getBlockGrid().getFactionBorderBlocks(0);
+    const std::vector<WorldBlock*>& east = battle.game.getBlockGrid().getFactionBorderBlocks(1);
     ASSERT_EQ(west.size(), 30u);
     ASSERT_EQ(east.size(), 30u);
     for (const WorldBlock* block : west) {
@@ -330,15 +330,15 @@ TEST(GameMatchTest, BordersAreTheBlocksNextToAnotherOwner) {
         int32_t row = -1;
         block->getGridIndex(column, row);
         EXPECT_EQ(block->getGovernArea(), battle.game.getRegistry().getGovernAreas()[0]);
-        EXPECT_EQ(battle.game.getBlock(column + 1, row)->getGovernArea(),
+        EXPECT_EQ(battle.game.getBlockGrid().getBlock(column + 1, row)->getGovernArea(),
                   battle.game.getRegistry().getGovernAreas()[1]);
     }
     // An unowned base borders for nobody; an owner without a faction list
     // is a broken invariant.
     battle.own({0, -1});
     battle.game.updateBorders();
-    EXPECT_EQ(battle.game.getFactionBorderBlocks(0).size(), 30u);
-    EXPECT_TRUE(battle.game.getFactionBorderBlocks(1).empty());
+    EXPECT_EQ(battle.game.getBlockGrid().getFactionBorderBlocks(0).size(), 30u);
+    EXPECT_TRUE(battle.game.getBlockGrid().getFactionBorderBlocks(1).empty());
     battle.own({0, 5});
     TestSupport::LogCapture capture;
     EXPECT_ANY_THROW(battle.game.updateBorders());

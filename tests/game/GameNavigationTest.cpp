@@ -157,7 +157,7 @@ TEST_F(GameNavigationSelfTest, DryGroundIsCoarsenedAndBothNetworksTested) {
         "  nodes: 67", "  connections: 67", "doing network test", "test ok"};
     EXPECT_EQ(generationLines(), expected);
     EXPECT_FALSE(capture.contains(SKIP_WARNING));
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         EXPECT_FALSE(block->isNearWater());
         EXPECT_FALSE(block->hasWater());
     }
@@ -204,7 +204,7 @@ TEST_F(GameNavigationTest, FloodedGroundWadesAndWaterCoversTheWorld) {
         for (const RoadNetworkConnection& connection : entry.second)
             EXPECT_FLOAT_EQ(connection.extraCost, 2.0f);
     }
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         EXPECT_TRUE(block->isNearWater());
         EXPECT_TRUE(block->hasWater());
     }
@@ -225,13 +225,13 @@ TEST_F(GameNavigationTest, WorldSmallerThanTheWaterGridStillFlagsItsBlocks) {
     game.generateWaterNavMap();
     EXPECT_TRUE(water.isEmpty());
     int32_t flagged = 0;
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         EXPECT_EQ(block->isNearWater(), block->hasWater());
         flagged += block->hasWater() ? 1 : 0;
     }
     EXPECT_EQ(flagged, 4);
-    EXPECT_TRUE(game.getBlockAt(Ogre::Vector3(10.0f, 0.0f, 10.0f))->hasWater());
-    EXPECT_FALSE(game.getBlockAt(Ogre::Vector3(5.0f, 0.0f, 5.0f))->hasWater());
+    EXPECT_TRUE(game.getBlockGrid().getBlockAt(Ogre::Vector3(10.0f, 0.0f, 10.0f))->hasWater());
+    EXPECT_FALSE(game.getBlockGrid().getBlockAt(Ogre::Vector3(5.0f, 0.0f, 5.0f))->hasWater());
 }
 
 TEST_F(GameNavigationTest, WaterPathNeedsDeepWaterAtItsInnerPoints) {
@@ -424,7 +424,7 @@ TEST_F(GameNavigationTest, TurnedAreaCachesItsSpace) {
     build(5.0f);
     addArea(Ogre::Quaternion(Ogre::Degree(45.0f), Ogre::Vector3::UNIT_Y));
     game.generateGroundNavMap();
-    const NetworkResolver& area = game.getNetworkResolvers().front();
+    const NetworkResolver& area = game.getBlockGrid().getNetworkResolvers().front();
     EXPECT_NEAR(area.worldBox.getSize().x, 30.0f * std::sqrt(2.0f), 1e-3f);
     EXPECT_NEAR(area.worldBox.getSize().z, 30.0f * std::sqrt(2.0f), 1e-3f);
     EXPECT_NEAR(area.worldBox.getSize().y, 10.0f, 1e-4f);
@@ -460,12 +460,12 @@ TEST_F(GameNavigationTest, AreaWithoutUsableGridIsSkippedInPlace) {
     }
     EXPECT_EQ(warnings, 4);
     EXPECT_TRUE(capture.containsText("size=Vector3(2100, 10, 2100), step=1"));
-    ASSERT_EQ(game.getNetworkResolvers().size(), 5u);
+    ASSERT_EQ(game.getBlockGrid().getNetworkResolvers().size(), 5u);
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_TRUE(game.getNetworkResolvers()[i].worldBox.isNull()) << i;
-        EXPECT_FALSE(game.getNetworkResolvers()[i].contains(AREA_CENTRE)) << i;
+        EXPECT_TRUE(game.getBlockGrid().getNetworkResolvers()[i].worldBox.isNull()) << i;
+        EXPECT_FALSE(game.getBlockGrid().getNetworkResolvers()[i].contains(AREA_CENTRE)) << i;
     }
-    EXPECT_TRUE(game.getNetworkResolvers()[4].contains(AREA_CENTRE));
+    EXPECT_TRUE(game.getBlockGrid().getNetworkResolvers()[4].contains(AREA_CENTRE));
     EXPECT_EQ(ground.getNodes().size(), 67u);
 }
 

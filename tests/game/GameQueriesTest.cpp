@@ -54,19 +54,19 @@ protected:
     ~GameQueriesTest() override {
         GameTestAccess::hud(game) = nullptr;
         GameTestAccess::vehicles(game).clear();
-        for (WorldBlock* block : game.getWorldBlocks())
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
             block->clearStaticContent();
     }
 
     void addCombatEvent(const Ogre::Vector3& position, int32_t faction, int32_t value) {
         CombatEvent event;
-        game.setCombatEvent(event, position, game.getBlockAt(position), faction, value);
+        game.setCombatEvent(event, position, game.getBlockGrid().getBlockAt(position), faction, value);
         GameTestAccess::combatEvents(game).push_back(event);
     }
 
     // One static object in the middle of the block at (column, row).
     StaticObject* addObjectIn(int32_t column, int32_t row) {
-        WorldBlock* block = game.getBlock(column, row);
+        WorldBlock* block = game.getBlockGrid().getBlock(column, row);
         objects.emplace_back(new StaticObject(&game));
         objects.back()->setPosition(block->getCenter());
         block->addStaticObject(objects.back().get());
@@ -104,7 +104,7 @@ TEST_F(GameQueriesTest, CombatEventsNearAndInARing) {
     EXPECT_EQ(faction, 1);
     EXPECT_EQ(value, 5);
     EXPECT_FALSE(game.findCombatEventNear(origin + Ogre::Vector3(0, 0, -250)));
-    EXPECT_EQ(game.getBlockAt(origin + Ogre::Vector3(-30, 0, 20))->getCombatEventCount(), 1);
+    EXPECT_EQ(game.getBlockGrid().getBlockAt(origin + Ogre::Vector3(-30, 0, 20))->getCombatEventCount(), 1);
 
     struct Case {
         float minimum;
@@ -134,7 +134,7 @@ TEST_F(GameQueriesTest, CombatEventsNearAndInARing) {
 
     for (CombatEvent& event : GameTestAccess::combatEvents(game))
         game.releaseCombatEvent(event);
-    EXPECT_EQ(game.getBlockAt(origin + Ogre::Vector3(-30, 0, 20))->getCombatEventCount(), 0);
+    EXPECT_EQ(game.getBlockGrid().getBlockAt(origin + Ogre::Vector3(-30, 0, 20))->getCombatEventCount(), 0);
 }
 
 TEST_F(GameQueriesTest, FloatingNumbersOnlyWithScoreNotification) {
@@ -156,27 +156,27 @@ TEST_F(GameQueriesTest, StaticObjectsNearABlockCoverItsNeighbourhood) {
     for (int32_t row = 3; row <= 7; ++row)
         for (int32_t column = 3; column <= 7; ++column)
             addObjectIn(column, row);
-    WorldBlock* centre = game.getBlock(5, 5);
+    WorldBlock* centre = game.getBlockGrid().getBlock(5, 5);
 
     std::vector<StaticObject*> near;
-    game.getStaticObjectsNearBlock(centre, near, false, false, true, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(centre, near, false, false, true, false);
     ASSERT_EQ(near.size(), 9u);
     // Rows ascending, columns ascending within a row.
-    EXPECT_EQ(near.front(), game.getBlock(4, 4)->getStaticObjects().front());
-    EXPECT_EQ(near.back(), game.getBlock(6, 6)->getStaticObjects().front());
-    game.getStaticObjectsNearBlock(centre, near, false, false, false, false);
+    EXPECT_EQ(near.front(), game.getBlockGrid().getBlock(4, 4)->getStaticObjects().front());
+    EXPECT_EQ(near.back(), game.getBlockGrid().getBlock(6, 6)->getStaticObjects().front());
+    game.getBlockGrid().getStaticObjectsNearBlock(centre, near, false, false, false, false);
     EXPECT_EQ(near.size(), 25u);
-    game.getStaticObjectsNearBlock(nullptr, near, true, true, false, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(nullptr, near, true, true, false, false);
     EXPECT_TRUE(near.empty());
 
     // The corner block's range is clamped to the grid.
     addObjectIn(0, 0);
-    game.getStaticObjectsNearBlock(game.getBlock(0, 0), near, false, false, true, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(game.getBlockGrid().getBlock(0, 0), near, false, false, true, false);
     EXPECT_EQ(near.size(), 1u);
 }
 
 TEST_F(GameQueriesTest, VehiclesCountWhenNearlyStillUnlessMovingOnesAreAsked) {
-    WorldBlock* block = game.getBlock(5, 5);
+    WorldBlock* block = game.getBlockGrid().getBlock(5, 5);
     const Ogre::Vector3 centre = block->getCenter();
     Vehicle* still = addVehicle(centre + Ogre::Vector3(5, 0, 0), Ogre::Vector3(0.1f, 3.0f, 0.05f));
     Vehicle* moving = addVehicle(centre, Ogre::Vector3(0.15f, 0, 0.1f));
@@ -188,21 +188,21 @@ TEST_F(GameQueriesTest, VehiclesCountWhenNearlyStillUnlessMovingOnesAreAsked) {
     Vehicle* far = addVehicle(centre + Ogre::Vector3(3.01f * 1024.0f / 30.0f, 0, 0), Ogre::Vector3::ZERO);
 
     std::vector<StaticObject*> near;
-    game.getStaticObjectsNearBlock(block, near, true, false, true, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(block, near, true, false, true, false);
     EXPECT_TRUE(contains(near, still->getCollisionObject()));
     EXPECT_FALSE(contains(near, moving->getCollisionObject()));
     EXPECT_TRUE(contains(near, wreck->getCollisionObject()));
     EXPECT_FALSE(contains(near, inactive->getCollisionObject()));
     EXPECT_FALSE(contains(near, far->getCollisionObject()));
 
-    game.getStaticObjectsNearBlock(block, near, true, false, true, true);
+    game.getBlockGrid().getStaticObjectsNearBlock(block, near, true, false, true, true);
     EXPECT_TRUE(contains(near, moving->getCollisionObject()));
-    game.getStaticObjectsNearBlock(block, near, false, false, true, true);
+    game.getBlockGrid().getStaticObjectsNearBlock(block, near, false, false, true, true);
     EXPECT_TRUE(near.empty());
 }
 
 TEST_F(GameQueriesTest, ShieldsOfLivingCharactersWithWeaponsInTheWorld) {
-    WorldBlock* block = game.getBlock(5, 5);
+    WorldBlock* block = game.getBlockGrid().getBlock(5, 5);
     Person person;
     Character character;
     character.setPerson(&person);
@@ -220,15 +220,15 @@ TEST_F(GameQueriesTest, ShieldsOfLivingCharactersWithWeaponsInTheWorld) {
     character.setCurrentWeapon(&weapon);
 
     std::vector<StaticObject*> near;
-    game.getStaticObjectsNearBlock(block, near, false, true, true, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(block, near, false, true, true, false);
     EXPECT_TRUE(near.empty());
     weapon.addToWorld();
-    game.getStaticObjectsNearBlock(block, near, false, true, true, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(block, near, false, true, true, false);
     EXPECT_EQ(near, (std::vector<StaticObject*>{shield}));
-    game.getStaticObjectsNearBlock(block, near, false, false, true, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(block, near, false, false, true, false);
     EXPECT_TRUE(near.empty());
     person.setDead(true);
-    game.getStaticObjectsNearBlock(block, near, false, true, true, false);
+    game.getBlockGrid().getStaticObjectsNearBlock(block, near, false, true, true, false);
     EXPECT_TRUE(near.empty());
     block->removeCharacter(&character);
     GameTestAccess::itemParticles(game) = nullptr;
@@ -266,7 +266,7 @@ TEST_F(GameQueriesTest, UserCharactersAndMachineIds) {
     game.applyUserFlag(99, true);
     EXPECT_TRUE(capture.containsText("CHECK: "));
     capture.clear();
-    EXPECT_TRUE(game.getFactionBorderBlocks(4).empty());
+    EXPECT_TRUE(game.getBlockGrid().getFactionBorderBlocks(4).empty());
     EXPECT_TRUE(capture.containsText("CHECK: faction border blocks out of range"));
     UserStats copy(-1, false, &game);
     EXPECT_FALSE(game.copyUserStats(-3, copy));

@@ -59,7 +59,7 @@ protected:
         faction->addRank(FactionRank(1.0f, "corporal", ""));
         faction->addRank(FactionRank(2.0f, "sergeant", ""));
         kit.spec->texts.add("player promotion", "you are now %rank_name, %rank_name", 0);
-        GameTestAccess::activateBlock(*game.getBlock(3, 4));
+        GameTestAccess::activateBlock(*game.getBlockGrid().getBlock(3, 4));
         player = soldier(Ogre::Vector3(110.0f, 0.0f, 150.0f));
         kit.setPlayer(player);
     }
@@ -67,8 +67,8 @@ protected:
         kit.setPlayer(nullptr);
         Game::messageSuppressionTimer = savedSuppression;
         GameTestAccess::hud(game) = &kit.hud;
-        for (Character* character : std::vector<Character*>(game.getBlock(3, 4)->getCharacters()))
-            game.getBlock(3, 4)->removeCharacter(character);
+        for (Character* character : std::vector<Character*>(game.getBlockGrid().getBlock(3, 4)->getCharacters()))
+            game.getBlockGrid().getBlock(3, 4)->removeCharacter(character);
         GameTestAccess::characters(game).clear();
     }
 
@@ -76,7 +76,7 @@ protected:
     Fighter* soldier(const Ogre::Vector3& position) {
         Fighter* made = kit.makeSoldier(kit.makePerson(3, 4));
         made->setPosition(position);
-        game.getBlock(3, 4)->addCharacter(made);
+        game.getBlockGrid().getBlock(3, 4)->addCharacter(made);
         GameTestAccess::characters(game).push_back(made);
         return made;
     }

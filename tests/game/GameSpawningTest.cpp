@@ -54,11 +54,11 @@ struct SpawnBattle {
         kit.addFaction(1);
         base = game.createBase(spawnBlockCentre(15, 15), Ogre::Vector3(20.0f, 0.0f, 20.0f), "Hill", "hill", 0, true);
         base->setOwnerId(0);
-        game.getBlock(15, 15)->setGovernArea(base);
+        game.getBlockGrid().getBlock(15, 15)->setGovernArea(base);
         point = StaticSpawnPoint(0, spawnBlockCentre(15, 15), true);
     }
     ~SpawnBattle() {
-        for (WorldBlock* block : game.getWorldBlocks()) {
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
             while (!block->getCharacters().empty())
                 block->removeCharacter(block->getCharacters().front());
         }
@@ -72,7 +72,7 @@ struct SpawnBattle {
     // the active block there.
     void addSoldier(int32_t faction, const Ogre::Vector3& offset, bool dead) {
         const Ogre::Vector3 at = point.getPosition() + offset;
-        WorldBlock* block = game.getBlockAt(at);
+        WorldBlock* block = game.getBlockGrid().getBlockAt(at);
         GameTestAccess::activateBlock(*block);
         Fighter* soldier = kit.makeSoldier(person(faction, 15, 15));
         soldier->setPosition(at);
@@ -83,7 +83,7 @@ struct SpawnBattle {
     // block.
     void addLeader(int32_t faction, const Ogre::Vector3& offset) {
         const Ogre::Vector3 at = point.getPosition() + offset;
-        WorldBlock* block = game.getBlockAt(at);
+        WorldBlock* block = game.getBlockGrid().getBlockAt(at);
         VirtualCharacter* leader = new VirtualCharacter();
         leader->setGame(&game);
         leader->setPerson(person(faction, 15, 15));
@@ -158,8 +158,8 @@ TEST(GameSpawningTest, AnAttackOnTheOwnBaseClosesItsPointsWithinTwoSteps) {
     Game& game = battle.game;
     const StaticSpawnPoint twoAway(1, spawnBlockCentre(17, 15), true);
     const StaticSpawnPoint threeAway(2, spawnBlockCentre(15, 18), true);
-    game.getBlock(17, 15)->setGovernArea(battle.base);
-    game.getBlock(15, 18)->setGovernArea(battle.base);
+    game.getBlockGrid().getBlock(17, 15)->setGovernArea(battle.base);
+    game.getBlockGrid().getBlock(15, 18)->setGovernArea(battle.base);
     // A capture countdown that runs marks the base attacked at its next
     // capture step.
     EXPECT_TRUE(game.isSpawnPointUsable(twoAway, 0, false));
@@ -260,7 +260,7 @@ TEST(GameSpawningTest, SpawnedPersonsStayInsideTheWorld) {
         Person* person =
             battle.game.createSpawnedPerson(0, battle.group(), 1.0f, 0.0f, nullptr, Ogre::Vector3(3.0f, 0.0f, 3.0f), false);
         ASSERT_NE(person, nullptr);
-        ASSERT_EQ(person->getWorldBlock(), battle.game.getBlock(0, 0));
+        ASSERT_EQ(person->getWorldBlock(), battle.game.getBlockGrid().getBlock(0, 0));
         const VirtualCharacter* body = person->getWorldBlock()->getVirtualCharacters().back();
         EXPECT_EQ(body->getPerson(), person);
         for (float value : {body->getPosition().x, body->getPosition().z}) {
@@ -397,7 +397,7 @@ TEST(GameSpawningTest, SpawnPositionsPreferTheMapsOwnBasesWhenAsked) {
     Game& game = battle.game;
     GovernArea* farm = game.createBase(spawnBlockCentre(5, 5), Ogre::Vector3(20.0f, 0.0f, 20.0f), "Farm", "farm", -1, true);
     farm->setOwnerId(0);
-    game.getBlock(5, 5)->setGovernArea(farm);
+    game.getBlockGrid().getBlock(5, 5)->setGovernArea(farm);
     Placement placement;
     for (const Ogre::Vector3& at : {spawnBlockCentre(5, 5), spawnBlockCentre(15, 15)}) {
         placement.position = at;

@@ -11,6 +11,7 @@
 #include "progression/ProfileManager.h"
 #include "soldiers/Person.h"
 #include "tests/support/LogCapture.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 
 #include <OgreMath.h>
@@ -23,7 +24,7 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     LogCapture capture;
     Game game(nullptr);
 
-    EXPECT_EQ(game.getWorld(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getWorld(), nullptr);
     EXPECT_EQ(game.getFog(), nullptr);
     EXPECT_EQ(game.getRegistry().getAiSystem(), nullptr);
     EXPECT_EQ(game.getRegistry().getInteraction(), nullptr);
@@ -37,9 +38,9 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     EXPECT_EQ(game.getItemParticleSystem(), nullptr);
     EXPECT_EQ(game.getCrosshair(), nullptr);
     EXPECT_EQ(game.getChatLog(), nullptr);
-    EXPECT_EQ(game.getRoadNetwork(), nullptr);
-    EXPECT_EQ(game.getWaterNetwork(), nullptr);
-    EXPECT_EQ(game.getGroundNetwork(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getRoadNetwork(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getWaterNetwork(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getGroundNetwork(), nullptr);
     EXPECT_EQ(game.getRegistry().getWorldSituation(), nullptr);
     EXPECT_EQ(game.getNetworkHost(), nullptr);
     EXPECT_EQ(game.getSummaryStats(), nullptr);
@@ -53,16 +54,16 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     ASSERT_NE(game.getJournal(), nullptr);
     EXPECT_EQ(game.getJournal()->getGame(), &game);
 
-    EXPECT_TRUE(game.getWorldBlocks().empty());
+    EXPECT_TRUE(game.getBlockGrid().getWorldBlocks().empty());
     EXPECT_TRUE(game.getRegistry().getPersons().empty());
     EXPECT_TRUE(game.getRegistry().getCharacters().empty());
     EXPECT_TRUE(game.getRegistry().getFactions().empty());
     EXPECT_TRUE(game.getRegistry().getVehicles().empty());
     EXPECT_TRUE(game.getRegistry().getGovernAreas().empty());
-    EXPECT_TRUE(game.getTerrainLayers().empty());
+    EXPECT_TRUE(game.getBlockGrid().getTerrainLayers().empty());
 
-    EXPECT_EQ(game.getColumnCount(), 30);
-    EXPECT_EQ(game.getRowCount(), 30);
+    EXPECT_EQ(game.getBlockGrid().getColumnCount(), 30);
+    EXPECT_EQ(game.getBlockGrid().getRowCount(), 30);
     // The day starts at noon; a match start moves it to the starting phase.
     EXPECT_FLOAT_EQ(game.getDayAngle(), 0.5f * Ogre::Math::PI);
     EXPECT_FLOAT_EQ(game.getStartingDayPhase(), Ogre::Math::PI);

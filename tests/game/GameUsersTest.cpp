@@ -124,7 +124,7 @@ TEST_F(GameUsersTest, ALeaveDropsItemsKillsTheSoldierAndIsAnnounced) {
     Person person;
     Character soldier;
     soldier.setPerson(&person);
-    person.setWorldBlock(game.getBlock(4, 4));
+    person.setWorldBlock(game.getBlockGrid().getBlock(4, 4));
     game.setUserCharacter(1, &soldier);
     interaction.clearStreams();
 
@@ -132,7 +132,7 @@ TEST_F(GameUsersTest, ALeaveDropsItemsKillsTheSoldierAndIsAnnounced) {
     EXPECT_TRUE(capture.contains("onUserDisconnected, force die"));
     EXPECT_TRUE(soldier.isDead());
     EXPECT_EQ(game.getUserCharacters()[1], nullptr);
-    const std::string block = interaction.getBlockStream(game.getBlockIndexOf(4, 4)).str();
+    const std::string block = interaction.getBlockStream(game.getBlockGrid().getBlockIndexOf(4, 4)).str();
     ASSERT_EQ(block.size(), 6u);
     EXPECT_EQ(block[0], char(55));
     EXPECT_EQ(interaction.getGlobalStream().str(), std::string("\x14\x10\0\0\0FOX disconnected", 21));
@@ -145,7 +145,7 @@ TEST_F(GameUsersTest, FactionChangesAndTheirRefusals) {
     Character soldier;
     soldier.setPerson(&person);
     person.setFactionId(0);
-    person.setWorldBlock(game.getBlock(4, 4));
+    person.setWorldBlock(game.getBlockGrid().getBlock(4, 4));
     game.setUserCharacter(1, &soldier);
 
     // A living soldier of another faction dies.
@@ -156,7 +156,7 @@ TEST_F(GameUsersTest, FactionChangesAndTheirRefusals) {
     interaction.clearStreams();
     game.updateUserData(1, user("FOX", 0));
     EXPECT_EQ(game.getUserInitData()[1].faction_id, 0);
-    EXPECT_EQ(interaction.getBlockStream(game.getBlockIndexOf(4, 4)).str(), "");
+    EXPECT_EQ(interaction.getBlockStream(game.getBlockGrid().getBlockIndexOf(4, 4)).str(), "");
     // One client faction: no change at all; a faction out of range neither.
     GameTestAccess::serverSettings(game).client_factions = {0};
     game.updateUserData(1, user("FOX", 1));

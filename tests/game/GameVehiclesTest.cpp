@@ -56,7 +56,7 @@ struct VehicleBattle {
     GovernArea* addBase(int32_t column, int32_t row, const std::string& name, int32_t owner) {
         GovernArea* base = game.createBase(centreOf(column, row), Ogre::Vector3(20.0f, 0.0f, 20.0f), name, name, 0, true);
         base->setOwnerId(owner);
-        game.getBlock(column, row)->setGovernArea(base);
+        game.getBlockGrid().getBlock(column, row)->setGovernArea(base);
         return base;
     }
     // A game-owned definition (one per spawn point unless asked).
@@ -131,10 +131,10 @@ TEST(GameVehiclesTest, VehiclesNearABlockBorderMeetTheNeighboursStatics) {
     VehicleBattle battle;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const WorldBlock* block = battle.game.getBlock(c.column, c.row);
+        const WorldBlock* block = battle.game.getBlockGrid().getBlock(c.column, c.row);
         const Ogre::Vector3 at = block->getBox().getMinimum() + Ogre::Vector3(c.x, 0.0f, c.z);
         std::vector<WorldBlock*> near;
-        battle.game.getBlocksNearBorder(block, at, near);
+        battle.game.getBlockGrid().getBlocksNearBorder(block, at, near);
         std::set<std::pair<int32_t, int32_t>> found;
         for (const WorldBlock* each : near) {
             int32_t column = 0, row = 0;
@@ -157,7 +157,7 @@ Vehicle* spawnAwake(VehicleBattle& battle, const Ogre::Vector3& at) {
             spec = each;
     if (!spec)
         spec = battle.define(KEY);
-    GameTestAccess::activateBlock(*battle.game.getBlock(10, 10));
+    GameTestAccess::activateBlock(*battle.game.getBlockGrid().getBlock(10, 10));
     Vehicle* vehicle = battle.game.spawnVehicle(spec->index, at, -1, 0, true, -1, -1, false);
     vehicle->updateFrozenState();
     return vehicle;
@@ -419,7 +419,7 @@ TEST(GameVehiclesTest, SoldiersBesideAParkedVehicleDecideWhoHoldsIt) {
             body->setPerson(persons.back().get());
             const Ogre::Vector3 at = centreOf(c.column, 5) + Ogre::Vector3(soldier.second, 0.0f, 0.0f);
             body->setPosition(at);
-            game.getBlockAt(at)->addVirtualCharacter(body);
+            game.getBlockGrid().getBlockAt(at)->addVirtualCharacter(body);
         }
         game.updateVehicleHolders();
         EXPECT_EQ(vehicle->getHolderId(), c.holderAfter);

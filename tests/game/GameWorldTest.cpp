@@ -13,6 +13,7 @@
 #include "world/StaticObject.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <OgreImage.h>
 
@@ -55,13 +56,13 @@ protected:
 
 TEST_F(GameWorldTest, GridOfAWorldOfSize1024) {
     build("PageSize=3\nPageWorldX=1024\n", 3, 100);
-    ASSERT_NE(game.getWorld(), nullptr);
+    ASSERT_NE(game.getBlockGrid().getWorld(), nullptr);
     ASSERT_NE(game.getFog(), nullptr);
     EXPECT_TRUE(capture.contains("terrain.cfg: " + folder.file("terrain.cfg")));
     EXPECT_TRUE(capture.contains("heightmap load=" + folder.file("terrain5_heightmap.png")));
     EXPECT_TRUE(capture.contains("page size read: 3"));
 
-    const std::vector<WorldBlock*>& blocks = game.getWorldBlocks();
+    const std::vector<WorldBlock*>& blocks = game.getBlockGrid().getWorldBlocks();
     ASSERT_EQ(blocks.size(), 900u);
     for (size_t i = 0; i < blocks.size(); ++i) {
         int32_t column;
@@ -69,7 +70,7 @@ TEST_F(GameWorldTest, GridOfAWorldOfSize1024) {
         blocks[i]->getGridIndex(column, row);
         ASSERT_EQ(column, int32_t(i % 30));
         ASSERT_EQ(row, int32_t(i / 30));
-        ASSERT_EQ(game.getBlockIndex(blocks[i]), int32_t(i));
+        ASSERT_EQ(game.getBlockGrid().getBlockIndex(blocks[i]), int32_t(i));
         ASSERT_EQ(blocks[i]->getGame(), &game);
     }
     EXPECT_EQ(blocks.front()->getBox().getMinimum(), Ogre::Vector3(0.0f, -10000.0f, 0.0f));
@@ -101,38 +102,38 @@ TEST_F(GameWorldTest, BlockLookupByPosition) {
         {{500.0f, 0, 700.0f}, 614, 614},
     };
     for (const Case& c : cases) {
-        WorldBlock* block = game.getBlockAt(c.position);
-        EXPECT_EQ(block, c.block < 0 ? nullptr : game.getWorldBlocks()[size_t(c.block)]) << c.position;
-        EXPECT_EQ(game.getBlockIndexAt(c.position), c.index) << c.position;
+        WorldBlock* block = game.getBlockGrid().getBlockAt(c.position);
+        EXPECT_EQ(block, c.block < 0 ? nullptr : game.getBlockGrid().getWorldBlocks()[size_t(c.block)]) << c.position;
+        EXPECT_EQ(game.getBlockGrid().getBlockIndexAt(c.position), c.index) << c.position;
     }
     // The raw column lookup keeps counting past the last edge.
-    EXPECT_EQ(game.getColumnAt(1024.001f), 30);
-    EXPECT_EQ(game.getRowAt(0.0f), 0);
+    EXPECT_EQ(game.getBlockGrid().getColumnAt(1024.001f), 30);
+    EXPECT_EQ(game.getBlockGrid().getRowAt(0.0f), 0);
 }
 
 TEST_F(GameWorldTest, FarEdgeOfASizeThatDoesNotDivideEvenlyLiesInTheLastBlock) {
     build("PageSize=3\nPageWorldX=1000\n", 3, 100);
-    const std::vector<WorldBlock*>& blocks = game.getWorldBlocks();
+    const std::vector<WorldBlock*>& blocks = game.getBlockGrid().getWorldBlocks();
     EXPECT_EQ(blocks.back()->getBox().getMaximum().x, 1000.0f);
     EXPECT_EQ(blocks.back()->getBox().getMaximum().z, 1000.0f);
-    EXPECT_EQ(game.getBlockIndexAt(Ogre::Vector3(1000.0f, 0, 5.0f)), 29);
-    EXPECT_EQ(game.getBlockIndexAt(Ogre::Vector3(5.0f, 0, 1000.0f)), 870);
+    EXPECT_EQ(game.getBlockGrid().getBlockIndexAt(Ogre::Vector3(1000.0f, 0, 5.0f)), 29);
+    EXPECT_EQ(game.getBlockGrid().getBlockIndexAt(Ogre::Vector3(5.0f, 0, 1000.0f)), 870);
 }
 
 TEST_F(GameWorldTest, BlockLookupByColumnRowAndIndex) {
     build("PageSize=3\nPageWorldX=1024\n", 3, 100);
-    const std::vector<WorldBlock*>& blocks = game.getWorldBlocks();
-    EXPECT_EQ(game.getBlock(0, 0), blocks[0]);
-    EXPECT_EQ(game.getBlock(29, 29), blocks[899]);
-    EXPECT_EQ(game.getBlock(3, 2), blocks[63]);
-    EXPECT_EQ(game.getBlock(-1, 0), nullptr);
-    EXPECT_EQ(game.getBlock(0, -1), nullptr);
-    EXPECT_EQ(game.getBlock(30, 0), nullptr);
-    EXPECT_EQ(game.getBlock(0, 30), nullptr);
-    EXPECT_EQ(game.getBlockByIndex(899), blocks[899]);
-    EXPECT_EQ(game.getBlockByIndex(900), nullptr);
-    EXPECT_EQ(game.getBlockByIndex(-1), nullptr);
-    EXPECT_EQ(game.getBlockIndexOf(3, 2), 63);
+    const std::vector<WorldBlock*>& blocks = game.getBlockGrid().getWorldBlocks();
+    EXPECT_EQ(game.getBlockGrid().getBlock(0, 0), blocks[0]);
+    EXPECT_EQ(game.getBlockGrid().getBlock(29, 29), blocks[899]);
+    EXPECT_EQ(game.getBlockGrid().getBlock(3, 2), blocks[63]);
+    EXPECT_EQ(game.getBlockGrid().getBlock(-1, 0), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getBlock(0, -1), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getBlock(30, 0), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getBlock(0, 30), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getBlockByIndex(899), blocks[899]);
+    EXPECT_EQ(game.getBlockGrid().getBlockByIndex(900), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getBlockByIndex(-1), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getBlockIndexOf(3, 2), 63);
 }
 
 TEST(GameBlockRangeTest, RangesAreClampedToTheGrid) {
@@ -157,26 +158,27 @@ TEST(GameBlockRangeTest, RangesAreClampedToTheGrid) {
         int32_t lastColumn = -1;
         int32_t lastRow = -1;
         if (c.wide) {
-            game.getWideBlockRange(c.column, c.row, firstColumn, firstRow, lastColumn, lastRow, c.radius);
+            game.getBlockGrid().getWideBlockRange(c.column, c.row, firstColumn, firstRow, lastColumn, lastRow,
+                                                  c.radius);
         } else {
-            game.getBlockRange(c.column, c.row, firstColumn, firstRow, lastColumn, lastRow, c.radius);
+            game.getBlockGrid().getBlockRange(c.column, c.row, firstColumn, firstRow, lastColumn, lastRow, c.radius);
         }
         EXPECT_EQ(firstColumn, c.firstColumn);
         EXPECT_EQ(firstRow, c.firstRow);
         EXPECT_EQ(lastColumn, c.lastColumn);
         EXPECT_EQ(lastRow, c.lastRow);
     }
-    EXPECT_EQ(Game::getBlockRangeScale(), 2);
+    EXPECT_EQ(BlockGrid::getBlockRangeScale(), 2);
     EXPECT_EQ(Game::getMaxBaseBlockSpan(), 5);
 }
 
 TEST_F(GameWorldTest, SeamMismatchIsFatal) {
     build("PageSize=3\nPageWorldX=1024\n", 3, 100);
-    WorldBlock* second = game.getBlock(1, 0);
+    WorldBlock* second = game.getBlockGrid().getBlock(1, 0);
     Ogre::AxisAlignedBox box = second->getBox();
     box.setMinimum(box.getMinimum() + Ogre::Vector3(0.5f, 0.0f, 0.0f));
     second->setBox(box);
-    EXPECT_THROW(game.checkBlockSeams(), TextException);
+    EXPECT_THROW(game.getBlockGrid().checkBlockSeams(), TextException);
     // The first block's maximum corner and the second's minimum corner.
     EXPECT_TRUE(capture.contains("ERROR, bad block boundaries, b1 = Vector3(34.133335, 10000, 34.133335), b2 = "
                                  "Vector3(34.633335, -10000, 0)"));
@@ -186,8 +188,8 @@ TEST_F(GameWorldTest, SeamMismatchIsFatal) {
 TEST_F(GameWorldTest, WaterClassification) {
     // 20 / 255 x 25 = 1.96: shallow water everywhere, not deep enough for boats.
     build("PageSize=3\nPageWorldX=300\nMaxHeight=25\n", 3, 20);
-    game.classifyBlockWater();
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    game.getBlockGrid().classifyBlockWater();
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         ASSERT_TRUE(block->isNearWater());
         ASSERT_FALSE(block->hasWater());
     }
@@ -195,8 +197,8 @@ TEST_F(GameWorldTest, WaterClassification) {
 
 TEST_F(GameWorldTest, DryLandHasNoWater) {
     build("PageSize=3\nPageWorldX=300\nMaxHeight=25\n", 3, 21);
-    game.classifyBlockWater();
-    for (const WorldBlock* block : game.getWorldBlocks()) {
+    game.getBlockGrid().classifyBlockWater();
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         ASSERT_FALSE(block->isNearWater());
         ASSERT_FALSE(block->hasWater());
     }
@@ -207,11 +209,12 @@ TEST_F(GameWorldTest, GroundOfATerrainWithoutObjects) {
     Ogre::Vector3 normal;
     // Away from the first column and the far edges, whose normals see the
     // zero heights outside the terrain.
-    EXPECT_FLOAT_EQ(game.getGroundHeightWithNormal(Ogre::Vector3(100.0f, 0, 110.0f), normal, nullptr), 20.0f);
+    EXPECT_FLOAT_EQ(game.getBlockGrid().getGroundHeightWithNormal(Ogre::Vector3(100.0f, 0, 110.0f), normal, nullptr),
+                    20.0f);
     EXPECT_TRUE(normal.positionEquals(Ogre::Vector3::UNIT_Y, 1e-6f)) << normal;
     // Outside the terrain there is no block: the terrain answers 0.
-    EXPECT_EQ(game.getGroundHeight(Ogre::Vector3(-5.0f, 0, 20.0f)), 0.0f);
-    EXPECT_EQ(game.getWaterLevel(Ogre::Vector3(1.0f, 2.0f, 3.0f)), 2.0f);
+    EXPECT_EQ(game.getBlockGrid().getGroundHeight(Ogre::Vector3(-5.0f, 0, 20.0f)), 0.0f);
+    EXPECT_EQ(game.getBlockGrid().getWaterLevel(Ogre::Vector3(1.0f, 2.0f, 3.0f)), 2.0f);
 }
 
 TEST(GameLobbyTest, DefaultMapTerrainAndLayers) {
@@ -220,14 +223,14 @@ TEST(GameLobbyTest, DefaultMapTerrainAndLayers) {
     ResourceGroup general("General", {"media"});
     ResourceGroup session(ContentTables::getSessionResourceGroup(), {"media/packages/vanilla/maps/lobby"});
     Game game(nullptr);
-    std::vector<TerrainLayer>& layers = game.getTerrainLayers();
+    std::vector<TerrainLayer>& layers = game.getBlockGrid().getTerrainLayers();
     layers.emplace_back("dirt.png", "", 0.01f, 0.01f);
     layers.emplace_back("grass.png", "terrain5_alpha_grass.png", 0.01f, 0.01f);
     layers.emplace_back("sand.png", "terrain5_alpha_sand.png", 0.015f, 0.015f);
     layers.emplace_back("asphalt.png", "terrain5_alpha_asphalt.png", 0.01f, 0.01f);
     layers.emplace_back("road.png", "terrain5_alpha_road.png", 0.01f, 0.01f);
     game.createWorld();
-    const World* world = game.getWorld();
+    const World* world = game.getBlockGrid().getWorld();
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->getGridSize(), 513);
     EXPECT_EQ(world->getSize(), 1024.0f);
@@ -253,7 +256,7 @@ TEST(GameLobbyTest, DefaultMapTerrainAndLayers) {
     EXPECT_LT(world->getHeight(Ogre::Vector3(512.0f, 0, 200.0f)), world->getHeight(Ogre::Vector3(512.0f, 0, 400.0f)));
 
     Game& mutableGame = game;
-    World* terrain = mutableGame.getWorld();
+    World* terrain = mutableGame.getBlockGrid().getWorld();
     EXPECT_EQ(terrain->getSurfaceIndex(Ogre::Vector3(900.0f, 0, 900.0f)), 1);  // grass
     EXPECT_EQ(terrain->getSurfaceIndex(Ogre::Vector3(230.0f, 0, 780.0f)), 2);  // sand
     EXPECT_EQ(terrain->getSurfaceIndex(Ogre::Vector3(700.0f, 0, 340.0f)), 3);  // asphalt
@@ -262,7 +265,7 @@ TEST(GameLobbyTest, DefaultMapTerrainAndLayers) {
 
 TEST_F(GameWorldTest, GroundOfPlatformsAndWalkableObjects) {
     build("PageSize=5\nPageWorldX=300\nMaxHeight=51\n", 5, 100);  // terrain at 20
-    WorldBlock* block = game.getBlockAt(Ogre::Vector3(100.0f, 0, 100.0f));
+    WorldBlock* block = game.getBlockGrid().getBlockAt(Ogre::Vector3(100.0f, 0, 100.0f));
     ASSERT_NE(block, nullptr);
     const Ogre::AxisAlignedBox& box = block->getBox();
     Ogre::Vector3 inside = box.getCenter();
@@ -279,7 +282,7 @@ TEST_F(GameWorldTest, GroundOfPlatformsAndWalkableObjects) {
     block->addPlatform(&low);
     Platform* platform = nullptr;
     Ogre::Vector3 normal;
-    EXPECT_FLOAT_EQ(game.getGroundHeightAndNormal(inside, &normal, nullptr, &platform), 20.0f);
+    EXPECT_FLOAT_EQ(game.getBlockGrid().getGroundHeightAndNormal(inside, &normal, nullptr, &platform), 20.0f);
     EXPECT_EQ(platform, &low);
 
     // A walkable box object over the position answers with its top.
@@ -290,25 +293,29 @@ TEST_F(GameWorldTest, GroundOfPlatformsAndWalkableObjects) {
     roof.setPlacement(transform, transform.inverse(), Ogre::Quaternion::IDENTITY, inside + Ogre::Vector3(0, 20, 0));
     roof.setHeight(3.0f);
     block->addStaticObject(&roof);
-    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(0, 21, 0)), 20.0f);  // not walkable yet
+    EXPECT_FLOAT_EQ(game.getBlockGrid().getGroundHeight(inside + Ogre::Vector3(0, 21, 0)), 20.0f);  // not walkable yet
     roof.setWalkable(true);
     normal = Ogre::Vector3::ZERO;
     platform = nullptr;
-    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(1, 21, 1), &normal, nullptr, &platform), 23.0f);
+    EXPECT_FLOAT_EQ(game.getBlockGrid().getGroundHeight(inside + Ogre::Vector3(1, 21, 1), &normal, nullptr, &platform),
+                    23.0f);
     EXPECT_EQ(normal, Ogre::Vector3::UNIT_Y);
     EXPECT_EQ(platform, nullptr);
     // Outside the object's box the ground is below it again.
-    EXPECT_FLOAT_EQ(game.getGroundHeightWithObject(inside + Ogre::Vector3(3, 21, 0), nullptr, nullptr), 20.0f);
+    EXPECT_FLOAT_EQ(game.getBlockGrid().getGroundHeightWithObject(inside + Ogre::Vector3(3, 21, 0), nullptr, nullptr),
+                    20.0f);
     roof.setWalkable(false);
     roof.setBoundary(true);
-    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(0, 21, 0), nullptr, block, nullptr, false), 20.0f);
-    EXPECT_FLOAT_EQ(game.getGroundHeight(inside + Ogre::Vector3(0, 21, 0), nullptr, block, nullptr, true), 23.0f);
+    EXPECT_FLOAT_EQ(
+        game.getBlockGrid().getGroundHeight(inside + Ogre::Vector3(0, 21, 0), nullptr, block, nullptr, false), 20.0f);
+    EXPECT_FLOAT_EQ(
+        game.getBlockGrid().getGroundHeight(inside + Ogre::Vector3(0, 21, 0), nullptr, block, nullptr, true), 23.0f);
 }
 
 TEST_F(GameWorldTest, LandPositionInABlockUnderWater) {
     build("PageSize=3\nPageWorldX=300\n", 3, 0);
-    game.classifyBlockWater();
-    WorldBlock* block = game.getBlock(4, 7);
+    game.getBlockGrid().classifyBlockWater();
+    WorldBlock* block = game.getBlockGrid().getBlock(4, 7);
     ASSERT_TRUE(block->hasWater());
     const Ogre::AxisAlignedBox& box = block->getBox();
     seedRandom(11);
@@ -325,7 +332,7 @@ TEST_F(GameWorldTest, LandPositionInABlockUnderWater) {
 
 TEST_F(GameWorldTest, FallingSoldiersLandOnDecksAndTerrain) {
     build("PageSize=5\nPageWorldX=300\nMaxHeight=51\n", 5, 100);  // terrain at 20
-    WorldBlock* block = game.getBlockAt(Ogre::Vector3(100.0f, 0, 100.0f));
+    WorldBlock* block = game.getBlockGrid().getBlockAt(Ogre::Vector3(100.0f, 0, 100.0f));
     const Ogre::AxisAlignedBox& box = block->getBox();
     Platform deck;
     deck.addVertex(Ogre::Vector3(box.getMinimum().x, 22.0f, box.getMinimum().z));
@@ -357,8 +364,8 @@ TEST_F(GameWorldTest, FallingSoldiersLandOnDecksAndTerrain) {
         EXPECT_EQ(soldier.isOnGround(), c.lands) << c.offset;
         if (c.lands) {
             EXPECT_FLOAT_EQ(soldier.getGroundContactPoint().y, c.ground) << c.offset;
-            EXPECT_EQ(soldier.getGroundObject(),
-                      c.onDeck ? static_cast<GroundObject*>(&deck) : static_cast<GroundObject*>(game.getWorld()));
+            EXPECT_EQ(soldier.getGroundObject(), c.onDeck ? static_cast<GroundObject*>(&deck)
+                                                          : static_cast<GroundObject*>(game.getBlockGrid().getWorld()));
         }
         block->removeCharacter(&soldier);
     }

@@ -185,7 +185,7 @@ struct WholeBattleRun {
         std::vector<std::string> faults;
         std::map<const Character*, int32_t> blocksOf;
         std::map<const Person*, int32_t> bodiesOf;
-        for (const WorldBlock* block : game.getWorldBlocks()) {
+        for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
             for (const Character* character : block->getCharacters()) {
                 ++blocksOf[character];
                 if (character->getWorldBlock() != block)
@@ -213,7 +213,7 @@ struct WholeBattleRun {
 
     // Ends the game as the server does; the teardown's counts are logged.
     void end() {
-        if (!game.getWorld())
+        if (!game.getBlockGrid().getWorld())
             return;
         GameTestAccess::interaction(game) = ownInteraction;
         game.uninit();
@@ -320,7 +320,7 @@ struct CrossingVehicleUse {
 
 // The base a soldier stands in belongs to his faction.
 bool inOwnBase(const Game& game, const Ogre::Vector3& position, int32_t factionId) {
-    const WorldBlock* block = game.getBlockAt(position);
+    const WorldBlock* block = game.getBlockGrid().getBlockAt(position);
     const GovernArea* base = block ? block->getGovernArea() : nullptr;
     return base && base->getOwnerId() == factionId;
 }
@@ -331,7 +331,7 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
     WholeBattleRun run({});
     ASSERT_TRUE(run.game.isServer());
     std::map<int32_t, int32_t> placed;
-    for (const WorldBlock* block : run.game.getWorldBlocks()) {
+    for (const WorldBlock* block : run.game.getBlockGrid().getWorldBlocks()) {
         EXPECT_FALSE(block->isActive());
         for (const VirtualCharacter* character : block->getVirtualCharacters()) {
             ++placed[character->getFactionId()];
@@ -366,7 +366,7 @@ TEST_F(CrossingWholeBattle, TheVirtualBattleFightsAndAWinBringsTheNextMatch) {
 TEST_F(CrossingWholeBattle, EveryoneFightsInFullWithNoSimulation) {
     WholeBattleRun run({"no_simulation"});
     ASSERT_TRUE(run.game.isServer());
-    for (const WorldBlock* block : run.game.getWorldBlocks()) {
+    for (const WorldBlock* block : run.game.getBlockGrid().getWorldBlocks()) {
         EXPECT_TRUE(block->isActive());
         EXPECT_TRUE(block->getVirtualCharacters().empty());
     }

@@ -269,7 +269,7 @@ TEST_F(GrenadeWorld, StickyGrenadesStickToWallsAndRideVehicles) {
     // On a vehicle it keeps its place on the body as the body moves.
     VehicleSpec& spec = vehicles.define();
     const Ogre::Vector3 at(100.0f, 10.0f, 100.0f);
-    if (WorldBlock* block = kit.game.getBlockAt(at))
+    if (WorldBlock* block = kit.game.getBlockGrid().getBlockAt(at))
         GameTestAccess::activateBlock(*block);
     Vehicle& vehicle = vehicles.spawn(&kit.game, spec, at);
     Grenade& rider = make(sticky);
@@ -413,7 +413,7 @@ TEST_F(GrenadeWorld, WrittenFormFollowsItsFieldOrder) {
     // Stuck to a vehicle, with a thrower and a reservation.
     VehicleSpec& spec = vehicles.define();
     const Ogre::Vector3 at(100.0f, 10.0f, 100.0f);
-    if (WorldBlock* block = kit.game.getBlockAt(at))
+    if (WorldBlock* block = kit.game.getBlockGrid().getBlockAt(at))
         GameTestAccess::activateBlock(*block);
     Vehicle& vehicle = vehicles.spawn(&kit.game, spec, at);
     Grenade& rider = make(define(ProjectileSpec::TRIGGER_TIME, 60.0f, 1));

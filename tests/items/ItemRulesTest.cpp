@@ -212,7 +212,7 @@ TEST_F(ItemRules, GathersFindLooseItemsWithinTheirReach) {
     }
 
     // Near a block: three block widths around its centre, at any height.
-    WorldBlock* block = kit.game.getBlock(5, 5);
+    WorldBlock* block = kit.game.getBlockGrid().getBlock(5, 5);
     const float width = block->getBox().getSize().x;
     Weapon* near = lay(block->getCenter() + Ogre::Vector3(2.9f * width, 50.0f, 0));
     lay(block->getCenter() + Ogre::Vector3(1.6f * width, 0, 1.5f * width));

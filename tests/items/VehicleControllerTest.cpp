@@ -32,7 +32,7 @@ struct ControlledVehicles : ::testing::Test {
 
     Vehicle& spawn() {
         const Ogre::Vector3 at(100.0f, CONTROLLER_GROUND, 100.0f);
-        if (WorldBlock* block = game.getBlockAt(at))
+        if (WorldBlock* block = game.getBlockGrid().getBlockAt(at))
             GameTestAccess::activateBlock(*block);
         if (!spec) {
             spec = &kit.define();

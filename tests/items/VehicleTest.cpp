@@ -32,6 +32,7 @@
 
 using TestSupport::expectNear;
 using TestSupport::RecordingAuralManager;
+using TestSupport::SoldierKit;
 using TestSupport::VehicleKit;
 
 namespace {
@@ -53,7 +54,7 @@ struct VehicleWorld : ::testing::Test {
     // In an active block.
     Vehicle& spawn(VehicleSpec& spec, const Ogre::Vector3& at = Ogre::Vector3(100.0f, GROUND, 100.0f),
                    int32_t owner = -1) {
-        if (WorldBlock* block = game.getBlockAt(at))
+        if (WorldBlock* block = game.getBlockGrid().getBlockAt(at))
             GameTestAccess::activateBlock(*block);
         return kit.spawn(&game, spec, at, owner);
     }
@@ -712,7 +713,7 @@ TEST_F(VehicleWorld, ImpactsPushTheBodyAndLeaveNoTemporaryPoint) {
 TEST_F(VehicleWorld, EmptyVehiclesFreezeInInactiveBlocksAndThawWhenManned) {
     // Blocks start inactive.
     Vehicle& vehicle = kit.spawn(&game, kit.define(), Ogre::Vector3(300.0f, GROUND, 300.0f));
-    ASSERT_NE(game.getBlockAt(vehicle.getPosition()), nullptr);
+    ASSERT_NE(game.getBlockGrid().getBlockAt(vehicle.getPosition()), nullptr);
     vehicle.updateFrozenState();
     EXPECT_TRUE(vehicle.isFrozen());
     const Ogre::Vector3 before = vehicle.getPosition();

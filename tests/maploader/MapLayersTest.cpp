@@ -132,7 +132,7 @@ TEST_F(MapLayersTest, BaseRectsBecomeBases) {
     // Rect 380..420 x 580..620 in SVG units: centre (200, 300), size 20.
     EXPECT_EQ(plain->getCaptureZone(), Ogre::AxisAlignedBox(190, -1000, 290, 210, 1000, 310));
     EXPECT_EQ(plain->getInnerZone(), Ogre::AxisAlignedBox(195, -1000, 295, 205, 1000, 305));
-    EXPECT_EQ(plain->getWorldBlock(), game.getBlockAt(Ogre::Vector3(200, 0, 300)));
+    EXPECT_EQ(plain->getWorldBlock(), game.getBlockGrid().getBlockAt(Ogre::Vector3(200, 0, 300)));
     EXPECT_EQ(plain->getWorldBlock()->getGovernArea(), bases()[2]);  // the last base of the same block
 
     EXPECT_EQ(bases()[1]->getId(), 1);
@@ -251,7 +251,7 @@ TEST_F(MapLayersTest, TerrainLayersComeInIndexOrder) {
                           rect("t2a", "terrain_layer", "index=2;texture=first.png;outline=1") +
                           rect("t2b", "terrain_layer", "index=2;texture=second.png") +
                           rect("other", "grass", "index=7;texture=no.png")));
-    const std::vector<TerrainLayer>& layers = game.getTerrainLayers();
+    const std::vector<TerrainLayer>& layers = game.getBlockGrid().getTerrainLayers();
     ASSERT_EQ(layers.size(), 3u);
     const TerrainLayer& zero = layers[0];
     EXPECT_EQ(zero.texture, "zero.png");
@@ -276,7 +276,7 @@ TEST_F(MapLayersTest, TerrainLayersComeInIndexOrder) {
 TEST_F(MapLayersTest, TerrainWithoutMaterials) {
     setPlatformSurfaceIndex(7);
     loadTerrain(group("layer1", rect("t0", "terrain_layer", "texture=zero.png")));
-    EXPECT_TRUE(game.getTerrainLayers().empty());
+    EXPECT_TRUE(game.getBlockGrid().getTerrainLayers().empty());
     EXPECT_EQ(getPlatformSurfaceIndex(), 0);
     EXPECT_EQ(getStaticObjectSurfaceIndex(), 1);
 

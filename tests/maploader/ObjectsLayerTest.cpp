@@ -171,7 +171,7 @@ protected:
         }
         return nullptr;
     }
-    WorldBlock* blockAt(float x, float z) const { return game.getBlockAt(Ogre::Vector3(x, 0.0f, z)); }
+    WorldBlock* blockAt(float x, float z) const { return game.getBlockGrid().getBlockAt(Ogre::Vector3(x, 0.0f, z)); }
 
     LogCapture capture;
     TempFolder folder;
@@ -595,9 +595,9 @@ TEST_F(ObjectsLayerTest, NodesAndResolversKeepTheirPlaces) {
                      rect("generic_node1", "", 30, 30, 2, 2, "tag=flag") +
                      path("nodes", "generic_node", "M 100,100 L 120,100 L 120,120 m 40,0 L 180,120", "tag=wp"),
                  "night");
-    ASSERT_EQ(game.getNetworkResolvers().size(), 1u);
-    EXPECT_FLOAT_EQ(game.getNetworkResolvers()[0].step, 1.5f);
-    expectClose(game.getNetworkResolvers()[0].size, Ogre::Vector3(6, 0, 4));
+    ASSERT_EQ(game.getBlockGrid().getNetworkResolvers().size(), 1u);
+    EXPECT_FLOAT_EQ(game.getBlockGrid().getNetworkResolvers()[0].step, 1.5f);
+    expectClose(game.getBlockGrid().getNetworkResolvers()[0].size, Ogre::Vector3(6, 0, 4));
 
     const std::vector<GenericNode>& nodes = game.getRegistry().getGenericNodes();
     ASSERT_EQ(nodes.size(), 6u);
@@ -624,7 +624,7 @@ TEST_F(ObjectsLayerTest, AReloadMakesNoMarkers) {
     reloader.attach(&game);
     reloader.load(map, true);
     EXPECT_TRUE(game.getRegistry().getStaticSpawnPoints().empty());
-    EXPECT_TRUE(game.getNetworkResolvers().empty());
+    EXPECT_TRUE(game.getBlockGrid().getNetworkResolvers().empty());
     EXPECT_TRUE(game.getRegistry().getGenericNodes().empty());
     EXPECT_TRUE(blockAt(30, 30)->getItemSupplyPoints().empty());
     EXPECT_TRUE(blockAt(35, 35)->getHitboxes().empty());

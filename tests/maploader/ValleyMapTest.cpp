@@ -123,7 +123,7 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     std::set<const WorldBlock*> baseBlocks;
     for (const GovernArea* base : game.getRegistry().getGovernAreas()) {
         ++basesBySide[base->getMapFactionIndex()];
-        baseBlocks.insert(game.getBlockAt(base->getCaptureZone().getCenter()));
+        baseBlocks.insert(game.getBlockGrid().getBlockAt(base->getCaptureZone().getCenter()));
     }
     EXPECT_EQ(basesBySide, (std::map<int32_t, int32_t>{{-1, 4}, {0, 12}, {1, 16}}));
     EXPECT_EQ(baseBlocks.size(), 32u);
@@ -132,7 +132,7 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     // headquarters and the bridgeheads; pickups, carriers and two boats.
     EXPECT_EQ(game.getRegistry().getStaticSpawnPoints().size(), 128u);
     std::map<int32_t, int32_t> supplyKinds;
-    for (const WorldBlock* block : game.getWorldBlocks())
+    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks())
         for (const Placement& point : block->getItemSupplyPoints())
             ++supplyKinds[point.kind];
     EXPECT_EQ(supplyKinds, (std::map<int32_t, int32_t>{{1, 32}, {3, 4}}));
@@ -142,7 +142,7 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
         ++vehicleKeys[vehicleKinds[point.ids[0]].key];
     }
     EXPECT_EQ(vehicleKeys, (std::map<std::string, int32_t>{{"boat", 2}, {"carrier", 4}, {"pickup", 10}}));
-    EXPECT_EQ(game.getNetworkResolvers().size(), 33u);
+    EXPECT_EQ(game.getBlockGrid().getNetworkResolvers().size(), 33u);
     EXPECT_EQ(game.getRegistry().getGenericNodes().size(), 32u);
 
     // The bridge, the walls and the lookouts whose ladders found their wall.

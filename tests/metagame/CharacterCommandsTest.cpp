@@ -88,7 +88,7 @@ struct CharacterCommands : ::testing::Test {
         return console->lines;
     }
     std::string soldierEvents() {
-        return kit.interaction->getBlockStream(kit.game.getBlockIndex(soldier->getWorldBlock())).str();
+        return kit.interaction->getBlockStream(kit.game.getBlockGrid().getBlockIndex(soldier->getWorldBlock())).str();
     }
     std::string id() const { return std::to_string(soldier->getPersonId()); }
 
@@ -245,7 +245,7 @@ TEST_F(CharacterCommands, SoldiersDieAndAreWoundedButNeverRevived) {
     VirtualCharacter* away = new VirtualCharacter();
     away->setGame(&kit.game);
     away->setPerson(person);
-    kit.game.getBlock(8, 8)->addVirtualCharacter(away);
+    kit.game.getBlockGrid().getBlock(8, 8)->addVirtualCharacter(away);
     ASSERT_EQ(findVirtualCharacterByPersonId(kit.game, person->getId()), away);
     kit.interaction->clearStreams();
     const std::string awayId = std::to_string(person->getId());
@@ -254,7 +254,10 @@ TEST_F(CharacterCommands, SoldiersDieAndAreWoundedButNeverRevived) {
     run("<command class='update_character' id='" + awayId + "' dead='1' />");
     EXPECT_TRUE(person->isDead());
     EXPECT_TRUE(kit.interaction->calls.empty());
-    EXPECT_EQ(kit.interaction->getBlockStream(kit.game.getBlockIndex(kit.game.getBlock(8, 8))).str(), "");
+    EXPECT_EQ(
+        kit.interaction->getBlockStream(kit.game.getBlockGrid().getBlockIndex(kit.game.getBlockGrid().getBlock(8, 8)))
+            .str(),
+        "");
     EXPECT_EQ(kit.interaction->getGlobalStream().str(), "");
 }
 
@@ -328,7 +331,7 @@ TEST_F(CharacterCommands, CallsAndCustomStatistics) {
 TEST_F(CharacterCommands, VehiclesAndStaticObjects) {
     auto recorded = [this]() {
         std::string all = kit.interaction->getGlobalStream().str() + kit.interaction->getBlockStream(-1).str();
-        for (size_t i = 0; i < kit.game.getWorldBlocks().size(); ++i)
+        for (size_t i = 0; i < kit.game.getBlockGrid().getWorldBlocks().size(); ++i)
             all += kit.interaction->getBlockStream(int32_t(i)).str();
         return all;
     };

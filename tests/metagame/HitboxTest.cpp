@@ -29,7 +29,7 @@ struct HitboxChecks : ::testing::Test, TestSupport::MetaGameBattle {
         block()->addHitbox(hitbox);
         link.sent.clear();
     }
-    WorldBlock* block() const { return kit.game.getBlock(3, 4); }
+    WorldBlock* block() const { return kit.game.getBlockGrid().getBlock(3, 4); }
     Hitbox& hitbox() const { return *block()->findHitbox("h1"); }
     void command(const std::string& commandClass, const std::string& attributes) {
         TiXmlDocument document;
@@ -85,7 +85,7 @@ TEST_F(HitboxChecks, SoldiersMeetTheirOwnBlocksHitboxesAndVehiclesEveryBlocks) {
     Fighter* neighbour = soldierAt(Ogre::Vector3(83.0f, 0.0f, 85.0f));
     track("character", neighbour->getPersonId());
     block()->updateHitboxes(HITBOX_CHECK);
-    kit.game.getBlock(4, 4)->updateHitboxes(HITBOX_CHECK);
+    kit.game.getBlockGrid().getBlock(4, 4)->updateHitboxes(HITBOX_CHECK);
     EXPECT_EQ(takeEvents(), 0);
 
     Vehicle& vehicle = vehicleAt(Ogre::Vector3(84.0f, 0.0f, 86.0f));

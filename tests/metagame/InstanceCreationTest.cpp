@@ -68,7 +68,7 @@ struct InstanceCreation : ::testing::Test {
     }
     // Everything recorded on the block of the position.
     std::string blockAt(const Ogre::Vector3& position) {
-        return kit.interaction->getBlockStream(kit.game.getBlockIndexAt(position)).str();
+        return kit.interaction->getBlockStream(kit.game.getBlockGrid().getBlockIndexAt(position)).str();
     }
 
     TestSupport::LogCapture capture;

@@ -104,7 +104,7 @@ TEST_F(MetaGameQueries, GeneralBasesAndPlayers) {
     GovernArea* base = baseAt(QUERY_SPOT, 1);
     EXPECT_EQ(ask("<data class='bases' />"),
               "<query_result query_id=\"0\"><base name=\"Bravo\" owner_id=\"1\" id=\"0\" key=\"bravo\" "
-              "center_block=\"3 4\" position=\"" + metaVectorText(kit.game.getBlock(3, 4)->getCenter()) +
+              "center_block=\"3 4\" position=\"" + metaVectorText(kit.game.getBlockGrid().getBlock(3, 4)->getCenter()) +
                   "\" countdown_timer=\"" + metaRealText(base->getCountdown()) +
                   "\" capturable=\"" + std::to_string(base->isCapturable() ? 1 : 0) +
                   "\"><faction id=\"0\" force=\"0\" /><faction id=\"1\" force=\"0\" /></base></query_result>");
@@ -179,13 +179,13 @@ TEST_F(MetaGameQueries, HitboxesAndItemContainersReportTheOwnerOfTheirBlocksBase
     hitbox.setGame(&kit.game);
     hitbox.setId("h1");
     hitbox.setExtents(Ogre::AxisAlignedBox(62.0f, -100.0f, 82.0f, 68.0f, 100.0f, 88.0f));
-    kit.game.getBlock(3, 4)->addHitbox(hitbox);
+    kit.game.getBlockGrid().getBlock(3, 4)->addHitbox(hitbox);
     hitbox.setId("h2");
-    kit.game.getBlock(10, 10)->addHitbox(hitbox);
+    kit.game.getBlockGrid().getBlock(10, 10)->addHitbox(hitbox);
     Placement rack;
     rack.position = Ogre::Vector3(211.0f, 0.0f, 212.0f);
     rack.kind = 1;
-    kit.game.getBlock(10, 10)->addItemSupplyPoint(rack);
+    kit.game.getBlockGrid().getBlock(10, 10)->addItemSupplyPoint(rack);
     baseAt(QUERY_SPOT, 1);
     EXPECT_EQ(ask("<data class='hitboxes' />"),
               "<query_result query_id=\"0\"><hitbox id=\"h1\" position=\"65 0 85\" owner_id=\"1\" />"

@@ -76,7 +76,7 @@ std::vector<std::string> recordSeeds(FuzzBattle& server) {
     std::vector<std::string> seeds;
     const auto take = [&] {
         std::string all = record.getGlobalStream().str();
-        for (size_t i = 0; i < game.getWorldBlocks().size(); ++i)
+        for (size_t i = 0; i < game.getBlockGrid().getWorldBlocks().size(); ++i)
             all += record.getBlockStream(int32_t(i)).str();
         for (int32_t machine = 0; machine < 4; ++machine)
             all += record.getPeerStream(machine).str();
@@ -90,7 +90,7 @@ std::vector<std::string> recordSeeds(FuzzBattle& server) {
     record.createCall(at, 0, 1, false);
     record.setBaseOwner(server.base, 1, false);
     record.setBaseCountdown(server.base, 5.0f, false);
-    record.notifyBaseCombat(game.getBlock(5, 5), false);
+    record.notifyBaseCombat(game.getBlockGrid().getBlock(5, 5), false);
     take();
     record.announce("hello", false);
     record.chat(2, soldier, "hi", 0, false);
@@ -112,7 +112,7 @@ std::vector<std::string> recordSeeds(FuzzBattle& server) {
     record.transferItems(soldier, pickup, 2, 1, false);
     record.equipItem(soldier, pickup, 0, -1, false);
     take();
-    record.placeCharacter(soldier, game.getBlock(6, 5), at, server.vehicle, false);
+    record.placeCharacter(soldier, game.getBlockGrid().getBlock(6, 5), at, server.vehicle, false);
     record.awardXp(soldier, 0.5f, false);
     record.awardRp(soldier, 2.0f, false);
     record.stunCharacter(soldier, Ogre::Vector3::UNIT_X, nullptr, false);
@@ -121,7 +121,7 @@ std::vector<std::string> recordSeeds(FuzzBattle& server) {
     record.characterSay(soldier, "greeting", {{"a", "b"}}, false);
     record.addCustomStat(soldier, "tag", false);
     take();
-    record.createPerson(soldier->getPerson(), game.getBlock(5, 5), at, -1, false);
+    record.createPerson(soldier->getPerson(), game.getBlockGrid().getBlock(5, 5), at, -1, false);
     record.sendFactionResources(1, 0, 2, false);
     record.sendMapMarkers(0, -1, false);
     record.sendUsers(2, false);

@@ -130,7 +130,7 @@ struct ReplaySide {
     // Every non-empty stream the server would send, in sending order.
     std::vector<std::string> streams() {
         std::vector<std::string> out;
-        for (size_t i = 0; i < kit.game.getWorldBlocks().size(); ++i)
+        for (size_t i = 0; i < kit.game.getBlockGrid().getWorldBlocks().size(); ++i)
             out.push_back(interaction.getBlockStream(int32_t(i)).str());
         out.push_back(interaction.getGlobalStream().str());
         for (int32_t machine = 0; machine < 4; ++machine)
@@ -255,12 +255,12 @@ TEST(InteractionRoundTrip, TheClientSeesWhatTheServerApplied) {
          [](ReplaySide& s) { return std::to_string(s.soldier->getPerson()->getAuthority()); }},
         {14,
          [&](ReplaySide& s) {
-             s.interaction.placeCharacter(soldierOf(s), s.kit.game.getBlock(6, 5), Ogre::Vector3(220.0f, 1.0f, 185.0f),
-                                          nullptr, false);
+             s.interaction.placeCharacter(soldierOf(s), s.kit.game.getBlockGrid().getBlock(6, 5),
+                                          Ogre::Vector3(220.0f, 1.0f, 185.0f), nullptr, false);
          },
          [](ReplaySide& s) {
              return std::to_string(s.soldier->getPosition().x) + " " +
-                    std::to_string(s.kit.game.getBlockIndex(s.soldier->getPerson()->getWorldBlock()));
+                    std::to_string(s.kit.game.getBlockGrid().getBlockIndex(s.soldier->getPerson()->getWorldBlock()));
          }},
         {55, [&](ReplaySide& s) { s.interaction.killCharacter(soldierOf(s), true, false); },
          [](ReplaySide& s) { return std::to_string(s.soldier->isDead()); }},
@@ -377,7 +377,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
         const Character* last = s.kit.game.getRegistry().getCharacters().back();
         return std::to_string(s.kit.game.getRegistry().getCharacters().size()) + " " +
                std::to_string(last->getPersonId()) + " " +
-               std::to_string(s.kit.game.getBlockIndex(last->getWorldBlock()));
+               std::to_string(s.kit.game.getBlockGrid().getBlockIndex(last->getWorldBlock()));
     };
     const auto shieldInHand = [](ReplaySide& s) {
         s.weapon->shields.emplace_back();
@@ -488,7 +488,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
          items, false},
         {13, poolBody,
          [](ReplaySide& s) {
-             s.interaction.createPerson(s.kit.game.getRegistry().getPersons().back(), s.kit.game.getBlock(6, 5),
+             s.interaction.createPerson(s.kit.game.getRegistry().getPersons().back(), s.kit.game.getBlockGrid().getBlock(6, 5),
                                         Ogre::Vector3(220.0f, 0.0f, 185.0f), -1, false);
          },
          lastSoldier, false},
@@ -692,7 +692,7 @@ TEST(InteractionRoundTrip, SyncIdsAtTheEndsOfTheRangeNeverCarryTheCountersPastIt
         person->setSecondaryWeaponAmount(1);
         for (int32_t made = 0; made < 2; ++made)
             pair.server.interaction.createVehicle(1, REPLAY_SPOT, Ogre::Quaternion::IDENTITY, 1, id, id, false, false);
-        pair.server.interaction.createPerson(person, pair.server.kit.game.getBlock(6, 5),
+        pair.server.interaction.createPerson(person, pair.server.kit.game.getBlockGrid().getBlock(6, 5),
                                              Ogre::Vector3(220.0f, 0.0f, 185.0f), id, false);
         EXPECT_TRUE(pair.replay()) << lastOf(pair.capture.lines());
         // Both games number only a few objects after the id.
@@ -888,7 +888,7 @@ TEST_F(ReplayClient, APersonWithASoldierMovesToItsNewBlock) {
     std::stringstream record;
     person->serialize(record);
     moved.unserialize(record, false);
-    moved.setWorldBlock(game.getBlock(7, 5));
+    moved.setWorldBlock(game.getBlockGrid().getBlock(7, 5));
     std::ostringstream event;
     writeUInt8(event, 13);
     writeInt32(event, person->getId());
@@ -901,8 +901,8 @@ TEST_F(ReplayClient, APersonWithASoldierMovesToItsNewBlock) {
     const size_t persons = game.getRegistry().getPersons().size();
     const size_t characters = game.getRegistry().getCharacters().size();
     EXPECT_TRUE(apply(event.str()));
-    EXPECT_EQ(person->getWorldBlock(), game.getBlock(7, 5));
-    EXPECT_EQ(side.soldier->getWorldBlock(), game.getBlock(7, 5));
+    EXPECT_EQ(person->getWorldBlock(), game.getBlockGrid().getBlock(7, 5));
+    EXPECT_EQ(side.soldier->getWorldBlock(), game.getBlockGrid().getBlock(7, 5));
     EXPECT_EQ(game.getRegistry().getPersons().size(), persons);
     EXPECT_EQ(game.getRegistry().getCharacters().size(), characters);
 }
@@ -910,7 +910,7 @@ TEST_F(ReplayClient, APersonWithASoldierMovesToItsNewBlock) {
 // A server that applies and records, for the applies' own rules.
 struct ServerApplies : ::testing::Test {
     std::string block(const Character* character) {
-        return side.interaction.getBlockStream(game.getBlockIndex(character->getWorldBlock())).str();
+        return side.interaction.getBlockStream(game.getBlockGrid().getBlockIndex(character->getWorldBlock())).str();
     }
 
     TestSupport::LogCapture capture;
@@ -936,7 +936,7 @@ TEST_F(ServerApplies, SyncIdsAmountsHeightsAndMissingObjects) {
     interaction.awardRp(side.soldier, -0.5f, false);
     EXPECT_FLOAT_EQ(person->getJobPoints(), 0.0f);
 
-    WorldBlock* home = game.getBlock(5, 5);
+    WorldBlock* home = game.getBlockGrid().getBlock(5, 5);
     interaction.placeCharacter(side.soldier, home, Ogre::Vector3(185.0f, 40.0f, 180.0f), nullptr, false);
     side.soldier->setGroundContact(true, Ogre::Vector3::ZERO, Ogre::Vector3::UNIT_Y, nullptr);
     interaction.placeCharacter(side.soldier, home, Ogre::Vector3(185.0f, 40.0f, 180.0f), nullptr, false);
@@ -1077,7 +1077,7 @@ TEST_F(ReplayClient, TheLocalPlayersOwnShotIsNotFiredAgain) {
     side.interaction.fireBullet(REPLAY_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f), Ogre::Vector3(0.0f, 0.0f, 2.0f),
                                 side.soldier, 0, false);
     EXPECT_EQ(game.getBullets().size(), 2u);
-    EXPECT_EQ(side.interaction.getBlockStream(game.getBlockIndexAt(REPLAY_SPOT)).str(), "");
+    EXPECT_EQ(side.interaction.getBlockStream(game.getBlockGrid().getBlockIndexAt(REPLAY_SPOT)).str(), "");
     side.kit.setPlayer(nullptr);
     while (!game.getBullets().empty())
         game.removeBulletAt(game.getBullets()[0], 0);

@@ -37,19 +37,19 @@ struct InteractionTest : ::testing::Test {
         GameTestAccess::userInitData(game)[3].setActive(true);
         interaction.setRecording(true);
         soldier.setPerson(&person);
-        person.setWorldBlock(game.getBlock(5, 5));
+        person.setWorldBlock(game.getBlockGrid().getBlock(5, 5));
         soldier.setPosition(Ogre::Vector3(1.0f, 2.0f, 3.0f));
     }
     ~InteractionTest() override { soldier.setPerson(nullptr); }
 
     std::string global() { return interaction.getGlobalStream().str(); }
     std::string block(int32_t column, int32_t row) {
-        return interaction.getBlockStream(game.getBlockIndexOf(column, row)).str();
+        return interaction.getBlockStream(game.getBlockGrid().getBlockIndexOf(column, row)).str();
     }
     // Everything recorded anywhere.
     size_t recordedSize() {
         size_t size = global().size() + interaction.getBlockStream(-1).str().size();
-        for (size_t i = 0; i < game.getWorldBlocks().size(); ++i)
+        for (size_t i = 0; i < game.getBlockGrid().getWorldBlocks().size(); ++i)
             size += interaction.getBlockStream(int32_t(i)).str().size();
         for (int32_t machine = 0; machine < 4; ++machine)
             size += interaction.getPeerStream(machine).str().size();
@@ -68,7 +68,7 @@ TEST_F(InteractionTest, StreamsOfBlocksPeersAndTheFallback) {
     Interaction fresh(&game);
     EXPECT_TRUE(fresh.isApplying());
     EXPECT_FALSE(fresh.isRecording());
-    const int32_t count = int32_t(game.getWorldBlocks().size());
+    const int32_t count = int32_t(game.getBlockGrid().getWorldBlocks().size());
     std::ostringstream& fallback = interaction.getBlockStream(-1);
     EXPECT_EQ(&interaction.getBlockStream(count), &fallback);
     EXPECT_NE(&interaction.getBlockStream(count - 1), &fallback);
@@ -92,7 +92,7 @@ TEST_F(InteractionTest, ClearingEmptiesEveryBlockStreamWrittenSinceTheLastClear)
     // The streams are looked at through references taken once, so that the
     // looking hands none of them out again.
     std::vector<std::ostringstream*> streams;
-    for (size_t i = 0; i < game.getWorldBlocks().size(); ++i)
+    for (size_t i = 0; i < game.getBlockGrid().getWorldBlocks().size(); ++i)
         streams.push_back(&interaction.getBlockStream(int32_t(i)));
     const auto written = [&] {
         size_t size = 0;
@@ -224,7 +224,8 @@ TEST_F(InteractionTest, NothingAtAllForTheEmptyCases) {
 TEST_F(InteractionTest, SyncIdsTakeTheCountersValueFirst) {
     const int32_t next = game.getRegistry().getNextWeaponSyncUid();
     interaction.spawnWeapon(2, Ogre::Vector3(1.0f, 0.0f, 1.0f), Ogre::Vector3::ZERO, -1, true, "Ann", false);
-    const std::string event = interaction.getBlockStream(game.getBlockIndexAt(Ogre::Vector3(1.0f, 0.0f, 1.0f))).str();
+    const std::string event =
+        interaction.getBlockStream(game.getBlockGrid().getBlockIndexAt(Ogre::Vector3(1.0f, 0.0f, 1.0f))).str();
     ASSERT_EQ(event.size(), 1u + 1 + 12 + 12 + 4 + 1 + 4 + 3);
     int32_t recorded = 0;
     std::memcpy(&recorded, event.data() + 26, 4);
@@ -234,7 +235,8 @@ TEST_F(InteractionTest, SyncIdsTakeTheCountersValueFirst) {
     // A given id is kept.
     interaction.clearStreams();
     interaction.createVehicle(0, Ogre::Vector3(1.0f, 0.0f, 1.0f), Ogre::Quaternion::IDENTITY, 0, 40, 41, true, false);
-    const std::string vehicle = interaction.getBlockStream(game.getBlockIndexAt(Ogre::Vector3(1.0f, 0.0f, 1.0f))).str();
+    const std::string vehicle =
+        interaction.getBlockStream(game.getBlockGrid().getBlockIndexAt(Ogre::Vector3(1.0f, 0.0f, 1.0f))).str();
     ASSERT_EQ(vehicle.size(), 1u + 1 + 12 + 16 + 4 + 4 + 4 + 1);
     std::memcpy(&recorded, vehicle.data() + 34, 4);
     EXPECT_EQ(recorded, 40);
@@ -282,7 +284,7 @@ TEST_F(InteractionTest, EveryCodeRecordsItsFieldsWithNullReferences) {
     UserInitData user(true);
     Person* noPerson = nullptr;
     Character* c = &soldier;
-    WorldBlock* b = game.getBlock(5, 5);
+    WorldBlock* b = game.getBlockGrid().getBlock(5, 5);
 
     struct Case {
         int code;
@@ -363,7 +365,7 @@ TEST_F(InteractionTest, EveryCodeRecordsItsFieldsWithNullReferences) {
         EXPECT_EQ(recordedSize(), entry.length) << "code " << entry.code;
         std::string all = global() + interaction.getBlockStream(-1).str() + block(5, 5) +
                           interaction.getPeerStream(2).str() +
-                          interaction.getBlockStream(game.getBlockIndexAt(at)).str();
+                          interaction.getBlockStream(game.getBlockGrid().getBlockIndexAt(at)).str();
         ASSERT_FALSE(all.empty()) << "code " << entry.code;
         EXPECT_EQ(int(uint8_t(all[0])), entry.code) << "code " << entry.code;
     }

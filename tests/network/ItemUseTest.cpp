@@ -114,7 +114,7 @@ struct ItemUseFixture : ::testing::Test {
         StaticObject* object = statics.back().get();
         object->setCollides(true);
         object->setWalkable(walkable);
-        kit.game.getBlockAt(object->getPosition())->addStaticObject(object);
+        kit.game.getBlockGrid().getBlockAt(object->getPosition())->addStaticObject(object);
         return object;
     }
     bool place(Ogre::Vector3& position, Ogre::Vector3& push) {
@@ -269,7 +269,7 @@ TEST_F(ItemUseFixture, SoldiersInTheWayBlockOnlyFromTheirBlock) {
     Ogre::Vector3 position;
     Ogre::Vector3 push;
     const Ogre::Vector3 spot = SPOT + Ogre::Vector3(0.0f, 0.0f, 1.05f);
-    Fighter* neighbour = soldierAt(spot, 1, kit.game.getBlock(4, 4));
+    Fighter* neighbour = soldierAt(spot, 1, kit.game.getBlockGrid().getBlock(4, 4));
     EXPECT_TRUE(place(position, push));
     EXPECT_EQ(push, Ogre::Vector3::ZERO);
     soldierAt(spot, 1);

@@ -619,12 +619,12 @@ struct ServerWithSoldiers : ServerLoopback {
         GameTestAccess::gameInput(game) = &input;
         for (Character* character : {&own, &other}) {
             GameTestAccess::characters(game).push_back(character);
-            game.getBlock(5, 5)->addCharacter(character);
+            game.getBlockGrid().getBlock(5, 5)->addCharacter(character);
         }
         own.setPerson(&ownPerson);
         other.setPerson(&otherPerson);
-        ownPerson.setWorldBlock(game.getBlock(5, 5));
-        otherPerson.setWorldBlock(game.getBlock(5, 5));
+        ownPerson.setWorldBlock(game.getBlockGrid().getBlock(5, 5));
+        otherPerson.setWorldBlock(game.getBlockGrid().getBlock(5, 5));
         own.setPosition(Ogre::Vector3(1.0f, 2.0f, 3.0f));
         game.setUserCharacter(1, &own);
     }
@@ -634,7 +634,7 @@ struct ServerWithSoldiers : ServerLoopback {
         GameTestAccess::interaction(game) = nullptr;
         GameTestAccess::gameInput(game) = nullptr;
         for (Character* character : {&own, &other})
-            game.getBlock(5, 5)->removeCharacter(character);
+            game.getBlockGrid().getBlock(5, 5)->removeCharacter(character);
         GameTestAccess::characters(game).clear();
         game.setUserCharacter(1, nullptr);
     }
@@ -874,9 +874,9 @@ TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
     start();
     NetProbe probe;
     ASSERT_EQ(join(probe), 0);
-    interaction->getBlockStream(game.getBlockIndexOf(5, 5)) << "here";
-    interaction->getBlockStream(game.getBlockIndexOf(7, 3)) << "corner";
-    interaction->getBlockStream(game.getBlockIndexOf(8, 5)) << "too far";
+    interaction->getBlockStream(game.getBlockGrid().getBlockIndexOf(5, 5)) << "here";
+    interaction->getBlockStream(game.getBlockGrid().getBlockIndexOf(7, 3)) << "corner";
+    interaction->getBlockStream(game.getBlockGrid().getBlockIndexOf(8, 5)) << "too far";
     interaction->getGlobalStream() << "all";
     interaction->getPeerStream(1) << "mine";
     interaction->getPeerStream(2) << "theirs";
@@ -892,7 +892,7 @@ TEST_F(ServerWithSoldiers, InteractionStreamsOfTheBlocksAroundTheSoldier) {
     appendString(expected, "all");
     appendString(expected, "mine");
     EXPECT_EQ(streams.payload, expected);
-    EXPECT_EQ(interaction->getBlockStream(game.getBlockIndexOf(8, 5)).str(), "");
+    EXPECT_EQ(interaction->getBlockStream(game.getBlockGrid().getBlockIndexOf(8, 5)).str(), "");
     EXPECT_EQ(interaction->getPeerStream(2).str(), "");
 }
 

@@ -107,7 +107,7 @@ struct SyncSide {
     // A soldier of the faction in play in the (active) block at the spot.
     Character* soldier(int32_t faction, int32_t column, int32_t row, const Ogre::Vector3& spot, bool armed,
                        int32_t weaponUid) {
-        WorldBlock* block = game.getBlock(column, row);
+        WorldBlock* block = game.getBlockGrid().getBlock(column, row);
         GameTestAccess::activateBlock(*block);
         Person* person = kit.makePerson(column, row);
         person->setFactionId(faction);
@@ -161,8 +161,8 @@ struct WorldSyncTest : ::testing::Test {
         // block lists the client's crate, so both name it by the same id.
         crate = client.game.createCrate(syncBlockCentre(3, 4) + Ogre::Vector3(5.0f, 0.0f, 5.0f),
                                         Ogre::Quaternion::IDENTITY, "crate");
-        client.game.getBlock(3, 4)->addStaticObject(crate);
-        server.game.getBlock(3, 4)->addStaticObject(crate);
+        client.game.getBlockGrid().getBlock(3, 4)->addStaticObject(crate);
+        server.game.getBlockGrid().getBlock(3, 4)->addStaticObject(crate);
         crate->setDestroyed(true, 0.0f, Ogre::Vector3::UNIT_Y, false);
 
         GameTestAccess::addMachines(server.game, 3);
@@ -208,7 +208,7 @@ TEST_F(WorldSyncTest, SnapshotReadOnTheClientIsWrittenBackByteForByte) {
     EXPECT_EQ(first->getPrimaryWeapon()->getId(), 0);
     EXPECT_EQ(first->getPrimaryWeapon()->getSpec(), client.rifle);
     EXPECT_EQ(first->getSecondaryWeapon()->getSpec(), client.pistol);
-    EXPECT_EQ(first->getWorldBlock(), game.getBlock(3, 4));
+    EXPECT_EQ(first->getWorldBlock(), game.getBlockGrid().getBlock(3, 4));
     const Character* second = game.getRegistry().findCharacterByPersonId(unarmed->getPersonId());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->getPrimaryWeapon(), nullptr);
@@ -515,7 +515,7 @@ TEST_F(WorldSyncTest, UpdateListsEveryCharacterNearUpToSevenThenOnlyThoseAhead) 
     ASSERT_EQ(user->getAimDirection(), Ogre::Vector3::UNIT_X);
     // The point ahead lies at (375, 360).
     auto place = [&](const Ogre::Vector3& spot) {
-        WorldBlock* block = game.getBlockAt(spot);
+        WorldBlock* block = game.getBlockGrid().getBlockAt(spot);
         int32_t column = 0;
         int32_t row = 0;
         block->getGridIndex(column, row);
@@ -548,7 +548,7 @@ TEST_F(WorldSyncTest, UpdateListsEveryCharacterNearUpToSevenThenOnlyThoseAhead) 
 
 TEST_F(WorldSyncTest, UpdateListsActiveVehiclesAndDestructiblesOfActiveNeighbours) {
     Game& game = server.game;
-    const WorldBlock* block = game.getBlock(10, 10);
+    const WorldBlock* block = game.getBlockGrid().getBlock(10, 10);
     const Ogre::Vector3 centre = block->getCenter();
     const float reach = SYNC_WORLD_SIZE / 30.0f * 3.0f;
     Vehicle* corner = game.spawnVehicle(0, centre + Ogre::Vector3(reach - 1.0f, 0.0f, reach - 1.0f), -1, 1, false,
@@ -579,7 +579,7 @@ TEST_F(WorldSyncTest, UpdateListsActiveVehiclesAndDestructiblesOfActiveNeighbour
     };
     std::vector<StaticObject*> expected;
     for (const Placed& c : cases) {
-        WorldBlock* at = game.getBlock(c.column, c.row);
+        WorldBlock* at = game.getBlockGrid().getBlock(c.column, c.row);
         if (c.active)
             GameTestAccess::activateBlock(*at);
         StaticObject* crate = game.createCrate(at->getCenter(), Ogre::Quaternion::IDENTITY, "crate");

@@ -140,7 +140,7 @@ TEST(Bullet, TerrainHitLandsOnTheGround) {
     const Ogre::Vector3 above(50, 2.3f, 50);
     for (bool accepts : {true, false}) {
         BulletField field;
-        raiseTerrain(*field.kit.game.getWorld());
+        raiseTerrain(*field.kit.game.getBlockGrid().getWorld());
         Bullet* bullet = field.fire(new FixedTrigger(accepts));
         bullet->onTerrainHit(above, Ogre::Vector3::NEGATIVE_UNIT_Y);
         const Ogre::Vector3 landed(50, 2, 50);

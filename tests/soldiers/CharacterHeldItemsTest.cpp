@@ -15,6 +15,7 @@
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(CharacterHeldItemsTest, PushingAStickMovesBothEnds) {
 TEST(CharacterHeldItemsTest, WaterStateOfTheLivingAndTheDead) {
     SoldierKit kit;
     Fighter* soldier = kit.makeSoldier();
-    const float water = kit.game.getWaterLevel(Ogre::Vector3::ZERO);
+    const float water = kit.game.getBlockGrid().getWaterLevel(Ogre::Vector3::ZERO);
     struct Case {
         float depth;
         int32_t state;
@@ -180,8 +181,8 @@ TEST(CharacterHeldItemsTest, DeadBodyLiesOnTheGroundOrInTheWater) {
     WorldBlock* block = soldier->getWorldBlock();
     Ogre::Vector3 place = block->getCenter();
     place.y = 0.5f;
-    const float water = kit.game.getWaterLevel(place);
-    ASSERT_GT(water, kit.game.getGroundHeightWithObject(place, block, nullptr));
+    const float water = kit.game.getBlockGrid().getWaterLevel(place);
+    ASSERT_GT(water, kit.game.getBlockGrid().getGroundHeightWithObject(place, block, nullptr));
     soldier->getPerson()->setDead(true);
     soldier->setPosition(place);
     EXPECT_FLOAT_EQ(soldier->getPosition().y, water - 0.05f);
@@ -201,7 +202,7 @@ TEST(CharacterHeldItemsTest, DeadBodyLiesOnTheGroundOrInTheWater) {
     block->addStaticObject(&floor);
     // Ground under a point inside the walkable block is its top.
     place.y = water + 1.5f;
-    const float ground = kit.game.getGroundHeightWithObject(place, block, nullptr);
+    const float ground = kit.game.getBlockGrid().getGroundHeightWithObject(place, block, nullptr);
     ASSERT_GT(ground, water);
     soldier->setPosition(place);
     EXPECT_FLOAT_EQ(soldier->getPosition().y, ground + 0.15f);

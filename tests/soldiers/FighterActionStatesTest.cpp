@@ -693,7 +693,7 @@ TEST_F(FighterActionStates, ADiveAboveTheGroundNeverEnds) {
 }
 
 TEST_F(FighterActionStates, ADiveOntoAFrictionlessSurfaceStaysFinite) {
-    const int32_t surface = kit.game.getWorld()->getSurfaceIndex(soldier->getPosition());
+    const int32_t surface = kit.game.getBlockGrid().getWorld()->getSurfaceIndex(soldier->getPosition());
     const float friction = getSurfaceFriction(surface);
     setSurfaceFriction(surface, 0.0f);
     soldier->getBody()->setOldPosition(Ogre::Vector3(9.8f, 0, 10));

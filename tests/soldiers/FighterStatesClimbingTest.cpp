@@ -56,7 +56,7 @@ protected:
         root = static_cast<Root*>(soldier->getStateTree());
         block = soldier->getWorldBlock();
         ground = block->getCenter();
-        ground.y = kit.game.getGroundHeightWithObject(ground, block, nullptr);
+        ground.y = kit.game.getBlockGrid().getGroundHeightWithObject(ground, block, nullptr);
         soldier->setPosition(ground);
         GameTestAccess::visualManager(kit.game) = &cues;
     }

@@ -9,6 +9,7 @@
 #include "tests/support/SoldierKit.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -206,7 +207,7 @@ TEST(PersonTest, XmlElementAndReadingBack) {
     copy->loadXml(element, false);
     EXPECT_EQ(copy->getName(), "Ann");
     EXPECT_EQ(copy->getPrimaryWeaponIndex(), 2);
-    EXPECT_EQ(copy->getWorldBlock(), kit.game.getBlock(5, 6));
+    EXPECT_EQ(copy->getWorldBlock(), kit.game.getBlockGrid().getBlock(5, 6));
     EXPECT_EQ(copy->getStash().getItems(), person->getStash().getItems());
     EXPECT_EQ(copy->getBackpack().getItems(), person->getBackpack().getItems());
     EXPECT_EQ(copy->getSoldierGroup(), person->getSoldierGroup());
@@ -283,7 +284,7 @@ TEST(PersonTest, BinaryFormRoundTrip) {
     ASSERT_TRUE(in);
     EXPECT_EQ(in.tellg(), std::streampos(full.size()));
     EXPECT_EQ(bytesOf(*copy), full);
-    EXPECT_EQ(copy->getWorldBlock(), kit.game.getBlock(3, 4));
+    EXPECT_EQ(copy->getWorldBlock(), kit.game.getBlockGrid().getBlock(3, 4));
 
     // Skipping consumes one person exactly and changes only the group.
     Faction* faction = kit.game.getRegistry().getFaction(0);
@@ -330,7 +331,7 @@ TEST(PersonTest, BinaryReaderRefusesWhatCannotBeRight) {
         EXPECT_FALSE(in) << c.line;
         EXPECT_TRUE(capture.contains(c.line)) << c.line;
         EXPECT_EQ(target->getName(), "kept");
-        EXPECT_EQ(target->getWorldBlock(), kit.game.getBlock(1, 1));
+        EXPECT_EQ(target->getWorldBlock(), kit.game.getBlockGrid().getBlock(1, 1));
     }
 }
 

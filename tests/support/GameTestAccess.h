@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "soldiers/Character.h"
 #include "tests/support/TempFolder.h"
+#include "world/BlockGrid.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
@@ -17,7 +18,7 @@
 struct GameTestAccess {
     // The 30 by 30 grid over a world of the default size, without terrain.
     static void buildGrid(Game& game) {
-        game.world.reset(new World(&game));
+        game.blockGrid->resetWorld(new World(&game));
         game.createWorldBlocks();
     }
     // The grid over flat terrain: a square world of the given size whose
@@ -26,13 +27,14 @@ struct GameTestAccess {
         TestSupport::TempFolder folder;
         folder.write("terrain.cfg", "PageSize=3\nPageWorldX=" + std::to_string(size) +
                                         "\nMaxHeight=" + std::to_string(height > 0.0f ? height : 1.0f) + "\n");
-        game.world.reset(new World(&game));
-        game.world->readTerrainConfig(folder.file("terrain.cfg"));
+        game.blockGrid->resetWorld(new World(&game));
+        World& world = *game.blockGrid->getWorld();
+        world.readTerrainConfig(folder.file("terrain.cfg"));
         std::vector<uint8_t> samples(9, height > 0.0f ? 255 : 0);
         Ogre::Image image;
         image.loadDynamicImage(samples.data(), 3, 3, Ogre::PF_L8);
-        game.world->buildHeightGrid(image);
-        game.world->buildNormalGrid();
+        world.buildHeightGrid(image);
+        world.buildNormalGrid();
         game.createWorldBlocks();
     }
     // Machine ids 0 .. count - 1 with inactive records and empty statistics.
@@ -118,7 +120,7 @@ struct GameTestAccess {
     static Visual::ManagerInterface*& visualManager(Game& game) { return game.visualManager; }
     // Not owned by the game until its uninit: a test that sets one clears it.
     static WorldSituation*& worldSituation(Game& game) { return game.objectRegistry->worldSituation; }
-    static RoadNetwork*& roadNetwork(Game& game) { return game.roadNetwork; }
+    static RoadNetwork*& roadNetwork(Game& game) { return game.blockGrid->roadNetwork; }
     static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) {
         return game.contentTables->getStaticObjectSpecs();
     }
@@ -127,8 +129,8 @@ struct GameTestAccess {
     static ProfileManager*& profileManager(Game& game) { return game.profileManager; }
     static std::vector<UserStats>& userStats(Game& game) { return game.userStats; }
     static std::set<std::string>& friendNames(Game& game) { return game.friendNames; }
-    static RoadNetwork*& waterNetwork(Game& game) { return game.waterNetwork; }
-    static RoadNetwork*& groundNetwork(Game& game) { return game.groundNetwork; }
+    static RoadNetwork*& waterNetwork(Game& game) { return game.blockGrid->waterNetwork; }
+    static RoadNetwork*& groundNetwork(Game& game) { return game.blockGrid->groundNetwork; }
     // Switches a block on without materialising anything: for tests that
     // put soldiers into a block themselves.
     static void activateBlock(WorldBlock& block) { block.mActive = true; }

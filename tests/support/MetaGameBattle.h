@@ -49,7 +49,7 @@ struct MetaGameBattle {
     // A soldier the block of the position simulates virtually (the block
     // owns it).
     VirtualCharacter* virtualAt(const Ogre::Vector3& position, int32_t faction = 0) {
-        WorldBlock* block = kit.game.getBlockAt(position);
+        WorldBlock* block = kit.game.getBlockGrid().getBlockAt(position);
         int32_t column = 0;
         int32_t row = 0;
         block->getGridIndex(column, row);

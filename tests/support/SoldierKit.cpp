@@ -203,7 +203,7 @@ Person* SoldierKit::makePerson(int32_t column, int32_t row) {
     Person* person = game.getRegistry().createPerson();
     person->setFactionId(0);
     person->setSoldierGroup(0);
-    person->setWorldBlock(game.getBlock(column, row));
+    person->setWorldBlock(game.getBlockGrid().getBlock(column, row));
     return person;
 }
 
@@ -236,7 +236,7 @@ Weapon* SoldierKit::makeWeapon(WeaponSpec* spec) {
 
 void SoldierKit::listCharacter(Character* character, const Ogre::Vector3& position, WorldBlock* block) {
     if (!block)
-        block = game.getBlockAt(position);
+        block = game.getBlockGrid().getBlockAt(position);
     character->setPosition(position);
     block->addCharacter(character);
     GameTestAccess::characters(game).push_back(character);
@@ -244,7 +244,7 @@ void SoldierKit::listCharacter(Character* character, const Ogre::Vector3& positi
 
 Fighter* SoldierKit::placeSoldier(const Ogre::Vector3& position, int32_t faction, WorldBlock* block) {
     if (!block)
-        block = game.getBlockAt(position);
+        block = game.getBlockGrid().getBlockAt(position);
     int32_t column = 0;
     int32_t row = 0;
     block->getGridIndex(column, row);
@@ -261,7 +261,7 @@ void SoldierKit::releaseListed() {
             character->setVehicle(nullptr, -1);
     GameTestAccess::characters(game).clear();
     GameTestAccess::vehicles(game).clear();
-    for (WorldBlock* block : game.getWorldBlocks())
+    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
         block->clearStaticContent();
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "world/WorldBlock.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST_F(FogOnTheLobby, SourcesAreCentredOnTheirBlock) {
     Fog& fog = *game.getFog();
     fog.addSource(0, Ogre::Vector3(10.0f, 0.0f, 20.0f));
     ASSERT_EQ(fog.getSources().size(), 1u);
-    Ogre::Vector3 centre = game.getBlockAt(Ogre::Vector3(10.0f, 0.0f, 20.0f))->getCenter();
+    Ogre::Vector3 centre = game.getBlockGrid().getBlockAt(Ogre::Vector3(10.0f, 0.0f, 20.0f))->getCenter();
     EXPECT_EQ(fog.getSources()[0].position, centre);
 
     fog.addSource(0, Ogre::Vector3(-10.0f, 0.0f, 20.0f));
@@ -112,7 +113,7 @@ TEST_F(FogOnTheLobby, SourcesAreCentredOnTheirBlock) {
 TEST_F(FogOnTheLobby, BlocksTakeTheStrongestSource) {
     Fog& fog = *game.getFog();
     fog.update(1.0f / 60.0f);
-    for (WorldBlock* block : game.getWorldBlocks()) {
+    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         int32_t id = 0;
         EXPECT_EQ(block->getFog(&id), 0.0f);
         EXPECT_EQ(id, -1);
@@ -125,8 +126,8 @@ TEST_F(FogOnTheLobby, BlocksTakeTheStrongestSource) {
     thin.radius = 300.0f;
     thin.intensity = 0.4f;
     fog.addSpecification(thin);
-    WorldBlock* first = game.getBlock(10, 10);
-    WorldBlock* second = game.getBlock(14, 10);
+    WorldBlock* first = game.getBlockGrid().getBlock(10, 10);
+    WorldBlock* second = game.getBlockGrid().getBlock(14, 10);
     fog.addSource(0, first->getCenter());
     fog.addSource(1, second->getCenter());
     for (int i = 0; i < 180; ++i) {
@@ -141,14 +142,14 @@ TEST_F(FogOnTheLobby, BlocksTakeTheStrongestSource) {
     // 150 units east of the first source: the standard fog is spent there,
     // the wider thin fog still covers it.
     float blockWidth = 1024.0f / 30.0f;
-    WorldBlock* edge = game.getBlockAt(first->getCenter() + Ogre::Vector3(150.0f, 0.0f, 0.0f));
+    WorldBlock* edge = game.getBlockGrid().getBlockAt(first->getCenter() + Ogre::Vector3(150.0f, 0.0f, 0.0f));
     float distanceToSecond = std::abs(edge->getCenter().x - second->getCenter().x);
     ASSERT_LT(distanceToSecond, blockWidth);
     EXPECT_FLOAT_EQ(edge->getFog(&id), 0.4f * (300.0f - distanceToSecond) / 300.0f);
     EXPECT_EQ(id, 1);
 
     // Far from both.
-    EXPECT_EQ(game.getBlock(0, 29)->getFog(&id), 0.0f);
+    EXPECT_EQ(game.getBlockGrid().getBlock(0, 29)->getFog(&id), 0.0f);
     EXPECT_EQ(id, -1);
 }
 
@@ -168,7 +169,7 @@ TEST_F(FogOnTheLobby, ExpiredSourcesAreRemoved) {
     ASSERT_EQ(fog.getSources().size(), 1u);
     EXPECT_EQ(fog.getSources()[0].specification->getId(), 0);
     int32_t id = 0;
-    EXPECT_EQ(game.getBlockAt(Ogre::Vector3(500.0f, 0.0f, 500.0f))->getFog(&id), 0.0f);
+    EXPECT_EQ(game.getBlockGrid().getBlockAt(Ogre::Vector3(500.0f, 0.0f, 500.0f))->getFog(&id), 0.0f);
     EXPECT_EQ(id, -1);
 }
 
@@ -180,7 +181,7 @@ TEST_F(FogOnTheLobby, TheLastExpiredSourceLeavesTheBlocksClearUntilTheNextOne) {
     brief.lifetime = 1.0f;
     brief.radius = 100.0f;
     fog.addSpecification(brief);
-    WorldBlock* block = game.getBlockAt(Ogre::Vector3(500.0f, 0.0f, 500.0f));
+    WorldBlock* block = game.getBlockGrid().getBlockAt(Ogre::Vector3(500.0f, 0.0f, 500.0f));
     const auto fogAt = [&](int32_t& id) { return block->getFog(&id); };
     int32_t id = -2;
     for (int round = 0; round < 2; ++round) {

@@ -15,7 +15,9 @@ namespace {
 // lists are the test's own.
 struct RegistryStage {
     std::vector<std::vector<WorldBlock*>> borders;
-    ObjectRegistry registry{nullptr, borders};
+    ObjectRegistry registry{nullptr};
+
+    RegistryStage() { registry.setFactionBorderBlocks(&borders); }
 
     ~RegistryStage() {
         registry.deletePersons();

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(StaticObjectDestructionTest, DestroyTriggersRunOnceForTheBaseOwner) {
     const Ogre::Vector3 position(100, 1, 200);
-    game.getBlockAt(position)->setGovernArea(&base);
+    game.getBlockGrid().getBlockAt(position)->setGovernArea(&base);
     std::unique_ptr<StaticObject> object = makeObject(position);
 
     object->setDestroyed(true, 2.5f, Ogre::Vector3::UNIT_X, true);

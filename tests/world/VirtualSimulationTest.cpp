@@ -81,7 +81,7 @@ protected:
         }
     }
     ~VirtualSimulationTest() override {
-        for (WorldBlock* block : game.getWorldBlocks())
+        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks())
             block->clearStaticContent();
         // Persons go with the game's uninit, which is not run here.
         while (!game.getRegistry().getPersons().empty())
@@ -98,7 +98,7 @@ protected:
         character->setGame(&game);
         character->setPerson(person);
         character->setPosition(blockCentre(column, row) + offset);
-        game.getBlock(column, row)->addVirtualCharacter(character);
+        game.getBlockGrid().getBlock(column, row)->addVirtualCharacter(character);
         return character;
     }
 
@@ -109,7 +109,7 @@ protected:
     bool gridBuilt = (GameTestAccess::buildGrid(game), true);
     // Owned by the application.
     KillEventRecorder* recorder = new KillEventRecorder(game);
-    WorldBlock& block = *game.getBlock(3, 4);
+    WorldBlock& block = *game.getBlockGrid().getBlock(3, 4);
 };
 
 TEST_F(VirtualSimulationTest, FallingAuthoritiesJoinTheTopSoldier) {
@@ -347,11 +347,11 @@ TEST_F(VirtualSimulationTest, BaseCombatNoticeOnlyAwayFromTheBasesOwnBlock) {
         Interaction interaction(&game);
         interaction.setRecording(true);
         GameTestAccess::interaction(game) = &interaction;
-        WorldBlock& fighting = *game.getBlock(c.ownBlock ? 10 : 11, 10);
+        WorldBlock& fighting = *game.getBlockGrid().getBlock(c.ownBlock ? 10 : 11, 10);
         GovernArea base;
         base.init(&game, 0);
         base.setCaptureZone(blockCentre(10, 10), Ogre::Vector3(10.0f, 0.0f, 10.0f));
-        ASSERT_EQ(base.getWorldBlock(), game.getBlock(10, 10));
+        ASSERT_EQ(base.getWorldBlock(), game.getBlockGrid().getBlock(10, 10));
         fighting.setGovernArea(&base);
         VirtualCharacter* a = add(0, 0.0f, c.ownBlock ? 10 : 11, 10);
         VirtualCharacter* b = add(1, 0.0f, c.ownBlock ? 10 : 11, 10);
@@ -369,7 +369,7 @@ TEST_F(VirtualSimulationTest, BaseCombatNoticeOnlyAwayFromTheBasesOwnBlock) {
         }
         EXPECT_EQ(noticed, c.expectNotice) << c.ownBlock;
         GameTestAccess::interaction(game) = nullptr;
-        game.getBlock(10, 10)->setGovernArea(nullptr);
+        game.getBlockGrid().getBlock(10, 10)->setGovernArea(nullptr);
         fighting.setGovernArea(nullptr);
     }
 }
