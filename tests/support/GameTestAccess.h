@@ -2,12 +2,10 @@
 
 #include "game/Game.h"
 #include "soldiers/Character.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/FlatTerrain.h"
 #include "world/BlockGrid.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
-
-#include <OgreImage.h>
 
 #include <memory>
 #include <string>
@@ -24,17 +22,8 @@ struct GameTestAccess {
     // The grid over flat terrain: a square world of the given size whose
     // ground lies at the given height (0 or more) everywhere.
     static void buildFlatGrid(Game& game, float size, float height) {
-        TestSupport::TempFolder folder;
-        folder.write("terrain.cfg", "PageSize=3\nPageWorldX=" + std::to_string(size) +
-                                        "\nMaxHeight=" + std::to_string(height > 0.0f ? height : 1.0f) + "\n");
         game.blockGrid->resetWorld(new World(&game));
-        World& world = *game.blockGrid->getWorld();
-        world.readTerrainConfig(folder.file("terrain.cfg"));
-        std::vector<uint8_t> samples(9, height > 0.0f ? 255 : 0);
-        Ogre::Image image;
-        image.loadDynamicImage(samples.data(), 3, 3, Ogre::PF_L8);
-        world.buildHeightGrid(image);
-        world.buildNormalGrid();
+        TestSupport::loadFlatTerrain(*game.blockGrid->getWorld(), size, height);
         game.createWorldBlocks();
     }
     // Machine ids 0 .. count - 1 with inactive records and empty statistics.

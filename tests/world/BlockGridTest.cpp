@@ -2,12 +2,10 @@
 
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
+#include "tests/support/FlatTerrain.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/TempFolder.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
-
-#include <OgreImage.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +14,6 @@
 #include <vector>
 
 using TestSupport::LogCapture;
-using TestSupport::TempFolder;
 
 namespace {
 
@@ -27,17 +24,8 @@ const float GRID_BLOCK_SIZE = 10.0f;
 // The grid alone, over a flat world of 300 units at the given height; no game.
 struct StandAloneGrid {
     explicit StandAloneGrid(float height) {
-        TempFolder folder;
-        folder.write("terrain.cfg", "PageSize=3\nPageWorldX=" + std::to_string(GRID_WORLD_SIZE) +
-                                        "\nMaxHeight=" + std::to_string(height > 0.0f ? height : 1.0f) + "\n");
         grid.resetWorld(new World(nullptr));
-        World& world = *grid.getWorld();
-        world.readTerrainConfig(folder.file("terrain.cfg"));
-        std::vector<uint8_t> samples(9, height > 0.0f ? 255 : 0);
-        Ogre::Image image;
-        image.loadDynamicImage(samples.data(), 3, 3, Ogre::PF_L8);
-        world.buildHeightGrid(image);
-        world.buildNormalGrid();
+        TestSupport::loadFlatTerrain(*grid.getWorld(), GRID_WORLD_SIZE, height);
         grid.createWorldBlocks(nullptr, nullptr);
         grid.classifyBlockWater();
     }
