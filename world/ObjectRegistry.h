@@ -38,11 +38,11 @@ public:
     // New persons and squads are bound to the game (none in a registry
     // standing alone).
     explicit ObjectRegistry(GameServices* game);
+    ObjectRegistry(const ObjectRegistry&) = delete;
+    ObjectRegistry& operator=(const ObjectRegistry&) = delete;
     // Every faction added from now on gets an empty list of border blocks at
     // the end of these lists (the grid's).
     void setFactionBorderBlocks(std::vector<std::vector<WorldBlock*>>* lists) { factionBorderBlocks = lists; }
-    ObjectRegistry(const ObjectRegistry&) = delete;
-    ObjectRegistry& operator=(const ObjectRegistry&) = delete;
 
     TeamInfo* getOrCreateTeamInfo(Character* leader);
     // Detaches the squad from every soldier AI, then destroys it.
