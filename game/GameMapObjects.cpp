@@ -290,7 +290,7 @@ void Game::assignStaticsToBlocks(const std::vector<StaticObject*>& objects, cons
         block->sortPlatforms();
     }
     for (TrenchLine* line : lines)
-        line->computeSideHeights(this);
+        line->computeSideHeights(*blockGrid);
 }
 
 void Game::attachLadder(const Ogre::Vector3& mapPosition, bool addVisual, const std::string&) {

@@ -1,9 +1,8 @@
 #include "world/Fog.h"
 
 #include "core/Log.h"
-#include "game/facets/GameServices.h"
-#include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
+#include "world/WorldBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +37,7 @@ float FogSource::intensityAt(const Ogre::Vector3& point) const {
     return intensity * std::max(0.0f, radius - distance) / radius;
 }
 
-Fog::Fog(GameServices* game) : mGame(game) {
+Fog::Fog(const BlockGrid& grid) : mGrid(grid) {
     FogSpec standard;
     standard.colour = Ogre::ColourValue(0.5f, 0.5f, 0.5f, 1.0f);
     standard.fadeInTime = 2.0f;
@@ -67,7 +66,7 @@ void Fog::addSource(int32_t specificationIndex, const Ogre::Vector3& position) {
         log("addFogSource, spec " + std::to_string(specificationIndex) + " not found");
         return;
     }
-    WorldBlock* block = mGame->getBlockGrid().getBlockAt(position);
+    WorldBlock* block = mGrid.getBlockAt(position);
     if (!block) {
         return;
     }
@@ -86,7 +85,7 @@ void Fog::update(float dt) {
     if (mSources.empty() && mBlocksClear)
         return;
     mBlocksClear = mSources.empty();
-    for (WorldBlock* block : mGame->getBlockGrid().getWorldBlocks()) {
+    for (WorldBlock* block : mGrid.getWorldBlocks()) {
         Ogre::Vector3 centre = block->getCenter();
         int32_t id = -1;
         float strength = 0.0f;

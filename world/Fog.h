@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-class GameServices;
+class BlockGrid;
 
 // How a kind of fog grows, stays and fades, in seconds from its start.
 struct FogSpec {
@@ -43,7 +43,7 @@ struct FogSource {
 // each block takes the strongest source covering its centre.
 class Fog {
 public:
-    explicit Fog(GameServices* game);
+    explicit Fog(const BlockGrid& grid);
     virtual ~Fog() = default;
     Fog(const Fog&) = delete;
     Fog& operator=(const Fog&) = delete;
@@ -56,11 +56,10 @@ public:
     void addSource(int32_t specificationIndex, const Ogre::Vector3& position);
     void update(float dt);
 
-    GameServices* getGame() const { return mGame; }
     const std::vector<FogSource>& getSources() const { return mSources; }
 
 private:
-    GameServices* mGame;
+    const BlockGrid& mGrid;
     // A deque keeps the sources' pointers valid as specifications are added.
     std::deque<FogSpec> mSpecifications;
     std::vector<FogSource> mSources;

@@ -2,9 +2,8 @@
 
 #include "core/Log.h"
 #include "core/MathUtil.h"
-#include "game/facets/GameServices.h"
-#include "world/StaticObject.h"
 #include "world/BlockGrid.h"
+#include "world/StaticObject.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMath.h>
@@ -169,7 +168,7 @@ bool TrenchLine::isClimbableAt(int32_t index, bool positiveSide) const {
     return ground + CLIMB_HEIGHT > segment.object->getTopHeight();
 }
 
-void TrenchLine::computeSideHeights(GameServices* game) {
+void TrenchLine::computeSideHeights(const BlockGrid& grid) {
     if (mClosed) {
         if (mSegments.empty()) {
             log("ERROR, wall line has 0 size");
@@ -187,10 +186,10 @@ void TrenchLine::computeSideHeights(GameServices* game) {
         const StaticObject* object = segment.object;
         const Ogre::Vector3& position = object->getPosition();
         const Ogre::Quaternion& q = object->getOrientation();
-        WorldBlock* block = game->getBlockGrid().getBlockAt(position);
+        WorldBlock* block = grid.getBlockAt(position);
         segment.sideHeightPositive =
-            game->getBlockGrid().getGroundHeightWithObject(position + q * Ogre::Vector3::UNIT_Z, block, nullptr);
-        segment.sideHeightNegative = game->getBlockGrid().getGroundHeightWithObject(
+            grid.getGroundHeightWithObject(position + q * Ogre::Vector3::UNIT_Z, block, nullptr);
+        segment.sideHeightNegative = grid.getGroundHeightWithObject(
             position + q * Ogre::Vector3::NEGATIVE_UNIT_Z, block, nullptr);
     }
     mCrossableFromPositive = false;

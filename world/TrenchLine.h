@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-class GameServices;
+class BlockGrid;
 class StaticObject;
 
 // One piece of a trench line. The corner directions point from the piece's
@@ -85,7 +85,7 @@ public:
     // Once the whole map stands: closes a ring's last joint, reads the
     // ground beside every segment and works out from which sides the line
     // can be crossed.
-    void computeSideHeights(GameServices* game);
+    void computeSideHeights(const BlockGrid& grid);
 
 private:
     // Half the length of the segment's object along its local x axis.

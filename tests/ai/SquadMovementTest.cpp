@@ -156,7 +156,7 @@ TEST(Moving, InTheTrenchesARoofIsTakenOnceAndTheLeaderFollowedClosely) {
     }
     pieces[2]->addLadder(StaticObject::Ladder{Ogre::Vector3(38.4f, 0.0f, 45.0f), Ogre::Vector3::UNIT_X});
     ring.setClosed(true);
-    ring.computeSideHeights(&kit.game);
+    ring.computeSideHeights(kit.game.getBlockGrid());
     ASSERT_TRUE(ring.isCrossableFromSide(true));
     soldier->getWorldBlock()->addTrenchLine(&ring);
 

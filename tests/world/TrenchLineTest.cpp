@@ -132,7 +132,7 @@ TEST_F(TrenchLineTest, CornerDirectionsFollowTheJoints) {
     ring.addSegment(piece(Ogre::Vector3(10, 0, 10), Ogre::Vector3(0, 0, 10)));
     ring.addSegment(piece(Ogre::Vector3(0, 0, 10), Ogre::Vector3(0, 0, 0)));
     ring.setClosed(true);
-    ring.computeSideHeights(&game);
+    ring.computeSideHeights(game.getBlockGrid());
     // The closing joint at (0, 0, 0): normals (1, 0, 0) and (0, 0, 1).
     expectNear(corner(ring, 0, true, false), Ogre::Vector3(0.5f, 0, 0.5f));
     expectNear(corner(ring, 3, true, true), Ogre::Vector3(0.5f, 0, 0.5f));
@@ -159,7 +159,7 @@ TEST_F(TrenchLineTest, ClimbableFromTheLowerWallSideOnly) {
     TrenchLine line;
     StaticObject* wall = piece(Ogre::Vector3(53, 0, 55), Ogre::Vector3(57, 0, 55), 4.0f);
     line.addSegment(wall);
-    line.computeSideHeights(&game);
+    line.computeSideHeights(game.getBlockGrid());
     EXPECT_TRUE(line.isClimbableAt(0, true));
     EXPECT_FALSE(line.isClimbableAt(0, false));
     EXPECT_TRUE(line.isCrossableFromSide(true));
@@ -170,10 +170,10 @@ TEST_F(TrenchLineTest, ClimbableFromTheLowerWallSideOnly) {
     StaticObject* tower = piece(Ogre::Vector3(148, 0, 50), Ogre::Vector3(152, 0, 50), 9.0f);
     high.addSegment(piece(Ogre::Vector3(144, 0, 50), Ogre::Vector3(148, 0, 50), 9.0f));
     high.addSegment(tower);
-    high.computeSideHeights(&game);
+    high.computeSideHeights(game.getBlockGrid());
     EXPECT_FALSE(high.isCrossableFromSide(true));
     tower->addLadder(StaticObject::Ladder{Ogre::Vector3(150, 0, 50.4f), Ogre::Vector3::UNIT_Z});
-    high.computeSideHeights(&game);
+    high.computeSideHeights(game.getBlockGrid());
     EXPECT_TRUE(high.isCrossableFromSide(true));
     EXPECT_TRUE(high.isCrossableFromSide(false));
 
@@ -196,7 +196,7 @@ TEST_F(TrenchLineTest, BrokenQueriesStopTheProgram) {
 
     TrenchLine empty;
     empty.setClosed(true);
-    EXPECT_THROW(empty.computeSideHeights(&game), TextException);
+    EXPECT_THROW(empty.computeSideHeights(game.getBlockGrid()), TextException);
     EXPECT_TRUE(capture.contains("ERROR, wall line has 0 size"));
 }
 
