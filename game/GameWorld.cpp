@@ -10,7 +10,7 @@ void Game::createWorld() {
     blockGrid->resetWorld(new World(this));
     blockGrid->getWorld()->loadTerrain();
     reportLoadingProgress(this, "fog", -1.0f);
-    fog.reset(new Fog(*blockGrid));
+    fog.reset(new Fog(blockGrid.get()));
 }
 
 void Game::createWorldBlocks() {

@@ -37,7 +37,7 @@ float FogSource::intensityAt(const Ogre::Vector3& point) const {
     return intensity * std::max(0.0f, radius - distance) / radius;
 }
 
-Fog::Fog(const BlockGrid& grid) : mGrid(grid) {
+Fog::Fog(const BlockGrid* grid) : mGrid(grid) {
     FogSpec standard;
     standard.colour = Ogre::ColourValue(0.5f, 0.5f, 0.5f, 1.0f);
     standard.fadeInTime = 2.0f;
@@ -66,7 +66,7 @@ void Fog::addSource(int32_t specificationIndex, const Ogre::Vector3& position) {
         log("addFogSource, spec " + std::to_string(specificationIndex) + " not found");
         return;
     }
-    WorldBlock* block = mGrid.getBlockAt(position);
+    WorldBlock* block = mGrid->getBlockAt(position);
     if (!block) {
         return;
     }
@@ -85,7 +85,7 @@ void Fog::update(float dt) {
     if (mSources.empty() && mBlocksClear)
         return;
     mBlocksClear = mSources.empty();
-    for (WorldBlock* block : mGrid.getWorldBlocks()) {
+    for (WorldBlock* block : mGrid->getWorldBlocks()) {
         Ogre::Vector3 centre = block->getCenter();
         int32_t id = -1;
         float strength = 0.0f;

@@ -43,7 +43,7 @@ struct FogSource {
 // each block takes the strongest source covering its centre.
 class Fog {
 public:
-    explicit Fog(const BlockGrid& grid);
+    explicit Fog(const BlockGrid* grid);
     virtual ~Fog() = default;
     Fog(const Fog&) = delete;
     Fog& operator=(const Fog&) = delete;
@@ -59,7 +59,7 @@ public:
     const std::vector<FogSource>& getSources() const { return mSources; }
 
 private:
-    const BlockGrid& mGrid;
+    const BlockGrid* mGrid;
     // A deque keeps the sources' pointers valid as specifications are added.
     std::deque<FogSpec> mSpecifications;
     std::vector<FogSource> mSources;
