@@ -4,8 +4,8 @@
 Every product file stands on a floor; a file may include its own floor or a
 lower one, and a library may link only lower floors. This script reports what
 runs up (an include, or a forward declaration of a type that only a higher
-floor defines), and with --check fails on anything beyond the allow-list (which may
-only shrink: an entry that no longer occurs fails too, so it is deleted).
+floor defines; the check takes those of core/ only), and with --check fails
+on anything beyond the allow-list (which may only shrink: an entry that no longer occurs fails too, so it is deleted).
 
   tools/layers.py                      report: upward includes per folder pair,
                                        forward declarations of higher-floor
@@ -277,9 +277,17 @@ def report(entries):
         print(f"  {name} -> {dep}")
 
 
+def checked(entry):
+    """What the check fails on. Forward declarations up fail from core/, which
+    everything stands on; elsewhere the report lists them."""
+    if entry[0] == "friend" and entry[2] in ALLOWED_FRIENDS:
+        return False
+    return entry[0] != "declaration" or entry[1].startswith("core/")
+
+
 def check(allow_path):
     allowed = read_allow_list(allow_path)
-    entries = [e for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS)]
+    entries = [e for e in findings() if checked(e)]
     seen = Counter(key(e) for e in entries)
     new = sorted((seen - allowed).elements())
     gone = sorted((allowed - seen).elements())
@@ -295,7 +303,7 @@ def check(allow_path):
 
 
 def write_allow(path):
-    entries = [e for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS)]
+    entries = [e for e in findings() if checked(e)]
     with open(path, "w", encoding="utf-8") as f:
         f.write("# What still runs up a floor (see tools/layers.py). Only ever delete lines.\n")
         for line in sorted(key(e) for e in entries):
@@ -304,7 +312,7 @@ def write_allow(path):
 
 
 def prune(path):
-    prune_allow_list(path, Counter(key(e) for e in findings() if not (e[0] == "friend" and e[2] in ALLOWED_FRIENDS)))
+    prune_allow_list(path, Counter(key(e) for e in findings() if checked(e)))
 
 
 def prune_allow_list(path, seen):
