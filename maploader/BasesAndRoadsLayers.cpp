@@ -3,7 +3,7 @@
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/XmlUtil.h"
 #include "factions/GovernArea.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 #include "world/RoadNetwork.h"
 #include "world/BlockGrid.h"
 
@@ -47,7 +47,7 @@ void WorldLoader::loadBases(const TiXmlElement* group) {
         readDescReal(rect, "simulation_attack_modifier", attackModifier);
 
         // The zone is axis-aligned whatever the rect's rotation.
-        GovernArea* base = game()->createBase(centre, size, name, key, factionIndex, capturable);
+        GovernArea* base = mBuilder->createBase(centre, size, name, key, factionIndex, capturable);
         base->setSimulationDefenseModifier(defenseModifier);
         base->setSimulationAttackModifier(attackModifier);
     }
@@ -92,7 +92,7 @@ void WorldLoader::loadRoads(const TiXmlElement* group) {
 }
 
 void WorldLoader::addNavigationPath(const Polyline& polyline) {
-    RoadNetwork* network = game()->getBlockGrid().getRoadNetwork();
+    RoadNetwork* network = mGrid->getRoadNetwork();
     int32_t previous = -1;
     for (const Ogre::Vector3& point : polyline) {
         int32_t id = -1;

@@ -6,7 +6,7 @@
 #include "core/geometry/Intersections.h"
 #include "core/geometry/ProbeTests.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 #include "maploader/WorldLoader.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
@@ -68,13 +68,13 @@ struct ContourEdge {
     Ogre::Quaternion orientation;
 };
 
-ContourEdge contourEdge(const GameServices& game, const ContourPolygon& polygon, size_t c) {
+ContourEdge contourEdge(const BlockGrid& grid, const ContourPolygon& polygon, size_t c) {
     const Ogre::Vector3& a = polygon[c];
     const Ogre::Vector3& b = polygon[(c + 1) % polygon.size()];
     ContourEdge edge;
     edge.length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
     edge.middle = Ogre::Vector3((a.x + b.x) / 2.0f, a.y, (a.z + b.z) / 2.0f);
-    edge.ground = game.getBlockGrid().getGroundHeightWithObject(edge.middle, nullptr, nullptr);
+    edge.ground = grid.getGroundHeightWithObject(edge.middle, nullptr, nullptr);
     edge.height = a.y - edge.ground;
     edge.orientation = Ogre::Vector3::UNIT_X.getRotationTo(
         Ogre::Vector3(b.x - a.x, 0.0f, b.z - a.z).normalisedCopy(), Ogre::Vector3::UNIT_Y);
@@ -225,11 +225,11 @@ bool staticBoxesOverlap(const StaticObject& a, const StaticObject& b) {
 }
 
 StaticObject* WorldLoader::createContourPiece(const ContourPolygon& polygon, size_t c) {
-    StaticObject* piece = new StaticObject(game());
+    StaticObject* piece = new StaticObject(mGame);
     piece->setName("Contour");
-    piece->setSpecification(game()->getContent().getDefaultStaticObjectSpec());
+    piece->setSpecification(mContent->getDefaultStaticObjectSpec());
     piece->setShapeType(StaticObject::SHAPE_BOX);
-    const ContourEdge edge = contourEdge(*game(), polygon, c);
+    const ContourEdge edge = contourEdge(*mGrid, polygon, c);
     float height = edge.height;
     if (height < 0.0f) {
         log("WARNING, negative contour piece height, modifying");
@@ -246,7 +246,7 @@ StaticObject* WorldLoader::createContourPiece(const ContourPolygon& polygon, siz
 }
 
 void WorldLoader::addContourEdgeVisual(const ContourPolygon& polygon, size_t c, const WallPieceVisual& visual) {
-    const ContourEdge edge = contourEdge(*game(), polygon, c);
+    const ContourEdge edge = contourEdge(*mGrid, polygon, c);
     const float height = edge.height < 0.0f ? MIN_CONTOUR_HEIGHT : edge.height;
     WallPieceVisual piece = visual;
     piece.length = edge.length + visual.depth;
@@ -326,8 +326,8 @@ void WorldLoader::createBuildingContours(const std::vector<StaticObject*>& objec
 
 void WorldLoader::adoptContourLine(TrenchLine* line) {
     for (int32_t i = 0; i < line->getSegmentCount(); ++i)
-        game()->listStaticObject(line->getSegmentObject(i));
-    game()->listTrenchLine(line);
+        mBuilder->listStaticObject(line->getSegmentObject(i));
+    mBuilder->listTrenchLine(line);
 }
 
 void WorldLoader::addContourLineToLayer(TrenchLine* line) {

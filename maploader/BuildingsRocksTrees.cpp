@@ -3,7 +3,7 @@
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 #include "world/StaticObject.h"
 
 #include <tinyxml.h>
@@ -80,8 +80,8 @@ void WorldLoader::createBuilding(const ObjectContext& context) {
     logVerbose("create building, position " + objectVectorText(context.position) + " extents " +
                objectVectorText(context.size) + " tracking=" + context.id);
     StaticObject* building =
-        game()->createBuilding(truncated(height * FLOORS_PER_HEIGHT), cellsX, cellsZ, context.position, offset,
-                               context.orientation, material, context.id);
+        mBuilder->createBuilding(truncated(height * FLOORS_PER_HEIGHT), cellsX, cellsZ, context.position, offset,
+                                 context.orientation, material, context.id);
     if (!building)
         return;
     building->setPostProcessFlag(true);
@@ -148,7 +148,7 @@ void WorldLoader::createTree(const ObjectContext& context) {
         const float tilt = randomRange(MIN_FALLEN_TILT, MAX_FALLEN_TILT) * Ogre::Math::PI;
         const Ogre::Quaternion orientation =
             context.orientation * Ogre::Quaternion(Ogre::Radian(tilt), Ogre::Vector3::NEGATIVE_UNIT_Z);
-        addTrenchLine(game()->createFallenTree(size, start, orientation, config));
+        addTrenchLine(mBuilder->createFallenTree(size, start, orientation, config));
         return;
     }
 
@@ -156,7 +156,7 @@ void WorldLoader::createTree(const ObjectContext& context) {
     readDescHeight(element, height);
     const Ogre::Vector3 size(TREE_WIDTH_SHARE * height, height, 0.0f);
     logVerbose("create tree, position " + objectVectorText(context.position) + " extents " + objectVectorText(size));
-    addStaticObject(game()->createTree(size, context.position, config));
+    addStaticObject(mBuilder->createTree(size, context.position, config));
     if (config.groundDecalTemplate.empty())
         return;
     const DecalTemplate* decal = findDecalTemplate(config.groundDecalTemplate);

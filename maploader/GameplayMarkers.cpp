@@ -3,7 +3,7 @@
 #include "core/Log.h"
 #include "definitions/ContentTables.h"
 #include "definitions/VehicleSpec.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 #include "items/Placement.h"
 #include "world/GenericNode.h"
 #include "world/Hitbox.h"
@@ -43,8 +43,7 @@ std::string boxText(const Ogre::AxisAlignedBox& box) {
 
 void WorldLoader::createSpawnPoint(const ObjectContext& context) {
     Ogre::Vector3 position = context.position;
-    position.y = game()->getBlockGrid().getGroundHeightWithObject(position, game()->getBlockGrid().getBlockAt(position),
-                                                                  nullptr);
+    position.y = mGrid->getGroundHeightWithObject(position, mGrid->getBlockAt(position), nullptr);
     std::string type;
     readDescPairs(context.element, "type", type);
     logVerbose("create spawn point, position=" + objectVectorText(position) + " type=" + type);
@@ -53,16 +52,16 @@ void WorldLoader::createSpawnPoint(const ObjectContext& context) {
         readDescInt(context.element, "id", number);
         Placement placement;
         placement.position = position;
-        game()->addStaticSpawnPoint(placement, false, number);
+        mBuilder->addStaticSpawnPoint(placement, false, number);
         return;
     }
     std::vector<int32_t> ids;
     if (readVehicleSpawnIds(context.element, ids))
-        game()->addVehicleSpawnPoint(context.id, position, context.orientation, ids);
+        mBuilder->addVehicleSpawnPoint(context.id, position, context.orientation, ids);
 }
 
 bool WorldLoader::readVehicleSpawnIds(const TiXmlElement* element, std::vector<int32_t>& ids) {
-    const std::vector<VehicleSpec*>& specs = game()->getContent().getVehicleSpecs();
+    const std::vector<VehicleSpec*>& specs = mContent->getVehicleSpecs();
     int32_t index = -1;
     readDescInt(element, "id", index);
     if (index != -1) {
@@ -103,13 +102,12 @@ bool WorldLoader::readVehicleSpawnIds(const TiXmlElement* element, std::vector<i
 
 void WorldLoader::createItemSupplyPoint(const ObjectContext& context) {
     Ogre::Vector3 position = context.position;
-    position.y = game()->getBlockGrid().getGroundHeightWithObject(position, game()->getBlockGrid().getBlockAt(position),
-                                                                  nullptr);
+    position.y = mGrid->getGroundHeightWithObject(position, mGrid->getBlockAt(position), nullptr);
     std::string type = DEFAULT_SUPPLY_TYPE;
     readDescPairs(context.element, "type", type);
     std::string soldierGroup;
     readDescPairs(context.element, "soldier_group", soldierGroup);
-    WorldBlock* block = game()->getBlockGrid().getBlockAt(position);
+    WorldBlock* block = mGrid->getBlockAt(position);
     if (!block)
         return;
     Placement point;
@@ -122,7 +120,7 @@ void WorldLoader::createItemSupplyPoint(const ObjectContext& context) {
                ", type=" + std::to_string(point.kind));
 
     Hitbox trigger;
-    trigger.setGame(game());
+    trigger.setGame(mGame);
     trigger.setId(context.id + "_" + type);
     const Ogre::Vector3 reach(SUPPLY_HITBOX_HALF_WIDTH, 0.0f, SUPPLY_HITBOX_HALF_WIDTH);
     trigger.setExtents(Ogre::AxisAlignedBox(position.x - reach.x, -HITBOX_HALF_HEIGHT, position.z - reach.z,
@@ -132,14 +130,14 @@ void WorldLoader::createItemSupplyPoint(const ObjectContext& context) {
 
 void WorldLoader::createHitbox(const ObjectContext& context) {
     const Ogre::Vector3& position = context.position;
-    WorldBlock* block = game()->getBlockGrid().getBlockAt(position);
+    WorldBlock* block = mGrid->getBlockAt(position);
     if (!block)
         return;
     // The rect's footprint, not turned by its rotation.
     const float halfX = 0.5f * context.size.x;
     const float halfZ = 0.5f * context.size.z;
     Hitbox hitbox;
-    hitbox.setGame(game());
+    hitbox.setGame(mGame);
     hitbox.setId(context.id);
     hitbox.setExtents(Ogre::AxisAlignedBox(position.x - halfX, -HITBOX_HALF_HEIGHT, position.z - halfZ,
                                            position.x + halfX, HITBOX_HALF_HEIGHT, position.z + halfZ));
@@ -151,7 +149,7 @@ void WorldLoader::createNetworkResolver(const ObjectContext& context) {
     logVerbose("create network resolver, id=" + context.id);
     float step = DEFAULT_RESOLVER_STEP;
     readDescReal(context.element, "step", step);
-    game()->addNetworkResolver(NetworkResolver(context.position, context.orientation, context.size, step));
+    mBuilder->addNetworkResolver(NetworkResolver(context.position, context.orientation, context.size, step));
 }
 
 void WorldLoader::createGenericNode(const ObjectContext& context) {
@@ -164,7 +162,7 @@ void WorldLoader::createGenericNode(const ObjectContext& context) {
     node.position = context.position;
     node.orientation = context.orientation;
     node.extent = context.size;
-    game()->addGenericNode(node);
+    mBuilder->addGenericNode(node);
 }
 
 void WorldLoader::createGenericNodes(const std::string& id, const TiXmlElement* path, const PolylineList& polylines,
@@ -179,7 +177,7 @@ void WorldLoader::createGenericNodes(const std::string& id, const TiXmlElement* 
         for (const Ogre::Vector3& point : polyline) {
             node.name = id + std::to_string(counter++);
             node.position = point;
-            game()->addGenericNode(node);
+            mBuilder->addGenericNode(node);
         }
     }
 }

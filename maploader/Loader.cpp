@@ -1,8 +1,8 @@
 #include "maploader/Loader.h"
 
 #include "app/ApplicationMode.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/LifecycleFacet.h"
 
 void Loader::reportProgress(const std::string& text, float x) {
-    reportLoadingProgress(mGame ? mGame->application() : nullptr, text, progressFraction(x));
+    reportLoadingProgress(mLifecycle ? mLifecycle->application() : nullptr, text, progressFraction(x));
 }

@@ -2,10 +2,10 @@
 
 #include <string>
 
-class GameServices;
+class LifecycleFacet;
 
-// What every loader of the game shares: the game it works for and its part
-// of the loading progress bar.
+// What every loader of the game shares: its part of the loading progress
+// bar, shown by the application of the game it works for.
 class Loader {
 public:
     Loader() = default;
@@ -13,8 +13,8 @@ public:
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
 
-    virtual void attach(GameServices* game) { mGame = game; }
-    GameServices* game() const { return mGame; }
+    // Null: the progress goes nowhere.
+    void attach(LifecycleFacet* lifecycle) { mLifecycle = lifecycle; }
     void setProgressRange(float base, float scale) {
         mProgressBase = base;
         mProgressScale = scale;
@@ -28,5 +28,5 @@ private:
     // -1: no range, so every report is text only.
     float mProgressBase = -1.0f;
     float mProgressScale = 0.0f;
-    GameServices* mGame = nullptr;
+    LifecycleFacet* mLifecycle = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 
 #include <OgreString.h>
 
@@ -48,17 +48,17 @@ void WorldLoader::loadMaterials(const TiXmlElement* group) {
         if (nameContainsKind("material", id, label)) {
             readMaterial(rect, mMaterials);
         } else if (nameContainsKind("general", id, label)) {
-            Ogre::ColourValue dayColour = game()->getDayColour();
-            Ogre::ColourValue nightColour = game()->getNightColour();
-            bool randomizeFactionIndex = game()->getRandomizeFactionIndex();
+            Ogre::ColourValue dayColour = mBuilder->getDayColour();
+            Ogre::ColourValue nightColour = mBuilder->getNightColour();
+            bool randomizeFactionIndex = mBuilder->getRandomizeFactionIndex();
             readGeneralSettings(rect, dayColour, nightColour, randomizeFactionIndex, mGlobalObjectOffset);
-            game()->setDayColour(dayColour);
-            game()->setNightColour(nightColour);
-            game()->setRandomizeFactionIndex(randomizeFactionIndex);
+            mBuilder->setDayColour(dayColour);
+            mBuilder->setNightColour(nightColour);
+            mBuilder->setRandomizeFactionIndex(randomizeFactionIndex);
         } else if (nameContainsKind("texture_groups", id, label)) {
-            readTextureGroups(rect, game()->getTextureGroups());
+            readTextureGroups(rect, mBuilder->getTextureGroups());
         } else if (nameContainsKind("building_style", id, label)) {
-            readBuildingStyle(rect, game()->getTextureSequences());
+            readBuildingStyle(rect, mBuilder->getTextureSequences());
         } else if (nameContainsKind("wall_template", id, label)) {
             readWallTemplate(rect);
         } else if (nameContainsKind("mesh_set_template", id, label)) {
@@ -127,27 +127,27 @@ void WorldLoader::readGeneralSettings(const TiXmlElement* rect, Ogre::ColourValu
         } else if (startsWith(item, "global_object_offset")) {
             globalObjectOffset = TextConverter::parseVector3(value);
         } else if (startsWith(item, "flip")) {
-            game()->setMapFlipped(TextConverter::parseBool(value));
+            mBuilder->setMapFlipped(TextConverter::parseBool(value));
         } else if (startsWith(item, "ambience_alert_day_sound")) {
-            game()->setAmbienceAlertDaySound(value);
+            mBuilder->setAmbienceAlertDaySound(value);
         } else if (startsWith(item, "ambience_day_sound")) {
-            game()->setAmbienceDaySound(value);
+            mBuilder->setAmbienceDaySound(value);
         } else if (startsWith(item, "ambience_alert_night_sound")) {
-            game()->setAmbienceAlertNightSound(value);
+            mBuilder->setAmbienceAlertNightSound(value);
         } else if (startsWith(item, "ambience_night_sound")) {
-            game()->setAmbienceNightSound(value);
+            mBuilder->setAmbienceNightSound(value);
         } else if (startsWith(item, "global_effect")) {
-            if (game()->getVisualManager())
-                game()->getVisualManager()->setGlobalEffect(value);
+            if (getVisualManager())
+                getVisualManager()->setGlobalEffect(value);
         } else if (startsWith(item, "show_base_names_in_map_view")) {
-            if (game()->getVisualManager())
-                game()->getVisualManager()->setShowBaseNamesInMapView(TextConverter::parseBool(value));
+            if (getVisualManager())
+                getVisualManager()->setShowBaseNamesInMapView(TextConverter::parseBool(value));
         } else if (startsWith(item, "day_duration")) {
-            game()->setDayDuration(TextConverter::parseReal(value));
+            mBuilder->setDayDuration(TextConverter::parseReal(value));
         } else if (startsWith(item, "starting_day_phase")) {
-            game()->setStartingDayPhase(TextConverter::parseReal(value));
+            mBuilder->setStartingDayPhase(TextConverter::parseReal(value));
         } else if (startsWith(item, "name")) {
-            game()->setMapName(value);
+            mBuilder->setMapName(value);
         }
     }
     if (!dayText.empty())

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/BlockGrid.h"
@@ -40,15 +40,14 @@ StaticObject* WorldLoader::createMeshObject(const Ogre::Vector3& position, const
         return nullptr;
     logVerbose("create mesh, name=" + config.meshName + " position " + objectVectorText(position));
     if (config.meshName == CHAIR_SET_MESH) {
-        StaticObject* chairs = game()->createChairSet(position, orientation);
+        StaticObject* chairs = mBuilder->createChairSet(position, orientation);
         addStaticObject(chairs);
         return chairs;
     }
     Visual::GeneratorInterface* generator = getVisualGenerator();
     const std::vector<std::string> parts = generator->getMeshParts(&config);
     Ogre::Vector3 placed = position;
-    placed.y +=
-        game()->getBlockGrid().getGroundHeightWithObject(placed, game()->getBlockGrid().getBlockAt(placed), nullptr);
+    placed.y += mGrid->getGroundHeightWithObject(placed, mGrid->getBlockAt(placed), nullptr);
 
     if (config.collisionModelType == -1 && !config.hasVisualHitbox) {
         generator->addMesh(config.meshName, placed, orientation, parts, config.texture0Rect);
@@ -71,16 +70,16 @@ StaticObject* WorldLoader::createMeshObject(const Ogre::Vector3& position, const
         wall.topTexture.clear();
         wall.separatorSideTexture.clear();
         wall.separatorTopTexture.clear();
-        wall.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
-        for (TrenchLine* line : game()->createWallLine(paths, size.y, HIDDEN_SEPARATOR_HEIGHT, false, wall, nullptr,
-                                                       true, true, std::string())) {
+        wall.staticObjectSpec = mContent->getDefaultStaticObjectSpec();
+        for (TrenchLine* line : mBuilder->createWallLine(paths, size.y, HIDDEN_SEPARATOR_HEIGHT, false, wall,
+                                                         nullptr, true, true, std::string())) {
             addTrenchLine(line);
             if (line->getSegmentCount() > 0)
                 return line->getSegmentObject(0);
         }
         return nullptr;
     }
-    StaticObject* object = game()->createMeshStaticObject(config, placed, orientation, parts);
+    StaticObject* object = mBuilder->createMeshStaticObject(config, placed, orientation, parts);
     object->setSeeThrough(config.seeThrough);
     object->setTransparency(config.penetrability);
     object->setWalkable(config.walkable);

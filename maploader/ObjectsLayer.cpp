@@ -3,7 +3,7 @@
 #include "app/headless/VisualGeneratorInterface.h"
 #include "core/Log.h"
 #include "core/XmlUtil.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 
@@ -113,11 +113,11 @@ void WorldLoader::loadObjectPath(const TiXmlElement* path, const std::string& la
 
 void WorldLoader::createCrate(const ObjectContext& context) {
     logVerbose("create crate, position=" + objectVectorText(context.position) + ", id=" + context.id);
-    addStaticObject(game()->createCrate(context.position, context.orientation, context.id));
+    addStaticObject(mBuilder->createCrate(context.position, context.orientation, context.id));
 }
 
 void WorldLoader::createBoundary(const ObjectContext& context) {
-    StaticObject* boundary = game()->createBoundary(context.size, context.position, context.orientation);
+    StaticObject* boundary = mBuilder->createBoundary(context.size, context.position, context.orientation);
     logVerbose("create boundary, position " + objectVectorText(context.position) + " extents " +
                objectVectorText(context.size));
     addStaticObject(boundary);
@@ -156,13 +156,13 @@ void WorldLoader::createSign(const ObjectContext& context) {
         return;
     }
     StaticObject* object =
-        game()->createSign(sign.position, sign.orientation, sign.texture, SIGN_STANDS, sign.textureRect);
+        mBuilder->createSign(sign.position, sign.orientation, sign.texture, SIGN_STANDS, sign.textureRect);
     addStaticObject(object);
     if (!object)
         return;
     // A standing sign is cover like a one-piece wall.
     TrenchLine* line = new TrenchLine();
-    game()->listTrenchLine(line);
+    mBuilder->listTrenchLine(line);
     object->setTrenchLine(line);
     line->addSegment(object);
     addTrenchLine(line);

@@ -8,7 +8,6 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
-#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -240,13 +239,13 @@ void WorldLoader::readMeshTemplate(const TiXmlElement* element, MeshTemplate& re
         } else if (startsWith(item, "appear_as_wall")) {
             record.appearAsWall = TextConverter::parseBool(value);
         } else if (startsWith(item, "static_object_type_key")) {
-            record.staticObjectSpec = specificationByKey(game() ? &game()->getContent() : nullptr, value);
+            record.staticObjectSpec = specificationByKey(mContent, value);
         } else {
             log("not handled: " + item);
         }
     }
-    if (!record.staticObjectSpec && game())
-        record.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
+    if (!record.staticObjectSpec && mContent)
+        record.staticObjectSpec = mContent->getDefaultStaticObjectSpec();
 }
 
 void WorldLoader::readWallTemplate(const TiXmlElement* rect) {
@@ -330,7 +329,7 @@ void WorldLoader::readWallTemplate(const TiXmlElement* rect) {
         } else if (startsWith(item, "vertex_noise")) {
             config.vertexNoise = TextConverter::parseReal(value);
         } else if (startsWith(item, "static_object_type_key")) {
-            config.staticObjectSpec = specificationByKey(game() ? &game()->getContent() : nullptr, value);
+            config.staticObjectSpec = specificationByKey(mContent, value);
         } else if (startsWith(item, "backline")) {
             config.backline = TextConverter::parseBool(value);
         } else if (startsWith(item, "walkable")) {
@@ -358,8 +357,8 @@ void WorldLoader::readWallTemplate(const TiXmlElement* rect) {
                                        config.separatorTopTexture);
     if (separatorHeight >= 0.0f)
         config.separatorOverHeight = separatorHeight - config.height;
-    if (!config.staticObjectSpec && game())
-        config.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
+    if (!config.staticObjectSpec && mContent)
+        config.staticObjectSpec = mContent->getDefaultStaticObjectSpec();
     registerWallTemplate(name, config);
     // The stored entry owns the provider; without one the entry has none
     // (storing over an entry freed the one it had).

@@ -6,7 +6,7 @@
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MapBuilderFacet.h"
 #include "maploader/MapTemplates.h"
 #include "maploader/WorldLoader.h"
 #include "world/TrenchLine.h"
@@ -284,14 +284,14 @@ std::vector<TrenchLine*> WorldLoader::buildWallLine(const PolylineList& polyline
                                                     bool separatorAtStart, bool separatorAtEnd,
                                                     const std::string& name) {
     if (wallTemplate)
-        return game()->createWallLine(polylines, height, separatorHeight, closed, *wallTemplate, line,
-                                      separatorAtStart, separatorAtEnd, name);
+        return mBuilder->createWallLine(polylines, height, separatorHeight, closed, *wallTemplate, line,
+                                        separatorAtStart, separatorAtEnd, name);
     // Platform walls may come without a template: they get the template
     // defaults with the game's default object kind.
     WallConfig defaults;
-    defaults.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
-    return game()->createWallLine(polylines, height, separatorHeight, closed, defaults, line, separatorAtStart,
-                                  separatorAtEnd, name);
+    defaults.staticObjectSpec = mContent->getDefaultStaticObjectSpec();
+    return mBuilder->createWallLine(polylines, height, separatorHeight, closed, defaults, line, separatorAtStart,
+                                    separatorAtEnd, name);
 }
 
 void WorldLoader::addWall(const std::string& name, const PolylineList& polylines, float wallHeight,
@@ -444,11 +444,11 @@ void WorldLoader::loadPlatformGroup(const TiXmlElement* group) {
     const std::string endMaterial = settings.topMaterial == "PavementPlatform" ? "PavementPlatformEnd" : "";
     const WallConfig* baseTemplate =
         settings.baseWallTemplate.empty() ? nullptr : findWallTemplate(settings.baseWallTemplate);
-    Platform* platform = game()->createPlatform(allPoints(starts), allPoints(ends), bridge, settings.topMaterial, id,
-                                                settings.height, endMaterial, deck && settings.start, !bridge,
-                                                dock ? settings.side1 : true, dock ? settings.side2 : true,
-                                                baseTemplate, settings.aiHandlesAvoidRegions);
-    game()->addPlatformToBlocks(platform);
+    Platform* platform = mBuilder->createPlatform(allPoints(starts), allPoints(ends), bridge, settings.topMaterial,
+                                                  id, settings.height, endMaterial, deck && settings.start, !bridge,
+                                                  dock ? settings.side1 : true, dock ? settings.side2 : true,
+                                                  baseTemplate, settings.aiHandlesAvoidRegions);
+    mBuilder->addPlatformToBlocks(platform);
 
     const WallConfig* wallTemplate = nullptr;
     float wallHeight = settings.wallHeight;

@@ -40,18 +40,24 @@ WorldLoader::~WorldLoader() = default;
 
 void WorldLoader::attach(GameServices* game) {
     Loader::attach(game);
+    mGame = game;
+    mGrid = game ? &game->getBlockGrid() : nullptr;
+    mContent = game ? &game->getContent() : nullptr;
+    mBuilder = game;
     registerBuiltInTemplates();
 }
 
 bool WorldLoader::hasArgument(const std::string& word) const {
-    return game() && game()->application() && game()->application()->hasArgument(word);
+    return mGame && mGame->application() && mGame->application()->hasArgument(word);
 }
+
+Visual::ManagerInterface* WorldLoader::getVisualManager() const { return mGame ? mGame->getVisualManager() : nullptr; }
 
 Visual::GeneratorInterface* WorldLoader::getVisualGenerator() {
     // One generator serves the whole load; asking the manager per element
     // would leave a generator behind for every element.
-    if (!mVisualGenerator && game() && game()->getVisualManager())
-        mVisualGenerator.reset(game()->getVisualManager()->createGenerator());
+    if (!mVisualGenerator && getVisualManager())
+        mVisualGenerator.reset(getVisualManager()->createGenerator());
     if (!mVisualGenerator)
         mVisualGenerator.reset(new Visual::GeneratorInterface());
     return mVisualGenerator.get();
@@ -117,7 +123,7 @@ void WorldLoader::load(const std::string& path, bool reload) {
             ++total;
     }
 
-    const std::set<std::string>& includedLayers = game()->getLayerTags();
+    const std::set<std::string>& includedLayers = mBuilder->getLayerTags();
     int32_t index = 0;
     for (const TiXmlElement* group = svg->FirstChildElement("g"); group; group = group->NextSiblingElement("g")) {
         const std::string label = labelOf(group);
@@ -159,7 +165,7 @@ void WorldLoader::load(const std::string& path, bool reload) {
     reportProgress("world loader, processing ladders", 0.8f);
     log("attaching ladders, " + std::to_string(mLadderRecords.size()));
     for (const LadderRecord& ladder : mLadderRecords) {
-        game()->attachLadder(ladder.position, ladder.addVisual, ladder.name);
+        mBuilder->attachLadder(ladder.position, ladder.addVisual, ladder.name);
     }
     log("attaching ladders done");
 
@@ -171,7 +177,7 @@ void WorldLoader::load(const std::string& path, bool reload) {
         }
     }
 
-    RoadNetwork* network = game()->getBlockGrid().getRoadNetwork();
+    RoadNetwork* network = mGrid->getRoadNetwork();
     log("road network");
     log("  nodes: " + std::to_string(network ? network->getNodes().size() : 0));
     log("  connections: " + std::to_string(network ? network->getGraph().size() : 0));
@@ -179,8 +185,8 @@ void WorldLoader::load(const std::string& path, bool reload) {
         network->selfTest();
 
     reportProgress("world loader, back lines", 0.96f);
-    if (game()->getVisualManager())
-        game()->getVisualManager()->createBackLines();
+    if (getVisualManager())
+        getVisualManager()->createBackLines();
 }
 
 // What every top-level layer ends with, whether it had sub-layers or not.
@@ -197,7 +203,7 @@ void WorldLoader::finishLayer() {
     if (!hasArgument("fastload"))
         postProcessObjects();
     createAvoidRegionLines();
-    game()->assignStaticsToBlocks(mStaticObjects, mTrenchLines, mPlatforms);
+    mBuilder->assignStaticsToBlocks(mStaticObjects, mTrenchLines, mPlatforms);
 }
 
 void WorldLoader::loadLayer(const TiXmlElement* group, const std::string& tag, int32_t index, int32_t total) {

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
+class ContentTables;
+class GameServices;
+class MapBuilderFacet;
 class Platform;
 class StaticObject;
 class TiXmlElement;
@@ -27,6 +31,7 @@ class WallPieceVisual;
 
 namespace Visual {
 class GeneratorInterface;
+class ManagerInterface;
 }
 
 // A ladder of an objects layer, attached to its wall after the whole map is
@@ -75,7 +80,7 @@ public:
     ~WorldLoader() override;
 
     // Also registers the built-in rock and stone templates.
-    void attach(GameServices* game) override;
+    void attach(GameServices* game);
     void setPartial() { mPartial = true; }
     // Stops the program when the file has no svg element (a reload looks
     // once more after two seconds).
@@ -252,7 +257,17 @@ private:
     void adoptContourLine(TrenchLine* line);
     void addContourLineToLayer(TrenchLine* line);
     bool hasArgument(const std::string& word) const;
+    // The game's, asked at each use; null without one or without a game.
+    Visual::ManagerInterface* getVisualManager() const;
 
+    // All null until the loader is attached. The layer readers build with
+    // the grid, the content and the builder; the whole game serves only for
+    // the program's arguments, the visual manager and the objects that keep
+    // it.
+    GameServices* mGame = nullptr;
+    BlockGrid* mGrid = nullptr;
+    const ContentTables* mContent = nullptr;
+    MapBuilderFacet* mBuilder = nullptr;
     bool mPartial = false;
     bool mRegionSet = false;
     bool mReloading = false;

@@ -2,7 +2,6 @@
 
 #include "core/Log.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ void WorldLoader::registerBuiltInTemplates() {
     MeshTemplate rock;
     rock.textures.push_back(ATLAS_TEXTURE);
     rock.texture0Rect = Ogre::Vector4(0.0f, 0.03125f, 0.125f, 0.125f);
-    rock.staticObjectSpec = game()->getContent().getDefaultStaticObjectSpec();
+    rock.staticObjectSpec = mContent->getDefaultStaticObjectSpec();
 
     MeshSetTemplate rockSet;
     rockSet.name = "_rockSet";
