@@ -70,10 +70,10 @@ int32_t itemKindOfInstanceClass(int32_t instanceClass) {
 }
 
 // The machine id names an active player record.
-bool isActivePlayer(const GameServices& game, int32_t machineId) {
-    return machineId >= 0 && size_t(machineId) < game.getUserCharacters().size() &&
-           size_t(machineId) < game.getUserInitData().size() &&
-           game.getUserInitData()[size_t(machineId)].isActive();
+bool isActivePlayer(const UsersFacet& users, int32_t machineId) {
+    return machineId >= 0 && size_t(machineId) < users.getUserCharacters().size() &&
+           size_t(machineId) < users.getUserInitData().size() &&
+           users.getUserInitData()[size_t(machineId)].isActive();
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ void MetaGameCommandHandler::handleUpdateCharacter(const TiXmlElement& command) 
         }
         return;
     }
-    if (VirtualCharacter* character = findVirtualCharacterByPersonId(*game, characterId)) {
+    if (VirtualCharacter* character = findVirtualCharacterByPersonId(game->getBlockGrid(), characterId)) {
         bool dead = character->isDead();
         queryBoolAttribute(&command, "dead", dead);
         if (dead && !character->isDead())

@@ -1,6 +1,5 @@
 #include "metagame/CharacterElement.h"
 
-#include "game/facets/GameServices.h"
 #include "metagame/ViewText.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
@@ -12,9 +11,10 @@
 
 #include <tinyxml.h>
 
-void writeCharacterElement(TiXmlElement& element, GameServices& game, int32_t characterId, bool includeEquipment) {
+void writeCharacterElement(TiXmlElement& element, const ObjectRegistry& registry, const BlockGrid& grid,
+                           int32_t characterId, bool includeEquipment) {
     const Person* person = nullptr;
-    if (Character* character = game.getRegistry().findCharacterByPersonId(characterId)) {
+    if (Character* character = registry.findCharacterByPersonId(characterId)) {
         person = character->getPerson();
         element.SetAttribute("id", character->getPersonId());
         element.SetAttribute("name", person ? person->getName().c_str() : "");
@@ -25,9 +25,9 @@ void writeCharacterElement(TiXmlElement& element, GameServices& game, int32_t ch
         element.SetAttribute("faction_id", character->getFactionId());
         element.SetAttribute("xp", metaRealText(character->getAuthority()).c_str());
         element.SetAttribute("rp", metaRealText(person ? person->getJobPoints() : 0.0f).c_str());
-        element.SetAttribute("leader", game.getRegistry().hasTeamInfo(character) ? 1 : 0);
+        element.SetAttribute("leader", registry.hasTeamInfo(character) ? 1 : 0);
         element.SetAttribute("player_id", character->getPlayerId());
-    } else if (const VirtualCharacter* virtualCharacter = findVirtualCharacterByPersonId(game, characterId)) {
+    } else if (const VirtualCharacter* virtualCharacter = findVirtualCharacterByPersonId(grid, characterId)) {
         person = virtualCharacter->getPerson();
         element.SetAttribute("id", person->getId());
         element.SetAttribute("name", person->getName().c_str());
@@ -46,10 +46,10 @@ void writeCharacterElement(TiXmlElement& element, GameServices& game, int32_t ch
         person->writeItemSlotElements(&element);
 }
 
-VirtualCharacter* findVirtualCharacterByPersonId(const GameServices& game, int32_t characterId) {
-    const int32_t blockCount = int32_t(game.getBlockGrid().getWorldBlocks().size());
+VirtualCharacter* findVirtualCharacterByPersonId(const BlockGrid& grid, int32_t characterId) {
+    const int32_t blockCount = int32_t(grid.getWorldBlocks().size());
     for (int32_t index = 0; index < blockCount; ++index) {
-        const WorldBlock* block = game.getBlockGrid().getBlockByIndex(index);
+        const WorldBlock* block = grid.getBlockByIndex(index);
         if (!block)
             continue;
         for (VirtualCharacter* character : block->getVirtualCharacters()) {

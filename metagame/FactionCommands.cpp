@@ -42,23 +42,23 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-GovernArea* baseAt(const GameServices& game, int32_t id) {
-    const std::vector<GovernArea*>& bases = game.getRegistry().getGovernAreas();
+GovernArea* baseAt(const ObjectRegistry& registry, int32_t id) {
+    const std::vector<GovernArea*>& bases = registry.getGovernAreas();
     return id >= 0 && size_t(id) < bases.size() ? bases[size_t(id)] : nullptr;
 }
 
 // The ground under the point; a game without terrain has its ground at 0.
-float groundHeight(const GameServices& game, const Ogre::Vector3& position) {
-    return game.getBlockGrid().getWorld() ? game.getBlockGrid().getGroundHeightWithObject(position, nullptr, nullptr)
-                                          : 0.0f;
+float groundHeight(const BlockGrid& grid, const Ogre::Vector3& position) {
+    return grid.getWorld() ? grid.getGroundHeightWithObject(position, nullptr, nullptr) : 0.0f;
 }
 
 // The group that faction_id and soldier_group_name name, with its faction
 // and id; none for an unknown faction or group.
-SoldierGroup* findNamedGroup(GameServices& game, const TiXmlElement& command, Faction*& faction, int32_t& groupId) {
+SoldierGroup* findNamedGroup(const ObjectRegistry& registry, const TiXmlElement& command, Faction*& faction,
+                             int32_t& groupId) {
     int32_t factionId = -1;
     readIntAttribute(&command, "faction_id", factionId);
-    faction = game.getRegistry().getFaction(factionId);
+    faction = registry.getFaction(factionId);
     if (!faction)
         return nullptr;
     std::string name = "default";
@@ -80,11 +80,11 @@ void readShape(const TiXmlElement& element, WorldSituationShape& shape) {
 }  // namespace
 
 int32_t MetaGameCommandHandler::findBaseByIdOrKey(const TiXmlElement& element, const std::string& attributeName,
-                                                  const GameServices& game, int32_t defaultId) {
+                                                  const ObjectRegistry& registry, int32_t defaultId) {
     const std::string key = getAttribute(&element, attributeName);
     if (key.empty())
         return defaultId;
-    const std::vector<GovernArea*>& bases = game.getRegistry().getGovernAreas();
+    const std::vector<GovernArea*>& bases = registry.getGovernAreas();
     for (size_t i = 0; i < bases.size(); ++i) {
         if (bases[i] && equalsIgnoringCase(bases[i]->getKey(), key))
             return int32_t(i);
@@ -106,8 +106,8 @@ void MetaGameCommandHandler::handleCommanderAi(const TiXmlElement& command) {
 
     int32_t baseId = -1;
     readIntAttribute(&command, "attack_target_base_id", baseId);
-    baseId = findBaseByIdOrKey(command, "attack_target_base_key", *game, baseId);
-    if (GovernArea* base = baseAt(*game, baseId)) {
+    baseId = findBaseByIdOrKey(command, "attack_target_base_key", game->getRegistry(), baseId);
+    if (GovernArea* base = baseAt(game->getRegistry(), baseId)) {
         AiSystem* ai = game->getRegistry().getAiSystem();
         if (ai && size_t(factionId) < ai->getCommanderAis().size())
             if (CommanderAi* commander = ai->getCommanderAi(factionId))
@@ -150,7 +150,7 @@ void MetaGameCommandHandler::handleCommanderAi(const TiXmlElement& command) {
 void MetaGameCommandHandler::handleFactionResources(const TiXmlElement& command) {
     Faction* faction = nullptr;
     int32_t groupId = -1;
-    if (SoldierGroup* group = findNamedGroup(*game, command, faction, groupId)) {
+    if (SoldierGroup* group = findNamedGroup(game->getRegistry(), command, faction, groupId)) {
         applyResourceChanges(game, group, &command);
         if (game->getRegistry().getInteraction())
             game->getRegistry().getInteraction()->sendFactionResources(faction->getIndex(), groupId, -1, false);
@@ -161,7 +161,7 @@ void MetaGameCommandHandler::handleFactionResources(const TiXmlElement& command)
 void MetaGameCommandHandler::handleFaction(const TiXmlElement& command) {
     Faction* faction = nullptr;
     int32_t groupId = -1;
-    if (SoldierGroup* group = findNamedGroup(*game, command, faction, groupId)) {
+    if (SoldierGroup* group = findNamedGroup(game->getRegistry(), command, faction, groupId)) {
         float score = group->getSpawnScore();
         readFloatAttribute(&command, "spawn_score", score);
         group->setSpawnScore(score);
@@ -290,7 +290,7 @@ void MetaGameCommandHandler::handleSetMarker(const TiXmlElement& command) {
         Ogre::Vector3 position = Ogre::Vector3::ZERO;
         readVector3Attribute(&command, "position", position);
         if (enabled)
-            position.y = groundHeight(*game, position);
+            position.y = groundHeight(game->getBlockGrid(), position);
         marker.setPosition(position);
 
         const std::string colour = getAttribute(&command, "color");
@@ -354,8 +354,8 @@ void MetaGameCommandHandler::handleUpdateBase(const TiXmlElement& command) {
     logCommand("command = update_base");
     int32_t baseId = -1;
     readIntAttribute(&command, "base_id", baseId);
-    baseId = findBaseByIdOrKey(command, "base_key", *game, baseId);
-    GovernArea* base = baseAt(*game, baseId);
+    baseId = findBaseByIdOrKey(command, "base_key", game->getRegistry(), baseId);
+    GovernArea* base = baseAt(game->getRegistry(), baseId);
     if (!base)
         return;
     int32_t ownerId = -1;

@@ -1,7 +1,6 @@
 #include "metagame/MetaGameCommandHandler.h"
 
 #include "core/XmlUtil.h"
-#include "game/facets/GameServices.h"
 #include "world/Hitbox.h"
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
@@ -31,8 +30,8 @@ struct HitboxCheck {
 };
 
 // The first block's hitbox of that id, in grid-list order.
-Hitbox* findBlockHitbox(const GameServices& game, const std::string& id) {
-    for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
+Hitbox* findBlockHitbox(const BlockGrid& grid, const std::string& id) {
+    for (WorldBlock* block : grid.getWorldBlocks()) {
         if (Hitbox* hitbox = block ? block->findHitbox(id) : nullptr)
             return hitbox;
     }
@@ -48,7 +47,7 @@ void MetaGameCommandHandler::handleAddHitboxCheck(const TiXmlElement& command) {
     logCommand("  instance_type " + check.instanceType);
     logCommand("  instance_id " + std::to_string(check.instanceId));
     if (check.isComplete()) {
-        if (Hitbox* hitbox = findBlockHitbox(*game, check.id)) {
+        if (Hitbox* hitbox = findBlockHitbox(blockGrid(), check.id)) {
             hitbox->track(check.typeNumber(), check.instanceId);
             return;
         }
@@ -59,7 +58,7 @@ void MetaGameCommandHandler::handleAddHitboxCheck(const TiXmlElement& command) {
 void MetaGameCommandHandler::handleRemoveHitboxCheck(const TiXmlElement& command) {
     const HitboxCheck check(command);
     if (check.isComplete()) {
-        if (Hitbox* hitbox = findBlockHitbox(*game, check.id))
+        if (Hitbox* hitbox = findBlockHitbox(blockGrid(), check.id))
             hitbox->untrack(check.typeNumber(), check.instanceId);
     }
     logCommand("command = remove_hitbox_check");

@@ -114,6 +114,8 @@ bool MetaGameCommandHandler::hasConsole() const {
     return game && game->application() && game->application()->console();
 }
 
+BlockGrid& MetaGameCommandHandler::blockGrid() const { return game->getBlockGrid(); }
+
 void MetaGameCommandHandler::logCommand(const std::string& line) const {
     if (!isVerbose() || !hasConsole())
         return;
@@ -127,13 +129,13 @@ int32_t MetaGameCommandHandler::readFactionAttribute(const TiXmlElement& element
     return index;
 }
 
-std::string MetaGameCommandHandler::appDataLocation(const GameServices& game, const std::string& location) {
-    const AppData* appData = game.application() ? game.application()->appData() : nullptr;
+std::string MetaGameCommandHandler::appDataLocation(const LifecycleFacet& lifecycle, const std::string& location) {
+    const AppData* appData = lifecycle.application() ? lifecycle.application()->appData() : nullptr;
     if (!appData)
         return std::string();
     if (location == "app_data")
         return appData->baseFolder();
-    return appData->savegamesFolder() + game.getSaveGameName() + "/";
+    return appData->savegamesFolder() + lifecycle.getSaveGameName() + "/";
 }
 
 std::string MetaGameCommandHandler::sanitizeFileName(const std::string& name) {

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
 class GameServices;
+class LifecycleFacet;
+class ObjectRegistry;
 class TiXmlElement;
 class VehicleSpec;
 struct MatchSettings;
@@ -83,10 +86,10 @@ public:
     // equals the attribute's text in any letter case; the default id when
     // the attribute is absent or empty or no key matches.
     static int32_t findBaseByIdOrKey(const TiXmlElement& element, const std::string& attributeName,
-                                     const GameServices& game, int32_t defaultId);
+                                     const ObjectRegistry& registry, int32_t defaultId);
     // The folder, ending in "/", of metagame data files: the user data folder
     // for "app_data", else the running save game's folder.
-    static std::string appDataLocation(const GameServices& game, const std::string& location);
+    static std::string appDataLocation(const LifecycleFacet& lifecycle, const std::string& location);
     // Every character that could lead out of a folder becomes "_".
     static std::string sanitizeFileName(const std::string& name);
     // Index is left as it is for an empty or unknown key.
@@ -107,6 +110,8 @@ public:
 
 private:
     bool hasConsole() const;
+    // The game's; only while a game is set.
+    BlockGrid& blockGrid() const;
 
     GameServices* game = nullptr;
 };

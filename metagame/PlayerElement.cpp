@@ -33,9 +33,9 @@ void writePlayerElement(TiXmlElement& element, GameServices& game, const UserIni
     }
 }
 
-const UserInitData* findUserSlot(const GameServices& game, int32_t machineId) {
-    const std::vector<UserInitData>& users = game.getUserInitData();
-    if (machineId < 0 || size_t(machineId) >= users.size() || size_t(machineId) >= game.getUserCharacters().size())
+const UserInitData* findUserSlot(const UsersFacet& users, int32_t machineId) {
+    const std::vector<UserInitData>& records = users.getUserInitData();
+    if (machineId < 0 || size_t(machineId) >= records.size() || size_t(machineId) >= users.getUserCharacters().size())
         return nullptr;
-    return &users[size_t(machineId)];
+    return &records[size_t(machineId)];
 }

@@ -50,8 +50,8 @@ CommandText readCommandText(const TiXmlElement& command) {
 }
 
 // A player's machine id names one of the game's machine slots.
-bool isMachineSlot(const GameServices& game, int32_t machineId) {
-    return machineId >= 0 && size_t(machineId) < game.getUserCharacters().size();
+bool isMachineSlot(const UsersFacet& users, int32_t machineId) {
+    return machineId >= 0 && size_t(machineId) < users.getUserCharacters().size();
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ void writeQueryGeneral(TiXmlElement& result, const GameServices& game) {
     result.InsertEndChild(general);
 }
 
-void writeQueryFaction(TiXmlElement& result, const GameServices& game, const Faction& faction, bool withChildren) {
+void writeQueryFaction(TiXmlElement& result, const BlockGrid& grid, const MatchFacet& match, const Faction& faction,
+                       bool withChildren) {
     TiXmlElement element("faction");
     const int32_t index = faction.getIndex();
     element.SetAttribute("name", faction.getSecondName());
@@ -134,10 +135,10 @@ void writeQueryFaction(TiXmlElement& result, const GameServices& game, const Fac
     setQueryBlock(element, "attack_start_block", faction.getAttackStartBlock());
     setQueryBlock(element, "attack_target_block", faction.getAttackTargetBlock());
     element.SetAttribute("comms_status", faction.isCommsEnabled() ? 1 : 0);
-    element.SetAttribute("soldier_capacity", game.getSoldierCapacity(index));
-    element.SetAttribute("soldiers", game.countLivingSoldiers(index));
+    element.SetAttribute("soldier_capacity", match.getSoldierCapacity(index));
+    element.SetAttribute("soldiers", match.countLivingSoldiers(index));
     if (withChildren) {
-        const std::vector<WorldBlock*>& blocks = game.getBlockGrid().getWorldBlocks();
+        const std::vector<WorldBlock*>& blocks = grid.getWorldBlocks();
         for (size_t block = 0; block < blocks.size(); ++block) {
             const int32_t count = faction.getKnownSoldierCount(int32_t(block));
             if (count <= 0)
@@ -158,9 +159,9 @@ void writeQueryFaction(TiXmlElement& result, const GameServices& game, const Fac
     result.InsertEndChild(element);
 }
 
-void writeQueryBases(TiXmlElement& result, const GameServices& game) {
-    const int32_t factionCount = int32_t(game.getRegistry().getFactions().size());
-    for (const GovernArea* base : game.getRegistry().getGovernAreas()) {
+void writeQueryBases(TiXmlElement& result, const ObjectRegistry& registry) {
+    const int32_t factionCount = int32_t(registry.getFactions().size());
+    for (const GovernArea* base : registry.getGovernAreas()) {
         if (!base)
             continue;
         TiXmlElement element("base");
@@ -201,7 +202,8 @@ void appendQueryCharacterId(TiXmlElement& result, int32_t id) {
     result.InsertEndChild(character);
 }
 
-void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
+void writeQueryCharacters(TiXmlElement& result, const ObjectRegistry& registry, const BlockGrid& grid,
+                          const TiXmlElement& data) {
     const int32_t factionId = readQueryInt(data, "faction_id", 0);
     Ogre::Vector3 position(1.0f, 0.0f, 0.0f);
     readVector3Attribute(&data, "position", position);
@@ -216,13 +218,13 @@ void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const 
         parseBlockCoordinates(getAttribute(child, "id"), column, row);
         if (column < 0 || row < 0)
             continue;
-        if (const WorldBlock* block = game.getBlockGrid().getBlock(column, row))
+        if (const WorldBlock* block = grid.getBlock(column, row))
             blocks.insert(block);
     }
     const bool filtered = !blocks.empty();
     auto outOfRange = [&](const Ogre::Vector3& at) { return ranged && lengthXZManhattan(at - position) > range; };
 
-    for (const Character* character : game.getRegistry().getCharacters()) {
+    for (const Character* character : registry.getCharacters()) {
         if (!character || character->isDead() || character->getFactionId() != factionId)
             continue;
         if (filtered && !blocks.count(character->getWorldBlock()))
@@ -231,7 +233,7 @@ void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const 
             continue;
         appendQueryCharacterId(result, character->getPersonId());
     }
-    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
+    for (const WorldBlock* block : grid.getWorldBlocks()) {
         if (!block || (filtered && !blocks.count(block)) || outOfRange(block->getCenter()))
             continue;
         for (const VirtualCharacter* character : block->getVirtualCharacters()) {
@@ -243,16 +245,17 @@ void writeQueryCharacters(TiXmlElement& result, const GameServices& game, const 
     }
 }
 
-void writeQueryVehicles(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
+void writeQueryVehicles(TiXmlElement& result, const ObjectRegistry& registry, const ContentTables& content,
+                        const TiXmlElement& data) {
     const int32_t factionId = readQueryInt(data, "faction_id", 0);
     int32_t typeId = readQueryInt(data, "type_id", -1);
     const std::string key = getAttribute(&data, "key");
     if (!key.empty()) {
-        MetaGameCommandHandler::findVehicleSpecIndexByKey(key, game.getContent().getVehicleSpecs(), typeId);
+        MetaGameCommandHandler::findVehicleSpecIndexByKey(key, content.getVehicleSpecs(), typeId);
         if (typeId == -1)
             return;
     }
-    for (const Vehicle* vehicle : game.getRegistry().getVehicles()) {
+    for (const Vehicle* vehicle : registry.getVehicles()) {
         if (!vehicle || vehicle->getOwnerId() != factionId)
             continue;
         if (typeId != -1 && vehicle->getSpecIndex() != typeId)
@@ -263,9 +266,10 @@ void writeQueryVehicles(TiXmlElement& result, const GameServices& game, const Ti
     }
 }
 
-void writeQueryVehicle(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
+void writeQueryVehicle(TiXmlElement& result, const ObjectRegistry& registry, const BlockGrid& grid,
+                       const TiXmlElement& data) {
     TiXmlElement element("vehicle");
-    const Vehicle* vehicle = game.getRegistry().findVehicle(readQueryInt(data, "id", -1));
+    const Vehicle* vehicle = registry.findVehicle(readQueryInt(data, "id", -1));
     if (!vehicle) {
         element.SetAttribute("id", -1);
         result.InsertEndChild(element);
@@ -282,7 +286,7 @@ void writeQueryVehicle(TiXmlElement& result, const GameServices& game, const TiX
     element.SetAttribute("holder_id", vehicle->getHolderId());
     setQueryReal(element, "health", vehicle->getHealth());
     element.SetAttribute("name", spec ? spec->name : std::string());
-    setQueryBlock(element, "block", game.getBlockGrid().getBlockAt(vehicle->getPosition()));
+    setQueryBlock(element, "block", grid.getBlockAt(vehicle->getPosition()));
     const std::vector<VehicleSlot>& slots = vehicle->getSlots();
     for (size_t slot = 0; slot < slots.size(); ++slot) {
         if (!slots[slot].occupant)
@@ -299,9 +303,9 @@ void writeQueryVehicle(TiXmlElement& result, const GameServices& game, const TiX
 // Calls write(block, owner id) for each world block, only for those the
 // data's faction owns when it names one.
 template <typename Write>
-void forEachQueryBlock(const GameServices& game, const TiXmlElement& data, Write write) {
+void forEachQueryBlock(const BlockGrid& grid, const TiXmlElement& data, Write write) {
     const int32_t factionId = readQueryInt(data, "faction_id", -1);
-    for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
+    for (const WorldBlock* block : grid.getWorldBlocks()) {
         if (!block)
             continue;
         const int32_t owner = queryBlockOwnerId(*block);
@@ -311,8 +315,8 @@ void forEachQueryBlock(const GameServices& game, const TiXmlElement& data, Write
     }
 }
 
-void writeQueryHitboxes(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
-    forEachQueryBlock(game, data, [&result](const WorldBlock& block, int32_t owner) {
+void writeQueryHitboxes(TiXmlElement& result, const BlockGrid& grid, const TiXmlElement& data) {
+    forEachQueryBlock(grid, data, [&result](const WorldBlock& block, int32_t owner) {
         for (const auto& entry : block.getHitboxes()) {
             const Ogre::AxisAlignedBox& box = entry.second.getBox();
             TiXmlElement hitbox("hitbox");
@@ -324,8 +328,8 @@ void writeQueryHitboxes(TiXmlElement& result, const GameServices& game, const Ti
     });
 }
 
-void writeQueryItemContainers(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
-    forEachQueryBlock(game, data, [&result](const WorldBlock& block, int32_t) {
+void writeQueryItemContainers(TiXmlElement& result, const BlockGrid& grid, const TiXmlElement& data) {
+    forEachQueryBlock(grid, data, [&result](const WorldBlock& block, int32_t) {
         for (const Placement& point : block.getItemSupplyPoints()) {
             TiXmlElement container("item_container");
             setQueryVector(container, "position", point.position);
@@ -335,8 +339,8 @@ void writeQueryItemContainers(TiXmlElement& result, const GameServices& game, co
     });
 }
 
-void writeQueryResources(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
-    const Faction* faction = game.getRegistry().getFaction(readQueryInt(data, "faction_id", -1));
+void writeQueryResources(TiXmlElement& result, const ObjectRegistry& registry, const TiXmlElement& data) {
+    const Faction* faction = registry.getFaction(readQueryInt(data, "faction_id", -1));
     // A faction without its first soldier group has no resources to tell.
     if (!faction || !faction->getSoldierGroups().count(0))
         return;
@@ -354,15 +358,15 @@ void writeQueryResources(TiXmlElement& result, const GameServices& game, const T
         appendQuerySpecs(result, "call", group->getCalls());
 }
 
-void writeQueryResource(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
+void writeQueryResource(TiXmlElement& result, const ContentTables& content, const TiXmlElement& data) {
     const std::string weaponKey = getAttribute(&data, "weapon_key");
     if (!weaponKey.empty()) {
-        if (const WeaponSpec* spec = findQueryKeyedSpec(game.getContent().getWeaponSpecs(), weaponKey))
+        if (const WeaponSpec* spec = findQueryKeyedSpec(content.getWeaponSpecs(), weaponKey))
             appendQuerySpec(result, "weapon", *spec);
     }
     const std::string carryItemKey = getAttribute(&data, "carry_item_key");
     if (!carryItemKey.empty()) {
-        if (const CarryItemSpec* spec = findQueryKeyedSpec(game.getContent().getCarryItemSpecs(), carryItemKey))
+        if (const CarryItemSpec* spec = findQueryKeyedSpec(content.getCarryItemSpecs(), carryItemKey))
             appendQuerySpec(result, "carry_item", *spec);
     }
     const char* const PROJECTILE_KEYS[][2] = {{"grenade_key", "grenade"}, {"projectile_key", "projectile"}};
@@ -371,31 +375,32 @@ void writeQueryResource(TiXmlElement& result, const GameServices& game, const Ti
         if (key.empty())
             continue;
         int32_t index = -1;
-        findProjectileSpecIndexByKey(key, game.getContent().getProjectileSpecs(), index);
-        if (const GrenadeSpec* spec = querySpecAt(game.getContent().getProjectileSpecs(), index))
+        findProjectileSpecIndexByKey(key, content.getProjectileSpecs(), index);
+        if (const GrenadeSpec* spec = querySpecAt(content.getProjectileSpecs(), index))
             appendQuerySpec(result, projectile[1], *spec);
     }
     const std::string vehicleKey = getAttribute(&data, "vehicle_key");
     if (!vehicleKey.empty()) {
         int32_t index = -1;
-        MetaGameCommandHandler::findVehicleSpecIndexByKey(vehicleKey, game.getContent().getVehicleSpecs(), index);
-        if (const VehicleSpec* spec = querySpecAt(game.getContent().getVehicleSpecs(), index))
+        MetaGameCommandHandler::findVehicleSpecIndexByKey(vehicleKey, content.getVehicleSpecs(), index);
+        if (const VehicleSpec* spec = querySpecAt(content.getVehicleSpecs(), index))
             appendQuerySpec(result, "vehicle", *spec);
     }
     const std::string callKey = getAttribute(&data, "call_key");
     if (!callKey.empty()) {
         int32_t index = -1;
-        MetaGameCommandHandler::findItemSpecIndexByKey(callKey, game.getContent().getCallSpecs(), index);
-        if (const CallSpec* spec = querySpecAt(game.getContent().getCallSpecs(), index))
+        MetaGameCommandHandler::findItemSpecIndexByKey(callKey, content.getCallSpecs(), index);
+        if (const CallSpec* spec = querySpecAt(content.getCallSpecs(), index))
             appendQuerySpec(result, "call", *spec);
     }
 }
 
-void writeQueryGenericNodes(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
+void writeQueryGenericNodes(TiXmlElement& result, const ObjectRegistry& registry, const BlockGrid& grid,
+                            const TiXmlElement& data) {
     const std::string id = getAttribute(&data, "id");
     const std::string tag = getAttribute(&data, "tag");
     const std::string layerName = getAttribute(&data, "layer_name");
-    for (const GenericNode& node : game.getRegistry().getGenericNodes()) {
+    for (const GenericNode& node : registry.getGenericNodes()) {
         if ((!id.empty() && node.name != id) || (!tag.empty() && node.tag != tag) ||
             (!layerName.empty() && node.layerName != layerName))
             continue;
@@ -406,16 +411,16 @@ void writeQueryGenericNodes(TiXmlElement& result, const GameServices& game, cons
         setQueryVector(element, "position", node.position);
         element.SetAttribute("orientation", metaQuaternionText(node.orientation).c_str());
         setQueryVector(element, "extent", node.extent);
-        setQueryBlock(element, "block", game.getBlockGrid().getBlockAt(node.position));
+        setQueryBlock(element, "block", grid.getBlockAt(node.position));
         result.InsertEndChild(element);
     }
 }
 
-void writeQuerySavedData(TiXmlElement& result, const GameServices& game, const TiXmlElement& data) {
+void writeQuerySavedData(TiXmlElement& result, const LifecycleFacet& lifecycle, const TiXmlElement& data) {
     std::string fileName = getAttribute(&data, "filename");
     fileName = fileName.empty() ? MetaGameCommandHandler::DEFAULT_DATA_FILE : MetaGameCommandHandler::sanitizeFileName(fileName);
     const std::string path =
-        MetaGameCommandHandler::appDataLocation(game, getAttribute(&data, "location")) + fileName;
+        MetaGameCommandHandler::appDataLocation(lifecycle, getAttribute(&data, "location")) + fileName;
     log("loading data at " + path);
     TiXmlDocument document;
     if (!loadDocument(document, path))
@@ -443,40 +448,41 @@ void MetaGameCommandHandler::handleMakeQuery(const TiXmlElement& command) {
         } else if (dataClass == "faction") {
             const Faction* faction = game->getRegistry().getFaction(readQueryInt(*data, "id", -1));
             if (faction)
-                writeQueryFaction(result, *game, *faction, true);
+                writeQueryFaction(result, game->getBlockGrid(), *game, *faction, true);
         } else if (dataClass == "factions") {
             const int32_t count = int32_t(game->getRegistry().getFactions().size());
             for (int32_t index = 0; index < count; ++index) {
                 if (const Faction* faction = game->getRegistry().getFaction(index))
-                    writeQueryFaction(result, *game, *faction, false);
+                    writeQueryFaction(result, game->getBlockGrid(), *game, *faction, false);
             }
         } else if (dataClass == "bases") {
-            writeQueryBases(result, *game);
+            writeQueryBases(result, game->getRegistry());
         } else if (dataClass == "players") {
             writeQueryPlayers(result, *game);
         } else if (dataClass == "characters") {
-            writeQueryCharacters(result, *game, *data);
+            writeQueryCharacters(result, game->getRegistry(), game->getBlockGrid(), *data);
         } else if (dataClass == "character") {
             int32_t id = 0;
             if (readIntAttribute(data, "id", id)) {
                 TiXmlElement character("character");
-                writeCharacterElement(character, *game, id, readQueryFlag(*data, "include_equipment"));
+                writeCharacterElement(character, game->getRegistry(), game->getBlockGrid(), id,
+                                      readQueryFlag(*data, "include_equipment"));
                 result.InsertEndChild(character);
             }
         } else if (dataClass == "vehicles") {
-            writeQueryVehicles(result, *game, *data);
+            writeQueryVehicles(result, game->getRegistry(), game->getContent(), *data);
         } else if (dataClass == "vehicle") {
-            writeQueryVehicle(result, *game, *data);
+            writeQueryVehicle(result, game->getRegistry(), game->getBlockGrid(), *data);
         } else if (dataClass == "hitboxes") {
-            writeQueryHitboxes(result, *game, *data);
+            writeQueryHitboxes(result, game->getBlockGrid(), *data);
         } else if (dataClass == "item_containers") {
-            writeQueryItemContainers(result, *game, *data);
+            writeQueryItemContainers(result, game->getBlockGrid(), *data);
         } else if (dataClass == "resources") {
-            writeQueryResources(result, *game, *data);
+            writeQueryResources(result, game->getRegistry(), *data);
         } else if (dataClass == "resource") {
-            writeQueryResource(result, *game, *data);
+            writeQueryResource(result, game->getContent(), *data);
         } else if (dataClass == "generic_nodes") {
-            writeQueryGenericNodes(result, *game, *data);
+            writeQueryGenericNodes(result, game->getRegistry(), game->getBlockGrid(), *data);
         } else if (dataClass == "saved_data") {
             writeQuerySavedData(result, *game, *data);
         }

@@ -33,9 +33,10 @@ bool addEventPlayerChild(TiXmlElement& event, GameServices& game, const char* na
     return true;
 }
 
-void addEventCharacterChild(TiXmlElement& event, GameServices& game, const char* name, const Person& person) {
+void addEventCharacterChild(TiXmlElement& event, const ObjectRegistry& registry, const BlockGrid& grid,
+                            const char* name, const Person& person) {
     TiXmlElement character(name);
-    writeCharacterElement(character, game, person.getId(), false);
+    writeCharacterElement(character, registry, grid, person.getId(), false);
     event.InsertEndChild(character);
 }
 
@@ -100,7 +101,7 @@ bool MetaGameInterface::sendCharacterSpawnEvent(const Person* person) {
         return false;
     TiXmlElement event("character_spawn");
     event.SetAttribute("character_id", person->getId());
-    addEventCharacterChild(event, *game, "character", *person);
+    addEventCharacterChild(event, game->getRegistry(), game->getBlockGrid(), "character", *person);
     sendElement(event);
     return true;
 }
@@ -111,7 +112,7 @@ void MetaGameInterface::sendCharacterDieEvent(const Person* person) {
         return;
     TiXmlElement event("character_die");
     event.SetAttribute("character_id", person->getId());
-    addEventCharacterChild(event, *game, "character", *person);
+    addEventCharacterChild(event, game->getRegistry(), game->getBlockGrid(), "character", *person);
     sendElement(event);
 }
 
@@ -124,8 +125,8 @@ void MetaGameInterface::sendCharacterKillEvent(const Person* killer, const Perso
     event.SetAttribute("key", key);
     event.SetAttribute("method_hint", killMethodHint(method));
     if (killer)
-        addEventCharacterChild(event, *game, "killer", *killer);
-    addEventCharacterChild(event, *game, "target", *target);
+        addEventCharacterChild(event, game->getRegistry(), game->getBlockGrid(), "killer", *killer);
+    addEventCharacterChild(event, game->getRegistry(), game->getBlockGrid(), "target", *target);
     sendElement(event);
 }
 

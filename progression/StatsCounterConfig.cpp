@@ -37,7 +37,7 @@ void appendOrdered(std::vector<Criteria>& list, std::vector<StatsCounterCriteria
     }
 }
 
-void readCriteriaTargets(GameServices* game, const TiXmlElement* element, StatsCounterCriteria& criteria) {
+void readCriteriaTargets(PresentationFacet& presentation, const TiXmlElement* element, StatsCounterCriteria& criteria) {
     for (const TiXmlElement* level = element->FirstChildElement("level"); level;
          level = level->NextSiblingElement("level")) {
         int32_t value = -1;
@@ -45,7 +45,7 @@ void readCriteriaTargets(GameServices* game, const TiXmlElement* element, StatsC
         if (value >= 0)
             criteria.targets.push_back(value);
     }
-    game->readTranslatedText(element, "description", criteria.description);
+    presentation.readTranslatedText(element, "description", criteria.description);
 }
 
 void readSoldierGroup(ContentTables& content, const TiXmlElement* element, int32_t& group) {
@@ -121,13 +121,14 @@ void readGrenadeFilter(const ContentTables& content, const TiXmlElement* element
 
 // A known class's record, filled from the element and appended to its list;
 // an unknown class appends nothing.
-void readCriteria(GameServices* game, const TiXmlElement* element, StatsCounterConfig& definition) {
+void readCriteria(PresentationFacet& presentation, ContentTables& content, const TiXmlElement* element,
+                  StatsCounterConfig& definition) {
     const std::string kind = getAttribute(element, "class");
     logVerbose("criteria class: " + kind);
     if (kind == "vehicle_destroy") {
         VehicleDestroyCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
-        readVehicleFilter(game->getContent(), element, criteria.vehicles);
+        readCriteriaTargets(presentation, element, criteria);
+        readVehicleFilter(content, element, criteria.vehicles);
         std::string owner = "any";
         queryStringAttribute(element, "owner", owner);
         criteria.ownerRelation = owner == "enemy"      ? VehicleDestroyCriteria::OWNER_ENEMY
@@ -136,59 +137,59 @@ void readCriteria(GameServices* game, const TiXmlElement* element, StatsCounterC
         definition.vehicleDestroyCriteria.push_back(criteria);
     } else if (kind == "vehicle_spot") {
         VehicleSpotCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
-        readVehicleFilter(game->getContent(), element, criteria.vehicles);
+        readCriteriaTargets(presentation, element, criteria);
+        readVehicleFilter(content, element, criteria.vehicles);
         definition.vehicleSpotCriteria.push_back(criteria);
     } else if (kind == "kill" || kind == "kill_stab") {
         KillCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
+        readCriteriaTargets(presentation, element, criteria);
+        readSoldierGroup(content, element, criteria.soldierGroup);
         readStealth(element, criteria.stealth);
         (kind == "kill" ? definition.killCriteria : definition.stabCriteria).push_back(criteria);
     } else if (kind == "kill_shoot") {
         ShootCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
-        readWeaponFilter(game->getContent(), element, criteria.weapon);
+        readCriteriaTargets(presentation, element, criteria);
+        readSoldierGroup(content, element, criteria.soldierGroup);
+        readWeaponFilter(content, element, criteria.weapon);
         readStealth(element, criteria.stealth);
         definition.shootCriteria.push_back(criteria);
     } else if (kind == "kill_blast") {
         BlastCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
-        readGrenadeFilter(game->getContent(), element, criteria.grenade);
+        readCriteriaTargets(presentation, element, criteria);
+        readSoldierGroup(content, element, criteria.soldierGroup);
+        readGrenadeFilter(content, element, criteria.grenade);
         definition.blastCriteria.push_back(criteria);
     } else if (kind == "kill_drive_over" || kind == "unwound") {
         GroupCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
-        readSoldierGroup(game->getContent(), element, criteria.soldierGroup);
+        readCriteriaTargets(presentation, element, criteria);
+        readSoldierGroup(content, element, criteria.soldierGroup);
         (kind == "unwound" ? definition.unwoundCriteria : definition.driveOverCriteria).push_back(criteria);
     } else if (kind == "death" || kind == "shot_fired") {
         PlainCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
+        readCriteriaTargets(presentation, element, criteria);
         (kind == "death" ? definition.deathCriteria : definition.shotCriteria).push_back(criteria);
     } else if (kind == "custom_stat") {
         CustomStatCriteria criteria;
-        readCriteriaTargets(game, element, criteria);
+        readCriteriaTargets(presentation, element, criteria);
         queryStringAttribute(element, "tag", criteria.tag);
         definition.customStatCriteria.push_back(criteria);
     }
 }
 
-StatsCounterLevel readLevel(GameServices* game, const TiXmlElement* element, bool validated) {
+StatsCounterLevel readLevel(PresentationFacet& presentation, const TiXmlElement* element, bool validated) {
     StatsCounterLevel level;
     if (const TiXmlElement* notification = element->FirstChildElement("notification")) {
         level.notificationImage = getAttribute(notification, "image");
         const std::string sound = getAttribute(notification, "sound");
         if (!sound.empty()) {
-            Aural::ManagerInterface* aural = game->getAuralManager();
+            Aural::ManagerInterface* aural = presentation.getAuralManager();
             level.notificationSound = aural ? aural->soundIndex(sound, STATS_COUNTER_SOUND_PRIORITY) : -1;
         }
         logVerbose("notification: " + level.notificationImage + ", sound " + sound);
     }
     if (const TiXmlElement* rank = element->FirstChildElement("rank")) {
         level.rankImage = getAttribute(rank, "image");
-        game->readTranslatedText(rank, "title", level.rankTitle);
+        presentation.readTranslatedText(rank, "title", level.rankTitle);
         logVerbose("rank: " + level.rankTitle + ", " + level.rankImage);
     }
     queryStringAttribute(element, "journal_key", level.journalKey);
@@ -307,10 +308,10 @@ void readStatsCounterConfig(StatsCounterConfigLoader* loader, const TiXmlElement
     queryBoolAttribute(element, "include_in_alltime_stats", definition->includeInAlltimeStats);
     for (const TiXmlElement* criteria = element->FirstChildElement("criteria"); criteria;
          criteria = criteria->NextSiblingElement("criteria"))
-        readCriteria(game, criteria, *definition);
+        readCriteria(*game, game->getContent(), criteria, *definition);
     for (const TiXmlElement* level = element->FirstChildElement("level"); level;
          level = level->NextSiblingElement("level"))
-        definition->levels.push_back(readLevel(game, level, validated));
+        definition->levels.push_back(readLevel(*game, level, validated));
     if (!definition->finalize()) {
         haltUnlessSkipping(loader);
         return;

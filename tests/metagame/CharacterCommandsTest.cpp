@@ -246,7 +246,7 @@ TEST_F(CharacterCommands, SoldiersDieAndAreWoundedButNeverRevived) {
     away->setGame(&kit.game);
     away->setPerson(person);
     kit.game.getBlockGrid().getBlock(8, 8)->addVirtualCharacter(away);
-    ASSERT_EQ(findVirtualCharacterByPersonId(kit.game, person->getId()), away);
+    ASSERT_EQ(findVirtualCharacterByPersonId(kit.game.getBlockGrid(), person->getId()), away);
     kit.interaction->clearStreams();
     const std::string awayId = std::to_string(person->getId());
     run("<command class='update_character' id='" + awayId + "' dead='0' />");

@@ -30,7 +30,7 @@ struct MetaGameViews : ::testing::Test, TestSupport::MetaGameBattle {
     }
     std::string character(int32_t id, bool equipment) {
         TiXmlElement element("character");
-        writeCharacterElement(element, kit.game, id, equipment);
+        writeCharacterElement(element, kit.game.getRegistry(), kit.game.getBlockGrid(), id, equipment);
         return viewText(element);
     }
     std::string colour(int32_t machineId) { return metaColourText(kit.game.getChatColour(machineId, true)); }
@@ -82,8 +82,8 @@ TEST_F(MetaGameViews, CharacterElementTellsFullVirtualAndUnknownSoldiersApart) {
     away->getPerson()->setName("Lee");
     away->getPerson()->setDead(true);
     const int32_t awayId = away->getPerson()->getId();
-    EXPECT_EQ(findVirtualCharacterByPersonId(kit.game, awayId), away);
-    EXPECT_EQ(findVirtualCharacterByPersonId(kit.game, soldier->getPersonId()), nullptr);
+    EXPECT_EQ(findVirtualCharacterByPersonId(kit.game.getBlockGrid(), awayId), away);
+    EXPECT_EQ(findVirtualCharacterByPersonId(kit.game.getBlockGrid(), soldier->getPersonId()), nullptr);
     EXPECT_EQ(character(awayId, false),
               "<character id=\"" + std::to_string(awayId) + "\" name=\"Lee\" position=\"300.5 0 410\" dead=\"1\" "
               "wounded=\"0\" faction_id=\"2\" xp=\"" + metaRealText(away->getPerson()->getAuthority()) +
@@ -93,7 +93,7 @@ TEST_F(MetaGameViews, CharacterElementTellsFullVirtualAndUnknownSoldiersApart) {
 
     // Equipment: one item per slot.
     TiXmlElement equipped("character");
-    writeCharacterElement(equipped, kit.game, awayId, true);
+    writeCharacterElement(equipped, kit.game.getRegistry(), kit.game.getBlockGrid(), awayId, true);
     int items = 0;
     for (const TiXmlElement* item = equipped.FirstChildElement("item"); item; item = item->NextSiblingElement("item")) {
         ++items;
