@@ -117,7 +117,7 @@ void FighterAi::setup(GameServices* newGame, AiSystem* newAiSystem) {
     contourLineSteering->activate();
     contourLineSteering->setContourMode(true);
 
-    networkSteering = new SteeringBehaviours::NetworkSteering(game);
+    networkSteering = new SteeringBehaviours::NetworkSteering(game ? &game->getBlockGrid() : nullptr);
     networkSteering->reset();
     networkSteering->activate();
 

@@ -35,7 +35,9 @@ bool hasDriverSlot(const Vehicle* vehicle) {
     return vehicle && vehicle->getSpec() && vehicle->getSpec()->hasDriverSlot;
 }
 
-bool belongsToUser(GameServices* game, const Character* character) { return game->getCharacterMachineId(character); }
+bool belongsToUser(const UsersFacet& users, const Character* character) {
+    return users.getCharacterMachineId(character);
+}
 
 int32_t orderClassOf(const Character* character) {
     const Person* person = character ? character->getPerson() : nullptr;
@@ -51,18 +53,18 @@ bool keepsVehicleSquad(const Character* character) {
 
 }  // namespace
 
-bool mayStayWithLeader(GameServices* game, const Character* soldier, const Character* leader) {
+bool mayStayWithLeader(const UsersFacet& users, const Character* soldier, const Character* leader) {
     const Vehicle* vehicle = leader->getVehicle();
     if (!vehicle || hasDriverSlot(vehicle) || vehicle == soldier->getVehicle() || !vehicle->isFull())
         return true;
-    return soldier->isStateFlagSet(Character::ENTERING_VEHICLE_FLAG) || belongsToUser(game, leader);
+    return soldier->isStateFlagSet(Character::ENTERING_VEHICLE_FLAG) || belongsToUser(users, leader);
 }
 
-bool hasRoomInLeaderVehicle(GameServices* game, const Character* candidate) {
+bool hasRoomInLeaderVehicle(const UsersFacet& users, const Character* candidate) {
     const Vehicle* vehicle = candidate->getVehicle();
     return !vehicle || hasDriverSlot(vehicle) ||
            size_t(candidate->getSquadMemberCount() + 1) < vehicle->getSlots().size() ||
-           belongsToUser(game, candidate);
+           belongsToUser(users, candidate);
 }
 
 AttackingAndDefending::AttackingAndDefending(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
@@ -129,7 +131,7 @@ bool AttackingAndDefending::updateInVehicle(float dt) {
             return true;
         }
         bool stay = true;
-        if (belongsToUser(mOwner, leader)) {
+        if (belongsToUser(*mOwner, leader)) {
             stay = leader->getVehicleRequests().count(vehicle) > 0 || leader->getVehicle() == vehicle;
         } else if (activeSubState() == fightingInVehicle &&
                    character->getPosition().distance(leader->getPosition()) >=
@@ -192,7 +194,7 @@ void AttackingAndDefending::chooseSquad() {
                 value = current->getSlotMargin(soldier);
                 best = leader;
                 const bool leads = leader == soldier;
-                if ((!leads && !mayStayWithLeader(mOwner, soldier, leader)) || (!leads && value < 0.0f)) {
+                if ((!leads && !mayStayWithLeader(*mOwner, soldier, leader)) || (!leads && value < 0.0f)) {
                     current->removeMember(soldier);
                     ai->setTeamInfo(nullptr);
                     value = 0.0f;
@@ -206,7 +208,7 @@ void AttackingAndDefending::chooseSquad() {
                         if (!(value > 0.0f))
                             value = 0.0f;
                     }
-                    if (belongsToUser(mOwner, best))
+                    if (belongsToUser(*mOwner, best))
                         value += spec.FAVOR_STAYING_IN_CURRENT_PLAYER_SQUAD_VALUE_INCREASE;
                 }
             }
@@ -222,7 +224,7 @@ void AttackingAndDefending::chooseSquad() {
                     continue;
                 if (!(candidate->getAuthority() > soldier->getAuthority() + spec.AUTHORITY_MARGIN))
                     continue;
-                if (!mOwner->getRegistry().hasTeamInfo(candidate) || !hasRoomInLeaderVehicle(mOwner, candidate))
+                if (!mOwner->getRegistry().hasTeamInfo(candidate) || !hasRoomInLeaderVehicle(*mOwner, candidate))
                     continue;
                 TeamInfo* team = mOwner->getRegistry().getOrCreateTeamInfo(candidate);
                 if (team == current)
@@ -234,7 +236,7 @@ void AttackingAndDefending::chooseSquad() {
                 if (orderClassOf(candidate) == Person::ATTACK_ORDER_CLASS &&
                     orderClassOf(best ? best : soldier) == Person::DEFEND_ORDER_CLASS)
                     required = 0.0f;
-                if (belongsToUser(mOwner, candidate))
+                if (belongsToUser(*mOwner, candidate))
                     joinValue += spec.FAVOR_JOINING_PLAYER_SQUAD_VALUE_INCREASE;
                 if (joinValue > required + value)
                     best = candidate;

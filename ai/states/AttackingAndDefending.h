@@ -6,6 +6,7 @@
 
 class Character;
 class FighterAi;
+class UsersFacet;
 
 namespace FighterAiStates {
 
@@ -56,9 +57,9 @@ private:
 
 // False only when the leader, an AI soldier, mans a full stationary weapon
 // that is not the soldier's, and the soldier is not getting into a vehicle.
-bool mayStayWithLeader(GameServices* game, const Character* soldier, const Character* leader);
+bool mayStayWithLeader(const UsersFacet& users, const Character* soldier, const Character* leader);
 // False only for an AI leader whose stationary weapon has no seat left for
 // one more member.
-bool hasRoomInLeaderVehicle(GameServices* game, const Character* candidate);
+bool hasRoomInLeaderVehicle(const UsersFacet& users, const Character* candidate);
 
 }  // namespace FighterAiStates

@@ -170,7 +170,7 @@ void Driving::update(float dt) {
         squadLineTimer -= dt;
     if (warningLineTimer >= 0.0f)
         warningLineTimer -= dt;
-    checkObstacles(dt);
+    checkObstacles(mOwner->getBlockGrid(), dt);
     Character* soldier = ai->getCharacter();
     TeamInfo* team = ai->getTeamInfo();
     Character* leader = team ? team->getLeader() : nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
 class Character;
 class FighterAi;
 class Grenade;
@@ -87,7 +88,7 @@ public:
     void resetToCurrentPosition();
     // Probes ahead of the vehicle for obstacles, may warn of friends ahead
     // and adds to the stuck time.
-    void checkObstacles(float dt);
+    void checkObstacles(const BlockGrid& grid, float dt);
     // Moves the waypoint sideways for the turn onto the next node; the
     // factor is the turn's cosine.
     void shiftWaypointForTurn(const RoadNetwork& network, const std::vector<int32_t>& nodes, size_t node,

@@ -7,7 +7,6 @@
 #include "ai/states/DrivingRoutines.h"
 #include "ai/steering/CollisionAvoidance.h"
 #include "definitions/GrenadeSpec.h"
-#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
@@ -68,7 +67,7 @@ bool Driving::applyStuckRule(float dt, bool& handled) {
     return skipToLeaving;
 }
 
-void Driving::checkObstacles(float dt) {
+void Driving::checkObstacles(const BlockGrid& grid, float dt) {
     aboutToDriveOverFriendly = false;
     Vehicle* vehicle = getVehicle();
     if (!vehicle || !avoidance->isActive() || vehicle->getControlInput().z == 0.0f)
@@ -91,11 +90,11 @@ void Driving::checkObstacles(float dt) {
 
     bool hit = false;
     bool wallHit = false;
-    WorldBlock* block = mOwner->getBlockGrid().getBlockAt(position);
+    WorldBlock* block = grid.getBlockAt(position);
     probeBlocks.clear();
     if (block) {
         probeBlocks.push_back(block);
-        mOwner->getBlockGrid().addBlocksNearEdges(position, block, probeBlocks);
+        grid.addBlocksNearEdges(position, block, probeBlocks);
     }
     for (const WorldBlock* each : probeBlocks) {
         for (const StaticObject* object : each->getStaticObjects()) {
@@ -117,7 +116,7 @@ void Driving::checkObstacles(float dt) {
     }
     if (!hit && block) {
         probeVehicles.clear();
-        mOwner->getBlockGrid().getVehiclesNearBlock(block, probeVehicles, 2.0f);
+        grid.getVehiclesNearBlock(block, probeVehicles, 2.0f);
         for (const Vehicle* other : probeVehicles) {
             if (other == vehicle || other->getMass() < VEHICLE_MASS_SHARE * vehicle->getMass())
                 continue;
@@ -131,7 +130,7 @@ void Driving::checkObstacles(float dt) {
     }
     if (!hit && block) {
         probeGrenades.clear();
-        mOwner->getBlockGrid().gatherFreeItemsNearBlock(block, probeGrenades);
+        grid.gatherFreeItemsNearBlock(block, probeGrenades);
         for (const Grenade* grenade : probeGrenades) {
             const GrenadeSpec* spec = grenade->getSpec();
             if (!grenade->isArmed() || !spec || !spec->can_be_detected_by_driver)

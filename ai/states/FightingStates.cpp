@@ -64,8 +64,8 @@ const float ABOVE_WATER_MARGIN = 0.1f;
 const float SPREAD_COUNT_RANGE = 40.0f;
 const int32_t LEADER_MOVE_CHANNEL = 0;
 
-bool isAboveWater(const GameServices* game, const Ogre::Vector3& point) {
-    return point.y > game->getBlockGrid().getWaterLevel(point) + ABOVE_WATER_MARGIN;
+bool isAboveWater(const BlockGrid& grid, const Ogre::Vector3& point) {
+    return point.y > grid.getWaterLevel(point) + ABOVE_WATER_MARGIN;
 }
 
 void resetSteering(FighterAi* ai) {
@@ -448,7 +448,7 @@ void FightingDefault::updateQuiet(float dt) {
         next = moving;
     } else if (leader->hasFiredRecently()) {
         const Ogre::Vector3& fired = leader->getLastFireTarget();
-        moving->setTarget(isAboveWater(mOwner, fired) ? fired : leader->getPosition());
+        moving->setTarget(isAboveWater(mOwner->getBlockGrid(), fired) ? fired : leader->getPosition());
         next = moving;
     } else {
         next = extra;
@@ -462,7 +462,7 @@ bool FightingDefault::findFightToJoin(Ogre::Vector3& goal) {
     Ogre::Vector3 combat;
     if (mOwner->findCombatEventInRing(soldier->getPosition(), combat, JOIN_FIGHT_MIN_DISTANCE, OTHER_FACTION,
                                       soldier->getFactionId(), 0.0f) &&
-        isAboveWater(mOwner, combat)) {
+        isAboveWater(mOwner->getBlockGrid(), combat)) {
         const Person* person = soldier->getPerson();
         if (person && person->getOrderClass() == Person::DEFEND_ORDER_CLASS)
             ai->setAlarmPosition(combat);
@@ -470,7 +470,7 @@ bool FightingDefault::findFightToJoin(Ogre::Vector3& goal) {
         return true;
     }
     const Character* fellow = ai->findFellowToHelp();
-    if (fellow && isAboveWater(mOwner, fellow->getLastFireTarget())) {
+    if (fellow && isAboveWater(mOwner->getBlockGrid(), fellow->getLastFireTarget())) {
         goal = fellow->getLastFireTarget();
         return true;
     }

@@ -5,7 +5,6 @@
 #include "core/MathUtil.h"
 #include "core/geometry/Intersections.h"
 #include "core/geometry/SeparatingAxis.h"
-#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "world/NetworkResolver.h"
 #include "world/RoadNetwork.h"
@@ -51,7 +50,7 @@ bool NetworkSteering::isLineClear(const Ogre::Vector3& point) const {
     const Ogre::Vector3 position = owner->getPosition();
     const Ogre::Vector3 from(position.x, 0.0f, position.z);
     const Ogre::Vector3 to(point.x, 0.0f, point.z);
-    const WorldBlock* block = game ? game->getBlockGrid().getBlockAt(from) : nullptr;
+    const WorldBlock* block = grid ? grid->getBlockAt(from) : nullptr;
     if (!block)
         return true;
     for (const StaticObject* object : block->getStaticObjects()) {
@@ -93,7 +92,7 @@ void NetworkSteering::replan() {
                 searchRevision = network->getRevision();
             }
             route = searchRoute;
-            const std::vector<NetworkResolver>& resolvers = game->getBlockGrid().getNetworkResolvers();
+            const std::vector<NetworkResolver>& resolvers = grid->getNetworkResolvers();
             if (resolverIndex >= 0 && size_t(resolverIndex) < resolvers.size() &&
                 resolvers[size_t(resolverIndex)].containsXZ(goal))
                 goal = network->getNode(end).position;

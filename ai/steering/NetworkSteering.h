@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class GameServices;
+class BlockGrid;
 class RoadNetwork;
 class Vehicle;
 
@@ -20,7 +20,7 @@ namespace SteeringBehaviours {
 // 1.5 s.
 class NetworkSteering : public BaseSteering {
 public:
-    explicit NetworkSteering(GameServices* game) : game(game) {}
+    explicit NetworkSteering(BlockGrid* grid) : grid(grid) {}
 
     // The ground offset to the next point of the route, unscaled.
     virtual Ogre::Vector3 compute(float dt);
@@ -33,7 +33,7 @@ public:
 
     void setRoadNetwork(RoadNetwork* value) { network = value; }
     RoadNetwork* getRoadNetwork() const { return network; }
-    GameServices* getGame() const { return game; }
+    BlockGrid* getGrid() const { return grid; }
     void setGoal(const Ogre::Vector3& point) { goal = point; }
     const Ogre::Vector3& getGoal() const { return goal; }
     const Ogre::Vector3& getPlannedGoal() const { return plannedGoal; }
@@ -56,7 +56,7 @@ private:
     // The avoided vehicle stands over the point and blocks the way to it.
     bool isUnderAvoidedVehicle(const Ogre::Vector3& point) const;
 
-    GameServices* game;
+    BlockGrid* grid;
     RoadNetwork* network = nullptr;
     Ogre::Vector3 goal = Ogre::Vector3::ZERO;
     Ogre::Vector3 plannedGoal = Ogre::Vector3::ZERO;

@@ -254,7 +254,7 @@ TEST(DrivingStates, AFriendOnFootAheadOfAMovingVehicleWarnsAnEnemyDoesNot) {
         stage.car->steer(Ogre::Vector3(0.0f, 0.0f, 1.0f));
         VehicleKit::setVelocity(*stage.car, Ogre::Vector3(0.0f, 0.0f, c.speed));
         stage.soldier(c.faction, SPOT + Ogre::Vector3(0.0f, 0.0f, 3.0f));
-        stage.driving->checkObstacles(AI_STEP);
+        stage.driving->checkObstacles(stage.kit.game.getBlockGrid(), AI_STEP);
         EXPECT_EQ(stage.driving->isAboutToDriveOverFriendly(), c.warned) << c.faction << " " << c.speed;
     }
 }

@@ -61,7 +61,7 @@ TEST(FighterAiSetup, BehavioursStartWithTheSoldiersSettings) {
     EXPECT_TRUE(ai->getContourLineSteering()->isContourMode());
     EXPECT_TRUE(ai->getNetworkSteering()->isActive());
     EXPECT_EQ(ai->getNetworkSteering()->getRoadNetwork(), kit.groundNetwork);
-    EXPECT_EQ(ai->getNetworkSteering()->getGame(), &kit.game);
+    EXPECT_EQ(ai->getNetworkSteering()->getGrid(), &kit.game.getBlockGrid());
     for (const SteeringBehaviours::BaseSteering* behaviour :
          {static_cast<const SteeringBehaviours::BaseSteering*>(move),
           static_cast<const SteeringBehaviours::BaseSteering*>(ai->getSeparation()),

@@ -29,7 +29,7 @@ using TestSupport::DT;
 // the owner at (100, 0, 100).
 class NetworkSteeringTest : public ::testing::Test {
 protected:
-    NetworkSteeringTest() : steering(&game) {
+    NetworkSteeringTest() : steering(&game.getBlockGrid()) {
         GameTestAccess::buildFlatGrid(game, 300.0f, 0.0f);
         steering.setOwner(&owner);
         steering.setRoadNetwork(&network);
