@@ -88,7 +88,7 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
     reference.x = randomRange(0.0f, size);
     reference.z = randomRange(0.0f, size);
     Person scratch;
-    scratch.setGame(this);
+    scratch.setGame(&getBlockGrid(), &getRegistry(), &getContent(), this);
     Person* oldPerson = nullptr;
     if (userCharacter) {
         reference = userCharacter->getPosition();

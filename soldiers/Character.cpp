@@ -40,8 +40,8 @@
 namespace {
 
 // Squad configurations as the game lists them; none outside a game.
-int32_t squadConfigCount(const GameServices* game) {
-    return game ? int32_t(game->getContent().getSquadConfigs().size()) : 0;
+int32_t squadConfigCount(const ContentTables* content) {
+    return content ? int32_t(content->getSquadConfigs().size()) : 0;
 }
 
 // Played when a living soldier goes into deep water.
@@ -96,6 +96,8 @@ Character::~Character() {
 void Character::init(const std::string& newName, GameServices* newGame, int32_t newModelIndex,
                      int32_t newSoldierGroupId) {
     game = newGame;
+    blockGrid = game ? &game->getBlockGrid() : nullptr;
+    presentation = game;
     name = newName;
     soldierGroupId = newSoldierGroupId;
     modelIndex = newModelIndex;
@@ -169,7 +171,7 @@ void Character::setSquadSize(int32_t size) {
 void Character::cycleSquadConfig(int32_t delta) {
     if (!person)
         return;
-    const int32_t count = squadConfigCount(game);
+    const int32_t count = squadConfigCount(game ? &game->getContent() : nullptr);
     int32_t index = person->getSquadConfigIndex() + delta;
     if (index < 0)
         index = count - 1;

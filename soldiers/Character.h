@@ -28,6 +28,7 @@
 class Animation;
 class AnimationControlHandler;
 struct AnimationControl;
+class BlockGrid;
 class CharacterController;
 class CharacterSpec;
 class Faction;
@@ -36,6 +37,7 @@ class GameServices;
 class Grenade;
 class GroundObject;
 class Person;
+class PresentationFacet;
 class Skeleton;
 class State;
 class StaticObject;
@@ -199,6 +201,9 @@ public:
 
     // Identity, links and specification.
     GameServices* getGame() const { return game; }
+    // The game's grid and presentation; none outside a game.
+    BlockGrid* getBlockGrid() const { return blockGrid; }
+    PresentationFacet* getPresentation() const { return presentation; }
     const std::string& getName() const { return name; }
     int32_t getModelIndex() const { return modelIndex; }
     void setModelIndex(int32_t index) { modelIndex = index; }
@@ -551,6 +556,9 @@ private:
     VehicleTask vehicleTask;
     std::unique_ptr<State> stateTree;
     GameServices* game = nullptr;
+    // Held apart from the game for the components that use nothing else.
+    BlockGrid* blockGrid = nullptr;
+    PresentationFacet* presentation = nullptr;
     std::string name = "unnamed";
     int32_t modelIndex = -1;
     int32_t soldierGroupId = 0;

@@ -11,7 +11,7 @@
 #include "core/physics/Animation.h"
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 #include "soldiers/Person.h"
 #include "world/BlockGrid.h"
 
@@ -52,11 +52,11 @@ void Character::pushStick(int32_t stickIndex, const Ogre::Vector3& impulse) {
 }
 
 void Character::layDeadBody() {
-    if (!game || !body)
+    if (!blockGrid || !body)
         return;
     const Ogre::Vector3 place = getPosition();
-    const float ground = game->getBlockGrid().getGroundHeightWithObject(place, getWorldBlock(), nullptr);
-    const float water = game->getBlockGrid().getWaterLevel(place);
+    const float ground = blockGrid->getGroundHeightWithObject(place, getWorldBlock(), nullptr);
+    const float water = blockGrid->getWaterLevel(place);
     const float y = water > ground ? water - 0.05f : ground + 0.15f;
     const Ogre::Vector3 lying(place.x, y, place.z);
     body->setPosition(lying);
@@ -106,10 +106,10 @@ void Character::layDeadBody() {
 }
 
 void Character::computeWaterState() {
-    if (!game)
+    if (!blockGrid)
         return;
     const Ogre::Vector3 position = getPosition();
-    const float water = game->getBlockGrid().getWaterLevel(position);
+    const float water = blockGrid->getWaterLevel(position);
     int32_t state = 0;
     if (isDead()) {
         // A dead body is deep in the water or dry, never wading.
@@ -124,8 +124,8 @@ void Character::computeWaterState() {
 }
 
 void Character::playFootstep() {
-    if (!game || !game->getEffectSystem())
+    if (!presentation || !presentation->getEffectSystem())
         return;
     const Ogre::Vector3 direction = groundPlaneDirection(forward);
-    game->getEffectSystem()->footstep(getPosition(), headingOfVector(direction), groundObject, visible);
+    presentation->getEffectSystem()->footstep(getPosition(), headingOfVector(direction), groundObject, visible);
 }

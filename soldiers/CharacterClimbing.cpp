@@ -7,7 +7,6 @@
 #include "core/MathUtil.h"
 #include "core/geometry/Directions.h"
 #include "core/geometry/Intersections.h"
-#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "soldiers/ObstacleProbes.h"
@@ -67,8 +66,8 @@ WorldBlock* Character::requireClimbingBlock() const {
 
 const std::vector<Vehicle*>& Character::gatherNearVehicles(WorldBlock* block) {
     nearVehicles.clear();
-    if (game)
-        game->getBlockGrid().getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
+    if (blockGrid)
+        blockGrid->getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
     return nearVehicles;
 }
 

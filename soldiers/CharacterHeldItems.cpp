@@ -43,16 +43,16 @@ const int32_t PICKUP_SOUND_VARIANTS = 3;
 const int32_t BACKPACK_CONTAINER = 2;
 const int32_t WORLD_CONTAINER = 0;
 
-void playRandomPickupSound(GameServices* game, const Ogre::Vector3& position, float volume) {
-    if (!game || !game->getAuralManager())
+void playRandomPickupSound(PresentationFacet* presentation, const Ogre::Vector3& position, float volume) {
+    if (!presentation || !presentation->getAuralManager())
         return;
-    game->getAuralManager()->playSoundAt(PICKUP_SOUND + randomInt() % PICKUP_SOUND_VARIANTS, position, volume, -1.0f);
+    presentation->getAuralManager()->playSoundAt(PICKUP_SOUND + randomInt() % PICKUP_SOUND_VARIANTS, position, volume, -1.0f);
 }
 
 // Fills the person's slot from a pickup part, one at a time.
 class CollectHandler : public PickupId::CollectInterface {
 public:
-    CollectHandler(GameServices* game, Person* person) : game(game), person(person) {}
+    explicit CollectHandler(Person* person) : person(person) {}
 
     bool collect(PickupId&, int32_t slotType, int32_t, int32_t itemIndex) override {
         if (slotType == UNCOLLECTABLE_SLOT || !person)
@@ -66,7 +66,6 @@ public:
     }
 
 private:
-    GameServices* game;
     Person* person;
 };
 
@@ -351,16 +350,16 @@ void Character::refillGrenades() {
     if (!person || person->getGrenadeAmount() >= person->getGrenadeCapacity())
         return;
     person->setGrenadeAmount(person->getGrenadeCapacity());
-    playRandomPickupSound(game, getPosition(), 0.8f);
+    playRandomPickupSound(presentation, getPosition(), 0.8f);
 }
 
 void Character::playPickupSound() {
-    playRandomPickupSound(game, getPosition(), 0.4f);
+    playRandomPickupSound(presentation, getPosition(), 0.4f);
 }
 
 bool Character::collectPickup(const PickupId& id) {
     PickupId pickup(id);
-    CollectHandler handler(game, person);
+    CollectHandler handler(person);
     if (!pickup.collect(handler))
         return false;
     playPickupSound();

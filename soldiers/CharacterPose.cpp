@@ -11,7 +11,7 @@
 #include "core/physics/ParticleSystem.h"
 #include "core/physics/Skeleton.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 #include "items/Weapon.h"
 #include "soldiers/AnimationControlHandler.h"
 #include "soldiers/Person.h"
@@ -194,10 +194,10 @@ bool Character::handleEffectEvent(const AnimationControl& event) {
     if (event.kind != EFFECT_EVENT || !currentWeapon)
         return false;
     const WeaponSpec* spec = currentWeapon->getSpec();
-    if (spec && game && game->getAuralManager()) {
+    if (spec && presentation && presentation->getAuralManager()) {
         if (spec->sounds.contains(WeaponSpec::SOUND_EFFECT)) {
             const int32_t sound = spec->sounds.pickSound(WeaponSpec::SOUND_EFFECT);
-            game->getAuralManager()->playSoundAt(sound, getPosition(), 1.0f);
+            presentation->getAuralManager()->playSoundAt(sound, getPosition(), 1.0f);
         }
     }
     return true;

@@ -33,8 +33,8 @@ const float CORRECTION_LIMIT = 2.5f;
 
 // Inside the box of a world block: on the map and within the world's height
 // range. NaN is refused as well.
-bool isInsideWorld(const GameServices& game, const Ogre::Vector3& position) {
-    const WorldBlock* block = game.getBlockGrid().getBlockAt(position);
+bool isInsideWorld(const BlockGrid& grid, const Ogre::Vector3& position) {
+    const WorldBlock* block = grid.getBlockAt(position);
     return block && block->getBox().contains(position);
 }
 
@@ -299,7 +299,7 @@ void Character::placeBody(const Ogre::Vector3& position, const Ogre::Vector3& pr
 
 void Character::applyClientPosition(const Ogre::Vector3& position, const Ogre::Vector3& previousPosition) {
     // A client's numbers never put a body out of the world.
-    if (!game || !isInsideWorld(*game, position) || !isInsideWorld(*game, previousPosition))
+    if (!game || !isInsideWorld(*blockGrid, position) || !isInsideWorld(*blockGrid, previousPosition))
         return;
     const int32_t lagMode = game->getLagMode();
     if (lagMode == 1) {

@@ -2,7 +2,7 @@
 
 #include "app/headless/VisualHudInterface.h"
 #include "app/headless/VisualObject.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 #include "items/Weapon.h"
 
 // The visual object and the weapon items show nothing on the dedicated
@@ -12,10 +12,10 @@ namespace {
 
 // Only a visible soldier's non-empty text reaches the display.
 void showSpeech(const Character* speaker, const std::string& text, int kind, float value) {
-    GameServices* game = speaker->getGame();
-    if (!speaker->isVisible() || text.empty() || !game || !game->getHud())
+    PresentationFacet* presentation = speaker->getPresentation();
+    if (!speaker->isVisible() || text.empty() || !presentation || !presentation->getHud())
         return;
-    game->getHud()->showSpeech(speaker, text, kind, value);
+    presentation->getHud()->showSpeech(speaker, text, kind, value);
 }
 
 }  // namespace

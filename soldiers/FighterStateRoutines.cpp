@@ -4,7 +4,7 @@
 #include "config/CharacterSpec.h"
 #include "core/physics/ParticleSystem.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "world/BlockGrid.h"
@@ -46,25 +46,25 @@ int32_t weaponClassOf(const Weapon* weapon) {
 
 void playCharacterSound(Character& character, int32_t soundKey) {
     const CharacterSpec* spec = character.getCharacterSpec();
-    GameServices* game = character.getGame();
-    if (!spec || !game || !game->getAuralManager())
+    PresentationFacet* presentation = character.getPresentation();
+    if (!spec || !presentation || !presentation->getAuralManager())
         return;
-    game->getAuralManager()->playSoundAt(spec->sounds.pickSound(soundKey), character.getPosition(), 1.0f);
+    presentation->getAuralManager()->playSoundAt(spec->sounds.pickSound(soundKey), character.getPosition(), 1.0f);
 }
 
 void playWeaponSound(Character& character, const Weapon* weapon, int32_t operation) {
     const WeaponSpec* spec = weapon ? weapon->getSpec() : nullptr;
-    GameServices* game = character.getGame();
-    if (!spec || !game || !game->getAuralManager() || !spec->sounds.contains(operation))
+    PresentationFacet* presentation = character.getPresentation();
+    if (!spec || !presentation || !presentation->getAuralManager() || !spec->sounds.contains(operation))
         return;
-    game->getAuralManager()->playSoundAt(spec->sounds.pickSound(operation), character.getPosition(), 1.0f);
+    presentation->getAuralManager()->playSoundAt(spec->sounds.pickSound(operation), character.getPosition(), 1.0f);
 }
 
 void playEmptyMagazineSound(Character& character, const Weapon* weapon) {
-    GameServices* game = character.getGame();
-    if (!weapon || weapon->getMagazineCount() != 0 || !game || !game->getAuralManager())
+    PresentationFacet* presentation = character.getPresentation();
+    if (!weapon || weapon->getMagazineCount() != 0 || !presentation || !presentation->getAuralManager())
         return;
-    game->getAuralManager()->playSoundAt(EMPTY_MAGAZINE_SOUND, weapon->getPosition(), 0.5f, -1.0f);
+    presentation->getAuralManager()->playSoundAt(EMPTY_MAGAZINE_SOUND, weapon->getPosition(), 0.5f, -1.0f);
 }
 
 void sayDialogue(Character& character, const std::string& key) {
@@ -83,21 +83,21 @@ void hideWeaponInHand(Character& character, bool hidden) {
 }
 
 void catchUpWithGround(Character& character, float fraction) {
-    GameServices* game = character.getGame();
-    if (!game)
+    BlockGrid* grid = character.getBlockGrid();
+    if (!grid)
         return;
     const Ogre::Vector3 position = character.getPosition();
-    const float ground = game->getBlockGrid().getGroundHeightWithObject(position, character.getWorldBlock(), nullptr);
+    const float ground = grid->getGroundHeightWithObject(position, character.getWorldBlock(), nullptr);
     if (!(ground > position.y))
         return;
     character.moveBody(Ogre::Vector3(0.0f, fraction * (ground - position.y), 0.0f));
     character.stopBody(true);
 }
 
-Ogre::Vector3 fallStep(GameServices* game, Character& character, float dt, float gravity) {
+Ogre::Vector3 fallStep(const PresentationFacet* presentation, Character& character, float dt, float gravity) {
     const float heading = characterSpecOf(character).FALLING_STEER_AMOUNT_HEADING;
     character.moveBody(character.getForward() * (dt * heading));
-    const Verlet::ParticleSystem* bodies = game ? game->getBodyParticleSystem() : nullptr;
+    const Verlet::ParticleSystem* bodies = presentation ? presentation->getBodyParticleSystem() : nullptr;
     const float damping = bodies ? bodies->damping() : 1.0f;
     const float vertical = character.getVelocity().y;
     return Ogre::Vector3(0.0f, gravity * dt * dt + (0.99f - damping) * vertical, 0.0f);

@@ -7,7 +7,7 @@
 
 class Character;
 class CharacterSpec;
-class GameServices;
+class PresentationFacet;
 class Weapon;
 
 // Small helpers of the soldier action states: animation ids through the
@@ -61,6 +61,6 @@ void catchUpWithGround(Character& character, float fraction);
 
 // The vertical displacement of an airborne body in this step; the body is
 // also carried along its forward direction.
-Ogre::Vector3 fallStep(GameServices* game, Character& character, float dt, float gravity);
+Ogre::Vector3 fallStep(const PresentationFacet* presentation, Character& character, float dt, float gravity);
 
 }  // namespace FighterStates

@@ -74,12 +74,12 @@ int32_t seatType(const Vehicle& vehicle, int32_t seat) {
 
 }  // namespace
 
-bool mayRequestCall(GameServices* game, Character* character, int32_t callIndex) {
+bool mayRequestCall(const ContentTables* content, Character* character, int32_t callIndex) {
     if (!character->mayAct())
         return false;
     Person* person = character->getPerson();
     Faction* faction = character->getFaction();
-    if (game && person && faction && game->getContent().getCallSpec(callIndex)) {
+    if (content && person && faction && content->getCallSpec(callIndex)) {
         if (const SoldierGroup* group = faction->getSoldierGroup(person->getSoldierGroupId())) {
             for (const CallSpec* call : group->getCalls()) {
                 if (!call || call->getSlot() != callIndex)
@@ -229,7 +229,7 @@ void Root::selectPosture(float dt) {
     if (tryJumpAction(dt))
         return;
     if (c.isCallPressed()) {
-        if (mayRequestCall(c.getGame(), &c, c.getCallIndex())) {
+        if (mayRequestCall(c.getGame() ? &c.getGame()->getContent() : nullptr, &c, c.getCallIndex())) {
             changeSubState(requestingStrike, dt, false);
             return;
         }

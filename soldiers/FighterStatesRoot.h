@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Character;
+class ContentTables;
 
 // The top of the soldier's action tree.
 namespace FighterStates {
@@ -30,8 +31,9 @@ class Surrendering;
 class Swimming;
 class Wounded;
 
-// Whether the character may start the call of that index.
-bool mayRequestCall(GameServices* game, Character* character, int32_t callIndex);
+// Whether the character may start the call of that index; without content
+// tables only "no call" may be started.
+bool mayRequestCall(const ContentTables* content, Character* character, int32_t callIndex);
 
 // The top of the tree, named "root".
 class Root : public FighterState {

@@ -6,7 +6,6 @@
 #include "config/CharacterSpec.h"
 #include "core/RandomGenerator.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"

@@ -76,7 +76,7 @@ void Wounded::update(float dt) {
     } else {
         bool calling = false;
         if (character->isCallPressed()) {
-            calling = mayRequestCall(owner(), character, character->getCallIndex());
+            calling = mayRequestCall(owner() ? &owner()->getContent() : nullptr, character, character->getCallIndex());
             if (calling)
                 changeSubState(requestingStrike, dt, false);
             else

@@ -11,7 +11,7 @@
 #include "definitions/LoaderHelpers.h"
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/UsersFacet.h"
 #include "world/BlockCoordinates.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
@@ -106,10 +106,14 @@ void Person::orderStop() {
     moving = false;
 }
 
-void Person::setGame(GameServices* newGame) {
-    game = newGame;
+void Person::setGame(const BlockGrid* newGrid, const ObjectRegistry* newRegistry, const ContentTables* newContent,
+                     UsersFacet* newUsers) {
+    grid = newGrid;
+    registry = newRegistry;
+    content = newContent;
+    users = newUsers;
     for (ItemList* list : {&backpack, &stash}) {
-        list->setContent(newGame ? &newGame->getContent() : nullptr);
+        list->setContent(content);
         list->setCapacity(255);
     }
 }
@@ -126,14 +130,14 @@ int32_t Person::getSoldierGroupId() const {
 }
 
 void Person::setSoldierGroup(int32_t groupId) {
-    faction = game ? game->getRegistry().getFaction(factionId) : nullptr;
+    faction = registry ? registry->getFaction(factionId) : nullptr;
     if (!faction) {
         log("CHECK: person's faction " + std::to_string(factionId) + " not found");
         soldierGroup = nullptr;
         return;
     }
     soldierGroup = faction->getSoldierGroup(groupId);
-    int32_t configCount = int32_t(game->getContent().getSquadConfigs().size());
+    int32_t configCount = int32_t(content->getSquadConfigs().size());
     squadConfigIndex = std::min(std::max(getCharacterSpec().DEFAULT_SQUAD_CONFIG_INDEX, 0), configCount);
 }
 
@@ -215,7 +219,7 @@ void Person::setSecondaryWeaponAmount(int32_t amount) {
 int32_t Person::getItemSlotCapacity(int32_t type) const {
     switch (type) {
     case 0:
-        return game ? capacityAt(game->getContent().getWeaponSpec(primaryWeaponSlot.lastIndex), authority) : 0;
+        return content ? capacityAt(content->getWeaponSpec(primaryWeaponSlot.lastIndex), authority) : 0;
     case 1:
         return getSecondaryWeaponCapacity();
     case 2:
@@ -228,15 +232,15 @@ int32_t Person::getItemSlotCapacity(int32_t type) const {
 }
 
 int32_t Person::getSecondaryWeaponCapacity() const {
-    return game ? capacityAt(game->getContent().getWeaponSpec(secondaryWeaponSlot.lastIndex), authority) : 0;
+    return content ? capacityAt(content->getWeaponSpec(secondaryWeaponSlot.lastIndex), authority) : 0;
 }
 
 int32_t Person::getGrenadeCapacity() const {
-    return game ? capacityAt(game->getContent().getProjectileSpec(grenadeSlot.index), authority) : 0;
+    return content ? capacityAt(content->getProjectileSpec(grenadeSlot.index), authority) : 0;
 }
 
 int32_t Person::getCarryItemCapacity() const {
-    return game ? capacityAt(game->getContent().getCarryItemSpec(carryItemSlot.lastIndex), authority) : 0;
+    return content ? capacityAt(content->getCarryItemSpec(carryItemSlot.lastIndex), authority) : 0;
 }
 
 bool Person::canTakeMoreGrenades(int32_t projectileIndex) const {
@@ -277,42 +281,42 @@ float Person::getBaseSpeed() const {
 
 namespace {
 
-std::string weaponKey(const GameServices* game, int32_t index) {
-    const WeaponSpec* spec = game ? game->getContent().getWeaponSpec(index) : nullptr;
+std::string weaponKey(const ContentTables* content, int32_t index) {
+    const WeaponSpec* spec = content ? content->getWeaponSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
-std::string projectileKey(const GameServices* game, int32_t index) {
-    const GrenadeSpec* spec = game ? game->getContent().getProjectileSpec(index) : nullptr;
+std::string projectileKey(const ContentTables* content, int32_t index) {
+    const GrenadeSpec* spec = content ? content->getProjectileSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
-std::string carryItemKey(const GameServices* game, int32_t index) {
-    const CarryItemSpec* spec = game ? game->getContent().getCarryItemSpec(index) : nullptr;
+std::string carryItemKey(const ContentTables* content, int32_t index) {
+    const CarryItemSpec* spec = content ? content->getCarryItemSpec(index) : nullptr;
     return spec ? spec->key : std::string();
 }
 
-std::string keyOfKind(const GameServices* game, const ItemKey& key) {
+std::string keyOfKind(const ContentTables* content, const ItemKey& key) {
     switch (key.kind) {
     case 0:
-        return weaponKey(game, key.index);
+        return weaponKey(content, key.index);
     case 1:
-        return projectileKey(game, key.index);
+        return projectileKey(content, key.index);
     case 3:
-        return carryItemKey(game, key.index);
+        return carryItemKey(content, key.index);
     default:
         return std::string();
     }
 }
 
 void writeItemListElement(TiXmlElement* person, const char* elementName, const ItemList& list,
-                          const GameServices* game) {
+                          const ContentTables* content) {
     TiXmlElement listElement(elementName);
     for (const ItemKey& key : list.getItems()) {
         TiXmlElement item("item");
         item.SetAttribute("class", key.kind);
         item.SetAttribute("index", key.index);
-        item.SetAttribute("key", keyOfKind(game, key));
+        item.SetAttribute("key", keyOfKind(content, key));
         listElement.InsertEndChild(item);
     }
     person->InsertEndChild(listElement);
@@ -341,8 +345,8 @@ void Person::saveXml(TiXmlNode* parent) const {
     order.SetAttribute("class", orderClass);
     element.InsertEndChild(order);
     writeItemSlotElements(&element);
-    writeItemListElement(&element, "stash", stash, game);
-    writeItemListElement(&element, "backpack", backpack, game);
+    writeItemListElement(&element, "stash", stash, content);
+    writeItemListElement(&element, "backpack", backpack, content);
     parent->InsertEndChild(element);
 }
 
@@ -357,11 +361,11 @@ void Person::writeItemSlotElements(TiXmlElement* element) const {
         const int32_t index = dead ? entry.slot->lastIndex : entry.slot->index;
         std::string key;
         if (entry.slotNumber <= 1)
-            key = weaponKey(game, index);
+            key = weaponKey(content, index);
         else if (entry.slotNumber == 2)
-            key = projectileKey(game, index);
+            key = projectileKey(content, index);
         else if (entry.slotNumber == 5)
-            key = carryItemKey(game, index);
+            key = carryItemKey(content, index);
         TiXmlElement item("item");
         item.SetAttribute("slot", entry.slotNumber);
         item.SetAttribute("index", index);
@@ -391,15 +395,15 @@ void Person::readItemElements(const TiXmlElement* parent, ItemList& list, int32_
     for (const TiXmlElement* item = parent->FirstChildElement("item"); item; item = item->NextSiblingElement("item")) {
         ItemKey key(intAttribute(item, "class", 0), intAttribute(item, "index", 0));
         const std::string keyText = getAttribute(item, "key");
-        if (!keyText.empty() && game) {
+        if (!keyText.empty() && content) {
             if (key.kind == 0) {
-                findWeaponSpecIndexByKey(keyText, game->getContent().getWeaponSpecs(), key.index);
+                findWeaponSpecIndexByKey(keyText, content->getWeaponSpecs(), key.index);
                 if (version == 0)
                     key.index = upgradeWeaponIndex(key.index);
             } else if (key.kind == 1) {
-                findProjectileSpecIndexByKey(keyText, game->getContent().getProjectileSpecs(), key.index);
+                findProjectileSpecIndexByKey(keyText, content->getProjectileSpecs(), key.index);
             } else if (key.kind == 3) {
-                findCarryItemSpecIndexByKey(keyText, game->getContent().getCarryItemSpecs(), key.index);
+                findCarryItemSpecIndexByKey(keyText, content->getCarryItemSpecs(), key.index);
             }
         }
         if (key.index >= 0 && !keyText.empty())
@@ -412,12 +416,12 @@ void Person::loadXml(const TiXmlElement* element, bool chooseFaction) {
     readFloatAttribute(element, "authority", authority);
     readFloatAttribute(element, "job_points", jobPoints);
     factionId = intAttribute(element, "faction", factionId);
-    if (game && !game->getRegistry().getFaction(factionId))
-        factionId = chooseFaction ? game->chooseUserFaction(factionId) : 0;
+    if (registry && !registry->getFaction(factionId))
+        factionId = chooseFaction ? users->chooseUserFaction(factionId) : 0;
 
     std::string groupName = "default";
     queryStringAttribute(element, "soldier_group_name", groupName);
-    const Faction* ownFaction = game ? game->getRegistry().getFaction(factionId) : nullptr;
+    const Faction* ownFaction = registry ? registry->getFaction(factionId) : nullptr;
     const int32_t groupId = ownFaction ? ownFaction->findSoldierGroupId(groupName) : -1;
     setSoldierGroup(groupId >= 0 ? groupId : 0);
 
@@ -427,7 +431,7 @@ void Person::loadXml(const TiXmlElement* element, bool chooseFaction) {
     int32_t column = -1;
     int32_t row = -1;
     parseBlockCoordinates(getAttribute(element, "block"), column, row);
-    worldBlock = game ? game->getBlockGrid().getBlock(column, row) : nullptr;
+    worldBlock = grid ? grid->getBlock(column, row) : nullptr;
 
     if (const TiXmlElement* order = element->FirstChildElement("order")) {
         moving = intAttribute(order, "moving", moving ? 1 : 0) != 0;
@@ -448,23 +452,23 @@ void Person::loadXml(const TiXmlElement* element, bool chooseFaction) {
         switch (slot) {
         case 0:
         case 1:
-            if (game)
-                findWeaponSpecIndexByKey(key, game->getContent().getWeaponSpecs(), index);
+            if (content)
+                findWeaponSpecIndexByKey(key, content->getWeaponSpecs(), index);
             if (version == 0)
                 index = upgradeWeaponIndex(index);
             target = slot == 0 ? &primaryWeaponSlot : &secondaryWeaponSlot;
             break;
         case 2:
-            if (game)
-                findProjectileSpecIndexByKey(key, game->getContent().getProjectileSpecs(), index);
+            if (content)
+                findProjectileSpecIndexByKey(key, content->getProjectileSpecs(), index);
             target = &grenadeSlot;
             break;
         case 4:
             target = &fourthSlot;
             break;
         case 5:
-            if (game)
-                findCarryItemSpecIndexByKey(key, game->getContent().getCarryItemSpecs(), index);
+            if (content)
+                findCarryItemSpecIndexByKey(key, content->getCarryItemSpecs(), index);
             target = &carryItemSlot;
             break;
         default:
@@ -546,7 +550,7 @@ void Person::unserialize(std::istream& in, bool skip) {
 
     WorldBlock* block = worldBlock;
     if (!skip)
-        block = game ? game->getBlockGrid().getBlock(record.column, record.row) : nullptr;
+        block = grid ? grid->getBlock(record.column, record.row) : nullptr;
     if (!block) {
         log("CHECK: unserializing person, bad world block, " + std::to_string(record.column) + ", " +
             std::to_string(record.row) + " skip=" + (skip ? "1" : "0"));
@@ -556,7 +560,7 @@ void Person::unserialize(std::istream& in, bool skip) {
     const int32_t newFactionId = skip ? factionId : record.factionId;
     const bool groupChanges = !soldierGroup || soldierGroup->getId() != record.soldierGroupId;
     if (!skip || groupChanges) {
-        const Faction* newFaction = game ? game->getRegistry().getFaction(newFactionId) : nullptr;
+        const Faction* newFaction = registry ? registry->getFaction(newFactionId) : nullptr;
         if (!newFaction) {
             log("CHECK: unserializing person, bad faction, " + std::to_string(newFactionId));
             in.setstate(std::ios::failbit);

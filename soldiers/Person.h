@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
 class CarryItemSpec;
 class CharacterSpec;
+class ContentTables;
 class Faction;
-class GameServices;
 class GrenadeSpec;
+class ObjectRegistry;
 class SoldierGroup;
 class TiXmlElement;
 class TiXmlNode;
+class UsersFacet;
 class WeaponSpec;
 class WorldBlock;
 
@@ -64,9 +67,11 @@ public:
     ZKT::Handle<Person> acquireHandle() const { return handle; }
 
     int32_t getId() const { return id; }
-    GameServices* getGame() const { return game; }
-    // Also binds both lists and lets them hold 255 entries.
-    void setGame(GameServices* newGame);
+    // The game's parts and its users, who choose a faction for a loaded
+    // person; all none outside a game. Also binds both lists and lets them
+    // hold 255 entries.
+    void setGame(const BlockGrid* newGrid, const ObjectRegistry* newRegistry, const ContentTables* newContent,
+                 UsersFacet* newUsers);
     WorldBlock* getWorldBlock() const { return worldBlock; }
     void setWorldBlock(WorldBlock* block) { worldBlock = block; }
     float getMaxAuthorityReached() const { return maxAuthorityReached; }
@@ -179,7 +184,10 @@ private:
     ItemList backpack;
     ItemList stash;
     int32_t id;
-    GameServices* game = nullptr;
+    const BlockGrid* grid = nullptr;
+    const ObjectRegistry* registry = nullptr;
+    const ContentTables* content = nullptr;
+    UsersFacet* users = nullptr;
     int32_t squadSizeSetting = -1;
     int32_t squadConfigIndex = 0;
     SoldierGroup* soldierGroup = nullptr;

@@ -8,6 +8,7 @@
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
 #include "factions/WorldSituation.h"
+#include "game/facets/GameServices.h"
 #include "items/CarryItem.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
@@ -83,7 +84,10 @@ void ObjectRegistry::deletePerson(Person* person) {
 
 Person* ObjectRegistry::createPerson() {
     Person* person = new Person();
-    person->setGame(game);
+    if (game)
+        person->setGame(&game->getBlockGrid(), &game->getRegistry(), &game->getContent(), game);
+    else
+        person->setGame(nullptr, nullptr, nullptr, nullptr);
     persons.push_back(person);
     return person;
 }

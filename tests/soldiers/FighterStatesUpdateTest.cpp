@@ -219,11 +219,11 @@ TEST_F(FighterStatesUpdateTest, CallsThatMayAndMayNotBeMade) {
     Fighter* caller = other.makeSoldier();
     caller->setAnimationTable(&TestSupport::getFullAnimationTable());
     stand(caller, caller->getWorldBlock()->getCenter());
-    EXPECT_FALSE(FighterStates::mayRequestCall(&other.game, caller, 2));
+    EXPECT_FALSE(FighterStates::mayRequestCall(&other.game.getContent(), caller, 2));
     caller->getPerson()->setJobPoints(10.0f);
-    EXPECT_TRUE(FighterStates::mayRequestCall(&other.game, caller, 2));
+    EXPECT_TRUE(FighterStates::mayRequestCall(&other.game.getContent(), caller, 2));
     caller->setActionsBlocked(true);
-    EXPECT_FALSE(FighterStates::mayRequestCall(&other.game, caller, 2));
+    EXPECT_FALSE(FighterStates::mayRequestCall(&other.game.getContent(), caller, 2));
     caller->setActionsBlocked(false);
 
     caller->getPerson()->setJobPoints(0.0f);
