@@ -6,18 +6,17 @@
 #include <string>
 #include <vector>
 
+class ControlMap;
 class Crosshair;
-class GameInputHandler;
 struct ClientSettings;
 struct ServerSettings;
 
 namespace Aural {
-class ManagerInterface;
+class SettingsInterface;
 }
 
 namespace Visual {
-class HudInterface;
-class ManagerInterface;
+class SettingsInterface;
 }  // namespace Visual
 
 class GameMode;
@@ -57,9 +56,14 @@ public:
     virtual void startClient(const ClientSettings& settings, bool wait, bool delay) = 0;
     virtual void loadGame(const std::string& saveName) = 0;
 
+    // What the user's settings set in the presentation; each is null while
+    // the game has none. The presentation's objects themselves name the
+    // battle's, so the game hands them out through its presentation facet.
     virtual Crosshair* getCrosshair() const = 0;
-    virtual Visual::HudInterface* getHud() const = 0;
-    virtual GameInputHandler* getInputHandler() const = 0;
-    virtual Visual::ManagerInterface* getVisualManager() const = 0;
-    virtual Aural::ManagerInterface* getAuralManager() const = 0;
+    virtual Visual::SettingsInterface* getVisualSettings() const = 0;
+    virtual Aural::SettingsInterface* getAuralSettings() const = 0;
+    // The input handler's bindings.
+    virtual ControlMap* getControlMap() const = 0;
+    // The HUD redraws its player markers after their setting changed.
+    virtual void refreshPlayerMarkers() = 0;
 };

@@ -5,10 +5,8 @@
 #include "app/ControlMap.h"
 #include "app/Crosshair.h"
 #include "app/GameMode.h"
-#include "app/headless/AuralManagerInterface.h"
-#include "app/headless/GameInputHandler.h"
-#include "app/headless/VisualHudInterface.h"
-#include "app/headless/VisualManagerInterface.h"
+#include "app/headless/AuralSettingsInterface.h"
+#include "app/headless/VisualSettingsInterface.h"
 #include "core/Log.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
@@ -35,9 +33,9 @@ const std::vector<std::string> NO_OVERLAYS;
 
 // Stands in for the visual manager of a game that has none yet: it ignores
 // every value and reports the server's neutral ones.
-Visual::ManagerInterface& neutralVisualManager() {
-    static Visual::ManagerInterface manager;
-    return manager;
+Visual::SettingsInterface& neutralVisualSettings() {
+    static Visual::SettingsInterface settings;
+    return settings;
 }
 
 std::string floatText(float value) {
@@ -142,9 +140,9 @@ std::string Settings::settingsPath() const {
     return application->appData()->settingsPath();
 }
 
-Visual::ManagerInterface* Settings::visualManager() const {
-    Visual::ManagerInterface* manager = attachedGame ? attachedGame->getVisualManager() : nullptr;
-    return manager ? manager : &neutralVisualManager();
+Visual::SettingsInterface* Settings::visualSettings() const {
+    Visual::SettingsInterface* visual = attachedGame ? attachedGame->getVisualSettings() : nullptr;
+    return visual ? visual : &neutralVisualSettings();
 }
 
 void Settings::read(bool writeIfUnusable) {
@@ -335,13 +333,13 @@ void Settings::setMessageClassEnabled(int32_t messageClass, bool enabled) {
         messageClasses[messageClass] = enabled;
 }
 
-int32_t Settings::shadows() const { return visualManager()->shadows(); }
+int32_t Settings::shadows() const { return visualSettings()->shadows(); }
 
-void Settings::setShadows(int32_t value) { visualManager()->setShadows(value); }
+void Settings::setShadows(int32_t value) { visualSettings()->setShadows(value); }
 
-bool Settings::postProcessing() const { return visualManager()->postProcessing(); }
+bool Settings::postProcessing() const { return visualSettings()->postProcessing(); }
 
-void Settings::setPostProcessing(bool on) { visualManager()->setPostProcessing(on); }
+void Settings::setPostProcessing(bool on) { visualSettings()->setPostProcessing(on); }
 
 float Settings::mouseSensitivity() const {
     Crosshair* crosshair = attachedGame ? attachedGame->getCrosshair() : nullptr;
@@ -370,96 +368,96 @@ void Settings::setAimHelper(int32_t value) {
     crosshair->setAimHelperFull(value == 2);
 }
 
-float Settings::cameraSmoothFactor() const { return visualManager()->cameraSmoothFactor(); }
+float Settings::cameraSmoothFactor() const { return visualSettings()->cameraSmoothFactor(); }
 
-void Settings::setCameraSmoothFactor(float value) { visualManager()->setCameraSmoothFactor(value); }
+void Settings::setCameraSmoothFactor(float value) { visualSettings()->setCameraSmoothFactor(value); }
 
-int32_t Settings::fovVisualizationMode() const { return visualManager()->fovVisualizationMode(); }
+int32_t Settings::fovVisualizationMode() const { return visualSettings()->fovVisualizationMode(); }
 
-void Settings::setFovVisualizationMode(int32_t mode) { visualManager()->setFovVisualizationMode(mode); }
+void Settings::setFovVisualizationMode(int32_t mode) { visualSettings()->setFovVisualizationMode(mode); }
 
 ControlMap Settings::controls() const {
-    GameInputHandler* handler = attachedGame ? attachedGame->getInputHandler() : nullptr;
-    return handler ? handler->controlMap() : ControlMap();
+    ControlMap* bindings = attachedGame ? attachedGame->getControlMap() : nullptr;
+    return bindings ? *bindings : ControlMap();
 }
 
 void Settings::applyControls(const ControlMap& map) {
-    if (GameInputHandler* handler = attachedGame ? attachedGame->getInputHandler() : nullptr)
-        handler->setControlMap(map);
+    if (ControlMap* bindings = attachedGame ? attachedGame->getControlMap() : nullptr)
+        *bindings = map;
 }
 
 void Settings::setPlayerMarker(bool on) {
     if (on == playerMarkerOn)
         return;
     playerMarkerOn = on;
-    if (Visual::HudInterface* hud = attachedGame ? attachedGame->getHud() : nullptr)
-        hud->refreshPlayerMarkers();
+    if (attachedGame)
+        attachedGame->refreshPlayerMarkers();
 }
 
 void Settings::setIsolineOccurrence(float value) {
     isolineOccurrenceValue = value;
-    visualManager()->setIsolines(value);
+    visualSettings()->setIsolines(value);
 }
 
 void Settings::setIsolineIntensity(float value) {
     isolineIntensityValue = value;
-    visualManager()->setIsolines(value);
+    visualSettings()->setIsolines(value);
 }
 
 void Settings::setBackLineIntensity(float value) {
     backLineIntensityValue = value;
-    visualManager()->setBackLineIntensity(value);
+    visualSettings()->setBackLineIntensity(value);
 }
 
 void Settings::setVoxelSizeAdjust(float value) {
     voxelSizeAdjustValue = value;
-    visualManager()->setVoxelSizeAdjust(2.0f * value);
+    visualSettings()->setVoxelSizeAdjust(2.0f * value);
 }
 
 void Settings::setVoxelShading(bool on) {
     voxelShadingOn = on;
-    visualManager()->setVoxelShading(on);
+    visualSettings()->setVoxelShading(on);
 }
 
 void Settings::setGroundDecoration(bool on) {
     groundDecorationOn = on;
-    visualManager()->setGroundDecoration(on);
+    visualSettings()->setGroundDecoration(on);
 }
 
 void Settings::setWaterDetail(int32_t value) {
     waterDetailValue = value;
-    visualManager()->setWaterDetail(value);
+    visualSettings()->setWaterDetail(value);
 }
 
 void Settings::setGlobalParticleEffect(int32_t value) {
     globalParticleEffectValue = value;
-    visualManager()->setGlobalParticleEffect(value != 0);
+    visualSettings()->setGlobalParticleEffect(value != 0);
 }
 
 void Settings::setSurfaceEffect(int32_t value) {
     surfaceEffectValue = value;
-    visualManager()->setSurfaceEffect(value != 0);
+    visualSettings()->setSurfaceEffect(value != 0);
 }
 
 void Settings::setShadowDepthBias(float value) {
     shadowDepthBiasValue = value;
-    visualManager()->setShadowDepthBias(value);
+    visualSettings()->setShadowDepthBias(value);
 }
 
 void Settings::setAmbientAudioVolume(float value) {
     ambientAudioVolumeValue = value;
-    if (Aural::ManagerInterface* aural = attachedGame ? attachedGame->getAuralManager() : nullptr)
+    if (Aural::SettingsInterface* aural = attachedGame ? attachedGame->getAuralSettings() : nullptr)
         aural->setAmbientVolume(value);
 }
 
 void Settings::setForegroundAudioVolume(float value) {
     foregroundAudioVolumeValue = value;
-    if (Aural::ManagerInterface* aural = attachedGame ? attachedGame->getAuralManager() : nullptr)
+    if (Aural::SettingsInterface* aural = attachedGame ? attachedGame->getAuralSettings() : nullptr)
         aural->setForegroundVolume(value);
 }
 
 void Settings::setMusicVolume(float value) {
     musicVolumeValue = value;
-    if (Aural::ManagerInterface* aural = attachedGame ? attachedGame->getAuralManager() : nullptr)
+    if (Aural::SettingsInterface* aural = attachedGame ? attachedGame->getAuralSettings() : nullptr)
         aural->setMusicVolume(value);
 }

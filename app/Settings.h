@@ -10,7 +10,7 @@ class ControlMap;
 class GameMode;
 
 namespace Visual {
-class ManagerInterface;
+class SettingsInterface;
 }
 
 // The user's preferences, kept in "settings.xml" in the user data folder.
@@ -25,8 +25,8 @@ public:
 
     void setGame(GameMode* game) { this->attachedGame = game; }
     GameMode* game() const { return attachedGame; }
-    // The game's visual manager; a do-nothing one while the game has none.
-    Visual::ManagerInterface* visualManager() const;
+    // The game's visual settings; do-nothing ones while the game has none.
+    Visual::SettingsInterface* visualSettings() const;
 
     // A file that is missing, unparsable or lacks a required element is
     // replaced by one holding the current values when writeIfUnusable is set.

@@ -700,6 +700,10 @@ public:
     Visual::EffectSystemInterface* getEffectSystem() const override { return effectSystem; }
     Visual::ManagerInterface* getVisualManager() const override { return visualManager; }
     Aural::ManagerInterface* getAuralManager() const override { return auralManager; }
+    Visual::SettingsInterface* getVisualSettings() const override;
+    Aural::SettingsInterface* getAuralSettings() const override;
+    ControlMap* getControlMap() const override;
+    void refreshPlayerMarkers() override;
     const Ogre::ColourValue& getDayColour() const override { return dayColour; }
     void setDayColour(const Ogre::ColourValue& colour) override { dayColour = colour; }
     const Ogre::ColourValue& getNightColour() const override { return nightColour; }

@@ -7,6 +7,7 @@
 #include "app/headless/GameInputHandler.h"
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "app/headless/VisualHudInterface.h"
+#include "app/headless/VisualManagerInterface.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/RandomGenerator.h"
@@ -146,6 +147,17 @@ std::string Game::getLocalPlayerName() const {
 
 Character* Game::getPlayerCharacter() const {
     return inputHandler ? inputHandler->controlled() : nullptr;
+}
+
+Visual::SettingsInterface* Game::getVisualSettings() const { return visualManager; }
+
+Aural::SettingsInterface* Game::getAuralSettings() const { return auralManager; }
+
+ControlMap* Game::getControlMap() const { return inputHandler ? &inputHandler->controlMap() : nullptr; }
+
+void Game::refreshPlayerMarkers() {
+    if (hud)
+        hud->refreshPlayerMarkers();
 }
 
 int32_t Game::getPlayerFactionId() const {

@@ -4,8 +4,8 @@
 Every product file stands on a floor; a file may include its own floor or a
 lower one, and a library may link only lower floors. This script reports what
 runs up (an include, or a forward declaration of a type that only a higher
-floor defines; the check takes those of core/ only), and with --check fails
-on anything beyond the allow-list (which may only shrink: an entry that no longer occurs fails too, so it is deleted).
+floor defines), and with --check fails on anything beyond the allow-list
+(which may only shrink: an entry that no longer occurs fails too, so it is deleted).
 
   tools/layers.py                      report: upward includes per folder pair,
                                        forward declarations of higher-floor
@@ -30,11 +30,25 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # Lowest first. The first matching prefix names a file's floor. The facets
 # are the battle's interfaces to the game above it: they name the battle's
-# objects, so they stand on the battle's floor.
+# objects, so they stand on the battle's floor. So do the presentation hooks
+# of the headless platform that the battle and the game call to show and sound
+# the battle's objects (soldiers, bullets, vehicles, map objects, sounds), with
+# the input handler, which holds the player's soldier, and the factories of
+# their do-nothing versions; the rest of app/headless stays on the app floor.
 FLOOR_NAMES = ["core", "app", "battle", "metagame", "game", "program"]
+PRESENTATION_PREFIXES = [
+    "app/headless/AuralManagerInterface.h",
+    "app/headless/GameInputHandler.",
+    "app/headless/PresentationFactories.",
+    "app/headless/VisualEffectSystemInterface.h",
+    "app/headless/VisualGeneratorInterface.h",
+    "app/headless/VisualHudInterface.h",
+    "app/headless/VisualManagerInterface.h",
+]
 FLOOR_PREFIXES = [
     ("app/main.cpp", 5),
     ("app/ApplicationStartup.cpp", 5),
+] + [(prefix, 2) for prefix in PRESENTATION_PREFIXES] + [
     ("game/facets/", 2),
     ("game/", 4),
     ("metagame/", 3),
@@ -85,6 +99,8 @@ def folder_of(path):
         return "game/facets"
     if path in ("app/main.cpp", "app/ApplicationStartup.cpp"):
         return "app (program)"
+    if path.startswith(tuple(PRESENTATION_PREFIXES)):
+        return "app/headless (battle)"
     return path.split("/")[0]
 
 
@@ -278,11 +294,9 @@ def report(entries):
 
 
 def checked(entry):
-    """What the check fails on. Forward declarations up fail from core/, which
-    everything stands on; elsewhere the report lists them."""
-    if entry[0] == "friend" and entry[2] in ALLOWED_FRIENDS:
-        return False
-    return entry[0] != "declaration" or entry[1].startswith("core/")
+    """What the check fails on: everything that runs up but the test access's
+    friendship of Game."""
+    return not (entry[0] == "friend" and entry[2] in ALLOWED_FRIENDS)
 
 
 def check(allow_path):

@@ -3,6 +3,7 @@
 #include <OgrePrerequisites.h>
 
 #include "app/headless/AuralObject.h"
+#include "app/headless/AuralSettingsInterface.h"
 
 #include <string>
 
@@ -13,18 +14,14 @@ class TiXmlElement;
 namespace Aural {
 
 // The game's sound output. The dedicated server instantiates this class
-// itself: nothing is played and no sound is known.
-class ManagerInterface {
+// itself: nothing is played and no sound is known. Its volumes are those of
+// its base.
+class ManagerInterface : public SettingsInterface {
 public:
     static constexpr int NO_SOUND = -1;
 
-    virtual ~ManagerInterface() = default;
-
     // The scene's "listener" element of the map configuration.
     virtual void configureListener(const TiXmlElement*) {}
-    virtual void setForegroundVolume(float) {}
-    virtual void setAmbientVolume(float) {}
-    virtual void setMusicVolume(float) {}
     // Loads a sound file and answers the index it is played by.
     virtual int soundIndex(const std::string&, int /*priority*/) { return NO_SOUND; }
     // The caller owns the object.

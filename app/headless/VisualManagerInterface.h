@@ -3,6 +3,7 @@
 #include "app/headless/VisualEffectSystemInterface.h"
 #include "app/headless/VisualGeneratorInterface.h"
 #include "app/headless/VisualObject.h"
+#include "app/headless/VisualSettingsInterface.h"
 
 #include <OgreColourValue.h>
 #include <OgreQuaternion.h>
@@ -28,11 +29,9 @@ namespace Visual {
 // The game's visual manager: scene, camera, models and the visuals of game
 // objects. The dedicated server instantiates this class itself; the visual
 // factories hand out do-nothing objects and every query answers that there is
-// nothing to show.
-class ManagerInterface {
+// nothing to show. Its user settings are those of its base.
+class ManagerInterface : public SettingsInterface {
 public:
-    virtual ~ManagerInterface() = default;
-
     // Factories. The object factories hand their result to the game object's
     // own setter, except the static-object one, whose result is the caller's.
     virtual EffectSystemInterface* createEffectSystem() { return new EffectSystemInterface(); }
@@ -78,25 +77,6 @@ public:
     virtual void update(float) {}
     virtual void setPlayerSurroundingsActive(bool) {}
     virtual void setDayLighting(const Ogre::ColourValue& /*ambient*/, float /*dayAngle*/, float /*dt*/) {}
-
-    // User settings.
-    virtual void setGlobalParticleEffect(bool) {}
-    virtual void setWaterDetail(int) {}
-    virtual void setSurfaceEffect(bool) {}
-    virtual void setShadows(int) {}
-    virtual int shadows() { return 0; }
-    virtual void setPostProcessing(bool) {}
-    virtual bool postProcessing() { return false; }
-    virtual void setIsolines(float) {}
-    virtual void setBackLineIntensity(float) {}
-    virtual void setVoxelSizeAdjust(float) {}
-    virtual void setVoxelShading(bool) {}
-    virtual void setShadowDepthBias(float) {}
-    virtual void setCameraSmoothFactor(float) {}
-    virtual float cameraSmoothFactor() { return 1.0f; }
-    virtual void setFovVisualizationMode(int) {}
-    virtual int fovVisualizationMode() { return 0; }
-    virtual void setGroundDecoration(bool) {}
 
     // Camera and the local player.
     virtual Ogre::Ray cursorRay() { return Ogre::Ray(Ogre::Vector3::ZERO, Ogre::Vector3::NEGATIVE_UNIT_Y); }

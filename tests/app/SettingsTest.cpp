@@ -1,8 +1,13 @@
 #include "app/AppData.h"
 #include "app/Application.h"
 #include "app/Settings.h"
+#include "app/headless/AuralManagerInterface.h"
+#include "app/headless/GameInputHandler.h"
+#include "app/headless/VisualHudInterface.h"
+#include "app/headless/VisualManagerInterface.h"
 #include "game/Game.h"
 #include "tests/support/EngineRoot.h"
+#include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ResourceGroup.h"
 #include "tests/support/TempFolder.h"
@@ -270,6 +275,94 @@ TEST_F(SettingsTest, ReadWriteReadKeepsTheFile) {
     EXPECT_EQ(settings.waterDetail(), 3);
     EXPECT_FLOAT_EQ(settings.musicVolume(), 0.25f);
     EXPECT_EQ(settings.getOverlays("maps/a"), Lines({"o1"}));
+}
+
+// The game's presentation as the settings feed it: each keeps or counts what
+// it is given.
+class SettingsKeepingVisualManager : public Visual::ManagerInterface {
+public:
+    void setShadows(int value) override { shadowsValue = value; }
+    int shadows() override { return shadowsValue; }
+    void setCameraSmoothFactor(float value) override { smoothFactor = value; }
+    float cameraSmoothFactor() override { return smoothFactor; }
+    void setVoxelSizeAdjust(float value) override { voxelSize = value; }
+
+    int shadowsValue = 0;
+    float smoothFactor = 1.0f;
+    float voxelSize = 0.0f;
+};
+
+class SettingsKeepingAuralManager : public Aural::ManagerInterface {
+public:
+    void setForegroundVolume(float value) override { foreground = value; }
+    void setAmbientVolume(float value) override { ambient = value; }
+    void setMusicVolume(float value) override { music = value; }
+
+    float foreground = -1.0f;
+    float ambient = -1.0f;
+    float music = -1.0f;
+};
+
+class SettingsCountingHud : public Visual::HudInterface {
+public:
+    using Visual::HudInterface::refreshPlayerMarkers;
+    void refreshPlayerMarkers() override { ++refreshes; }
+
+    int refreshes = 0;
+};
+
+TEST_F(SettingsTest, TheFileReachesTheGamesPresentationAndIsWrittenBackFromIt) {
+    SettingsKeepingVisualManager visual;
+    SettingsKeepingAuralManager aural;
+    SettingsCountingHud hud;
+    GameInputHandler input;
+    GameTestAccess::visualManager(*game) = &visual;
+    GameTestAccess::auralManager(*game) = &aural;
+    GameTestAccess::hud(*game) = &hud;
+    GameTestAccess::inputHandler(*game) = &input;
+
+    folder.write("settings.xml",
+                 "<settings><shadows value='3'/><post_processing/><mouse/><aim_helper/><player_marker value='0'/>"
+                 "<keyboard_controls><control2 value='30'/></keyboard_controls>"
+                 "<mouse_controls><control5 value='1'/></mouse_controls>"
+                 "<camera_smooth_factor value='0.5'/><voxel_size_adjust value='0.25'/>"
+                 "<ambient_audio_volume value='0.2'/><foreground_audio_volume value='0.4'/>"
+                 "<music_volume value='0.6'/></settings>");
+    settings.read(false);
+    EXPECT_EQ(visual.shadowsValue, 3);
+    EXPECT_FLOAT_EQ(visual.smoothFactor, 0.5f);
+    // The manager takes twice the stored adjustment.
+    EXPECT_FLOAT_EQ(visual.voxelSize, 0.5f);
+    EXPECT_FLOAT_EQ(aural.ambient, 0.2f);
+    EXPECT_FLOAT_EQ(aural.foreground, 0.4f);
+    EXPECT_FLOAT_EQ(aural.music, 0.6f);
+    EXPECT_EQ(input.controlMap().getActionForKey(30), 2);
+    EXPECT_EQ(input.controlMap().getActionForMouseButton(1), 5);
+    // The marker was on until the file turned it off; an unchanged value
+    // redraws nothing.
+    EXPECT_EQ(hud.refreshes, 1);
+    settings.setPlayerMarker(false);
+    EXPECT_EQ(hud.refreshes, 1);
+
+    // What the presentation holds by then is what is written.
+    visual.shadowsValue = 1;
+    input.controlMap().bindKey(44, 7);
+    settings.write();
+    EXPECT_EQ(writtenValue("shadows"), "1");
+    EXPECT_EQ(writtenValue("camera_smooth_factor"), "0.500000");
+    TiXmlDocument written;
+    ASSERT_TRUE(written.LoadFile(folder.file("settings.xml").c_str()));
+    const TiXmlElement* keys = written.RootElement()->FirstChildElement("keyboard_controls");
+    ASSERT_NE(keys, nullptr);
+    for (const auto& [control, key] : {std::pair<const char*, const char*>{"control2", "30"}, {"control7", "44"}}) {
+        const TiXmlElement* bound = keys->FirstChildElement(control);
+        EXPECT_STREQ(bound ? bound->Attribute("value") : "none", key) << control;
+    }
+
+    GameTestAccess::visualManager(*game) = nullptr;
+    GameTestAccess::auralManager(*game) = nullptr;
+    GameTestAccess::hud(*game) = nullptr;
+    GameTestAccess::inputHandler(*game) = nullptr;
 }
 
 TEST_F(SettingsTest, TheGameReadsAtInitAndWritesAtUninit) {
