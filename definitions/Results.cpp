@@ -183,7 +183,7 @@ void HitResult::applyToCharacter(const ResultContext& context, Character* charac
         playerDamage.set(settings.player_damage_modifier);
         playerDamage.apply(p);
     }
-    applyItemModifiers(game, character, ItemModifiers::HIT_SUCCESS_PROBABILITY, p);
+    applyItemModifiers(&game->getContent(), character, ItemModifiers::HIT_SUCCESS_PROBABILITY, p);
     const bool inCombat = game->findCombatEventNear(character->getPosition());
 
     Interaction* interaction = game->getRegistry().getInteraction();
@@ -293,9 +293,9 @@ void FactionResourceResult::apply(const ResultContext& context) {
     if (mOwnFactionOnly) {
         factionIds.push_back(context.factionId);
     } else {
-        const int32_t others = countOtherFactions(game);
+        const int32_t others = countOtherFactions(&game->getRegistry());
         for (int32_t i = 0; i < others; ++i)
-            factionIds.push_back(otherFactionIndex(context.factionId, i, game));
+            factionIds.push_back(otherFactionIndex(context.factionId, i, &game->getRegistry()));
     }
 
     const std::string groupName = getAttribute(command, "soldier_group_name");

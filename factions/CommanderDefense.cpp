@@ -36,9 +36,9 @@ void CommanderAi::planDefense(const std::vector<GovernArea*>& ownBases, const Bl
     const int32_t index = getFactionIndex();
     // The last other faction's bases come first.
     enemyBases.clear();
-    const int32_t others = countOtherFactions(game);
+    const int32_t others = countOtherFactions(&game->getRegistry());
     for (int32_t i = 0; i < others; ++i) {
-        const std::vector<GovernArea*> bases = game->getBasesOwnedBy(otherFactionIndex(index, i, game));
+        const std::vector<GovernArea*> bases = game->getBasesOwnedBy(otherFactionIndex(index, i, &game->getRegistry()));
         enemyBases.insert(enemyBases.begin(), bases.begin(), bases.end());
     }
 

@@ -76,8 +76,9 @@ void GovernArea::collectCapturers() {
             capturers.push_back(i);
         return;
     }
-    for (int32_t i = 0; i < countOtherFactions(game); ++i)
-        capturers.push_back(otherFactionIndex(ownerId, i, game));
+    const ObjectRegistry* registry = &game->getRegistry();
+    for (int32_t i = 0; i < countOtherFactions(registry); ++i)
+        capturers.push_back(otherFactionIndex(ownerId, i, registry));
 }
 
 void GovernArea::countZones() {
@@ -132,7 +133,7 @@ bool GovernArea::isOnLastBaseWithoutSpawnPoints(int32_t owner) const {
 }
 
 int32_t GovernArea::getLeadingCapturer() const {
-    int32_t leader = ownerId >= 0 ? otherFactionIndex(ownerId, 0, game) : 0;
+    int32_t leader = ownerId >= 0 ? otherFactionIndex(ownerId, 0, game ? &game->getRegistry() : nullptr) : 0;
     float best = 0.0f;
     for (const auto& share : shares) {
         if (share.first != ownerId && share.second > best) {

@@ -391,9 +391,9 @@ void Game::updateVehicleHolders() {
         const int32_t holder = vehicle->getHolderId();
         const GovernArea* base = block->getGovernArea();
         const bool inOwnersBase = base && base->getOwnerId() == owner;
-        const int32_t others = countOtherFactions(this);
+        const int32_t others = countOtherFactions(&getRegistry());
         for (int32_t j = 0; j < others; ++j) {
-            const int32_t other = otherFactionIndex(holder, j, this);
+            const int32_t other = otherFactionIndex(holder, j, &getRegistry());
             int32_t count = 0;
             bool holderPresent = false;
             for (int32_t c = firstColumn; c <= lastColumn && !holderPresent; ++c) {

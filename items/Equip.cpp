@@ -3,7 +3,6 @@
 #include "definitions/CarryItemSpec.h"
 #include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "items/ItemSlot.h"
 #include "items/ItemSpecification.h"
 #include "soldiers/Character.h"
@@ -56,12 +55,12 @@ bool Equip::takeOut(const PickupId& id, bool consume) {
     if (slot.amount <= 0 || slot.index != id.getItemIndex())
         return false;
     int32_t target = -1;
-    if (consume && game) {
+    if (consume && content) {
         if (id.getKind() == 3) {
-            if (const CarryItemSpec* spec = game->getContent().getCarryItemSpec(slot.index))
+            if (const CarryItemSpec* spec = content->getCarryItemSpec(slot.index))
                 target = spec->transformTargetIndex;
         } else if (id.getKind() == 0) {
-            if (const WeaponSpec* spec = game->getContent().getWeaponSpec(slot.index))
+            if (const WeaponSpec* spec = content->getWeaponSpec(slot.index))
                 target = spec->transformTargetIndex;
         }
     }

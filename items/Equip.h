@@ -2,11 +2,13 @@
 
 #include "items/ItemContainer.h"
 
+class ContentTables;
+
 // The character's equipment slots as a container: one unit at a time goes
 // into or out of the slot the item fits.
 class Equip : public ItemContainer {
 public:
-    Equip(GameServices* game, Character* character) : game(game), character(character) {}
+    Equip(const ContentTables* content, Character* character) : content(content), character(character) {}
     PickupId::PickupInterface* getAfterEquipPolicy() override { return nullptr; }
     bool accepts(const PickupId& id) override;
     void takeIntoEquipment(const ItemKey&) override {}
@@ -20,6 +22,6 @@ public:
     void listKeys(std::vector<ItemKey>&) override {}
 
 private:
-    GameServices* game;
+    const ContentTables* content;
     Character* character;
 };

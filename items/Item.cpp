@@ -58,8 +58,8 @@ bool areHostileFactions(int32_t factionA, int32_t factionB) {
     return factionA >= 0 && factionB >= 0 && factionA != factionB;
 }
 
-bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const GameServices* game) {
-    const WorldBlock* block = game ? game->getBlockGrid().getBlockByIndex(blockIndex) : nullptr;
+bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const BlockGrid* grid) {
+    const WorldBlock* block = grid ? grid->getBlockByIndex(blockIndex) : nullptr;
     if (!block)
         return false;
     for (const Character* character : block->getCharacters()) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class BlockGrid;
 class GameServices;
 
 namespace Visual {
@@ -21,7 +22,7 @@ bool matchesFactionRelation(int32_t mode, int32_t factionA, int32_t factionB);
 bool areHostileFactions(int32_t factionA, int32_t factionB);
 // Whether the world block of that grid index holds a living soldier of
 // another faction than the given one; soldiers in vehicles do not count.
-bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const GameServices* game);
+bool blockHasSoldiersOfOtherFaction(int32_t faction, int32_t blockIndex, const BlockGrid* grid);
 
 // Anything a soldier can hold or that lies in the world as an object.
 class Item {

@@ -1,6 +1,7 @@
 #include "items/ItemContainer.h"
 
 #include "core/Log.h"
+#include "game/facets/GameServices.h"
 #include "items/Equip.h"
 #include "items/ItemListContainer.h"
 #include "items/WeaponRack.h"
@@ -18,7 +19,7 @@ std::unique_ptr<ItemContainer> createItemContainer(int32_t kind, GameServices* g
     case STASH_ITEM_CONTAINER:
         return std::make_unique<Stash>(game, character);
     case EQUIP_ITEM_CONTAINER:
-        return std::make_unique<Equip>(game, character);
+        return std::make_unique<Equip>(game ? &game->getContent() : nullptr, character);
     case NO_ITEM_CONTAINER:
         log("WARNING, invalid old equipment drop target " + std::to_string(kind));
         return nullptr;

@@ -5,7 +5,6 @@
 #include "definitions/CarryItemSpec.h"
 #include "definitions/ContentTables.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "items/DropPlacement.h"
 #include "items/ItemSlot.h"
 #include "items/ItemSpecification.h"
@@ -28,15 +27,15 @@ const int32_t CARRY_SLOT = 4;
 
 }  // namespace
 
-void applyItemModifiers(const GameServices* game, const Character* character, ItemModifiers::ValueKind kind,
+void applyItemModifiers(const ContentTables* content, const Character* character, ItemModifiers::ValueKind kind,
                         float& value) {
     if (!character)
         return;
     const Person* person = character->getPerson();
-    if (game && person) {
+    if (content && person) {
         const ItemSlot& slot = person->getItemSlot(CARRY_SLOT);
         const CarryItemSpec* spec =
-            slot.amount > 0 && slot.index >= 0 ? game->getContent().getCarryItemSpec(slot.index) : nullptr;
+            slot.amount > 0 && slot.index >= 0 ? content->getCarryItemSpec(slot.index) : nullptr;
         if (spec && spec->modifiers.getValueModifier(kind).isEnabled())
             spec->modifiers.getValueModifier(kind).apply(value);
     }
@@ -58,12 +57,12 @@ void findAnimationIndex(const std::map<int32_t, Animation>& animations, const st
     log("WARNING, animation key " + key + " not found");
 }
 
-int32_t countOtherFactions(const GameServices* game) {
-    return game ? int32_t(game->getRegistry().getFactions().size()) - 1 : -1;
+int32_t countOtherFactions(const ObjectRegistry* registry) {
+    return registry ? int32_t(registry->getFactions().size()) - 1 : -1;
 }
 
-int32_t otherFactionIndex(int32_t faction, int32_t i, const GameServices* game) {
-    if (countOtherFactions(game) <= 0)
+int32_t otherFactionIndex(int32_t faction, int32_t i, const ObjectRegistry* registry) {
+    if (countOtherFactions(registry) <= 0)
         return -1;
     return i < faction ? i : i + 1;
 }
@@ -126,8 +125,8 @@ bool isAtSupplyPoint(const Ogre::Vector3& point, const Ogre::Vector3& from) {
 
 }  // namespace
 
-const Placement* findSupplyPointNear(const GameServices* game, const Character* character) {
-    if (!game || !character)
+const Placement* findSupplyPointNear(const ObjectRegistry* registry, const Character* character) {
+    if (!registry || !character)
         return nullptr;
     const Ogre::Vector3 position = character->getPosition();
     if (const WorldBlock* block = character->getWorldBlock()) {
@@ -135,7 +134,7 @@ const Placement* findSupplyPointNear(const GameServices* game, const Character* 
             if (isAtSupplyPoint(point.position, position))
                 return &point;
     }
-    for (const Vehicle* vehicle : game->getRegistry().getVehicles()) {
+    for (const Vehicle* vehicle : registry->getVehicles()) {
         const Placement* point = vehicle ? vehicle->getItemContainerPlacement() : nullptr;
         if (!point || !vehicle->isActive() || vehicle->isBroken() || vehicle->isFrozen() || vehicle->isLocked() ||
             vehicle->getVelocity().length() >= 0.1f)

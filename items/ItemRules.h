@@ -11,17 +11,18 @@
 
 class Animation;
 class Character;
+class ContentTables;
 class FreeItem;
-class GameServices;
 class ItemSpecification;
 class ItemSlot;
+class ObjectRegistry;
 struct Placement;
 
 // The number of factions besides one.
-int32_t countOtherFactions(const GameServices* game);
+int32_t countOtherFactions(const ObjectRegistry* registry);
 // The i-th faction index other than the given one; -1 when the game has no
 // other faction.
-int32_t otherFactionIndex(int32_t faction, int32_t i, const GameServices* game);
+int32_t otherFactionIndex(int32_t faction, int32_t i, const ObjectRegistry* registry);
 
 // An xp amount as players see it and as journal keys count it: the amount
 // times 10000 in single precision, truncated toward zero. Amounts read from
@@ -35,7 +36,7 @@ bool matchesReservation(const std::string& playerName, const std::string& reserv
 // Adds the enabled value modifier of the kind of the character's carried
 // item (its carry slot holds one of a listed definition) and then of the
 // weapon in hand to the value. Items without a definition add nothing.
-void applyItemModifiers(const GameServices* game, const Character* character, ItemModifiers::ValueKind kind,
+void applyItemModifiers(const ContentTables* content, const Character* character, ItemModifiers::ValueKind kind,
                         float& value);
 
 // Sets the index to the first animation (in ascending index order) whose name
@@ -77,4 +78,4 @@ bool isBarredByCapacity(const Character* character, const ItemSpecification* spe
 void pushItemAway(const Character& character, FreeItem& item);
 // The item supply point the character stands at: one of his block's, else
 // that of a vehicle standing still by him; none when there is none.
-const Placement* findSupplyPointNear(const GameServices* game, const Character* character);
+const Placement* findSupplyPointNear(const ObjectRegistry* registry, const Character* character);

@@ -29,7 +29,7 @@ public:
     virtual void spawnInWorld(PickupId&, const Ogre::Vector3&, const Ogre::Vector3&, const std::string&) {}
     // Leaves the flag as the caller gave it unless the part removes an item.
     virtual void removeFromWorld(bool&) {}
-    virtual int32_t getEquipSlot(const GameServices* game) const = 0;
+    virtual int32_t getEquipSlot(const ContentTables* content) const = 0;
     virtual int32_t getKind() const = 0;
     virtual int32_t getItemIndex() const = 0;
     virtual int32_t getSourceContainer() const { return 0; }
@@ -39,12 +39,22 @@ public:
     virtual bool equalsGrenade(const Grenade*) const { return false; }
     virtual bool equalsStored(const ItemKey&) const { return false; }
     virtual void write(std::ostream& out) const = 0;
-    virtual void read(std::istream& in, GameServices* game, bool skip) = 0;
+    virtual void read(std::istream& in, const ObjectRegistry* registry, bool skip) = 0;
     virtual Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const = 0;
     virtual bool equalsCarryItem(const CarryItem*) const { return false; }
 };
 
 namespace {
+
+// Parts find specifications and items through their id's game; without one
+// they find none.
+const ContentTables* pickupContentOf(const GameServices* game) {
+    return game ? &game->getContent() : nullptr;
+}
+
+const ObjectRegistry* pickupRegistryOf(const GameServices* game) {
+    return game ? &game->getRegistry() : nullptr;
+}
 
 int32_t weaponEquipSlot(const WeaponSpec* spec) {
     return spec && spec->getSlot() == 0 ? 0 : 1;
@@ -78,7 +88,7 @@ public:
     bool collect(PickupId& owner, PickupId::CollectInterface& handler) override {
         if (!handle.get())
             return deadPart(1);
-        return handler.collect(owner, getEquipSlot(owner.getGame()), getKind(), getItemIndex());
+        return handler.collect(owner, getEquipSlot(pickupContentOf(owner.getGame())), getKind(), getItemIndex());
     }
     bool extract(PickupId& owner, PickupId::ExtractInterface& handler) override {
         T* item = handle.get();
@@ -104,11 +114,11 @@ public:
         T* item = handle.get();
         writeInt32(out, item ? item->getId() : -1);
     }
-    void read(std::istream& in, GameServices* game, bool skip) override {
+    void read(std::istream& in, const ObjectRegistry* registry, bool skip) override {
         int32_t id = -1;
         readInt32(in, id, false);
         if (!skip)
-            setItem(id >= 0 && game ? findItem(*game, id) : nullptr);
+            setItem(id >= 0 && registry ? findItem(*registry, id) : nullptr);
     }
     Ogre::Vector3 getPosition(const Ogre::Vector3& defaultPosition) const override {
         T* item = handle.get();
@@ -117,7 +127,7 @@ public:
 
 protected:
     // The item of that sync id, or none.
-    virtual T* findItem(const GameServices& game, int32_t id) const = 0;
+    virtual T* findItem(const ObjectRegistry& registry, int32_t id) const = 0;
     virtual bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, T* item) const = 0;
     // A one-part id of the item, without a name.
     virtual PickupId makeAlone(GameServices* game, T* item) const = 0;
@@ -140,7 +150,7 @@ class WeaponPickupId : public InstancedPickupId<Weapon> {
 public:
     WeaponPickupId() : InstancedPickupId(0, "weapon") {}
     PickupIdPrivate* clone() const override { return new WeaponPickupId(*this); }
-    int32_t getEquipSlot(const GameServices*) const override {
+    int32_t getEquipSlot(const ContentTables*) const override {
         const Weapon* weapon = handle.get();
         return weapon ? weaponEquipSlot(weapon->getSpec()) : 0;
     }
@@ -148,8 +158,8 @@ public:
     bool equalsWeapon(const Weapon* weapon) const override { return sameItem(weapon); }
 
 protected:
-    Weapon* findItem(const GameServices& game, int32_t id) const override {
-        return game.getRegistry().findWeaponBySyncUid(id);
+    Weapon* findItem(const ObjectRegistry& registry, int32_t id) const override {
+        return registry.findWeaponBySyncUid(id);
     }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Weapon* weapon) const override {
         return handler.pickUpWeapon(owner, weapon);
@@ -161,13 +171,13 @@ class GrenadePickupId : public InstancedPickupId<Grenade> {
 public:
     GrenadePickupId() : InstancedPickupId(1, "grenade") {}
     PickupIdPrivate* clone() const override { return new GrenadePickupId(*this); }
-    int32_t getEquipSlot(const GameServices*) const override { return 2; }
+    int32_t getEquipSlot(const ContentTables*) const override { return 2; }
     bool equals(const PickupIdPrivate& other) const override { return other.equalsGrenade(handle.get()); }
     bool equalsGrenade(const Grenade* grenade) const override { return sameItem(grenade); }
 
 protected:
-    Grenade* findItem(const GameServices& game, int32_t id) const override {
-        return game.getRegistry().findGrenadeBySyncUid(id);
+    Grenade* findItem(const ObjectRegistry& registry, int32_t id) const override {
+        return registry.findGrenadeBySyncUid(id);
     }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, Grenade* grenade) const override {
         return handler.pickUpGrenade(owner, grenade);
@@ -181,7 +191,7 @@ class CarryItemPickupId : public InstancedPickupId<CarryItem> {
 public:
     CarryItemPickupId() : InstancedPickupId(3, "carriable") {}
     PickupIdPrivate* clone() const override { return new CarryItemPickupId(*this); }
-    int32_t getEquipSlot(const GameServices*) const override {
+    int32_t getEquipSlot(const ContentTables*) const override {
         const CarryItem* item = handle.get();
         return item ? carryItemEquipSlot(item->getSpec()) : 5;
     }
@@ -189,8 +199,8 @@ public:
     bool equalsCarryItem(const CarryItem* item) const override { return sameItem(item); }
 
 protected:
-    CarryItem* findItem(const GameServices& game, int32_t id) const override {
-        return game.getRegistry().findCarryItem(id);
+    CarryItem* findItem(const ObjectRegistry& registry, int32_t id) const override {
+        return registry.findCarryItem(id);
     }
     bool pickUp(PickupId& owner, PickupId::PickupInterface& handler, CarryItem* item) const override {
         return handler.pickUpCarryItem(owner, item);
@@ -212,7 +222,7 @@ public:
         return handler.pickUpStored(owner, key, sourceContainer);
     }
     bool collect(PickupId& owner, PickupId::CollectInterface& handler) override {
-        return handler.collect(owner, getEquipSlot(owner.getGame()), key.kind, key.index);
+        return handler.collect(owner, getEquipSlot(pickupContentOf(owner.getGame())), key.kind, key.index);
     }
     bool extract(PickupId& owner, PickupId::ExtractInterface& handler) override {
         return handler.extract(owner, makeStoredItemPickupId(owner.getGame(), key, sourceContainer,
@@ -220,8 +230,8 @@ public:
     }
     void spawnInWorld(PickupId& owner, const Ogre::Vector3& at, const Ogre::Vector3& velocity,
                       const std::string& reservedFor) override {
-        GameServices* game = owner.getGame();
-        Interaction* interaction = game ? game->getRegistry().getInteraction() : nullptr;
+        const ObjectRegistry* registry = pickupRegistryOf(owner.getGame());
+        Interaction* interaction = registry ? registry->getInteraction() : nullptr;
         if (!interaction)
             return;
         switch (key.kind) {
@@ -238,16 +248,16 @@ public:
             break;
         }
     }
-    int32_t getEquipSlot(const GameServices* game) const override {
+    int32_t getEquipSlot(const ContentTables* content) const override {
         switch (key.kind) {
         case 0: {
-            const WeaponSpec* spec = game ? game->getContent().getWeaponSpec(key.index) : nullptr;
+            const WeaponSpec* spec = content ? content->getWeaponSpec(key.index) : nullptr;
             return spec ? weaponEquipSlot(spec) : 5;
         }
         case 1:
             return 2;
         case 3: {
-            const CarryItemSpec* spec = game ? game->getContent().getCarryItemSpec(key.index) : nullptr;
+            const CarryItemSpec* spec = content ? content->getCarryItemSpec(key.index) : nullptr;
             return spec ? carryItemEquipSlot(spec) : 5;
         }
         default:
@@ -267,7 +277,7 @@ public:
         writeIndexByte(out, key.index);
         writeUInt8(out, sourceContainer);
     }
-    void read(std::istream& in, GameServices*, bool skip) override {
+    void read(std::istream& in, const ObjectRegistry*, bool skip) override {
         key.read(in, skip);
         readInt8(in, sourceContainer, skip);
     }
@@ -335,7 +345,7 @@ void PickupId::clear() {
 }
 
 int32_t PickupId::getEquipSlot() const {
-    return parts.empty() ? -1 : parts.front()->getEquipSlot(game);
+    return parts.empty() ? -1 : parts.front()->getEquipSlot(pickupContentOf(game));
 }
 
 int32_t PickupId::getKind() const {
@@ -480,7 +490,7 @@ void PickupId::unserialize(std::istream& in, GameServices* newGame, bool skip) {
         PickupIdPrivate* part = makePartForTag(tag);
         if (!part)
             continue;
-        part->read(in, newGame, skip);
+        part->read(in, pickupRegistryOf(newGame), skip);
         readParts.push_back(part);
     }
     if (skip || !in) {

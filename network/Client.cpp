@@ -427,7 +427,7 @@ bool Client::handlePeerState(std::istream& in) {
         Character* character = nullptr;
         int32_t sequence = 0;
         std::string requests;
-        readCharacterRef(in, character, *game, false);
+        readCharacterRef(in, character, game->getRegistry(), false);
         readUInt8(in, sequence, false);
         readString(in, requests, false);
         if (in.fail())
@@ -452,7 +452,7 @@ bool Client::handlePeerState(std::istream& in) {
     for (int32_t i = 0; i < vehicleCount; ++i) {
         Vehicle* vehicle = nullptr;
         std::string requests;
-        readVehicleRef(in, vehicle, *game, false);
+        readVehicleRef(in, vehicle, game->getRegistry(), false);
         readString(in, requests, false);
         if (in.fail())
             return false;

@@ -95,16 +95,17 @@ std::map<std::string, std::string> orderedPairs(const Interaction::Replacements&
 
 // Each key's occurrences become its value's translation, keys in ascending
 // order; the keys are plain substrings.
-std::string replacePairs(GameServices& game, std::string text, const Interaction::Replacements& replacements) {
+std::string replacePairs(PresentationFacet& presentation, std::string text,
+                         const Interaction::Replacements& replacements) {
     for (const auto& pair : orderedPairs(replacements))
-        replaceAll(text, pair.first, game.getText(pair.second, false));
+        replaceAll(text, pair.first, presentation.getText(pair.second, false));
     return text;
 }
 
 // A faction's texts are the dialogue of its default soldier group; none
 // without the faction.
-std::string factionText(GameServices& game, int32_t factionId, const std::string& key) {
-    const Faction* faction = game.getRegistry().getFaction(factionId);
+std::string factionText(const ObjectRegistry& registry, int32_t factionId, const std::string& key) {
+    const Faction* faction = registry.getFaction(factionId);
     return faction ? faction->getDialogueText(key) : std::string();
 }
 
@@ -1025,7 +1026,7 @@ void Interaction::notifyBaseCombat(WorldBlock* block, bool replaying) {
     std::string key = "fighting near a base";
     if (base->getWorldBlock() == block)
         key = base->getOwnerId() == playerFaction ? "our base is under attack" : "we are attacking a base";
-    std::string text = factionText(*mGame, playerFaction, key);
+    std::string text = factionText(mGame->getRegistry(), playerFaction, key);
     replaceAll(text, "%base_name", base->getName());
     mGame->addCommanderMessage(text, COMMANDER_COLOUR, -1.0f, 0.25f);
 }
@@ -1062,10 +1063,12 @@ void Interaction::factionLost(int32_t factionId, int32_t lossType, bool replayin
         std::string text;
         bool matchEnd = false;
         if (lossType == 0) {
-            text = factionText(*mGame, playerFaction, own ? "we have lost our last base" : "enemy has lost their last base");
+            text = factionText(mGame->getRegistry(), playerFaction,
+                               own ? "we have lost our last base" : "enemy has lost their last base");
             matchEnd = own;
         } else if (lossType == 1) {
-            text = factionText(*mGame, playerFaction, own ? "our assault ran out of time" : "enemy assault ran out of time");
+            text = factionText(mGame->getRegistry(), playerFaction,
+                               own ? "our assault ran out of time" : "enemy assault ran out of time");
             matchEnd = own;
         } else if (lossType == 2) {
             matchEnd = own;
@@ -1094,7 +1097,8 @@ void Interaction::factionWon(int32_t factionId, int32_t winType, bool replaying)
     const int32_t playerFaction = mGame->getPlayerFactionId();
     if (factionId == playerFaction && (winType == 0 || winType == 1)) {
         const char* key = winType == 0 ? "we won by map conquer" : "we won by defense timer";
-        mGame->addCommanderMessage(factionText(*mGame, playerFaction, key), COMMANDER_COLOUR, 10.0f, 1.0f);
+        mGame->addCommanderMessage(factionText(mGame->getRegistry(), playerFaction, key), COMMANDER_COLOUR, 10.0f,
+                                   1.0f);
     }
     int32_t fielding = 0;
     for (const auto& entry : mGame->getRegistry().getFactions()) {
@@ -1190,7 +1194,7 @@ void Interaction::showMessage(bool translate, const std::string& textKey, int32_
         return;
     std::string text = textKey;
     if (translate)
-        text = factionText(*mGame, factionId < 0 ? 0 : factionId, textKey);
+        text = factionText(mGame->getRegistry(), factionId < 0 ? 0 : factionId, textKey);
     text = replacePairs(*mGame, text, replacements);
     if (position.x >= 0.0f) {
         if (Visual::HudInterface* hud = mGame->getHud())
@@ -1226,7 +1230,7 @@ void Interaction::showMessageToPlayer(bool translate, const std::string& textKey
     const int32_t playerFaction = mGame->getPlayerFactionId();
     std::string text = textKey;
     if (translate)
-        text = factionText(*mGame, playerFaction < 0 ? 0 : playerFaction, textKey);
+        text = factionText(mGame->getRegistry(), playerFaction < 0 ? 0 : playerFaction, textKey);
     text = replacePairs(*mGame, text, replacements);
     if (position.x >= 0.0f) {
         if (Visual::HudInterface* hud = mGame->getHud())
@@ -1252,7 +1256,7 @@ void Interaction::notify(bool translate, const std::string& textKey, const Repla
         if (category == "misc")
             text = mGame->getText(textKey, true);
         else if (mGame->getRegistry().getFaction(0))
-            text = factionText(*mGame, 0, textKey);
+            text = factionText(mGame->getRegistry(), 0, textKey);
         text = replacePairs(*mGame, text, replacements);
     }
     mGame->showHudMessage(text);

@@ -53,27 +53,27 @@ public:
     void text(std::string& value) { keep(value, [this](std::string& read) { readString(mIn, read, false); }); }
     Character* character() {
         Character* character = nullptr;
-        readCharacterRef(mIn, character, mGame);
+        readCharacterRef(mIn, character, mGame.getRegistry());
         return character;
     }
     Person* person() {
         Person* person = nullptr;
-        readPersonRef(mIn, person, mGame, false);
+        readPersonRef(mIn, person, mGame.getRegistry(), false);
         return person;
     }
     Vehicle* vehicle() {
         Vehicle* vehicle = nullptr;
-        readVehicleRef(mIn, vehicle, mGame, false);
+        readVehicleRef(mIn, vehicle, mGame.getRegistry(), false);
         return vehicle;
     }
     Grenade* grenade() {
         Grenade* grenade = nullptr;
-        readGrenadeRef(mIn, grenade, mGame, false);
+        readGrenadeRef(mIn, grenade, mGame.getRegistry(), false);
         return grenade;
     }
     GovernArea* base() {
         GovernArea* base = nullptr;
-        readBaseRef(mIn, base, mGame, false);
+        readBaseRef(mIn, base, mGame.getRegistry(), false);
         return base;
     }
     // The pairs in ascending key order; a repeated key's later value wins.
@@ -696,7 +696,7 @@ bool Interaction::replayCreatePerson(EventReader& read) {
     std::istream& in = read.stream();
     int32_t personId = -1;
     Person* person = nullptr;
-    readPersonRef(in, person, game, false, &personId);
+    readPersonRef(in, person, game.getRegistry(), false, &personId);
     Character* character = person && personId >= 0 ? game.getRegistry().findCharacterByPersonId(personId) : nullptr;
     int32_t column = -1;
     int32_t row = -1;

@@ -2,7 +2,6 @@
 
 #include "core/BinaryStream.h"
 #include "factions/GovernArea.h"
-#include "game/facets/GameServices.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
@@ -69,33 +68,34 @@ void writeGrenadeRef(std::ostream& out, const Grenade* grenade) {
 
 void writeBaseRef(std::ostream& out, const GovernArea* base) { writeInt32(out, base ? base->getId() : NO_OBJECT); }
 
-void readCharacterRef(std::istream& in, Character*& character, GameServices& game, bool skip, int32_t* id) {
+void readCharacterRef(std::istream& in, Character*& character, const ObjectRegistry& registry, bool skip, int32_t* id) {
     readRef(in, character, skip, id,
-            [&game](int32_t value) { return game.getRegistry().findCharacterByPersonId(value); });
+            [&registry](int32_t value) { return registry.findCharacterByPersonId(value); });
 }
 
-void readCharacterRef(std::istream& in, Character*& character, GameServices& game) {
-    readCharacterRef(in, character, game, false, nullptr);
+void readCharacterRef(std::istream& in, Character*& character, const ObjectRegistry& registry) {
+    readCharacterRef(in, character, registry, false, nullptr);
 }
 
-void readPersonRef(std::istream& in, Person*& person, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, person, skip, id, [&game](int32_t value) { return game.getRegistry().findPerson(value); });
+void readPersonRef(std::istream& in, Person*& person, const ObjectRegistry& registry, bool skip, int32_t* id) {
+    readRef(in, person, skip, id, [&registry](int32_t value) { return registry.findPerson(value); });
 }
 
-void readVehicleRef(std::istream& in, Vehicle*& vehicle, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, vehicle, skip, id, [&game](int32_t value) { return game.getRegistry().findVehicle(value); });
+void readVehicleRef(std::istream& in, Vehicle*& vehicle, const ObjectRegistry& registry, bool skip, int32_t* id) {
+    readRef(in, vehicle, skip, id, [&registry](int32_t value) { return registry.findVehicle(value); });
 }
 
-void readGrenadeRef(std::istream& in, Grenade*& grenade, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, grenade, skip, id, [&game](int32_t value) { return game.getRegistry().findGrenadeBySyncUid(value); });
+void readGrenadeRef(std::istream& in, Grenade*& grenade, const ObjectRegistry& registry, bool skip, int32_t* id) {
+    readRef(in, grenade, skip, id, [&registry](int32_t value) { return registry.findGrenadeBySyncUid(value); });
 }
 
-void readBaseRef(std::istream& in, GovernArea*& base, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, base, skip, id, [&game](int32_t value) { return game.getRegistry().findGovernArea(value); });
+void readBaseRef(std::istream& in, GovernArea*& base, const ObjectRegistry& registry, bool skip, int32_t* id) {
+    readRef(in, base, skip, id, [&registry](int32_t value) { return registry.findGovernArea(value); });
 }
 
-void readStaticObjectRef(std::istream& in, StaticObject*& object, GameServices& game, bool skip, int32_t* id) {
-    readRef(in, object, skip, id, [&game](int32_t value) { return game.getRegistry().findStaticObject(value); });
+void readStaticObjectRef(std::istream& in, StaticObject*& object,
+                         const ObjectRegistry& registry, bool skip, int32_t* id) {
+    readRef(in, object, skip, id, [&registry](int32_t value) { return registry.findStaticObject(value); });
 }
 
 bool readWeaponSpecList(std::istream& in, std::vector<WeaponSpec*>& list, const std::vector<WeaponSpec*>& specs) {

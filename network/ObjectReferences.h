@@ -8,10 +8,10 @@
 class CallSpec;
 class CarryItemSpec;
 class Character;
-class GameServices;
 class GovernArea;
 class Grenade;
 class GrenadeSpec;
+class ObjectRegistry;
 class Person;
 class StaticObject;
 class Vehicle;
@@ -30,13 +30,17 @@ void writeBaseRef(std::ostream& out, const GovernArea* base);
 // counts as -1). With skip set it touches neither output; otherwise it
 // stores the raw id when asked, and the first object of the game's list with
 // that id, null for a negative id or one that names nothing.
-void readCharacterRef(std::istream& in, Character*& character, GameServices& game, bool skip, int32_t* id = nullptr);
-void readCharacterRef(std::istream& in, Character*& character, GameServices& game);
-void readPersonRef(std::istream& in, Person*& person, GameServices& game, bool skip, int32_t* id = nullptr);
-void readVehicleRef(std::istream& in, Vehicle*& vehicle, GameServices& game, bool skip, int32_t* id = nullptr);
-void readGrenadeRef(std::istream& in, Grenade*& grenade, GameServices& game, bool skip, int32_t* id = nullptr);
-void readBaseRef(std::istream& in, GovernArea*& base, GameServices& game, bool skip, int32_t* id = nullptr);
-void readStaticObjectRef(std::istream& in, StaticObject*& object, GameServices& game, bool skip, int32_t* id = nullptr);
+void readCharacterRef(std::istream& in, Character*& character,
+                      const ObjectRegistry& registry, bool skip, int32_t* id = nullptr);
+void readCharacterRef(std::istream& in, Character*& character, const ObjectRegistry& registry);
+void readPersonRef(std::istream& in, Person*& person, const ObjectRegistry& registry, bool skip, int32_t* id = nullptr);
+void readVehicleRef(std::istream& in, Vehicle*& vehicle,
+                    const ObjectRegistry& registry, bool skip, int32_t* id = nullptr);
+void readGrenadeRef(std::istream& in, Grenade*& grenade,
+                    const ObjectRegistry& registry, bool skip, int32_t* id = nullptr);
+void readBaseRef(std::istream& in, GovernArea*& base, const ObjectRegistry& registry, bool skip, int32_t* id = nullptr);
+void readStaticObjectRef(std::istream& in, StaticObject*& object,
+                         const ObjectRegistry& registry, bool skip, int32_t* id = nullptr);
 
 // A specification index list: a uint32 count, then that many int32
 // positions in the game's list of the kind. The target is emptied first;

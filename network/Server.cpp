@@ -530,7 +530,7 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         Ogre::Vector3 position;
         Ogre::Vector3 previousPosition;
         std::string requests;
-        readCharacterRef(in, character, *game, false);
+        readCharacterRef(in, character, game->getRegistry(), false);
         readUInt8(in, sequence, false);
         readVector3(in, position, false);
         readVector3(in, previousPosition, false);
@@ -557,7 +557,7 @@ void Server::handleControls(Packet& packet, int32_t sender) {
     for (int32_t i = 0; i < vehicleCount && !atEnd(in); ++i) {
         Vehicle* vehicle = nullptr;
         std::string requests;
-        readVehicleRef(in, vehicle, *game, false);
+        readVehicleRef(in, vehicle, game->getRegistry(), false);
         const bool seated = vehicle && user && user->getVehicle() == vehicle;
         if (!readControlRequests(in, sender, seated, requests) || !seated || requests.empty())
             continue;

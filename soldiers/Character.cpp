@@ -680,9 +680,10 @@ float Character::getDetectability() const {
         value = spec.DETECTABILITY_WALKING;
     else if (isRunning())
         value = spec.DETECTABILITY_RUNNING;
-    applyItemModifiers(game, this, ItemModifiers::DETECTABILITY, value);
+    const ContentTables* content = game ? &game->getContent() : nullptr;
+    applyItemModifiers(content, this, ItemModifiers::DETECTABILITY, value);
     if (game && game->isNight())
-        applyItemModifiers(game, this, ItemModifiers::NIGHT_DETECTABILITY, value);
+        applyItemModifiers(content, this, ItemModifiers::NIGHT_DETECTABILITY, value);
     return std::min(std::max(value, 0.0f), 1.0f);
 }
 

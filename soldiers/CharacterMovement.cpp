@@ -36,7 +36,7 @@ float groundSpeed(const Ogre::Vector3& velocity) {
 
 float Character::getSpeedFactor() const {
     float factor = 1.0f;
-    applyItemModifiers(game, this, ItemModifiers::SPEED, factor);
+    applyItemModifiers(game ? &game->getContent() : nullptr, this, ItemModifiers::SPEED, factor);
     if (person)
         factor *= person->getSpeedFactor();
     return factor < 0.0f ? 0.0f : factor;

@@ -28,10 +28,10 @@ struct FactionGame {
 TEST(FactionHelpers, IndexesRelationsAndHostility) {
     FactionGame three(3);
     FactionGame one(1);
-    EXPECT_EQ(countOtherFactions(&three.game), 2);
-    EXPECT_EQ(otherFactionIndex(1, 0, &three.game), 0);
-    EXPECT_EQ(otherFactionIndex(1, 1, &three.game), 2);
-    EXPECT_EQ(otherFactionIndex(1, 1, &one.game), -1);
+    EXPECT_EQ(countOtherFactions(&three.game.getRegistry()), 2);
+    EXPECT_EQ(otherFactionIndex(1, 0, &three.game.getRegistry()), 0);
+    EXPECT_EQ(otherFactionIndex(1, 1, &three.game.getRegistry()), 2);
+    EXPECT_EQ(otherFactionIndex(1, 1, &one.game.getRegistry()), -1);
 
     struct Relation {
         int32_t mode, a, b;
@@ -47,7 +47,7 @@ TEST(FactionHelpers, IndexesRelationsAndHostility) {
     EXPECT_TRUE(areHostileFactions(0, 1));
     // No game or no such block: nobody there.
     EXPECT_FALSE(blockHasSoldiersOfOtherFaction(0, 3, nullptr));
-    EXPECT_FALSE(blockHasSoldiersOfOtherFaction(0, 3, &three.game));
+    EXPECT_FALSE(blockHasSoldiersOfOtherFaction(0, 3, &three.game.getBlockGrid()));
 }
 
 TEST(ItemRulesTest, ReservationsMatchTheirPlayerOrAnEmptyName) {

@@ -75,7 +75,7 @@ TEST(ItemRulesTest, XpKeysTruncateTenThousandthsTowardZero) {
 
 TEST_F(ItemRules, TheCarriedItemAndTheWeaponInHandShiftValues) {
     float value = 1.0f;
-    applyItemModifiers(&kit.game, soldier, ItemModifiers::SPEED, value);
+    applyItemModifiers(&kit.game.getContent(), soldier, ItemModifiers::SPEED, value);
     EXPECT_EQ(value, 1.0f);
     CarryItemSpec* vest = kit.addCarryItem("vest");
     vest->modifiers.speed.set(-0.25f);
@@ -85,7 +85,7 @@ TEST_F(ItemRules, TheCarriedItemAndTheWeaponInHandShiftValues) {
     Weapon* weapon = kit.makeWeapon(gun);
     soldier->setPrimaryWeapon(weapon);
     soldier->setCurrentWeapon(weapon);
-    applyItemModifiers(&kit.game, soldier, ItemModifiers::SPEED, value);
+    applyItemModifiers(&kit.game.getContent(), soldier, ItemModifiers::SPEED, value);
     EXPECT_EQ(value, 1.25f);
 }
 

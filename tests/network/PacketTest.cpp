@@ -169,20 +169,20 @@ TEST(ObjectReferences, ReadersResolveSkipAndKeepTheRawId) {
     std::istringstream in(bytes({0xFB, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 9, 0}));
     Character* character = reinterpret_cast<Character*>(&game);
     int32_t id = 42;
-    readCharacterRef(in, character, game, false, &id);
+    readCharacterRef(in, character, game.getRegistry(), false, &id);
     EXPECT_EQ(id, -5);
     EXPECT_EQ(character, nullptr);
 
     Vehicle* vehicle = reinterpret_cast<Vehicle*>(&game);
     id = 42;
-    readVehicleRef(in, vehicle, game, true, &id);
+    readVehicleRef(in, vehicle, game.getRegistry(), true, &id);
     EXPECT_EQ(in.tellg(), std::streampos(8));
     EXPECT_EQ(vehicle, reinterpret_cast<Vehicle*>(&game));
     EXPECT_EQ(id, 42);
 
     // Two bytes left: a reference cut off counts as none.
     Person* person = reinterpret_cast<Person*>(&game);
-    readPersonRef(in, person, game, false, &id);
+    readPersonRef(in, person, game.getRegistry(), false, &id);
     EXPECT_EQ(id, -1);
     EXPECT_EQ(person, nullptr);
 }
