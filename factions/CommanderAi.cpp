@@ -49,6 +49,9 @@ bool VehicleOrder::operator()(const Vehicle* a, const Vehicle* b) const {
 
 void CommanderAi::init(GameServices* newGame, AiSystem* newAiSystem) {
     game = newGame;
+    grid = newGame ? &newGame->getBlockGrid() : nullptr;
+    registry = newGame ? &newGame->getRegistry() : nullptr;
+    match = newGame;
     aiSystem = newAiSystem;
     lastTarget = nullptr;
     vehicleDecisions.clear();

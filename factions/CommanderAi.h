@@ -8,10 +8,13 @@
 #include <vector>
 
 class AiSystem;
+class BlockGrid;
 class Faction;
 class FactionController;
 class GameServices;
 class GovernArea;
+class MatchFacet;
+class ObjectRegistry;
 class Person;
 class Vehicle;
 class WorldBlock;
@@ -138,6 +141,11 @@ private:
                                           const std::vector<GovernArea*>& enemyBases) const;
 
     GameServices* game = nullptr;
+    // The game's grid, registry and match, for the block choices, the
+    // attack, the defense and the dispatch; null without a game.
+    BlockGrid* grid = nullptr;
+    ObjectRegistry* registry = nullptr;
+    MatchFacet* match = nullptr;
     AiSystem* aiSystem = nullptr;
     Faction* faction = nullptr;
     FactionController* controller = nullptr;

@@ -7,7 +7,7 @@
 #include "factions/Faction.h"
 #include "factions/FactionController.h"
 #include "factions/GovernArea.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MatchFacet.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
@@ -21,11 +21,11 @@ const int32_t NO_BASE_CAPTURE = 2;
 
 void CommanderAi::checkRivals() {
     bool all = true;
-    const int32_t count = int32_t(game->getRegistry().getFactions().size());
+    const int32_t count = int32_t(registry->getFactions().size());
     for (int32_t j = 0; j < count; ++j) {
-        if (j == getFactionIndex() || game->hasZeroCapacity(j))
+        if (j == getFactionIndex() || match->hasZeroCapacity(j))
             continue;
-        const Faction* other = game->getRegistry().getFaction(j);
+        const Faction* other = registry->getFaction(j);
         if (!other || !other->isActive())
             continue;
         if (!other->isCommsEnabled()) {
@@ -63,8 +63,8 @@ bool CommanderAi::chooseAttackTarget() {
     const int32_t index = getFactionIndex();
     WorldBlock* start = nullptr;
     WorldBlock* target = nullptr;
-    if (game->getMatchSettings().base_capture_system != NO_BASE_CAPTURE) {
-        const std::vector<GovernArea*> candidates = game->getBasesByRelation(1, index);
+    if (match->getMatchSettings().base_capture_system != NO_BASE_CAPTURE) {
+        const std::vector<GovernArea*> candidates = match->getBasesByRelation(1, index);
         float bestDistance = 100000.0f;
         // The candidate seen from a block: the preferred target, else the
         // nearest capturable base not standing in the block itself.
@@ -76,20 +76,20 @@ bool CommanderAi::chooseAttackTarget() {
                 findNearestBaseBlock(from, candidates, candidate, distance, true);
             }
         };
-        for (WorldBlock* block : game->getBlockGrid().getFactionBorderBlocks(index)) {
+        for (WorldBlock* block : grid->getFactionBorderBlocks(index)) {
             if (block->hasWater() && block->getPlatforms().empty())
                 continue;
             WorldBlock* candidate = nullptr;
             float distance = 0.0f;
             measure(block, candidate, distance);
             if (candidate && distance < bestDistance &&
-                !game->getBlockGrid().lineCrossesWater(block->getCenter(), candidate->getCenter(), false)) {
+                !grid->lineCrossesWater(block->getCenter(), candidate->getCenter(), false)) {
                 bestDistance = distance;
                 start = block;
                 target = candidate;
             }
         }
-        for (GovernArea* base : game->getBasesOwnedBy(index)) {
+        for (GovernArea* base : match->getBasesOwnedBy(index)) {
             WorldBlock* block = base->getWorldBlock();
             if (!block)
                 continue;
@@ -138,14 +138,14 @@ bool CommanderAi::isAttackEngaged() const {
     int32_t column = 0, row = 0;
     target->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
-                                       getCommanderSettings().attack_target_spread);
+    grid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
+                        getCommanderSettings().attack_target_spread);
     std::vector<Person*> leaders;
     std::vector<Person*> members;
     size_t sum = 0;
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* block = game->getBlockGrid().getBlock(c, r);
+            const WorldBlock* block = grid->getBlock(c, r);
             if (!block || block->getGovernArea() != target->getGovernArea() || !block->hasCombat())
                 continue;
             leaders.clear();

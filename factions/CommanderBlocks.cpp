@@ -3,7 +3,6 @@
 
 #include "core/RandomGenerator.h"
 #include "factions/GovernArea.h"
-#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
 
@@ -25,16 +24,16 @@ Ogre::Vector3 groundDirection(const WorldBlock* from, const WorldBlock* to) {
 // Of the blocks next to block (water left out when asked), the first with
 // the lowest score of its direction from block; none scores 1000 or more.
 template <typename Score>
-WorldBlock* lowestScoringNeighbour(const GameServices& game, WorldBlock* block, bool skipWater, Score score) {
+WorldBlock* lowestScoringNeighbour(const BlockGrid& grid, WorldBlock* block, bool skipWater, Score score) {
     int32_t column = 0, row = 0;
     block->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game.getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    grid.getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     float best = 1000.0f;
     WorldBlock* result = nullptr;
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            WorldBlock* candidate = game.getBlockGrid().getBlock(c, r);
+            WorldBlock* candidate = grid.getBlock(c, r);
             if (!candidate || candidate == block || (skipWater && candidate->hasWater()))
                 continue;
             const float value = score(groundDirection(block, candidate));
@@ -53,10 +52,10 @@ WorldBlock* CommanderAi::getRandomBlockAround(WorldBlock* block, int32_t spread)
     int32_t column = 0, row = 0;
     block->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, spread);
+    grid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, spread);
     column = firstColumn + randomInt() % (lastColumn - firstColumn + 1);
     row = firstRow + randomInt() % (lastRow - firstRow + 1);
-    return game->getBlockGrid().getBlock(column, row);
+    return grid->getBlock(column, row);
 }
 
 WorldBlock* CommanderAi::findFrontBlock(WorldBlock* block, WorldBlock* towards) const {
@@ -77,14 +76,14 @@ WorldBlock* CommanderAi::findLeftFlankBlock(WorldBlock* block, WorldBlock* towar
 
 WorldBlock* CommanderAi::findAlignedBlock(WorldBlock* block, WorldBlock* towards, float alignment) const {
     const Ogre::Vector3 e = groundDirection(block, towards);
-    return lowestScoringNeighbour(*game, block, true, [&](const Ogre::Vector3& d) {
+    return lowestScoringNeighbour(*grid, block, true, [&](const Ogre::Vector3& d) {
         return std::fabs(d.x * e.x + d.z * e.z - alignment);
     });
 }
 
 WorldBlock* CommanderAi::findSideBlock(WorldBlock* block, WorldBlock* towards, float along, float across) const {
     const Ogre::Vector3 e = groundDirection(block, towards);
-    return lowestScoringNeighbour(*game, block, false, [&](const Ogre::Vector3& d) {
+    return lowestScoringNeighbour(*grid, block, false, [&](const Ogre::Vector3& d) {
         return std::fabs(d.x * e.x + d.z * e.z - along) + std::fabs((d.z * e.x - d.x * e.z) - across);
     });
 }

@@ -8,7 +8,7 @@
 #include "factions/DefensePlan.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MatchFacet.h"
 #include "items/ItemRules.h"
 #include "soldiers/Person.h"
 #include "world/WorldBlock.h"
@@ -36,14 +36,14 @@ void CommanderAi::planDefense(const std::vector<GovernArea*>& ownBases, const Bl
     const int32_t index = getFactionIndex();
     // The last other faction's bases come first.
     enemyBases.clear();
-    const int32_t others = countOtherFactions(&game->getRegistry());
+    const int32_t others = countOtherFactions(registry);
     for (int32_t i = 0; i < others; ++i) {
-        const std::vector<GovernArea*> bases = game->getBasesOwnedBy(otherFactionIndex(index, i, &game->getRegistry()));
+        const std::vector<GovernArea*> bases = match->getBasesOwnedBy(otherFactionIndex(index, i, registry));
         enemyBases.insert(enemyBases.begin(), bases.begin(), bases.end());
     }
 
-    const int32_t capacity = game->getSoldierCapacity(index);
-    const int32_t living = game->countLivingSoldiers(index);
+    const int32_t capacity = match->getSoldierCapacity(index);
+    const int32_t living = match->countLivingSoldiers(index);
     const int32_t count = std::max<int32_t>(int32_t(ownBases.size()), 1);
     const int32_t freeSoldiers = capacity - protectorCount;
     const float share = getBaseDefenseShare();
@@ -154,7 +154,7 @@ void CommanderAi::placeBorderDefense(const std::vector<GovernArea*>& ownBases, i
     // Border blocks near an own base matter most.
     std::vector<std::pair<WorldBlock*, float>> weighted;
     float sum = 0.0f;
-    for (WorldBlock* block : game->getBlockGrid().getFactionBorderBlocks(getFactionIndex())) {
+    for (WorldBlock* block : grid->getFactionBorderBlocks(getFactionIndex())) {
         if (block->hasWater())
             continue;
         WorldBlock* nearest = nullptr;
@@ -171,17 +171,17 @@ void CommanderAi::placeBorderDefense(const std::vector<GovernArea*>& ownBases, i
 }
 
 void CommanderAi::pullTowardsCombat(DefensePlan& plan) const {
-    for (WorldBlock* fight : game->getBlockGrid().getWorldBlocks()) {
+    for (WorldBlock* fight : grid->getWorldBlocks()) {
         if (!fight->hasCombat())
             continue;
         int32_t column = 0, row = 0;
         fight->getGridIndex(column, row);
         int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-        game->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 2);
+        grid->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 2);
         int32_t moved = 0;
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
             for (int32_t r = firstRow; r <= lastRow; ++r) {
-                WorldBlock* quiet = game->getBlockGrid().getBlock(c, r);
+                WorldBlock* quiet = grid->getBlock(c, r);
                 if (!quiet || quiet == fight || quiet->hasCombat())
                     continue;
                 const GovernArea* area = quiet->getGovernArea();
@@ -211,7 +211,7 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
         WorldBlock* target = own;
         float distance = 0.0f;
         if (leader->hasMoveOrder()) {
-            WorldBlock* ordered = game->getBlockGrid().getBlockAt(leader->getOrderTarget());
+            WorldBlock* ordered = grid->getBlockAt(leader->getOrderTarget());
             // An order set from outside may lead off the grid: reported, and
             // the squad counts where it stands.
             if (!ordered) {
@@ -240,12 +240,12 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
         int32_t column = 0, row = 0;
         block->getGridIndex(column, row);
         int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-        game->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+        grid->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
         WorldBlock* best = nullptr;
         int32_t bestValue = 0;
         for (int32_t c = firstColumn; c <= lastColumn; ++c) {
             for (int32_t r = firstRow; r <= lastRow; ++r) {
-                WorldBlock* neighbour = game->getBlockGrid().getBlock(c, r);
+                WorldBlock* neighbour = grid->getBlock(c, r);
                 auto found = neighbour && neighbour != block ? plan.find(neighbour) : plan.end();
                 if (found == plan.end())
                     continue;
@@ -263,7 +263,7 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
             const SquadEntry squad = from.squads[size_t(i)];
             const int32_t size = teamSizes[squad.leader];
             if (squad.distance < SQUAD_NEAR_DISTANCE && surplus - size >= 0) {
-                moveDefenseSquad(game->getRegistry(), block, best, squad.leader, i, size, plan);
+                moveDefenseSquad(*registry, block, best, squad.leader, i, size, plan);
                 break;
             }
         }
@@ -290,7 +290,7 @@ void CommanderAi::assignDefenseSquads(const std::vector<Person*>& defenseLeaders
             Person* leader = from.squads[size_t(i)].leader;
             const int32_t size = teamSizes[leader];
             if (size <= from.balance && size <= -to.balance) {
-                moveDefenseSquad(game->getRegistry(), surplus, deficit, leader, i, size, plan);
+                moveDefenseSquad(*registry, surplus, deficit, leader, i, size, plan);
                 moved = true;
             }
         }

@@ -8,7 +8,6 @@
 #include "factions/DefensePlan.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/ObjectRegistry.h"
@@ -90,7 +89,7 @@ void CommanderAi::dispatchAttack(const std::vector<GovernArea*>& ownBases, const
             if (near - size - wanted < std::min(left, 0))
                 continue;
             WorldBlock* destination = chooseDispatchDestination(size, amount, start, target, enemyBases);
-            if (Person* leader = game->getRegistry().getValidPerson(squad.leader))
+            if (Person* leader = registry->getValidPerson(squad.leader))
                 leader->orderMove(destination->getRandomOpenPosition(), 2);
             leftover.balance -= size;
         }
@@ -130,7 +129,7 @@ void CommanderAi::updateAttackAdvance(float dt) {
     if (regroupTimer < 0.0f) {
         // Attackers idle away from both areas go back to the start.
         std::vector<Person*> attackers;
-        for (const WorldBlock* block : game->getBlockGrid().getWorldBlocks())
+        for (const WorldBlock* block : grid->getWorldBlocks())
             block->collectSquadPersons(index, 2, attackers, attackers);
         for (Person* person : attackers) {
             const WorldBlock* at = person->getWorldBlock();
@@ -145,13 +144,12 @@ void CommanderAi::updateAttackAdvance(float dt) {
     int32_t column = 0, row = 0;
     start->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
-                                       settings.attack_start_spread);
+    grid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, settings.attack_start_spread);
     std::vector<Person*> leaders;
     std::vector<Person*> members;
     for (int32_t c = firstColumn; c <= lastColumn; ++c)
         for (int32_t r = firstRow; r <= lastRow; ++r)
-            if (const WorldBlock* block = game->getBlockGrid().getBlock(c, r))
+            if (const WorldBlock* block = grid->getBlock(c, r))
                 block->collectSquadPersons(index, 2, leaders, members);
     const int32_t count = int32_t(leaders.size() + members.size());
     if (float(count) >= 0.55f * float(getAttackersWanted()) || count > 16 || hasAttackBoost()) {
@@ -169,15 +167,14 @@ void CommanderAi::updateAttackAdvance(float dt) {
     if (!zone)
         return;
     target->getGridIndex(column, row);
-    game->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow,
-                                       settings.attack_target_spread);
+    grid->getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, settings.attack_target_spread);
     auto sendIntoZone = [&](Person* person) {
         if (person && !person->hasMoveOrder() && isAttackerOrPlayer(person))
             person->orderMove(zone->getRandomPointInZone(), 2);
     };
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* block = game->getBlockGrid().getBlock(c, r);
+            const WorldBlock* block = grid->getBlock(c, r);
             if (!block || block == target)
                 continue;
             for (Character* character : block->getCharacters())

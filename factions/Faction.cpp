@@ -35,9 +35,10 @@ Faction::~Faction() {
 
 void Faction::init(GameServices* game) {
     mGame = game;
+    mGrid = game ? &game->getBlockGrid() : nullptr;
     addSoldierGroup(0, "default");
     mController.reset(new FactionController());
-    mController->bind(game, this);
+    mController->bind(mGrid, this);
     mController->setApplying(true);
     mController->setRecording(false);
     mRanks.clear();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
 class CallRequest;
 class Character;
 class FactionController;
@@ -229,6 +230,8 @@ public:
 
 private:
     GameServices* mGame = nullptr;
+    // The game's grid, for the settings and state readers; null without a game.
+    BlockGrid* mGrid = nullptr;
     int32_t mIndex = 0;
     WorldBlock* mAttackStartBlock = nullptr;
     WorldBlock* mAttackTargetBlock = nullptr;

@@ -3,7 +3,6 @@
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "factions/Faction.h"
-#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
 
@@ -69,8 +68,7 @@ void FactionController::replay(std::istream& in) {
             int32_t row = -1;
             readInt32(in, column, false);
             readInt32(in, row, false);
-            WorldBlock* block =
-                column >= 0 && row >= 0 && mGame ? mGame->getBlockGrid().getBlock(column, row) : nullptr;
+            WorldBlock* block = column >= 0 && row >= 0 && mGrid ? mGrid->getBlock(column, row) : nullptr;
             if (id == SET_ATTACK_TARGET)
                 setAttackTarget(block);
             else

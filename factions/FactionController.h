@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <sstream>
 
+class BlockGrid;
 class Faction;
-class GameServices;
 
 // Orders to one faction. Applying passes each order on to the faction;
 // recording writes it into the order stream, which the server sends to the
@@ -30,11 +30,12 @@ public:
     void removeMarker(uint32_t id) override;
     ~FactionController() override = default;
 
-    void bind(GameServices* game, Faction* faction) {
-        mGame = game;
+    // The grid resolves the blocks of replayed orders; without one they
+    // name no block.
+    void bind(BlockGrid* grid, Faction* faction) {
+        mGrid = grid;
         mFaction = faction;
     }
-    GameServices* getGame() const { return mGame; }
     Faction* getFaction() const { return mFaction; }
     void setApplying(bool on) { mApplying = on; }
     bool isApplying() const { return mApplying; }
@@ -55,6 +56,6 @@ private:
     bool mApplying = true;
     bool mRecording = false;
     Faction* mFaction = nullptr;
-    GameServices* mGame = nullptr;
+    BlockGrid* mGrid = nullptr;
     std::ostringstream mStream;
 };

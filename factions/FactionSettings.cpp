@@ -2,7 +2,6 @@
 
 #include "config/SoldierGroup.h"
 #include "core/XmlUtil.h"
-#include "game/facets/GameServices.h"
 #include "world/BlockCoordinates.h"
 #include "world/BlockGrid.h"
 
@@ -35,13 +34,13 @@ std::string fixedFloatText(float value) {
     return text;
 }
 
-WorldBlock* readBlock(const TiXmlElement* element, const char* name, GameServices* game) {
+WorldBlock* readBlock(const TiXmlElement* element, const char* name, const BlockGrid* grid) {
     int32_t column = -1;
     int32_t row = -1;
     parseBlockCoordinates(getAttribute(element, name), column, row);
-    if (column == -1 || row == -1 || !game)
+    if (column == -1 || row == -1 || !grid)
         return nullptr;
-    return game->getBlockGrid().getBlock(column, row);
+    return grid->getBlock(column, row);
 }
 
 }  // namespace
@@ -54,8 +53,8 @@ void Faction::readSettings(const TiXmlElement* element) {
     mSoldierSpawnability = true;
     queryBoolAttribute(element, "soldier_spawnability", mSoldierSpawnability);
     // Set as they were saved: no announcement, no event.
-    mAttackStartBlock = readBlock(element, "attack_start", mGame);
-    mAttackTargetBlock = readBlock(element, "attack_target", mGame);
+    mAttackStartBlock = readBlock(element, "attack_start", mGrid);
+    mAttackTargetBlock = readBlock(element, "attack_target", mGrid);
     readFloat(element, "base_defense", settings.base_defense);
     readFloat(element, "border_defense", settings.border_defense);
     queryBoolAttribute(element, "ai_active", settings.ai_active);

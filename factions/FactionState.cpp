@@ -2,7 +2,6 @@
 
 #include "core/BinaryStream.h"
 #include "factions/CallRequest.h"
-#include "game/facets/GameServices.h"
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
 
@@ -29,12 +28,12 @@ void writeStateBlock(std::ostream& out, const WorldBlock* block) {
     writeInt32(out, row);
 }
 
-WorldBlock* readStateBlock(std::istream& in, const GameServices* game) {
+WorldBlock* readStateBlock(std::istream& in, const BlockGrid* grid) {
     int32_t column = -1;
     int32_t row = -1;
     readInt32(in, column, false);
     readInt32(in, row, false);
-    return column != -1 && row != -1 && game ? game->getBlockGrid().getBlock(column, row) : nullptr;
+    return column != -1 && row != -1 && grid ? grid->getBlock(column, row) : nullptr;
 }
 
 void writeSightings(std::ostream& out, const std::map<int32_t, VehicleSighting>& sightings) {
@@ -107,8 +106,8 @@ bool Faction::readState(std::istream& in) {
     readBool(in, mCommsEnabled, false);
     readBool(in, mSoldierSpawnability, false);
     // Stored directly: the server has announced these orders already.
-    mAttackStartBlock = readStateBlock(in, mGame);
-    mAttackTargetBlock = readStateBlock(in, mGame);
+    mAttackStartBlock = readStateBlock(in, mGrid);
+    mAttackTargetBlock = readStateBlock(in, mGrid);
 
     // As many counts as this grid has blocks: the server's grid is the same.
     if (bytesLeft(in) < std::streamsize(mKnownSoldierCounts.size()) * 4)

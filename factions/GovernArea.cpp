@@ -4,7 +4,6 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "core/XmlUtil.h"
-#include "game/facets/GameServices.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
@@ -37,11 +36,6 @@ Ogre::AxisAlignedBox zoneAround(const Ogre::Vector3& position, const Ogre::Vecto
 
 }  // namespace
 
-void GovernArea::init(GameServices* owner, int32_t value) {
-    game = owner;
-    id = value;
-}
-
 void GovernArea::setNames(const std::string& first, const std::string& second) {
     name = first;
     secondName = second;
@@ -55,8 +49,8 @@ void GovernArea::setCaptureZone(const Ogre::Vector3& position, const Ogre::Vecto
     const Ogre::Vector3& maximum = captureZone.getMaximum();
     const char* axisNames[] = {", block X min=", ", block Z min="};
     const int32_t spans[][2] = {
-        {game->getBlockGrid().getColumnAt(minimum.x), game->getBlockGrid().getColumnAt(maximum.x)},
-        {game->getBlockGrid().getRowAt(minimum.z), game->getBlockGrid().getRowAt(maximum.z)}};
+        {grid->getColumnAt(minimum.x), grid->getColumnAt(maximum.x)},
+        {grid->getRowAt(minimum.z), grid->getRowAt(maximum.z)}};
     for (int32_t axis = 0; axis < 2; ++axis) {
         if (std::abs(spans[axis][1] - spans[axis][0]) >= MAX_BLOCK_SPAN) {
             log("ERROR, base = " + name + " capture zone out of bounds: pos min=" + vectorText(minimum) +
@@ -66,7 +60,7 @@ void GovernArea::setCaptureZone(const Ogre::Vector3& position, const Ogre::Vecto
         }
     }
 
-    worldBlock = game->getBlockGrid().getBlockAt(position);
+    worldBlock = grid->getBlockAt(position);
     if (!worldBlock) {
         log("ERROR, base = " + name + ", position out of bounds, pos = " + vectorText(position));
         fatalError();
@@ -110,7 +104,7 @@ void GovernArea::reset() {
 }
 
 bool GovernArea::isValidOwner(int32_t value) const {
-    return value == -1 || (value >= 0 && game && size_t(value) < game->getRegistry().getFactions().size());
+    return value == -1 || (value >= 0 && registry && size_t(value) < registry->getFactions().size());
 }
 
 void GovernArea::writeState(std::ostream& out) const {
@@ -143,7 +137,7 @@ void GovernArea::readState(std::istream& in) {
         readUnsigned(in, id, false);
         readFloat(in, share, false);
         // Only factions of this game can lead a capture.
-        if (game && id < game->getRegistry().getFactions().size() && std::isfinite(share))
+        if (registry && id < registry->getFactions().size() && std::isfinite(share))
             shares[int32_t(id)] = share;
     }
     float seconds = countdown;

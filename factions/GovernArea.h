@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
 class Character;
 class GameServices;
+class ObjectRegistry;
 class TiXmlElement;
 class TiXmlNode;
 class WorldBlock;
@@ -132,6 +134,9 @@ private:
     bool isValidOwner(int32_t value) const;
 
     GameServices* game = nullptr;
+    // The game's grid and registry; null without a game.
+    BlockGrid* grid = nullptr;
+    ObjectRegistry* registry = nullptr;
     int32_t id = -1;
     Ogre::AxisAlignedBox captureZone;
     Ogre::AxisAlignedBox innerZone;

@@ -67,6 +67,13 @@ void forBlocksAround(const GameServices* game, const WorldBlock* centre, Visit v
 
 }  // namespace
 
+void GovernArea::init(GameServices* owner, int32_t value) {
+    game = owner;
+    grid = owner ? &owner->getBlockGrid() : nullptr;
+    registry = owner ? &owner->getRegistry() : nullptr;
+    id = value;
+}
+
 void GovernArea::collectCapturers() {
     capturers.clear();
     const int32_t factionCount = int32_t(game->getRegistry().getFactions().size());

@@ -4,7 +4,6 @@
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
 #include "factions/TeamInfo.h"
-#include "game/facets/GameServices.h"
 #include "soldiers/Character.h"
 #include "soldiers/CharacterController.h"
 #include "soldiers/Person.h"
@@ -128,10 +127,10 @@ void SquadChatter::speakLine() {
     mLineTimer = CHATTER_LINE_INTERVAL;
 }
 
-bool isQuietBlock(const GameServices& game, const WorldBlock* block) {
+bool isQuietBlock(const BlockGrid& grid, const ObjectRegistry& registry, const WorldBlock* block) {
     if (!block)
         return false;
-    for (const GovernArea* base : game.getRegistry().getGovernAreas()) {
+    for (const GovernArea* base : registry.getGovernAreas()) {
         const WorldBlock* baseBlock = base ? base->getWorldBlock() : nullptr;
         if (baseBlock && baseBlock->isNear(block, QUIET_BASE_STEPS))
             return false;
@@ -143,10 +142,10 @@ bool isQuietBlock(const GameServices& game, const WorldBlock* block) {
     int32_t firstRow = 0;
     int32_t lastColumn = -1;
     int32_t lastRow = -1;
-    game.getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    grid.getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const WorldBlock* near = game.getBlockGrid().getBlock(c, r);
+            const WorldBlock* near = grid.getBlock(c, r);
             if (near && near->hasCombat())
                 return false;
         }
@@ -154,8 +153,8 @@ bool isQuietBlock(const GameServices& game, const WorldBlock* block) {
     return true;
 }
 
-bool isOnlyActiveFaction(const GameServices& game, int32_t factionId) {
-    for (const auto& entry : game.getRegistry().getFactions()) {
+bool isOnlyActiveFaction(const ObjectRegistry& registry, int32_t factionId) {
+    for (const auto& entry : registry.getFactions()) {
         const Faction* faction = entry.second;
         if (!faction)
             continue;

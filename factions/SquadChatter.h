@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
 class Character;
-class GameServices;
+class ObjectRegistry;
 class TeamInfo;
 class WorldBlock;
 
@@ -22,7 +23,6 @@ public:
     SquadChatter& operator=(const SquadChatter&) = delete;
 
     void setOwner(TeamInfo* owner) { mOwner = owner; }
-    void setGame(GameServices* game) { mGame = game; }
 
     // Nothing without participants; else speaks line 0 of the key at once.
     void start(const std::string& key, int32_t variant);
@@ -57,7 +57,6 @@ private:
     void clearParticipants();
 
     TeamInfo* mOwner = nullptr;
-    GameServices* mGame = nullptr;
     std::vector<ZKT::Handle<Character>> mParticipants;
     int32_t mVariant = -1;
     int32_t mLineIndex = 0;
@@ -70,6 +69,6 @@ private:
 
 // No base within 3 steps of the block and no combat in the 5 x 5 blocks
 // around it.
-bool isQuietBlock(const GameServices& game, const WorldBlock* block);
+bool isQuietBlock(const BlockGrid& grid, const ObjectRegistry& registry, const WorldBlock* block);
 // The faction is active and no other one is.
-bool isOnlyActiveFaction(const GameServices& game, int32_t factionId);
+bool isOnlyActiveFaction(const ObjectRegistry& registry, int32_t factionId);

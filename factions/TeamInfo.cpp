@@ -73,6 +73,13 @@ TeamInfo::~TeamInfo() {
     mChatter.stop();
 }
 
+void TeamInfo::setGame(GameServices* game) {
+    mGame = game;
+    mGrid = game ? &game->getBlockGrid() : nullptr;
+    mRegistry = game ? &game->getRegistry() : nullptr;
+    mChatter.setOwner(this);
+}
+
 void TeamInfo::update(float dt) {
     if (!mLeader) {
         log("CHECK: teaminfo update, bad leader");
@@ -217,9 +224,9 @@ void TeamInfo::updateChatter() {
     } else if (person && person->getOrderClass() == Person::DEFEND_ORDER_CLASS) {
         mustStayClose = true;
         key = DEFENCE_DIALOGUE;
-    } else if (isQuietBlock(*mGame, mLeader->getWorldBlock())) {
+    } else if (isQuietBlock(*mGrid, *mRegistry, mLeader->getWorldBlock())) {
         key = QUIET_AREA_DIALOGUE;
-    } else if (isOnlyActiveFaction(*mGame, mLeader->getFactionId())) {
+    } else if (isOnlyActiveFaction(*mRegistry, mLeader->getFactionId())) {
         mustStayClose = true;
         key = WAR_WON_DIALOGUE;
     } else {

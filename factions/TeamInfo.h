@@ -9,8 +9,10 @@
 #include <map>
 #include <vector>
 
+class BlockGrid;
 class Character;
 class GameServices;
+class ObjectRegistry;
 class SoldierGroup;
 class StaticObject;
 class Weapon;
@@ -46,11 +48,7 @@ public:
     // enters and leaves combat, rebuilds the cover positions once a second
     // (at once when combat starts) and drives the conversations.
     void update(float dt);
-    void setGame(GameServices* game) {
-        mGame = game;
-        mChatter.setGame(game);
-        mChatter.setOwner(this);
-    }
+    void setGame(GameServices* game);
     GameServices* getGame() const { return mGame; }
     // The leader is never a member. The squad takes its configuration and
     // soldier group from the leader's person; a leader without a person
@@ -126,6 +124,9 @@ private:
     void updateConversation(float dt);
 
     GameServices* mGame = nullptr;
+    // The game's grid and registry, for the cover scan; null without a game.
+    BlockGrid* mGrid = nullptr;
+    ObjectRegistry* mRegistry = nullptr;
     Character* mLeader = nullptr;
     std::vector<Character*> mMembers;
     float mCombatTimer = 0.0f;

@@ -3,7 +3,6 @@
 
 #include "core/Log.h"
 #include "core/MathUtil.h"
-#include "game/facets/GameServices.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
 #include "world/ObjectRegistry.h"
@@ -16,19 +15,19 @@
 
 void TeamInfo::gatherNearbyCharacters(const Ogre::Vector3& position, std::vector<Character*>* hostiles,
                                       std::vector<Character*>* friendlies, float range) const {
-    if (!mLeader || !mGame)
+    if (!mLeader || !mRegistry)
         return;
     if (!mLeader->getPerson()) {
         log("WARNING, going to crash, team leader's person data is invalid");
-        const std::vector<Character*>& active = mGame->getRegistry().getCharacters();
+        const std::vector<Character*>& active = mRegistry->getCharacters();
         if (std::find(active.begin(), active.end(), mLeader) != active.end())
             log("- leader is among active characters anyhow");
         return;
     }
-    WorldBlock* block = mGame->getBlockGrid().getBlockAt(position);
+    WorldBlock* block = mGrid->getBlockAt(position);
     if (!block)
         return;
-    mGame->getBlockGrid().getCharactersNearBlock(block, mNearCharacters, false);
+    mGrid->getCharactersNearBlock(block, mNearCharacters, false);
     const int32_t leaderFaction = mLeader->getFactionId();
     for (Character* character : mNearCharacters) {
         if (!character || character->isDead())

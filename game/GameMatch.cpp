@@ -258,7 +258,7 @@ void Game::placePersonsAtBases() {
         if (!block)
             block = baseBlock;
         VirtualCharacter* character = new VirtualCharacter();
-        character->setGame(this);
+        character->bind(blockGrid.get(), this);
         character->setPerson(person);
         character->setPosition(block->getRandomLandPosition());
         block->addVirtualCharacter(character);

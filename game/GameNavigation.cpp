@@ -48,7 +48,7 @@ WorldBlock* raiseBlockWaterFlags(const Game& game, Ogre::Vector3 point) {
     point.y = game.getBlockGrid().getGroundHeightWithObject(point, block, nullptr);
     bool shallow = false;
     bool deep = false;
-    classifyWaterDepth(game, point, shallow, deep);
+    classifyWaterDepth(game.getBlockGrid(), point, shallow, deep);
     block->setWaterFlags(shallow || block->isNearWater(), deep || block->hasWater());
     return block;
 }
@@ -281,7 +281,7 @@ void Game::generateWaterNavMap() {
             point.y = blockGrid->getGroundHeightWithBoundaries(point, block);
             bool shallow = false;
             bool deep = false;
-            classifyWaterDepth(*this, point, shallow, deep);
+            classifyWaterDepth(*blockGrid, point, shallow, deep);
             if (deep) {
                 RoadNetworkNode record;
                 record.position = point;

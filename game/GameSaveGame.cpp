@@ -61,7 +61,7 @@ bool refuseSaveName(const std::string& name) {
 void placeVirtually(Game* game, Person* person) {
     WorldBlock* block = person->getWorldBlock();
     VirtualCharacter* character = new VirtualCharacter();
-    character->setGame(game);
+    character->bind(&game->getBlockGrid(), game);
     character->setPerson(person);
     character->setPosition(block->getRandomLandPosition());
     block->addVirtualCharacter(character);

@@ -326,7 +326,7 @@ Person* Game::createSpawnedPerson(int32_t factionId, SoldierGroup* group, float 
     }
 
     VirtualCharacter* character = new VirtualCharacter();
-    character->setGame(this);
+    character->bind(blockGrid.get(), this);
     character->setPerson(person);
     character->setPosition(at);
     block->addVirtualCharacter(character);

@@ -109,7 +109,7 @@ void Game::collideVehicles() {
         Vehicle* vehicle = vehicles[i];
         if (!vehicle->isActive() || vehicle->isFrozen())
             continue;
-        VehicleWorldCollisionHandler handler(this);
+        VehicleWorldCollisionHandler handler(objectRegistry.get(), this);
         const Ogre::Vector3 position = vehicle->getPosition();
         WorldBlock* block = blockGrid->getBlockAt(position);
         if (!block)

@@ -7,7 +7,7 @@
 
 void Game::createWorld() {
     reportLoadingProgress(this, "world", -1.0f);
-    blockGrid->resetWorld(new World(this));
+    blockGrid->resetWorld(new World(blockGrid.get(), this));
     blockGrid->getWorld()->loadTerrain();
     reportLoadingProgress(this, "fog", -1.0f);
     fog.reset(new Fog(blockGrid.get()));

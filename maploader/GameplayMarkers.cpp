@@ -120,7 +120,7 @@ void WorldLoader::createItemSupplyPoint(const ObjectContext& context) {
                ", type=" + std::to_string(point.kind));
 
     Hitbox trigger;
-    trigger.setGame(mGame);
+    trigger.bind(mRegistry, lifecycle());
     trigger.setId(context.id + "_" + type);
     const Ogre::Vector3 reach(SUPPLY_HITBOX_HALF_WIDTH, 0.0f, SUPPLY_HITBOX_HALF_WIDTH);
     trigger.setExtents(Ogre::AxisAlignedBox(position.x - reach.x, -HITBOX_HALF_HEIGHT, position.z - reach.z,
@@ -137,7 +137,7 @@ void WorldLoader::createHitbox(const ObjectContext& context) {
     const float halfX = 0.5f * context.size.x;
     const float halfZ = 0.5f * context.size.z;
     Hitbox hitbox;
-    hitbox.setGame(mGame);
+    hitbox.bind(mRegistry, lifecycle());
     hitbox.setId(context.id);
     hitbox.setExtents(Ogre::AxisAlignedBox(position.x - halfX, -HITBOX_HALF_HEIGHT, position.z - halfZ,
                                            position.x + halfX, HITBOX_HALF_HEIGHT, position.z + halfZ));

@@ -23,6 +23,7 @@ public:
     // since the fraction it gives is negative.
     virtual void reportProgress(const std::string& text, float x);
     float progressFraction(float x) const { return mProgressBase + mProgressScale * x; }
+    LifecycleFacet* lifecycle() const { return mLifecycle; }
 
 private:
     // -1: no range, so every report is text only.

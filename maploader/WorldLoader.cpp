@@ -42,6 +42,7 @@ void WorldLoader::attach(GameServices* game) {
     Loader::attach(game);
     mGame = game;
     mGrid = game ? &game->getBlockGrid() : nullptr;
+    mRegistry = game ? &game->getRegistry() : nullptr;
     mContent = game ? &game->getContent() : nullptr;
     mBuilder = game;
     registerBuiltInTemplates();

@@ -23,6 +23,7 @@ class BlockGrid;
 class ContentTables;
 class GameServices;
 class MapBuilderFacet;
+class ObjectRegistry;
 class Platform;
 class StaticObject;
 class TiXmlElement;
@@ -266,6 +267,7 @@ private:
     // it.
     GameServices* mGame = nullptr;
     BlockGrid* mGrid = nullptr;
+    ObjectRegistry* mRegistry = nullptr;
     const ContentTables* mContent = nullptr;
     MapBuilderFacet* mBuilder = nullptr;
     bool mPartial = false;

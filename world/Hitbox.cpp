@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MathUtil.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/LifecycleFacet.h"
 #include "game/facets/MetaGameEvents.h"
 #include "items/Vehicle.h"
 #include "soldiers/Person.h"
@@ -35,13 +35,13 @@ void Hitbox::track(int32_t instanceType, int32_t instanceId) {
     entry.instanceId = instanceId;
     bool found = false;
     if (instanceType == INSTANCE_CHARACTER) {
-        if (Person* person = mGame ? mGame->getRegistry().findPerson(instanceId) : nullptr) {
+        if (Person* person = mRegistry ? mRegistry->findPerson(instanceId) : nullptr) {
             entry.person = person->acquireHandle();
             found = true;
         }
     } else if (instanceType == INSTANCE_VEHICLE) {
         // The vehicle is kept by id: a removed vehicle then never matches.
-        found = mGame && mGame->getRegistry().findVehicle(instanceId);
+        found = mRegistry && mRegistry->findVehicle(instanceId);
     } else {
         return;
     }
@@ -94,6 +94,6 @@ void Hitbox::checkVehicle(Vehicle* vehicle) {
 }
 
 void Hitbox::notifyEnter(const Entry& entry) {
-    if (MetaGameEvents* metaGame = mGame ? mGame->getMetaGameInterface() : nullptr)
+    if (MetaGameEvents* metaGame = mLifecycle ? mLifecycle->getMetaGameInterface() : nullptr)
         metaGame->sendHitboxEvent(mId, hitboxInstanceTypeText(entry.instanceType), entry.instanceId);
 }

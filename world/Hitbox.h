@@ -10,7 +10,8 @@
 #include <string>
 #include <utility>
 
-class GameServices;
+class LifecycleFacet;
+class ObjectRegistry;
 class Person;
 class Vehicle;
 
@@ -32,8 +33,12 @@ public:
     Hitbox() = default;
     virtual ~Hitbox() = default;
 
-    void setGame(GameServices* game) { mGame = game; }
-    GameServices* getGame() const { return mGame; }
+    // The registry resolves tracked ids; the lifecycle gives the metagame
+    // that hears of entries. Without them nothing is found or reported.
+    void bind(ObjectRegistry* registry, LifecycleFacet* lifecycle) {
+        mRegistry = registry;
+        mLifecycle = lifecycle;
+    }
     void setId(const std::string& id) { mId = id; }
     const std::string& getId() const { return mId; }
     // A finite box gives its corners; a null or infinite one only its state.
@@ -59,7 +64,8 @@ public:
     void notifyEnter(const Entry& entry);
 
 private:
-    GameServices* mGame = nullptr;
+    ObjectRegistry* mRegistry = nullptr;
+    LifecycleFacet* mLifecycle = nullptr;
     std::string mId;
     Ogre::AxisAlignedBox mBox;
     std::map<std::pair<int32_t, int32_t>, Entry> mTracked;

@@ -1,6 +1,5 @@
 #include "world/NavGrid.h"
 
-#include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
 #include "world/BlockGrid.h"
 
@@ -24,8 +23,8 @@ void NavCells::reserve(int32_t cells) {
 
 int32_t NavGrid::nodeAt(int32_t cell) const { return cells.at(cell); }
 
-void classifyWaterDepth(const GameServices& game, const Ogre::Vector3& point, bool& shallow, bool& deep) {
-    if (point.y < game.getBlockGrid().getWaterLevel(point))
+void classifyWaterDepth(const BlockGrid& grid, const Ogre::Vector3& point, bool& shallow, bool& deep) {
+    if (point.y < grid.getWaterLevel(point))
         shallow = true;
     if (point.y < BlockGrid::DEEP_WATER_LEVEL)
         deep = true;

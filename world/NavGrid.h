@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-class GameServices;
+class BlockGrid;
 class RoadNetwork;
 
 // The node of each cell of a grid, looked up by the cell's number (never
@@ -45,7 +45,7 @@ struct NavGrid {
 
 // Raises the shallow flag for a point below the water surface and the deep
 // flag below the depth boats need; never clears either.
-void classifyWaterDepth(const GameServices& game, const Ogre::Vector3& point, bool& shallow, bool& deep);
+void classifyWaterDepth(const BlockGrid& grid, const Ogre::Vector3& point, bool& shallow, bool& deep);
 
 // Direction codes of a grid step.
 const int32_t NAV_BOTH_WAYS = 0;

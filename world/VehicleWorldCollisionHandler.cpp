@@ -6,7 +6,7 @@
 #include "core/geometry/BoxContact.h"
 #include "core/geometry/SeparatingAxis.h"
 #include "definitions/VehicleSpec.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 #include "items/Vehicle.h"
 #include "network/Interaction.h"
 #include "world/ObjectRegistry.h"
@@ -130,15 +130,15 @@ void VehicleWorldCollisionHandler::collideWithBoxObject(StaticObject* object) {
 void VehicleWorldCollisionHandler::respondToStaticObject(StaticObject* object, const Ogre::Vector3& point,
                                                          const Ogre::Vector3& normal, float depth) {
     if (flattensObject(vehicle, object)) {
-        if (Interaction* interaction = mGame ? mGame->getRegistry().getInteraction() : nullptr) {
+        if (Interaction* interaction = mRegistry ? mRegistry->getInteraction() : nullptr) {
             const float distance = 1.0f - std::min(depth / DRIVE_OVER_DEPTH, 1.0f);
             interaction->destroyStaticObject(object, distance, 1.0f, object->getPosition() - point, false);
         }
         return;
     }
     vehicle->applyImpact(point, normal, depth, 0.0f, -1.0f, true);
-    if (randomRange(0.0f, 1.0f) < IMPACT_EFFECT_CHANCE && mGame) {
-        if (Visual::EffectSystemInterface* effects = mGame->getEffectSystem())
+    if (randomRange(0.0f, 1.0f) < IMPACT_EFFECT_CHANCE && mPresentation) {
+        if (Visual::EffectSystemInterface* effects = mPresentation->getEffectSystem())
             effects->spawnImpactEffect(point, normal, Ogre::ColourValue(1.0f, 1.0f, 1.0f, 0.5f));
     }
 }

@@ -2,7 +2,8 @@
 
 #include "world/WorldCollisionHandler.h"
 
-class GameServices;
+class ObjectRegistry;
+class PresentationFacet;
 
 // Resolves the contacts of one vehicle with static objects and the vehicles
 // after it in the list: pushes vehicles apart by mass, damages them, and
@@ -10,10 +11,12 @@ class GameServices;
 // business (their own handler meets vehicles).
 class VehicleWorldCollisionHandler : public WorldCollisionHandler {
 public:
-    explicit VehicleWorldCollisionHandler(GameServices* game) : mGame(game) {}
+    // The registry's interaction hears of flattened objects, the
+    // presentation shows impacts; without them neither happens.
+    VehicleWorldCollisionHandler(ObjectRegistry* registry, PresentationFacet* presentation)
+        : mRegistry(registry), mPresentation(presentation) {}
 
     void setVehicle(Vehicle* vehicle);
-    GameServices* game() const { return mGame; }
     // The vehicle's support point moved along the normal by the depth is
     // handed to the vehicle's support contact.
     void pushSupportPoint(int32_t index, const Ogre::Vector3& normal, float depth);
@@ -31,6 +34,7 @@ private:
     void respondToStaticObject(StaticObject* object, const Ogre::Vector3& point, const Ogre::Vector3& normal,
                                float depth);
 
-    GameServices* mGame;
+    ObjectRegistry* mRegistry;
+    PresentationFacet* mPresentation;
     Vehicle* vehicle = nullptr;
 };

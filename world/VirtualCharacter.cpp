@@ -6,7 +6,7 @@
 #include "definitions/VehicleSpec.h"
 #include "factions/Faction.h"
 #include "factions/GovernArea.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/BattleFacet.h"
 #include "items/Vehicle.h"
 #include "soldiers/Person.h"
 #include "world/RoadNetwork.h"
@@ -82,9 +82,9 @@ void VirtualCharacter::setWorldBlock(WorldBlock* block) {
 
 RoadNetwork* VirtualCharacter::getRouteNetwork() const {
     if (mVehicle && mVehicle->getSpec() && mVehicle->getSpec()->can_steer_in_water) {
-        return mGame->getBlockGrid().getWaterNetwork();
+        return mGrid->getWaterNetwork();
     }
-    return mGame->getBlockGrid().getRoadNetwork();
+    return mGrid->getRoadNetwork();
 }
 
 void VirtualCharacter::abandonRoute(bool leaveVehicle) {
@@ -154,8 +154,8 @@ void VirtualCharacter::update(float dt, bool blockInCombat) {
             if (mSearchTimer < 0.0f) {
                 const int32_t passengers =
                     block ? int32_t(block->getVirtualTeamMembers(this).size()) + 1 : 1;
-                if (Vehicle* vehicle = mGame->chooseVehicleFor(mPerson->getFactionId(), block, passengers,
-                                                               mPosition, target, false, false, 1, true)) {
+                if (Vehicle* vehicle = mBattle->chooseVehicleFor(mPerson->getFactionId(), block, passengers,
+                                                                 mPosition, target, false, false, 1, true)) {
                     takeVehicle(vehicle);
                 }
                 mSearchTimer = VEHICLE_SEARCH_INTERVAL;
@@ -193,7 +193,7 @@ void VirtualCharacter::update(float dt, bool blockInCombat) {
         }
         mSearchTimer -= dt;
         if (mSearchTimer < 0.0f) {
-            if (!mGame->evaluateGunnerVehicle(mPerson, mPosition, block, mVehicle, false, nullptr)) {
+            if (!mBattle->evaluateGunnerVehicle(mPerson, mPosition, block, mVehicle, false, nullptr)) {
                 setVehicle(nullptr);
             }
             mSearchTimer = VEHICLE_SEARCH_INTERVAL;
@@ -203,7 +203,7 @@ void VirtualCharacter::update(float dt, bool blockInCombat) {
     if (mVehicleCooldown <= 0.0f) {
         mSearchTimer -= dt;
         if (mSearchTimer < 0.0f) {
-            if (Vehicle* vehicle = mGame->findVehicleForPerson(mPerson, mPosition, block, true, false, nullptr)) {
+            if (Vehicle* vehicle = mBattle->findVehicleForPerson(mPerson, mPosition, block, true, false, nullptr)) {
                 takeVehicle(vehicle);
             }
             mSearchTimer = VEHICLE_SEARCH_INTERVAL;
@@ -217,7 +217,7 @@ void VirtualCharacter::updateVehicleRole(float dt) {
         mSearchTimer -= dt;
         if (mSearchTimer < 0.0f) {
             std::vector<Vehicle*> vehicles;
-            mGame->getBlockGrid().getVehiclesInBlock(block, vehicles);
+            mGrid->getVehiclesInBlock(block, vehicles);
             for (Vehicle* vehicle : vehicles) {
                 const VehicleSpec* spec = vehicle->getSpec();
                 if (!spec || vehicle->isBroken() || vehicle->isLocked() || !vehicle->isActive() ||
@@ -225,7 +225,7 @@ void VirtualCharacter::updateVehicleRole(float dt) {
                     !spec->allow_ai_to_use || !spec->can_steer_on_ground) {
                     continue;
                 }
-                const WorldBlock* standing = mGame->getBlockGrid().getBlockAt(vehicle->getPosition());
+                const WorldBlock* standing = mGrid->getBlockAt(vehicle->getPosition());
                 if (!standing || standing->isActive() || standing->findVirtualLeaderInVehicle(vehicle)) {
                     continue;
                 }
@@ -243,23 +243,23 @@ void VirtualCharacter::updateVehicleRole(float dt) {
     const VehicleSpec* spec = mVehicle->getSpec();
     if (spec && !spec->hasDriverAndGunner()) {
         // Fighting near the destination: take the vehicle to another base.
-        WorldBlock* targetBlock = mGame->getBlockGrid().getBlockAt(mPerson->getOrderTarget());
+        WorldBlock* targetBlock = mGrid->getBlockAt(mPerson->getOrderTarget());
         if (targetBlock) {
             int32_t column = 0, row = 0, firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
             targetBlock->getGridIndex(column, row);
-            mGame->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+            mGrid->getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
             bool fighting = false;
             for (int32_t c = firstColumn; c <= lastColumn && !fighting; ++c) {
                 for (int32_t r = firstRow; r <= lastRow && !fighting; ++r) {
-                    const WorldBlock* near = mGame->getBlockGrid().getBlock(c, r);
+                    const WorldBlock* near = mGrid->getBlock(c, r);
                     fighting = near && near->hasCombat();
                 }
             }
             if (fighting) {
                 if (WorldBlock* other =
-                        mGame->pickOtherOwnBaseBlock(mPerson->getFactionId(), targetBlock->getGovernArea())) {
+                        mBattle->pickOtherOwnBaseBlock(mPerson->getFactionId(), targetBlock->getGovernArea())) {
                     Ogre::Vector3 destination = other->getRandomLandPosition();
-                    destination = mGame->getVehicleSpawnPosition(other->getGovernArea(), spec->index, destination);
+                    destination = mBattle->getVehicleSpawnPosition(other->getGovernArea(), spec->index, destination);
                     mPerson->orderMove(destination, VEHICLE_ROLE_ORDER_CLASS);
                 }
             }
@@ -342,7 +342,7 @@ void VirtualCharacter::moveAlong(float dt, bool leaveOnArrival) {
 
     WorldBlock* block = getWorldBlock();
     mPosition.y =
-        mGame->getBlockGrid().getGroundHeightWithObject(mPosition, block, nullptr) + VEHICLE_HEIGHT_ABOVE_GROUND;
+        mGrid->getGroundHeightWithObject(mPosition, block, nullptr) + VEHICLE_HEIGHT_ABOVE_GROUND;
     const Ogre::Vector3 up = Ogre::Vector3::UNIT_Y;
     const Ogre::Quaternion orientation(up.crossProduct(heading), up, heading);
     mVehicle->resetBody(orientation);

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-class GameServices;
+class BattleFacet;
+class BlockGrid;
 class Person;
 class RoadNetwork;
 class Vehicle;
@@ -21,8 +22,11 @@ public:
     VirtualCharacter(const VirtualCharacter&) = delete;
     VirtualCharacter& operator=(const VirtualCharacter&) = delete;
 
-    void setGame(GameServices* game) { mGame = game; }
-    GameServices* getGame() const { return mGame; }
+    // The grid it moves over and the battle that lends it vehicles.
+    void bind(BlockGrid* grid, BattleFacet* battle) {
+        mGrid = grid;
+        mBattle = battle;
+    }
     void setPerson(Person* person) { mPerson = person; }
     Person* getPerson() const { return mPerson; }
     const Ogre::Vector3& getPosition() const { return mPosition; }
@@ -67,7 +71,8 @@ private:
     void takeVehicle(Vehicle* vehicle);
     void replan(const RoadNetwork& network, const Ogre::Vector3& orderTarget, bool leaveOnArrival, bool& abandoned);
 
-    GameServices* mGame = nullptr;
+    BlockGrid* mGrid = nullptr;
+    BattleFacet* mBattle = nullptr;
     Person* mPerson = nullptr;
     Ogre::Vector3 mPosition = Ogre::Vector3::ZERO;
     float mHeight = 0.0f;

@@ -8,7 +8,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/LifecycleFacet.h"
 #include "world/TerrainLayer.h"
 #include "world/BlockGrid.h"
 
@@ -124,12 +124,12 @@ void loadCheckedImage(Ogre::Image& image, const std::string& name, const std::st
 const char* const World::HEIGHTMAP_NAME = "terrain5_heightmap.png";
 const char* const World::ALPHA_TEXTURE_GROUP = "General";
 
-World::World(GameServices* game) : mGame(game) {}
+World::World(BlockGrid* grid, LifecycleFacet* lifecycle) : mGrid(grid), mLifecycle(lifecycle) {}
 
 World::~World() = default;
 
 void World::reportProgress(const std::string& text) const {
-    reportLoadingProgress(mGame ? mGame->application() : nullptr, text, -1.0f);
+    reportLoadingProgress(mLifecycle ? mLifecycle->application() : nullptr, text, -1.0f);
 }
 
 void World::loadTerrain() {
@@ -137,7 +137,7 @@ void World::loadTerrain() {
     readTerrainConfig(findResourcePath("terrain.cfg", group));
 
     // The first layer is the base and has no alpha texture.
-    const std::vector<TerrainLayer>& layers = mGame->getBlockGrid().getTerrainLayers();
+    const std::vector<TerrainLayer>& layers = mGrid->getTerrainLayers();
     std::vector<Ogre::Image> alphaImages(layers.size() > 1 ? layers.size() - 1 : 0);
     std::vector<const Ogre::Image*> alphas;
     for (size_t i = 1; i < layers.size(); ++i) {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class GameServices;
+class BlockGrid;
+class LifecycleFacet;
 
 namespace Ogre {
 class Image;
@@ -26,7 +27,9 @@ public:
     static const int32_t MIN_GRID_SIZE = 2;
     static const int32_t MAX_GRID_SIZE = 8193;
 
-    explicit World(GameServices* game);
+    // The grid gives the terrain layers that loadTerrain reads; the
+    // lifecycle's application, when there is one, hears of the progress.
+    World(BlockGrid* grid, LifecycleFacet* lifecycle);
     ~World() override;
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -66,7 +69,6 @@ public:
     void buildHeightGrid(const Ogre::Image& heightmap);
     void buildNormalGrid();
 
-    GameServices* getGame() const { return mGame; }
     float getSize() const { return mSize; }
     float getInverseSize() const { return mInverseSize; }
     int32_t getGridSize() const { return mGridSize; }
@@ -92,7 +94,8 @@ private:
 
     void reportProgress(const std::string& text) const;
 
-    GameServices* mGame;
+    BlockGrid* mGrid;
+    LifecycleFacet* mLifecycle;
     std::vector<Ogre::Vector3> mNormals;
     // The surface map as far as the alpha textures reach, row-major: each
     // cell's layer, and the alpha value its weight comes from. The per-step

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/RandomGenerator.h"
 #include "factions/Faction.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/MatchFacet.h"
 #include "items/Item.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
@@ -208,8 +208,8 @@ Ogre::Vector3 WorldBlock::getRandomLandPosition(const Ogre::AxisAlignedBox* box)
             z = randomRange(minimum.z, maximum.z);
         }
         position = Ogre::Vector3(randomRange(minimum.x, maximum.x), 0.0f, z);
-        if (mGame->getBlockGrid().getGroundHeightWithObject(position, const_cast<WorldBlock*>(this), nullptr) >
-            mGame->getBlockGrid().getWaterLevel(position)) {
+        if (mGrid->getGroundHeightWithObject(position, const_cast<WorldBlock*>(this), nullptr) >
+            mGrid->getWaterLevel(position)) {
             break;
         }
     }
@@ -264,7 +264,7 @@ Ogre::Vector3 WorldBlock::moveIntoBlock(const Ogre::Vector3& position) const {
 }
 
 bool WorldBlock::isFactionActive(int32_t factionId) const {
-    const std::map<int32_t, Faction*>& factions = mGame->getRegistry().getFactions();
+    const std::map<int32_t, Faction*>& factions = mRegistry->getFactions();
     auto found = factions.find(factionId);
     return found != factions.end() && found->second && found->second->isActive();
 }
@@ -289,7 +289,7 @@ bool WorldBlock::hasSoldiersOfFaction(int32_t factionId) const {
 
 bool WorldBlock::hasTwoFactionsPresent() const {
     int32_t present = 0;
-    for (const auto& entry : mGame->getRegistry().getFactions()) {
+    for (const auto& entry : mRegistry->getFactions()) {
         if (entry.second && entry.second->isActive() && hasSoldiersOfFaction(entry.first)) {
             if (++present >= 2) {
                 return true;
@@ -308,10 +308,10 @@ bool WorldBlock::hasCombatAround() const {
     int32_t firstRow;
     int32_t lastColumn;
     int32_t lastRow;
-    mGame->getBlockGrid().getBlockRange(mColumn, mRow, firstColumn, firstRow, lastColumn, lastRow, 1);
+    mGrid->getBlockRange(mColumn, mRow, firstColumn, firstRow, lastColumn, lastRow, 1);
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-            const WorldBlock* block = mGame->getBlockGrid().getBlock(column, row);
+            const WorldBlock* block = mGrid->getBlock(column, row);
             if (block && block != this && block->hasCombat()) {
                 return true;
             }
@@ -426,7 +426,7 @@ void WorldBlock::updateHitboxes(float dt) {
         for (Character* character : mCharacters) {
             hitbox.checkCharacter(character->getPerson(), character->getPosition());
         }
-        for (Vehicle* vehicle : mGame->getRegistry().getVehicles()) {
+        for (Vehicle* vehicle : mRegistry->getVehicles()) {
             hitbox.checkVehicle(vehicle);
         }
     }
@@ -457,8 +457,8 @@ void WorldBlock::updateActive(float dt) {
 
 void WorldBlock::removeAndDeleteCharacter(Character* character) {
     Person* person = character->getPerson();
-    mGame->removeCharacter(character);
-    mGame->getRegistry().deletePerson(person);
+    mMatch->removeCharacter(character);
+    mRegistry->deletePerson(person);
 }
 
 void WorldBlock::collideCharacters() {
@@ -466,7 +466,7 @@ void WorldBlock::collideCharacters() {
     // Most blocks hold nobody to collide: their vehicles are not looked up.
     if (mCharacters.empty())
         return;
-    mGame->getBlockGrid().getVehiclesNearBlock(this, mNearVehicles, 2.0f);
+    mGrid->getVehiclesNearBlock(this, mNearVehicles, 2.0f);
     CharacterWorldCollisionHandler handler;
     handler.setStaticObjects(&mStaticObjects);
     for (size_t i = 0; i < mCharacters.size(); ++i) {
@@ -486,9 +486,9 @@ void WorldBlock::collideCharacters() {
         const Ogre::Vector3 position = character->getPosition();
         Ogre::Vector3 normal = Ogre::Vector3::UNIT_Y;
         Platform* platform = nullptr;
-        float ground = mGame->getBlockGrid().getGroundHeightAndNormal(position, &normal, this, &platform);
+        float ground = mGrid->getGroundHeightAndNormal(position, &normal, this, &platform);
         if (position.y - Character::proneHeightFactor() <= ground) {
-            GroundObject* object = platform ? static_cast<GroundObject*>(platform) : mGame->getBlockGrid().getWorld();
+            GroundObject* object = platform ? static_cast<GroundObject*>(platform) : mGrid->getWorld();
             character->setGroundContact(true, Ogre::Vector3(position.x, ground, position.z), normal, object);
         }
     }

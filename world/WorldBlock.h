@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+class BlockGrid;
 class Character;
 class GameServices;
 class GovernArea;
+class MatchFacet;
+class ObjectRegistry;
 class Person;
 class Platform;
 class StaticObject;
@@ -39,7 +42,7 @@ public:
     WorldBlock(const WorldBlock&) = delete;
     WorldBlock& operator=(const WorldBlock&) = delete;
 
-    void setGame(GameServices* game) { mGame = game; }
+    void setGame(GameServices* game);
     GameServices* getGame() const { return mGame; }
     // Keeps x and z of the box; y always spans the whole world height.
     void setBox(const Ogre::AxisAlignedBox& box);
@@ -190,6 +193,10 @@ private:
     bool holdsVirtualCharacter(const VirtualCharacter* character) const;
 
     GameServices* mGame = nullptr;
+    // The game's grid, registry and match; null without a game.
+    BlockGrid* mGrid = nullptr;
+    ObjectRegistry* mRegistry = nullptr;
+    MatchFacet* mMatch = nullptr;
     Ogre::AxisAlignedBox mBox;
     std::vector<VirtualCharacter*> mVirtualCharacters;
     std::map<VirtualCharacter*, std::vector<VirtualCharacter*>> mVirtualTeams;

@@ -140,7 +140,7 @@ void WorldBlock::virtualizeCharacter(Character* character) {
     if (!mGame->isSlaveMode()) {
         Person* person = character->getPerson();
         VirtualCharacter* virtualCharacter = new VirtualCharacter();
-        virtualCharacter->setGame(mGame);
+        virtualCharacter->bind(mGrid, mGame);
         virtualCharacter->setPerson(person);
         virtualCharacter->setPosition(character->getPosition());
         if (mGame->getRegistry().hasTeamInfo(character)) {

@@ -77,6 +77,13 @@ std::string bitText(bool value) {
 
 }  // namespace
 
+void WorldBlock::setGame(GameServices* game) {
+    mGame = game;
+    mGrid = game ? &game->getBlockGrid() : nullptr;
+    mRegistry = game ? &game->getRegistry() : nullptr;
+    mMatch = game;
+}
+
 void WorldBlock::addVirtualLeader(VirtualCharacter* leader) {
     if (mVirtualTeams.find(leader) == mVirtualTeams.end()) {
         mVirtualTeams[leader];

@@ -33,7 +33,7 @@ struct CommanderStage {
             Faction* faction = kit.game.getRegistry().getFaction(index);
             // The kit's factions were never initialised: no controller.
             FactionController& controller = controllers[index];
-            controller.bind(&kit.game, faction);
+            controller.bind(&kit.game.getBlockGrid(), faction);
             controller.setApplying(true);
             controller.setRecording(false);
             kit.aiSystem.addCommanderAi(&controller, faction);
@@ -109,7 +109,7 @@ struct CommanderStage {
         Person* person = kit.makePerson(column, row);
         person->setFactionId(factionIndex);
         VirtualCharacter* character = new VirtualCharacter();
-        character->setGame(&kit.game);
+        character->bind(&kit.game.getBlockGrid(), &kit.game);
         character->setPerson(person);
         character->setPosition(middle(column, row));
         block(column, row)->addVirtualCharacter(character);

@@ -79,7 +79,7 @@ protected:
         Person* person = kit.makePerson(column, row);
         person->setAuthority(authority);
         VirtualCharacter* character = new VirtualCharacter();
-        character->setGame(&game);
+        character->bind(&game.getBlockGrid(), &game);
         character->setPerson(person);
         character->setPosition(position);
         game.getBlockGrid().getBlock(column, row)->addVirtualCharacter(character);

@@ -85,7 +85,7 @@ struct SpawnBattle {
         const Ogre::Vector3 at = point.getPosition() + offset;
         WorldBlock* block = game.getBlockGrid().getBlockAt(at);
         VirtualCharacter* leader = new VirtualCharacter();
-        leader->setGame(&game);
+        leader->bind(&game.getBlockGrid(), &game);
         leader->setPerson(person(faction, 15, 15));
         leader->setPosition(at);
         block->addVirtualCharacter(leader);

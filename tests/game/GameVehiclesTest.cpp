@@ -219,7 +219,7 @@ TEST(GameVehiclesTest, TheEarlierOfTwoTouchingVehiclesHandlesTheirContact) {
         }
         // The contact handled once, from the vehicle's side.
         void handleFrom(Vehicle* vehicle) {
-            VehicleWorldCollisionHandler handler(&battle.game);
+            VehicleWorldCollisionHandler handler(&battle.game.getRegistry(), &battle.game);
             handler.setVehicle(vehicle);
             handler.setVehicles(&battle.game.getRegistry().getVehicles(), vehicle);
             handler.process();
@@ -415,7 +415,7 @@ TEST(GameVehiclesTest, SoldiersBesideAParkedVehicleDecideWhoHoldsIt) {
             persons.emplace_back(new Person());
             persons.back()->setFactionId(soldier.first);
             VirtualCharacter* body = new VirtualCharacter();
-            body->setGame(&game);
+            body->bind(&game.getBlockGrid(), &game);
             body->setPerson(persons.back().get());
             const Ogre::Vector3 at = centreOf(c.column, 5) + Ogre::Vector3(soldier.second, 0.0f, 0.0f);
             body->setPosition(at);

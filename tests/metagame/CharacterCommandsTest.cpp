@@ -243,7 +243,7 @@ TEST_F(CharacterCommands, SoldiersDieAndAreWoundedButNeverRevived) {
     // A soldier of an inactive block dies without any event.
     Person* person = kit.makePerson(8, 8);
     VirtualCharacter* away = new VirtualCharacter();
-    away->setGame(&kit.game);
+    away->bind(&kit.game.getBlockGrid(), &kit.game);
     away->setPerson(person);
     kit.game.getBlockGrid().getBlock(8, 8)->addVirtualCharacter(away);
     ASSERT_EQ(findVirtualCharacterByPersonId(kit.game.getBlockGrid(), person->getId()), away);

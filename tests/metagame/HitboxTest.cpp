@@ -23,7 +23,7 @@ const float HITBOX_CHECK = 2.01f;
 struct HitboxChecks : ::testing::Test, TestSupport::MetaGameBattle {
     HitboxChecks() {
         Hitbox hitbox;
-        hitbox.setGame(&kit.game);
+        hitbox.bind(&kit.game.getRegistry(), &kit.game);
         hitbox.setId("h1");
         hitbox.setExtents(HITBOX_BOX);
         block()->addHitbox(hitbox);

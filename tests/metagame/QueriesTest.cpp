@@ -176,7 +176,7 @@ TEST_F(MetaGameQueries, VehiclesByOwnerAndType) {
 
 TEST_F(MetaGameQueries, HitboxesAndItemContainersReportTheOwnerOfTheirBlocksBase) {
     Hitbox hitbox;
-    hitbox.setGame(&kit.game);
+    hitbox.bind(&kit.game.getRegistry(), &kit.game);
     hitbox.setId("h1");
     hitbox.setExtents(Ogre::AxisAlignedBox(62.0f, -100.0f, 82.0f, 68.0f, 100.0f, 88.0f));
     kit.game.getBlockGrid().getBlock(3, 4)->addHitbox(hitbox);

@@ -16,13 +16,13 @@
 struct GameTestAccess {
     // The 30 by 30 grid over a world of the default size, without terrain.
     static void buildGrid(Game& game) {
-        game.blockGrid->resetWorld(new World(&game));
+        game.blockGrid->resetWorld(new World(game.blockGrid.get(), &game));
         game.createWorldBlocks();
     }
     // The grid over flat terrain: a square world of the given size whose
     // ground lies at the given height (0 or more) everywhere.
     static void buildFlatGrid(Game& game, float size, float height) {
-        game.blockGrid->resetWorld(new World(&game));
+        game.blockGrid->resetWorld(new World(game.blockGrid.get(), &game));
         TestSupport::loadFlatTerrain(*game.blockGrid->getWorld(), size, height);
         game.createWorldBlocks();
     }

@@ -56,7 +56,7 @@ struct MetaGameBattle {
         Person* person = kit.makePerson(column, row);
         person->setFactionId(faction);
         VirtualCharacter* character = new VirtualCharacter();
-        character->setGame(&kit.game);
+        character->bind(&kit.game.getBlockGrid(), &kit.game);
         character->setPerson(person);
         character->setPosition(position);
         block->addVirtualCharacter(character);

@@ -24,7 +24,7 @@ const float GRID_BLOCK_SIZE = 10.0f;
 // The grid alone, over a flat world of 300 units at the given height; no game.
 struct StandAloneGrid {
     explicit StandAloneGrid(float height) {
-        grid.resetWorld(new World(nullptr));
+        grid.resetWorld(new World(nullptr, nullptr));
         TestSupport::loadFlatTerrain(*grid.getWorld(), GRID_WORLD_SIZE, height);
         grid.createWorldBlocks(nullptr, nullptr);
         grid.classifyBlockWater();

@@ -92,7 +92,7 @@ struct CollisionStage : ::testing::Test {
         handler.process();
     }
     void collide(Vehicle* vehicle, int32_t firstVehicle) {
-        VehicleWorldCollisionHandler handler(&kit.game);
+        VehicleWorldCollisionHandler handler(&kit.game.getRegistry(), &kit.game);
         handler.setStaticObjects(&staticList);
         handler.setVehicles(&vehicleList, vehicle);
         handler.setFirstVehicleIndex(firstVehicle);

@@ -95,7 +95,7 @@ protected:
         person->setSoldierGroup(0);
         person->setAuthority(authority);
         VirtualCharacter* character = new VirtualCharacter();
-        character->setGame(&game);
+        character->bind(&game.getBlockGrid(), &game);
         character->setPerson(person);
         character->setPosition(blockCentre(column, row) + offset);
         game.getBlockGrid().getBlock(column, row)->addVirtualCharacter(character);

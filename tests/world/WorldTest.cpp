@@ -146,7 +146,7 @@ TEST(WorldTest, AnUnusableHeightMapIsNamedBeforeTheFatalPath) {
             folder.write("terrain5_heightmap.png", c.bytes);
         ResourceGroup session{ContentTables::getSessionResourceGroup(), {folder.path()}};
         Game game{nullptr};
-        World world(&game);
+        World world(&game.getBlockGrid(), &game);
         EXPECT_THROW(world.loadTerrain(), TextException) << c.name;
         EXPECT_TRUE(capture.containsText(c.line)) << c.name;
         EXPECT_TRUE(capture.contains("!!!EXECUTION HALTED!!!")) << c.name;
@@ -155,7 +155,7 @@ TEST(WorldTest, AnUnusableHeightMapIsNamedBeforeTheFatalPath) {
 
 TEST(WorldTest, ConfigWithoutKeysKeepsDefaults) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     readConfig(world, "# nothing here\n\nsomething=5\n");
     EXPECT_EQ(world.getGridSize(), 513);
     EXPECT_EQ(world.getSize(), 1024.0f);
@@ -165,7 +165,7 @@ TEST(WorldTest, ConfigWithoutKeysKeepsDefaults) {
 
 TEST(WorldTest, ConfigKeysAnyCaseLastWins) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     TempFolder folder;
     folder.write("terrain.cfg", "  PageSize=129\r\npagesize = 257\nPAGEWORLDX=2048\nMaxHeight=40\nmaxheightx=7\n");
     world.readTerrainConfig(folder.file("terrain.cfg"));
@@ -195,7 +195,7 @@ TEST(WorldTest, ConfigThatWouldBreakTheGridIsRefused) {
     };
     for (const Case& c : cases) {
         LogCapture capture;
-        World world(nullptr);
+        World world(nullptr, nullptr);
         EXPECT_THROW(readConfig(world, c.text), TextException) << c.text;
         EXPECT_TRUE(capture.containsText("ERROR, terrain.cfg: ")) << c.text;
         EXPECT_TRUE(capture.contains("!!!EXECUTION HALTED!!!")) << c.text;
@@ -204,10 +204,10 @@ TEST(WorldTest, ConfigThatWouldBreakTheGridIsRefused) {
 
 TEST(WorldTest, ConfigAtTheLimitsIsAccepted) {
     LogCapture capture;
-    World small(nullptr);
+    World small(nullptr, nullptr);
     readConfig(small, "PageSize=2\n");
     EXPECT_EQ(small.getGridSize(), 2);
-    World large(nullptr);
+    World large(nullptr, nullptr);
     readConfig(large, "PageSize=8193\n");
     EXPECT_EQ(large.getGridSize(), 8193);
 }
@@ -215,14 +215,14 @@ TEST(WorldTest, ConfigAtTheLimitsIsAccepted) {
 TEST(WorldTest, MissingConfigIsFatal) {
     LogCapture capture;
     TempFolder folder;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     EXPECT_THROW(world.readTerrainConfig(folder.file("terrain.cfg")), TextException);
     EXPECT_TRUE(capture.contains("ERROR, name file " + folder.file("terrain.cfg") + " not found"));
 }
 
 TEST(WorldTest, HeightsOfCentreHill) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     makeCentreHill(world);
     struct Case {
         float x, z, height;
@@ -245,7 +245,7 @@ TEST(WorldTest, HeightsOfCentreHill) {
 
 TEST(WorldTest, BothTrianglesAgreeOnTheDiagonal) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     readConfig(world, "PageSize=3\nPageWorldX=100\nMaxHeight=10\n");
     GreyImage heights(3, 3);
     heights.set(0, 0, 10);
@@ -262,7 +262,7 @@ TEST(WorldTest, BothTrianglesAgreeOnTheDiagonal) {
 
 TEST(WorldTest, NormalsAreInterpolatedWithoutRenormalising) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     makeCentreHill(world);
     // The last row of grid points lies at z = size: all heights 0 there.
     EXPECT_EQ(world.getGridNormal(1, 2), Ogre::Vector3::UNIT_Y);
@@ -284,7 +284,7 @@ TEST(WorldTest, NormalsAreInterpolatedWithoutRenormalising) {
 
 TEST(WorldTest, NormalFromHeightsOfASlope) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     readConfig(world, "PageSize=3\nPageWorldX=100\nMaxHeight=50\n");
     // Height rises by 0.5 per unit towards +z: samples 0, 127.5, 255 by row.
     GreyImage heights(3, 3);
@@ -304,7 +304,7 @@ TEST(WorldTest, NormalFromHeightsOfASlope) {
 
 TEST(WorldTest, CellLocation) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     readConfig(world, "PageSize=3\nPageWorldX=100\n");
     int32_t column = -1;
     int32_t row = -1;
@@ -321,7 +321,7 @@ TEST(WorldTest, CellLocation) {
 
     // Just inside the far edge stays within the last cell.
     for (int32_t n : {2, 3, 7, 257, 513, 1000, 8193}) {
-        World grid(nullptr);
+        World grid(nullptr, nullptr);
         readConfig(grid, "PageSize=" + std::to_string(n) + "\nPageWorldX=1000\n");
         float x = std::nextafter(1000.0f, 0.0f);
         ASSERT_TRUE(grid.locateCell(Ogre::Vector3(x, 0, x), column, row, fx, fz));
@@ -334,7 +334,7 @@ TEST(WorldTest, CellLocation) {
 
 TEST(WorldTest, SurfaceMapTakesTheLastLayerAbove95) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     readConfig(world, "PageWorldX=2048\n");
     // Smaller than the surface map: the missing texels read as 0.
     GreyImage layer1(16, 16);
@@ -378,7 +378,7 @@ TEST(WorldTest, SurfaceMapTakesTheLastLayerAbove95) {
 
 TEST(WorldTest, SurfaceLayersOfDifferentSizesAndFormatsEachCoverTheirOwnCorner) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     readConfig(world, "PageWorldX=2048\n");
     EXPECT_EQ(world.getSurfaceIndex(Ogre::Vector3(0.5f, 0, 0.5f)), 0) << "before the map is built";
     // A wide layer, a tall one on top of it, and a colour one on top of both.
@@ -412,7 +412,7 @@ TEST(WorldTest, SurfaceLayersOfDifferentSizesAndFormatsEachCoverTheirOwnCorner) 
 
 TEST(WorldTest, ColourImagesAreReadAsGrey) {
     LogCapture capture;
-    World world(nullptr);
+    World world(nullptr, nullptr);
     readConfig(world, "PageSize=2\nPageWorldX=10\nMaxHeight=1\n");
     std::vector<uint8_t> rgb = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     Ogre::Image image;
@@ -421,7 +421,7 @@ TEST(WorldTest, ColourImagesAreReadAsGrey) {
     EXPECT_EQ(world.getGridSample(0, 0), 1.0f);
     EXPECT_EQ(world.getGridSample(1, 0), 0.0f);
     // A height map smaller than the grid: the missing samples read as 0.
-    World larger(nullptr);
+    World larger(nullptr, nullptr);
     readConfig(larger, "PageSize=5\n");
     larger.buildHeightGrid(image);
     EXPECT_EQ(larger.getGridSample(0, 0), 1.0f);
