@@ -40,7 +40,6 @@
 
 class Bullet;
 class ChatLog;
-class Fog;
 class FreeItem;
 class ProjectileSpec;
 class ServerListClient;
@@ -271,7 +270,6 @@ public:
     void addNetworkResolver(const NetworkResolver& resolver) override;
     void addGenericNode(const GenericNode& node) override;
     void listStaticObject(StaticObject* object) override { objectRegistry->mutableStaticObjects().push_back(object); }
-    void listTrenchLine(TrenchLine* line) override { trenchLines.push_back(line); }
     // Appends the index when the name is one of the names, compared exactly.
     static void appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
                                     std::vector<int32_t>& out);
@@ -638,9 +636,7 @@ public:
                                const Ogre::ColourValue& colour);
     int32_t chooseUserFaction(int32_t requestedFactionId) override;
 
-    Fog* getFog() const { return fog.get(); }
     const std::set<std::string>& getLayerTags() const override { return layerTags; }
-    void setTerrainLayers(const std::vector<TerrainLayer>& layers) override;
     const std::vector<Character*>& getUserCharacters() const override { return userCharacters; }
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                            const std::string& key, int32_t mapFactionIndex, bool capturable) override;
@@ -890,8 +886,6 @@ public:
     static void findLastListedVariant(const std::map<int32_t, std::vector<int32_t>>& lists, int32_t base,
                                       const std::vector<int32_t>& offsets, int32_t& id);
     MatchSettings& getMatchSettings() override { return matchSettings; }
-    const std::vector<Platform*>& getPlatforms() const { return platforms; }
-    const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
     const std::vector<Bullet*>& getBullets() const { return bullets; }
     const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
     // The entry, or (-1, -1, -1) past the list's end.
@@ -947,15 +941,12 @@ private:
     std::unique_ptr<ObjectRegistry> objectRegistry;
     std::unique_ptr<BlockGrid> blockGrid;
     ProfilingTimer sectionTimers[SECTION_COUNT];
-    std::vector<Platform*> platforms;
-    std::vector<TrenchLine*> trenchLines;
     std::vector<Visual::Object*> staticObjectVisuals;
     Visual::GeneratorInterface* visualGenerator = nullptr;
     std::vector<Bullet*> bullets;
     std::vector<FreeItem*> visualItems;
     Verlet::ParticleSystem* bodyParticles = nullptr;
     Verlet::ParticleSystem* itemParticles = nullptr;
-    std::unique_ptr<Fog> fog;
     float dayAngle;
     float startingDayPhase;
     float dayDuration = 360.0f;

@@ -425,7 +425,7 @@ TrenchLine* Game::createFallenTree(const Ogre::Vector3& size, const Ogre::Vector
     object->setTrenchLine(line);
     line->addSegment(object);
     getVisualGenerator()->generateTree(foot, size, normal, object, &config);
-    trenchLines.push_back(line);
+    blockGrid->listTrenchLine(line);
     return line;
 }
 

@@ -327,7 +327,7 @@ void WorldLoader::createBuildingContours(const std::vector<StaticObject*>& objec
 void WorldLoader::adoptContourLine(TrenchLine* line) {
     for (int32_t i = 0; i < line->getSegmentCount(); ++i)
         game()->listStaticObject(line->getSegmentObject(i));
-    game()->listTrenchLine(line);
+    game()->getBlockGrid().listTrenchLine(line);
 }
 
 void WorldLoader::addContourLineToLayer(TrenchLine* line) {

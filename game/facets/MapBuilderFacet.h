@@ -18,7 +18,6 @@ struct NetworkResolver;
 struct Placement;
 class Platform;
 class StaticObject;
-class TerrainLayer;
 struct TreeConfig;
 class TrenchLine;
 class WallConfig;
@@ -87,10 +86,8 @@ public:
     // The contour pieces and lines the map loader makes itself go into the
     // game's lists as the creators' objects do.
     virtual void listStaticObject(StaticObject* object) = 0;
-    virtual void listTrenchLine(TrenchLine* line) = 0;
     // The tagged map layers ("layer2.night") the map configuration includes.
     virtual const std::set<std::string>& getLayerTags() const = 0;
-    virtual void setTerrainLayers(const std::vector<TerrainLayer>& layers) = 0;
     // A base of the map, with the next id; its zone spans size around centre.
     virtual GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                                    const std::string& key, int32_t mapFactionIndex, bool capturable) = 0;

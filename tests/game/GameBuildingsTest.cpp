@@ -83,7 +83,8 @@ protected:
         GameTestAccess::staticObjectSpecs(game).clear();
     }
     void assignAll() {
-        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
+        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getBlockGrid().getTrenchLines(),
+                                   game.getBlockGrid().getPlatforms());
     }
     StaticObject* building(int32_t floors, int32_t width, int32_t depth, const Ogre::Vector3& position,
                            const std::string& roofType, float roofElevation = -1.0f) {
@@ -351,8 +352,8 @@ TEST_F(GameBuildingsTest, ReloadEmptiesTheStaticWorldAndKeepsTheNetworks) {
 
     game.reloadMap(0);
     EXPECT_TRUE(game.getRegistry().getStaticObjects().empty());
-    EXPECT_TRUE(game.getTrenchLines().empty());
-    EXPECT_TRUE(game.getPlatforms().empty());
+    EXPECT_TRUE(game.getBlockGrid().getTrenchLines().empty());
+    EXPECT_TRUE(game.getBlockGrid().getPlatforms().empty());
     for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         EXPECT_TRUE(block->getStaticObjects().empty());
         EXPECT_TRUE(block->getTrenchLines().empty());

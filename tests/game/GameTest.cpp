@@ -25,7 +25,7 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     Game game(nullptr);
 
     EXPECT_EQ(game.getBlockGrid().getWorld(), nullptr);
-    EXPECT_EQ(game.getFog(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getFog(), nullptr);
     EXPECT_EQ(game.getRegistry().getAiSystem(), nullptr);
     EXPECT_EQ(game.getRegistry().getInteraction(), nullptr);
     EXPECT_EQ(game.getGameInput(), nullptr);

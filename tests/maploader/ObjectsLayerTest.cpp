@@ -482,7 +482,7 @@ TEST_F(ObjectsLayerTest, PropsAreRecordsOrStandingObjects) {
     const TrenchLine* line = loader.getTrenchLines()[0];
     ASSERT_EQ(line->getSegmentCount(), 1);
     EXPECT_EQ(line->getSegmentObject(0)->getTrenchLine(), line);
-    EXPECT_EQ(game.getTrenchLines().back(), line);
+    EXPECT_EQ(game.getBlockGrid().getTrenchLines().back(), line);
 
     ASSERT_EQ(loader.getLadderRecords().size(), 1u);
     EXPECT_FALSE(loader.getLadderRecords()[0].addVisual);

@@ -146,8 +146,8 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     EXPECT_EQ(game.getRegistry().getGenericNodes().size(), 32u);
 
     // The bridge, the walls and the lookouts whose ladders found their wall.
-    EXPECT_EQ(game.getPlatforms().size(), 1u);
-    EXPECT_EQ(game.getTrenchLines().size(), 146u);
+    EXPECT_EQ(game.getBlockGrid().getPlatforms().size(), 1u);
+    EXPECT_EQ(game.getBlockGrid().getTrenchLines().size(), 146u);
     EXPECT_EQ(game.getRegistry().getStaticObjects().size(), 754u);
     size_t ladders = 0;
     for (const StaticObject* object : game.getRegistry().getStaticObjects())
