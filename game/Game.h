@@ -269,7 +269,6 @@ public:
                               const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) override;
     void addNetworkResolver(const NetworkResolver& resolver) override;
     void addGenericNode(const GenericNode& node) override;
-    void listStaticObject(StaticObject* object) override { objectRegistry->mutableStaticObjects().push_back(object); }
     // Appends the index when the name is one of the names, compared exactly.
     static void appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
                                     std::vector<int32_t>& out);
@@ -879,15 +878,12 @@ public:
     Ogre::ColourValue getFactionColour(int32_t factionId) const;
     bool hasZeroCapacity(int32_t factionIndex) const override;
     bool hasMapFactionBase() const;
-    void removeBulletAt(Bullet* bullet, int32_t index);
     void applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId);
     void addVehicleCapacityBonus(int32_t& count, int32_t faction) const;
     // The last offset whose list under base + offset is not empty wins.
     static void findLastListedVariant(const std::map<int32_t, std::vector<int32_t>>& lists, int32_t base,
                                       const std::vector<int32_t>& offsets, int32_t& id);
     MatchSettings& getMatchSettings() override { return matchSettings; }
-    const std::vector<Bullet*>& getBullets() const { return bullets; }
-    const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
     // The entry, or (-1, -1, -1) past the list's end.
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
     static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
@@ -943,8 +939,6 @@ private:
     ProfilingTimer sectionTimers[SECTION_COUNT];
     std::vector<Visual::Object*> staticObjectVisuals;
     Visual::GeneratorInterface* visualGenerator = nullptr;
-    std::vector<Bullet*> bullets;
-    std::vector<FreeItem*> visualItems;
     Verlet::ParticleSystem* bodyParticles = nullptr;
     Verlet::ParticleSystem* itemParticles = nullptr;
     float dayAngle;
@@ -952,7 +946,6 @@ private:
     float dayDuration = 360.0f;
     float reinforcementTimer = 0.0f;
     float reinforcementLongTimer = 0.0f;
-    std::vector<VehicleSpawnRecord> vehicleSpawnPoints;
     GameInputHandler* inputHandler = nullptr;
     GameInput* gameInput = nullptr;
     bool mapMode = false;

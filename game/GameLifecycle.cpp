@@ -396,6 +396,7 @@ void Game::uninit() {
     objectRegistry->deleteCharacters();
     objectRegistry->deleteRemovedCharacters();
     objectRegistry->deleteVehicles();
+    std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->mutableVehicleSpawnPoints();
     for (VehicleSpawnRecord& point : vehicleSpawnPoints) {
         point.boundVehicle = nullptr;
         point.boundVehicles.clear();
@@ -405,8 +406,8 @@ void Game::uninit() {
     contentTables->deleteModels();
     deleteAndClear(bodyParticles);
     // Bullets and visual items leave the item particles first.
-    deleteAll(bullets);
-    deleteAll(visualItems);
+    objectRegistry->deleteBullets();
+    objectRegistry->deleteVisualItems();
     deleteAndClear(itemParticles);
     blockGrid->resetWorld();
     blockGrid->deleteFog();

@@ -11,6 +11,7 @@
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/BlockGrid.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreMatrix4.h>
 
@@ -326,7 +327,7 @@ void WorldLoader::createBuildingContours(const std::vector<StaticObject*>& objec
 
 void WorldLoader::adoptContourLine(TrenchLine* line) {
     for (int32_t i = 0; i < line->getSegmentCount(); ++i)
-        game()->listStaticObject(line->getSegmentObject(i));
+        game()->getRegistry().listStaticObject(line->getSegmentObject(i));
     game()->getBlockGrid().listTrenchLine(line);
 }
 

@@ -83,9 +83,6 @@ public:
                                       const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) = 0;
     virtual void addNetworkResolver(const NetworkResolver& resolver) = 0;
     virtual void addGenericNode(const GenericNode& node) = 0;
-    // The contour pieces and lines the map loader makes itself go into the
-    // game's lists as the creators' objects do.
-    virtual void listStaticObject(StaticObject* object) = 0;
     // The tagged map layers ("layer2.night") the map configuration includes.
     virtual const std::set<std::string>& getLayerTags() const = 0;
     // A base of the map, with the next id; its zone spans size around centre.

@@ -253,8 +253,8 @@ TEST_F(GameBuildingsTest, RegistriesTakeUnchangedCopies) {
 
     const Ogre::Quaternion turn(Ogre::Radian(1.0f), Ogre::Vector3::UNIT_Y);
     game.addVehicleSpawnPoint("jeep_spot", Ogre::Vector3(1, 2, 3), turn, {4, 2});
-    ASSERT_EQ(game.getVehicleSpawnPoints().size(), 1u);
-    const VehicleSpawnRecord& record = game.getVehicleSpawnPoints()[0];
+    ASSERT_EQ(game.getRegistry().getVehicleSpawnPoints().size(), 1u);
+    const VehicleSpawnRecord& record = game.getRegistry().getVehicleSpawnPoints()[0];
     EXPECT_EQ(record.name, "jeep_spot");
     EXPECT_EQ(record.position, Ogre::Vector3(1, 2, 3));
     EXPECT_EQ(record.orientation, turn);

@@ -137,7 +137,7 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
             ++supplyKinds[point.kind];
     EXPECT_EQ(supplyKinds, (std::map<int32_t, int32_t>{{1, 32}, {3, 4}}));
     std::map<std::string, int32_t> vehicleKeys;
-    for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints()) {
+    for (const VehicleSpawnRecord& point : game.getRegistry().getVehicleSpawnPoints()) {
         ASSERT_EQ(point.ids.size(), 1u) << point.name;
         ++vehicleKeys[vehicleKinds[point.ids[0]].key];
     }
