@@ -635,7 +635,6 @@ public:
                                const Ogre::ColourValue& colour);
     int32_t chooseUserFaction(int32_t requestedFactionId) override;
 
-    const std::set<std::string>& getLayerTags() const override { return layerTags; }
     const std::vector<Character*>& getUserCharacters() const override { return userCharacters; }
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                            const std::string& key, int32_t mapFactionIndex, bool capturable) override;
@@ -674,7 +673,6 @@ public:
     bool isCampaignComplete() const { return campaignComplete; }
     const std::string& getCampaignCompletionKey() const { return campaignCompletionKey; }
     const std::string& getMapName() const { return mapName; }
-    int32_t getTargetTagId() const { return targetTagId; }
 
     const ProfilingTimer& getSectionTimer(Section section) const { return sectionTimers[section]; }
     Verlet::ParticleSystem* getBodyParticleSystem() const override { return bodyParticles; }
@@ -713,10 +711,6 @@ public:
     void setDayDuration(float seconds) override { dayDuration = seconds; }
     void setStartingDayPhase(float phase) override { startingDayPhase = phase; }
     void setMapName(const std::string& name) override { mapName = name; }
-    std::map<std::string, std::vector<Ogre::Vector2>>& getTextureGroups() override { return textureGroups; }
-    std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() override {
-        return textureSequences;
-    }
     Settings* getSettings() const override { return settings; }
     ProfileManager* getProfileManager() const override { return profileManager; }
     Journal* getJournal() const override { return journal; }
@@ -1005,7 +999,6 @@ private:
     bool loadDiscarded = false;
     float stayingAliveTimer = 0.0f;
     bool noSimulation = false;
-    std::set<std::string> layerTags;
     float matchEndCountdown = -1.0f;
     PlatformService platformService;
     float commanderMessageLevel = 1.0f;
@@ -1050,10 +1043,7 @@ private:
     std::string ambienceNightSound = "ambient_nighttime.wav";
     std::string ambienceAlertNightSound;
     std::string mapName;
-    std::map<std::string, std::vector<Ogre::Vector2>> textureGroups;
-    std::map<std::string, std::vector<std::vector<std::string>>> textureSequences;
     HotkeyTable hotkeys;
-    int32_t targetTagId = -1;
     std::string campaignCompletionKey = "default";
     std::string metagameTextA;
     std::string metagameTextB;

@@ -5,6 +5,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 
 #include <OgreString.h>
@@ -56,9 +57,9 @@ void WorldLoader::loadMaterials(const TiXmlElement* group) {
             game()->setNightColour(nightColour);
             game()->setRandomizeFactionIndex(randomizeFactionIndex);
         } else if (nameContainsKind("texture_groups", id, label)) {
-            readTextureGroups(rect, game()->getTextureGroups());
+            readTextureGroups(rect, game()->getContent().getTextureGroups());
         } else if (nameContainsKind("building_style", id, label)) {
-            readBuildingStyle(rect, game()->getTextureSequences());
+            readBuildingStyle(rect, game()->getContent().getTextureSequences());
         } else if (nameContainsKind("wall_template", id, label)) {
             readWallTemplate(rect);
         } else if (nameContainsKind("mesh_set_template", id, label)) {

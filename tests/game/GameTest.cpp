@@ -74,7 +74,7 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     EXPECT_EQ(game.getContent().getMapResourceLocation(), "media/packages/vanilla/maps/lobby");
     EXPECT_EQ(game.getCampaignCompletionKey(), "default");
     EXPECT_EQ(game.getViewPoint(), Ogre::Vector3(512.0f, 0.0f, 512.0f));
-    EXPECT_EQ(game.getTargetTagId(), -1);
+    EXPECT_EQ(game.getContent().getTargetTagId(), -1);
     EXPECT_EQ(game.getContent().getDeniedInPenaltyTagId(), -1);
     EXPECT_FALSE(game.isSlaveMode());
     EXPECT_FALSE(game.isMapMode());
