@@ -3,7 +3,10 @@
 #include "config/RewardConfig.h"
 
 #include <cstdint>
+#include <OgreVector.h>
+
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,14 @@ public:
     static int32_t getGameVersion() { return GAME_VERSION; }
     int32_t getDeniedInPenaltyTagId() const { return deniedInPenaltyTagId; }
     void setDeniedInPenaltyTagId(int32_t id) { deniedInPenaltyTagId = id; }
+    int32_t getTargetTagId() const { return targetTagId; }
+    void setTargetTagId(int32_t id) { targetTagId = id; }
+    // The tagged map layers ("layer2.night") the map configuration includes.
+    const std::set<std::string>& getLayerTags() const { return layerTags; }
+    std::set<std::string>& getLayerTags() { return layerTags; }
+    // The map's texture groups and building styles, as its materials give them.
+    std::map<std::string, std::vector<Ogre::Vector2>>& getTextureGroups() { return textureGroups; }
+    std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() { return textureSequences; }
     // Specification lookups; null for an index outside the list.
     WeaponSpec* getWeaponSpec(int32_t index) const;
     VehicleSpec* getVehicleSpec(int32_t index) const;
@@ -139,4 +150,8 @@ private:
     std::vector<uint64_t> workshopItems;
     std::map<std::string, int32_t> tags;
     int32_t deniedInPenaltyTagId = -1;
+    int32_t targetTagId = -1;
+    std::set<std::string> layerTags;
+    std::map<std::string, std::vector<Ogre::Vector2>> textureGroups;
+    std::map<std::string, std::vector<std::vector<std::string>>> textureSequences;
 };

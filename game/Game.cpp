@@ -99,10 +99,10 @@ Game::~Game() {
     // (never initialised, or a failed start) must not leak its blocks.
     blockGrid->deleteBlocks();
     objectRegistry->deleteGovernAreas();
-    deleteAll(bullets);
+    objectRegistry->deleteBullets();
     objectRegistry->deleteGrenades();
     objectRegistry->deleteCarryItems();
-    deleteAll(visualItems);
+    objectRegistry->deleteVisualItems();
     objectRegistry->deleteFreeWeapons();
     deleteStaticWorld();
     contentTables->deleteModels();

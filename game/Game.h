@@ -40,7 +40,6 @@
 
 class Bullet;
 class ChatLog;
-class Fog;
 class FreeItem;
 class ProjectileSpec;
 class ServerListClient;
@@ -270,8 +269,6 @@ public:
                               const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) override;
     void addNetworkResolver(const NetworkResolver& resolver) override;
     void addGenericNode(const GenericNode& node) override;
-    void listStaticObject(StaticObject* object) override { objectRegistry->mutableStaticObjects().push_back(object); }
-    void listTrenchLine(TrenchLine* line) override { trenchLines.push_back(line); }
     // Appends the index when the name is one of the names, compared exactly.
     static void appendIndexIfListed(const std::vector<std::string>& names, const std::string& name, int32_t index,
                                     std::vector<int32_t>& out);
@@ -638,9 +635,6 @@ public:
                                const Ogre::ColourValue& colour);
     int32_t chooseUserFaction(int32_t requestedFactionId) override;
 
-    Fog* getFog() const { return fog.get(); }
-    const std::set<std::string>& getLayerTags() const override { return layerTags; }
-    void setTerrainLayers(const std::vector<TerrainLayer>& layers) override;
     const std::vector<Character*>& getUserCharacters() const override { return userCharacters; }
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                            const std::string& key, int32_t mapFactionIndex, bool capturable) override;
@@ -679,7 +673,6 @@ public:
     bool isCampaignComplete() const { return campaignComplete; }
     const std::string& getCampaignCompletionKey() const { return campaignCompletionKey; }
     const std::string& getMapName() const { return mapName; }
-    int32_t getTargetTagId() const { return targetTagId; }
 
     const ProfilingTimer& getSectionTimer(Section section) const { return sectionTimers[section]; }
     Verlet::ParticleSystem* getBodyParticleSystem() const override { return bodyParticles; }
@@ -722,10 +715,6 @@ public:
     void setDayDuration(float seconds) override { dayDuration = seconds; }
     void setStartingDayPhase(float phase) override { startingDayPhase = phase; }
     void setMapName(const std::string& name) override { mapName = name; }
-    std::map<std::string, std::vector<Ogre::Vector2>>& getTextureGroups() override { return textureGroups; }
-    std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() override {
-        return textureSequences;
-    }
     Settings* getSettings() const override { return settings; }
     ProfileManager* getProfileManager() const override { return profileManager; }
     Journal* getJournal() const override { return journal; }
@@ -887,17 +876,12 @@ public:
     Ogre::ColourValue getFactionColour(int32_t factionId) const;
     bool hasZeroCapacity(int32_t factionIndex) const override;
     bool hasMapFactionBase() const;
-    void removeBulletAt(Bullet* bullet, int32_t index);
     void applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId);
     void addVehicleCapacityBonus(int32_t& count, int32_t faction) const;
     // The last offset whose list under base + offset is not empty wins.
     static void findLastListedVariant(const std::map<int32_t, std::vector<int32_t>>& lists, int32_t base,
                                       const std::vector<int32_t>& offsets, int32_t& id);
     MatchSettings& getMatchSettings() override { return matchSettings; }
-    const std::vector<Platform*>& getPlatforms() const { return platforms; }
-    const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
-    const std::vector<Bullet*>& getBullets() const { return bullets; }
-    const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
     // The entry, or (-1, -1, -1) past the list's end.
     static Ogre::Vector3 getVectorAt(const std::vector<Ogre::Vector3>& list, int32_t index);
     static int32_t getGridIndex(int32_t column, int32_t row, int32_t rowLength) { return column + row * rowLength; }
@@ -951,21 +935,15 @@ private:
     std::unique_ptr<ObjectRegistry> objectRegistry;
     std::unique_ptr<BlockGrid> blockGrid;
     ProfilingTimer sectionTimers[SECTION_COUNT];
-    std::vector<Platform*> platforms;
-    std::vector<TrenchLine*> trenchLines;
     std::vector<Visual::Object*> staticObjectVisuals;
     Visual::GeneratorInterface* visualGenerator = nullptr;
-    std::vector<Bullet*> bullets;
-    std::vector<FreeItem*> visualItems;
     Verlet::ParticleSystem* bodyParticles = nullptr;
     Verlet::ParticleSystem* itemParticles = nullptr;
-    std::unique_ptr<Fog> fog;
     float dayAngle;
     float startingDayPhase;
     float dayDuration = 360.0f;
     float reinforcementTimer = 0.0f;
     float reinforcementLongTimer = 0.0f;
-    std::vector<VehicleSpawnRecord> vehicleSpawnPoints;
     GameInputHandler* inputHandler = nullptr;
     GameInput* gameInput = nullptr;
     bool mapMode = false;
@@ -1025,7 +1003,6 @@ private:
     bool loadDiscarded = false;
     float stayingAliveTimer = 0.0f;
     bool noSimulation = false;
-    std::set<std::string> layerTags;
     float matchEndCountdown = -1.0f;
     PlatformService platformService;
     float commanderMessageLevel = 1.0f;
@@ -1070,10 +1047,7 @@ private:
     std::string ambienceNightSound = "ambient_nighttime.wav";
     std::string ambienceAlertNightSound;
     std::string mapName;
-    std::map<std::string, std::vector<Ogre::Vector2>> textureGroups;
-    std::map<std::string, std::vector<std::vector<std::string>>> textureSequences;
     HotkeyTable hotkeys;
-    int32_t targetTagId = -1;
     std::string campaignCompletionKey = "default";
     std::string metagameTextA;
     std::string metagameTextB;

@@ -99,7 +99,7 @@ void Game::addBullet(Bullet* bullet, const Ogre::Vector3& position, const Ogre::
     if (visualManager)
         bullet->setVisual(visualManager->createBulletVisual(bullet));
     bullet->displace(velocity);
-    bullets.push_back(bullet);
+    objectRegistry->mutableBullets().push_back(bullet);
 }
 
 void Game::readBullet(std::istream& in) {
@@ -117,6 +117,7 @@ void Game::readBullet(std::istream& in) {
 void Game::updateBullets(float dt) {
     if (paused)
         return;
+    const std::vector<Bullet*>& bullets = objectRegistry->getBullets();
     for (Bullet* bullet : bullets)
         bullet->update(dt);
     for (size_t i = 0; i < bullets.size(); ++i) {
@@ -125,7 +126,7 @@ void Game::updateBullets(float dt) {
     }
     for (size_t i = 0; i < bullets.size();) {
         if (bullets[i]->isFinished()) {
-            removeBulletAt(bullets[i], int32_t(i));
+            objectRegistry->removeBulletAt(bullets[i], int32_t(i));
             continue;
         }
         ++i;

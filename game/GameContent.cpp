@@ -213,6 +213,7 @@ void Game::loadMapConfigResources() {
         }
     }
 
+    std::set<std::string>& layerTags = contentTables->getLayerTags();
     layerTags.clear();
     if (mapConfig->FirstChildElement("include_layer")) {
         reportLoadingProgress(this, "include_layer", -1.0f);
@@ -314,7 +315,7 @@ void Game::loadMapConfigResources() {
         }
     }
 
-    targetTagId = contentTables->getTagId("target");
+    contentTables->setTargetTagId(contentTables->getTagId("target"));
     contentTables->setDeniedInPenaltyTagId(contentTables->getTagId("denied_in_penalty"));
 }
 

@@ -194,6 +194,7 @@ void Game::update(float dt) {
         dayAngle = 0.7f * Ogre::Math::PI;
     }
     updateDayCycle(dt);
+    Fog* fog = blockGrid->getFog();
     if (!paused && fog) {
         fog->update(dt);
     }

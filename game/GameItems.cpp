@@ -120,7 +120,7 @@ FreeItem* Game::createVisualItem(int32_t visualItemIndex) {
     FreeItem* item = createFreeItemObject(spec->model, spec->texture);
     item->setLifetime(true, randomRange(spec->minTimeToLive, spec->maxTimeToLive));
     item->setVisualItemSpec(spec);
-    visualItems.push_back(item);
+    objectRegistry->mutableVisualItems().push_back(item);
     item->addToWorld();
     return item;
 }
@@ -269,6 +269,7 @@ void Game::updateItems(float dt) {
         }
         ++i;
     }
+    std::vector<FreeItem*>& visualItems = objectRegistry->mutableVisualItems();
     for (size_t i = 0; i < visualItems.size();) {
         FreeItem* item = visualItems[i];
         if (item)
@@ -317,6 +318,7 @@ void Game::collideItems() {
         }
         collideItem(objectRegistry->getCarryItems()[i], false, false, nullptr);
     }
+    const std::vector<FreeItem*>& visualItems = objectRegistry->getVisualItems();
     for (size_t i = 0; i < visualItems.size(); ++i) {
         if (!visualItems[i]) {
             log("CHECK: item collisions, bad debris");

@@ -47,7 +47,6 @@
 #include "soldiers/Bullet.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
-#include "world/Fog.h"
 #include "world/Platform.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
@@ -99,8 +98,8 @@ int32_t lagModeFromArguments(const Application* app) {
 void Game::deleteStaticWorld() {
     objectRegistry->deleteStaticObjects();
     // Lines only point to their pieces, so they go after them.
-    deleteAll(trenchLines);
-    deleteAll(platforms);
+    blockGrid->deleteTrenchLines();
+    blockGrid->deletePlatforms();
     deleteAll(staticObjectVisuals);
     deleteAndClear(visualGenerator);
 }
@@ -397,6 +396,7 @@ void Game::uninit() {
     objectRegistry->deleteCharacters();
     objectRegistry->deleteRemovedCharacters();
     objectRegistry->deleteVehicles();
+    std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->mutableVehicleSpawnPoints();
     for (VehicleSpawnRecord& point : vehicleSpawnPoints) {
         point.boundVehicle = nullptr;
         point.boundVehicles.clear();
@@ -406,11 +406,11 @@ void Game::uninit() {
     contentTables->deleteModels();
     deleteAndClear(bodyParticles);
     // Bullets and visual items leave the item particles first.
-    deleteAll(bullets);
-    deleteAll(visualItems);
+    objectRegistry->deleteBullets();
+    objectRegistry->deleteVisualItems();
     deleteAndClear(itemParticles);
     blockGrid->resetWorld();
-    fog.reset();
+    blockGrid->deleteFog();
     deleteAndClear(inputHandler);
     deleteAndClear(crosshair);
     contentTables->deleteDefinitions();

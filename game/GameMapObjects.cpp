@@ -177,6 +177,7 @@ void Game::addStaticSpawnPoint(const Placement& placement, bool flag, int32_t id
 
 void Game::addVehicleSpawnPoint(const std::string& name, const Ogre::Vector3& position,
                                 const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) {
+    std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->mutableVehicleSpawnPoints();
     VehicleSpawnRecord record;
     record.name = name;
     record.position = position;
@@ -425,7 +426,7 @@ TrenchLine* Game::createFallenTree(const Ogre::Vector3& size, const Ogre::Vector
     object->setTrenchLine(line);
     line->addSegment(object);
     getVisualGenerator()->generateTree(foot, size, normal, object, &config);
-    trenchLines.push_back(line);
+    blockGrid->listTrenchLine(line);
     return line;
 }
 

@@ -348,14 +348,16 @@ void Game::reset() {
     objectRegistry->deletePersons();
     objectRegistry->deleteVehicles();
     objectRegistry->mutableMobileSpawnPoints().clear();
+    std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->mutableVehicleSpawnPoints();
     for (VehicleSpawnRecord& point : vehicleSpawnPoints) {
         point.boundVehicle = nullptr;
         point.boundVehicles.clear();
     }
 
     objectRegistry->deleteTeamInfos();
+    const std::vector<Bullet*>& bullets = objectRegistry->getBullets();
     while (!bullets.empty())
-        removeBulletAt(bullets.back(), int32_t(bullets.size()) - 1);
+        objectRegistry->removeBulletAt(bullets.back(), int32_t(bullets.size()) - 1);
     objectRegistry->deleteGrenades();
     objectRegistry->deleteCarryItems();
     objectRegistry->deleteFreeWeapons();

@@ -70,6 +70,6 @@ Platform* Game::createPlatform(const std::vector<Ogre::Vector3>& starts, const s
     if (topMaterial == TERRAIN_TOP_MATERIAL)
         platform->setTerrainTop(true);
     platform->setAiSeparation(aiSeparation);
-    platforms.push_back(platform);
+    blockGrid->listPlatform(platform);
     return platform;
 }

@@ -479,12 +479,6 @@ bool Game::hasMapFactionBase() const {
     return false;
 }
 
-void Game::removeBulletAt(Bullet* bullet, int32_t index) {
-    delete bullet;
-    if (index >= 0 && size_t(index) < bullets.size())
-        bullets.erase(bullets.begin() + index);
-}
-
 void Game::applyVehicleSpecResults(int32_t vehicleSpecIndex, int32_t factionId) {
     const VehicleSpec* spec = contentTables->getVehicleSpec(vehicleSpecIndex);
     if (!spec)

@@ -305,6 +305,7 @@ void Game::loadGame(const std::string& saveName) {
 }
 
 void Game::loadSavedVehicle(const TiXmlElement* element) {
+    const std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->getVehicleSpawnPoints();
     bool broken = false;
     float removeTimer = -1.0f;
     int32_t owner = -1;

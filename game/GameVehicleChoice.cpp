@@ -185,6 +185,7 @@ WorldBlock* Game::pickOtherOwnBaseBlock(int32_t factionId, GovernArea* avoid) {
 
 Ogre::Vector3 Game::getVehicleSpawnPosition(GovernArea* base, int32_t vehicleSpecIndex,
                                             const Ogre::Vector3& fallback) {
+    const std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->getVehicleSpawnPoints();
     for (const VehicleSpawnRecord& point : vehicleSpawnPoints) {
         bool offered = false;
         for (int32_t id : point.ids)

@@ -165,6 +165,7 @@ void Game::expireGrenadesAtVehicle(Vehicle* vehicle) {
 Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, int32_t spawnPointIndex,
                             int32_t ownerFactionId, bool explicitOwner, int32_t vehicleSyncId, int32_t weaponSyncId,
                             bool loading) {
+    const std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->getVehicleSpawnPoints();
     VehicleSpec* spec = contentTables->getVehicleSpec(specIndex);
     if (!spec) {
         log("ERROR, spawning vehicle, invalid specification index " + std::to_string(specIndex));
@@ -237,6 +238,7 @@ Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, in
 }
 
 bool Game::bindVehicleToSpawnPoint(int32_t pointIndex, Vehicle* vehicle, bool makeCurrent) {
+    std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->mutableVehicleSpawnPoints();
     if (pointIndex < 0 || size_t(pointIndex) >= vehicleSpawnPoints.size() || !vehicle)
         return makeCurrent;
     VehicleSpawnRecord& point = vehicleSpawnPoints[size_t(pointIndex)];
@@ -287,6 +289,7 @@ void Game::respawnVehicleAt(Vehicle* vehicle, int32_t specIndex, const VehicleSp
 }
 
 void Game::respawnVehicles() {
+    std::vector<VehicleSpawnRecord>& vehicleSpawnPoints = objectRegistry->mutableVehicleSpawnPoints();
     for (size_t p = 0; p < vehicleSpawnPoints.size(); ++p) {
         VehicleSpawnRecord& point = vehicleSpawnPoints[p];
         if (point.boundVehicle && !isGone(point.boundVehicle))

@@ -163,7 +163,7 @@ std::vector<TrenchLine*> Game::createWallLine(const std::vector<std::vector<Ogre
             current->setClosed(closed);
             if (current != line) {
                 created.push_back(current);
-                trenchLines.push_back(current);
+                blockGrid->listTrenchLine(current);
             }
         } else if (current != line) {
             delete current;

@@ -2,7 +2,6 @@
 
 #include "core/Log.h"
 #include "world/BlockGrid.h"
-#include "world/Fog.h"
 #include "world/World.h"
 
 void Game::createWorld() {
@@ -10,14 +9,10 @@ void Game::createWorld() {
     blockGrid->resetWorld(new World(blockGrid.get(), this));
     blockGrid->getWorld()->loadTerrain();
     reportLoadingProgress(this, "fog", -1.0f);
-    fog.reset(new Fog(blockGrid.get()));
+    blockGrid->createFog();
 }
 
 void Game::createWorldBlocks() {
     reportLoadingProgress(this, "world blocks", -1.0f);
     blockGrid->createWorldBlocks(this, visualManager);
-}
-
-void Game::setTerrainLayers(const std::vector<TerrainLayer>& layers) {
-    blockGrid->getTerrainLayers() = layers;
 }

@@ -11,6 +11,7 @@
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 #include "world/BlockGrid.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreMatrix4.h>
 
@@ -326,8 +327,8 @@ void WorldLoader::createBuildingContours(const std::vector<StaticObject*>& objec
 
 void WorldLoader::adoptContourLine(TrenchLine* line) {
     for (int32_t i = 0; i < line->getSegmentCount(); ++i)
-        mBuilder->listStaticObject(line->getSegmentObject(i));
-    mBuilder->listTrenchLine(line);
+        mRegistry->listStaticObject(line->getSegmentObject(i));
+    mGrid->listTrenchLine(line);
 }
 
 void WorldLoader::addContourLineToLayer(TrenchLine* line) {

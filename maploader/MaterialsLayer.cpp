@@ -5,6 +5,7 @@
 #include "core/StringUtil.h"
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/MapBuilderFacet.h"
 
 #include <OgreString.h>
@@ -56,9 +57,9 @@ void WorldLoader::loadMaterials(const TiXmlElement* group) {
             mBuilder->setNightColour(nightColour);
             mBuilder->setRandomizeFactionIndex(randomizeFactionIndex);
         } else if (nameContainsKind("texture_groups", id, label)) {
-            readTextureGroups(rect, mBuilder->getTextureGroups());
+            readTextureGroups(rect, mContent->getTextureGroups());
         } else if (nameContainsKind("building_style", id, label)) {
-            readBuildingStyle(rect, mBuilder->getTextureSequences());
+            readBuildingStyle(rect, mContent->getTextureSequences());
         } else if (nameContainsKind("wall_template", id, label)) {
             readWallTemplate(rect);
         } else if (nameContainsKind("mesh_set_template", id, label)) {

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "game/facets/MapBuilderFacet.h"
+#include "world/BlockGrid.h"
 #include "world/StaticObject.h"
 #include "world/TrenchLine.h"
 
@@ -162,7 +163,7 @@ void WorldLoader::createSign(const ObjectContext& context) {
         return;
     // A standing sign is cover like a one-piece wall.
     TrenchLine* line = new TrenchLine();
-    mBuilder->listTrenchLine(line);
+    mGrid->listTrenchLine(line);
     object->setTrenchLine(line);
     line->addSegment(object);
     addTrenchLine(line);

@@ -8,6 +8,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/ContentTables.h"
 #include "game/facets/MapBuilderFacet.h"
+#include "world/BlockGrid.h"
 #include "world/SurfaceRegistry.h"
 #include "world/World.h"
 
@@ -76,7 +77,7 @@ void WorldLoader::loadTerrainLayers(const std::string& path) {
     for (const auto& entry : mTerrainLayers) {
         layers.push_back(entry.second);
     }
-    mBuilder->setTerrainLayers(layers);
+    mGrid->getTerrainLayers() = layers;
     // Platforms and static objects take the surfaces after the layers'.
     const int32_t count = int32_t(mTerrainLayers.size());
     setPlatformSurfaceIndex(count);

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/XmlUtil.h"
+#include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
@@ -124,7 +125,7 @@ void WorldLoader::load(const std::string& path, bool reload) {
             ++total;
     }
 
-    const std::set<std::string>& includedLayers = mBuilder->getLayerTags();
+    const std::set<std::string>& includedLayers = mContent->getLayerTags();
     int32_t index = 0;
     for (const TiXmlElement* group = svg->FirstChildElement("g"); group; group = group->NextSiblingElement("g")) {
         const std::string label = labelOf(group);

@@ -268,7 +268,7 @@ private:
     GameServices* mGame = nullptr;
     BlockGrid* mGrid = nullptr;
     ObjectRegistry* mRegistry = nullptr;
-    const ContentTables* mContent = nullptr;
+    ContentTables* mContent = nullptr;
     MapBuilderFacet* mBuilder = nullptr;
     bool mPartial = false;
     bool mRegionSet = false;

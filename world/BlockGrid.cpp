@@ -2,10 +2,13 @@
 
 #include "app/headless/VisualManagerInterface.h"
 #include "core/Log.h"
+#include "core/OwnedPointers.h"
 #include "core/StringUtil.h"
+#include "world/Fog.h"
 #include "world/Platform.h"
 #include "world/RoadNetwork.h"
 #include "world/StaticObject.h"
+#include "world/TrenchLine.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
 
@@ -126,6 +129,22 @@ void BlockGrid::deleteNetworks() {
     deleteRoadNetwork(roadNetwork);
     deleteRoadNetwork(waterNetwork);
     deleteRoadNetwork(groundNetwork);
+}
+
+void BlockGrid::deleteTrenchLines() {
+    deleteAll(trenchLines);
+}
+
+void BlockGrid::deletePlatforms() {
+    deleteAll(platforms);
+}
+
+void BlockGrid::createFog() {
+    fog.reset(new Fog(this));
+}
+
+void BlockGrid::deleteFog() {
+    fog.reset();
 }
 
 int32_t BlockGrid::getColumnAt(float x) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Character;
+class Fog;
 class GameServices;
 class Grenade;
 class Platform;
@@ -158,6 +159,19 @@ public:
     const std::vector<NetworkResolver>& getNetworkResolvers() const { return networkResolvers; }
     std::vector<NetworkResolver>& getNetworkResolvers() { return networkResolvers; }
 
+    // The static world's lines and platforms; the grid owns them once listed.
+    void listTrenchLine(TrenchLine* line) { trenchLines.push_back(line); }
+    void listPlatform(Platform* platform) { platforms.push_back(platform); }
+    const std::vector<TrenchLine*>& getTrenchLines() const { return trenchLines; }
+    const std::vector<Platform*>& getPlatforms() const { return platforms; }
+    // Lines only point to their pieces, so they go after the static objects.
+    void deleteTrenchLines();
+    void deletePlatforms();
+    // The fog over the blocks; none before the world is made.
+    Fog* getFog() const { return fog.get(); }
+    void createFog();
+    void deleteFog();
+
 private:
     friend struct GameTestAccess;
 
@@ -175,6 +189,9 @@ private:
     RoadNetwork* waterNetwork = nullptr;
     RoadNetwork* groundNetwork = nullptr;
     std::vector<NetworkResolver> networkResolvers;
+    std::vector<Platform*> platforms;
+    std::vector<TrenchLine*> trenchLines;
+    std::unique_ptr<Fog> fog;
     // Reused by the neighbourhood and line queries so they do not allocate.
     mutable std::vector<Vehicle*> nearVehiclesScratch;
     mutable std::vector<StaticObject*> rayStaticsScratch;

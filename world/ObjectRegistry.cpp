@@ -10,10 +10,12 @@
 #include "factions/WorldSituation.h"
 #include "game/facets/GameServices.h"
 #include "items/CarryItem.h"
+#include "items/FreeItem.h"
 #include "items/Grenade.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
 #include "network/Interaction.h"
+#include "soldiers/Bullet.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/StaticObject.h"
@@ -232,6 +234,20 @@ void ObjectRegistry::deleteFreeWeapons() {
 
 void ObjectRegistry::deleteVehicles() {
     deleteAll(vehicles);
+}
+
+void ObjectRegistry::deleteBullets() {
+    deleteAll(bullets);
+}
+
+void ObjectRegistry::removeBulletAt(Bullet* bullet, int32_t index) {
+    delete bullet;
+    if (index >= 0 && size_t(index) < bullets.size())
+        bullets.erase(bullets.begin() + index);
+}
+
+void ObjectRegistry::deleteVisualItems() {
+    deleteAll(visualItems);
 }
 
 void ObjectRegistry::deleteGovernAreas() {

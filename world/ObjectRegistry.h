@@ -4,15 +4,18 @@
 #include "world/GenericNode.h"
 #include "world/MobileSpawnPoint.h"
 #include "world/StaticSpawnPoint.h"
+#include "world/VehicleSpawnRecord.h"
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
 class AiSystem;
+class Bullet;
 class CarryItem;
 class Character;
 class Faction;
+class FreeItem;
 class GameServices;
 class GovernArea;
 class Grenade;
@@ -92,6 +95,10 @@ public:
     const std::map<int32_t, std::vector<Character*>>& getRemovedCharacters() const { return removedCharacters; }
     const std::vector<Weapon*>& getFreeWeapons() const { return weapons; }
     const std::vector<CarryItem*>& getCarryItems() const { return carryItems; }
+    const std::vector<Bullet*>& getBullets() const { return bullets; }
+    // The short-lived debris of visual items.
+    const std::vector<FreeItem*>& getVisualItems() const { return visualItems; }
+    const std::vector<VehicleSpawnRecord>& getVehicleSpawnPoints() const { return vehicleSpawnPoints; }
 
     // The lists as the game fills and empties them.
     std::vector<Person*>& mutablePersons() { return persons; }
@@ -108,6 +115,12 @@ public:
     std::vector<GovernArea*>& mutableGovernAreas() { return governAreas; }
     std::vector<StaticSpawnPoint>& mutableStaticSpawnPoints() { return staticSpawnPoints; }
     std::vector<MobileSpawnPoint>& mutableMobileSpawnPoints() { return mobileSpawnPoints; }
+    std::vector<Bullet*>& mutableBullets() { return bullets; }
+    std::vector<FreeItem*>& mutableVisualItems() { return visualItems; }
+    std::vector<VehicleSpawnRecord>& mutableVehicleSpawnPoints() { return vehicleSpawnPoints; }
+    // The contour pieces the map loader makes itself are listed as the
+    // creators' objects are.
+    void listStaticObject(StaticObject* object) { staticObjects.push_back(object); }
     // The registry owns what it is given from here on.
     void setAiSystem(AiSystem* system) { aiSystem = system; }
     void setInteraction(Interaction* newInteraction) { interaction = newInteraction; }
@@ -127,6 +140,10 @@ public:
     void deleteCarryItems();
     void deleteFreeWeapons();
     void deleteVehicles();
+    void deleteBullets();
+    // Deletes the bullet and takes the entry at the index out of the list.
+    void removeBulletAt(Bullet* bullet, int32_t index);
+    void deleteVisualItems();
     void deleteGovernAreas();
     void deleteAiSystem();
     void deleteInteraction();
@@ -153,6 +170,9 @@ private:
     std::vector<GovernArea*> governAreas;
     std::vector<StaticSpawnPoint> staticSpawnPoints;
     std::vector<MobileSpawnPoint> mobileSpawnPoints;
+    std::vector<Bullet*> bullets;
+    std::vector<FreeItem*> visualItems;
+    std::vector<VehicleSpawnRecord> vehicleSpawnPoints;
     AiSystem* aiSystem = nullptr;
     Interaction* interaction = nullptr;
     WorldSituation* worldSituation = nullptr;

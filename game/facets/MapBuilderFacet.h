@@ -18,7 +18,6 @@ struct NetworkResolver;
 struct Placement;
 class Platform;
 class StaticObject;
-class TerrainLayer;
 struct TreeConfig;
 class TrenchLine;
 class WallConfig;
@@ -84,13 +83,6 @@ public:
                                       const Ogre::Quaternion& orientation, const std::vector<int32_t>& ids) = 0;
     virtual void addNetworkResolver(const NetworkResolver& resolver) = 0;
     virtual void addGenericNode(const GenericNode& node) = 0;
-    // The contour pieces and lines the map loader makes itself go into the
-    // game's lists as the creators' objects do.
-    virtual void listStaticObject(StaticObject* object) = 0;
-    virtual void listTrenchLine(TrenchLine* line) = 0;
-    // The tagged map layers ("layer2.night") the map configuration includes.
-    virtual const std::set<std::string>& getLayerTags() const = 0;
-    virtual void setTerrainLayers(const std::vector<TerrainLayer>& layers) = 0;
     // A base of the map, with the next id; its zone spans size around centre.
     virtual GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                                    const std::string& key, int32_t mapFactionIndex, bool capturable) = 0;
@@ -110,8 +102,6 @@ public:
     virtual void setDayDuration(float seconds) = 0;
     virtual void setStartingDayPhase(float phase) = 0;
     virtual void setMapName(const std::string& name) = 0;
-    virtual std::map<std::string, std::vector<Ogre::Vector2>>& getTextureGroups() = 0;
-    virtual std::map<std::string, std::vector<std::vector<std::string>>>& getTextureSequences() = 0;
 
 protected:
     ~MapBuilderFacet() = default;

@@ -177,7 +177,7 @@ TEST_F(MapConfig, ResourcesPassReadsItsFilesInOrder) {
     ASSERT_EQ(game.getContent().getSquadConfigs().size(), 1u);
     EXPECT_EQ(game.getContent().getSquadConfigs()[0]->slots[0].weapon1TagId, 3);
     EXPECT_EQ(GameTestAccess::layerTags(game), (std::set<std::string>{"layer2.night", "layer3.snow"}));
-    EXPECT_EQ(game.getTargetTagId(), 4);
+    EXPECT_EQ(game.getContent().getTargetTagId(), 4);
     EXPECT_EQ(game.getContent().getDeniedInPenaltyTagId(), 5);
     // Asking again registers nothing and logs nothing.
     capture.clear();

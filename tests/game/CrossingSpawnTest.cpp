@@ -52,11 +52,11 @@ struct CrossingSpawn : ::testing::Test {
     }
 
     const VehicleSpawnRecord& vehiclePoint(const std::string& name) const {
-        for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints())
+        for (const VehicleSpawnRecord& point : game.getRegistry().getVehicleSpawnPoints())
             if (point.name == name)
                 return point;
         ADD_FAILURE() << "no vehicle spawn " << name;
-        return game.getVehicleSpawnPoints().front();
+        return game.getRegistry().getVehicleSpawnPoints().front();
     }
 
     LogCapture capture;
@@ -71,14 +71,14 @@ struct CrossingSpawn : ::testing::Test {
 
 TEST_F(CrossingSpawn, TheFirstUpdateFieldsEachOwnedBasesVehicles) {
     start();
-    ASSERT_EQ(game.getVehicleSpawnPoints().size(), 6u);
+    ASSERT_EQ(game.getRegistry().getVehicleSpawnPoints().size(), 6u);
     game.update(1.0f / 60.0f);
 
     // Both sides field every vehicle of the map: a point gets its vehicle
     // exactly when its base has an owner (the boat's point lies in the
     // unowned Bridge and waits).
     size_t bound = 0;
-    for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints()) {
+    for (const VehicleSpawnRecord& point : game.getRegistry().getVehicleSpawnPoints()) {
         SCOPED_TRACE(point.name);
         const GovernArea* base = game.getBlockGrid().getBlockAt(point.position)->getGovernArea();
         ASSERT_NE(base, nullptr);
@@ -173,7 +173,7 @@ TEST_F(CrossingSpawn, EachBaseHasATurretedPickupOnTheRoadARackAndAStash) {
         ASSERT_NE(base, nullptr);
 
         const VehicleSpawnRecord* pickup = nullptr;
-        for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints())
+        for (const VehicleSpawnRecord& point : game.getRegistry().getVehicleSpawnPoints())
             for (int32_t id : point.ids)
                 if (inZone(base, point.position) && !game.getContent().getVehicleSpec(id)->turrets.empty() &&
                     game.getContent().getVehicleSpec(id)->hasDriverSlot)

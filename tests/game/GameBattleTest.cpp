@@ -711,17 +711,17 @@ TEST_F(BattleStage, PointBlankHitsNeverListTheBullet) {
     const Ogre::Vector3 muzzle = BATTLE_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f);
     wallAt(muzzle + Ogre::Vector3(1.0f, 0.0f, 0.0f), Ogre::Vector3(0.1f, 1.0f, 1.0f));
     kit.game.fireBullet(muzzle, Ogre::Vector3(2.0f, 0.0f, 0.0f), nullptr, 0);
-    EXPECT_TRUE(kit.game.getBullets().empty());
+    EXPECT_TRUE(kit.game.getRegistry().getBullets().empty());
     // Into the open it flies on, fired as weapon 0 for an unknown index.
     kit.game.fireBullet(muzzle, Ogre::Vector3(0.0f, 0.0f, 2.0f), nullptr, 9);
-    ASSERT_EQ(kit.game.getBullets().size(), 1u);
-    EXPECT_EQ(kit.game.getBullets()[0]->getSpec(), &bullet);
-    EXPECT_EQ(kit.game.getBullets()[0]->getWeaponIndex(), 9);
+    ASSERT_EQ(kit.game.getRegistry().getBullets().size(), 1u);
+    EXPECT_EQ(kit.game.getRegistry().getBullets()[0]->getSpec(), &bullet);
+    EXPECT_EQ(kit.game.getRegistry().getBullets()[0]->getWeaponIndex(), 9);
     kit.game.updateBullets(BATTLE_STEP);
-    EXPECT_EQ(kit.game.getBullets().size(), 1u);
+    EXPECT_EQ(kit.game.getRegistry().getBullets().size(), 1u);
     GameTestAccess::weaponSpecs(kit.game)[0]->bullet = nullptr;
-    while (!kit.game.getBullets().empty())
-        kit.game.removeBulletAt(kit.game.getBullets()[0], 0);
+    while (!kit.game.getRegistry().getBullets().empty())
+        kit.game.getRegistry().removeBulletAt(kit.game.getRegistry().getBullets()[0], 0);
 }
 
 TEST_F(BattleStage, ExplosionsSitJustAboveTheGround) {
@@ -770,14 +770,14 @@ TEST_F(BattleStage, ReceivedBulletsFlyOnAndCutRecordsMakeNone) {
     sent.write(out);
     std::istringstream cut(out.str().substr(0, 20));
     kit.game.readBullet(cut);
-    EXPECT_TRUE(kit.game.getBullets().empty());
+    EXPECT_TRUE(kit.game.getRegistry().getBullets().empty());
     std::istringstream whole(out.str());
     kit.game.readBullet(whole);
-    ASSERT_EQ(kit.game.getBullets().size(), 1u);
-    const Bullet& received = *kit.game.getBullets()[0];
+    ASSERT_EQ(kit.game.getRegistry().getBullets().size(), 1u);
+    const Bullet& received = *kit.game.getRegistry().getBullets()[0];
     EXPECT_NEAR(received.getPreviousPosition().distance(sent.getPosition()), 0.0f, 1e-5f);
     EXPECT_NEAR(received.getPosition().distance(sent.getPosition() + Ogre::Vector3(0.5f, 0.0f, 0.0f)), 0.0f, 1e-5f);
-    kit.game.removeBulletAt(kit.game.getBullets()[0], 0);
+    kit.game.getRegistry().removeBulletAt(kit.game.getRegistry().getBullets()[0], 0);
 }
 
 }  // namespace

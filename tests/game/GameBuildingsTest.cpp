@@ -83,7 +83,8 @@ protected:
         GameTestAccess::staticObjectSpecs(game).clear();
     }
     void assignAll() {
-        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
+        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getBlockGrid().getTrenchLines(),
+                                   game.getBlockGrid().getPlatforms());
     }
     StaticObject* building(int32_t floors, int32_t width, int32_t depth, const Ogre::Vector3& position,
                            const std::string& roofType, float roofElevation = -1.0f) {
@@ -252,8 +253,8 @@ TEST_F(GameBuildingsTest, RegistriesTakeUnchangedCopies) {
 
     const Ogre::Quaternion turn(Ogre::Radian(1.0f), Ogre::Vector3::UNIT_Y);
     game.addVehicleSpawnPoint("jeep_spot", Ogre::Vector3(1, 2, 3), turn, {4, 2});
-    ASSERT_EQ(game.getVehicleSpawnPoints().size(), 1u);
-    const VehicleSpawnRecord& record = game.getVehicleSpawnPoints()[0];
+    ASSERT_EQ(game.getRegistry().getVehicleSpawnPoints().size(), 1u);
+    const VehicleSpawnRecord& record = game.getRegistry().getVehicleSpawnPoints()[0];
     EXPECT_EQ(record.name, "jeep_spot");
     EXPECT_EQ(record.position, Ogre::Vector3(1, 2, 3));
     EXPECT_EQ(record.orientation, turn);
@@ -351,8 +352,8 @@ TEST_F(GameBuildingsTest, ReloadEmptiesTheStaticWorldAndKeepsTheNetworks) {
 
     game.reloadMap(0);
     EXPECT_TRUE(game.getRegistry().getStaticObjects().empty());
-    EXPECT_TRUE(game.getTrenchLines().empty());
-    EXPECT_TRUE(game.getPlatforms().empty());
+    EXPECT_TRUE(game.getBlockGrid().getTrenchLines().empty());
+    EXPECT_TRUE(game.getBlockGrid().getPlatforms().empty());
     for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         EXPECT_TRUE(block->getStaticObjects().empty());
         EXPECT_TRUE(block->getTrenchLines().empty());

@@ -518,7 +518,7 @@ TEST_F(GameClientSession, APlayerJoinsTheRunningBattlePlaysAndLeaves) {
     const int32_t loaded = rifle->getMagazineCount();
     ASSERT_GT(loaded, 0);
     auto flying = [](const Game& game, const Character* shooter) {
-        const auto& bullets = game.getBullets();
+        const auto& bullets = game.getRegistry().getBullets();
         return std::any_of(bullets.begin(), bullets.end(),
                            [&](const Bullet* bullet) { return bullet->getOwner() == shooter->getPerson(); });
     };

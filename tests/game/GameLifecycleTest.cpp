@@ -215,7 +215,7 @@ TEST_F(LobbyGame, InitLogsItsStepsInOrder) {
     EXPECT_EQ(game.state(), ApplicationMode::INITIALISED);
     EXPECT_EQ(game.getLagMode(), 2);
     ASSERT_NE(game.getBlockGrid().getWorld(), nullptr);
-    ASSERT_NE(game.getFog(), nullptr);
+    ASSERT_NE(game.getBlockGrid().getFog(), nullptr);
     EXPECT_EQ(game.getBlockGrid().getWorldBlocks().size(), 900u);
     EXPECT_NE(game.getRegistry().getAiSystem(), nullptr);
     EXPECT_NE(game.getRegistry().getInteraction(), nullptr);
@@ -570,7 +570,7 @@ TEST_F(LobbyGame, UninitTearsDownEverything) {
     EXPECT_EQ(capture.lines().back(), "game uninitialized");
     EXPECT_EQ(getSurfaceCount(), 0);
     EXPECT_EQ(game.getBlockGrid().getWorld(), nullptr);
-    EXPECT_EQ(game.getFog(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getFog(), nullptr);
     EXPECT_TRUE(game.getBlockGrid().getWorldBlocks().empty());
     EXPECT_TRUE(game.getRegistry().getCharacters().empty());
     EXPECT_TRUE(game.getRegistry().getPersons().empty());
@@ -655,10 +655,10 @@ TEST_F(LobbyGame, MapModeHoldsTheTimeOfDay) {
 
 TEST_F(LobbyGame, FogOfTheGameAgesWithItsUpdate) {
     start();
-    game.getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
+    game.getBlockGrid().getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
     runUpdates(60);
-    ASSERT_EQ(game.getFog()->getSources().size(), 1u);
-    EXPECT_NEAR(game.getFog()->getSources()[0].radius, 75.0f, 0.5f);
+    ASSERT_EQ(game.getBlockGrid().getFog()->getSources().size(), 1u);
+    EXPECT_NEAR(game.getBlockGrid().getFog()->getSources()[0].radius, 75.0f, 0.5f);
     int32_t id = -1;
     EXPECT_GT(game.getBlockGrid().getBlockAt(Ogre::Vector3(512.0f, 0.0f, 512.0f))->getFog(&id), 0.49f);
     EXPECT_EQ(id, 0);
@@ -677,7 +677,7 @@ TEST_F(LobbyGame, InputWithoutHudFocusGoesToTheInputHandler) {
 TEST_F(LobbyGame, PauseStopsTheSimulationButNotTheNetwork) {
     start();
     game.update(STEP);
-    game.getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
+    game.getBlockGrid().getFog()->addSource(0, Ogre::Vector3(512.0f, 0.0f, 512.0f));
     game.setPaused(true);
     ASSERT_TRUE(game.isPaused());
     // A host joins while paused; pausing is only refused while one exists.
@@ -700,7 +700,7 @@ TEST_F(LobbyGame, PauseStopsTheSimulationButNotTheNetwork) {
     EXPECT_EQ(game.getInactiveBlockTimer(), inactiveBlocks);
     EXPECT_EQ(game.getDayAngle(), dayAngle);
     EXPECT_FLOAT_EQ(game.getUserStats()[0].getTimePlayed(), 1.0f);
-    EXPECT_EQ(game.getFog()->getSources()[0].radius, 0.0f);
+    EXPECT_EQ(game.getBlockGrid().getFog()->getSources()[0].radius, 0.0f);
     EXPECT_EQ(host->interactionStreams, 0);
     // The network is serviced and the frame state sent all the same.
     EXPECT_EQ(host->updates, 61);

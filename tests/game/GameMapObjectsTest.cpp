@@ -70,7 +70,8 @@ protected:
         return game.createWallLine({path}, height, separatorHeight, closed, config, nullptr, true, true, id);
     }
     void assignAll() {
-        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
+        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getBlockGrid().getTrenchLines(),
+                                   game.getBlockGrid().getPlatforms());
     }
     bool inBlock(const StaticObject* object, int32_t column, int32_t row) const {
         const std::vector<StaticObject*>& list = game.getBlockGrid().getBlock(column, row)->getStaticObjects();
@@ -126,14 +127,14 @@ TEST_F(GameMapObjectsTest, WallPiecesAndPostsInIdOrder) {
     float z = 20.0f;
     for (const Case& c : cases) {
         const size_t first = game.getRegistry().getStaticObjects().size();
-        const size_t lineCount = game.getTrenchLines().size();
+        const size_t lineCount = game.getBlockGrid().getTrenchLines().size();
         const Path path = {Ogre::Vector3(10, 0, z), Ogre::Vector3(20, 0, z), Ogre::Vector3(30, 0, z)};
         std::vector<TrenchLine*> lines = game.createWallLine({path}, 2.0f, 0.5f, c.closed, config, nullptr,
                                                              c.separatorAtStart, c.separatorAtEnd, "w");
         EXPECT_EQ(namesFrom(first), c.names) << c.closed << c.separatorAtStart << c.separatorAtEnd;
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(game.getTrenchLines().size(), lineCount + 1);
-        EXPECT_EQ(game.getTrenchLines().back(), lines[0]);
+        EXPECT_EQ(game.getBlockGrid().getTrenchLines().size(), lineCount + 1);
+        EXPECT_EQ(game.getBlockGrid().getTrenchLines().back(), lines[0]);
         EXPECT_EQ(lines[0]->getSegmentCount(), 2);
         EXPECT_EQ(lines[0]->isClosed(), c.closed);
         EXPECT_FALSE(lines[0]->isClimbable());
@@ -235,7 +236,7 @@ TEST_F(GameMapObjectsTest, DestructiblePiecesAreNumberedAcrossLines) {
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(visuals.staticObjectVisuals[i], prefix + std::to_string(number + int32_t(i)));
     std::vector<std::string> pieceNames;
-    for (const TrenchLine* line : game.getTrenchLines()) {
+    for (const TrenchLine* line : game.getBlockGrid().getTrenchLines()) {
         for (int32_t i = 0; i < line->getSegmentCount(); ++i) {
             const StaticObject* piece = line->getSegmentObject(i);
             EXPECT_TRUE(piece->isDestructible());
@@ -295,13 +296,13 @@ TEST_F(GameMapObjectsTest, SinglePointPathsAndLinesToExtend) {
     WallConfig config;
     EXPECT_TRUE(wall({Ogre::Vector3(10, 0, 50)}, 2.0f, 0.5f, config).empty());
     EXPECT_TRUE(game.getRegistry().getStaticObjects().empty());
-    EXPECT_TRUE(game.getTrenchLines().empty());
+    EXPECT_TRUE(game.getBlockGrid().getTrenchLines().empty());
 
     TrenchLine own;
     const Path path = {Ogre::Vector3(10, 0, 50), Ogre::Vector3(20, 0, 50), Ogre::Vector3(30, 0, 50)};
     EXPECT_TRUE(game.createWallLine({path, path}, 2.0f, 0.5f, false, config, &own, true, true, "merged").empty());
     EXPECT_EQ(own.getSegmentCount(), 4);
-    EXPECT_TRUE(game.getTrenchLines().empty());
+    EXPECT_TRUE(game.getBlockGrid().getTrenchLines().empty());
 }
 
 TEST_F(GameMapObjectsTest, BoundariesSignsAndTrees) {
@@ -346,7 +347,7 @@ TEST_F(GameMapObjectsTest, BoundariesSignsAndTrees) {
                   Ogre::Vector3(0.5f * f.length, 0.2f, 0.3f));
         EXPECT_TRUE(trunk->isSeeThrough());
         EXPECT_FLOAT_EQ(trunk->getTransparency(), 0.1f);
-        EXPECT_EQ(game.getTrenchLines().back(), log);
+        EXPECT_EQ(game.getBlockGrid().getTrenchLines().back(), log);
     }
 
     const size_t count = game.getRegistry().getStaticObjects().size();
@@ -384,8 +385,8 @@ TEST_F(GameMapObjectsTest, PlatformsFromPairsOfPoints) {
     const Path ends = {Ogre::Vector3(110, 0, 100), Ogre::Vector3(110, 0, 110), Ogre::Vector3(110, 0, 120)};
     Platform* bridge = game.createPlatform(starts, ends, true, "WoodPlatform", "bridge1", 0.0f, "", false, false,
                                            false, false, nullptr, true);
-    ASSERT_EQ(game.getPlatforms().size(), 1u);
-    EXPECT_EQ(game.getPlatforms()[0], bridge);
+    ASSERT_EQ(game.getBlockGrid().getPlatforms().size(), 1u);
+    EXPECT_EQ(game.getBlockGrid().getPlatforms()[0], bridge);
     EXPECT_TRUE(bridge->hasAiSeparation());
     float height = 0.0f;
     // Vertex 1 (3.1) and vertex 4 (3.1), the rest 0.1: triangles (0, 1, 2),
@@ -420,7 +421,7 @@ TEST_F(GameMapObjectsTest, PlatformsFromPairsOfPoints) {
                                      nullptr, false),
                  TextException);
     EXPECT_TRUE(capture.contains("WARNING, creating platform, start size 3 != end size 1, tracking=broken"));
-    EXPECT_EQ(game.getPlatforms().size(), 4u);
+    EXPECT_EQ(game.getBlockGrid().getPlatforms().size(), 4u);
 }
 
 TEST_F(GameMapObjectsTest, CratesStandOnTheGround) {

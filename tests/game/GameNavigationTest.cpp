@@ -64,7 +64,8 @@ protected:
                                                 AREA_SIZE, AREA_STEP));
     }
     void assignAll() {
-        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getTrenchLines(), game.getPlatforms());
+        game.assignStaticsToBlocks(game.getRegistry().getStaticObjects(), game.getBlockGrid().getTrenchLines(),
+                                   game.getBlockGrid().getPlatforms());
     }
     // Both passes, as the end of the map load runs them.
     void generate() {

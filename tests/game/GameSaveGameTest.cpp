@@ -115,7 +115,7 @@ TEST_F(GameSaveGameTest, ResumesTheSavedBattle) {
     EXPECT_EQ(game->getMatchSettings().factions.size(), 2u);
     ASSERT_EQ(game->getRegistry().getVehicles().size(), 2u);
     EXPECT_EQ(game->getRegistry().getVehicles()[0]->getId(), 3);
-    EXPECT_EQ(game->getVehicleSpawnPoints()[0].boundVehicle, game->getRegistry().getVehicles()[0]);
+    EXPECT_EQ(game->getRegistry().getVehicleSpawnPoints()[0].boundVehicle, game->getRegistry().getVehicles()[0]);
     EXPECT_EQ(game->getUserInitData()[0].faction_id, 0);
     EXPECT_TRUE(game->getUserInitData()[0].isActive());
 }

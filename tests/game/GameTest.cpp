@@ -25,7 +25,7 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     Game game(nullptr);
 
     EXPECT_EQ(game.getBlockGrid().getWorld(), nullptr);
-    EXPECT_EQ(game.getFog(), nullptr);
+    EXPECT_EQ(game.getBlockGrid().getFog(), nullptr);
     EXPECT_EQ(game.getRegistry().getAiSystem(), nullptr);
     EXPECT_EQ(game.getRegistry().getInteraction(), nullptr);
     EXPECT_EQ(game.getGameInput(), nullptr);
@@ -74,7 +74,7 @@ TEST(GameTest, FreshGameHasOnlyWhatItsConstructorCreates) {
     EXPECT_EQ(game.getContent().getMapResourceLocation(), "media/packages/vanilla/maps/lobby");
     EXPECT_EQ(game.getCampaignCompletionKey(), "default");
     EXPECT_EQ(game.getViewPoint(), Ogre::Vector3(512.0f, 0.0f, 512.0f));
-    EXPECT_EQ(game.getTargetTagId(), -1);
+    EXPECT_EQ(game.getContent().getTargetTagId(), -1);
     EXPECT_EQ(game.getContent().getDeniedInPenaltyTagId(), -1);
     EXPECT_FALSE(game.isSlaveMode());
     EXPECT_FALSE(game.isMapMode());

@@ -74,7 +74,7 @@ struct VehicleBattle {
         game.getRegistry().getFaction(faction)->getSoldierGroup(0)->setVehicles(specs);
     }
     void addPoint(int32_t column, int32_t row, const std::vector<int32_t>& ids) {
-        game.addVehicleSpawnPoint("point" + std::to_string(game.getVehicleSpawnPoints().size()),
+        game.addVehicleSpawnPoint("point" + std::to_string(game.getRegistry().getVehicleSpawnPoints().size()),
                                   centreOf(column, row), Ogre::Quaternion::IDENTITY, ids);
     }
     // Vehicles of the definition that are in play.
@@ -330,7 +330,7 @@ TEST(GameVehiclesTest, PointsRespawnTheFirstDefinitionEnabledForTheirBasesOwner)
     EXPECT_EQ(game.getRegistry().getVehicles()[0]->getOwnerId(), 0);
     EXPECT_EQ(game.getRegistry().getVehicles()[1]->getSpec(), truck);
     EXPECT_EQ(game.getRegistry().getVehicles()[1]->getOwnerId(), 1);
-    EXPECT_EQ(game.getVehicleSpawnPoints()[0].boundVehicle, game.getRegistry().getVehicles()[0]);
+    EXPECT_EQ(game.getRegistry().getVehicleSpawnPoints()[0].boundVehicle, game.getRegistry().getVehicles()[0]);
 
     // A point whose vehicle stands makes none; one whose vehicle is gone
     // makes the new owner's.

@@ -57,7 +57,7 @@ protected:
 TEST_F(GameWorldTest, GridOfAWorldOfSize1024) {
     build("PageSize=3\nPageWorldX=1024\n", 3, 100);
     ASSERT_NE(game.getBlockGrid().getWorld(), nullptr);
-    ASSERT_NE(game.getFog(), nullptr);
+    ASSERT_NE(game.getBlockGrid().getFog(), nullptr);
     EXPECT_TRUE(capture.contains("terrain.cfg: " + folder.file("terrain.cfg")));
     EXPECT_TRUE(capture.contains("heightmap load=" + folder.file("terrain5_heightmap.png")));
     EXPECT_TRUE(capture.contains("page size read: 3"));

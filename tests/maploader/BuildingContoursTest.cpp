@@ -112,7 +112,7 @@ TEST_F(BuildingContoursTest, OverlappingBuildingsShareOneOutline) {
         }
         // The pieces are the layer's and the game's.
         EXPECT_EQ(loader->getStaticObjects().size(), 2u + 8u + c.innerPieces);
-        EXPECT_EQ(game->getTrenchLines().size(), lines().size());
+        EXPECT_EQ(game->getBlockGrid().getTrenchLines().size(), lines().size());
     }
 }
 
@@ -190,8 +190,8 @@ TEST_F(BuildingContoursTest, AvoidRegionsBecomeClosedContourLinesEvenOnFastLoad)
                  "</g></g></svg>");
     loader->load(folder.file("objects.svg"), false);
     EXPECT_FALSE(capture.contains("post process objects"));
-    ASSERT_EQ(game->getTrenchLines().size(), 1u);
-    const TrenchLine* line = game->getTrenchLines()[0];
+    ASSERT_EQ(game->getBlockGrid().getTrenchLines().size(), 1u);
+    const TrenchLine* line = game->getBlockGrid().getTrenchLines()[0];
     EXPECT_EQ(line->getSegmentCount(), 4);
     EXPECT_TRUE(line->isClosed());
     EXPECT_TRUE(line->isContour());

@@ -323,10 +323,10 @@ TEST_F(MaterialsLayerTest, WallTemplateMeshSets) {
 TEST_F(MaterialsLayerTest, TextureGroupsAndBuildingStyles) {
     load({{"texture_groups", "roof = 1,2 3,4;roof=1,2"},
           {"building_style", "name=a;sequence=x, y;sequence=z;other=1;name=b;sequence=w"}});
-    const auto& groups = game.getTextureGroups();
+    const auto& groups = game.getContent().getTextureGroups();
     EXPECT_EQ(groups.at("roof"), (std::vector<Ogre::Vector2>{{0.125f, 0.5f}, {0.375f, 1.0f}}));
     EXPECT_EQ(groups.at("roo"), (std::vector<Ogre::Vector2>{{0.125f, 0.5f}}));
-    const auto& styles = game.getTextureSequences();
+    const auto& styles = game.getContent().getTextureSequences();
     EXPECT_EQ(styles.at("a"), (std::vector<std::vector<std::string>>{{"x", "y"}, {"z"}}));
     EXPECT_EQ(styles.at("b"), (std::vector<std::vector<std::string>>{{"w"}}));
 

@@ -482,7 +482,7 @@ TEST_F(ObjectsLayerTest, PropsAreRecordsOrStandingObjects) {
     const TrenchLine* line = loader.getTrenchLines()[0];
     ASSERT_EQ(line->getSegmentCount(), 1);
     EXPECT_EQ(line->getSegmentObject(0)->getTrenchLine(), line);
-    EXPECT_EQ(game.getTrenchLines().back(), line);
+    EXPECT_EQ(game.getBlockGrid().getTrenchLines().back(), line);
 
     ASSERT_EQ(loader.getLadderRecords().size(), 1u);
     EXPECT_FALSE(loader.getLadderRecords()[0].addVisual);
@@ -543,7 +543,7 @@ TEST_F(ObjectsLayerTest, VehicleSpawnPointsListTheirDefinitions) {
                  rect("spawn2", "", 30, 30, 1, 1, "type=vehicle;key=boat;key=;tag=none") +
                  rect("spawn3", "", 40, 40, 1, 1, "type=vehicle;tag=car;key=tank") +
                  rect("spawn4", "", 50, 50, 1, 1, "type=vehicle;id=9"));
-    const std::vector<VehicleSpawnRecord>& points = game.getVehicleSpawnPoints();
+    const std::vector<VehicleSpawnRecord>& points = game.getRegistry().getVehicleSpawnPoints();
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].name, "spawn1");
     EXPECT_EQ(points[0].ids, std::vector<int32_t>({2}));

@@ -137,7 +137,7 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
             ++supplyKinds[point.kind];
     EXPECT_EQ(supplyKinds, (std::map<int32_t, int32_t>{{1, 32}, {3, 4}}));
     std::map<std::string, int32_t> vehicleKeys;
-    for (const VehicleSpawnRecord& point : game.getVehicleSpawnPoints()) {
+    for (const VehicleSpawnRecord& point : game.getRegistry().getVehicleSpawnPoints()) {
         ASSERT_EQ(point.ids.size(), 1u) << point.name;
         ++vehicleKeys[vehicleKinds[point.ids[0]].key];
     }
@@ -146,8 +146,8 @@ TEST_F(ValleyMapLoad, LoadsThirtyTwoBasesWithTheirRoadsSpawnsAndWalls) {
     EXPECT_EQ(game.getRegistry().getGenericNodes().size(), 32u);
 
     // The bridge, the walls and the lookouts whose ladders found their wall.
-    EXPECT_EQ(game.getPlatforms().size(), 1u);
-    EXPECT_EQ(game.getTrenchLines().size(), 146u);
+    EXPECT_EQ(game.getBlockGrid().getPlatforms().size(), 1u);
+    EXPECT_EQ(game.getBlockGrid().getTrenchLines().size(), 146u);
     EXPECT_EQ(game.getRegistry().getStaticObjects().size(), 754u);
     size_t ladders = 0;
     for (const StaticObject* object : game.getRegistry().getStaticObjects())

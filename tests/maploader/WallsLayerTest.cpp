@@ -253,9 +253,9 @@ TEST_F(WallsLayerTest, StraightLinesAreSampledAtLeastEightApart) {
 TEST_F(WallsLayerTest, LowDeckWithoutKeysGetsNoWalls) {
     loadSubLayer(platformGroup("deck1", "M 200,200 L 220,200 240,200", "M 200,220 L 220,220 240,220",
                                "type=deck_start", "type=deck_end"));
-    EXPECT_EQ(game.getPlatforms().size(), 1u);
+    EXPECT_EQ(game.getBlockGrid().getPlatforms().size(), 1u);
     EXPECT_TRUE(loader.getMergeGroups().empty());
-    EXPECT_TRUE(game.getTrenchLines().empty());
+    EXPECT_TRUE(game.getBlockGrid().getTrenchLines().empty());
 }
 
 TEST_F(WallsLayerTest, DeckWallRunsRoundTheDeckInsideItsEdges) {

@@ -415,7 +415,7 @@ TEST(InteractionRoundTrip, TheOtherCodesReachTheClientToo) {
              s.interaction.fireBullet(REPLAY_SPOT + Ogre::Vector3::UNIT_Y, Ogre::Vector3(0.0f, 0.0f, 2.0f), s.soldier,
                                       0, false);
          },
-         [](ReplaySide& s) { return std::to_string(s.kit.game.getBullets().size()); }, false},
+         [](ReplaySide& s) { return std::to_string(s.kit.game.getRegistry().getBullets().size()); }, false},
         {1, none,
          [](ReplaySide& s) {
              s.interaction.launchProjectile(REPLAY_SPOT, Ogre::Vector3::UNIT_Y, nullptr, -1, 44, false);
@@ -1069,18 +1069,18 @@ TEST_F(ReplayClient, TheLocalPlayersOwnShotIsNotFiredAgain) {
         return event.str();
     };
     EXPECT_TRUE(apply(shot(side.soldier)));
-    EXPECT_TRUE(game.getBullets().empty());
+    EXPECT_TRUE(game.getRegistry().getBullets().empty());
     EXPECT_TRUE(apply(shot(other)));
-    EXPECT_EQ(game.getBullets().size(), 1u);
+    EXPECT_EQ(game.getRegistry().getBullets().size(), 1u);
     // The player's own shot fired here appears at once, unrecorded.
     side.interaction.setRecording(true);
     side.interaction.fireBullet(REPLAY_SPOT + Ogre::Vector3(0.0f, 1.0f, 0.0f), Ogre::Vector3(0.0f, 0.0f, 2.0f),
                                 side.soldier, 0, false);
-    EXPECT_EQ(game.getBullets().size(), 2u);
+    EXPECT_EQ(game.getRegistry().getBullets().size(), 2u);
     EXPECT_EQ(side.interaction.getBlockStream(game.getBlockGrid().getBlockIndexAt(REPLAY_SPOT)).str(), "");
     side.kit.setPlayer(nullptr);
-    while (!game.getBullets().empty())
-        game.removeBulletAt(game.getBullets()[0], 0);
+    while (!game.getRegistry().getBullets().empty())
+        game.getRegistry().removeBulletAt(game.getRegistry().getBullets()[0], 0);
     side.weapon->bullet = nullptr;
 }
 

@@ -117,7 +117,7 @@ TEST_F(RifleHold, TheSoldierPointsTheRifleWhereHeAimsAndFires) {
         if (c.stance == WALKING)
             shooter->setMoveDirection(Ogre::Vector3::UNIT_Z);
         Weapon* weapon = shooter->getCurrentWeapon();
-        const size_t bulletsBefore = kit.game.getBullets().size();
+        const size_t bulletsBefore = kit.game.getRegistry().getBullets().size();
         const Ogre::Vector3 target = shooter->getPosition() + Ogre::Vector3(0.0f, 1.0f, 0.0f) + c.aim * 30.0f;
         shooter->fire(true, target);
         for (int32_t i = 0; i < 60 && weapon->getMagazineCount() == rifle->magazine_size; ++i)
@@ -131,7 +131,7 @@ TEST_F(RifleHold, TheSoldierPointsTheRifleWhereHeAimsAndFires) {
         EXPECT_GT(pointing.dotProduct(rifleHoldFlat(shooter->getAimDirection())), RIFLE_HOLD_AIM_CONE) << pointing;
         // The shot leaves the weapon.
         EXPECT_LT(weapon->getMagazineCount(), rifle->magazine_size);
-        EXPECT_GT(kit.game.getBullets().size(), bulletsBefore);
+        EXPECT_GT(kit.game.getRegistry().getBullets().size(), bulletsBefore);
         if (c.stance == PRONE || c.stance == CROUCHING) {
             EXPECT_EQ(shooter->getStance(), c.stance == PRONE ? 5 : 3);
         }

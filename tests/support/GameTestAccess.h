@@ -113,7 +113,7 @@ struct GameTestAccess {
     static std::vector<StaticObjectSpec*>& staticObjectSpecs(Game& game) {
         return game.contentTables->getStaticObjectSpecs();
     }
-    static std::set<std::string>& layerTags(Game& game) { return game.layerTags; }
+    static std::set<std::string>& layerTags(Game& game) { return game.contentTables->layerTags; }
     // Owned by the game: a test that replaces it deletes the old one.
     static ProfileManager*& profileManager(Game& game) { return game.profileManager; }
     static std::vector<UserStats>& userStats(Game& game) { return game.userStats; }

@@ -95,7 +95,7 @@ TEST(FogTest, IntensityFallsOffOnTheGroundPlane) {
 }
 
 TEST_F(FogOnTheLobby, SourcesAreCentredOnTheirBlock) {
-    Fog& fog = *game.getFog();
+    Fog& fog = *game.getBlockGrid().getFog();
     fog.addSource(0, Ogre::Vector3(10.0f, 0.0f, 20.0f));
     ASSERT_EQ(fog.getSources().size(), 1u);
     Ogre::Vector3 centre = game.getBlockGrid().getBlockAt(Ogre::Vector3(10.0f, 0.0f, 20.0f))->getCenter();
@@ -111,7 +111,7 @@ TEST_F(FogOnTheLobby, SourcesAreCentredOnTheirBlock) {
 }
 
 TEST_F(FogOnTheLobby, BlocksTakeTheStrongestSource) {
-    Fog& fog = *game.getFog();
+    Fog& fog = *game.getBlockGrid().getFog();
     fog.update(1.0f / 60.0f);
     for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
         int32_t id = 0;
@@ -154,7 +154,7 @@ TEST_F(FogOnTheLobby, BlocksTakeTheStrongestSource) {
 }
 
 TEST_F(FogOnTheLobby, ExpiredSourcesAreRemoved) {
-    Fog& fog = *game.getFog();
+    Fog& fog = *game.getBlockGrid().getFog();
     FogSpec brief;
     brief.fadeInTime = 0.5f;
     brief.fullUntilTime = 0.75f;
@@ -174,7 +174,7 @@ TEST_F(FogOnTheLobby, ExpiredSourcesAreRemoved) {
 }
 
 TEST_F(FogOnTheLobby, TheLastExpiredSourceLeavesTheBlocksClearUntilTheNextOne) {
-    Fog& fog = *game.getFog();
+    Fog& fog = *game.getBlockGrid().getFog();
     FogSpec brief;
     brief.fadeInTime = 0.5f;
     brief.fullUntilTime = 0.75f;
