@@ -1,21 +1,16 @@
 #pragma once
 
 class CharacterAiSpec;
-class GameServices;
 
-// One loading of AI constants: the game whose files are used, and the record
-// being filled. Without a target the first parameters read make a new record
-// with the defaults, which the caller takes with getTarget; the loader never
-// deletes it. With a target (a record already in play) only the parameters
-// read change.
+// One loading of AI constants: the record being filled. Without a target
+// the first parameters read make a new record with the defaults, which the
+// caller takes with getTarget; the loader never deletes it. With a target (a
+// record already in play) only the parameters read change.
 class CharacterAiConfigLoader {
 public:
-    void setGame(GameServices* game) { mGame = game; }
-    GameServices* getGame() const { return mGame; }
     void setTarget(CharacterAiSpec* target) { mTarget = target; }
     CharacterAiSpec* getTarget() const { return mTarget; }
 
 private:
-    GameServices* mGame = nullptr;
     CharacterAiSpec* mTarget = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 

@@ -12,7 +12,7 @@
 #include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/TextHelpers.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 
 #include <tinyxml.h>
 
@@ -117,8 +117,7 @@ void checkBindable(int32_t animationId) {
         throw std::out_of_range("animation id " + std::to_string(animationId) + " cannot be bound");
 }
 
-void readAnimationBindings(const GameServices* game, const TiXmlElement* element, CharacterSpec& spec) {
-    const ContentTables* content = game ? &game->getContent() : nullptr;
+void readAnimationBindings(const ContentTables* content, const TiXmlElement* element, CharacterSpec& spec) {
     for (const TiXmlElement* animation = element->FirstChildElement("animation"); animation;
          animation = animation->NextSiblingElement("animation")) {
         const std::string key = getAttribute(animation, "key");
@@ -151,7 +150,8 @@ int32_t characterSoundKey(const std::string& key) {
     return CHARACTER_SOUND_DEATH;
 }
 
-void readSounds(GameServices* game, const TiXmlElement* element, CharacterSpec& spec) {
+void readSounds(ContentTables* content, PresentationFacet* presentation, const TiXmlElement* element,
+                CharacterSpec& spec) {
     for (const TiXmlElement* sound = element->FirstChildElement("sound"); sound;
          sound = sound->NextSiblingElement("sound")) {
         const std::string kind = sound->Attribute("class") ? getAttribute(sound, "class") : "any";
@@ -160,18 +160,17 @@ void readSounds(GameServices* game, const TiXmlElement* element, CharacterSpec& 
             key = characterSoundKey(getAttribute(sound, "key"));
         } else if (kind == "vehicle") {
             const std::string tag = getAttribute(sound, "tag");
-            if (!game || !game->getContent().hasTag(tag))
+            if (!content || !content->hasTag(tag))
                 continue;
-            key = CHARACTER_SOUND_VEHICLE + game->getContent().getTagId(tag);
+            key = CHARACTER_SOUND_VEHICLE + content->getTagId(tag);
         } else {
             continue;
         }
-        spec.sounds.add(readSoundEntry(game ? game->getAuralManager() : nullptr, sound, key));
+        spec.sounds.add(readSoundEntry(presentation ? presentation->getAuralManager() : nullptr, sound, key));
     }
 }
 
-void readSpecialAnimations(const GameServices* game, CharacterSpec& spec) {
-    const ContentTables* content = game ? &game->getContent() : nullptr;
+void readSpecialAnimations(const ContentTables* content, CharacterSpec& spec) {
     resolveAnimationKey(content, "celebrating", spec.celebratingAnimationId);
     resolveAnimationKey(content, "weaponless_walking", spec.weaponlessWalkingAnimationId);
     resolveAnimationKey(content, "weaponless_ending_climbing_up_ladder",
@@ -246,9 +245,9 @@ void CharacterSpec::readParameters(CharacterSpecLoader& loader, const TiXmlEleme
     }
     readTextTable(element, "comment", spec.texts);
     readTextKey(element, "dialogue", spec.texts);
-    readAnimationBindings(loader.getGame(), element, spec);
-    readSounds(loader.getGame(), element, spec);
-    readSpecialAnimations(loader.getGame(), spec);
+    readAnimationBindings(loader.getContent(), element, spec);
+    readSounds(loader.getContent(), loader.getPresentation(), element, spec);
+    readSpecialAnimations(loader.getContent(), spec);
 }
 
 void CharacterSpec::appendContentText(std::string& listing) const {

@@ -1,20 +1,24 @@
 #pragma once
 
 class CharacterSpec;
-class GameServices;
+class ContentTables;
+class PresentationFacet;
 
-// One loading of a character specification: the game whose files and
-// animation set are used, and the specification being filled. The loader
-// makes the specification on demand and never deletes it: whoever takes it
-// with getSpec owns it.
+// One loading of a character specification: the content tables whose
+// animation set and tags are used, the presentation whose sounds are bound,
+// and the specification being filled. The loader makes the specification on
+// demand and never deletes it: whoever takes it with getSpec owns it.
 class CharacterSpecLoader {
 public:
-    void setGame(GameServices* game) { mGame = game; }
-    GameServices* getGame() const { return mGame; }
+    void setContent(ContentTables* content) { mContent = content; }
+    ContentTables* getContent() const { return mContent; }
+    void setPresentation(PresentationFacet* presentation) { mPresentation = presentation; }
+    PresentationFacet* getPresentation() const { return mPresentation; }
     void setSpec(CharacterSpec* spec) { mSpec = spec; }
     CharacterSpec* getSpec() const { return mSpec; }
 
 private:
-    GameServices* mGame = nullptr;
+    ContentTables* mContent = nullptr;
+    PresentationFacet* mPresentation = nullptr;
     CharacterSpec* mSpec = nullptr;
 };

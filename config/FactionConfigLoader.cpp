@@ -56,7 +56,7 @@ void readStateIcons(const TiXmlElement* element, Faction& faction) {
         faction.setStateIcon(getAttribute(state, "key"), getAttribute(state, "icon_filename"));
 }
 
-void readRanks(GameServices* game, const TiXmlElement* element, Faction& faction) {
+void readRanks(PresentationFacet& presentation, const TiXmlElement* element, Faction& faction) {
     const TiXmlElement* rankElement = element->FirstChildElement("rank");
     if (!rankElement) {
         log("WARNING, ranks not defined for faction, using defaults");
@@ -67,7 +67,7 @@ void readRanks(GameServices* game, const TiXmlElement* element, Faction& faction
     for (; rankElement; rankElement = rankElement->NextSiblingElement("rank")) {
         FactionRank rank;
         readFloatAttribute(rankElement, "xp", rank.xp);
-        game->readTranslatedText(rankElement, "name", rank.name);
+        presentation.readTranslatedText(rankElement, "name", rank.name);
         if (const TiXmlElement* hudIcon = rankElement->FirstChildElement("hud_icon")) {
             rank.hudIcon = fileAttribute(hudIcon, "");
             requireResourceFile(rank.hudIcon, ContentTables::getSessionResourceGroup());
@@ -120,7 +120,7 @@ void FactionConfigLoader::createFaction(const TiXmlElement* element, int32_t ind
     const std::string firstNames = getAttribute(element, "firstnames_file");
     const std::string lastNames = getAttribute(element, "lastnames_file");
     if (!firstNames.empty() && !lastNames.empty())
-        registered->getSoldierGroup(0)->loadNames(mGame, firstNames, lastNames);
+        registered->getSoldierGroup(0)->loadNames(firstNames, lastNames);
 
-    readRanks(mGame, element, *registered);
+    readRanks(*mGame, element, *registered);
 }

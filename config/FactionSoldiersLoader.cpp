@@ -87,7 +87,7 @@ void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, 
         const std::string file = fileAttribute(resources, "");
         if (!file.empty())
             loadResourcesFile(findResourcePath(file, ContentTables::getSessionResourceGroup()), group);
-        applyResourceChanges(mGame, group, resources);
+        applyResourceChanges(mGame->getContent(), group, resources);
     }
 
     if (const TiXmlElement* config = element->FirstChildElement("item_class_existence_config")) {
@@ -141,7 +141,7 @@ void FactionConfigLoader::readSoldierGroupSettings(const TiXmlElement* element, 
     const std::string firstNames = getAttribute(element, "firstnames_file");
     const std::string lastNames = getAttribute(element, "lastnames_file");
     if (!firstNames.empty() && !lastNames.empty())
-        group->loadNames(mGame, firstNames, lastNames);
+        group->loadNames(firstNames, lastNames);
 }
 
 void FactionConfigLoader::loadResourcesFile(const std::string& path, SoldierGroup* group) {
@@ -155,7 +155,7 @@ void FactionConfigLoader::loadResourcesFile(const std::string& path, SoldierGrou
     const std::string file = fileAttribute(resources, "");
     if (!file.empty())
         loadResourcesFile(findResourcePath(file, ContentTables::getSessionResourceGroup()), group);
-    applyResourceChanges(mGame, group, resources);
+    applyResourceChanges(mGame->getContent(), group, resources);
 }
 
 void FactionConfigLoader::loadFactionResourcesElement(const TiXmlElement* element, int32_t index) {
@@ -325,14 +325,14 @@ void FactionConfigLoader::readSoldierGroups(const TiXmlElement* element, int32_t
             reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, load character specification",
                                   -1.0f);
             CharacterSpecLoader loader;
-            loader.setGame(mGame);
+            loader.setContent(&mGame->getContent());
+            loader.setPresentation(mGame);
             CharacterSpec::load(loader, character);
             group->setCharacterSpec(loader.getSpec());
         }
         if (const TiXmlElement* ai = soldier->FirstChildElement("ai")) {
             reportLoadingProgress(mGame ? mGame->application() : nullptr, "faction, load ai specification", -1.0f);
             CharacterAiConfigLoader loader;
-            loader.setGame(mGame);
             CharacterAiSpec::load(loader, ai);
             group->setCharacterAiSpec(loader.getTarget());
         } else if (copyFrom.empty()) {

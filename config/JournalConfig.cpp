@@ -5,18 +5,18 @@
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/StatsFacet.h"
 #include "progression/Journal.h"
 
 #include <tinyxml.h>
 
-void loadJournalConfig(GameServices* game, const TiXmlElement* element) {
+void loadJournalConfig(StatsFacet& stats, const TiXmlElement* element) {
     const std::string file = fileAttribute(element, "");
     const std::string path =
         file.empty() ? std::string() : findResourcePath(file, ContentTables::getSessionResourceGroup());
     if (path.empty())
         return;
-    Journal* journal = game->getJournal();
+    Journal* journal = stats.getJournal();
     TiXmlDocument document;
     loadContentDocument(document, path);
     if (const TiXmlElement* root = document.FirstChildElement("journal")) {

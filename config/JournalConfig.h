@@ -1,9 +1,9 @@
 #pragma once
 
-class GameServices;
+class StatsFacet;
 class TiXmlElement;
 
 // Reads the journal file that the map configuration's journal element names
 // into the game's journal and starts the journal. Without a file name, or
 // when no resource location holds the file, nothing happens.
-void loadJournalConfig(GameServices* game, const TiXmlElement* element);
+void loadJournalConfig(StatsFacet& stats, const TiXmlElement* element);

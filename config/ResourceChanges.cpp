@@ -6,7 +6,6 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 
 namespace {
@@ -19,8 +18,8 @@ bool readFlag(const TiXmlElement* element, const char* name) {
 
 }  // namespace
 
-void applyResourceChanges(GameServices* game, SoldierGroup* group, const TiXmlElement* element) {
-    if (!game || !group || !element)
+void applyResourceChanges(const ContentTables& definitions, SoldierGroup* group, const TiXmlElement* element) {
+    if (!group || !element)
         return;
     std::vector<WeaponSpec*> weapons = group->getWeapons();
     std::vector<GrenadeSpec*> projectiles = group->getProjectiles();
@@ -37,7 +36,6 @@ void applyResourceChanges(GameServices* game, SoldierGroup* group, const TiXmlEl
         calls.clear();
     if (readFlag(element, "clear_vehicles"))
         vehicles.clear();
-    const ContentTables& definitions = game->getContent();
     applyResourceListChanges(element, "weapon", definitions.getWeaponSpecs(), weapons);
     applyResourceListChanges(element, "projectile", definitions.getProjectileSpecs(), projectiles);
     applyResourceListChanges(element, "carry_item", definitions.getCarryItemSpecs(), carryItems);

@@ -9,7 +9,7 @@
 
 #include <tinyxml.h>
 
-class GameServices;
+class ContentTables;
 class SoldierGroup;
 
 // Applies every child of that name to the list: its key names a definition
@@ -48,4 +48,4 @@ void applyResourceListChanges(const TiXmlElement* element, const char* childName
 
 // Applies a resource change element (clear flags, then weapon, projectile,
 // carry_item, vehicle and call children) to the group's five lists.
-void applyResourceChanges(GameServices* game, SoldierGroup* group, const TiXmlElement* element);
+void applyResourceChanges(const ContentTables& definitions, SoldierGroup* group, const TiXmlElement* element);

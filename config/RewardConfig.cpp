@@ -7,7 +7,6 @@
 #include "core/TextConverter.h"
 #include "core/XmlUtil.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
 
 #include <OgreStringConverter.h>
 #include <tinyxml.h>
@@ -127,7 +126,7 @@ void loadRewardConfigElement(RewardConfigLoader* loader, const TiXmlElement* ele
     const std::string file = fileAttribute(element, "");
     if (!file.empty())
         loadRewardConfigs(loader, findResourcePath(file, ContentTables::getSessionResourceGroup()));
-    readRewardConfig(element, loader->getGame()->getContent().getRewardConfig());
+    readRewardConfig(element, loader->getContent().getRewardConfig());
 }
 
 void readRewardConfig(const TiXmlElement* element, RewardConfig& config) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-class GameServices;
+class ContentTables;
 class TiXmlElement;
 
 // One part (xp or rp) of a reward: base + bonus x factor, given only while
@@ -82,16 +82,15 @@ private:
 // Reads reward files into the game's reward configuration.
 class RewardConfigLoader {
 public:
-    RewardConfigLoader() = default;
+    explicit RewardConfigLoader(ContentTables& content) : mContent(content) {}
     ~RewardConfigLoader() = default;
     RewardConfigLoader(const RewardConfigLoader&) = delete;
     RewardConfigLoader& operator=(const RewardConfigLoader&) = delete;
 
-    void setGame(GameServices* game) { mGame = game; }
-    GameServices* getGame() const { return mGame; }
+    ContentTables& getContent() const { return mContent; }
 
 private:
-    GameServices* mGame = nullptr;
+    ContentTables& mContent;
 };
 
 // A file without reward_configs or reward_config stops the program.

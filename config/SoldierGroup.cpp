@@ -13,7 +13,6 @@
 #include "definitions/GrenadeSpec.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "items/CallSpec.h"
 
 #include <tinyxml.h>
@@ -159,15 +158,15 @@ void SoldierGroup::copyFrom(const SoldierGroup& source) {
     mMaxRp = source.mMaxRp;
 }
 
-void SoldierGroup::readResources(const TiXmlElement* element, GameServices* game) {
-    if (!element || !game)
+void SoldierGroup::readResources(const TiXmlElement* element, const ContentTables* content) {
+    if (!element || !content)
         return;
     mWeapons.clear();
     mProjectiles.clear();
     mCarryItems.clear();
     mVehicles.clear();
     mCalls.clear();
-    applyResourceChanges(game, this, element);
+    applyResourceChanges(*content, this, element);
 }
 
 namespace {
@@ -214,7 +213,7 @@ void loadNameList(const std::string& file, std::vector<std::string>& list) {
 
 }  // namespace
 
-void SoldierGroup::loadNames(GameServices*, const std::string& firstFile, const std::string& lastFile) {
+void SoldierGroup::loadNames(const std::string& firstFile, const std::string& lastFile) {
     mFirstNames.clear();
     mLastNames.clear();
     loadNameList(firstFile, mFirstNames);

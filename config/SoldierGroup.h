@@ -10,7 +10,7 @@ class CallSpec;
 class CarryItemSpec;
 class CharacterAiSpec;
 class CharacterSpec;
-class GameServices;
+class ContentTables;
 class GrenadeSpec;
 class TiXmlElement;
 class VehicleSpec;
@@ -119,7 +119,7 @@ public:
     void setCalls(const std::vector<CallSpec*>& list) { mCalls = list; }
     // A save game's resources element: replaces all five lists (an absent
     // element changes nothing).
-    void readResources(const TiXmlElement* element, GameServices* game);
+    void readResources(const TiXmlElement* element, const ContentTables* content);
     // Appends a resources element with the group's name, id and lists.
     void writeResources(TiXmlElement* parent) const;
 
@@ -127,7 +127,7 @@ public:
     const std::vector<std::string>& getLastNames() const { return mLastNames; }
     void setNames(const std::vector<std::string>& first, const std::vector<std::string>& last);
     // Replaces both lists by the lines of the two files (resource names).
-    void loadNames(GameServices* game, const std::string& firstFile, const std::string& lastFile);
+    void loadNames(const std::string& firstFile, const std::string& lastFile);
     // "first last", either part left out when its list is empty; one draw
     // per non-empty list.
     std::string pickRandomName() const;

@@ -5,7 +5,6 @@
 #include "core/Log.h"
 #include "core/XmlUtil.h"
 #include "definitions/ContentTables.h"
-#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -16,7 +15,7 @@ void loadSquadConfigs(SquadConfigLoader* loader, const std::string& path) {
 }
 
 void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element) {
-    std::vector<SquadConfig*>& configs = loader->getGame()->getContent().getSquadConfigs();
+    std::vector<SquadConfig*>& configs = loader->getContent().getSquadConfigs();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         SquadConfig* touched = loader->lastTouched().readFile(
@@ -40,7 +39,7 @@ void loadSquadConfigList(SquadConfigLoader* loader, const TiXmlElement* element)
 void readSquadConfig(SquadConfigLoader* loader, const TiXmlElement* element, SquadConfig& config) {
     if (queryStringAttribute(element, "name", config.name))
         logVerbose("  name: " + config.name);
-    const std::map<std::string, int32_t>& tags = loader->getGame()->getContent().getTagTable();
+    const std::map<std::string, int32_t>& tags = loader->getContent().getTagTable();
     for (const TiXmlElement* soldier = element->FirstChildElement("soldier"); soldier;
          soldier = soldier->NextSiblingElement("soldier")) {
         SquadSlot slot;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class GameServices;
+class ContentTables;
 class TiXmlElement;
 
 // The weapon tags one member of a squad should carry; -1 accepts any weapon.
@@ -33,17 +33,16 @@ public:
 // Reads squad configuration files into the game's list.
 class SquadConfigLoader {
 public:
-    SquadConfigLoader() = default;
+    explicit SquadConfigLoader(ContentTables& content) : mContent(content) {}
     ~SquadConfigLoader() = default;
     SquadConfigLoader(const SquadConfigLoader&) = delete;
     SquadConfigLoader& operator=(const SquadConfigLoader&) = delete;
 
-    void setGame(GameServices* game) { mGame = game; }
-    GameServices* getGame() const { return mGame; }
+    ContentTables& getContent() const { return mContent; }
     LastTouchedRecord<SquadConfig>& lastTouched() { return mLastTouched; }
 
 private:
-    GameServices* mGame = nullptr;
+    ContentTables& mContent;
     LastTouchedRecord<SquadConfig> mLastTouched;
 };
 

@@ -8,7 +8,7 @@
 #include "definitions/ContentTables.h"
 #include "definitions/ElementReaders.h"
 #include "definitions/TextHelpers.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 
 #include <tinyxml.h>
 
@@ -35,7 +35,7 @@ void loadStaticObjectsFile(StaticObjectConfigLoader* loader, const std::string& 
 }
 
 void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* element) {
-    std::vector<StaticObjectSpec*>& specs = loader->getGame()->getContent().getStaticObjectSpecs();
+    std::vector<StaticObjectSpec*>& specs = loader->getContent().getStaticObjectSpecs();
     const std::string file = getAttribute(element, "file");
     if (!file.empty()) {
         StaticObjectSpec* touched = loader->lastTouched().readFile(
@@ -57,7 +57,8 @@ void loadStaticObjectList(StaticObjectConfigLoader* loader, const TiXmlElement* 
 }
 
 void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* element, StaticObjectSpec& spec) {
-    GameServices* game = loader->getGame();
+    ContentTables& content = loader->getContent();
+    PresentationFacet& presentation = loader->getPresentation();
     queryBoolAttribute(element, "destroy_on_blast", spec.destroy_on_blast);
     queryBoolAttribute(element, "destroy_on_stab", spec.destroy_on_stab);
     queryBoolAttribute(element, "destroy_on_drive_over", spec.destroy_on_drive_over);
@@ -67,26 +68,26 @@ void readStaticObjectSpec(StaticObjectConfigLoader* loader, const TiXmlElement* 
 
     if (const TiXmlElement* tags = element->FirstChildElement("destroy_on_drive_over_tags")) {
         std::vector<std::string> names;
-        game->getContent().readTags(tags, names, spec.destroy_on_drive_over_tags);
+        content.readTags(tags, names, spec.destroy_on_drive_over_tags);
     }
     queryBoolAttribute(element, "undestroy_on_block_activate", spec.undestroy_on_block_activate);
 
     for (const TiXmlElement* sound = element->FirstChildElement("sound"); sound;
          sound = sound->NextSiblingElement("sound")) {
         if (getAttribute(sound, "key") == "destroy")
-            spec.sounds.add(readSoundEntry(game->getAuralManager(), sound, StaticObjectSpec::DESTROY_SOUND_KEY));
+            spec.sounds.add(readSoundEntry(presentation.getAuralManager(), sound, StaticObjectSpec::DESTROY_SOUND_KEY));
     }
     for (const TiXmlElement* effect = element->FirstChildElement("effect"); effect;
          effect = effect->NextSiblingElement("effect")) {
         if (getAttribute(effect, "event_key") != "destroy")
             continue;
         logVerbose("destroy event_key found");
-        readTerrainSplat(&game->getContent(), effect, spec.effects, game->getEffectSystem());
+        readTerrainSplat(&content, effect, spec.effects, presentation.getEffectSystem());
     }
     for (const TiXmlElement* child = element->FirstChildElement("event"); child;
          child = child->NextSiblingElement("event")) {
         VehicleEvent event;
-        if (readEventElement(game, child, makeDestroyTrigger, "  adding event", event))
+        if (readEventElement(child, makeDestroyTrigger, "  adding event", event))
             spec.events.push_back(std::move(event));
     }
 }

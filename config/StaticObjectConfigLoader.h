@@ -4,7 +4,8 @@
 
 #include <string>
 
-class GameServices;
+class ContentTables;
+class PresentationFacet;
 class StaticObjectSpec;
 class TiXmlElement;
 
@@ -12,17 +13,20 @@ class TiXmlElement;
 // specifications.
 class StaticObjectConfigLoader {
 public:
-    StaticObjectConfigLoader() = default;
+    // The presentation gives the destroy sounds and effects.
+    StaticObjectConfigLoader(ContentTables& content, PresentationFacet& presentation)
+        : mContent(content), mPresentation(presentation) {}
     ~StaticObjectConfigLoader() = default;
     StaticObjectConfigLoader(const StaticObjectConfigLoader&) = delete;
     StaticObjectConfigLoader& operator=(const StaticObjectConfigLoader&) = delete;
 
-    void setGame(GameServices* game) { mGame = game; }
-    GameServices* getGame() const { return mGame; }
+    ContentTables& getContent() const { return mContent; }
+    PresentationFacet& getPresentation() const { return mPresentation; }
     LastTouchedRecord<StaticObjectSpec>& lastTouched() { return mLastTouched; }
 
 private:
-    GameServices* mGame = nullptr;
+    ContentTables& mContent;
+    PresentationFacet& mPresentation;
     LastTouchedRecord<StaticObjectSpec> mLastTouched;
 };
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class GameServices;
+class PresentationFacet;
 
 // One visual effect of a definition, for one context (a tag id or similar;
 // -1 is the fallback of contexts without entries of their own).
@@ -23,14 +23,14 @@ struct EffectTableEntry {
 class EffectTable : public KeyedEntries<EffectTableEntry> {
 public:
     // Plays every entry of the key with that context index; true when any.
-    bool playIndex(GameServices* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+    bool playIndex(PresentationFacet* presentation, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
                    const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const;
     // The last context of the list that has entries plays; when none has,
     // the fallback entries play.
-    bool playIndexList(GameServices* game, int32_t key, const std::vector<int32_t>& contextIndexes,
+    bool playIndexList(PresentationFacet* presentation, int32_t key, const std::vector<int32_t>& contextIndexes,
                        const Ogre::Vector3& position, const Ogre::Vector3& direction,
                        const Ogre::ColourValue& colour) const;
-    bool play(GameServices* game, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
+    bool play(PresentationFacet* presentation, int32_t key, int32_t contextIndex, const Ogre::Vector3& position,
               const Ogre::Vector3& direction, const Ogre::ColourValue& colour) const;
 };
 

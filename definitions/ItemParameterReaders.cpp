@@ -11,7 +11,7 @@
 #include "definitions/ReaderSupport.h"
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 #include "items/ItemDropParameters.h"
 #include "items/ItemSpecification.h"
 #include "items/ThrowParameters.h"
@@ -27,7 +27,8 @@ std::string flag(bool value) {
 
 }  // namespace
 
-void readItemDropParameters(GameServices* game, const TiXmlElement* element, ItemDropParameters& parameters) {
+void readItemDropParameters(PresentationFacet* presentation, const TiXmlElement* element,
+                            ItemDropParameters& parameters) {
     if (!element)
         return;
     if (readVector3Attribute(element, "on_ground_up", parameters.on_ground_up)) {
@@ -49,7 +50,7 @@ void readItemDropParameters(GameServices* game, const TiXmlElement* element, Ite
          sound = sound->NextSiblingElement("sound")) {
         if (getAttribute(sound, "class") != "impact")
             continue;
-        parameters.impactSounds.add(readSoundEntry(game ? game->getAuralManager() : nullptr, sound, 0));
+        parameters.impactSounds.add(readSoundEntry(presentation ? presentation->getAuralManager() : nullptr, sound, 0));
     }
 
     readFloatAttribute(element, "player_death_drop_owner_lock_time", parameters.player_death_drop_owner_lock_time);
@@ -109,7 +110,7 @@ void readCharacterStateModifier(const TiXmlElement* element, std::vector<Charact
     list.push_back(modifier);
 }
 
-void readItemParameters(GameServices* game, const TiXmlElement* element, ItemSpecification& item,
+void readItemParameters(PresentationFacet* presentation, const TiXmlElement* element, ItemSpecification& item,
                         const std::string& group) {
     if (!element)
         return;
@@ -140,7 +141,7 @@ void readItemParameters(GameServices* game, const TiXmlElement* element, ItemSpe
     }
 
     std::string raw;
-    const std::string text = readTranslatedAttribute(game, element, "name", &raw);
+    const std::string text = readTranslatedAttribute(presentation, element, "name", &raw);
     if (!text.empty()) {
         item.name = text;
         item.nameKey = raw;

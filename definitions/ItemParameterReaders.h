@@ -4,8 +4,8 @@
 #include <vector>
 
 class Capacity;
-class GameServices;
 class ItemSpecification;
+class PresentationFacet;
 class TiXmlElement;
 struct CharacterStateModifier;
 struct Commonness;
@@ -17,7 +17,8 @@ struct ThrowParameters;
 
 // How the item lies and drops, and its impact sounds (through the game's
 // aural manager), from the definition element.
-void readItemDropParameters(GameServices* game, const TiXmlElement* element, ItemDropParameters& parameters);
+void readItemDropParameters(PresentationFacet* presentation, const TiXmlElement* element,
+                            ItemDropParameters& parameters);
 void readCapacity(const TiXmlElement* element, Capacity& capacity);
 // Nothing without an element; the gravity is not read.
 void readThrowParameters(const TiXmlElement* element, ThrowParameters& parameters);
@@ -29,5 +30,5 @@ void readCharacterStateModifier(const TiXmlElement* element, std::vector<Charact
                                 const std::string& className);
 // Capacity levels, hud icon (which must be in the group), inventory values
 // and prices, name, key and draggable flag.
-void readItemParameters(GameServices* game, const TiXmlElement* element, ItemSpecification& item,
+void readItemParameters(PresentationFacet* presentation, const TiXmlElement* element, ItemSpecification& item,
                         const std::string& group);

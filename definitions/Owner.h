@@ -4,8 +4,8 @@
 #include <istream>
 #include <ostream>
 
-class GameServices;
 class GovernArea;
+class ObjectRegistry;
 
 // Who owns a spawned vehicle; travels in the vehicle's binary state. The
 // plain owner answers faction 0 and has no stream form.
@@ -16,7 +16,7 @@ public:
     virtual int32_t getFaction() const { return 0; }
     virtual void write(std::ostream& /*out*/) const {}
     // With skip the stream form is consumed and nothing changes.
-    virtual void read(std::istream& /*in*/, GameServices* /*game*/, bool /*skip*/) {}
+    virtual void read(std::istream& /*in*/, const ObjectRegistry* /*registry*/, bool /*skip*/) {}
 };
 
 // Owned by a faction directly.
@@ -26,7 +26,7 @@ public:
     int32_t getFaction() const override { return mFaction; }
     void write(std::ostream& out) const override;
     // A faction the game does not have becomes faction 0.
-    void read(std::istream& in, GameServices* game, bool skip) override;
+    void read(std::istream& in, const ObjectRegistry* registry, bool skip) override;
 
 private:
     int32_t mFaction = 0;
@@ -42,7 +42,7 @@ public:
     // The base's id; -1 without a base.
     void write(std::ostream& out) const override;
     // An id that names no base of the game leaves the owner without one.
-    void read(std::istream& in, GameServices* game, bool skip) override;
+    void read(std::istream& in, const ObjectRegistry* registry, bool skip) override;
 
 private:
     GovernArea* mGovernArea = nullptr;

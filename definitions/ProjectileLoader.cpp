@@ -205,7 +205,7 @@ void loadProjectileCommon(ProjectileLoader* loader, const TiXmlElement* element,
         readBlastOrHitResult(result, projectile, isGrenade ? 1 : 0);
         if (!projectile.getResult()) {
             Result* other = nullptr;
-            readOtherResult(game, result, other);
+            readOtherResult(result, other);
             projectile.setResult(other);
         }
     }

@@ -14,7 +14,6 @@
 #include "definitions/SoundTable.h"
 #include "definitions/TextHelpers.h"
 #include "definitions/VehicleSpec.h"
-#include "game/facets/GameServices.h"
 
 #include <tinyxml.h>
 
@@ -70,7 +69,7 @@ void readBlastOrHitResult(const TiXmlElement* element, ProjectileSpec& definitio
         definition.setResult(result);
 }
 
-void readOtherResult(GameServices*, const TiXmlElement* element, Result*& result) {
+void readOtherResult(const TiXmlElement* element, Result*& result) {
     result = nullptr;
     const std::string className = getAttribute(element, "class");
     if (className == "map_disable") {

@@ -5,7 +5,6 @@
 #include <vector>
 
 class ContentTables;
-class GameServices;
 class ProjectileSpec;
 class Result;
 class SoundTable;
@@ -28,7 +27,7 @@ void readBlastOrHitResult(const TiXmlElement* element, ProjectileSpec& definitio
 // One of the event results (map_disable, map_enable, comms, reward, spawn,
 // xml_command, faction_resources, armory_item_spawn), or null for anything
 // else. The caller owns the result.
-void readOtherResult(GameServices* game, const TiXmlElement* element, Result*& result);
+void readOtherResult(const TiXmlElement* element, Result*& result);
 // The element and its following "sound" siblings of class result, blast or
 // ricochet, under their hit kind (+ 100 x tag id), or copies of another key.
 void readResultSounds(ContentTables* content, const TiXmlElement* first, SoundTable& table,

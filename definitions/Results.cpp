@@ -314,7 +314,7 @@ void FactionResourceResult::apply(const ResultContext& context) {
         for (int32_t groupId : groupIds) {
             if (groupId < 0)
                 continue;
-            applyResourceChanges(game, faction->getSoldierGroups().at(groupId).get(), command);
+            applyResourceChanges(game->getContent(), faction->getSoldierGroups().at(groupId).get(), command);
             if (interaction)
                 interaction->sendFactionResources(factionId, groupId, -1, false);
         }

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/XmlUtil.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 
 #include <tinyxml.h>
 
@@ -62,12 +62,12 @@ void readTextKey(const TiXmlElement* parent, const std::string& name, TextTable&
     });
 }
 
-std::string readTranslatedAttribute(GameServices* game, const TiXmlElement* element, const std::string& name,
-                                    std::string* rawKey) {
+std::string readTranslatedAttribute(PresentationFacet* presentation, const TiXmlElement* element,
+                                    const std::string& name, std::string* rawKey) {
     const std::string value = getAttribute(element, name);
     if (rawKey)
         *rawKey = value;
-    return game ? game->getText(value, true) : value;
+    return presentation ? presentation->getText(value, true) : value;
 }
 
 std::string printElement(const TiXmlNode* node) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-class GameServices;
+class PresentationFacet;
 class TextTable;
 class TiXmlElement;
 class TiXmlNode;
@@ -21,8 +21,8 @@ void readTextKey(const TiXmlElement* parent, const std::string& name, TextTable&
 
 // The game's translation of the attribute's text (empty when absent); the
 // untranslated text goes to rawKey when given.
-std::string readTranslatedAttribute(GameServices* game, const TiXmlElement* element, const std::string& name,
-                                    std::string* rawKey = nullptr);
+std::string readTranslatedAttribute(PresentationFacet* presentation, const TiXmlElement* element,
+                                    const std::string& name, std::string* rawKey = nullptr);
 
 // The node and its children as XML text: four-blank indent, "\n" line breaks;
 // empty for no node.

@@ -7,8 +7,8 @@
 
 #include <tinyxml.h>
 
-bool readEventElement(GameServices* game, const TiXmlElement* element, EventTriggerMaker makeTrigger,
-                      const char* verboseLine, VehicleEvent& event) {
+bool readEventElement(const TiXmlElement* element, EventTriggerMaker makeTrigger, const char* verboseLine,
+                      VehicleEvent& event) {
     const TiXmlElement* triggerElement = childElement(element, "trigger");
     const TiXmlElement* resultElement = childElement(element, "result");
     if (!triggerElement || !resultElement)
@@ -17,7 +17,7 @@ bool readEventElement(GameServices* game, const TiXmlElement* element, EventTrig
 
     const std::string resultClass = getAttribute(resultElement, "class");
     Result* result = nullptr;
-    readOtherResult(game, resultElement, result);
+    readOtherResult(resultElement, result);
     const std::string triggerClass = getAttribute(triggerElement, "class");
     std::unique_ptr<Trigger> trigger(makeTrigger(triggerClass));
     if (result && trigger) {

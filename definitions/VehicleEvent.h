@@ -6,7 +6,6 @@
 #include "definitions/Result.h"
 #include "definitions/Trigger.h"
 
-class GameServices;
 class TiXmlElement;
 
 // One event of a vehicle or static object definition: when (trigger) and
@@ -26,5 +25,5 @@ using EventTriggerMaker = Trigger* (*)(const std::string& className);
 // the verbose line first, then a missing result logs "WARNING: invalid result
 // <class>" and a missing trigger "WARNING: invalid trigger <class>", and the
 // half that was built is deleted.
-bool readEventElement(GameServices* game, const TiXmlElement* element, EventTriggerMaker makeTrigger,
-                      const char* verboseLine, VehicleEvent& event);
+bool readEventElement(const TiXmlElement* element, EventTriggerMaker makeTrigger, const char* verboseLine,
+                      VehicleEvent& event);

@@ -38,9 +38,9 @@ void resetDefinition(VehicleSpec* spec) {
 
 void logValue(const std::string& name, const std::string& value) { logVerbose("  " + name + " = " + value); }
 
-void readRootAttributes(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
-    game->readTranslatedText(element, "name", spec.name, &spec.nameKey);
-    game->readTranslatedText(element, "hint_text", spec.hint_text);
+void readRootAttributes(PresentationFacet& presentation, const TiXmlElement* element, VehicleSpec& spec) {
+    presentation.readTranslatedText(element, "name", spec.name, &spec.nameKey);
+    presentation.readTranslatedText(element, "hint_text", spec.hint_text);
     readFloatAttribute(element, "minimum_fill_requirement", spec.minimum_fill_requirement);
     readIntAttribute(element, "map_view_atlas_index", spec.map_view_atlas_index);
     queryBoolAttribute(element, "spottable", spec.spottable);
@@ -236,12 +236,12 @@ Trigger* makeVehicleTrigger(const std::string& className) {
     return nullptr;
 }
 
-void readEvents(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
+void readEvents(const TiXmlElement* element, VehicleSpec& spec) {
     for (const TiXmlElement* child = element->FirstChildElement("event"); child;
          child = child->NextSiblingElement("event")) {
         VehicleEvent event;
         event.key = getAttribute(child, "key");
-        if (!readEventElement(game, child, makeVehicleTrigger, "  handling event", event))
+        if (!readEventElement(child, makeVehicleTrigger, "  handling event", event))
             continue;
         const int32_t found = findByKey(spec.events, event.key);
         if (found < 0) {
@@ -329,21 +329,21 @@ void loadVehicle(VehicleLoaderContext* context, const TiXmlElement* element, Veh
     queryStringAttribute(element, "key", spec.key);
     reportLoadingProgress(game ? game->application() : nullptr, "vehicle, " + spec.key, -1.0f);
 
-    readRootAttributes(game, element, spec);
+    readRootAttributes(*game, element, spec);
     readTireSets(element, spec);
     readControl(element->FirstChildElement("control"), spec);
     readPhysics(element->FirstChildElement("physics"), spec);
-    readVehicleTurrets(game, element, spec);
+    readVehicleTurrets(game->getContent(), element, spec);
     readVehicleSlots(element, spec);
     readVehicleVisuals(element, spec);
-    readVehicleSounds(game, element, spec);
+    readVehicleSounds(*game, element, spec);
     readSpawnPoint(element->FirstChildElement("spawn_point"), spec);
     readItemContainer(element->FirstChildElement("item_container"), spec);
-    readEvents(game, element, spec);
+    readEvents(element, spec);
     game->getContent().readTags(element, spec.tagNames, spec.tagIds);
-    readVehicleEffects(game, element, spec);
+    readVehicleEffects(game->getContent(), *game, element, spec);
     readModifiers(element, spec);
-    checkVehicleIndexes(game, spec);
+    checkVehicleIndexes(game->getContent(), spec);
     logVerbose("  vehicle index: " + std::to_string(spec.index));
 
     if (!redefined)

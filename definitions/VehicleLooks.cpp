@@ -7,7 +7,7 @@
 #include "definitions/ResultReaders.h"
 #include "definitions/VehicleReaders.h"
 #include "definitions/VehicleSpec.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 
 #include <tinyxml.h>
 
@@ -165,9 +165,10 @@ void readSound(Aural::ManagerInterface* aural, const TiXmlElement* element, size
     }
 }
 
-void readEffect(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
+void readEffect(ContentTables& content, PresentationFacet& presentation, const TiXmlElement* element,
+                VehicleSpec& spec) {
     const std::string eventKey = getAttribute(element, "event_key");
-    Visual::EffectSystemInterface* effects = game->getEffectSystem();
+    Visual::EffectSystemInterface* effects = presentation.getEffectSystem();
     struct TableKey {
         const char* name;
         EffectTable VehicleSpec::*table;
@@ -180,7 +181,7 @@ void readEffect(GameServices* game, const TiXmlElement* element, VehicleSpec& sp
     for (const TableKey& table : tables) {
         if (eventKey == table.name) {
             logVerbose(eventKey + " event_key found");
-            readTerrainSplat(&game->getContent(), element, spec.*table.table, effects);
+            readTerrainSplat(&content, element, spec.*table.table, effects);
             return;
         }
     }
@@ -213,8 +214,8 @@ void readVehicleVisuals(const TiXmlElement* vehicle, VehicleSpec& spec) {
     }
 }
 
-void readVehicleSounds(GameServices* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
-    Aural::ManagerInterface* aural = game->getAuralManager();
+void readVehicleSounds(PresentationFacet& presentation, const TiXmlElement* vehicle, VehicleSpec& spec) {
+    Aural::ManagerInterface* aural = presentation.getAuralManager();
     for (const TiXmlElement* sound = vehicle->FirstChildElement("rev_sound"); sound;
          sound = sound->NextSiblingElement("rev_sound")) {
         readRevSound(aural, sound, spec);
@@ -226,9 +227,10 @@ void readVehicleSounds(GameServices* game, const TiXmlElement* vehicle, VehicleS
     }
 }
 
-void readVehicleEffects(GameServices* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
+void readVehicleEffects(ContentTables& content, PresentationFacet& presentation, const TiXmlElement* vehicle,
+                        VehicleSpec& spec) {
     for (const TiXmlElement* effect = vehicle->FirstChildElement("effect"); effect;
          effect = effect->NextSiblingElement("effect")) {
-        readEffect(game, effect, spec);
+        readEffect(content, presentation, effect, spec);
     }
 }

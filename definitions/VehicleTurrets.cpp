@@ -5,7 +5,6 @@
 #include "definitions/VehicleReaders.h"
 #include "definitions/VehicleSpec.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "soldiers/Person.h"
 
 #include <tinyxml.h>
@@ -29,7 +28,7 @@ void logTurretValue(const std::string& name, const std::string& value) {
     logVerbose("  " + name + " = " + value);
 }
 
-void readWeaponElement(GameServices* game, const TiXmlElement* element, VehicleSpec& spec) {
+void readWeaponElement(const ContentTables& content, const TiXmlElement* element, VehicleSpec& spec) {
     TurretSpec turret;
     readIntAttribute(element, "turret_index", turret.turretIndex);
     readVector3Attribute(element, "turret_offset", turret.turretOffset);
@@ -38,9 +37,9 @@ void readWeaponElement(GameServices* game, const TiXmlElement* element, VehicleS
     int32_t index = -1;
     readIntAttribute(element, "index", index);
     if (index < 0) {
-        findWeaponSpecIndexByKey(getAttribute(element, "key"), game->getContent().getWeaponSpecs(), turret.weaponIndex);
+        findWeaponSpecIndexByKey(getAttribute(element, "key"), content.getWeaponSpecs(), turret.weaponIndex);
     } else {
-        const std::vector<WeaponSpec*> turretWeapons = game->getContent().findWeaponSpecsBySlot(2);
+        const std::vector<WeaponSpec*> turretWeapons = content.findWeaponSpecsBySlot(2);
         if (size_t(index) >= turretWeapons.size()) {
             log("CHECK, vehicle weapon index=" + std::to_string(index) + " out of bounds, turret weapon count=" +
                 std::to_string(turretWeapons.size()) + ", key=" + spec.key);
@@ -56,7 +55,8 @@ void readWeaponElement(GameServices* game, const TiXmlElement* element, VehicleS
     logTurretValue("weapon_index", printed(turret.weaponIndex));
 }
 
-void readTurretElement(GameServices* game, const TiXmlElement* element, int32_t turretIndex, VehicleSpec& spec) {
+void readTurretElement(const ContentTables& content, const TiXmlElement* element, int32_t turretIndex,
+                       VehicleSpec& spec) {
     TurretSpec turret;
     turret.turretIndex = turretIndex;
     readVector3Attribute(element, "offset", turret.turretOffset);
@@ -64,8 +64,7 @@ void readTurretElement(GameServices* game, const TiXmlElement* element, int32_t 
     readFloatAttribute(element, "weapon_recoil", turret.weapon_recoil);
     readFloatAttribute(element, "physics_recoil", turret.physics_recoil);
     readIntAttribute(element, "weapon_index", turret.weaponIndex);
-    findWeaponSpecIndexByKey(getAttribute(element, "weapon_key"), game->getContent().getWeaponSpecs(),
-                             turret.weaponIndex);
+    findWeaponSpecIndexByKey(getAttribute(element, "weapon_key"), content.getWeaponSpecs(), turret.weaponIndex);
     readFloatAttribute(element, "max_rotation_step", turret.max_rotation_step);
     readFloatAttribute(element, "rotation_range", turret.rotationRange);
     if (turret.rotationRange >= 0.0f) {
@@ -171,15 +170,15 @@ void checkIndex(int32_t& index, size_t size, const std::string& what, const std:
 
 }  // namespace
 
-void readVehicleTurrets(GameServices* game, const TiXmlElement* vehicle, VehicleSpec& spec) {
+void readVehicleTurrets(const ContentTables& content, const TiXmlElement* vehicle, VehicleSpec& spec) {
     for (const TiXmlElement* weapon = vehicle->FirstChildElement("weapon"); weapon;
          weapon = weapon->NextSiblingElement("weapon")) {
-        readWeaponElement(game, weapon, spec);
+        readWeaponElement(content, weapon, spec);
     }
     int32_t turretIndex = 0;
     for (const TiXmlElement* turret = vehicle->FirstChildElement("turret"); turret;
          turret = turret->NextSiblingElement("turret")) {
-        readTurretElement(game, turret, turretIndex++, spec);
+        readTurretElement(content, turret, turretIndex++, spec);
     }
 }
 
@@ -190,8 +189,8 @@ void readVehicleSlots(const TiXmlElement* vehicle, VehicleSpec& spec) {
     }
 }
 
-void checkVehicleIndexes(const GameServices* game, VehicleSpec& spec) {
-    const size_t weapons = game->getContent().getWeaponSpecs().size();
+void checkVehicleIndexes(const ContentTables& content, VehicleSpec& spec) {
+    const size_t weapons = content.getWeaponSpecs().size();
     const size_t turrets = spec.turrets.size();
     for (TurretSpec& turret : spec.turrets) {
         checkIndex(turret.weaponIndex, weapons, "turret weapon_index", spec.key);

@@ -74,7 +74,7 @@ void Faction::readSettings(const TiXmlElement* element) {
          child = child->NextSiblingElement("resources")) {
         const int32_t id = findSoldierGroupId(getAttribute(child, "name"));
         if (id >= 0)
-            mSoldierGroups.at(id)->readResources(child, mGame);
+            mSoldierGroups.at(id)->readResources(child, mGame ? &mGame->getContent() : nullptr);
     }
 }
 

@@ -236,8 +236,7 @@ void Game::loadMapConfigResources() {
 
     reportLoadingProgress(this, "squad configs", -1.0f);
     {
-        SquadConfigLoader loader;
-        loader.setGame(this);
+        SquadConfigLoader loader(getContent());
         loadSquadConfigs(&loader, findResourcePath("all_squad_configs.xml", ContentTables::getSessionResourceGroup()));
     }
 
@@ -245,18 +244,16 @@ void Game::loadMapConfigResources() {
         reportLoadingProgress(this, "reward config", -1.0f);
         for (const TiXmlElement* element = mapConfig->FirstChildElement("reward_config"); element;
              element = element->NextSiblingElement("reward_config")) {
-            RewardConfigLoader loader;
-            loader.setGame(this);
+            RewardConfigLoader loader(getContent());
             loadRewardConfigElement(&loader, element);
         }
     } else {
-        RewardConfigLoader loader;
-        loader.setGame(this);
+        RewardConfigLoader loader(getContent());
         loadRewardConfigs(&loader, findResourcePath("rewards.xml", ContentTables::getSessionResourceGroup()));
     }
 
     if (const TiXmlElement* journalElement = mapConfig->FirstChildElement("journal"))
-        loadJournalConfig(this, journalElement);
+        loadJournalConfig(*this, journalElement);
 
     log("enabling all resources for all factions");
     for (const auto& entry : objectRegistry->getFactions()) {

@@ -281,8 +281,7 @@ void Game::initWorld() {
     log("visual items loaded");
 
     {
-        StaticObjectConfigLoader loader;
-        loader.setGame(this);
+        StaticObjectConfigLoader loader(getContent(), *this);
         loadStaticObjects(&loader,
                           findResourcePath("all_static_objects.xml", ContentTables::getSessionResourceGroup()));
     }

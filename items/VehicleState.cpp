@@ -155,7 +155,7 @@ void Vehicle::readState(std::istream& stream, bool skip) {
     if (streamValueRead(stream, skip))
         mHolderId = holder;
     if (mOwner)
-        mOwner->read(stream, mGame, skip);
+        mOwner->read(stream, mGame ? &mGame->getRegistry() : nullptr, skip);
 
     for (ButtonState* button : mButtons) {
         bool down = false;

@@ -92,7 +92,6 @@ void MetaGameCommandHandler::handleSoldierAi(const TiXmlElement& command) {
     if (!group->getCharacterAiSpec())
         group->setCharacterAiSpec(new CharacterAiSpec());
     CharacterAiConfigLoader loader;
-    loader.setGame(game);
     loader.setTarget(group->getCharacterAiSpec());
     CharacterAiSpec::load(loader, &command);
 }

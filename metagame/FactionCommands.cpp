@@ -151,7 +151,7 @@ void MetaGameCommandHandler::handleFactionResources(const TiXmlElement& command)
     Faction* faction = nullptr;
     int32_t groupId = -1;
     if (SoldierGroup* group = findNamedGroup(game->getRegistry(), command, faction, groupId)) {
-        applyResourceChanges(game, group, &command);
+        applyResourceChanges(game->getContent(), group, &command);
         if (game->getRegistry().getInteraction())
             game->getRegistry().getInteraction()->sendFactionResources(faction->getIndex(), groupId, -1, false);
     }

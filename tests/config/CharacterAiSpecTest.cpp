@@ -32,7 +32,6 @@ struct AiFiles : ::testing::Test {
         TiXmlDocument document;
         document.Parse(text.c_str());
         CharacterAiConfigLoader loader;
-        loader.setGame(&game);
         loader.setTarget(target);
         CharacterAiSpec::load(loader, document.RootElement());
         if (!target)

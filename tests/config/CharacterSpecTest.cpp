@@ -50,7 +50,8 @@ struct CharacterFiles : ::testing::Test {
         TiXmlDocument document;
         document.Parse(text.c_str());
         CharacterSpecLoader loader;
-        loader.setGame(&game);
+        loader.setContent(&game.getContent());
+        loader.setPresentation(&game);
         CharacterSpec::load(loader, document.RootElement());
         return std::unique_ptr<CharacterSpec>(loader.getSpec());
     }

@@ -72,7 +72,7 @@ struct JournalFiles : ::testing::Test {
         package.publish();
         TiXmlDocument document;
         document.Parse(element.c_str());
-        loadJournalConfig(&game, document.RootElement());
+        loadJournalConfig(game, document.RootElement());
     }
     Journal& journal() { return *game.getJournal(); }
 

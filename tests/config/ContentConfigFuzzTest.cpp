@@ -172,13 +172,11 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
             [&] { game.loadMapConfigResources(); },
             [&] { game.loadMapConfigSoldiers(); },
             [&] {
-                RewardConfigLoader loader;
-                loader.setGame(&game);
+                RewardConfigLoader loader(game.getContent());
                 loadRewardConfigs(&loader, package.file("rewards.xml"));
             },
             [&] {
-                SquadConfigLoader loader;
-                loader.setGame(&game);
+                SquadConfigLoader loader(game.getContent());
                 loadSquadConfigs(&loader, package.file("all_squad_configs.xml"));
             },
             [&] {
@@ -188,7 +186,7 @@ TEST(ContentConfigFuzzTest, MutatedContentFilesNeverCrashTheReaders) {
             [&] {
                 TiXmlDocument document;
                 document.Parse(R"(<journal file="journal.xml" />)");
-                loadJournalConfig(&game, document.RootElement());
+                loadJournalConfig(game, document.RootElement());
             },
             [&] { game.loadVisualItems(); },
             [&] { game.loadItemMeshes(); },

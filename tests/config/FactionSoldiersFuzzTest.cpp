@@ -109,7 +109,7 @@ TEST(FactionSoldiersFuzz, MutatedSavedResources) {
     TestSupport::fuzzBytes({SAVED}, 3002u, 400, [&](const std::string& text) {
         harness.run(text, [](Game& game, Faction& faction, const TiXmlDocument& document) {
             SoldierGroup* group = faction.getSoldierGroup(0);
-            group->readResources(document.FirstChildElement("resources"), &game);
+            group->readResources(document.FirstChildElement("resources"), &game.getContent());
             TiXmlElement parent("faction");
             group->writeResources(&parent);
         });

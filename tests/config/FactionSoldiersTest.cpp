@@ -291,10 +291,10 @@ TEST(SoldierGroup, ResourcesWrittenAreReadBack) {
 
     SoldierGroup read(3, "medic");
     read.setWeapons({weapons[1]});
-    read.readResources(element, &game);
+    read.readResources(element, &game.getContent());
     // The keyless definition cannot be written, so it is not read back.
     EXPECT_EQ(read.getWeapons(), (std::vector<WeaponSpec*>{weapons[2], weapons[0]}));
-    read.readResources(nullptr, &game);
+    read.readResources(nullptr, &game.getContent());
     EXPECT_EQ(read.getWeapons().size(), 2u);
 }
 

@@ -84,7 +84,7 @@ TEST_F(ResourceChanges, ElementsChangeTheGroupsLists) {
         group.setCalls({&call});
         group.setVehicles(GameTestAccess::vehicleSpecs(game));
         XmlText xml(c.element);
-        applyResourceChanges(&game, &group, xml.root());
+        applyResourceChanges(game.getContent(), &group, xml.root());
         EXPECT_EQ(weaponKeys(), c.weapons) << c.element;
         EXPECT_EQ(counts(), c.counts) << c.element;
     }
@@ -94,7 +94,7 @@ TEST_F(ResourceChanges, OnlyNewEntriesAreLogged) {
     LogCapture capture;
     setVerbose(true);
     XmlText xml("<c><weapon key=\"a\" /><weapon key=\"c\" /></c>");
-    applyResourceChanges(&game, &group, xml.root());
+    applyResourceChanges(game.getContent(), &group, xml.root());
     setVerbose(false);
     EXPECT_EQ(weaponKeys(), "abc");
     EXPECT_TRUE(capture.contains("enabling c"));

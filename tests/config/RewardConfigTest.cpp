@@ -23,8 +23,7 @@ namespace {
 struct RewardFiles : ::testing::Test {
     void load(const std::string& name) {
         package.publish();
-        RewardConfigLoader loader;
-        loader.setGame(&game);
+        RewardConfigLoader loader(game.getContent());
         loadRewardConfigs(&loader, package.file(name));
     }
     const RewardPair& reward(RewardConfig::RewardClass rewardClass) const {

@@ -102,7 +102,8 @@ TEST(SoldierContentFuzz, MutatedCharacterAndAiElements) {
         harness.run(text, [](Game& game, const TiXmlDocument& document) {
             game.getContent().loadModel("soldier", parsed(SOLDIER_MODEL), parsed(SOLDIER_ANIMATIONS));
             CharacterSpecLoader loader;
-            loader.setGame(&game);
+            loader.setContent(&game.getContent());
+            loader.setPresentation(&game);
             // Whatever was made is freed, also when the reading stops.
             std::shared_ptr<void> owner(nullptr, [&loader](void*) { delete loader.getSpec(); });
             if (const TiXmlElement* list = document.FirstChildElement("characters")) {
@@ -114,9 +115,8 @@ TEST(SoldierContentFuzz, MutatedCharacterAndAiElements) {
         });
     });
     TestSupport::fuzzBytes({AI}, 1004u, 600, [&](const std::string& text) {
-        harness.run(text, [](Game& game, const TiXmlDocument& document) {
+        harness.run(text, [](Game&, const TiXmlDocument& document) {
             CharacterAiConfigLoader loader;
-            loader.setGame(&game);
             std::shared_ptr<void> owner(nullptr, [&loader](void*) { delete loader.getTarget(); });
             if (const TiXmlElement* ai = document.FirstChildElement("ai"))
                 CharacterAiSpec::load(loader, ai);

@@ -60,7 +60,8 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
     TiXmlDocument characterDocument;
     characterDocument.Parse("<character file=\"soldier_character.xml\" />");
     CharacterSpecLoader characterLoader;
-    characterLoader.setGame(&game);
+    characterLoader.setContent(&game.getContent());
+    characterLoader.setPresentation(&game);
     CharacterSpec::load(characterLoader, characterDocument.RootElement());
     std::unique_ptr<CharacterSpec> character(characterLoader.getSpec());
     ASSERT_TRUE(character);
@@ -94,7 +95,6 @@ TEST(SoldierContent, PackageFilesLoadCleanly) {
     TiXmlDocument aiDocument;
     aiDocument.Parse("<ai file=\"soldier_ai.xml\" />");
     CharacterAiConfigLoader aiLoader;
-    aiLoader.setGame(&game);
     CharacterAiSpec::load(aiLoader, aiDocument.RootElement());
     std::unique_ptr<CharacterAiSpec> ai(aiLoader.getTarget());
     ASSERT_TRUE(ai);

@@ -22,8 +22,7 @@ struct SquadFiles : ::testing::Test {
 
     void load(const std::string& name) {
         package.publish();
-        SquadConfigLoader loader;
-        loader.setGame(&game);
+        SquadConfigLoader loader(game.getContent());
         loadSquadConfigs(&loader, package.file(name));
     }
     const std::vector<SquadConfig*>& configs() { return game.getContent().getSquadConfigs(); }

@@ -38,8 +38,7 @@ struct StaticObjectFiles : ::testing::Test {
     void load(const std::string& content) {
         package.write("objects.xml", content);
         package.publish();
-        StaticObjectConfigLoader loader;
-        loader.setGame(&game);
+        StaticObjectConfigLoader loader(game.getContent(), game);
         loadStaticObjects(&loader, package.file("objects.xml"));
     }
     const std::vector<StaticObjectSpec*>& specs() { return game.getContent().getStaticObjectSpecs(); }

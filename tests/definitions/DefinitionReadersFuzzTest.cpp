@@ -85,7 +85,7 @@ TEST(DefinitionReadersFuzzTest, MutatedElementsNeverCrashTheReaders) {
                 ProjectileSpec projectile;
                 readBlastOrHitResult(child, projectile, 1);
                 Result* result = nullptr;
-                readOtherResult(&game, child, result);
+                readOtherResult(child, result);
                 delete result;
                 readResultSounds(&game.getContent(), child->FirstChildElement("sound"), projectile.sounds, &aural);
                 for (const TiXmlElement* effect = child->FirstChildElement("effect"); effect;

@@ -45,7 +45,7 @@ protected:
     // Reads the owner from the bytes; answers how many were consumed.
     std::streamoff readFrom(Owner& owner, const std::string& bytes, bool skip) {
         std::istringstream in(bytes + "tail");
-        owner.read(in, &game, skip);
+        owner.read(in, &game.getRegistry(), skip);
         return in.tellg();
     }
 
@@ -87,7 +87,7 @@ TEST_F(OwnerTest, FactionOwnerRefusesFactionsTheGameDoesNotHave) {
     OwnerByFaction owner;
     owner.setFaction(1);
     std::istringstream in(std::string("\x02\x00", 2));
-    owner.read(in, &game, false);
+    owner.read(in, &game.getRegistry(), false);
     EXPECT_EQ(owner.getFaction(), 1);
 }
 
@@ -124,7 +124,7 @@ TEST_F(OwnerTest, BaseOwnerReadsOnlyBasesOfTheGame) {
     // Cut short: no base.
     owner.setGovernArea(&base);
     std::istringstream in(std::string("\x04", 1));
-    owner.read(in, &game, false);
+    owner.read(in, &game.getRegistry(), false);
     EXPECT_EQ(owner.getGovernArea(), nullptr);
 }
 
@@ -148,12 +148,12 @@ TEST_F(OwnerTest, RandomBytesNameOnlyWhatTheGameHas) {
 
         OwnerByFaction byFaction;
         std::istringstream factionIn(bytes);
-        byFaction.read(factionIn, &game, skip);
+        byFaction.read(factionIn, &game.getRegistry(), skip);
         EXPECT_TRUE(byFaction.getFaction() == 0 || byFaction.getFaction() == 1);
 
         OwnerByGovernArea byBase;
         std::istringstream baseIn(bytes);
-        byBase.read(baseIn, &game, skip);
+        byBase.read(baseIn, &game.getRegistry(), skip);
         EXPECT_TRUE(byBase.getGovernArea() == nullptr || byBase.getGovernArea() == &base);
         if (bytes.size() >= 4) {
             EXPECT_EQ(factionIn.tellg(), 4);

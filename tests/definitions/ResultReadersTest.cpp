@@ -26,7 +26,7 @@ namespace {
 
 std::unique_ptr<Result> readOther(const std::string& xml) {
     Result* result = reinterpret_cast<Result*>(1);
-    readOtherResult(nullptr, Xml(xml).root(), result);
+    readOtherResult(Xml(xml).root(), result);
     return std::unique_ptr<Result>(result);
 }
 

@@ -91,8 +91,7 @@ TEST(VehicleFileFuzzTest, MutatedVehicleAndStaticObjectFiles) {
     });
     TestSupport::fuzzBytes({STATIC_OBJECTS}, 2802u, 500, [&](const std::string& text) {
         run("objects.xml", text, [](Game& game, const std::string& path) {
-            StaticObjectConfigLoader loader;
-            loader.setGame(&game);
+            StaticObjectConfigLoader loader(game.getContent(), game);
             loadStaticObjects(&loader, path);
         });
     });
