@@ -2,6 +2,7 @@
 
 #include "config/SoldierGroup.h"
 #include "core/XmlUtil.h"
+#include "game/facets/GameServices.h"
 #include "world/BlockCoordinates.h"
 #include "world/BlockGrid.h"
 

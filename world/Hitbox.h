@@ -39,6 +39,7 @@ public:
         mRegistry = registry;
         mLifecycle = lifecycle;
     }
+    ObjectRegistry* getRegistry() const { return mRegistry; }
     void setId(const std::string& id) { mId = id; }
     const std::string& getId() const { return mId; }
     // A finite box gives its corners; a null or infinite one only its state.

@@ -577,7 +577,7 @@ TEST_F(ObjectsLayerTest, SupplyPointsAndHitboxesGoToTheirBlock) {
 
     const Hitbox* rack = block->findHitbox("rack1_weapon_rack");
     ASSERT_NE(rack, nullptr);
-    EXPECT_EQ(rack->getGame(), &game);
+    EXPECT_EQ(rack->getRegistry(), &game.getRegistry());
     EXPECT_EQ(rack->getBox(), Ogre::AxisAlignedBox(10, -100, 10, 40, 100, 40));
     EXPECT_NE(block->findHitbox("stash1_stash"), nullptr);
     EXPECT_NE(block->findHitbox("supply3_item_supply"), nullptr);
