@@ -276,26 +276,6 @@ public:
     // around the local player's character, mode 0 only the map's reload
     // region. The route networks stay.
     void reloadMap(int32_t mode);
-    // The route networks built once the static world stands; water first,
-    // since it sets the blocks' water flags.
-    void generateWaterNavMap();
-    void generateGroundNavMap();
-    // The ground (walkable objects counted) at point + offset is deep enough
-    // for boats.
-    bool isDeepWaterAt(const Ogre::Vector3& point, const Ogre::Vector3& offset) const;
-    // Deep water at a quarter, half and three quarters of the step; the end
-    // point is not tested.
-    bool isWaterPathClear(const Ogre::Vector3& point, const Ogre::Vector3& step) const;
-    // Not inside an intact, colliding, non-walkable static object of the
-    // point's block.
-    bool isPointOutsideObjects(const Ogre::Vector3& point) const;
-    // Whether a soldier can step from the origin (y its ground height) along
-    // the step: walls block unless they can be climbed (extra cost 5.0, and
-    // one way when climbable from one side only), wading costs 2.0. The
-    // direction code is 0 both ways, 1 only back from the destination, 2
-    // only from the origin.
-    bool testGroundConnection(const Ogre::Vector3& origin, const Ogre::Vector3& step, float& extraCost,
-                              int32_t& direction) const;
     // The common end of every death; no killer is a null person.
     void killCharacter(Character* victim, Person* killer);
     // Tells the presentation whether water is near the local player.

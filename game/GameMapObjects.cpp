@@ -126,8 +126,9 @@ void Game::loadMapObjects(const std::string& path) {
     reportLoadingProgress(this, "generate water network", worldObjectsProgress(0.95));
     // The water pass sets the blocks' water flags, which the ground pass
     // reads.
-    generateWaterNavMap();
-    generateGroundNavMap();
+    const bool selfTest = application() && application()->hasArgument("test_navigation");
+    blockGrid->generateWaterNavMap(selfTest);
+    blockGrid->generateGroundNavMap(objectRegistry->getStaticObjects(), selfTest);
 }
 
 float Game::worldObjectsProgress(double share) {

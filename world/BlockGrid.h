@@ -158,6 +158,27 @@ public:
     void addBlocksNearEdges(const Ogre::Vector3& position, WorldBlock* block, std::vector<WorldBlock*>& out) const;
     const std::vector<NetworkResolver>& getNetworkResolvers() const { return networkResolvers; }
     std::vector<NetworkResolver>& getNetworkResolvers() { return networkResolvers; }
+    // The route networks built once the static world stands; water first,
+    // since it sets the blocks' water flags. The ladders of the static
+    // objects join the ground network; the self test checks each network.
+    void generateWaterNavMap(bool selfTest);
+    void generateGroundNavMap(const std::vector<StaticObject*>& staticObjects, bool selfTest);
+    // The ground (walkable objects counted) at point + offset is deep enough
+    // for boats.
+    bool isDeepWaterAt(const Ogre::Vector3& point, const Ogre::Vector3& offset) const;
+    // Deep water at a quarter, half and three quarters of the step; the end
+    // point is not tested.
+    bool isWaterPathClear(const Ogre::Vector3& point, const Ogre::Vector3& step) const;
+    // Not inside an intact, colliding, non-walkable static object of the
+    // point's block.
+    bool isPointOutsideObjects(const Ogre::Vector3& point) const;
+    // Whether a soldier can step from the origin (y its ground height) along
+    // the step: walls block unless they can be climbed (extra cost 5.0, and
+    // one way when climbable from one side only), wading costs 2.0. The
+    // direction code is 0 both ways, 1 only back from the destination, 2
+    // only from the origin.
+    bool testGroundConnection(const Ogre::Vector3& origin, const Ogre::Vector3& step, float& extraCost,
+                              int32_t& direction) const;
 
     // The static world's lines and platforms; the grid owns them once listed.
     void listTrenchLine(TrenchLine* line) { trenchLines.push_back(line); }

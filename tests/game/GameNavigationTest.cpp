@@ -7,6 +7,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingVisualManager.h"
 #include "tests/support/VectorExpect.h"
+#include "world/BlockGrid.h"
 #include "world/NavGrid.h"
 #include "world/ObjectRegistry.h"
 #include "world/RoadNetwork.h"
@@ -42,7 +43,8 @@ using TestSupport::distanceXZ;
 // recording visual manager and one static-object specification.
 class GameNavigationTest : public ::testing::Test {
 protected:
-    explicit GameNavigationTest(Application* application = nullptr) : game(application) {}
+    explicit GameNavigationTest(Application* application = nullptr)
+        : selfTest(application && application->hasArgument("test_navigation")), game(application) {}
     void build(float height, float worldSize = 1024.0f) {
         defaultSpec.id = 0;
         GameTestAccess::staticObjectSpecs(game).push_back(&defaultSpec);
@@ -69,8 +71,8 @@ protected:
     }
     // Both passes, as the end of the map load runs them.
     void generate() {
-        game.generateWaterNavMap();
-        game.generateGroundNavMap();
+        game.getBlockGrid().generateWaterNavMap(selfTest);
+        game.getBlockGrid().generateGroundNavMap(game.getRegistry().getStaticObjects(), selfTest);
     }
     // A wall piece along x at the given z, standing on the ground.
     StaticObject* wall(float x0, float x1, float z, float height, bool climbable) {
@@ -128,6 +130,8 @@ protected:
         return nullptr;
     }
 
+    // Asked for on the command line, as the map load asks for it.
+    const bool selfTest;
     LogCapture capture;
     StaticObjectSpec defaultSpec;
     RecordingVisualManager visuals;
@@ -188,7 +192,7 @@ TEST_F(GameNavigationSelfTest, DryGroundIsCoarsenedAndBothNetworksTested) {
 TEST_F(GameNavigationTest, FloodedGroundWadesAndWaterCoversTheWorld) {
     build(0.0f);
     // Without resolvers the ground network stays empty and quiet.
-    game.generateGroundNavMap();
+    game.getBlockGrid().generateGroundNavMap(game.getRegistry().getStaticObjects(), selfTest);
     EXPECT_TRUE(ground.isEmpty());
     EXPECT_TRUE(generationLines().empty());
 
@@ -223,7 +227,7 @@ TEST_F(GameNavigationTest, FloodedGroundWadesAndWaterCoversTheWorld) {
 TEST_F(GameNavigationTest, WorldSmallerThanTheWaterGridStillFlagsItsBlocks) {
     // Blocks 2/3 wide: the fine pass samples every 10 units.
     build(0.0f, 20.0f);
-    game.generateWaterNavMap();
+    game.getBlockGrid().generateWaterNavMap(selfTest);
     EXPECT_TRUE(water.isEmpty());
     int32_t flagged = 0;
     for (const WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
@@ -254,9 +258,9 @@ TEST_F(GameNavigationTest, WaterPathNeedsDeepWaterAtItsInnerPoints) {
     }
     assignAll();
     for (size_t i = 0; i < starts.size(); ++i)
-        EXPECT_EQ(game.isWaterPathClear(starts[i], step), cases[i].clear) << cases[i].at;
-    EXPECT_FALSE(game.isDeepWaterAt(starts[0], 0.25f * step));
-    EXPECT_TRUE(game.isDeepWaterAt(starts[0], Ogre::Vector3::ZERO));
+        EXPECT_EQ(game.getBlockGrid().isWaterPathClear(starts[i], step), cases[i].clear) << cases[i].at;
+    EXPECT_FALSE(game.getBlockGrid().isDeepWaterAt(starts[0], 0.25f * step));
+    EXPECT_TRUE(game.getBlockGrid().isDeepWaterAt(starts[0], Ogre::Vector3::ZERO));
 }
 
 TEST_F(GameNavigationTest, StepAcrossWallsAndBoxes) {
@@ -298,11 +302,12 @@ TEST_F(GameNavigationTest, StepAcrossWallsAndBoxes) {
         x += 110.0f;
     }
     assignAll();
+    const BlockGrid& grid = game.getBlockGrid();
     for (size_t i = 0; i < places.size(); ++i) {
         const Case& c = cases[i];
         float extraCost = -1.0f;
         int32_t direction = -1;
-        const bool passable = game.testGroundConnection(Ogre::Vector3(places[i], c.originY, 298.0f),
+        const bool passable = grid.testGroundConnection(Ogre::Vector3(places[i], c.originY, 298.0f),
                                                         Ogre::Vector3(0.0f, 0.0f, 4.0f), extraCost, direction);
         EXPECT_EQ(passable, c.passable) << c.name;
         if (passable) {
@@ -311,9 +316,9 @@ TEST_F(GameNavigationTest, StepAcrossWallsAndBoxes) {
         }
         // Passing 0.2 beside the wall's end still crosses it; 0.4 does not.
         if (c.obstacle == WALL && !c.climbable) {
-            EXPECT_FALSE(game.testGroundConnection(Ogre::Vector3(places[i] + 5.2f, 5.0f, 298.0f),
+            EXPECT_FALSE(grid.testGroundConnection(Ogre::Vector3(places[i] + 5.2f, 5.0f, 298.0f),
                                                    Ogre::Vector3(0.0f, 0.0f, 4.0f), extraCost, direction));
-            EXPECT_TRUE(game.testGroundConnection(Ogre::Vector3(places[i] + 5.4f, 5.0f, 298.0f),
+            EXPECT_TRUE(grid.testGroundConnection(Ogre::Vector3(places[i] + 5.4f, 5.0f, 298.0f),
                                                   Ogre::Vector3(0.0f, 0.0f, 4.0f), extraCost, direction));
         }
     }
@@ -329,8 +334,8 @@ TEST_F(GameNavigationTest, WallsClimbableFromDifferentSidesBlockWithAWarning) {
     assignAll();
     float extraCost = 0.0f;
     int32_t direction = 0;
-    EXPECT_FALSE(game.testGroundConnection(Ogre::Vector3(500.0f, 4.0f, 298.0f), Ogre::Vector3(0.0f, 0.0f, 4.0f),
-                                           extraCost, direction));
+    EXPECT_FALSE(game.getBlockGrid().testGroundConnection(Ogre::Vector3(500.0f, 4.0f, 298.0f),
+                                                          Ogre::Vector3(0.0f, 0.0f, 4.0f), extraCost, direction));
     EXPECT_TRUE(capture.contains(TRICKY_WARNING));
 }
 
@@ -343,7 +348,7 @@ TEST_F(GameNavigationTest, ObjectsDecideWhereGridNodesStand) {
     addArea(Ogre::Quaternion::IDENTITY, 6.0f);
     assignAll();
     generate();
-    EXPECT_FALSE(game.isPointOutsideObjects(Ogre::Vector3(503.0f, 5.0f, 503.0f)));
+    EXPECT_FALSE(game.getBlockGrid().isPointOutsideObjects(Ogre::Vector3(503.0f, 5.0f, 503.0f)));
     EXPECT_EQ(nodeAt(ground, 503, 503), -1);
     const int32_t roof = nodeAt(ground, 491, 503);
     ASSERT_NE(roof, -1);
@@ -424,7 +429,7 @@ TEST_F(GameNavigationTest, LadderJoinsBothSidesOfItsWall) {
 TEST_F(GameNavigationTest, TurnedAreaCachesItsSpace) {
     build(5.0f);
     addArea(Ogre::Quaternion(Ogre::Degree(45.0f), Ogre::Vector3::UNIT_Y));
-    game.generateGroundNavMap();
+    game.getBlockGrid().generateGroundNavMap(game.getRegistry().getStaticObjects(), selfTest);
     const NetworkResolver& area = game.getBlockGrid().getNetworkResolvers().front();
     EXPECT_NEAR(area.worldBox.getSize().x, 30.0f * std::sqrt(2.0f), 1e-3f);
     EXPECT_NEAR(area.worldBox.getSize().z, 30.0f * std::sqrt(2.0f), 1e-3f);
@@ -452,7 +457,7 @@ TEST_F(GameNavigationTest, AreaWithoutUsableGridIsSkippedInPlace) {
     for (const Case& c : cases)
         game.addNetworkResolver(NetworkResolver(AREA_CENTRE, Ogre::Quaternion::IDENTITY, c.size, c.step));
     addArea();
-    game.generateGroundNavMap();
+    game.getBlockGrid().generateGroundNavMap(game.getRegistry().getStaticObjects(), selfTest);
 
     int32_t warnings = 0;
     for (const std::string& line : capture.lines()) {

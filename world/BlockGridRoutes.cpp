@@ -1,6 +1,5 @@
-#include "game/Game.h"
+#include "world/BlockGrid.h"
 
-#include "app/Application.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/StringUtil.h"
@@ -11,7 +10,6 @@
 #include "world/TrenchLine.h"
 #include "world/World.h"
 #include "world/WorldBlock.h"
-#include "world/BlockGrid.h"
 
 #include <OgreMatrix4.h>
 #include <OgreStringConverter.h>
@@ -41,14 +39,14 @@ const double MAX_RESOLVER_CELLS = 4200000.0;
 
 // Raises the block's water flags from the ground at the point; the block, or
 // null when the point lies outside the grid.
-WorldBlock* raiseBlockWaterFlags(const Game& game, Ogre::Vector3 point) {
-    WorldBlock* block = game.getBlockGrid().getBlockAt(point);
+WorldBlock* raiseBlockWaterFlags(const BlockGrid& blocks, Ogre::Vector3 point) {
+    WorldBlock* block = blocks.getBlockAt(point);
     if (!block)
         return nullptr;
-    point.y = game.getBlockGrid().getGroundHeightWithObject(point, block, nullptr);
+    point.y = blocks.getGroundHeightWithObject(point, block, nullptr);
     bool shallow = false;
     bool deep = false;
-    classifyWaterDepth(game.getBlockGrid(), point, shallow, deep);
+    classifyWaterDepth(blocks, point, shallow, deep);
     block->setWaterFlags(shallow || block->isNearWater(), deep || block->hasWater());
     return block;
 }
@@ -97,14 +95,14 @@ void cacheResolverSpace(NetworkResolver& resolver) {
     resolver.inverseTransform = transform.inverse();
 }
 
-// Game::testGroundConnection with the static objects near the origin's
+// BlockGrid::testGroundConnection with the static objects near the origin's
 // block already gathered.
-bool testGroundStep(const Game& game, const Ogre::Vector3& origin, const Ogre::Vector3& step,
+bool testGroundStep(const BlockGrid& blocks, const Ogre::Vector3& origin, const Ogre::Vector3& step,
                     const std::vector<StaticObject*>& near, float& extraCost, int32_t& direction) {
     extraCost = 0.0f;
     direction = NAV_BOTH_WAYS;
     const Ogre::Vector3 destination = origin + step;
-    const float height = game.getBlockGrid().getGroundHeightWithObject(destination, nullptr, nullptr);
+    const float height = blocks.getGroundHeightWithObject(destination, nullptr, nullptr);
     const Ogre::Vector3 flatOrigin(origin.x, 0.0f, origin.z);
     const Ogre::Vector3 flatDestination(destination.x, 0.0f, destination.z);
     const Ogre::Vector3 margin(WALL_END_MARGIN, 0.0f, WALL_END_MARGIN);
@@ -148,8 +146,8 @@ bool testGroundStep(const Game& game, const Ogre::Vector3& origin, const Ogre::V
             break;
         }
     }
-    if (direction == NAV_BOTH_WAYS && extraCost <= 0.0f && origin.y < game.getBlockGrid().getWaterLevel(origin) &&
-        height < game.getBlockGrid().getWaterLevel(destination))
+    if (direction == NAV_BOTH_WAYS && extraCost <= 0.0f && origin.y < blocks.getWaterLevel(origin) &&
+        height < blocks.getWaterLevel(destination))
         extraCost = WADE_COST;
     return !blocked;
 }
@@ -158,10 +156,10 @@ bool testGroundStep(const Game& game, const Ogre::Vector3& origin, const Ogre::V
 // that start in it.
 class StepObstacles {
 public:
-    const std::vector<StaticObject*>& near(const Game& game, const Ogre::Vector3& origin) {
-        WorldBlock* block = game.getBlockGrid().getBlockAt(origin);
+    const std::vector<StaticObject*>& near(const BlockGrid& blocks, const Ogre::Vector3& origin) {
+        WorldBlock* block = blocks.getBlockAt(origin);
         if (!mGathered || block != mBlock) {
-            game.getBlockGrid().getStaticObjectsNearBlock(block, mNear, false, false, true, false);
+            blocks.getStaticObjectsNearBlock(block, mNear, false, false, true, false);
             mBlock = block;
             mGathered = true;
         }
@@ -176,15 +174,15 @@ private:
 
 // Tests the step and connects the cell's node with the given node when it
 // can be taken.
-void linkGroundStep(const Game& game, StepObstacles& obstacles, RoadNetwork& network, NavGrid& grid,
+void linkGroundStep(const BlockGrid& blocks, StepObstacles& obstacles, RoadNetwork& network, NavGrid& grid,
                     const Ogre::Vector3& origin, const Ogre::Vector3& step, int32_t cell, int32_t node, float length) {
     float extraCost = 0.0f;
     int32_t direction = NAV_BOTH_WAYS;
-    if (testGroundStep(game, origin, step, obstacles.near(game, origin), extraCost, direction))
+    if (testGroundStep(blocks, origin, step, obstacles.near(blocks, origin), extraCost, direction))
         connectGridCells(grid, cell, network, node, length, extraCost, direction);
 }
 
-void buildGroundGrid(const Game& game, const NetworkResolver& resolver, RoadNetwork& network, NavGrid& grid,
+void buildGroundGrid(const BlockGrid& blocks, const NetworkResolver& resolver, RoadNetwork& network, NavGrid& grid,
                      int32_t rows, int32_t columns) {
     const float s = resolver.step;
     const float diagonal = std::sqrt(2.0f * s * s);
@@ -200,29 +198,29 @@ void buildGroundGrid(const Game& game, const NetworkResolver& resolver, RoadNetw
                                                               float(r) * s - resolver.size.z * 0.5f) +
                                   resolver.position;
             // No step may start outside the world grid.
-            WorldBlock* block = game.getBlockGrid().getBlockAt(point);
+            WorldBlock* block = blocks.getBlockAt(point);
             if (!block)
                 continue;
-            point.y = game.getBlockGrid().getGroundHeightWithObject(point, block, nullptr);
-            if (!game.isPointOutsideObjects(point))
+            point.y = blocks.getGroundHeightWithObject(point, block, nullptr);
+            if (!blocks.isPointOutsideObjects(point))
                 continue;
             RoadNetworkNode record;
             record.position = point;
-            record.inWater = point.y < game.getBlockGrid().getWaterLevel(point);
+            record.inWater = point.y < blocks.getWaterLevel(point);
             const int32_t node = network.addNode(record);
             const int32_t cell = r * columns + c;
             grid.cells[cell] = node;
             if (r > 0)
-                linkGroundStep(game, obstacles, network, grid, point, up, cell - columns, node, s);
+                linkGroundStep(blocks, obstacles, network, grid, point, up, cell - columns, node, s);
             if (c > 0)
-                linkGroundStep(game, obstacles, network, grid, point, left, cell - 1, node, s);
+                linkGroundStep(blocks, obstacles, network, grid, point, left, cell - 1, node, s);
             if (r > 0 && c > 0) {
-                linkGroundStep(game, obstacles, network, grid, point, upLeft, cell - columns - 1, node, diagonal);
+                linkGroundStep(blocks, obstacles, network, grid, point, upLeft, cell - columns - 1, node, diagonal);
                 const int32_t leftNode = grid.nodeAt(cell - 1);
                 if (leftNode >= 0 && grid.nodeAt(cell - columns) >= 0) {
                     const Ogre::Vector3 from = network.getNode(leftNode).position;
                     const Ogre::Vector3 to = network.getNode(grid.nodeAt(cell - columns)).position;
-                    linkGroundStep(game, obstacles, network, grid, from, flatStep(from, to), cell - columns, leftNode,
+                    linkGroundStep(blocks, obstacles, network, grid, from, flatStep(from, to), cell - columns, leftNode,
                                    diagonal);
                 }
             }
@@ -232,8 +230,9 @@ void buildGroundGrid(const Game& game, const NetworkResolver& resolver, RoadNetw
 
 // Ladders join the two sides of their wall: one node on each side, each
 // linked to its nearest node of the network.
-void addLadderNodes(const Game& game, const NetworkResolver& resolver, RoadNetwork& network) {
-    for (const StaticObject* object : game.getRegistry().getStaticObjects()) {
+void addLadderNodes(const BlockGrid& blocks, const std::vector<StaticObject*>& staticObjects,
+                    const NetworkResolver& resolver, RoadNetwork& network) {
+    for (const StaticObject* object : staticObjects) {
         if (!object->getTrenchLine() || !object->hasLadders() || !resolver.contains(object->getPosition()))
             continue;
         for (const StaticObject::Ladder& ladder : object->getLadders()) {
@@ -245,7 +244,7 @@ void addLadderNodes(const Game& game, const NetworkResolver& resolver, RoadNetwo
             // Both ends find their nodes before either ladder node exists, so
             // that one end cannot pick the other's node through the wall.
             for (int32_t k = 0; k < 2; ++k) {
-                ends[k].y = game.getBlockGrid().getGroundHeightWithObject(ends[k], nullptr, nullptr);
+                ends[k].y = blocks.getGroundHeightWithObject(ends[k], nullptr, nullptr);
                 nearest[k] = network.findNearestNode(ends[k], &distances[k]);
             }
             int32_t added[2] = {-1, -1};
@@ -265,12 +264,12 @@ void addLadderNodes(const Game& game, const NetworkResolver& resolver, RoadNetwo
 
 }  // namespace
 
-void Game::generateWaterNavMap() {
-    if (!blockGrid->getWorld() || !blockGrid->getWaterNetwork())
+void BlockGrid::generateWaterNavMap(bool selfTest) {
+    if (!getWorld() || !getWaterNetwork())
         return;
-    RoadNetwork& network = *blockGrid->getWaterNetwork();
+    RoadNetwork& network = *getWaterNetwork();
     log("generate water nav map");
-    const float size = blockGrid->getWorld()->getSize();
+    const float size = getWorld()->getSize();
     const int32_t n = int32_t(std::floor(size / WATER_GRID_STEP));
     NavGrid grid;
     grid.cells.reserve(n * n);
@@ -278,10 +277,10 @@ void Game::generateWaterNavMap() {
         for (int32_t j = 0; j < n; ++j) {
             Ogre::Vector3 point(float(j) * WATER_GRID_STEP, 0.0f, float(i) * WATER_GRID_STEP);
             WorldBlock* block = raiseBlockWaterFlags(*this, point);
-            point.y = blockGrid->getGroundHeightWithBoundaries(point, block);
+            point.y = getGroundHeightWithBoundaries(point, block);
             bool shallow = false;
             bool deep = false;
-            classifyWaterDepth(*blockGrid, point, shallow, deep);
+            classifyWaterDepth(*this, point, shallow, deep);
             if (deep) {
                 RoadNetworkNode record;
                 record.position = point;
@@ -327,16 +326,16 @@ void Game::generateWaterNavMap() {
     network.pruneNodes();
     log("generate water nav map done");
     logNetworkSize(network);
-    if (application() && application()->hasArgument("test_navigation"))
+    if (selfTest)
         network.selfTest();
 }
 
-void Game::generateGroundNavMap() {
-    if (blockGrid->getNetworkResolvers().empty() || !blockGrid->getGroundNetwork())
+void BlockGrid::generateGroundNavMap(const std::vector<StaticObject*>& staticObjects, bool selfTest) {
+    if (getNetworkResolvers().empty() || !getGroundNetwork())
         return;
-    RoadNetwork& network = *blockGrid->getGroundNetwork();
+    RoadNetwork& network = *getGroundNetwork();
     log("generate ground nav map");
-    for (NetworkResolver& resolver : blockGrid->getNetworkResolvers()) {
+    for (NetworkResolver& resolver : getNetworkResolvers()) {
         // Left in the list with its null boxes, so no position lies in it and
         // the later resolvers keep their places.
         int32_t rows = 0;
@@ -353,25 +352,25 @@ void Game::generateGroundNavMap() {
         simplifyNavGrid(network, grid, rows, columns, 1);
         simplifyNavGrid(network, grid, rows, columns, 2);
         log("ladders");
-        addLadderNodes(*this, resolver, network);
+        addLadderNodes(*this, staticObjects, resolver, network);
         log("generate ground nav map done");
         logNetworkSize(network);
-        if (application() && application()->hasArgument("test_navigation"))
+        if (selfTest)
             network.selfTest();
     }
 }
 
-bool Game::isDeepWaterAt(const Ogre::Vector3& point, const Ogre::Vector3& offset) const {
-    return blockGrid->getGroundHeightWithObject(point + offset, nullptr, nullptr) < blockGrid->DEEP_WATER_LEVEL;
+bool BlockGrid::isDeepWaterAt(const Ogre::Vector3& point, const Ogre::Vector3& offset) const {
+    return getGroundHeightWithObject(point + offset, nullptr, nullptr) < DEEP_WATER_LEVEL;
 }
 
-bool Game::isWaterPathClear(const Ogre::Vector3& point, const Ogre::Vector3& step) const {
+bool BlockGrid::isWaterPathClear(const Ogre::Vector3& point, const Ogre::Vector3& step) const {
     return isDeepWaterAt(point, 0.25f * step) && isDeepWaterAt(point, 0.5f * step) &&
            isDeepWaterAt(point, 0.75f * step);
 }
 
-bool Game::isPointOutsideObjects(const Ogre::Vector3& point) const {
-    const WorldBlock* block = blockGrid->getBlockAt(point);
+bool BlockGrid::isPointOutsideObjects(const Ogre::Vector3& point) const {
+    const WorldBlock* block = getBlockAt(point);
     if (!block)
         return true;
     for (const StaticObject* object : block->getStaticObjects()) {
@@ -384,9 +383,9 @@ bool Game::isPointOutsideObjects(const Ogre::Vector3& point) const {
     return true;
 }
 
-bool Game::testGroundConnection(const Ogre::Vector3& origin, const Ogre::Vector3& step, float& extraCost,
+bool BlockGrid::testGroundConnection(const Ogre::Vector3& origin, const Ogre::Vector3& step, float& extraCost,
                                 int32_t& direction) const {
     std::vector<StaticObject*> near;
-    blockGrid->getStaticObjectsNearBlock(blockGrid->getBlockAt(origin), near, false, false, true, false);
+    getStaticObjectsNearBlock(getBlockAt(origin), near, false, false, true, false);
     return testGroundStep(*this, origin, step, near, extraCost, direction);
 }
