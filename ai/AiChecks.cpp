@@ -139,7 +139,8 @@ bool checkForEnemies(GameServices* game, FighterAi* ai, float sightRange) {
         return ai->findIncomingFire(lookAt);
 
     std::vector<StaticObject*> candidates;
-    game->collectCoverCandidates(block, observer, candidates, sightRange * daylight, soldier->getVehicle(), false);
+    game->getBlockGrid().collectCoverCandidates(block, observer, candidates, sightRange * daylight,
+                                                soldier->getVehicle(), false);
     if (candidates.empty())
         return true;
     const bool strict = isSquadAlarmed(*ai);

@@ -184,7 +184,7 @@ void HitResult::applyToCharacter(const ResultContext& context, Character* charac
         playerDamage.apply(p);
     }
     applyItemModifiers(&game->getContent(), character, ItemModifiers::HIT_SUCCESS_PROBABILITY, p);
-    const bool inCombat = game->findCombatEventNear(character->getPosition());
+    const bool inCombat = game->getBlockGrid().findCombatEventNear(character->getPosition());
 
     Interaction* interaction = game->getRegistry().getInteraction();
     bool first = true;

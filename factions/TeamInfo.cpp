@@ -17,6 +17,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ bool TeamInfo::updateCombatState(float dt) {
         mLowPostureTimer = LOW_POSTURE_TIME;
         mChatterTimer = CHATTER_INTERVAL;
         mCombatTimer -= dt;
-        if (mCombatTimer < 0.0f && !(mGame && mGame->findCombatEventNear(position)))
+        if (mCombatTimer < 0.0f && !(mGame && mGame->getBlockGrid().findCombatEventNear(position)))
             mInCombat = false;
         return false;
     }
@@ -123,7 +124,7 @@ bool TeamInfo::updateCombatState(float dt) {
     }
     int32_t faction = 0;
     int32_t value = 0;
-    if (!mGame || !mGame->findCombatEventNear(position, &faction, &value))
+    if (!mGame || !mGame->getBlockGrid().findCombatEventNear(position, &faction, &value))
         return false;
     mInCombat = true;
     const CharacterAiSpec* aiSpec = mSoldierGroup ? mSoldierGroup->getCharacterAiSpec() : nullptr;
@@ -147,7 +148,8 @@ void TeamInfo::scan() {
         moveOrder ? target : leaderPosition + SCAN_AHEAD_SHARE * range * mLeader->getAimDirection();
     const float searchRange = moveOrder ? MOVE_TARGET_SEARCH_RANGE : range;
     mScanCandidates.clear();
-    mGame->collectCoverCandidates(mLeader->getWorldBlock(), centre, mScanCandidates, searchRange, nullptr, true);
+    mGame->getBlockGrid().collectCoverCandidates(mLeader->getWorldBlock(), centre, mScanCandidates, searchRange,
+                                                 nullptr, true);
 
     mPositionSlots.clear();
     const Ogre::Vector3 threat = findThreat(target, moveOrder);
@@ -170,7 +172,7 @@ void TeamInfo::scan() {
 // the move order, away from the wall the leader leans on, or where he faces.
 Ogre::Vector3 TeamInfo::findThreat(const Ogre::Vector3& target, bool moveOrder) const {
     Ogre::Vector3 threat = Ogre::Vector3::ZERO;
-    if (mGame->findCombatEventInRing(target, threat, THREAT_MIN_DISTANCE, OTHER_FACTION, mLeader->getFactionId(),
+    if (mGame->getBlockGrid().findCombatEventInRing(target, threat, THREAT_MIN_DISTANCE, OTHER_FACTION, mLeader->getFactionId(),
                                      0.0f))
         return threat;
     Ogre::Vector3 ahead;

@@ -15,7 +15,6 @@
 #include "metagame/MetaGameInterface.h"
 #include "progression/UserStats.h"
 #include "soldiers/CharacterOrder.h"
-#include "world/CombatEvent.h"
 #include "world/GenericNode.h"
 #include "world/MobileSpawnPoint.h"
 #include "world/NetworkResolver.h"
@@ -210,7 +209,6 @@ public:
     // Helpers of the frame.
     void latchControls();
     void updateTeams(float dt);
-    void expireCombatEvents(float dt);
     void updateDayCycle(float dt);
     void cleanUpBodies(float dt);
     void updateProfileSaving(float dt);
@@ -628,7 +626,6 @@ public:
     bool findBaseIdByKey(const std::string& key, int32_t& id) const override;
     bool findNearestForeignBasePosition(const WorldBlock* block, int32_t factionId,
                                         Ogre::Vector3& position) const override;
-    const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
 
     float getDayAngle() const { return dayAngle; }
     float getStartingDayPhase() const { return startingDayPhase; }
@@ -721,8 +718,6 @@ public:
     std::string getSummaryProfilePath() const;
 
     bool isRadioJammedFor(const Character* character) const override;
-    void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
-                             int32_t* shieldIndex) const;
 
 
     bool getCharacterMachineId(const Character* character, int32_t* machineId = nullptr) const override;
@@ -796,8 +791,6 @@ public:
     // off the world are dropped.
     void scatterAimPoints(const Ogre::Vector3& origin, const Ogre::Vector3& direction, float distance,
                           std::vector<Ogre::Vector3>& out) const;
-    void collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
-                                float extraRange, const Vehicle* excludedVehicle, bool includeShields) const override;
     Character* chooseEnemyTarget(const Ogre::Vector3& observer, const Ogre::Vector3& viewDirection, float sightRange,
                                  const StaticObject* ownCover, const CharacterAiSpec& parameters, float rangeFactor,
                                  bool vehiclesOnly, float eyeHeight, const Ogre::Vector3* squadTarget,
@@ -816,15 +809,6 @@ public:
                                        float sightRange, const CharacterAiSpec& parameters,
                                        VehicleTask* task) const override;
 
-    // Combat events: a block's count always equals the live events naming it.
-    void setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
-                        int32_t value);
-    void releaseCombatEvent(CombatEvent& event);
-    void addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value) override;
-    bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr,
-                             int32_t* value = nullptr) const override;
-    bool findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum, int32_t relationMode,
-                               int32_t faction, float maximum) const override;
 
     bool isNight() const override;
     float getDaylightFactor() const override;
@@ -928,7 +912,6 @@ private:
     GameInput* gameInput = nullptr;
     bool mapMode = false;
     bool debugMode = false;
-    std::vector<CombatEvent> combatEvents;
     float inactiveBlockTimer = 0.0f;
     float teamUpdateTimer = 0.0f;
     Visual::HudInterface* hud = nullptr;
@@ -1004,9 +987,7 @@ private:
     std::set<std::string> textFilesRead;
     int32_t textFileDepth = 0;
     // Reused by the neighbourhood queries so they do not allocate.
-    mutable std::vector<Vehicle*> nearVehiclesScratch;
     mutable std::vector<Character*> sightCharactersScratch;
-    mutable std::vector<StaticObject*> coverObjectsScratch;
     std::vector<WorldBlock*> nearBlocksScratch;
     // Reused by the AI's vehicle choice.
     std::vector<Vehicle*> vehicleChoiceScratch;

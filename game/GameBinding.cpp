@@ -198,7 +198,7 @@ GameStatus GameBinding::getStatus() const {
     status.grenades = static_cast<int32_t>(game.getRegistry().getGrenades().size());
     status.freeWeapons = static_cast<int32_t>(game.getRegistry().getFreeWeapons().size());
     status.bullets = static_cast<int32_t>(game.getRegistry().getBullets().size());
-    status.alarms = static_cast<int32_t>(game.getCombatEvents().size());
+    status.alarms = static_cast<int32_t>(game.getBlockGrid().getCombatEvents().size());
     status.people = static_cast<int32_t>(game.getRegistry().getPersons().size());
     for (int32_t timer = 0; timer < Game::SECTION_COUNT; ++timer)
         status.timerMeans[timer] = game.getSectionTimer(static_cast<Game::Section>(timer)).getMean();

@@ -152,7 +152,7 @@ void Game::sweepBullet(Bullet* bullet, const Ogre::Vector3& from, const Ogre::Ve
     Vehicle* vehicle = nullptr;
     float vehicleDistance = -1.0f;
     int32_t vehicleShield = -1;
-    findVehicleHitByRay(ray, block, &vehicle, &vehicleDistance, &vehicleShield);
+    blockGrid->findVehicleHitByRay(ray, block, &vehicle, &vehicleDistance, &vehicleShield);
     if (vehicle)
         distances[vehicleShield < 0 ? SWEEP_VEHICLE : SWEEP_VEHICLE_SHIELD] = vehicleDistance;
     Platform* platform = nullptr;

@@ -129,7 +129,7 @@ void Game::createExplosion(int32_t projectileKind, int32_t projectileIndex, cons
                                             (SHAKE_RANGE - distance) / SHAKE_RANGE *
                                                 std::min(spec->blastRadius / 6.0f, 1.0f) * spec->blastPush);
     }
-    addCombatEvent(p, block, person ? person->getFactionId() : 0, -1);
+    blockGrid->addCombatEvent(p, block, person ? person->getFactionId() : 0, -1);
 }
 
 void Game::blastVehicles(const Ogre::Vector3& position, const std::vector<Vehicle*>& list, float radius,
@@ -410,7 +410,7 @@ int32_t Game::stab(Character* attacker, const Ogre::Vector3& point, int32_t weap
         switch (state) {
         case BLAST_STATE_DEATH:
             objectRegistry->getInteraction()->stabCharacter(character, point, direction, attacker, weaponIndex,
-                                                            findCombatEventNear(attacker->getPosition()), false);
+                                                            blockGrid->findCombatEventNear(attacker->getPosition()), false);
             break;
         case BLAST_STATE_STUN:
             objectRegistry->getInteraction()->stunCharacter(character, direction, attacker->getPerson(), false);

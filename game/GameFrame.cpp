@@ -180,7 +180,9 @@ void Game::update(float dt) {
     if (particleSystem()) {
         particleSystem()->update(dt);
     }
-    expireCombatEvents(dt);
+    if (!paused) {
+        blockGrid->expireCombatEvents(dt);
+    }
     updateFactionsAndWinTimer(dt);
     updateBullets(dt);
     sectionTimers[SECTION_PARTICLES].end();
@@ -285,25 +287,6 @@ void Game::updateTeams(float dt) {
         }
         teamUpdateTimer = 0.1f;
     }
-}
-
-void Game::expireCombatEvents(float dt) {
-    if (paused) {
-        return;
-    }
-    size_t kept = 0;
-    for (size_t i = 0; i < combatEvents.size(); ++i) {
-        CombatEvent& event = combatEvents[i];
-        if (event.timeLeft > 0.0f) {
-            event.timeLeft -= dt;
-        }
-        if (event.timeLeft > 0.0f) {
-            combatEvents[kept++] = event;
-        } else {
-            releaseCombatEvent(event);
-        }
-    }
-    combatEvents.resize(kept);
 }
 
 void Game::updateDayCycle(float dt) {

@@ -376,10 +376,7 @@ void Game::uninit() {
         profileManager->destroyProfileServer();
     }
     destroyServerListClient();
-    for (CombatEvent& event : combatEvents) {
-        releaseCombatEvent(event);
-    }
-    combatEvents.clear();
+    blockGrid->clearCombatEvents();
     blockGrid->deleteBlocks();
     objectRegistry->mutableStaticSpawnPoints().clear();
     objectRegistry->mutableMobileSpawnPoints().clear();

@@ -45,11 +45,6 @@
 float Game::messageSuppressionTimer = 0.1f;
 
 namespace {
-// Combat events count as near within this |dx| + |dz|.
-const float COMBAT_EVENT_RANGE = 110.0f;
-// A new event this close to a listed one takes that one's place.
-const float COMBAT_EVENT_MERGE_RANGE = 30.0f;
-
 // Index accessors that the network or the metagame can reach: a bad index is
 // reported and answered with nothing instead of an exception.
 bool checkIndex(int32_t index, size_t size, const char* what) {
@@ -60,46 +55,6 @@ bool checkIndex(int32_t index, size_t size, const char* what) {
 }
 
 }  // namespace
-void Game::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** hitVehicle, float* hitDistance,
-                               int32_t* shieldIndex) const {
-    Vehicle* best = nullptr;
-    float bestDistance = -1.0f;
-    int32_t bestShield = -1;
-    if (block) {
-        std::vector<Vehicle*>& near = nearVehiclesScratch;
-        near.clear();
-        blockGrid->getVehiclesNearBlock(block, near, 2.0f);
-        for (Vehicle* vehicle : near) {
-            float distance = 0.0f;
-            if (rayHitsOrientedBox(ray, vehicle->getBoundingBox(), vehicle->getInverseTransform(), distance) &&
-                distance >= 0.0f && (!best || distance < bestDistance)) {
-                best = vehicle;
-                bestDistance = distance;
-                bestShield = -1;
-            }
-            for (const VehicleTurret& turret : vehicle->getTurrets()) {
-                Weapon* weapon = turret.weapon;
-                if (!weapon)
-                    continue;
-                int32_t shield = -1;
-                float shieldDistance = -1.0f;
-                if (weapon->intersectShields(ray, shield, shieldDistance) && shield >= 0 &&
-                    (!best || shieldDistance < bestDistance)) {
-                    best = vehicle;
-                    bestDistance = shieldDistance;
-                    bestShield = shield;
-                }
-            }
-        }
-    }
-    if (hitVehicle)
-        *hitVehicle = best;
-    if (hitDistance)
-        *hitDistance = bestDistance;
-    if (shieldIndex)
-        *shieldIndex = bestShield;
-}
-
 // Users and machine ids.
 
 bool Game::getCharacterMachineId(const Character* character, int32_t* machineId) const {
@@ -270,76 +225,6 @@ bool Game::isHostileForScore(const Person* person, const Character* character) c
     if (matchSettings.team_kills_as_score)
         return person != character->getPerson();
     return person->getFactionId() != character->getFactionId();
-}
-
-// Combat events.
-
-void Game::setCombatEvent(CombatEvent& event, const Ogre::Vector3& position, WorldBlock* block, int32_t faction,
-                          int32_t value) {
-    if (event.block)
-        event.block->addCombatEventCount(-1);
-    event.timeLeft = 2.0f;
-    event.position = position;
-    event.faction = faction;
-    event.value = value;
-    event.block = block;
-    if (block)
-        block->addCombatEventCount(1);
-}
-
-void Game::addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value) {
-    if (!block)
-        block = blockGrid->getBlockAt(position);
-    for (CombatEvent& event : combatEvents) {
-        if (lengthXZManhattan(event.position - position) < COMBAT_EVENT_MERGE_RANGE) {
-            setCombatEvent(event, position, block, faction, value);
-            return;
-        }
-    }
-    combatEvents.emplace_back();
-    setCombatEvent(combatEvents.back(), position, block, faction, value);
-}
-
-void Game::releaseCombatEvent(CombatEvent& event) {
-    if (event.block)
-        event.block->addCombatEventCount(-1);
-    event.block = nullptr;
-}
-
-bool Game::findCombatEventNear(const Ogre::Vector3& position, int32_t* faction, int32_t* value) const {
-    for (const CombatEvent& event : combatEvents) {
-        if (lengthXZManhattan(event.position - position) < COMBAT_EVENT_RANGE) {
-            if (faction)
-                *faction = event.faction;
-            if (value)
-                *value = event.value;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool Game::findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum,
-                                 int32_t relationMode, int32_t faction, float maximum) const {
-    float best;
-    if (maximum <= 0.0f) {
-        maximum = COMBAT_EVENT_RANGE;
-        best = COMBAT_EVENT_RANGE + 1.0f;
-    } else {
-        best = maximum + 1.0f;
-    }
-    bool any = false;
-    for (const CombatEvent& event : combatEvents) {
-        if (!matchesFactionRelation(relationMode, event.faction, faction))
-            continue;
-        const float d = lengthXZManhattan(event.position - position);
-        if (minimum < d && d < maximum && d < best) {
-            best = d;
-            found = event.position;
-            any = true;
-        }
-    }
-    return any;
 }
 
 // Time of day.

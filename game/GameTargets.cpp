@@ -21,8 +21,6 @@
 
 namespace {
 
-// Cover candidates lie within this much more than the extra range.
-const float COVER_CANDIDATE_RANGE = 30.0f;
 // Nothing that scores this little is worth a shot.
 const float MIN_TARGET_SCORE = 0.01f;
 // A target hidden better than this is passed over.
@@ -72,7 +70,7 @@ void buildCoverSpots(const Game& game, WorldBlock* block, const Ogre::Vector3& o
                      const Vehicle* ownVehicle, const StaticObject* ownCover, bool strictCover,
                      std::vector<CoverSpot>& spots) {
     std::vector<StaticObject*> candidates;
-    game.collectCoverCandidates(block, observer, candidates, extraRange, ownVehicle, false);
+    game.getBlockGrid().collectCoverCandidates(block, observer, candidates, extraRange, ownVehicle, false);
     for (StaticObject* candidate : candidates) {
         if (candidate == ownCover)
             continue;
@@ -108,20 +106,6 @@ int32_t firstSeatTurret(const Vehicle* vehicle, int32_t seat) {
 }
 
 }  // namespace
-
-void Game::collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
-                                  float extraRange, const Vehicle* excludedVehicle, bool includeShields) const {
-    std::vector<StaticObject*>& near = coverObjectsScratch;
-    blockGrid->getStaticObjectsNearBlock(block, near, true, includeShields, false, false);
-    const StaticObject* excluded = excludedVehicle ? excludedVehicle->getCollisionObject() : nullptr;
-    const float range = extraRange + COVER_CANDIDATE_RANGE;
-    for (StaticObject* object : near) {
-        if (!object || !object->isIntact() || !object->isUsableForCover() || object == excluded)
-            continue;
-        if (lengthXZManhattan(object->getPosition() - point) < range)
-            out.push_back(object);
-    }
-}
 
 Character* Game::chooseEnemyTarget(const Ogre::Vector3& observer, const Ogre::Vector3& viewDirection,
                                    float sightRange, const StaticObject* ownCover, const CharacterAiSpec& parameters,

@@ -28,6 +28,7 @@ int32_t peekWeaponId() {
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
@@ -249,7 +250,7 @@ bool Weapon::fire(const Ogre::Vector3& target, float aimSkill, float dt, Charact
         mCycled = false;
     if (!mSpec->suppressed && game) {
         // The value names the weapon: the squads read it as a weapon index.
-        game->addCombatEvent(muzzle, shooter ? shooter->getWorldBlock() : nullptr,
+        game->getBlockGrid().addCombatEvent(muzzle, shooter ? shooter->getWorldBlock() : nullptr,
                              shooter ? shooter->getFactionId() : 0, index);
     }
     playCue(WeaponSpec::SOUND_FIRE, muzzle, FIRE_CUE_VOLUME);

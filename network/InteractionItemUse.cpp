@@ -112,7 +112,7 @@ bool itemUseAffectCharacter(Interaction& interaction, GameServices& game, Charac
         switch (state) {
         case ITEM_USE_STATE_DEATH:
             interaction.stabCharacter(&target, point, direction, &user, weaponIndex,
-                                      game.findCombatEventNear(user.getPosition()), false);
+                                      game.getBlockGrid().findCombatEventNear(user.getPosition()), false);
             return true;
         case ITEM_USE_STATE_STUN:
             interaction.stunCharacter(&target, direction, user.getPerson(), false);

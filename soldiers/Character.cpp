@@ -29,6 +29,7 @@
 #include "soldiers/CharacterOrder.h"
 #include "soldiers/Person.h"
 #include "soldiers/TaxiRequest.h"
+#include "world/BlockGrid.h"
 #include "world/DisplayOffset.h"
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
@@ -231,7 +232,7 @@ void Character::clearTransferRequest() {
 void Character::sayText(const std::string& text, bool alert) {
     say(text);
     if (alert && game && person)
-        game->addCombatEvent(getPosition(), person->getWorldBlock(), person->getFactionId(), -1);
+        game->getBlockGrid().addCombatEvent(getPosition(), person->getWorldBlock(), person->getFactionId(), -1);
 }
 
 void Character::sayPhrase(const std::string& key, bool alert, int32_t variant) {

@@ -18,6 +18,7 @@
 #include "soldiers/FighterStatesMelee.h"
 #include "soldiers/FighterStatesMoving.h"
 #include "soldiers/Person.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 
 #include <set>
@@ -348,7 +349,7 @@ void Cycling::onExit() {
 // Reloading.
 
 void Reloading::onEnter() {
-    if (owner()->findCombatEventNear(character->getPosition()) && character->getSquadMemberCount() > 1)
+    if (owner()->getBlockGrid().findCombatEventNear(character->getPosition()) && character->getSquadMemberCount() > 1)
         sayDialogue(*character, "Reloading");
     const Weapon* weapon = character->getCurrentWeapon();
     const bool oneAtATime = weapon && weapon->getSpec() && weapon->getSpec()->reload_one_at_a_time;

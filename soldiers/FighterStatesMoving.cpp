@@ -15,6 +15,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesStanding.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
@@ -228,7 +229,7 @@ void OnGround::warnAboutGrenades(float dt) {
             continue;
         c.say(*line);
         grenade->setAlerted(true);
-        game->addCombatEvent(position, c.getWorldBlock(), c.getFactionId(), -1);
+        game->getBlockGrid().addCombatEvent(position, c.getWorldBlock(), c.getFactionId(), -1);
         grenadeWarningTimer = spec->WARN_ABOUT_GRENADES_TIME;
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/CombatEvent.h"
 #include "world/NetworkResolver.h"
 #include "world/TerrainLayer.h"
 
@@ -113,10 +114,7 @@ public:
         return getGroundHeightAndNormal(position, nullptr, block, platform);
     }
     // The water surface lies at the same height everywhere.
-    float getWaterLevel(const Ogre::Vector3& position) const {
-        (void)position;
-        return WATER_LEVEL;
-    }
+    float getWaterLevel(const Ogre::Vector3& /*position*/) const { return WATER_LEVEL; }
     World* getWorld() const { return world.get(); }
     const std::vector<TerrainLayer>& getTerrainLayers() const { return terrainLayers; }
     std::vector<TerrainLayer>& getTerrainLayers() { return terrainLayers; }
@@ -130,6 +128,11 @@ public:
     // for (a broken vehicle always counts).
     void getStaticObjectsNearBlock(WorldBlock* block, std::vector<StaticObject*>& out, bool withVehicles,
                                    bool withShields, bool narrow, bool withMovingVehicles) const;
+    // Appends the intact objects usable for cover near the block (with
+    // still or broken vehicles, and shields when asked) within extra range +
+    // 30 of the point (|dx| + |dz|), but the excluded vehicle's body.
+    void collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
+                                float extraRange, const Vehicle* excludedVehicle, bool includeShields) const;
     // Appends to the list.
     void getVehiclesNearBlock(WorldBlock* block, std::vector<Vehicle*>& out, float range) const;
     // Appends the active vehicles standing within half a block of the
@@ -139,6 +142,12 @@ public:
     // of the blocks along the ray; false, null and -1.0 when none.
     bool findFirstStaticHitByRay(const Ogre::Ray& ray, WorldBlock* block, StaticObject** object, float* distance,
                                  bool walkableOnly = false) const;
+    // The nearest vehicle body or turret shield (index, else -1) the ray
+    // hits among the vehicles near the block; null, -1.0 and -1 when none.
+    void findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** vehicle, float* distance,
+                             int32_t* shieldIndex) const;
+    // An intact, unlocked vehicle of another faction that jams radios.
+    bool hasEnemyRadioJammerNear(WorldBlock* block, int32_t factionId) const;
     // Appends the static objects of every block the first 70 units of the
     // ray cross on the ground, except those of the skipped block.
     void collectStaticsAlongRay(const Ogre::Vector3& origin, const Ogre::Vector3& direction,
@@ -193,6 +202,20 @@ public:
     void createFog();
     void deleteFog();
 
+    // Recent fights, each counted by the block it names while it lives. A
+    // new event within 30 of a listed one moves that one; without a block
+    // it names the block at the position. The ring search finds the nearest
+    // event between minimum and maximum (|dx| + |dz|, both exclusive); a
+    // maximum of 0 or less searches up to 110.
+    void addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value);
+    bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr,
+                             int32_t* value = nullptr) const;
+    bool findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum, int32_t relationMode,
+                               int32_t faction, float maximum) const;
+    void expireCombatEvents(float dt);
+    void clearCombatEvents();
+    const std::vector<CombatEvent>& getCombatEvents() const { return combatEvents; }
+
 private:
     friend struct GameTestAccess;
 
@@ -213,9 +236,11 @@ private:
     std::vector<Platform*> platforms;
     std::vector<TrenchLine*> trenchLines;
     std::unique_ptr<Fog> fog;
+    std::vector<CombatEvent> combatEvents;
     // Reused by the neighbourhood and line queries so they do not allocate.
     mutable std::vector<Vehicle*> nearVehiclesScratch;
     mutable std::vector<StaticObject*> rayStaticsScratch;
+    mutable std::vector<StaticObject*> coverObjectsScratch;
     mutable std::vector<WorldBlock*> lineBlocksScratch;
     mutable std::vector<TrenchLine*> lineWallsScratch;
 };

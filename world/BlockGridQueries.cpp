@@ -3,6 +3,7 @@
 #include "ai/BlockLineWalker.h"
 #include "core/MathUtil.h"
 #include "core/geometry/Intersections.h"
+#include "definitions/VehicleSpec.h"
 #include "items/Grenade.h"
 #include "items/ItemRules.h"
 #include "items/Vehicle.h"
@@ -21,6 +22,8 @@ namespace {
 const float RAY_BLOCK_REACH = 70.0f;
 // A vehicle moving slower than this (|vx| + |vz|) counts as standing still.
 const float NEAR_BLOCK_STILL_SPEED = 0.2f;
+// Cover candidates lie within this much more than the extra range.
+const float COVER_CANDIDATE_RANGE = 30.0f;
 
 // The blocks around a block that the neighbourhood queries walk: 3 by 3 when
 // narrow, else 5 by 5, clamped to the grid.
@@ -219,4 +222,70 @@ bool BlockGrid::lineCrossesWalls(const Ogre::Vector3& from, const Ogre::Vector3&
         }
     }
     return segmentCrossesTrenchLines(lineWallsScratch, from, to);
+}
+
+void BlockGrid::collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
+                                       float extraRange, const Vehicle* excludedVehicle, bool includeShields) const {
+    std::vector<StaticObject*>& near = coverObjectsScratch;
+    getStaticObjectsNearBlock(block, near, true, includeShields, false, false);
+    const StaticObject* excluded = excludedVehicle ? excludedVehicle->getCollisionObject() : nullptr;
+    const float range = extraRange + COVER_CANDIDATE_RANGE;
+    for (StaticObject* object : near) {
+        if (!object || !object->isIntact() || !object->isUsableForCover() || object == excluded)
+            continue;
+        if (lengthXZManhattan(object->getPosition() - point) < range)
+            out.push_back(object);
+    }
+}
+
+void BlockGrid::findVehicleHitByRay(const Ogre::Ray& ray, WorldBlock* block, Vehicle** hitVehicle, float* hitDistance,
+                                    int32_t* shieldIndex) const {
+    Vehicle* best = nullptr;
+    float bestDistance = -1.0f;
+    int32_t bestShield = -1;
+    if (block) {
+        std::vector<Vehicle*>& near = nearVehiclesScratch;
+        near.clear();
+        getVehiclesNearBlock(block, near, 2.0f);
+        for (Vehicle* vehicle : near) {
+            float distance = 0.0f;
+            if (rayHitsOrientedBox(ray, vehicle->getBoundingBox(), vehicle->getInverseTransform(), distance) &&
+                distance >= 0.0f && (!best || distance < bestDistance)) {
+                best = vehicle;
+                bestDistance = distance;
+                bestShield = -1;
+            }
+            for (const VehicleTurret& turret : vehicle->getTurrets()) {
+                Weapon* weapon = turret.weapon;
+                if (!weapon)
+                    continue;
+                int32_t shield = -1;
+                float shieldDistance = -1.0f;
+                if (weapon->intersectShields(ray, shield, shieldDistance) && shield >= 0 &&
+                    (!best || shieldDistance < bestDistance)) {
+                    best = vehicle;
+                    bestDistance = shieldDistance;
+                    bestShield = shield;
+                }
+            }
+        }
+    }
+    if (hitVehicle)
+        *hitVehicle = best;
+    if (hitDistance)
+        *hitDistance = bestDistance;
+    if (shieldIndex)
+        *shieldIndex = bestShield;
+}
+
+bool BlockGrid::hasEnemyRadioJammerNear(WorldBlock* block, int32_t factionId) const {
+    std::vector<Vehicle*>& near = nearVehiclesScratch;
+    near.clear();
+    getVehiclesNearBlock(block, near, 2.0f);
+    for (const Vehicle* vehicle : near) {
+        if (vehicle->getOwnerId() != factionId && !vehicle->isBroken() && !vehicle->isLocked() &&
+            vehicle->getSpec() && vehicle->getSpec()->jams_enemy_radio)
+            return true;
+    }
+    return false;
 }

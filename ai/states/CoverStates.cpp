@@ -280,8 +280,9 @@ void TakingCoverFromExplosion::chooseWay() {
     const TeamInfo* team = ai->getTeamInfo();
     const Character* leader = team && team->getLeader() ? team->getLeader() : soldier;
     candidates.clear();
-    mOwner->collectCoverCandidates(leader->getWorldBlock(), position, candidates,
-                                   ai->getAiSpec()->LEADER_SIGHT_RANGE * mOwner->getDaylightFactor(), nullptr, false);
+    mOwner->getBlockGrid().collectCoverCandidates(leader->getWorldBlock(), position, candidates,
+                                                  ai->getAiSpec()->LEADER_SIGHT_RANGE * mOwner->getDaylightFactor(),
+                                                  nullptr, false);
     const bool strict = team && team->getStatusFlag();
     float best = NO_COVER_DISTANCE;
     bool found = false;

@@ -11,6 +11,7 @@
 #include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
+#include "world/BlockGrid.h"
 #include "world/WorldBlock.h"
 
 namespace {
@@ -105,7 +106,7 @@ void Driving::updateCombatDestination(float dt) {
                                              ? leader->getSquadCommandTarget(CREW_CHANNEL)
                                              : leader->getPosition();
             Ogre::Vector3 found = Ogre::Vector3::ZERO;
-            if (mOwner->findCombatEventInRing(origin, found, 0.0f, DRIVER_OTHER_SIDE, soldier->getFactionId(),
+            if (mOwner->getBlockGrid().findCombatEventInRing(origin, found, 0.0f, DRIVER_OTHER_SIDE, soldier->getFactionId(),
                                               leader == soldier ? -1.0f : COMBAT_SEARCH_RANGE)) {
                 ai->log("closest alarm detected, moving there");
                 hasCombatDestination = true;

@@ -85,7 +85,7 @@ State* Leading::chooseWhileAlarmed() {
     const Character* character = ai->getCharacter();
     const Ogre::Vector3 position = character->getPosition();
     Ogre::Vector3 point;
-    if (!mOwner->findCombatEventInRing(position, point, spec.LEADING_INSPECT_ALARM_MIN_DISTANCE, ANY_FACTION, 0,
+    if (!mOwner->getBlockGrid().findCombatEventInRing(position, point, spec.LEADING_INSPECT_ALARM_MIN_DISTANCE, ANY_FACTION, 0,
                                        0.0f))
         return fighting;
     const WorldBlock* block = mOwner->getBlockGrid().getBlockAt(point);

@@ -123,12 +123,6 @@ public:
     virtual void findVisibleEnemies(WorldBlock* block, int32_t factionId, const Ogre::Vector3& observer,
                                     const Ogre::Vector3& viewDirection, std::vector<Character*>& out,
                                     const SightParams& params) const = 0;
-    // Appends the intact objects usable for cover near the block (with
-    // still or broken vehicles, and shields when asked) within extra range +
-    // 30 of the point (|dx| + |dz|), but the excluded vehicle's body.
-    virtual void collectCoverCandidates(WorldBlock* block, const Ogre::Vector3& point, std::vector<StaticObject*>& out,
-                                        float extraRange, const Vehicle* excludedVehicle,
-                                        bool includeShields) const = 0;
     // The best enemy to shoot from the observer: near ones, ones near the
     // squad target (none: every enemy gets the full bonus) and ones not
     // hidden behind cover score higher. None when nothing scores.
@@ -145,15 +139,6 @@ public:
     virtual Ogre::Vector3 chooseTurretAimPoint(int32_t factionId, WorldBlock* block, const Vehicle* vehicle,
                                                int32_t seat, float sightRange, const CharacterAiSpec& parameters,
                                                VehicleTask* task) const = 0;
-    // Without a block the block at the position; an event within 30 is
-    // moved here instead of a new one being listed.
-    virtual void addCombatEvent(const Ogre::Vector3& position, WorldBlock* block, int32_t faction, int32_t value) = 0;
-    virtual bool findCombatEventNear(const Ogre::Vector3& position, int32_t* faction = nullptr,
-                                     int32_t* value = nullptr) const = 0;
-    // The nearest event between minimum and maximum (|dx| + |dz|, both
-    // exclusive); a maximum of 0 or less searches up to 110.
-    virtual bool findCombatEventInRing(const Ogre::Vector3& position, Ogre::Vector3& found, float minimum,
-                                       int32_t relationMode, int32_t faction, float maximum) const = 0;
 
 protected:
     ~BattleFacet() = default;

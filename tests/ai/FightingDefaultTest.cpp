@@ -67,7 +67,7 @@ struct DefaultFightScene {
     }
     void reportCombat(int32_t faction, int32_t weaponIndex) {
         const Ogre::Vector3 at = squad->getLeader()->getPosition();
-        kit.game.addCombatEvent(at, kit.game.getBlockGrid().getBlockAt(at), faction, weaponIndex);
+        kit.game.getBlockGrid().addCombatEvent(at, kit.game.getBlockGrid().getBlockAt(at), faction, weaponIndex);
         squad->update(0.1f);
     }
     void step(int32_t times = 1) {
@@ -265,7 +265,7 @@ TEST(FightingDefault, AnAttackerSpreadsOnlyWhenTheFightIsCrowded) {
             scene.soldier->getPerson()->orderMove(SPOT, Person::ATTACK_ORDER_CLASS);
             // Above the water, which lies at 2 over the flat ground.
             const Ogre::Vector3 fight = SPOT + Ogre::Vector3(0.0f, 5.0f, 30.0f);
-            kit.game.addCombatEvent(fight, kit.game.getBlockGrid().getBlockAt(fight), 1, 0);
+            kit.game.getBlockGrid().addCombatEvent(fight, kit.game.getBlockGrid().getBlockAt(fight), 1, 0);
             // The soldier himself is 30 from the fight: he does not count.
             for (int32_t i = 0; i < crowd; ++i)
                 scene.soldierAt(0, fight + Ogre::Vector3(float(i % 6), 0.0f, float(i / 6)));

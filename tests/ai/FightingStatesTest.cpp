@@ -63,7 +63,7 @@ struct FightingScene {
     }
     // The squad hears combat of the faction.
     void reportCombat(int32_t faction) {
-        kit.game.addCombatEvent(SPOT, kit.game.getBlockGrid().getBlockAt(SPOT), faction, 0);
+        kit.game.getBlockGrid().addCombatEvent(SPOT, kit.game.getBlockGrid().getBlockAt(SPOT), faction, 0);
         squad->update(0.1f);
         ASSERT_TRUE(squad->getStatusFlag());
     }

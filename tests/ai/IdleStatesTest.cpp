@@ -7,6 +7,7 @@
 #include "items/Weapon.h"
 #include "soldiers/Fighter.h"
 #include "tests/support/AiKit.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(Idling, TheLookPointIsTheLikeliestThreat) {
         Character* soldier = ai->getCharacter();
         soldier->setPosition(SPOT);
         if (c.combat)
-            kit.game.addCombatEvent(Ogre::Vector3(35.0f, 1.0f, 60.0f), nullptr, 1, 1);
+            kit.game.getBlockGrid().addCombatEvent(Ogre::Vector3(35.0f, 1.0f, 60.0f), nullptr, 1, 1);
         if (c.alarm)
             ai->setAlarmPosition(Ogre::Vector3(50.0f, 2.0f, 45.0f));
         Parent parent(&kit.game);

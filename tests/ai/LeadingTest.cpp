@@ -11,6 +11,7 @@
 #include "soldiers/Fighter.h"
 #include "soldiers/Person.h"
 #include "tests/support/AiKit.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 
@@ -79,7 +80,7 @@ TEST(Leading, AnAlarmedIdleLeaderInspectsFightingFarEnough) {
             friendThere->setPosition(fight);
             person->getWorldBlock()->addCharacter(friendThere);
         }
-        kit.game.addCombatEvent(fight, nullptr, 1, 1);
+        kit.game.getBlockGrid().addCombatEvent(fight, nullptr, 1, 1);
         ai->getTeamInfo()->setStatusFlag(true);
         ai->update(AI_STEP);
         Leading* leading = ai->getRoot()->getAttackingAndDefending()->getLeading();

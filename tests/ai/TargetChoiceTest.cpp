@@ -231,10 +231,10 @@ TEST_F(TargetChoiceTest, CoverCandidatesLieWithinThirtyOfThePoint) {
     StaticObject* unusable = wallAt(Ogre::Vector3(0, 0, 5));
     unusable->setUsableForCover(false);
     std::vector<StaticObject*> candidates{outside};
-    kit.game.collectCoverCandidates(block, OBSERVER, candidates, 0.0f, nullptr, false);
+    kit.game.getBlockGrid().collectCoverCandidates(block, OBSERVER, candidates, 0.0f, nullptr, false);
     EXPECT_EQ(candidates, (std::vector<StaticObject*>{outside, inside}));
     candidates.clear();
-    kit.game.collectCoverCandidates(block, OBSERVER, candidates, 0.5f, nullptr, false);
+    kit.game.getBlockGrid().collectCoverCandidates(block, OBSERVER, candidates, 0.5f, nullptr, false);
     EXPECT_EQ(candidates, (std::vector<StaticObject*>{inside, outside}));
 }
 

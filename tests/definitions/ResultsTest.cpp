@@ -15,6 +15,7 @@
 #include "tests/support/RecordingAuralManager.h"
 #include "tests/support/RecordingEffectSystem.h"
 #include "tests/support/SoldierKit.h"
+#include "world/BlockGrid.h"
 #include "world/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
@@ -236,8 +237,8 @@ TEST_F(ResultFixture, FactionResourcesReachTheChosenFactions) {
 TEST_F(ResultFixture, InCombatAHitNeedsItsDraw) {
     projectile.characterState = HIT_STATE_DEATH;
     projectile.kill_probability = 1.0f;
-    kit.game.addCombatEvent(target->getPosition(), nullptr, 0, 1);
-    ASSERT_TRUE(kit.game.findCombatEventNear(target->getPosition()));
+    kit.game.getBlockGrid().addCombatEvent(target->getPosition(), nullptr, 0, 1);
+    ASSERT_TRUE(kit.game.getBlockGrid().findCombatEventNear(target->getPosition()));
     HitResult(&projectile).applyToCharacter(context, target, -1);
     EXPECT_EQ(interaction.calls, (std::vector<std::string>{"shoot 8 -1 combat"}));
 

@@ -8,6 +8,7 @@
 #include "tests/factions/SquadStage.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -111,12 +112,12 @@ TEST(Squads, CombatNearTheLeaderStartsAScanAndEndsTheChatter) {
     stage.team.getChatter().start("talk", 0);
     ASSERT_TRUE(stage.team.getChatter().isRunning());
 
-    stage.kit.game.addCombatEvent(SQUAD_SPOT + Ogre::Vector3(60.0f, 0.0f, 50.0f), nullptr, 1, 7);
+    stage.kit.game.getBlockGrid().addCombatEvent(SQUAD_SPOT + Ogre::Vector3(60.0f, 0.0f, 50.0f), nullptr, 1, 7);
     stage.step(1);
     EXPECT_FALSE(stage.team.getStatusFlag());
     EXPECT_TRUE(stage.team.getPositionSlots().empty());
 
-    stage.kit.game.addCombatEvent(SQUAD_SPOT + Ogre::Vector3(-60.0f, 0.0f, 49.0f), nullptr, 1, 7);
+    stage.kit.game.getBlockGrid().addCombatEvent(SQUAD_SPOT + Ogre::Vector3(-60.0f, 0.0f, 49.0f), nullptr, 1, 7);
     stage.step(1);
     EXPECT_TRUE(stage.team.getStatusFlag());
     EXPECT_EQ(stage.team.getCombatEventFaction(), 1);
@@ -125,7 +126,7 @@ TEST(Squads, CombatNearTheLeaderStartsAScanAndEndsTheChatter) {
     EXPECT_FALSE(stage.team.getChatter().isRunning());
     EXPECT_TRUE(stage.team.getChatter().getParticipants().empty());
 
-    stage.kit.game.expireCombatEvents(1000.0f);
+    stage.kit.game.getBlockGrid().expireCombatEvents(1000.0f);
     stage.step(2);
     EXPECT_TRUE(stage.team.getStatusFlag());
     stage.step(1);
@@ -160,7 +161,7 @@ TEST(Squads, TheScanRebuildsThePositionsAgainstTheThreat) {
         const Ogre::Vector3 pillar = L + Ogre::Vector3(2.0f, 0.0f, 8.0f);
         stage.cylinder(pillar, 1.0f);
         if (c.eventFaction >= 0)
-            stage.kit.game.addCombatEvent(L + c.eventOffset, nullptr, c.eventFaction, 0);
+            stage.kit.game.getBlockGrid().addCombatEvent(L + c.eventOffset, nullptr, c.eventFaction, 0);
         if (c.moveOrder)
             leader->squadCommand(true, L + Ogre::Vector3(20.0f, 0.0f, 0.0f), 0);
         if (c.againstWall) {

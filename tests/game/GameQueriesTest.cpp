@@ -58,10 +58,9 @@ protected:
             block->clearStaticContent();
     }
 
+    // The events lie too far apart to merge.
     void addCombatEvent(const Ogre::Vector3& position, int32_t faction, int32_t value) {
-        CombatEvent event;
-        game.setCombatEvent(event, position, game.getBlockGrid().getBlockAt(position), faction, value);
-        GameTestAccess::combatEvents(game).push_back(event);
+        game.getBlockGrid().addCombatEvent(position, game.getBlockGrid().getBlockAt(position), faction, value);
     }
 
     // One static object in the middle of the block at (column, row).
@@ -100,10 +99,10 @@ TEST_F(GameQueriesTest, CombatEventsNearAndInARing) {
     addCombatEvent(origin + Ogre::Vector3(0, 0, -110), 1, 9);
 
     int32_t faction = -5, value = -5;
-    EXPECT_TRUE(game.findCombatEventNear(origin, &faction, &value));
+    EXPECT_TRUE(game.getBlockGrid().findCombatEventNear(origin, &faction, &value));
     EXPECT_EQ(faction, 1);
     EXPECT_EQ(value, 5);
-    EXPECT_FALSE(game.findCombatEventNear(origin + Ogre::Vector3(0, 0, -250)));
+    EXPECT_FALSE(game.getBlockGrid().findCombatEventNear(origin + Ogre::Vector3(0, 0, -250)));
     EXPECT_EQ(game.getBlockGrid().getBlockAt(origin + Ogre::Vector3(-30, 0, 20))->getCombatEventCount(), 1);
 
     struct Case {
@@ -128,12 +127,12 @@ TEST_F(GameQueriesTest, CombatEventsNearAndInARing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimum);
         Ogre::Vector3 found = Ogre::Vector3::ZERO;
-        EXPECT_EQ(game.findCombatEventInRing(origin, found, c.minimum, c.relation, c.faction, c.maximum), c.found);
+        EXPECT_EQ(game.getBlockGrid().findCombatEventInRing(origin, found, c.minimum, c.relation, c.faction, c.maximum),
+                  c.found);
         EXPECT_EQ(found, c.position);
     }
 
-    for (CombatEvent& event : GameTestAccess::combatEvents(game))
-        game.releaseCombatEvent(event);
+    game.getBlockGrid().clearCombatEvents();
     EXPECT_EQ(game.getBlockGrid().getBlockAt(origin + Ogre::Vector3(-30, 0, 20))->getCombatEventCount(), 0);
 }
 

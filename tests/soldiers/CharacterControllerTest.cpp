@@ -5,6 +5,7 @@
 #include "soldiers/Person.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
+#include "world/BlockGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(CharacterController, RecordsRequestsAndReplaysThemIntoAnotherSoldier) {
     EXPECT_TRUE(other->isCallPressed());
     EXPECT_EQ(other->getCallIndex(), 2);
     EXPECT_EQ(other->getCallTarget(), Ogre::Vector3(4, 5, 6));
-    EXPECT_TRUE(kit.game.findCombatEventNear(other->getPosition()));
+    EXPECT_TRUE(kit.game.getBlockGrid().findCombatEventNear(other->getPosition()));
     EXPECT_FALSE(other->getPerson()->hasMoveOrder());
     EXPECT_EQ(other->getController()->getRecordStream().str(), "");
     EXPECT_TRUE(other->getController()->isRecording());

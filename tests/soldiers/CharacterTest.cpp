@@ -20,6 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoldierKit.h"
 #include "tests/support/VehicleKit.h"
+#include "world/BlockGrid.h"
 #include "world/StaticObject.h"
 
 #include <gtest/gtest.h>
@@ -179,12 +180,12 @@ TEST(CharacterTest, SpeechAndCombatEvents) {
     Fighter* soldier = kit.makeSoldier();
     soldier->setPosition(Ogre::Vector3(100.0f, 0.0f, 120.0f));
     soldier->sayPhrase("unknown", true, -1);
-    EXPECT_TRUE(kit.game.getCombatEvents().empty());
+    EXPECT_TRUE(kit.game.getBlockGrid().getCombatEvents().empty());
 
     soldier->sayText("over here", true);
-    EXPECT_TRUE(kit.game.findCombatEventNear(Ogre::Vector3(150.0f, 0.0f, 150.0f)));
-    ASSERT_EQ(kit.game.getCombatEvents().size(), 1u);
-    EXPECT_EQ(kit.game.getCombatEvents()[0].value, -1);
+    EXPECT_TRUE(kit.game.getBlockGrid().findCombatEventNear(Ogre::Vector3(150.0f, 0.0f, 150.0f)));
+    ASSERT_EQ(kit.game.getBlockGrid().getCombatEvents().size(), 1u);
+    EXPECT_EQ(kit.game.getBlockGrid().getCombatEvents()[0].value, -1);
     // An invisible soldier says nothing to the display.
     EXPECT_TRUE(kit.hud.speech.empty());
 

@@ -65,7 +65,7 @@ struct GameTestAccess {
     // A mirroring client.
     static bool& slaveMode(Game& game) { return game.slaveMode; }
     static std::vector<UserStats>& factionStats(Game& game) { return game.factionStats; }
-    static std::vector<CombatEvent>& combatEvents(Game& game) { return game.combatEvents; }
+    static std::vector<CombatEvent>& combatEvents(Game& game) { return game.blockGrid->combatEvents; }
     static std::vector<Vehicle*>& vehicles(Game& game) { return game.objectRegistry->vehicles; }
     static std::vector<Grenade*>& grenades(Game& game) { return game.objectRegistry->grenades; }
     static TeamInfoTable& teamInfos(Game& game) { return game.objectRegistry->teamInfos; }
