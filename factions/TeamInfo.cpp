@@ -172,8 +172,8 @@ void TeamInfo::scan() {
 // the move order, away from the wall the leader leans on, or where he faces.
 Ogre::Vector3 TeamInfo::findThreat(const Ogre::Vector3& target, bool moveOrder) const {
     Ogre::Vector3 threat = Ogre::Vector3::ZERO;
-    if (mGame->getBlockGrid().findCombatEventInRing(target, threat, THREAT_MIN_DISTANCE, OTHER_FACTION, mLeader->getFactionId(),
-                                     0.0f))
+    if (mGame->getBlockGrid().findCombatEventInRing(target, threat, THREAT_MIN_DISTANCE, OTHER_FACTION,
+                                                    mLeader->getFactionId(), 0.0f))
         return threat;
     Ogre::Vector3 ahead;
     if (moveOrder)

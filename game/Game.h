@@ -221,9 +221,6 @@ public:
                                             float separatorHeight, bool closed, const WallConfig& config,
                                             TrenchLine* line, bool separatorAtStart, bool separatorAtEnd,
                                             const std::string& id) override;
-    // The straight piece between two points, its centre on the ground.
-    void getSegmentPlacement(const Ogre::Vector3& start, const Ogre::Vector3& end, Ogre::Vector3& centre,
-                             Ogre::Vector3& size, Ogre::Quaternion& orientation, Ogre::Vector3& direction) const;
     StaticObject* createFenceSegment(float length, float height, const Ogre::Vector3& centre,
                                      const Ogre::Quaternion& orientation, const std::string& textureName,
                                      bool standsOnObject, TrenchLine* line, const WallConfig& config);
@@ -316,11 +313,6 @@ public:
     // when the position lies in no block.
     Person* createSpawnedPerson(int32_t factionId, SoldierGroup* group, float authority, float jobPoints,
                                 Person* oldPerson, const Ogre::Vector3& position, bool keepItems);
-    // The index when a respawning player may take the item again, -1 when
-    // its definition forbids it; an index without a definition unchanged.
-    int32_t filterRespawnableWeapon(int32_t index) const;
-    int32_t filterRespawnableGrenade(int32_t index) const;
-    int32_t filterRespawnableCarryItem(int32_t index) const;
     Vehicle* spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, int32_t spawnPointIndex,
                           int32_t ownerFactionId, bool explicitOwner, int32_t vehicleSyncId, int32_t weaponSyncId,
                           bool loading) override;
@@ -368,17 +360,8 @@ public:
     // that shows the model with the texture; the caller owns it.
     FreeItem* createFreeItemObject(const std::string& modelName, const std::string& texture);
     Weapon* createWeapon(int32_t weaponIndex, int32_t syncUid) override;
-    // Loose items near the point, emptying the list first and keeping the
-    // kind's list order: within the range (|dx| + |dz|, strictly; a negative
-    // range is 1.5) and, for a positive height, at most 0.67 of it below or
-    // less than it above the point. Expired items never count.
-    void gatherFreeWeaponsNear(const Ogre::Vector3& point, std::vector<Weapon*>& out, float range,
-                               float height) const;
-    void gatherGrenadesNear(const Ogre::Vector3& point, std::vector<Grenade*>& out, float range,
-                            float height) const;
-    void gatherCarryItemsNear(const Ogre::Vector3& point, std::vector<CarryItem*>& out, float range,
-                              float height) const;
-    // The same around the block's centre, 3 block widths wide, at any height.
+    // The loose items around the block's centre, 3 block widths wide, at any
+    // height (see gatherLooseItems).
     void gatherFreeWeaponsNearBlock(const WorldBlock* block, std::vector<Weapon*>& out) const;
     void gatherCarryItemsNearBlock(const WorldBlock* block, std::vector<CarryItem*>& out) const;
     bool untransformCarryItem(int32_t steps, Character* character) override;
@@ -574,7 +557,6 @@ public:
     // A base's capture zone spans fewer columns and rows than this.
     static int32_t getMaxBaseBlockSpan() { return 5; }
 
-
     void createExplosion(int32_t projectileKind, int32_t projectileIndex, const Ogre::Vector3& position,
                          Person* person) override;
     int32_t chooseWeapon(int32_t factionId, int32_t soldierGroupId, int32_t slot, float authority,
@@ -719,7 +701,6 @@ public:
 
     bool isRadioJammedFor(const Character* character) const override;
 
-
     bool getCharacterMachineId(const Character* character, int32_t* machineId = nullptr) const override;
     bool getMachineIdOfPerson(const Person* person, int32_t* machineId = nullptr) const override;
     bool isLocalUserCharacter(const Character* character) const override;
@@ -808,7 +789,6 @@ public:
     Ogre::Vector3 chooseTurretAimPoint(int32_t factionId, WorldBlock* block, const Vehicle* vehicle, int32_t seat,
                                        float sightRange, const CharacterAiSpec& parameters,
                                        VehicleTask* task) const override;
-
 
     bool isNight() const override;
     float getDaylightFactor() const override;

@@ -409,8 +409,9 @@ int32_t Game::stab(Character* attacker, const Ogre::Vector3& point, int32_t weap
             continue;
         switch (state) {
         case BLAST_STATE_DEATH:
-            objectRegistry->getInteraction()->stabCharacter(character, point, direction, attacker, weaponIndex,
-                                                            blockGrid->findCombatEventNear(attacker->getPosition()), false);
+            objectRegistry->getInteraction()->stabCharacter(
+                character, point, direction, attacker, weaponIndex,
+                blockGrid->findCombatEventNear(attacker->getPosition()), false);
             break;
         case BLAST_STATE_STUN:
             objectRegistry->getInteraction()->stunCharacter(character, direction, attacker->getPerson(), false);

@@ -436,31 +436,18 @@ void Game::launchProjectile(const Ogre::Vector3& position, const Ogre::Vector3& 
     collideItem(grenade, !grenade->isThrowGraceOver(), true, grenade->getIgnoredVehicle());
 }
 
-void Game::gatherFreeWeaponsNear(const Ogre::Vector3& point, std::vector<Weapon*>& out, float range,
-                                 float height) const {
-    gatherLooseItems(objectRegistry->getFreeWeapons(), point, out, range, height);
-}
-
-void Game::gatherGrenadesNear(const Ogre::Vector3& point, std::vector<Grenade*>& out, float range,
-                              float height) const {
-    gatherLooseItems(objectRegistry->getGrenades(), point, out, range, height);
-}
-
-void Game::gatherCarryItemsNear(const Ogre::Vector3& point, std::vector<CarryItem*>& out, float range,
-                                float height) const {
-    gatherLooseItems(objectRegistry->getCarryItems(), point, out, range, height);
-}
-
 void Game::gatherFreeWeaponsNearBlock(const WorldBlock* block, std::vector<Weapon*>& out) const {
     out.clear();
     if (block)
-        gatherFreeWeaponsNear(block->getCenter(), out, blockGrid->getNearBlockGatherRange(), -1.0f);
+        gatherLooseItems(objectRegistry->getFreeWeapons(), block->getCenter(), out,
+                         blockGrid->getNearBlockGatherRange(), -1.0f);
 }
 
 void Game::gatherCarryItemsNearBlock(const WorldBlock* block, std::vector<CarryItem*>& out) const {
     out.clear();
     if (block)
-        gatherCarryItemsNear(block->getCenter(), out, blockGrid->getNearBlockGatherRange(), -1.0f);
+        gatherLooseItems(objectRegistry->getCarryItems(), block->getCenter(), out,
+                         blockGrid->getNearBlockGatherRange(), -1.0f);
 }
 
 bool Game::untransformCarryItem(int32_t steps, Character* character) {
@@ -506,9 +493,9 @@ void Game::collectNearbyItems(Character* character, std::vector<PickupId>& fitti
     std::vector<Weapon*> nearWeapons;
     std::vector<Grenade*> nearGrenades;
     std::vector<CarryItem*> nearCarryItems;
-    gatherFreeWeaponsNear(position, nearWeapons, REACH, HEIGHT);
-    gatherGrenadesNear(position, nearGrenades, REACH, HEIGHT);
-    gatherCarryItemsNear(position, nearCarryItems, REACH, HEIGHT);
+    gatherLooseItems(objectRegistry->getFreeWeapons(), position, nearWeapons, REACH, HEIGHT);
+    gatherLooseItems(objectRegistry->getGrenades(), position, nearGrenades, REACH, HEIGHT);
+    gatherLooseItems(objectRegistry->getCarryItems(), position, nearCarryItems, REACH, HEIGHT);
     auto candidate = [&name](const FreeItem& item) {
         return isAtRest(item) && matchesReservation(name, item.getReservedFor());
     };

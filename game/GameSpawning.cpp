@@ -54,6 +54,8 @@ bool isIndexInSpecList(int32_t index, const std::vector<Spec*>& list) {
     return false;
 }
 
+// The index when a respawning player may take the item again, -1 when its
+// definition forbids it; an index without a definition unchanged.
 template <typename Spec>
 int32_t filterRespawnable(int32_t index, Spec* spec) {
     if (!spec)
@@ -93,8 +95,8 @@ void carryItemsOver(Game& game, Person* person, Person* oldPerson, const Soldier
     const std::vector<CarryItemSpec*>& groupCarryItems = group ? group->getCarryItems() : NO_CARRY_ITEMS;
     // What a respawning soldier may take again of what he had last.
     auto respawnableWeapon = [&](int32_t last) {
-        const int32_t index =
-            game.filterRespawnableWeapon(followTransformChain(last, game.getContent().getWeaponSpecs()));
+        const int32_t chained = followTransformChain(last, game.getContent().getWeaponSpecs());
+        const int32_t index = filterRespawnable(chained, game.getContent().getWeaponSpec(chained));
         return isIndexInSpecList(index, groupWeapons) ? index : -1;
     };
     person->setSquadConfigIndex(oldPerson->getSquadConfigIndex());
@@ -123,7 +125,8 @@ void carryItemsOver(Game& game, Person* person, Person* oldPerson, const Soldier
 
     ItemSlot grenade = oldPerson->getGrenadeSlot();
     if (!keepItems) {
-        const int32_t index = game.filterRespawnableGrenade(grenade.lastIndex);
+        const int32_t index =
+            filterRespawnable(grenade.lastIndex, game.getContent().getProjectileSpec(grenade.lastIndex));
         grenade.lastIndex = isIndexInSpecList(index, groupGrenades) ? index : -1;
     }
     if (randomize || grenade.lastIndex < 0) {
@@ -138,8 +141,8 @@ void carryItemsOver(Game& game, Person* person, Person* oldPerson, const Soldier
 
     ItemSlot carryItem = oldPerson->getCarryItemSlot();
     if (!keepItems) {
-        const int32_t index = game.filterRespawnableCarryItem(
-            followTransformChain(carryItem.lastIndex, game.getContent().getCarryItemSpecs()));
+        const int32_t chained = followTransformChain(carryItem.lastIndex, game.getContent().getCarryItemSpecs());
+        const int32_t index = filterRespawnable(chained, game.getContent().getCarryItemSpec(chained));
         carryItem.lastIndex = isIndexInSpecList(index, groupCarryItems) ? index : -1;
     }
     if (randomize)
@@ -168,18 +171,6 @@ void carryItemsOver(Game& game, Person* person, Person* oldPerson, const Soldier
 }
 
 }  // namespace
-
-int32_t Game::filterRespawnableWeapon(int32_t index) const {
-    return filterRespawnable(index, contentTables->getWeaponSpec(index));
-}
-
-int32_t Game::filterRespawnableGrenade(int32_t index) const {
-    return filterRespawnable(index, contentTables->getProjectileSpec(index));
-}
-
-int32_t Game::filterRespawnableCarryItem(int32_t index) const {
-    return filterRespawnable(index, contentTables->getCarryItemSpec(index));
-}
 
 bool Game::isSpawnPointUsable(const SpawnPoint& point, int32_t factionId, bool requireMapFaction) const {
     if (!point.isUsable())

@@ -40,18 +40,20 @@ bool isDestructible(const StaticObjectSpec* specification) {
     return specification && specification->isDestructible();
 }
 
-}  // namespace
-
-void Game::getSegmentPlacement(const Ogre::Vector3& start, const Ogre::Vector3& end, Ogre::Vector3& centre,
-                               Ogre::Vector3& size, Ogre::Quaternion& orientation, Ogre::Vector3& direction) const {
+// The straight piece between two points, its centre on the ground.
+void getSegmentPlacement(const BlockGrid& grid, const Ogre::Vector3& start, const Ogre::Vector3& end,
+                         Ogre::Vector3& centre, Ogre::Vector3& size, Ogre::Quaternion& orientation,
+                         Ogre::Vector3& direction) {
     const Ogre::Vector3 d = end - start;
     const float length = d.length();
     direction = length > 1e-8f ? d / length : d;
     size = Ogre::Vector3(length, 0.0f, 0.0f);
     centre = start + direction * (length * 0.5f);
-    centre.y = blockGrid->getGroundHeightWithObject(centre, nullptr, nullptr);
+    centre.y = grid.getGroundHeightWithObject(centre, nullptr, nullptr);
     orientation = Ogre::Vector3::UNIT_X.getRotationTo(direction, Ogre::Vector3::UNIT_Y);
 }
+
+}  // namespace
 
 std::vector<TrenchLine*> Game::createWallLine(const std::vector<std::vector<Ogre::Vector3>>& paths, float height,
                                               float separatorHeight, bool closed, const WallConfig& config,
@@ -85,7 +87,7 @@ std::vector<TrenchLine*> Game::createWallLine(const std::vector<std::vector<Ogre
             Ogre::Vector3 size;
             Ogre::Quaternion orientation;
             Ogre::Vector3 direction;
-            getSegmentPlacement(p, q, centre, size, orientation, direction);
+            getSegmentPlacement(*blockGrid, p, q, centre, size, orientation, direction);
             const float length = size.x;
 
             if (config.meshConfigProvider) {

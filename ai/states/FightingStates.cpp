@@ -460,8 +460,8 @@ void FightingDefault::updateQuiet(float dt) {
 bool FightingDefault::findFightToJoin(Ogre::Vector3& goal) {
     const Character* soldier = ai->getCharacter();
     Ogre::Vector3 combat;
-    if (mOwner->getBlockGrid().findCombatEventInRing(soldier->getPosition(), combat, JOIN_FIGHT_MIN_DISTANCE, OTHER_FACTION,
-                                      soldier->getFactionId(), 0.0f) &&
+    if (mOwner->getBlockGrid().findCombatEventInRing(soldier->getPosition(), combat, JOIN_FIGHT_MIN_DISTANCE,
+                                                     OTHER_FACTION, soldier->getFactionId(), 0.0f) &&
         isAboveWater(mOwner->getBlockGrid(), combat)) {
         const Person* person = soldier->getPerson();
         if (person && person->getOrderClass() == Person::DEFEND_ORDER_CLASS)

@@ -50,7 +50,8 @@ Ogre::Vector3 Idling::findLookPoint() const {
     const Ogre::Vector3 position = character->getPosition();
     WorldBlock* block = character->getWorldBlock();
     Ogre::Vector3 point;
-    if (mOwner->getBlockGrid().findCombatEventInRing(position, point, IDLE_LOOK_MIN_COMBAT_DISTANCE, ANY_FACTION, 0, 0.0f))
+    if (mOwner->getBlockGrid().findCombatEventInRing(position, point, IDLE_LOOK_MIN_COMBAT_DISTANCE, ANY_FACTION, 0,
+                                                     0.0f))
         return point;
     if (ai->hasAlarmPosition())
         return ai->getAlarmPosition();

@@ -85,8 +85,8 @@ State* Leading::chooseWhileAlarmed() {
     const Character* character = ai->getCharacter();
     const Ogre::Vector3 position = character->getPosition();
     Ogre::Vector3 point;
-    if (!mOwner->getBlockGrid().findCombatEventInRing(position, point, spec.LEADING_INSPECT_ALARM_MIN_DISTANCE, ANY_FACTION, 0,
-                                       0.0f))
+    if (!mOwner->getBlockGrid().findCombatEventInRing(position, point, spec.LEADING_INSPECT_ALARM_MIN_DISTANCE,
+                                                      ANY_FACTION, 0, 0.0f))
         return fighting;
     const WorldBlock* block = mOwner->getBlockGrid().getBlockAt(point);
     if (block && block->countSoldiers(SAME_FACTION, character->getFactionId(), true, true) > CROWDED_BLOCK_SOLDIERS) {

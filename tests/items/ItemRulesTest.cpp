@@ -204,10 +204,10 @@ TEST_F(ItemRules, GathersFindLooseItemsWithinTheirReach) {
     for (const Case& c : cases) {
         Weapon* weapon = lay(point + c.offset);
         std::vector<Weapon*> found = {nullptr};
-        kit.game.gatherFreeWeaponsNear(point, found, c.range, c.height);
+        gatherLooseItems(kit.game.getRegistry().getFreeWeapons(), point, found, c.range, c.height);
         EXPECT_EQ(found, c.gathered ? std::vector<Weapon*>{weapon} : std::vector<Weapon*>{}) << c.offset;
         weapon->expireNow();
-        kit.game.gatherFreeWeaponsNear(point, found, c.range, c.height);
+        gatherLooseItems(kit.game.getRegistry().getFreeWeapons(), point, found, c.range, c.height);
         EXPECT_TRUE(found.empty()) << c.offset;
     }
 
