@@ -161,3 +161,40 @@ TEST(BlockGridTest, NearBlockQueriesReadTheGameLists) {
     EXPECT_TRUE(characters.empty());
     EXPECT_FLOAT_EQ(stage.grid.getNearBlockGatherRange(), GRID_BLOCK_SIZE * 3.0f);
 }
+
+TEST(BlockGridTest, CombatEventsMergeExpireAndKeepTheirBlocksCounts) {
+    StandAloneGrid stage(5.0f);
+    BlockGrid& grid = stage.grid;
+    const Ogre::Vector3 first(105.0f, 5.0f, 105.0f);
+    // 29 away (|dx| + |dz|) and in the next block: it takes the first one's place.
+    const Ogre::Vector3 merged(125.0f, 5.0f, 114.0f);
+    const Ogre::Vector3 apart(205.0f, 5.0f, 205.0f);
+    WorldBlock* firstBlock = grid.getBlockAt(first);
+    WorldBlock* mergedBlock = grid.getBlockAt(merged);
+    ASSERT_NE(firstBlock, mergedBlock);
+
+    grid.addCombatEvent(first, nullptr, 1, 3);
+    EXPECT_EQ(firstBlock->getCombatEventCount(), 1);
+    grid.addCombatEvent(merged, nullptr, 2, 4);
+    ASSERT_EQ(grid.getCombatEvents().size(), 1u);
+    EXPECT_EQ(grid.getCombatEvents()[0].position, merged);
+    EXPECT_EQ(grid.getCombatEvents()[0].faction, 2);
+    EXPECT_EQ(firstBlock->getCombatEventCount(), 0);
+    EXPECT_EQ(mergedBlock->getCombatEventCount(), 1);
+
+    // Each event lives 2 s from its last placing.
+    grid.expireCombatEvents(1.5f);
+    grid.addCombatEvent(apart, nullptr, 1, 5);
+    grid.expireCombatEvents(0.6f);
+    ASSERT_EQ(grid.getCombatEvents().size(), 1u);
+    EXPECT_EQ(grid.getCombatEvents()[0].position, apart);
+    EXPECT_EQ(mergedBlock->getCombatEventCount(), 0);
+    EXPECT_FALSE(grid.findCombatEventNear(merged));
+    int32_t value = 0;
+    EXPECT_TRUE(grid.findCombatEventNear(apart + Ogre::Vector3(50.0f, 0.0f, 59.0f), nullptr, &value));
+    EXPECT_EQ(value, 5);
+
+    grid.clearCombatEvents();
+    EXPECT_TRUE(grid.getCombatEvents().empty());
+    EXPECT_EQ(grid.getBlockAt(apart)->getCombatEventCount(), 0);
+}
