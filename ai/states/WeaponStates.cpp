@@ -13,7 +13,6 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
-#include "game/facets/GameServices.h"
 #include "items/ItemSlot.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -430,8 +429,8 @@ void ShootingWithRocket::update(float dt) {
     const Ogre::Vector3 line = point - eye;
     const float length = line.length();
     float hitDistance = -1.0f;
-    const bool hit = owner()->getBlockGrid().findFirstStaticHitByRay(Ogre::Ray(eye, normalisedIfLong(line)),
-                                                                     soldier->getWorldBlock(), nullptr, &hitDistance);
+    const bool hit = soldier->getBlockGrid()->findFirstStaticHitByRay(Ogre::Ray(eye, normalisedIfLong(line)),
+                                                                      soldier->getWorldBlock(), nullptr, &hitDistance);
     if (hit && !(hitDistance + ROCKET_BLOCK_MARGIN > length))
         return;
     control->fire(true, point);
