@@ -146,7 +146,7 @@ void FighterAi::attachCharacter(Character* value) {
     const SoldierGroup* group = person ? person->getSoldierGroup() : nullptr;
     aiSpec = group && group->getCharacterAiSpec() ? group->getCharacterAiSpec() : &defaultAiSpec();
 
-    root = new FighterAiStates::Root(game, this);
+    root = new FighterAiStates::Root(this);
     root->callEnter();
 }
 

@@ -5,29 +5,25 @@
 #include <cstdint>
 #include <iosfwd>
 
-class GameServices;
-
 // A state of a character's action tree: the hierarchical state with the
 // character it belongs to and the character state flag bit it holds while
 // it runs (-1 for none).
 template <class T>
 class CharacterState : public State {
 public:
-    CharacterState(GameServices* game, T* owner, int32_t flagIndex)
-        : mOwner(game), character(owner), stateFlagIndex(flagIndex) {}
+    CharacterState(T* owner, int32_t flagIndex) : character(owner), stateFlagIndex(flagIndex) {}
 
     // After a read every state on the active path holds its flag bit again.
     void unserialize(std::istream& stream, bool skip) override;
     void exit() override;
     void enter() override;
 
-    // The game the tree acts in.
-    GameServices* owner() const { return mOwner; }
+    // The game the tree acts in: always its character's.
+    auto owner() const { return character->getGame(); }
     T* getCharacter() const { return character; }
     int32_t getStateFlagIndex() const { return stateFlagIndex; }
 
 protected:
-    GameServices* mOwner;
     T* character;
     int32_t stateFlagIndex;
 };

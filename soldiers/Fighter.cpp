@@ -4,5 +4,5 @@
 
 void Fighter::init(const std::string& name, GameServices* game, int32_t modelIndex, int32_t soldierGroupId) {
     Character::init(name, game, modelIndex, soldierGroupId);
-    setStateTree(new FighterStates::Root(game, this));
+    setStateTree(new FighterStates::Root(this));
 }

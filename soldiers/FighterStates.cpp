@@ -28,8 +28,8 @@ namespace FighterStates {
 namespace {
 
 template <class Child, class... Args>
-Child* addChild(State& parent, GameServices* game, Fighter* fighter, Args... args) {
-    return parent.addSubState(std::unique_ptr<Child>(new Child(game, fighter, args...)));
+Child* addChild(State& parent, Fighter* fighter, Args... args) {
+    return parent.addSubState(std::unique_ptr<Child>(new Child(fighter, args...)));
 }
 
 // Fields read from the wire are kept only when the whole group arrived.
@@ -41,12 +41,11 @@ const float STILL_MIN_FIRE_DOT = -1.0f;
 
 // Actions.
 
-Shooting::Shooting(GameServices* game, Fighter* fighter, bool isOverWall)
-    : FighterState(game, fighter, -1), overWall(isOverWall) {
-    firing = addChild<Firing>(*this, game, fighter);
-    cycling = addChild<Cycling>(*this, game, fighter);
-    usingItem = addChild<Using>(*this, game, fighter);
-    celebrateFiring = addChild<CelebrateFiring>(*this, game, fighter);
+Shooting::Shooting(Fighter* fighter, bool isOverWall) : FighterState(fighter, -1), overWall(isOverWall) {
+    firing = addChild<Firing>(*this, fighter);
+    cycling = addChild<Cycling>(*this, fighter);
+    usingItem = addChild<Using>(*this, fighter);
+    celebrateFiring = addChild<CelebrateFiring>(*this, fighter);
 }
 
 void Shooting::unserialize(std::istream& stream, bool skip) {
@@ -55,15 +54,15 @@ void Shooting::unserialize(std::istream& stream, bool skip) {
         character->setTriggerHeld(true);
 }
 
-Reloading::Reloading(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    reloadingMagazine = addChild<ReloadingMagazine>(*this, game, fighter);
-    reloadingOneAtATime = addChild<ReloadingOneAtATime>(*this, game, fighter);
+Reloading::Reloading(Fighter* fighter) : FighterState(fighter, -1) {
+    reloadingMagazine = addChild<ReloadingMagazine>(*this, fighter);
+    reloadingOneAtATime = addChild<ReloadingOneAtATime>(*this, fighter);
 }
 
-Stabbing::Stabbing(GameServices* game, Fighter* fighter)
-    : FighterState(game, fighter, -1),
-      swingingKnife(new SwingingKnife(game, fighter, true)),
-      stabbingWithWeapon(new StabbingWithWeapon(game, fighter)) {}
+Stabbing::Stabbing(Fighter* fighter)
+    : FighterState(fighter, -1),
+      swingingKnife(new SwingingKnife(fighter, true)),
+      stabbingWithWeapon(new StabbingWithWeapon(fighter)) {}
 
 Stabbing::~Stabbing() {
     delete swingingKnife;
@@ -83,19 +82,19 @@ void ChangingWeapon::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-OnGroundActionsRoot::OnGroundActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    shooting = addChild<Shooting>(*this, game, fighter, false);
-    throwingGrenadeUpside = addChild<ThrowingGrenadeUpside>(*this, game, fighter);
-    reloading = addChild<Reloading>(*this, game, fighter);
-    noAction = addChild<NoAction>(*this, game, fighter);
-    stabbing = addChild<Stabbing>(*this, game, fighter);
-    changingWeapon = addChild<ChangingWeapon>(*this, game, fighter);
+OnGroundActionsRoot::OnGroundActionsRoot(Fighter* fighter) : FighterState(fighter, -1) {
+    shooting = addChild<Shooting>(*this, fighter, false);
+    throwingGrenadeUpside = addChild<ThrowingGrenadeUpside>(*this, fighter);
+    reloading = addChild<Reloading>(*this, fighter);
+    noAction = addChild<NoAction>(*this, fighter);
+    stabbing = addChild<Stabbing>(*this, fighter);
+    changingWeapon = addChild<ChangingWeapon>(*this, fighter);
 }
 
-ProneActionsRoot::ProneActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    shooting = addChild<Shooting>(*this, game, fighter, false);
-    reloading = addChild<Reloading>(*this, game, fighter);
-    noAction = addChild<NoAction>(*this, game, fighter);
+ProneActionsRoot::ProneActionsRoot(Fighter* fighter) : FighterState(fighter, -1) {
+    shooting = addChild<Shooting>(*this, fighter, false);
+    reloading = addChild<Reloading>(*this, fighter);
+    noAction = addChild<NoAction>(*this, fighter);
 }
 
 void ProneActionsRoot::serialize(std::ostream& stream) {
@@ -111,17 +110,17 @@ void ProneActionsRoot::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-OverWallActionsRoot::OverWallActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    shooting = addChild<Shooting>(*this, game, fighter, true);
-    noAction = addChild<NoAction>(*this, game, fighter);
+OverWallActionsRoot::OverWallActionsRoot(Fighter* fighter) : FighterState(fighter, -1) {
+    shooting = addChild<Shooting>(*this, fighter, true);
+    noAction = addChild<NoAction>(*this, fighter);
 }
 
-PassengerActionsRoot::PassengerActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    shooting = addChild<Shooting>(*this, game, fighter, false);
-    throwingGrenadeUpside = addChild<ThrowingGrenadeUpside>(*this, game, fighter);
-    reloading = addChild<Reloading>(*this, game, fighter);
-    noAction = addChild<NoActionWithAuxiliaryAnimation>(*this, game, fighter);
-    changingWeapon = addChild<ChangingWeapon>(*this, game, fighter);
+PassengerActionsRoot::PassengerActionsRoot(Fighter* fighter) : FighterState(fighter, -1) {
+    shooting = addChild<Shooting>(*this, fighter, false);
+    throwingGrenadeUpside = addChild<ThrowingGrenadeUpside>(*this, fighter);
+    reloading = addChild<Reloading>(*this, fighter);
+    noAction = addChild<NoActionWithAuxiliaryAnimation>(*this, fighter);
+    changingWeapon = addChild<ChangingWeapon>(*this, fighter);
 }
 
 void WithActionsRoot::serialize(std::ostream& stream) {
@@ -139,9 +138,9 @@ void WithActionsRoot::unserialize(std::istream& stream, bool skip) {
 
 // On the ground.
 
-Walking::Walking(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    walkingForwards = addChild<WalkingForwards>(*this, game, fighter);
-    walkingBackwards = addChild<WalkingBackwards>(*this, game, fighter);
+Walking::Walking(Fighter* fighter) : FighterState(fighter, -1) {
+    walkingForwards = addChild<WalkingForwards>(*this, fighter);
+    walkingBackwards = addChild<WalkingBackwards>(*this, fighter);
 }
 
 void StandingState::serialize(std::ostream& stream) {
@@ -162,60 +161,60 @@ void StandingState::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-CrouchMoving::CrouchMoving(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    crouchForwards = addChild<CrouchForwards>(*this, game, fighter);
-    crouchBackwards = addChild<CrouchBackwards>(*this, game, fighter);
+CrouchMoving::CrouchMoving(Fighter* fighter) : FighterState(fighter, -1) {
+    crouchForwards = addChild<CrouchForwards>(*this, fighter);
+    crouchBackwards = addChild<CrouchBackwards>(*this, fighter);
 }
 
-OnGround::OnGround(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
-    walking = addChild<Walking>(*this, game, fighter);
-    running = addChild<Running>(*this, game, fighter);
-    still = addChild<Still>(*this, game, fighter, STILL_MIN_FIRE_DOT);
-    stillAgainstWall = addChild<StillAgainstWall>(*this, game, fighter);
-    crouchStill = addChild<CrouchStill>(*this, game, fighter, STILL_MIN_FIRE_DOT);
-    crouchAgainstWall = addChild<CrouchAgainstWall>(*this, game, fighter);
-    crouchMoving = addChild<CrouchMoving>(*this, game, fighter);
-    stopping = addChild<Stopping>(*this, game, fighter);
-    actions = addChild<OnGroundActionsRoot>(*this, game, fighter);
+OnGround::OnGround(Fighter* fighter) : WithActionsRoot(fighter, -1) {
+    walking = addChild<Walking>(*this, fighter);
+    running = addChild<Running>(*this, fighter);
+    still = addChild<Still>(*this, fighter, STILL_MIN_FIRE_DOT);
+    stillAgainstWall = addChild<StillAgainstWall>(*this, fighter);
+    crouchStill = addChild<CrouchStill>(*this, fighter, STILL_MIN_FIRE_DOT);
+    crouchAgainstWall = addChild<CrouchAgainstWall>(*this, fighter);
+    crouchMoving = addChild<CrouchMoving>(*this, fighter);
+    stopping = addChild<Stopping>(*this, fighter);
+    actions = addChild<OnGroundActionsRoot>(*this, fighter);
     actions->setListener(this);
 }
 
 // Swimming.
 
-SwimmingActionsRoot::SwimmingActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    noAction = addChild<NoAction>(*this, game, fighter);
-    swingingKnife = addChild<SwingingKnife>(*this, game, fighter, false);
+SwimmingActionsRoot::SwimmingActionsRoot(Fighter* fighter) : FighterState(fighter, -1) {
+    noAction = addChild<NoAction>(*this, fighter);
+    swingingKnife = addChild<SwingingKnife>(*this, fighter, false);
 }
 
-Swimming::Swimming(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
-    swimmingForward = addChild<SwimmingForward>(*this, game, fighter);
-    swimmingStill = addChild<SwimmingStill>(*this, game, fighter);
-    actions = addChild<SwimmingActionsRoot>(*this, game, fighter);
+Swimming::Swimming(Fighter* fighter) : WithActionsRoot(fighter, -1) {
+    swimmingForward = addChild<SwimmingForward>(*this, fighter);
+    swimmingStill = addChild<SwimmingStill>(*this, fighter);
+    actions = addChild<SwimmingActionsRoot>(*this, fighter);
 }
 
 // Falling.
 
-FallingActionsRoot::FallingActionsRoot(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    noAction = addChild<NoAction>(*this, game, fighter);
-    swingingKnife = addChild<SwingingKnife>(*this, game, fighter, false);
+FallingActionsRoot::FallingActionsRoot(Fighter* fighter) : FighterState(fighter, -1) {
+    noAction = addChild<NoAction>(*this, fighter);
+    swingingKnife = addChild<SwingingKnife>(*this, fighter, false);
 }
 
-Falling::Falling(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
-    actions = addChild<FallingActionsRoot>(*this, game, fighter);
+Falling::Falling(Fighter* fighter) : WithActionsRoot(fighter, -1) {
+    actions = addChild<FallingActionsRoot>(*this, fighter);
 }
 
-FallingDown::FallingDown(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    falling = addChild<Falling>(*this, game, fighter);
-    skyDiving = addChild<SkyDiving>(*this, game, fighter);
-    arrivingGround = addChild<ArrivingGround>(*this, game, fighter);
+FallingDown::FallingDown(Fighter* fighter) : FighterState(fighter, -1) {
+    falling = addChild<Falling>(*this, fighter);
+    skyDiving = addChild<SkyDiving>(*this, fighter);
+    arrivingGround = addChild<ArrivingGround>(*this, fighter);
 }
 
 // Climbing.
 
-Climbing::Climbing(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 15) {
-    throwingSelfOver = addChild<ThrowingSelfOver>(*this, game, fighter);
-    jumping = addChild<Jumping>(*this, game, fighter);
-    liftingUp = addChild<LiftingUp>(*this, game, fighter);
+Climbing::Climbing(Fighter* fighter) : FighterState(fighter, 15) {
+    throwingSelfOver = addChild<ThrowingSelfOver>(*this, fighter);
+    jumping = addChild<Jumping>(*this, fighter);
+    liftingUp = addChild<LiftingUp>(*this, fighter);
 }
 
 void Climbing::serialize(std::ostream& stream) {
@@ -271,13 +270,13 @@ void LadderMoveState::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-ClimbingLadder::ClimbingLadder(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 16) {
-    endingClimbingUpLadder = addChild<EndingClimbingUpLadder>(*this, game, fighter);
-    throwingSelfOver = addChild<ThrowingSelfOver>(*this, game, fighter);
-    climbingSwitch = addChild<ClimbingSwitch>(*this, game, fighter);
-    climbingUpLadder = addChild<ClimbingUpLadder>(*this, game, fighter);
-    climbingDownLadder = addChild<ClimbingDownLadder>(*this, game, fighter);
-    climbingLadderStill = addChild<ClimbingLadderStill>(*this, game, fighter);
+ClimbingLadder::ClimbingLadder(Fighter* fighter) : FighterState(fighter, 16) {
+    endingClimbingUpLadder = addChild<EndingClimbingUpLadder>(*this, fighter);
+    throwingSelfOver = addChild<ThrowingSelfOver>(*this, fighter);
+    climbingSwitch = addChild<ClimbingSwitch>(*this, fighter);
+    climbingUpLadder = addChild<ClimbingUpLadder>(*this, fighter);
+    climbingDownLadder = addChild<ClimbingDownLadder>(*this, fighter);
+    climbingLadderStill = addChild<ClimbingLadderStill>(*this, fighter);
 }
 
 void ClimbingLadder::serialize(std::ostream& stream) {
@@ -308,7 +307,7 @@ void ClimbingLadder::unserialize(std::istream& stream, bool skip) {
 
 // Out of the fight.
 
-RequestingStrike::RequestingStrike(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
+RequestingStrike::RequestingStrike(Fighter* fighter) : FighterState(fighter, -1) {
     const CharacterSpec* spec = fighter->getCharacterSpec();
     timeLeft = spec ? spec->REQUEST_STRIKE_TIME : CharacterSpec().REQUEST_STRIKE_TIME;
 }
@@ -326,11 +325,11 @@ void RequestingStrike::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-Wounded::Wounded(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    woundedStill = addChild<WoundedStill>(*this, game, fighter);
-    woundedMovingForward = addChild<WoundedMovingForward>(*this, game, fighter);
-    requestingStrike = addChild<RequestingStrike>(*this, game, fighter);
-    animating = addChild<Animating>(*this, game, fighter);
+Wounded::Wounded(Fighter* fighter) : FighterState(fighter, -1) {
+    woundedStill = addChild<WoundedStill>(*this, fighter);
+    woundedMovingForward = addChild<WoundedMovingForward>(*this, fighter);
+    requestingStrike = addChild<RequestingStrike>(*this, fighter);
+    animating = addChild<Animating>(*this, fighter);
 }
 
 void Wounded::serialize(std::ostream& stream) {
@@ -366,21 +365,21 @@ void ProneStill::unserialize(std::istream& stream, bool skip) {
     FighterState::unserialize(stream, skip);
 }
 
-Prone::Prone(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, -1) {
-    proneStill = addChild<ProneStill>(*this, game, fighter);
-    proneMovingForward = addChild<ProneMovingForward>(*this, game, fighter);
-    actions = addChild<ProneActionsRoot>(*this, game, fighter);
+Prone::Prone(Fighter* fighter) : WithActionsRoot(fighter, -1) {
+    proneStill = addChild<ProneStill>(*this, fighter);
+    proneMovingForward = addChild<ProneMovingForward>(*this, fighter);
+    actions = addChild<ProneActionsRoot>(*this, fighter);
 }
 
-GoingProne::GoingProne(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    goingProneStill = addChild<GoingProneStill>(*this, game, fighter);
-    goingProneDiving = addChild<GoingProneDiving>(*this, game, fighter);
+GoingProne::GoingProne(Fighter* fighter) : FighterState(fighter, -1) {
+    goingProneStill = addChild<GoingProneStill>(*this, fighter);
+    goingProneDiving = addChild<GoingProneDiving>(*this, fighter);
 }
 
-ShootingOverWall::ShootingOverWall(GameServices* game, Fighter* fighter) : WithActionsRoot(game, fighter, 19) {
-    actions = addChild<OverWallActionsRoot>(*this, game, fighter);
-    crouchStill = addChild<CrouchStill>(*this, game, fighter, STILL_MIN_FIRE_DOT);
-    still = addChild<Still>(*this, game, fighter, STILL_MIN_FIRE_DOT);
+ShootingOverWall::ShootingOverWall(Fighter* fighter) : WithActionsRoot(fighter, 19) {
+    actions = addChild<OverWallActionsRoot>(*this, fighter);
+    crouchStill = addChild<CrouchStill>(*this, fighter, STILL_MIN_FIRE_DOT);
+    still = addChild<Still>(*this, fighter, STILL_MIN_FIRE_DOT);
     still->casual = false;
 }
 
@@ -402,9 +401,9 @@ void ShootingOverWall::readFields(std::istream& stream, bool skip) {
 
 // Vehicles.
 
-TravellingInVehicle::TravellingInVehicle(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    passengerActions = addChild<PassengerActionsRoot>(*this, game, fighter);
-    noActionHiddenWeapon = addChild<NoActionHiddenWeapon>(*this, game, fighter);
+TravellingInVehicle::TravellingInVehicle(Fighter* fighter) : FighterState(fighter, -1) {
+    passengerActions = addChild<PassengerActionsRoot>(*this, fighter);
+    noActionHiddenWeapon = addChild<NoActionHiddenWeapon>(*this, fighter);
 }
 
 void TravellingInVehicle::serialize(std::ostream& stream) {
@@ -429,11 +428,11 @@ void TravellingInVehicle::unserialize(std::istream& stream, bool skip) {
         noActionHiddenWeapon->unserialize(stream, skip);
 }
 
-InVehicle::InVehicle(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    drivingInVehicle = addChild<DrivingInVehicle>(*this, game, fighter);
-    travellingInVehicle = addChild<TravellingInVehicle>(*this, game, fighter);
-    travellingHiddenInVehicle = addChild<TravellingHiddenInVehicle>(*this, game, fighter);
-    gunnerHiddenInVehicle = addChild<GunnerHiddenInVehicle>(*this, game, fighter);
+InVehicle::InVehicle(Fighter* fighter) : FighterState(fighter, -1) {
+    drivingInVehicle = addChild<DrivingInVehicle>(*this, fighter);
+    travellingInVehicle = addChild<TravellingInVehicle>(*this, fighter);
+    travellingHiddenInVehicle = addChild<TravellingHiddenInVehicle>(*this, fighter);
+    gunnerHiddenInVehicle = addChild<GunnerHiddenInVehicle>(*this, fighter);
 }
 
 void EnteringVehicle::serialize(std::ostream& stream) {
@@ -456,25 +455,25 @@ void EnteringVehicle::unserialize(std::istream& stream, bool skip) {
 
 // The root, its children in wire order.
 
-Root::Root(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {
-    onGround = addChild<OnGround>(*this, game, fighter);
-    swimming = addChild<Swimming>(*this, game, fighter);
-    fallingDown = addChild<FallingDown>(*this, game, fighter);
-    climbing = addChild<Climbing>(*this, game, fighter);
-    climbingLadder = addChild<ClimbingLadder>(*this, game, fighter);
-    dead = addChild<Dead>(*this, game, fighter);
-    beingStunned = addChild<BeingStunned>(*this, game, fighter);
-    wounded = addChild<Wounded>(*this, game, fighter);
-    surrendering = addChild<Surrendering>(*this, game, fighter);
-    prone = addChild<Prone>(*this, game, fighter);
-    goingProne = addChild<GoingProne>(*this, game, fighter);
-    leavingProne = addChild<LeavingProne>(*this, game, fighter);
-    shootingOverWall = addChild<ShootingOverWall>(*this, game, fighter);
-    requestingStrike = addChild<RequestingStrike>(*this, game, fighter);
-    inVehicle = addChild<InVehicle>(*this, game, fighter);
-    enteringVehicle = addChild<EnteringVehicle>(*this, game, fighter);
-    leavingVehicle = addChild<LeavingVehicle>(*this, game, fighter);
-    celebratingStab = addChild<CelebratingStab>(*this, game, fighter);
+Root::Root(Fighter* fighter) : FighterState(fighter, -1) {
+    onGround = addChild<OnGround>(*this, fighter);
+    swimming = addChild<Swimming>(*this, fighter);
+    fallingDown = addChild<FallingDown>(*this, fighter);
+    climbing = addChild<Climbing>(*this, fighter);
+    climbingLadder = addChild<ClimbingLadder>(*this, fighter);
+    dead = addChild<Dead>(*this, fighter);
+    beingStunned = addChild<BeingStunned>(*this, fighter);
+    wounded = addChild<Wounded>(*this, fighter);
+    surrendering = addChild<Surrendering>(*this, fighter);
+    prone = addChild<Prone>(*this, fighter);
+    goingProne = addChild<GoingProne>(*this, fighter);
+    leavingProne = addChild<LeavingProne>(*this, fighter);
+    shootingOverWall = addChild<ShootingOverWall>(*this, fighter);
+    requestingStrike = addChild<RequestingStrike>(*this, fighter);
+    inVehicle = addChild<InVehicle>(*this, fighter);
+    enteringVehicle = addChild<EnteringVehicle>(*this, fighter);
+    leavingVehicle = addChild<LeavingVehicle>(*this, fighter);
+    celebratingStab = addChild<CelebratingStab>(*this, fighter);
     setName("root");
     assignPathNames();
 }

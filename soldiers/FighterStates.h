@@ -20,14 +20,14 @@ using FighterState = CharacterState<Fighter>;
 // A state with no fields of its own and no children.
 class PlainState : public FighterState {
 public:
-    PlainState(GameServices* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
+    PlainState(Fighter* fighter, int32_t flagIndex) : FighterState(fighter, flagIndex) {}
 };
 
 // A movement state that runs an actions root beside its active sub-state
 // and writes it after its own path.
 class WithActionsRoot : public FighterState {
 public:
-    WithActionsRoot(GameServices* game, Fighter* fighter, int32_t flagIndex) : FighterState(game, fighter, flagIndex) {}
+    WithActionsRoot(Fighter* fighter, int32_t flagIndex) : FighterState(fighter, flagIndex) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
 

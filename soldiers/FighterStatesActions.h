@@ -16,26 +16,26 @@ class Using;
 
 class NoAction : public PlainState {
 public:
-    NoAction(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    NoAction(Fighter* fighter) : PlainState(fighter, -1) {}
 };
 
 class NoActionHiddenWeapon : public PlainState {
 public:
-    NoActionHiddenWeapon(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    NoActionHiddenWeapon(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void onExit() override;
 };
 
 class NoActionWithAuxiliaryAnimation : public PlainState {
 public:
-    NoActionWithAuxiliaryAnimation(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+    NoActionWithAuxiliaryAnimation(Fighter* fighter) : PlainState(fighter, 3) {}
     void onEnter() override;
     void onExit() override;
 };
 
 class Firing : public PlainState {
 public:
-    Firing(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Firing(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -49,7 +49,7 @@ private:
 
 class Cycling : public PlainState {
 public:
-    Cycling(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Cycling(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -57,7 +57,7 @@ public:
 
 class CelebrateFiring : public PlainState {
 public:
-    CelebrateFiring(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    CelebrateFiring(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -66,7 +66,7 @@ public:
 // A weapon in use; once read from the wire its trigger counts as held.
 class Shooting : public FighterState {
 public:
-    Shooting(GameServices* game, Fighter* fighter, bool overWall);
+    Shooting(Fighter* fighter, bool overWall);
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
     void update(float dt) override;
@@ -83,7 +83,7 @@ public:
 
 class ReloadingMagazine : public PlainState, public AnimationControlHandler {
 public:
-    ReloadingMagazine(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+    ReloadingMagazine(Fighter* fighter) : PlainState(fighter, 8) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -93,7 +93,7 @@ public:
 
 class ReloadingOneAtATime : public PlainState, public AnimationControlHandler {
 public:
-    ReloadingOneAtATime(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 8) {}
+    ReloadingOneAtATime(Fighter* fighter) : PlainState(fighter, 8) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -105,7 +105,7 @@ public:
 
 class Reloading : public FighterState {
 public:
-    Reloading(GameServices* game, Fighter* fighter);
+    Reloading(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -117,7 +117,7 @@ public:
 
 class ChangingWeapon : public FighterState {
 public:
-    ChangingWeapon(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 9) {}
+    ChangingWeapon(Fighter* fighter) : FighterState(fighter, 9) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -139,7 +139,7 @@ public:
         ~Listener() = default;
     };
 
-    OnGroundActionsRoot(GameServices* game, Fighter* fighter);
+    OnGroundActionsRoot(Fighter* fighter);
     void setListener(Listener* newListener) { listener = newListener; }
     void onEnter() override;
     void update(float dt) override;
@@ -162,7 +162,7 @@ private:
 
 class ProneActionsRoot : public FighterState {
 public:
-    ProneActionsRoot(GameServices* game, Fighter* fighter);
+    ProneActionsRoot(Fighter* fighter);
     bool mayMove() override;
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
@@ -177,7 +177,7 @@ public:
 
 class OverWallActionsRoot : public FighterState {
 public:
-    OverWallActionsRoot(GameServices* game, Fighter* fighter);
+    OverWallActionsRoot(Fighter* fighter);
     bool mayMove() override;
     void onEnter() override;
     void update(float dt) override;
@@ -189,7 +189,7 @@ public:
 // The on-ground actions of a passenger, without stabbing and item requests.
 class PassengerActionsRoot : public FighterState {
 public:
-    PassengerActionsRoot(GameServices* game, Fighter* fighter);
+    PassengerActionsRoot(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
 

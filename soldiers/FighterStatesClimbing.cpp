@@ -7,7 +7,7 @@
 #include "core/RandomGenerator.h"
 #include "core/physics/Animation.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
+#include "game/facets/PresentationFacet.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesMoving.h"
@@ -49,7 +49,7 @@ void Climbing::onEnter() {
     character->faceDirection(-wallNormal);
     character->setUpDirection(Ogre::Vector3::UNIT_Y);
     character->moveBody(character->getVelocity() * (CLIMB_SPEED_KEPT - 1.0f));
-    Aural::ManagerInterface* sounds = owner()->getAuralManager();
+    Aural::ManagerInterface* sounds = character->getPresentation()->getAuralManager();
     if (wallKind == NOISY_WALL_KIND && sounds)
         sounds->playSoundAt(FIRST_CLIMB_SOUND + randomInt() % CLIMB_SOUND_COUNT, character->getPosition(),
                             CLIMB_SOUND_VOLUME, -1.0f);

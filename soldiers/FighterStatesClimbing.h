@@ -16,7 +16,7 @@ class ThrowingSelfOver;
 
 class Jumping : public PlainState, public AnimationControlHandler {
 public:
-    Jumping(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Jumping(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
@@ -25,7 +25,7 @@ public:
 
 class LiftingUp : public PlainState {
 public:
-    LiftingUp(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    LiftingUp(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
@@ -34,7 +34,7 @@ public:
 // where the wall's height needs it.
 class Climbing : public FighterState {
 public:
-    Climbing(GameServices* game, Fighter* fighter);
+    Climbing(Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -51,7 +51,7 @@ public:
 
 class EndingClimbingUpLadder : public PlainState {
 public:
-    EndingClimbingUpLadder(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    EndingClimbingUpLadder(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -60,7 +60,7 @@ public:
 // Swings round from the ladder's back to its front.
 class ClimbingSwitch : public FighterState {
 public:
-    ClimbingSwitch(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    ClimbingSwitch(Fighter* fighter) : FighterState(fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -74,7 +74,7 @@ public:
 // Up or down a ladder to a height it keeps on the wire.
 class LadderMoveState : public FighterState {
 public:
-    LadderMoveState(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    LadderMoveState(Fighter* fighter) : FighterState(fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
 
@@ -84,7 +84,7 @@ protected:
 
 class ClimbingUpLadder : public LadderMoveState {
 public:
-    ClimbingUpLadder(GameServices* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+    ClimbingUpLadder(Fighter* fighter) : LadderMoveState(fighter) {}
     void onEnter() override;
     void update(float dt) override;
 
@@ -96,7 +96,7 @@ protected:
 
 class ClimbingDownLadder : public LadderMoveState {
 public:
-    ClimbingDownLadder(GameServices* game, Fighter* fighter) : LadderMoveState(game, fighter) {}
+    ClimbingDownLadder(Fighter* fighter) : LadderMoveState(fighter) {}
     void onEnter() override;
     void update(float dt) override;
 
@@ -108,14 +108,14 @@ protected:
 
 class ClimbingLadderStill : public PlainState {
 public:
-    ClimbingLadderStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    ClimbingLadderStill(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class ClimbingLadder : public FighterState {
 public:
-    ClimbingLadder(GameServices* game, Fighter* fighter);
+    ClimbingLadder(Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     // Prepares the ladder states for one ladder of the object.

@@ -11,7 +11,7 @@ class SwingingKnife;
 
 class FallingActionsRoot : public FighterState {
 public:
-    FallingActionsRoot(GameServices* game, Fighter* fighter);
+    FallingActionsRoot(Fighter* fighter);
     void update(float dt) override;
     void onExit() override;
 
@@ -21,7 +21,7 @@ public:
 
 class Falling : public WithActionsRoot {
 public:
-    Falling(GameServices* game, Fighter* fighter);
+    Falling(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -34,7 +34,7 @@ protected:
 
 class SkyDiving : public PlainState {
 public:
-    SkyDiving(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 0) {}
+    SkyDiving(Fighter* fighter) : PlainState(fighter, 0) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -42,7 +42,7 @@ public:
 
 class ArrivingGround : public PlainState, public AnimationControlHandler {
 public:
-    ArrivingGround(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    ArrivingGround(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void handleEvents(const std::vector<AnimationControl>& events, const Animation& animation, float time,
@@ -52,7 +52,7 @@ public:
 // Through the air until the landing has ended.
 class FallingDown : public FighterState {
 public:
-    FallingDown(GameServices* game, Fighter* fighter);
+    FallingDown(Fighter* fighter);
     void update(float dt) override;
 
     Falling* falling;

@@ -12,7 +12,7 @@ namespace FighterStates {
 
 class Using : public PlainState, public AnimationControlHandler {
 public:
-    Using(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 18) {}
+    Using(Fighter* fighter) : PlainState(fighter, 18) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -24,7 +24,7 @@ public:
 
 class ThrowingGrenadeUpside : public PlainState, public AnimationControlHandler {
 public:
-    ThrowingGrenadeUpside(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 7) {}
+    ThrowingGrenadeUpside(Fighter* fighter) : PlainState(fighter, 7) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -36,8 +36,7 @@ public:
 
 class SwingingKnife : public PlainState, public AnimationControlHandler {
 public:
-    SwingingKnife(GameServices* game, Fighter* fighter, bool hides)
-        : PlainState(game, fighter, 10), hideWeapon(hides) {}
+    SwingingKnife(Fighter* fighter, bool hides) : PlainState(fighter, 10), hideWeapon(hides) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -49,7 +48,7 @@ public:
 
 class StabbingWithWeapon : public PlainState, public AnimationControlHandler {
 public:
-    StabbingWithWeapon(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 10) {}
+    StabbingWithWeapon(Fighter* fighter) : PlainState(fighter, 10) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -61,7 +60,7 @@ public:
 // index and no path name.
 class Stabbing : public FighterState {
 public:
-    Stabbing(GameServices* game, Fighter* fighter);
+    Stabbing(Fighter* fighter);
     ~Stabbing() override;
     void update(float dt) override;
     void onExit() override;
@@ -72,7 +71,7 @@ public:
 
 class CelebratingStab : public PlainState {
 public:
-    CelebratingStab(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    CelebratingStab(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -81,7 +80,7 @@ public:
 class RequestingStrike : public FighterState {
 public:
     // Waits the specification's strike request time.
-    RequestingStrike(GameServices* game, Fighter* fighter);
+    RequestingStrike(Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;

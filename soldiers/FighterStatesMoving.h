@@ -34,21 +34,21 @@ int32_t weaponAnimationOr(const Weapon* weapon, int32_t stateKey, int32_t fallba
 
 class WalkingForwards : public PlainState {
 public:
-    WalkingForwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+    WalkingForwards(Fighter* fighter) : PlainState(fighter, 4) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class WalkingBackwards : public PlainState {
 public:
-    WalkingBackwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 4) {}
+    WalkingBackwards(Fighter* fighter) : PlainState(fighter, 4) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class Walking : public FighterState {
 public:
-    Walking(GameServices* game, Fighter* fighter);
+    Walking(Fighter* fighter);
     void update(float dt) override;
 
     WalkingForwards* walkingForwards;
@@ -58,7 +58,7 @@ public:
 
 class Running : public PlainState {
 public:
-    Running(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 6) {}
+    Running(Fighter* fighter) : PlainState(fighter, 6) {}
     void onEnter() override;
     void update(float dt) override;
     // Below the walk threshold of the speed ratio the soldier runs with the
@@ -70,21 +70,21 @@ public:
 
 class CrouchForwards : public PlainState {
 public:
-    CrouchForwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+    CrouchForwards(Fighter* fighter) : PlainState(fighter, 5) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class CrouchBackwards : public PlainState {
 public:
-    CrouchBackwards(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 5) {}
+    CrouchBackwards(Fighter* fighter) : PlainState(fighter, 5) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class CrouchMoving : public FighterState {
 public:
-    CrouchMoving(GameServices* game, Fighter* fighter);
+    CrouchMoving(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -95,14 +95,14 @@ public:
 
 class Stopping : public PlainState {
 public:
-    Stopping(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Stopping(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class OnGround : public WithActionsRoot, public OnGroundActionsRoot::Listener {
 public:
-    OnGround(GameServices* game, Fighter* fighter);
+    OnGround(Fighter* fighter);
     // The movement state restarts in the next update.
     void onWeaponChanged() override { forceReenter = true; }
     void onEnter() override;

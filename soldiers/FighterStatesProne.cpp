@@ -6,7 +6,6 @@
 #include "core/geometry/Directions.h"
 #include "core/physics/Animation.h"
 #include "definitions/WeaponSpec.h"
-#include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesMoving.h"
@@ -103,7 +102,7 @@ void GoingProneDiving::update(float dt) {
     float amount = spec.DIVING_STEER_AMOUNT;
     if (landed && character->getAnimationPlayer(0).hasReached(DIVE_SLIDE_TIME)) {
         // The dust and the camera shake of the slide are for displays.
-        World* world = owner()->getBlockGrid().getWorld();
+        World* world = character->getBlockGrid()->getWorld();
         float friction = world ? getSurfaceFriction(world->getSurfaceIndex(character->getPosition())) : 1.0f;
         if (!(friction > 0.0f))
             friction = LEAST_DIVE_FRICTION;
@@ -112,7 +111,7 @@ void GoingProneDiving::update(float dt) {
     const Ogre::Vector3& aim = character->getAimDirection();
     Ogre::Vector3 slide = Ogre::Vector3(aim.x, 0.0f, aim.z) * (dt * amount);
     if (height > 0.0f) {
-        slide += fallStep(owner(), *character, dt, character->getGravity());
+        slide += fallStep(character->getPresentation(), *character, dt, character->getGravity());
     } else {
         character->moveBody(Ogre::Vector3(0.0f, -height, 0.0f));
         character->stopBody(true);
@@ -175,8 +174,8 @@ void ProneStill::update(float) {
         character->setFacing(bodyDirection, direction);
 }
 
-ProneMovingForward::ProneMovingForward(GameServices* game, Fighter* fighter)
-    : PlainState(game, fighter, 1), handler(new ProneMovingForwardAnimationControlHandler(this)) {}
+ProneMovingForward::ProneMovingForward(Fighter* fighter)
+    : PlainState(fighter, 1), handler(new ProneMovingForwardAnimationControlHandler(this)) {}
 
 ProneMovingForward::~ProneMovingForward() { delete handler; }
 

@@ -13,7 +13,7 @@ namespace FighterStates {
 
 class ProneStill : public FighterState {
 public:
-    ProneStill(GameServices* game, Fighter* fighter) : FighterState(game, fighter, -1) {}
+    ProneStill(Fighter* fighter) : FighterState(fighter, -1) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -38,7 +38,7 @@ public:
 
 class ProneMovingForward : public PlainState {
 public:
-    ProneMovingForward(GameServices* game, Fighter* fighter);
+    ProneMovingForward(Fighter* fighter);
     ~ProneMovingForward() override;
     void onEnter() override;
     void update(float dt) override;
@@ -48,7 +48,7 @@ public:
 
 class Prone : public WithActionsRoot {
 public:
-    Prone(GameServices* game, Fighter* fighter);
+    Prone(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -63,21 +63,21 @@ protected:
 
 class GoingProneStill : public PlainState {
 public:
-    GoingProneStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    GoingProneStill(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class GoingProneDiving : public PlainState {
 public:
-    GoingProneDiving(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 20) {}
+    GoingProneDiving(Fighter* fighter) : PlainState(fighter, 20) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class GoingProne : public FighterState {
 public:
-    GoingProne(GameServices* game, Fighter* fighter);
+    GoingProne(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -89,7 +89,7 @@ public:
 
 class LeavingProne : public PlainState {
 public:
-    LeavingProne(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    LeavingProne(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;

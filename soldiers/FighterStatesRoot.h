@@ -40,7 +40,7 @@ class Root : public FighterState {
 public:
     static const int32_t SQUAD_CHANNEL_COUNT = 2;
 
-    Root(GameServices* game, Fighter* fighter);
+    Root(Fighter* fighter);
     void update(float dt) override;
     // The jump button started a climb, a ladder climb or a vehicle entry.
     bool tryJumpAction(float dt);

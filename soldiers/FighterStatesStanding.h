@@ -15,8 +15,8 @@ namespace FighterStates {
 // Standing or crouching still: the facing it keeps on the wire.
 class StandingState : public FighterState {
 public:
-    StandingState(GameServices* game, Fighter* fighter, int32_t flagIndex, float fireDot)
-        : FighterState(game, fighter, flagIndex), minFireDot(fireDot) {}
+    StandingState(Fighter* fighter, int32_t flagIndex, float fireDot)
+        : FighterState(fighter, flagIndex), minFireDot(fireDot) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
 
@@ -26,7 +26,7 @@ public:
 
 class Still : public StandingState {
 public:
-    Still(GameServices* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, 3, fireDot) {}
+    Still(Fighter* fighter, float fireDot) : StandingState(fighter, 3, fireDot) {}
     void onEnter() override;
     void update(float dt) override;
     void playHoldAnimation();
@@ -39,7 +39,7 @@ public:
 
 class StillAgainstWall : public PlainState {
 public:
-    StillAgainstWall(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 3) {}
+    StillAgainstWall(Fighter* fighter) : PlainState(fighter, 3) {}
     void onEnter() override;
     void update(float dt) override;
     // No cover object, or one whose top is less than 1.6 above him.
@@ -48,7 +48,7 @@ public:
 
 class CrouchStill : public StandingState {
 public:
-    CrouchStill(GameServices* game, Fighter* fighter, float fireDot) : StandingState(game, fighter, -1, fireDot) {}
+    CrouchStill(Fighter* fighter, float fireDot) : StandingState(fighter, -1, fireDot) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -56,7 +56,7 @@ public:
 
 class CrouchAgainstWall : public PlainState {
 public:
-    CrouchAgainstWall(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    CrouchAgainstWall(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -64,7 +64,7 @@ public:
 
 class ThrowingSelfOver : public PlainState {
 public:
-    ThrowingSelfOver(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    ThrowingSelfOver(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -72,7 +72,7 @@ public:
 
 class ShootingOverWall : public WithActionsRoot {
 public:
-    ShootingOverWall(GameServices* game, Fighter* fighter);
+    ShootingOverWall(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;

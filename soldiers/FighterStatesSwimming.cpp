@@ -5,7 +5,6 @@
 
 #include "config/CharacterSpec.h"
 #include "core/physics/Animation.h"
-#include "game/facets/GameServices.h"
 #include "soldiers/Fighter.h"
 #include "soldiers/FighterStateRoutines.h"
 #include "soldiers/FighterStatesActions.h"
@@ -25,8 +24,8 @@ const int32_t SWIMMING_FORWARD_ANIMATION = 26;
 // ground where it rises above that, so that he walks out at the shore.
 float swimmingHeight(const Character& character) {
     const Ogre::Vector3 position = character.getPosition();
-    const GameServices* game = character.getGame();
-    float height = (game ? game->getBlockGrid().getWaterLevel(position) : BlockGrid::WATER_LEVEL) -
+    const BlockGrid* grid = character.getBlockGrid();
+    float height = (grid ? grid->getWaterLevel(position) : BlockGrid::WATER_LEVEL) -
                    characterSpecOf(character).SWIMMING_CHARACTER_Y_POSITION_AT_WATER_HEIGHT;
     if (character.isOnGround())
         height = std::max(height, character.getGroundContactPoint().y);
@@ -71,8 +70,8 @@ void SwimmingStill::onEnter() { playAnimation(*character, 0, SWIMMING_STILL_ANIM
 
 void SwimmingStill::update(float) { character->moveBody(Ogre::Vector3(0.0f, heightCorrection(*character), 0.0f)); }
 
-SwimmingForward::SwimmingForward(GameServices* game, Fighter* fighter)
-    : PlainState(game, fighter, -1), handler(new SwimmingForwardAnimationControlHandler(this)) {}
+SwimmingForward::SwimmingForward(Fighter* fighter)
+    : PlainState(fighter, -1), handler(new SwimmingForwardAnimationControlHandler(this)) {}
 
 SwimmingForward::~SwimmingForward() { delete handler; }
 

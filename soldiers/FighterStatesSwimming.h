@@ -27,7 +27,7 @@ public:
 
 class SwimmingForward : public PlainState {
 public:
-    SwimmingForward(GameServices* game, Fighter* fighter);
+    SwimmingForward(Fighter* fighter);
     ~SwimmingForward() override;
     void onEnter() override;
     void update(float dt) override;
@@ -37,14 +37,14 @@ public:
 
 class SwimmingStill : public PlainState {
 public:
-    SwimmingStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    SwimmingStill(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 };
 
 class SwimmingActionsRoot : public FighterState {
 public:
-    SwimmingActionsRoot(GameServices* game, Fighter* fighter);
+    SwimmingActionsRoot(Fighter* fighter);
     void update(float dt) override;
 
     NoAction* noAction;
@@ -54,7 +54,7 @@ public:
 // The weapon stays out of the world while he swims.
 class Swimming : public WithActionsRoot {
 public:
-    Swimming(GameServices* game, Fighter* fighter);
+    Swimming(Fighter* fighter);
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;

@@ -15,7 +15,7 @@ class PassengerActionsRoot;
 
 class DrivingInVehicle : public PlainState {
 public:
-    DrivingInVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    DrivingInVehicle(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -24,7 +24,7 @@ public:
 // Runs one of its two children itself; a lead byte on the wire names which.
 class TravellingInVehicle : public FighterState {
 public:
-    TravellingInVehicle(GameServices* game, Fighter* fighter);
+    TravellingInVehicle(Fighter* fighter);
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -37,12 +37,12 @@ public:
 
 class TravellingHiddenInVehicle : public PlainState {
 public:
-    TravellingHiddenInVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    TravellingHiddenInVehicle(Fighter* fighter) : PlainState(fighter, -1) {}
 };
 
 class GunnerHiddenInVehicle : public PlainState {
 public:
-    GunnerHiddenInVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 17) {}
+    GunnerHiddenInVehicle(Fighter* fighter) : PlainState(fighter, 17) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -50,7 +50,7 @@ public:
 
 class InVehicle : public FighterState {
 public:
-    InVehicle(GameServices* game, Fighter* fighter);
+    InVehicle(Fighter* fighter);
     void update(float dt) override;
     void onExit() override;
 
@@ -62,7 +62,7 @@ public:
 
 class EnteringVehicle : public FighterState {
 public:
-    EnteringVehicle(GameServices* game, Fighter* fighter) : FighterState(game, fighter, 13) {}
+    EnteringVehicle(Fighter* fighter) : FighterState(fighter, 13) {}
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;
     void onEnter() override;
@@ -77,7 +77,7 @@ public:
 
 class LeavingVehicle : public PlainState {
 public:
-    LeavingVehicle(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 14) {}
+    LeavingVehicle(Fighter* fighter) : PlainState(fighter, 14) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;

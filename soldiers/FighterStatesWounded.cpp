@@ -128,8 +128,8 @@ void WoundedStill::onEnter() {
     character->faceDirection(character->getAimDirection());
 }
 
-WoundedMovingForward::WoundedMovingForward(GameServices* game, Fighter* fighter)
-    : PlainState(game, fighter, -1), handler(new WoundedMovingForwardAnimationControlHandler(this)) {}
+WoundedMovingForward::WoundedMovingForward(Fighter* fighter)
+    : PlainState(fighter, -1), handler(new WoundedMovingForwardAnimationControlHandler(this)) {}
 
 WoundedMovingForward::~WoundedMovingForward() { delete handler; }
 

@@ -13,13 +13,13 @@ class RequestingStrike;
 
 class Dead : public PlainState {
 public:
-    Dead(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Dead(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
 };
 
 class BeingStunned : public PlainState {
 public:
-    BeingStunned(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    BeingStunned(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
     void onExit() override;
@@ -27,14 +27,14 @@ public:
 
 class Surrendering : public PlainState {
 public:
-    Surrendering(GameServices* game, Fighter* fighter) : PlainState(game, fighter, 11) {}
+    Surrendering(Fighter* fighter) : PlainState(fighter, 11) {}
     void onEnter() override;
     void onExit() override;
 };
 
 class WoundedStill : public PlainState {
 public:
-    WoundedStill(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    WoundedStill(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
 };
 
@@ -55,7 +55,7 @@ public:
 // He drags himself backwards: he moves against the way he faces.
 class WoundedMovingForward : public PlainState {
 public:
-    WoundedMovingForward(GameServices* game, Fighter* fighter);
+    WoundedMovingForward(Fighter* fighter);
     ~WoundedMovingForward() override;
     void onEnter() override;
     void update(float dt) override;
@@ -65,7 +65,7 @@ public:
 
 class Animating : public PlainState {
 public:
-    Animating(GameServices* game, Fighter* fighter) : PlainState(game, fighter, -1) {}
+    Animating(Fighter* fighter) : PlainState(fighter, -1) {}
     void onEnter() override;
     void update(float dt) override;
 
@@ -79,7 +79,7 @@ public:
     // State flag bit the medics look for.
     static const int32_t MEDIC_CALLED_FLAG = 2;
 
-    Wounded(GameServices* game, Fighter* fighter);
+    Wounded(Fighter* fighter);
     // The medic call timer stays local.
     void serialize(std::ostream& stream) override;
     void unserialize(std::istream& stream, bool skip) override;

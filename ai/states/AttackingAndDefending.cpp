@@ -67,7 +67,7 @@ bool hasRoomInLeaderVehicle(const UsersFacet& users, const Character* candidate)
            belongsToUser(users, candidate);
 }
 
-AttackingAndDefending::AttackingAndDefending(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+AttackingAndDefending::AttackingAndDefending(FighterAi* ai) : AiState<FighterAi>(ai) {
     leading = createSubState<Leading>();
     supporting = createSubState<Supporting>();
     supportingInVehicle = createSubState<SupportingInVehicle>();
@@ -88,13 +88,13 @@ bool AttackingAndDefending::takeSeatSquad() {
     if (!vehicle || seat < 0 || size_t(seat) >= vehicle->getSlots().size())
         return false;
     if (vehicle->getSlots()[size_t(seat)].type == VehicleSlot::DRIVER) {
-        ai->setTeamInfo(mOwner->getRegistry().getOrCreateTeamInfo(character));
+        ai->setTeamInfo(owner()->getRegistry().getOrCreateTeamInfo(character));
         return true;
     }
     Character* driver = vehicle->getDriver();
-    if (!driver || !mOwner->getRegistry().hasTeamInfo(driver))
+    if (!driver || !owner()->getRegistry().hasTeamInfo(driver))
         return false;
-    TeamInfo* team = mOwner->getRegistry().getOrCreateTeamInfo(driver);
+    TeamInfo* team = owner()->getRegistry().getOrCreateTeamInfo(driver);
     team->join(character);
     ai->setTeamInfo(team);
     return true;
@@ -131,7 +131,7 @@ bool AttackingAndDefending::updateInVehicle(float dt) {
             return true;
         }
         bool stay = true;
-        if (belongsToUser(*mOwner, leader)) {
+        if (belongsToUser(*owner(), leader)) {
             stay = leader->getVehicleRequests().count(vehicle) > 0 || leader->getVehicle() == vehicle;
         } else if (activeSubState() == fightingInVehicle &&
                    character->getPosition().distance(leader->getPosition()) >=
@@ -175,12 +175,12 @@ void AttackingAndDefending::chooseSquad() {
     const CharacterAiSpec& spec = *ai->getAiSpec();
     TeamInfo* current = ai->getTeamInfo();
     candidates.clear();
-    mOwner->getBlockGrid().getCharactersNearBlock(soldier->getWorldBlock(), candidates, false);
+    owner()->getBlockGrid().getCharactersNearBlock(soldier->getWorldBlock(), candidates, false);
 
     TeamInfo* result = nullptr;
     Character* best = nullptr;
     if (spec.FORCE_AS_LEADER) {
-        result = mOwner->getRegistry().getOrCreateTeamInfo(soldier);
+        result = owner()->getRegistry().getOrCreateTeamInfo(soldier);
         best = soldier;
     } else {
         // What staying is worth.
@@ -188,13 +188,13 @@ void AttackingAndDefending::chooseSquad() {
         if (current) {
             Character* leader = current->getLeader();
             if (!leader || leader->isDead()) {
-                mOwner->getRegistry().deleteTeamInfo(current);
+                owner()->getRegistry().deleteTeamInfo(current);
                 current = nullptr;
             } else {
                 value = current->getSlotMargin(soldier);
                 best = leader;
                 const bool leads = leader == soldier;
-                if ((!leads && !mayStayWithLeader(*mOwner, soldier, leader)) || (!leads && value < 0.0f)) {
+                if ((!leads && !mayStayWithLeader(*owner(), soldier, leader)) || (!leads && value < 0.0f)) {
                     current->removeMember(soldier);
                     ai->setTeamInfo(nullptr);
                     value = 0.0f;
@@ -208,7 +208,7 @@ void AttackingAndDefending::chooseSquad() {
                         if (!(value > 0.0f))
                             value = 0.0f;
                     }
-                    if (belongsToUser(*mOwner, best))
+                    if (belongsToUser(*owner(), best))
                         value += spec.FAVOR_STAYING_IN_CURRENT_PLAYER_SQUAD_VALUE_INCREASE;
                 }
             }
@@ -224,9 +224,9 @@ void AttackingAndDefending::chooseSquad() {
                     continue;
                 if (!(candidate->getAuthority() > soldier->getAuthority() + spec.AUTHORITY_MARGIN))
                     continue;
-                if (!mOwner->getRegistry().hasTeamInfo(candidate) || !hasRoomInLeaderVehicle(*mOwner, candidate))
+                if (!owner()->getRegistry().hasTeamInfo(candidate) || !hasRoomInLeaderVehicle(*owner(), candidate))
                     continue;
-                TeamInfo* team = mOwner->getRegistry().getOrCreateTeamInfo(candidate);
+                TeamInfo* team = owner()->getRegistry().getOrCreateTeamInfo(candidate);
                 if (team == current)
                     continue;
                 float joinValue = team->getJoinMargin(soldier);
@@ -236,16 +236,16 @@ void AttackingAndDefending::chooseSquad() {
                 if (orderClassOf(candidate) == Person::ATTACK_ORDER_CLASS &&
                     orderClassOf(best ? best : soldier) == Person::DEFEND_ORDER_CLASS)
                     required = 0.0f;
-                if (belongsToUser(*mOwner, candidate))
+                if (belongsToUser(*owner(), candidate))
                     joinValue += spec.FAVOR_JOINING_PLAYER_SQUAD_VALUE_INCREASE;
                 if (joinValue > required + value)
                     best = candidate;
             }
         }
         if (best) {
-            result = mOwner->getRegistry().getOrCreateTeamInfo(best);
+            result = owner()->getRegistry().getOrCreateTeamInfo(best);
         } else {
-            result = mOwner->getRegistry().getOrCreateTeamInfo(soldier);
+            result = owner()->getRegistry().getOrCreateTeamInfo(soldier);
             best = soldier;
         }
     }
@@ -253,7 +253,7 @@ void AttackingAndDefending::chooseSquad() {
     if (result != current && best != soldier) {
         if (current) {
             if (current->getLeader() == soldier) {
-                mOwner->getRegistry().deleteTeamInfo(current);
+                owner()->getRegistry().deleteTeamInfo(current);
                 ai->getControl()->cancelMoveOrder();
             } else {
                 current->removeMember(soldier);

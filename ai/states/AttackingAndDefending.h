@@ -20,7 +20,7 @@ class SupportingInVehicle;
 // driving or a role in a vehicle seat.
 class AttackingAndDefending : public AiState<FighterAi> {
 public:
-    AttackingAndDefending(GameServices* game, FighterAi* ai);
+    AttackingAndDefending(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -17,7 +17,7 @@ const float CELEBRATION_FIRE_DISTANCE = 10.0f;
 
 }  // namespace
 
-Celebrating::Celebrating(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Celebrating::Celebrating(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void Celebrating::onEnter() {
     delay = randomRange(0.0f, 3.0f);

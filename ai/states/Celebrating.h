@@ -10,7 +10,7 @@ namespace FighterAiStates {
 // or a few seconds of firing in the air with a weapon made for it.
 class Celebrating : public AiState<FighterAi> {
 public:
-    Celebrating(GameServices* game, FighterAi* ai);
+    Celebrating(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

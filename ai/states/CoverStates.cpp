@@ -74,7 +74,7 @@ bool holdsShield(const Character* soldier) {
 
 }  // namespace
 
-TakingCover::TakingCover(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+TakingCover::TakingCover(FighterAi* ai) : AiState<FighterAi>(ai) {
     usingCover = createSubState<UsingCover>();
 }
 
@@ -133,7 +133,7 @@ State* TakingCover::chooseCover() {
     return usingCover;
 }
 
-UsingCover::UsingCover(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+UsingCover::UsingCover(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 bool UsingCover::isStill(const Character* soldier) {
     const Ogre::Vector3 velocity = soldier->getVelocity();
@@ -200,7 +200,7 @@ void UsingCover::onExit() {
     ai->setCoverObject(nullptr);
 }
 
-LeavingCover::LeavingCover(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+LeavingCover::LeavingCover(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void LeavingCover::onEnter() {
     activateSeparation(ai, ai->getAiSpec()->LEAVING_COVER_SEPARATION);
@@ -226,7 +226,7 @@ void LeavingCover::onExit() {
     ai->getSeparation()->reset();
 }
 
-TakingCoverFromExplosion::TakingCoverFromExplosion(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+TakingCoverFromExplosion::TakingCoverFromExplosion(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void TakingCoverFromExplosion::onEnter() {
     recheckTimer = 0.0f;
@@ -275,14 +275,14 @@ void TakingCoverFromExplosion::chooseWay() {
     SteeringBehaviours::MoveTarget* moveTarget = ai->getMoveTarget();
     Character* soldier = ai->getCharacter();
     const Ogre::Vector3 position = soldier->getPosition();
-    mOwner->getBlockGrid().getCharactersNearBlock(soldier->getWorldBlock(), witnesses, false);
+    owner()->getBlockGrid().getCharactersNearBlock(soldier->getWorldBlock(), witnesses, false);
 
     const TeamInfo* team = ai->getTeamInfo();
     const Character* leader = team && team->getLeader() ? team->getLeader() : soldier;
     candidates.clear();
-    mOwner->getBlockGrid().collectCoverCandidates(leader->getWorldBlock(), position, candidates,
-                                                  ai->getAiSpec()->LEADER_SIGHT_RANGE * mOwner->getDaylightFactor(),
-                                                  nullptr, false);
+    owner()->getBlockGrid().collectCoverCandidates(leader->getWorldBlock(), position, candidates,
+                                                   ai->getAiSpec()->LEADER_SIGHT_RANGE * owner()->getDaylightFactor(),
+                                                   nullptr, false);
     const bool strict = team && team->getStatusFlag();
     float best = NO_COVER_DISTANCE;
     bool found = false;
@@ -325,7 +325,7 @@ void TakingCoverFromExplosion::onExit() {
     ai->getSeparation()->reset();
 }
 
-CrouchingNearLeader::CrouchingNearLeader(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+CrouchingNearLeader::CrouchingNearLeader(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void CrouchingNearLeader::onEnter() {
     const TeamInfo& team = requireSquad(ai, "CHECK: AI taking cover, bad teaminfo");

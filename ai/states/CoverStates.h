@@ -18,7 +18,7 @@ class UsingCover;
 // Takes a squad position slot as cover, or runs the owner's fallback.
 class TakingCover : public AiState<FighterAi> {
 public:
-    TakingCover(GameServices* game, FighterAi* ai);
+    TakingCover(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -46,7 +46,7 @@ private:
 // Stays in cover.
 class UsingCover : public AiState<FighterAi> {
 public:
-    UsingCover(GameServices* game, FighterAi* ai);
+    UsingCover(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -68,7 +68,7 @@ private:
 // Steps out of cover.
 class LeavingCover : public AiState<FighterAi> {
 public:
-    LeavingCover(GameServices* game, FighterAi* ai);
+    LeavingCover(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -83,7 +83,7 @@ private:
 // Flees an explosion.
 class TakingCoverFromExplosion : public AiState<FighterAi> {
 public:
-    TakingCoverFromExplosion(GameServices* game, FighterAi* ai);
+    TakingCoverFromExplosion(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -112,7 +112,7 @@ private:
 // Stays near the leader and crouches like him.
 class CrouchingNearLeader : public AiState<FighterAi> {
 public:
-    CrouchingNearLeader(GameServices* game, FighterAi* ai);
+    CrouchingNearLeader(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -106,9 +106,9 @@ void Driving::updateCombatDestination(float dt) {
                                              ? leader->getSquadCommandTarget(CREW_CHANNEL)
                                              : leader->getPosition();
             Ogre::Vector3 found = Ogre::Vector3::ZERO;
-            if (mOwner->getBlockGrid().findCombatEventInRing(origin, found, 0.0f, DRIVER_OTHER_SIDE,
-                                                             soldier->getFactionId(),
-                                                             leader == soldier ? -1.0f : COMBAT_SEARCH_RANGE)) {
+            if (owner()->getBlockGrid().findCombatEventInRing(origin, found, 0.0f, DRIVER_OTHER_SIDE,
+                                                              soldier->getFactionId(),
+                                                              leader == soldier ? -1.0f : COMBAT_SEARCH_RANGE)) {
                 ai->log("closest alarm detected, moving there");
                 hasCombatDestination = true;
                 combatDestination = found;

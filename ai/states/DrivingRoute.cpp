@@ -96,7 +96,7 @@ bool Driving::usesGroundNetwork() const {
 }
 
 RoadNetwork* Driving::getRouteNetwork() const {
-    return usesGroundNetwork() ? mOwner->getBlockGrid().getRoadNetwork() : mOwner->getBlockGrid().getWaterNetwork();
+    return usesGroundNetwork() ? owner()->getBlockGrid().getRoadNetwork() : owner()->getBlockGrid().getWaterNetwork();
 }
 
 void Driving::resetTo(const Ogre::Vector3& point) {
@@ -130,7 +130,7 @@ void Driving::updateRoute() {
     }
     const bool crewOrder = leader->isSquadCommandPressed(CREW_CHANNEL);
     // A player riding along without an order keeps the vehicle where it is.
-    if (leader != soldier && !crewOrder && !hasCombatDestination && mOwner->getCharacterMachineId(leader) &&
+    if (leader != soldier && !crewOrder && !hasCombatDestination && owner()->getCharacterMachineId(leader) &&
         leader->isInVehicle()) {
         resetTo(position);
         return;
@@ -178,7 +178,7 @@ void Driving::updateRoute() {
         if (network && !network->isEmpty()) {
             for (int32_t candidate : network->findNearestNodes(position, START_NODE_CANDIDATES)) {
                 if (!ground ||
-                    !mOwner->getBlockGrid().lineCrossesWalls(position, network->getNode(candidate).position)) {
+                    !owner()->getBlockGrid().lineCrossesWalls(position, network->getNode(candidate).position)) {
                     start = candidate;
                     break;
                 }
@@ -195,7 +195,7 @@ void Driving::updateRoute() {
             const float dStart = distanceXZ(position, network->getNode(start).position);
             const float dGoal = distanceXZ(routeEnd, goalNodePosition);
             if (!hasCombatDestination && ground && dStart + dGoal > DETOUR_SHARE * dEnd &&
-                !mOwner->getBlockGrid().lineCrossesWalls(position, goal)) {
+                !owner()->getBlockGrid().lineCrossesWalls(position, goal)) {
                 route.clear();
             } else {
                 const bool penalty = !(spec && spec->tracked) && dEnd >= NEAR_ROUTE_END;
@@ -235,7 +235,7 @@ void Driving::updateRoute() {
     // A move order is done once the driver has come near its end; a
     // straight drive without nodes must still get there first.
     if (route.empty() && following && distanceXZ(position, routeEnd) <= getReachRadius()) {
-        if (Person* person = mOwner->getRegistry().getValidPerson(soldier->getPerson()))
+        if (Person* person = owner()->getRegistry().getValidPerson(soldier->getPerson()))
             person->orderStop();
     }
     target = current;

@@ -63,8 +63,8 @@ Ogre::Vector3 computeBrakeInput(const Vehicle* vehicle) {
 
 namespace FighterAiStates {
 
-Driving::Driving(GameServices* game, FighterAi* ai)
-    : AiState<FighterAi>(game, ai), avoidance(std::make_unique<SteeringBehaviours::CollisionAvoidance>()) {
+Driving::Driving(FighterAi* ai)
+    : AiState<FighterAi>(ai), avoidance(std::make_unique<SteeringBehaviours::CollisionAvoidance>()) {
     // Raw probe values (lateral shift, depth) rather than a steering force.
     avoidance->setLookAheadTime(17.0f);
     avoidance->setMargin(0.7f);
@@ -159,7 +159,7 @@ Character* Driving::findOtherLeaderPassenger() const {
     for (const VehicleSlot& slot : vehicle->getSlots()) {
         Character* occupant = slot.occupant;
         if (occupant && occupant != soldier && occupant != leader &&
-            occupant->getAuthority() >= leader->getAuthority() && mOwner->getRegistry().hasTeamInfo(occupant))
+            occupant->getAuthority() >= leader->getAuthority() && owner()->getRegistry().hasTeamInfo(occupant))
             return occupant;
     }
     return nullptr;
@@ -170,7 +170,7 @@ void Driving::update(float dt) {
         squadLineTimer -= dt;
     if (warningLineTimer >= 0.0f)
         warningLineTimer -= dt;
-    checkObstacles(mOwner->getBlockGrid(), dt);
+    checkObstacles(owner()->getBlockGrid(), dt);
     Character* soldier = ai->getCharacter();
     TeamInfo* team = ai->getTeamInfo();
     Character* leader = team ? team->getLeader() : nullptr;
@@ -230,7 +230,7 @@ bool Driving::leaveIfUnfit(Vehicle* vehicle, Character* leader, bool isLeader) {
 bool Driving::waitForSquadOrRepair(float dt, Vehicle* vehicle, TeamInfo* team, Character* leader) {
     Character* soldier = ai->getCharacter();
     bool waiting = false;
-    if (!mOwner->getCharacterMachineId(leader) && !vehicle->isFull()) {
+    if (!owner()->getCharacterMachineId(leader) && !vehicle->isFull()) {
         bool comingAboard = false;
         for (const Character* member : team->getMembers()) {
             if (member && !member->isInVehicle() &&
@@ -249,8 +249,8 @@ bool Driving::waitForSquadOrRepair(float dt, Vehicle* vehicle, TeamInfo* team, C
     return waiting;
 }
 
-DrivingForward::DrivingForward(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
-    : AiState<FighterAi>(game, ai), avoidance(avoidance) {}
+DrivingForward::DrivingForward(FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
+    : AiState<FighterAi>(ai), avoidance(avoidance) {}
 
 void DrivingForward::setTarget(const Ogre::Vector3& point, float value, const Ogre::Vector3& hint) {
     target = point;
@@ -330,8 +330,8 @@ void DrivingForward::computeDriveInput(const Vehicle* vehicle, Ogre::Vector3& v,
     }
 }
 
-Turning360::Turning360(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
-    : AiState<FighterAi>(game, ai), avoidance(avoidance) {}
+Turning360::Turning360(FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance)
+    : AiState<FighterAi>(ai), avoidance(avoidance) {}
 
 void Turning360::onEnter() {
     phaseTimer = 0.0f;
@@ -370,7 +370,7 @@ void Turning360::onExit() {
     phase = 0;
 }
 
-GettingOutOfStuckDriving::GettingOutOfStuckDriving(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+GettingOutOfStuckDriving::GettingOutOfStuckDriving(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void GettingOutOfStuckDriving::onEnter() {
     reverseTimer = REVERSE_TIME;
@@ -387,19 +387,19 @@ void GettingOutOfStuckDriving::update(float dt) {
         end();
 }
 
-WaitingInVehicle::WaitingInVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+WaitingInVehicle::WaitingInVehicle(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void WaitingInVehicle::update(float) {
     if (Vehicle* vehicle = ai->getCharacter()->getVehicle())
         steerVehicle(ai, computeBrakeInput(vehicle));
 }
 
-WaitingForTeamInVehicle::WaitingForTeamInVehicle(GameServices* game, FighterAi* ai) : WaitingInVehicle(game, ai) {}
+WaitingForTeamInVehicle::WaitingForTeamInVehicle(FighterAi* ai) : WaitingInVehicle(ai) {}
 
 void WaitingForTeamInVehicle::onEnter() {
     ai->getControl()->sayPhrase("Waiting for squad", false, -1);
 }
 
-WaitingForRepairInVehicle::WaitingForRepairInVehicle(GameServices* game, FighterAi* ai) : WaitingInVehicle(game, ai) {}
+WaitingForRepairInVehicle::WaitingForRepairInVehicle(FighterAi* ai) : WaitingInVehicle(ai) {}
 
 }  // namespace FighterAiStates

@@ -37,7 +37,7 @@ class WaitingForTeamInVehicle;
 // turns round, backs out when stuck, stops to fight or leaves the vehicle.
 class Driving : public AiState<FighterAi> {
 public:
-    Driving(GameServices* game, FighterAi* ai);
+    Driving(FighterAi* ai);
     ~Driving() override;
 
     void onEnter() override;
@@ -147,7 +147,7 @@ private:
 // Drives toward the current target.
 class DrivingForward : public AiState<FighterAi> {
 public:
-    DrivingForward(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
+    DrivingForward(FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
 
     void onEnter() override;
     void update(float dt) override;
@@ -172,7 +172,7 @@ private:
 // brake, drive on with the lock.
 class Turning360 : public AiState<FighterAi> {
 public:
-    Turning360(GameServices* game, FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
+    Turning360(FighterAi* ai, SteeringBehaviours::CollisionAvoidance* avoidance);
 
     void onEnter() override;
     void update(float dt) override;
@@ -192,7 +192,7 @@ private:
 // Reverses out of a stuck position.
 class GettingOutOfStuckDriving : public AiState<FighterAi> {
 public:
-    GettingOutOfStuckDriving(GameServices* game, FighterAi* ai);
+    GettingOutOfStuckDriving(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -204,7 +204,7 @@ private:
 // Brakes and waits.
 class WaitingInVehicle : public AiState<FighterAi> {
 public:
-    WaitingInVehicle(GameServices* game, FighterAi* ai);
+    WaitingInVehicle(FighterAi* ai);
 
     void update(float dt) override;
 };
@@ -212,7 +212,7 @@ public:
 // Waits for the squad to board.
 class WaitingForTeamInVehicle : public WaitingInVehicle {
 public:
-    WaitingForTeamInVehicle(GameServices* game, FighterAi* ai);
+    WaitingForTeamInVehicle(FighterAi* ai);
 
     void onEnter() override;
 };
@@ -220,7 +220,7 @@ public:
 // Waits while a friendly repairer is near.
 class WaitingForRepairInVehicle : public WaitingInVehicle {
 public:
-    WaitingForRepairInVehicle(GameServices* game, FighterAi* ai);
+    WaitingForRepairInVehicle(FighterAi* ai);
 };
 
 }  // namespace FighterAiStates

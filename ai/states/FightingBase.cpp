@@ -21,7 +21,7 @@ bool isAlive(const ZKT::Handle<Character>& handle) {
     return soldier && !soldier->isDead();
 }
 
-FightingBase::FightingBase(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+FightingBase::FightingBase(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void FightingBase::onEnter() {
     const TeamInfo* team = ai->getTeamInfo();
@@ -33,7 +33,7 @@ void FightingBase::onEnter() {
     // Combat of the own side was heard before: no surprise then.
     if (team->getStatusFlag() && team->getCombatEventFaction() != ai->getCharacter()->getFactionId()) {
         const CharacterAiSpec& spec = *ai->getAiSpec();
-        reactionTimer = mOwner->isNight()
+        reactionTimer = owner()->isNight()
                             ? randomRange(spec.NIGHT_REACTION_TIME_TO_FIGHT_MIN, spec.NIGHT_REACTION_TIME_TO_FIGHT_MAX)
                             : randomRange(spec.DAY_REACTION_TIME_TO_FIGHT_MIN, spec.DAY_REACTION_TIME_TO_FIGHT_MAX);
     }
@@ -49,7 +49,7 @@ void FightingBase::update(float dt) {
     chooseTimer -= dt;
     if (chooseTimer < 0.0f) {
         const CharacterAiSpec& spec = *ai->getAiSpec();
-        setTarget(ai->chooseEnemy(spec.LEADER_SIGHT_RANGE * mOwner->getDaylightFactor()));
+        setTarget(ai->chooseEnemy(spec.LEADER_SIGHT_RANGE * owner()->getDaylightFactor()));
         chooseTimer = spec.CHOOSE_ENEMY_TIME;
     } else if (holds(target) && !isAlive(target)) {
         setTarget(nullptr);

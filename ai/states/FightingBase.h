@@ -13,7 +13,7 @@ namespace FighterAiStates {
 // one's position as the alarm position.
 class FightingBase : public AiState<FighterAi> {
 public:
-    FightingBase(GameServices* game, FighterAi* ai);
+    FightingBase(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

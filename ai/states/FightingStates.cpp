@@ -75,7 +75,7 @@ void resetSteering(FighterAi* ai) {
 
 }  // namespace
 
-Fighting::Fighting(GameServices* game, FighterAi* ai) : FightingBase(game, ai) {
+Fighting::Fighting(FighterAi* ai) : FightingBase(ai) {
     fightingDefault = createSubState<FightingDefault>(this);
     fightingAgainstVehicle = createSubState<FightingAgainstVehicle>();
     shielding = createSubState<Shielding>();
@@ -140,7 +140,7 @@ void Fighting::checkReinforcements() {
     int32_t row = 0;
     own->getGridIndex(column, row);
     int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-    mOwner->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+    owner()->getBlockGrid().getBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
     const size_t base = own->getCharacters().size();
     const int32_t factionId = soldier->getFactionId();
     WorldBlock* chosen = own;
@@ -148,7 +148,7 @@ void Fighting::checkReinforcements() {
     int32_t enemies = 0;
     for (int32_t c = firstColumn; c <= lastColumn; ++c) {
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            WorldBlock* block = mOwner->getBlockGrid().getBlock(c, r);
+            WorldBlock* block = owner()->getBlockGrid().getBlock(c, r);
             if (!block)
                 continue;
             // The emptiest-looking block around is where the newcomers land.
@@ -196,7 +196,7 @@ State* Fighting::chooseWay() {
     if (secondary->isDeployable() && deployTimer < 0.0f) {
         float radius = DEFAULT_DEPLOY_RADIUS;
         const VehicleSpec* cover = secondarySpec->spawnInstanceClass == VEHICLE_INSTANCE_CLASS
-                                       ? mOwner->getContent().getVehicleSpec(secondarySpec->spawnInstanceIndex)
+                                       ? owner()->getContent().getVehicleSpec(secondarySpec->spawnInstanceIndex)
                                        : nullptr;
         if (cover) {
             const Ogre::Vector3 half = cover->collisionBox.getHalfSize();
@@ -234,8 +234,7 @@ bool Fighting::shouldShield(const Character* enemy) {
     return shielded < int32_t(float(fellows.size()) * spec.MAX_ACTIVE_SHIELDS_PER_FELLOWS);
 }
 
-FightingDefault::FightingDefault(GameServices* game, FighterAi* ai, Fighting* fighting)
-    : AiState<FighterAi>(game, ai), fighting(fighting) {
+FightingDefault::FightingDefault(FighterAi* ai, Fighting* fighting) : AiState<FighterAi>(ai), fighting(fighting) {
     takingCover = createSubState<TakingCover>();
     leavingCover = createSubState<LeavingCover>();
     weaponsRoot = createSubState<WeaponsRoot>();
@@ -299,13 +298,13 @@ void FightingDefault::sayOpeningPhrase() {
     const TeamInfo* team = ai->getTeamInfo();
     CharacterControl* control = ai->getControl();
     const bool reported = team && team->getStatusFlag();
-    const float range = ai->getAiSpec()->LEADER_SIGHT_RANGE * mOwner->getDaylightFactor();
+    const float range = ai->getAiSpec()->LEADER_SIGHT_RANGE * owner()->getDaylightFactor();
     if (ai->isSquadLeader()) {
         const bool lone = isLoneLeader();
         if (ai->chooseEnemy(range)) {
             control->sayPhrase(lone ? "Lone leader, open fire" : "Open fire", true, -1);
         } else if (reported && team->getCombatEventFaction() != soldier->getFactionId()) {
-            const WeaponSpec* weapon = mOwner->getContent().getWeaponSpec(team->getCombatEventValue());
+            const WeaponSpec* weapon = owner()->getContent().getWeaponSpec(team->getCombatEventValue());
             if (weapon && sayTaggedPhrase("fire opened, weapon tag = ", weapon->tagNames, false))
                 return;
             if (lone)
@@ -348,7 +347,7 @@ void FightingDefault::update(float dt) {
         moving->setSeparationRadius(spec.DEFAULT_FIGHTING_SEPARATION);
         Ogre::Vector3 danger;
         float fuse = -1.0f;
-        if (ai->findGrenadeThreat(spec.GRENADE_MONITOR_RANGE * mOwner->getDaylightFactor(), danger, fuse)) {
+        if (ai->findGrenadeThreat(spec.GRENADE_MONITOR_RANGE * owner()->getDaylightFactor(), danger, fuse)) {
             takingCoverFromExplosion->setExplosionPosition(danger);
             takingCoverFromExplosion->setDiveCountdown(fuse);
             changeSubState(takingCoverFromExplosion, dt, false);
@@ -448,7 +447,7 @@ void FightingDefault::updateQuiet(float dt) {
         next = moving;
     } else if (leader->hasFiredRecently()) {
         const Ogre::Vector3& fired = leader->getLastFireTarget();
-        moving->setTarget(isAboveWater(mOwner->getBlockGrid(), fired) ? fired : leader->getPosition());
+        moving->setTarget(isAboveWater(owner()->getBlockGrid(), fired) ? fired : leader->getPosition());
         next = moving;
     } else {
         next = extra;
@@ -460,9 +459,9 @@ void FightingDefault::updateQuiet(float dt) {
 bool FightingDefault::findFightToJoin(Ogre::Vector3& goal) {
     const Character* soldier = ai->getCharacter();
     Ogre::Vector3 combat;
-    if (mOwner->getBlockGrid().findCombatEventInRing(soldier->getPosition(), combat, JOIN_FIGHT_MIN_DISTANCE,
-                                                     OTHER_FACTION, soldier->getFactionId(), 0.0f) &&
-        isAboveWater(mOwner->getBlockGrid(), combat)) {
+    if (owner()->getBlockGrid().findCombatEventInRing(soldier->getPosition(), combat, JOIN_FIGHT_MIN_DISTANCE,
+                                                      OTHER_FACTION, soldier->getFactionId(), 0.0f) &&
+        isAboveWater(owner()->getBlockGrid(), combat)) {
         const Person* person = soldier->getPerson();
         if (person && person->getOrderClass() == Person::DEFEND_ORDER_CLASS)
             ai->setAlarmPosition(combat);
@@ -470,7 +469,7 @@ bool FightingDefault::findFightToJoin(Ogre::Vector3& goal) {
         return true;
     }
     const Character* fellow = ai->findFellowToHelp();
-    if (fellow && isAboveWater(mOwner->getBlockGrid(), fellow->getLastFireTarget())) {
+    if (fellow && isAboveWater(owner()->getBlockGrid(), fellow->getLastFireTarget())) {
         goal = fellow->getLastFireTarget();
         return true;
     }
@@ -499,7 +498,7 @@ void FightingDefault::onExit() {
     target.release();
 }
 
-FightingAgainstVehicle::FightingAgainstVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+FightingAgainstVehicle::FightingAgainstVehicle(FighterAi* ai) : AiState<FighterAi>(ai) {
     weaponsRoot = createSubState<WeaponsRootAgainstVehicle>();
     moving = createSubState<Moving>();
     moving->setSeparationRadius(ai->getAiSpec()->FIGHTING_AGAINST_VEHICLE_SEPARATION);

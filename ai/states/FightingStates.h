@@ -25,7 +25,7 @@ class WeaponsRootAgainstVehicle;
 // The fighting hub on foot.
 class Fighting : public FightingBase {
 public:
-    Fighting(GameServices* game, FighterAi* ai);
+    Fighting(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -66,7 +66,7 @@ private:
 // owner's own fallback.
 class FightingDefault : public AiState<FighterAi> {
 public:
-    FightingDefault(GameServices* game, FighterAi* ai, Fighting* fighting);
+    FightingDefault(FighterAi* ai, Fighting* fighting);
 
     void onEnter() override;
     void update(float dt) override;
@@ -126,7 +126,7 @@ private:
 // Fights an enemy vehicle.
 class FightingAgainstVehicle : public AiState<FighterAi> {
 public:
-    FightingAgainstVehicle(GameServices* game, FighterAi* ai);
+    FightingAgainstVehicle(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -27,7 +27,7 @@ const float IDLE_ARRIVAL_DISTANCE = 2.0f;
 
 }  // namespace
 
-Idling::Idling(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Idling::Idling(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void Idling::onEnter() {
     ai->getMoveTarget()->reset();
@@ -50,12 +50,12 @@ Ogre::Vector3 Idling::findLookPoint() const {
     const Ogre::Vector3 position = character->getPosition();
     WorldBlock* block = character->getWorldBlock();
     Ogre::Vector3 point;
-    if (mOwner->getBlockGrid().findCombatEventInRing(position, point, IDLE_LOOK_MIN_COMBAT_DISTANCE, ANY_FACTION, 0,
-                                                     0.0f))
+    if (owner()->getBlockGrid().findCombatEventInRing(position, point, IDLE_LOOK_MIN_COMBAT_DISTANCE, ANY_FACTION, 0,
+                                                      0.0f))
         return point;
     if (ai->hasAlarmPosition())
         return ai->getAlarmPosition();
-    if (mOwner->findNearestForeignBasePosition(block, character->getFactionId(), point))
+    if (owner()->findNearestForeignBasePosition(block, character->getFactionId(), point))
         return point;
     // Away from the own base; a block without a base has no "away", so the
     // soldier looks ahead.
@@ -76,7 +76,7 @@ bool Idling::waitsForReinforcements() const {
     const Person* person = character->getPerson();
     if (!team || team->getMembers().empty() || !person || person->getOrderClass() != Person::ATTACK_ORDER_CLASS)
         return false;
-    const Faction* faction = mOwner->getRegistry().getFaction(character->getFactionId());
+    const Faction* faction = owner()->getRegistry().getFaction(character->getFactionId());
     const WorldBlock* start = faction ? faction->getAttackStartBlock() : nullptr;
     return start && start->isNear(character->getWorldBlock(), 1);
 }

@@ -11,7 +11,7 @@ namespace FighterAiStates {
 // Crouches and looks toward the likeliest threat.
 class Idling : public AiState<FighterAi> {
 public:
-    Idling(GameServices* game, FighterAi* ai);
+    Idling(FighterAi* ai);
 
     void onEnter() override;
     void onExit() override;

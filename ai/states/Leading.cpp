@@ -30,10 +30,10 @@ const size_t PRAISED_SQUAD_SIZE = 2;
 
 }  // namespace
 
-Leading::Leading(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Leading::Leading(FighterAi* ai) : AiState<FighterAi>(ai) {
     fighting = createSubState<Fighting>();
-    fighting->setCoverExtraSubState(std::make_unique<Idling>(game, ai));
-    fighting->getFightingDefault()->setExtraSubState(std::make_unique<ExecutingObjective>(game, ai));
+    fighting->setCoverExtraSubState(std::make_unique<Idling>(ai));
+    fighting->getFightingDefault()->setExtraSubState(std::make_unique<ExecutingObjective>(ai));
     objective = createSubState<ExecutingObjective>();
     moving = createSubState<Moving>();
     healing = createSubState<Healing>();
@@ -65,7 +65,7 @@ void Leading::update(float dt) {
         enemyCheckTimer -= dt;
         if (enemyCheckTimer < 0.0f) {
             enemyCheckTimer = spec.MONITOR_ENEMIES_TIME;
-            next = checkForEnemies(mOwner, ai, spec.LEADER_SIGHT_RANGE) ? static_cast<State*>(fighting) : objective;
+            next = checkForEnemies(owner(), ai, spec.LEADER_SIGHT_RANGE) ? static_cast<State*>(fighting) : objective;
         }
         if (ai->checkHealing(*healing, healingCheckTimer, dt, next == fighting))
             next = healing;
@@ -85,10 +85,10 @@ State* Leading::chooseWhileAlarmed() {
     const Character* character = ai->getCharacter();
     const Ogre::Vector3 position = character->getPosition();
     Ogre::Vector3 point;
-    if (!mOwner->getBlockGrid().findCombatEventInRing(position, point, spec.LEADING_INSPECT_ALARM_MIN_DISTANCE,
-                                                      ANY_FACTION, 0, 0.0f))
+    if (!owner()->getBlockGrid().findCombatEventInRing(position, point, spec.LEADING_INSPECT_ALARM_MIN_DISTANCE,
+                                                       ANY_FACTION, 0, 0.0f))
         return fighting;
-    const WorldBlock* block = mOwner->getBlockGrid().getBlockAt(point);
+    const WorldBlock* block = owner()->getBlockGrid().getBlockAt(point);
     if (block && block->countSoldiers(SAME_FACTION, character->getFactionId(), true, true) > CROWDED_BLOCK_SOLDIERS) {
         Ogre::Vector3 side = perpendicularXZ(groundPlaneDirection(point - position));
         if (randomUnit() > 0.5f)

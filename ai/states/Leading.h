@@ -19,7 +19,7 @@ class WaitingForMedic;
 // nearby fighting, heals a comrade or waits for a medic.
 class Leading : public AiState<FighterAi> {
 public:
-    Leading(GameServices* game, FighterAi* ai);
+    Leading(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -23,7 +23,7 @@ const float MAX_CALL_TIME = 20.0f;
 
 }  // namespace
 
-Healing::Healing(GameServices* game, FighterAi* ai) : Moving(game, ai) {
+Healing::Healing(FighterAi* ai) : Moving(ai) {
     // Seeks the patient rather than arriving near him.
     announce = false;
     arrivalDistance = 0.05f;
@@ -91,8 +91,8 @@ void Healing::onExit() {
     ai->getControl()->selectPrimaryWeapon(true);
 }
 
-WaitingForMedic::WaitingForMedic(GameServices* game, FighterAi* ai)
-    : AiState<FighterAi>(game, ai), callTimer(randomRange(MIN_CALL_TIME, MAX_CALL_TIME)) {}
+WaitingForMedic::WaitingForMedic(FighterAi* ai)
+    : AiState<FighterAi>(ai), callTimer(randomRange(MIN_CALL_TIME, MAX_CALL_TIME)) {}
 
 void WaitingForMedic::onEnter() { callTimer = randomRange(MIN_CALL_TIME, MAX_CALL_TIME); }
 
@@ -113,7 +113,7 @@ void WaitingForMedic::onExit() {
     ai->getControl()->throwGrenade(false, Ogre::Vector3::ZERO);
 }
 
-GatheringSupplies::GatheringSupplies(GameServices* game, FighterAi* ai) : Moving(game, ai) {
+GatheringSupplies::GatheringSupplies(FighterAi* ai) : Moving(ai) {
     // Seeks: the crate itself never counts as reached.
     announce = false;
     arrivalDistance = 0.0f;

@@ -11,7 +11,7 @@ namespace FighterAiStates {
 // A medic running to a wounded soldier.
 class Healing : public Moving {
 public:
-    Healing(GameServices* game, FighterAi* ai);
+    Healing(FighterAi* ai);
     ~Healing() override;
 
     void onEnter() override;
@@ -35,7 +35,7 @@ private:
 // A wounded soldier calling for a medic.
 class WaitingForMedic : public AiState<FighterAi> {
 public:
-    WaitingForMedic(GameServices* game, FighterAi* ai);
+    WaitingForMedic(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -50,7 +50,7 @@ private:
 // Walks into a supply crate.
 class GatheringSupplies : public Moving {
 public:
-    GatheringSupplies(GameServices* game, FighterAi* ai);
+    GatheringSupplies(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

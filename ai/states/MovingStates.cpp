@@ -74,7 +74,7 @@ void runIfFar(FighterAi* ai, const Ogre::Vector3& point) {
         ai->setRun(false);
 }
 
-Moving::Moving(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Moving::Moving(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void Moving::setTarget(const Ogre::Vector3& point) {
     if (preferRoofs && redirected) {
@@ -147,7 +147,7 @@ void Moving::onExit() {
     ai->getSeparation()->reset();
 }
 
-Following::Following(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Following::Following(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void Following::onEnter() {
     ai->setRun(false);
@@ -188,7 +188,7 @@ void Following::onExit() {
     ai->setWantsProne(false);
 }
 
-ExecutingCommandMoving::ExecutingCommandMoving(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+ExecutingCommandMoving::ExecutingCommandMoving(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void ExecutingCommandMoving::onEnter() {
     ai->setRun(false);
@@ -213,7 +213,7 @@ void ExecutingCommandMoving::onExit() {
     ai->getMoveTarget()->reset();
 }
 
-ExecutingSquadCommand::ExecutingSquadCommand(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+ExecutingSquadCommand::ExecutingSquadCommand(FighterAi* ai) : AiState<FighterAi>(ai) {
     commandMoving = createSubState<ExecutingCommandMoving>();
     takingCover = createSubState<TakingCover>();
 }
@@ -250,10 +250,9 @@ void ExecutingSquadCommand::update(float dt) {
         changeSubState(takingCover, dt, false);
 }
 
-ExecutingSquadCommandOrFollowing::ExecutingSquadCommandOrFollowing(GameServices* game, FighterAi* ai)
-    : AiState<FighterAi>(game, ai) {
+ExecutingSquadCommandOrFollowing::ExecutingSquadCommandOrFollowing(FighterAi* ai) : AiState<FighterAi>(ai) {
     takingCover = createSubState<TakingCover>();
-    takingCover->setExtraSubState(std::make_unique<CrouchingNearLeader>(game, ai));
+    takingCover->setExtraSubState(std::make_unique<CrouchingNearLeader>(ai));
     squadCommand = createSubState<ExecutingSquadCommand>();
     following = createSubState<Following>();
     enteringVehicle = createSubState<EnteringVehicle>();

@@ -24,7 +24,7 @@ bool findAssignedVehicle(const FighterAi* ai, EnteringVehicle& entering);
 // Walks or runs to a point.
 class Moving : public AiState<FighterAi> {
 public:
-    Moving(GameServices* game, FighterAi* ai);
+    Moving(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -72,7 +72,7 @@ protected:
 // Follows the leader.
 class Following : public AiState<FighterAi> {
 public:
-    Following(GameServices* game, FighterAi* ai);
+    Following(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -82,7 +82,7 @@ public:
 // Walks to the commanded point.
 class ExecutingCommandMoving : public AiState<FighterAi> {
 public:
-    ExecutingCommandMoving(GameServices* game, FighterAi* ai);
+    ExecutingCommandMoving(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -98,7 +98,7 @@ private:
 // Carries out the leader's move command, then takes cover there.
 class ExecutingSquadCommand : public AiState<FighterAi> {
 public:
-    ExecutingSquadCommand(GameServices* game, FighterAi* ai);
+    ExecutingSquadCommand(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -121,7 +121,7 @@ private:
 // A member's hub: the leader's command, following, cover or boarding.
 class ExecutingSquadCommandOrFollowing : public AiState<FighterAi> {
 public:
-    ExecutingSquadCommandOrFollowing(GameServices* game, FighterAi* ai);
+    ExecutingSquadCommandOrFollowing(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -43,7 +43,7 @@ const float SIDE_DEVIATION = Ogre::Math::PI / 4.0f;
 
 }  // namespace
 
-ExecutingObjective::ExecutingObjective(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+ExecutingObjective::ExecutingObjective(FighterAi* ai) : AiState<FighterAi>(ai) {
     idling = createSubState<Idling>();
     idling->setAnnounceReinforcements(true);
     moving = createSubState<Moving>();
@@ -104,8 +104,8 @@ State* ExecutingObjective::chooseObjective(float dt) {
         vehicleTimer -= dt;
         if (vehicleTimer < 0.0f) {
             vehicleTimer = spec.CHECK_VEHICLES_INTERVAL;
-            Vehicle* vehicle = mOwner->chooseVehicleFor(soldier->getFactionId(), soldier->getWorldBlock(), squadSize,
-                                                        position, destination, holding, holding, -1, false);
+            Vehicle* vehicle = owner()->chooseVehicleFor(soldier->getFactionId(), soldier->getWorldBlock(), squadSize,
+                                                         position, destination, holding, holding, -1, false);
             if (vehicle) {
                 enteringVehicle->setVehicle(vehicle);
                 return enteringVehicle;
@@ -121,8 +121,8 @@ State* ExecutingObjective::chooseObjective(float dt) {
         vehicleTimer -= dt;
         if (vehicleTimer < 0.0f) {
             vehicleTimer = spec.CHECK_VEHICLES_INTERVAL;
-            Vehicle* vehicle = mOwner->findVehicleForPerson(person, position, soldier->getWorldBlock(), false, false,
-                                                            &soldier->getVehicleTask());
+            Vehicle* vehicle = owner()->findVehicleForPerson(person, position, soldier->getWorldBlock(), false, false,
+                                                             &soldier->getVehicleTask());
             if (vehicle) {
                 enteringVehicle->setVehicle(vehicle);
                 return enteringVehicle;
@@ -132,7 +132,7 @@ State* ExecutingObjective::chooseObjective(float dt) {
     return team && team->getMembers().size() <= 1 ? static_cast<State*>(guarding) : idling;
 }
 
-Guarding::Guarding(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Guarding::Guarding(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void Guarding::onEnter() {
     ai->getControl()->setRun(false);
@@ -214,8 +214,8 @@ void Guarding::chooseNextSpot() {
                 }
             }
         }
-        if (!soldier->isSwimming() && mOwner->getBlockGrid().getWaterLevel(spot) >
-                                          mOwner->getBlockGrid().getGroundHeightWithObject(spot, nullptr, nullptr))
+        if (!soldier->isSwimming() && owner()->getBlockGrid().getWaterLevel(spot) >
+                                          owner()->getBlockGrid().getGroundHeightWithObject(spot, nullptr, nullptr))
             end();
         ++step;
     } else {

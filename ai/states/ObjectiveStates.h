@@ -18,7 +18,7 @@ class Moving;
 // vehicle or guarding.
 class ExecutingObjective : public AiState<FighterAi> {
 public:
-    ExecutingObjective(GameServices* game, FighterAi* ai);
+    ExecutingObjective(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -46,7 +46,7 @@ private:
 // Patrols around a centre.
 class Guarding : public AiState<FighterAi> {
 public:
-    Guarding(GameServices* game, FighterAi* ai);
+    Guarding(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -11,7 +11,7 @@
 
 namespace FighterAiStates {
 
-Root::Root(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Root::Root(FighterAi* ai) : AiState<FighterAi>(ai) {
     attackingAndDefending = createSubState<AttackingAndDefending>();
     protectingVehicle = createSubState<ProtectingVehicle>();
     celebrating = createSubState<Celebrating>();
@@ -24,7 +24,7 @@ void Root::update(float dt) {
     State* chosen = celebrating;
     if (person && person->getOrderClass() == Person::VEHICLE_ORDER_CLASS)
         chosen = protectingVehicle;
-    else if (!mOwner->isMatchEndCountdownRunning() || (vehicle && vehicle->getDriver() == character))
+    else if (!owner()->isMatchEndCountdownRunning() || (vehicle && vehicle->getDriver() == character))
         chosen = attackingAndDefending;
     changeSubState(chosen, dt, false);
 }

@@ -15,7 +15,7 @@ class ProtectingVehicle;
 class Root : public AiState<FighterAi> {
 public:
     // Builds the whole tree.
-    Root(GameServices* game, FighterAi* ai);
+    Root(FighterAi* ai);
 
     void update(float dt) override;
 

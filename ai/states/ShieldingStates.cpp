@@ -52,7 +52,7 @@ void stopSpecialWeapon(FighterAi* ai) {
 
 }  // namespace
 
-Shielding::Shielding(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Shielding::Shielding(FighterAi* ai) : AiState<FighterAi>(ai) {
     moving = createSubState<Moving>();
     setCloseApproach(*moving);
     idling = createSubState<IdlingInVehicle>();
@@ -153,7 +153,7 @@ void Shielding::onExit() {
     ai->getControl()->selectPrimaryWeapon(true);
 }
 
-Deploying::Deploying(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Deploying::Deploying(FighterAi* ai) : AiState<FighterAi>(ai) {
     moving = createSubState<Moving>();
     setCloseApproach(*moving);
     doingDeploy = createSubState<DoingDeploy>();
@@ -208,7 +208,7 @@ void Deploying::onExit() {
     ai->getControl()->selectPrimaryWeapon(true);
 }
 
-DoingDeploy::DoingDeploy(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+DoingDeploy::DoingDeploy(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void DoingDeploy::onEnter() {
     started = false;

@@ -21,7 +21,7 @@ class WaitingForTime;
 // Advances behind a shield item.
 class Shielding : public AiState<FighterAi> {
 public:
-    Shielding(GameServices* game, FighterAi* ai);
+    Shielding(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -51,7 +51,7 @@ private:
 // Walks to a spot and deploys a cover item there.
 class Deploying : public AiState<FighterAi> {
 public:
-    Deploying(GameServices* game, FighterAi* ai);
+    Deploying(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -78,7 +78,7 @@ private:
 // The deploy action itself.
 class DoingDeploy : public AiState<FighterAi> {
 public:
-    DoingDeploy(GameServices* game, FighterAi* ai);
+    DoingDeploy(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

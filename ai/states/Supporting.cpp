@@ -17,11 +17,11 @@
 
 namespace FighterAiStates {
 
-Supporting::Supporting(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+Supporting::Supporting(FighterAi* ai) : AiState<FighterAi>(ai) {
     squadDuties = createSubState<ExecutingSquadCommandOrFollowing>();
     fighting = createSubState<Fighting>();
-    fighting->getFightingDefault()->setExtraSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(game, ai));
-    fighting->setCoverExtraSubState(std::make_unique<CrouchingNearLeader>(game, ai));
+    fighting->getFightingDefault()->setExtraSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(ai));
+    fighting->setCoverExtraSubState(std::make_unique<CrouchingNearLeader>(ai));
     guarding = createSubState<Guarding>();
     waitingForMedic = createSubState<WaitingForMedic>();
     healing = createSubState<Healing>();
@@ -85,7 +85,7 @@ State* Supporting::chooseAtPeace(float dt) {
         return squadDuties;
     const Person* person = leader->getPerson();
     State* next = squadDuties;
-    if ((person && person->hasMoveOrder()) || mOwner->getCharacterMachineId(leader)) {
+    if ((person && person->hasMoveOrder()) || owner()->getCharacterMachineId(leader)) {
         // The duties run at once; when no fire is found they run a second
         // time in this step.
         changeSubState(squadDuties, dt, false);
@@ -108,7 +108,7 @@ State* Supporting::chooseAtPeace(float dt) {
         enemyCheckTimer -= dt;
         if (enemyCheckTimer < 0.0f) {
             enemyCheckTimer = spec.TEAM_MEMBER_MONITOR_ENEMIES_TIME;
-            if (checkForEnemies(mOwner, ai, spec.TEAM_MEMBER_SIGHT_RANGE)) {
+            if (checkForEnemies(owner(), ai, spec.TEAM_MEMBER_SIGHT_RANGE)) {
                 next = fighting;
                 fightHoldTimer = spec.FIGHTING_TIME_FIRE_NOT_OPEN;
             }

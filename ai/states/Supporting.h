@@ -17,7 +17,7 @@ class WaitingForMedic;
 // the leader, fetches supplies, heals or waits for a medic.
 class Supporting : public AiState<FighterAi> {
 public:
-    Supporting(GameServices* game, FighterAi* ai);
+    Supporting(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -59,7 +59,7 @@ const VehicleSlot* occupiedSeatOf(const Character* soldier) {
 
 namespace FighterAiStates {
 
-EnteringVehicle::EnteringVehicle(GameServices* game, FighterAi* ai) : Moving(game, ai) {
+EnteringVehicle::EnteringVehicle(FighterAi* ai) : Moving(ai) {
     // Seeks the seat rather than arriving near it.
     announce = false;
     arrivalDistance = 0.0f;
@@ -153,9 +153,9 @@ void EnteringVehicle::onExit() {
     ai->setAvoidVehicles(true);
 }
 
-IdlingInVehicle::IdlingInVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+IdlingInVehicle::IdlingInVehicle(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
-SupportingInVehicle::SupportingInVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+SupportingInVehicle::SupportingInVehicle(FighterAi* ai) : AiState<FighterAi>(ai) {
     fighting = createSubState<FightingInVehicle>();
     idling = createSubState<IdlingInVehicle>();
 }
@@ -194,7 +194,7 @@ void SupportingInVehicle::onExit() {
     ai->setWantsJump(false);
 }
 
-FightingInVehicle::FightingInVehicle(GameServices* game, FighterAi* ai) : FightingBase(game, ai) {
+FightingInVehicle::FightingInVehicle(FighterAi* ai) : FightingBase(ai) {
     weaponsRoot = createSubState<WeaponsRoot>();
     gunnerWeaponsRoot = createSubState<GunnerWeaponsRoot>();
 }
@@ -221,7 +221,7 @@ void FightingInVehicle::update(float dt) {
     const TeamInfo* team = ai->getTeamInfo();
     const Character* leader = team ? team->getLeader() : nullptr;
     if (isStationaryGun(vehicle) &&
-        (ai->isSquadLeader() || !leader || !mOwner->getCharacterMachineId(leader))) {
+        (ai->isSquadLeader() || !leader || !owner()->getCharacterMachineId(leader))) {
         noEnemiesTimer -= dt;
         Person* person = soldier->getPerson();
         if (person && person->getOrderClass() == Person::ATTACK_ORDER_CLASS) {
@@ -231,8 +231,8 @@ void FightingInVehicle::update(float dt) {
                 return;
             }
         } else if (noEnemiesTimer < 0.0f) {
-            if (!mOwner->evaluateGunnerVehicle(person, soldier->getPosition(), soldier->getWorldBlock(), vehicle,
-                                               false, nullptr)) {
+            if (!owner()->evaluateGunnerVehicle(person, soldier->getPosition(), soldier->getWorldBlock(), vehicle,
+                                                false, nullptr)) {
                 ai->log("not pointed to a bright direction, leaving");
                 ai->setWantsJump(true);
                 return;
@@ -255,7 +255,7 @@ void FightingInVehicle::update(float dt) {
         changeSubState(chosen, dt, false);
 }
 
-GunnerWeaponsRoot::GunnerWeaponsRoot(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+GunnerWeaponsRoot::GunnerWeaponsRoot(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void GunnerWeaponsRoot::setTarget(Character* soldier) {
     target = handleOf(soldier);
@@ -324,7 +324,7 @@ void GunnerWeaponsRoot::onExit() {
         controller->aimTurret(TurretControl::RELEASED, uint32_t(turret), Ogre::Vector3::ZERO);
 }
 
-ProtectingVehicle::ProtectingVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+ProtectingVehicle::ProtectingVehicle(FighterAi* ai) : AiState<FighterAi>(ai) {
     enteringVehicle = createSubState<EnteringVehicle>();
     driving = createSubState<Driving>();
     driving->setStopToFight(false);
@@ -336,7 +336,7 @@ void ProtectingVehicle::onEnter() {
     vehicleCheckTimer = 0.0f;
     alertTimer = 0.0f;
     monitorTimer = 0.0f;
-    ai->setTeamInfo(mOwner->getRegistry().getOrCreateTeamInfo(ai->getCharacter()));
+    ai->setTeamInfo(owner()->getRegistry().getOrCreateTeamInfo(ai->getCharacter()));
 }
 
 void ProtectingVehicle::update(float dt) {
@@ -375,10 +375,10 @@ void ProtectingVehicle::update(float dt) {
         vehicleCheckTimer = ai->getAiSpec()->CHECK_VEHICLES_INTERVAL;
         std::vector<Vehicle*>& near = nearVehicles;
         near.clear();
-        mOwner->getBlockGrid().getVehiclesNearBlock(soldier->getWorldBlock(), near, -1.0f);
+        owner()->getBlockGrid().getVehiclesNearBlock(soldier->getWorldBlock(), near, -1.0f);
         for (Vehicle* vehicle : near) {
             const VehicleSpec* spec = vehicle->getSpec();
-            const WorldBlock* block = mOwner->getBlockGrid().getBlockAt(vehicle->getPosition());
+            const WorldBlock* block = owner()->getBlockGrid().getBlockAt(vehicle->getPosition());
             if (spec && spec->can_steer_on_ground && spec->hasDriverSlot && block && block->isActive() &&
                 vehicle->isActive() && !vehicle->isBroken() && !vehicle->getDriver() && spec->allow_ai_to_use &&
                 !vehicle->isLocked() && vehicle->needsProtection() && vehicle->isSteerable()) {
@@ -397,7 +397,7 @@ void ProtectingVehicle::driverUpdate(float dt) {
     Person* person = soldier->getPerson();
     if (!person)
         return;
-    WorldBlock* destination = mOwner->getBlockGrid().getBlockAt(person->getOrderTarget());
+    WorldBlock* destination = owner()->getBlockGrid().getBlockAt(person->getOrderTarget());
     WorldBlock* own = soldier->getWorldBlock();
     const int32_t factionId = soldier->getFactionId();
     GovernArea* destinationBase = destination ? destination->getGovernArea() : nullptr;
@@ -410,10 +410,10 @@ void ProtectingVehicle::driverUpdate(float dt) {
         } else if (destination && own && own->isNear(destination, 1)) {
             int32_t column = 0, row = 0, firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
             destination->getGridIndex(column, row);
-            mOwner->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
+            owner()->getBlockGrid().getWideBlockRange(column, row, firstColumn, firstRow, lastColumn, lastRow, 1);
             for (int32_t c = firstColumn; c <= lastColumn && !leave; ++c)
                 for (int32_t r = firstRow; r <= lastRow && !leave; ++r) {
-                    const WorldBlock* block = mOwner->getBlockGrid().getBlock(c, r);
+                    const WorldBlock* block = owner()->getBlockGrid().getBlock(c, r);
                     leave = block && block->hasCombat();
                 }
         }
@@ -422,17 +422,17 @@ void ProtectingVehicle::driverUpdate(float dt) {
         monitorTimer -= dt;
         if (monitorTimer < 0.0f) {
             monitorTimer = ai->getAiSpec()->TEAM_MEMBER_MONITOR_ENEMIES_TIME;
-            leave = checkForEnemies(mOwner, ai, ai->getAiSpec()->TEAM_MEMBER_SIGHT_RANGE);
+            leave = checkForEnemies(owner(), ai, ai->getAiSpec()->TEAM_MEMBER_SIGHT_RANGE);
         }
     }
     if (!leave)
         return;
-    WorldBlock* other = mOwner->pickOtherOwnBaseBlock(factionId, destinationBase);
+    WorldBlock* other = owner()->pickOtherOwnBaseBlock(factionId, destinationBase);
     if (!other)
         return;
     Ogre::Vector3 point = other->getRandomLandPosition();
     if (const Vehicle* vehicle = soldier->getVehicle())
-        point = mOwner->getVehicleSpawnPosition(other->getGovernArea(), vehicle->getSpecIndex(), point);
+        point = owner()->getVehicleSpawnPosition(other->getGovernArea(), vehicle->getSpecIndex(), point);
     person->orderMove(point, Person::VEHICLE_ORDER_CLASS);
     ai->getControl()->sayPhrase("I'm outta here", true, -1);
 }

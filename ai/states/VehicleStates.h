@@ -21,7 +21,7 @@ class WeaponsRoot;
 // Walks to a vehicle and boards it.
 class EnteringVehicle : public Moving {
 public:
-    EnteringVehicle(GameServices* game, FighterAi* ai);
+    EnteringVehicle(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -48,13 +48,13 @@ private:
 // Does nothing: the idle child of several states.
 class IdlingInVehicle : public AiState<FighterAi> {
 public:
-    IdlingInVehicle(GameServices* game, FighterAi* ai);
+    IdlingInVehicle(FighterAi* ai);
 };
 
 // Fights from a vehicle seat or a stationary weapon.
 class FightingInVehicle : public FightingBase {
 public:
-    FightingInVehicle(GameServices* game, FighterAi* ai);
+    FightingInVehicle(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -76,7 +76,7 @@ private:
 // A squad member in a vehicle seat.
 class SupportingInVehicle : public AiState<FighterAi> {
 public:
-    SupportingInVehicle(GameServices* game, FighterAi* ai);
+    SupportingInVehicle(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -95,7 +95,7 @@ private:
 // Turret aiming and fire of a gunner seat.
 class GunnerWeaponsRoot : public AiState<FighterAi> {
 public:
-    GunnerWeaponsRoot(GameServices* game, FighterAi* ai);
+    GunnerWeaponsRoot(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -115,7 +115,7 @@ private:
 // A soldier ordered to guard a vehicle: boards, drives or waits by it.
 class ProtectingVehicle : public AiState<FighterAi> {
 public:
-    ProtectingVehicle(GameServices* game, FighterAi* ai);
+    ProtectingVehicle(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

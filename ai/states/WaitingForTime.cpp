@@ -5,7 +5,7 @@
 
 namespace FighterAiStates {
 
-WaitingForTime::WaitingForTime(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+WaitingForTime::WaitingForTime(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void WaitingForTime::onEnter() {
     remaining = duration;

@@ -9,7 +9,7 @@ namespace FighterAiStates {
 // Waits a set time, crouched when asked, then ends.
 class WaitingForTime : public AiState<FighterAi> {
 public:
-    WaitingForTime(GameServices* game, FighterAi* ai);
+    WaitingForTime(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

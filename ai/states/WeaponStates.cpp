@@ -13,7 +13,6 @@
 #include "definitions/WeaponSpec.h"
 #include "factions/Faction.h"
 #include "factions/TeamInfo.h"
-#include "game/facets/GameServices.h"
 #include "items/ItemSlot.h"
 #include "items/Vehicle.h"
 #include "items/Weapon.h"
@@ -78,7 +77,7 @@ bool isVehicleToAttack(const Vehicle* vehicle, int32_t factionId) {
 
 }  // namespace
 
-WeaponsRoot::WeaponsRoot(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+WeaponsRoot::WeaponsRoot(FighterAi* ai) : AiState<FighterAi>(ai) {
     shooting = createSubState<Shooting>();
     meleeAttacking = createSubState<MeleeAttacking>();
     waiting = createSubState<WaitingForTime>();
@@ -224,7 +223,7 @@ void WeaponsRoot::throwGrenadeAt(const Character* enemy) {
     grenadeTimer = spec.THROW_GRENADE_TIME_INTERVAL_MAX;
 }
 
-Shooting::Shooting(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+Shooting::Shooting(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void Shooting::setTarget(Character* soldier) { target = handleOf(soldier); }
 
@@ -296,7 +295,7 @@ void Shooting::onExit() {
     target.release();
 }
 
-MeleeAttacking::MeleeAttacking(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+MeleeAttacking::MeleeAttacking(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void MeleeAttacking::setTarget(Character* soldier) { target = handleOf(soldier); }
 
@@ -351,7 +350,7 @@ void MeleeAttacking::onExit() {
     target.release();
 }
 
-WeaponsRootAgainstVehicle::WeaponsRootAgainstVehicle(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {
+WeaponsRootAgainstVehicle::WeaponsRootAgainstVehicle(FighterAi* ai) : AiState<FighterAi>(ai) {
     shootingWithRocket = createSubState<ShootingWithRocket>();
 }
 
@@ -364,7 +363,7 @@ void WeaponsRootAgainstVehicle::update(float dt) { changeSubState(shootingWithRo
 
 void WeaponsRootAgainstVehicle::onExit() { target.release(); }
 
-ShootingWithRocket::ShootingWithRocket(GameServices* game, FighterAi* ai) : AiState<FighterAi>(game, ai) {}
+ShootingWithRocket::ShootingWithRocket(FighterAi* ai) : AiState<FighterAi>(ai) {}
 
 void ShootingWithRocket::setTarget(Character* soldier) { target = handleOf(soldier); }
 
@@ -430,8 +429,8 @@ void ShootingWithRocket::update(float dt) {
     const Ogre::Vector3 line = point - eye;
     const float length = line.length();
     float hitDistance = -1.0f;
-    const bool hit = mOwner->getBlockGrid().findFirstStaticHitByRay(Ogre::Ray(eye, normalisedIfLong(line)),
-                                                                    soldier->getWorldBlock(), nullptr, &hitDistance);
+    const bool hit = soldier->getBlockGrid()->findFirstStaticHitByRay(Ogre::Ray(eye, normalisedIfLong(line)),
+                                                                      soldier->getWorldBlock(), nullptr, &hitDistance);
     if (hit && !(hitDistance + ROCKET_BLOCK_MARGIN > length))
         return;
     control->fire(true, point);

@@ -18,7 +18,7 @@ class WaitingForTime;
 // Weapon use on foot: shooting, melee or a pause.
 class WeaponsRoot : public AiState<FighterAi> {
 public:
-    WeaponsRoot(GameServices* game, FighterAi* ai);
+    WeaponsRoot(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -55,7 +55,7 @@ private:
 // Aimed fire.
 class Shooting : public AiState<FighterAi> {
 public:
-    Shooting(GameServices* game, FighterAi* ai);
+    Shooting(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -77,7 +77,7 @@ public:
 // Melee attack.
 class MeleeAttacking : public AiState<FighterAi> {
 public:
-    MeleeAttacking(GameServices* game, FighterAi* ai);
+    MeleeAttacking(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;
@@ -95,7 +95,7 @@ private:
 // Weapon use against a vehicle.
 class WeaponsRootAgainstVehicle : public AiState<FighterAi> {
 public:
-    WeaponsRootAgainstVehicle(GameServices* game, FighterAi* ai);
+    WeaponsRootAgainstVehicle(FighterAi* ai);
 
     void update(float dt) override;
     void onExit() override;
@@ -112,7 +112,7 @@ private:
 // Rocket fire at a vehicle.
 class ShootingWithRocket : public AiState<FighterAi> {
 public:
-    ShootingWithRocket(GameServices* game, FighterAi* ai);
+    ShootingWithRocket(FighterAi* ai);
 
     void onEnter() override;
     void update(float dt) override;

@@ -61,7 +61,7 @@ struct CoverScene {
             squad->update(0.1f);
     }
     TakingCover* takingCover(float limit = -1.0f) {
-        TakingCover* state = parent.addSubState(std::make_unique<TakingCover>(parent.owner(), ai));
+        TakingCover* state = parent.addSubState(std::make_unique<TakingCover>(ai));
         state->setCoverTimeLimit(limit);
         return state;
     }
@@ -151,7 +151,7 @@ TEST(LeavingCover, TheSoldierSeeksAFewMetresAheadForAFewSeconds) {
     for (int round = 0; round < 20; ++round) {
         AiKit kit;
         CoverScene scene(kit);
-        LeavingCover* leaving = scene.parent.addSubState(std::make_unique<LeavingCover>(&kit.game, scene.ai));
+        LeavingCover* leaving = scene.parent.addSubState(std::make_unique<LeavingCover>(scene.ai));
         int steps = 0;
         do {
             scene.parent.changeSubState(leaving, AI_STEP, false);
@@ -189,7 +189,7 @@ TEST(TakingCoverFromExplosion, OnlyARunnerHeadingAwayDives) {
         scene.soldier->setFacing(heading, heading);
         TestSupport::setVelocity(scene.soldier, 0.1f * heading);
         TakingCoverFromExplosion* taking =
-            scene.parent.addSubState(std::make_unique<TakingCoverFromExplosion>(&kit.game, scene.ai));
+            scene.parent.addSubState(std::make_unique<TakingCoverFromExplosion>(scene.ai));
         taking->setExplosionPosition(SPOT - Ogre::Vector3(0.0f, 0.0f, 10.0f));
         taking->setDiveCountdown(1.2f);
         std::vector<bool> prone;
@@ -251,7 +251,7 @@ TEST(TakingCoverFromExplosion, TakenStandPointsMakeTheSoldierFlee) {
                 witness->getPerson()->setDead(true);
         }
         TakingCoverFromExplosion* taking =
-            scene.parent.addSubState(std::make_unique<TakingCoverFromExplosion>(&kit.game, scene.ai));
+            scene.parent.addSubState(std::make_unique<TakingCoverFromExplosion>(scene.ai));
         taking->setExplosionPosition(blast);
         scene.parent.changeSubState(taking, AI_STEP, false);
         const SteeringBehaviours::MoveTarget* moveTarget = scene.ai->getMoveTarget();
@@ -289,7 +289,7 @@ TEST(UsingCover, ALeaderStayingLowKeepsTheMemberLow) {
             CoverScene scene(kit);
             scene.holdLeader(c.crouching, c.prone, c.seconds);
             ASSERT_EQ(scene.squad->hasLeaderStayedLow(), c.low);
-            UsingCover* using_ = scene.parent.addSubState(std::make_unique<UsingCover>(&kit.game, scene.ai));
+            UsingCover* using_ = scene.parent.addSubState(std::make_unique<UsingCover>(scene.ai));
             using_->setCoverPoint(SPOT + Ogre::Vector3(0.0f, 0.0f, 10.0f));
             scene.parent.changeSubState(using_, AI_STEP, false);
             const SteeringBehaviours::MoveTarget* moveTarget = scene.ai->getMoveTarget();
@@ -307,7 +307,7 @@ TEST(UsingCover, ALeaderStayingLowKeepsTheMemberLow) {
             AiKit kit;
             CoverScene scene(kit);
             scene.holdLeader(c.crouching, c.prone, c.seconds);
-            UsingCover* using_ = scene.parent.addSubState(std::make_unique<UsingCover>(&kit.game, scene.ai));
+            UsingCover* using_ = scene.parent.addSubState(std::make_unique<UsingCover>(scene.ai));
             using_->setCoverPoint(SPOT + Ogre::Vector3(0.0f, 0.0f, 1.0f));
             TestSupport::setVelocity(scene.soldier, Ogre::Vector3(0.2f, 0.0f, 0.0f));
             scene.parent.changeSubState(using_, AI_STEP, false);
@@ -331,8 +331,7 @@ TEST(CrouchingNearLeader, ALeaderStayingLowMakesTheWayBackACrouchedWalk) {
         CoverScene scene(kit);
         scene.holdLeader(c.crouching, c.prone, c.seconds);
         ASSERT_EQ(scene.squad->hasLeaderStayedLow(), c.low);
-        CrouchingNearLeader* crouching =
-            scene.parent.addSubState(std::make_unique<CrouchingNearLeader>(&kit.game, scene.ai));
+        CrouchingNearLeader* crouching = scene.parent.addSubState(std::make_unique<CrouchingNearLeader>(scene.ai));
         TestSupport::setVelocity(scene.soldier, Ogre::Vector3(0.2f, 0.0f, 0.0f));
         scene.parent.changeSubState(crouching, AI_STEP, false);
         ASSERT_FALSE(scene.ai->getMoveTarget()->isActive());
@@ -362,8 +361,7 @@ TEST(CrouchingNearLeader, AMemberTooFarFromHisLeaderWalksBack) {
         AiKit kit;
         CoverScene scene(kit);
         scene.leader->setCrouching(true);
-        CrouchingNearLeader* crouching =
-            scene.parent.addSubState(std::make_unique<CrouchingNearLeader>(&kit.game, scene.ai));
+        CrouchingNearLeader* crouching = scene.parent.addSubState(std::make_unique<CrouchingNearLeader>(scene.ai));
         scene.parent.changeSubState(crouching, AI_STEP, false);
         // 3 from the leader: arrived at once.
         EXPECT_FALSE(scene.ai->getMoveTarget()->isActive());
@@ -390,8 +388,8 @@ TEST(CoverStates, WithoutASquadUsingCoverAndCrouchingNearTheLeaderHalt) {
     TestSupport::LogCapture capture;
     FighterAi* ai = kit.makeAiSoldier();
     ParentState parent(&kit.game);
-    UsingCover* using_ = parent.addSubState(std::make_unique<UsingCover>(&kit.game, ai));
-    CrouchingNearLeader* crouching = parent.addSubState(std::make_unique<CrouchingNearLeader>(&kit.game, ai));
+    UsingCover* using_ = parent.addSubState(std::make_unique<UsingCover>(ai));
+    CrouchingNearLeader* crouching = parent.addSubState(std::make_unique<CrouchingNearLeader>(ai));
     EXPECT_THROW(parent.changeSubState(using_, AI_STEP, false), TextException);
     EXPECT_TRUE(capture.contains("CHECK: AI using cover, bad teaminfo"));
     parent.setActiveSubState(nullptr);

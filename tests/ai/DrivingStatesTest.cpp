@@ -50,7 +50,7 @@ struct DriveStage {
         squad = kit.game.getRegistry().getOrCreateTeamInfo(driver);
         ai->setTeamInfo(squad);
         driver->setVehicle(car, 0);
-        driving = parent.addSubState(std::make_unique<Driving>(&kit.game, ai));
+        driving = parent.addSubState(std::make_unique<Driving>(ai));
         GameTestAccess::roadNetwork(kit.game) = &roads;
     }
     ~DriveStage() {

@@ -53,7 +53,7 @@ struct DefaultFightScene {
             squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         }
         ai->setTeamInfo(squad);
-        fighting = parent.addSubState(std::make_unique<Fighting>(parent.owner(), ai));
+        fighting = parent.addSubState(std::make_unique<Fighting>(ai));
         fightingDefault = fighting->getFightingDefault();
     }
     Fighter* soldierAt(int32_t faction, const Ogre::Vector3& at) {

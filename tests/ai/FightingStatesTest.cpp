@@ -50,7 +50,7 @@ struct FightingScene {
         kit.game.getBlockGrid().getBlockAt(SPOT)->addCharacter(soldier);
         squad = kit.game.getRegistry().getOrCreateTeamInfo(soldier);
         ai->setTeamInfo(squad);
-        fighting = parent.addSubState(std::make_unique<Fighting>(parent.owner(), ai));
+        fighting = parent.addSubState(std::make_unique<Fighting>(ai));
     }
     Fighter* soldierAt(int32_t faction, const Ogre::Vector3& at) {
         Person* person = kit.makePerson();
@@ -355,8 +355,7 @@ TEST(FightingAgainstVehicle, WalksToTheEnemysVehicleOrTheAlarmPosition) {
             enemy->setVehicle(&vehicle, 0);
         if (c.alarm)
             scene.ai->setAlarmPosition(alarm);
-        FightingAgainstVehicle* fight =
-            scene.parent.addSubState(std::make_unique<FightingAgainstVehicle>(scene.parent.owner(), scene.ai));
+        FightingAgainstVehicle* fight = scene.parent.addSubState(std::make_unique<FightingAgainstVehicle>(scene.ai));
         fight->setTarget(c.target ? enemy : nullptr);
         scene.parent.changeSubState(fight, AI_STEP, false);
         EXPECT_EQ(fight->getWeaponsRoot()->activeSubState(), fight->getWeaponsRoot()->getShootingWithRocket());

@@ -28,7 +28,7 @@ TEST(WaitingForTime, OneSecondEndsInTheTwelfthUpdateAndCrouchesMeanwhile) {
     AiKit kit;
     FighterAi* ai = kit.makeAiSoldier();
     Parent parent(&kit.game);
-    WaitingForTime* waiting = parent.addSubState(std::make_unique<WaitingForTime>(&kit.game, ai));
+    WaitingForTime* waiting = parent.addSubState(std::make_unique<WaitingForTime>(ai));
     waiting->setCrouch(true);
     int updates = 0;
     do {
@@ -68,7 +68,7 @@ TEST(Celebrating, WinnersFireInTheAirOnlyWithAWeaponMadeForIt) {
         weapon->setMagazineCount(c.rounds);
         soldier->setCurrentWeapon(weapon.get());
         Parent parent(&kit.game);
-        Celebrating* celebrating = parent.addSubState(std::make_unique<Celebrating>(&kit.game, ai));
+        Celebrating* celebrating = parent.addSubState(std::make_unique<Celebrating>(ai));
         // 3 s of delay and 4 s of fire at most.
         for (int i = 0; i < 80; ++i)
             parent.changeSubState(celebrating, AI_STEP, false);
@@ -114,7 +114,7 @@ TEST(Idling, TheLookPointIsTheLikeliestThreat) {
         if (c.alarm)
             ai->setAlarmPosition(Ogre::Vector3(50.0f, 2.0f, 45.0f));
         Parent parent(&kit.game);
-        Idling* idling = parent.addSubState(std::make_unique<Idling>(&kit.game, ai));
+        Idling* idling = parent.addSubState(std::make_unique<Idling>(ai));
         parent.changeSubState(idling, AI_STEP, false);
         EXPECT_TRUE(ai->getWantsCrouch());
         Ogre::Vector3 ahead = soldier->getAimDirection();

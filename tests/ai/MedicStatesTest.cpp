@@ -52,7 +52,7 @@ struct MedicScene {
         medic->setCurrentWeapon(rifle);
         patient = kit.makeSoldier();
         patient->setWounded(true, Ogre::Vector3::UNIT_X);
-        healing = parent.addSubState(std::make_unique<Healing>(&kit.game, ai));
+        healing = parent.addSubState(std::make_unique<Healing>(ai));
         healing->setPatient(patient);
     }
     void holdItem() {
@@ -152,7 +152,7 @@ TEST(WaitingForMedic, TheWoundedCallsForOneStepNowAndThen) {
     Character* soldier = ai->getCharacter();
     soldier->setPosition(SPOT);
     ParentState parent(&kit.game);
-    WaitingForMedic* waiting = parent.addSubState(std::make_unique<WaitingForMedic>(&kit.game, ai));
+    WaitingForMedic* waiting = parent.addSubState(std::make_unique<WaitingForMedic>(ai));
     const std::string call = firedAt(SPOT);
     std::vector<int> presses;
     std::vector<int> releases;
@@ -199,7 +199,7 @@ TEST(GatheringSupplies, TheSoldierWalksIntoTheCrateUntilHeHoldsHalf) {
     soldier->setPosition(SPOT);
     kit.giveGrenades(soldier, 1, 4);
     ParentState parent(&kit.game);
-    GatheringSupplies* gathering = parent.addSubState(std::make_unique<GatheringSupplies>(&kit.game, ai));
+    GatheringSupplies* gathering = parent.addSubState(std::make_unique<GatheringSupplies>(ai));
     const Ogre::Vector3 crate = SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f);
     gathering->setTarget(crate);
     parent.changeSubState(gathering, AI_STEP, false);

@@ -77,8 +77,7 @@ TEST(ExecutingObjective, AnOrderIsWalkedElseASmallSquadGuards) {
         const Ogre::Vector3 target = SPOT + Ogre::Vector3(0.0f, 0.0f, 60.0f);
         if (c.ordered)
             scene.soldier->getPerson()->orderMove(target, Person::ATTACK_ORDER_CLASS);
-        ExecutingObjective* objective =
-            scene.parent.addSubState(std::make_unique<ExecutingObjective>(&kit.game, scene.ai));
+        ExecutingObjective* objective = scene.parent.addSubState(std::make_unique<ExecutingObjective>(scene.ai));
         scene.parent.changeSubState(objective, AI_STEP, false);
         const State* active = objective->activeSubState();
         const std::string name = active == objective->getMoving()     ? "moving"
@@ -111,8 +110,7 @@ TEST(ExecutingObjective, ALeaderShortOfGrenadesFetchesThemFromANearCrate) {
         crate.setTransform(transform, false);
         crate.setSupplyCrate(true);
         scene.soldier->getWorldBlock()->addStaticObject(&crate);
-        ExecutingObjective* objective =
-            scene.parent.addSubState(std::make_unique<ExecutingObjective>(&kit.game, scene.ai));
+        ExecutingObjective* objective = scene.parent.addSubState(std::make_unique<ExecutingObjective>(scene.ai));
         scene.parent.changeSubState(objective, AI_STEP, false);
         ASSERT_EQ(objective->activeSubState() == objective->getGatheringSupplies(), amount == 3) << amount;
         if (amount != 3)
@@ -131,7 +129,7 @@ TEST(ExecutingObjective, ALeaderShortOfGrenadesFetchesThemFromANearCrate) {
 TEST(Guarding, ARoundGoesOutSidewaysAndBack) {
     AiKit kit;
     LeaderScene scene(kit, 0, true);
-    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(&kit.game, scene.ai));
+    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(scene.ai));
     const Ogre::Vector3 centre = MIDDLE + Ogre::Vector3(0.0f, 7.0f, 0.0f);
     guarding->setCentre(centre);
     scene.parent.changeSubState(guarding, AI_STEP, false);
@@ -171,7 +169,7 @@ TEST(Guarding, ARoundGoesOutSidewaysAndBack) {
 TEST(Guarding, AFirstSpotUnderWaterEndsTheGuard) {
     AiKit kit;
     LeaderScene scene(kit, 0, false);
-    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(&kit.game, scene.ai));
+    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(scene.ai));
     guarding->setCentre(SPOT);
     scene.parent.changeSubState(guarding, AI_STEP, false);
     guarding->chooseNextSpot();
@@ -198,7 +196,7 @@ TEST(Guarding, AFreeSlotNearASpotIsTakenInstead) {
         scene.squad->getPositionSlots().push_back(slot);
     }
     scene.ai->setAlarmPosition(SPOT + Ogre::Vector3(0.0f, 0.0f, 100.0f));
-    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(&kit.game, scene.ai));
+    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(scene.ai));
     guarding->setCentre(SPOT);
     scene.parent.changeSubState(guarding, AI_STEP, false);
     guarding->chooseNextSpot();
@@ -216,7 +214,7 @@ TEST(Guarding, AFreeSlotNearASpotIsTakenInstead) {
 TEST(Guarding, AllQuietIsSaidOncePerWaitAwayFromTheCentre) {
     AiKit kit;
     LeaderScene scene(kit, 0, true);
-    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(&kit.game, scene.ai));
+    Guarding* guarding = scene.parent.addSubState(std::make_unique<Guarding>(scene.ai));
     guarding->setCentre(MIDDLE);
     SteeringBehaviours::MoveTarget* moveTarget = scene.ai->getMoveTarget();
     const float comment = kit.aiSpec(0).GUARDING_COMMENT_BEFORE_PROCEED_TIME;

@@ -78,7 +78,7 @@ struct SpecialWeaponScene {
     }
     template <class T>
     T* state() {
-        return parent.addSubState(std::make_unique<T>(parent.owner(), ai));
+        return parent.addSubState(std::make_unique<T>(ai));
     }
 
     AiKit& kit;

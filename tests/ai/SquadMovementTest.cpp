@@ -73,7 +73,7 @@ TEST(Moving, ATargetWithinArrivalEndsAtOnceAndShortArrivalsSeek) {
         FighterAi* ai = kit.makeAiSoldier();
         ai->getCharacter()->setPosition(SPOT);
         ParentState parent(&kit.game);
-        Moving* moving = parent.addSubState(std::make_unique<Moving>(&kit.game, ai));
+        Moving* moving = parent.addSubState(std::make_unique<Moving>(ai));
         moving->setArrivalDistance(c.arrival);
         moving->setTarget(SPOT + Ogre::Vector3(c.distance, 0.0f, 0.0f));
         parent.changeSubState(moving, AI_STEP, false);
@@ -104,7 +104,7 @@ TEST(Moving, MoveOutIsSaidOnEntryOnlyWhenAnnouncedToASquad) {
             squad->join(kit.makeSoldier());
         ai->setTeamInfo(squad);
         ParentState parent(&kit.game);
-        Moving* moving = parent.addSubState(std::make_unique<Moving>(&kit.game, ai));
+        Moving* moving = parent.addSubState(std::make_unique<Moving>(ai));
         moving->setAnnounce(c.announce);
         moving->setTarget(SPOT + Ogre::Vector3(50.0f, 0.0f, 0.0f));
         for (int i = 0; i < 3; ++i)
@@ -161,7 +161,7 @@ TEST(Moving, InTheTrenchesARoofIsTakenOnceAndTheLeaderFollowedClosely) {
     soldier->getWorldBlock()->addTrenchLine(&ring);
 
     TestSupport::ParentState parent(&kit.game);
-    Moving* moving = parent.addSubState(std::make_unique<Moving>(&kit.game, ai));
+    Moving* moving = parent.addSubState(std::make_unique<Moving>(ai));
     moving->setPreferRoofs(true);
     moving->setArrivalDistance(1.0f);
     const Ogre::Vector3 goal(35.0f, 0.0f, 45.0f);
@@ -202,7 +202,7 @@ TEST(Moving, InTheTrenchesARoofIsTakenOnceAndTheLeaderFollowedClosely) {
     TeamInfo* squad = kit.game.getRegistry().getOrCreateTeamInfo(leader);
     squad->join(soldier);
     ai->setTeamInfo(squad);
-    Following* following = parent.addSubState(std::make_unique<Following>(&kit.game, ai));
+    Following* following = parent.addSubState(std::make_unique<Following>(ai));
     parent.changeSubState(following, AI_STEP, false);
     TestSupport::expectClose(ai->getMoveTarget()->getTarget(), leader->getPosition());
 }
@@ -226,7 +226,7 @@ TEST(Following, AMemberInTheLeadersLineOfFireStops) {
         ai->getCharacter()->setPosition(SPOT + c.offset);
         // He aims along +x, as a fresh soldier does.
         TestSupport::setVelocity(scene.leader, Ogre::Vector3(0.0f, 0.0f, 0.01f));
-        Following* following = scene.parent.addSubState(std::make_unique<Following>(&kit.game, ai));
+        Following* following = scene.parent.addSubState(std::make_unique<Following>(ai));
         scene.parent.changeSubState(following, AI_STEP, false);
         EXPECT_EQ(!ai->getMoveTarget()->isActive(), c.stops) << c.offset;
         if (!c.stops)
@@ -247,7 +247,7 @@ TEST(Following, TheMemberTakesHisLeadersStance) {
         FighterAi* ai = scene.ais[0];
         scene.leader->setCrouching(c.crouching);
         scene.leader->setProneFlag(c.prone);
-        Following* following = scene.parent.addSubState(std::make_unique<Following>(&kit.game, ai));
+        Following* following = scene.parent.addSubState(std::make_unique<Following>(ai));
         scene.parent.changeSubState(following, AI_STEP, false);
         EXPECT_EQ(ai->getWantsCrouch(), c.wantsCrouch);
         EXPECT_EQ(ai->getWantsProne(), c.wantsProne);
@@ -268,8 +268,7 @@ TEST(ExecutingSquadCommand, MembersSpreadAtThePointAndStayInCoverForSmallMoves) 
     const float expected[] = {2.0f, 2.0f, 3.0f};
     for (size_t i = 0; i < scene.ais.size(); ++i) {
         FighterAi* ai = scene.ais[i];
-        ExecutingSquadCommand* command =
-            scene.parent.addSubState(std::make_unique<ExecutingSquadCommand>(&kit.game, ai));
+        ExecutingSquadCommand* command = scene.parent.addSubState(std::make_unique<ExecutingSquadCommand>(ai));
         scene.parent.changeSubState(command, AI_STEP, false);
         EXPECT_EQ(command->activeSubState(), command->getCommandMoving());
         EXPECT_FLOAT_EQ(ai->getMoveTarget()->getArrivalDistance(), expected[i]) << i;
@@ -312,7 +311,7 @@ TEST(ExecutingSquadCommandOrFollowing, TheLeadersFreeSeatsGoToTheFirstMembers) {
     for (size_t i : {size_t(0), size_t(2), size_t(3)}) {
         FighterAi* ai = scene.ais[i];
         ExecutingSquadCommandOrFollowing* hub =
-            scene.parent.addSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(&kit.game, ai));
+            scene.parent.addSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(ai));
         hubs.push_back(hub);
         EXPECT_EQ(hub->vehicleHasSeatFor(&vehicle), boards[i]) << i;
         scene.parent.changeSubState(hub, AI_STEP, false);
@@ -334,7 +333,7 @@ TEST(ExecutingSquadCommandOrFollowing, TheLeaderPicksTheDuty) {
     SquadScene scene(kit, 1);
     FighterAi* ai = scene.ais[0];
     ExecutingSquadCommandOrFollowing* hub =
-        scene.parent.addSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(&kit.game, ai));
+        scene.parent.addSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(ai));
     scene.parent.changeSubState(hub, AI_STEP, false);
     EXPECT_EQ(hub->activeSubState(), hub->getFollowing());
     scene.leader->setCrouching(true);
@@ -366,7 +365,7 @@ TEST(ExecutingSquadCommandOrFollowing, AMemberStabsAnEnemyInReachNowAndThen) {
     block->addCharacter(soldier);
     block->addCharacter(enemy->getCharacter());
     ExecutingSquadCommandOrFollowing* hub =
-        scene.parent.addSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(&kit.game, ai));
+        scene.parent.addSubState(std::make_unique<ExecutingSquadCommandOrFollowing>(ai));
     std::vector<int> stabSteps;
     for (int step = 0; step < 24; ++step) {
         const int before = countRequests(kit, soldier, "setStab 1");

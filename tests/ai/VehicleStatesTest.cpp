@@ -91,7 +91,7 @@ TEST(VehicleStates, MembersSpreadOverTheFreeSeatsInSquadOrder) {
                               seatOfKind(VehicleSlot::PASSENGER, 1.0f)});
     FighterAi* first = stage.member(SPOT + Ogre::Vector3(0.0f, 0.0f, 10.0f));
     FighterAi* second = stage.member(SPOT + Ogre::Vector3(0.0f, 0.0f, 10.0f));
-    EnteringVehicle* entering = stage.parent.addSubState(std::make_unique<EnteringVehicle>(&stage.kit.game, second));
+    EnteringVehicle* entering = stage.parent.addSubState(std::make_unique<EnteringVehicle>(second));
     entering->setVehicle(&car);
     stage.parent.changeSubState(entering, AI_STEP, false);
     const Ogre::Vector3 behind(0.0f, 0.0f, 1.0f);
@@ -121,7 +121,7 @@ TEST(VehicleStates, ASoldierAvoidsTheVehicleUnlessHeComesFromOutsideAndJumpsInAt
         Vehicle& car = stage.car({seatOfKind(VehicleSlot::DRIVER, 0.0f)});
         const Ogre::Vector3 entry = car.getSlotPosition(0) + Ogre::Vector3(0.0f, 0.0f, 1.0f);
         FighterAi* ai = stage.member(entry + c.fromEntry);
-        EnteringVehicle* entering = stage.parent.addSubState(std::make_unique<EnteringVehicle>(&stage.kit.game, ai));
+        EnteringVehicle* entering = stage.parent.addSubState(std::make_unique<EnteringVehicle>(ai));
         entering->setVehicle(&car);
         stage.parent.changeSubState(entering, AI_STEP, false);
         EXPECT_EQ(ai->getAvoidVehicles(), c.avoiding) << c.fromEntry;
@@ -148,8 +148,7 @@ TEST(VehicleStates, WithTheSquadDismountedOnlyPassengersJumpOut) {
         FighterAi* ai = stage.member(SPOT);
         ai->getCharacter()->setVehicle(&car, c.seat);
         stage.leader->getCharacter()->setSquadDismounted(c.dismounted);
-        SupportingInVehicle* supporting =
-            stage.parent.addSubState(std::make_unique<SupportingInVehicle>(&stage.kit.game, ai));
+        SupportingInVehicle* supporting = stage.parent.addSubState(std::make_unique<SupportingInVehicle>(ai));
         stage.parent.changeSubState(supporting, AI_STEP, false);
         EXPECT_EQ(ai->getWantsJump(), c.line != nullptr) << c.seat << c.dismounted;
         if (c.line) {
@@ -211,8 +210,7 @@ TEST(VehicleStates, AGunnerFiresAtSoldiersAndVehiclesToBeDestroyedAndOnlyAimsAtO
                                          kind == OWN_FACTION ? 0 : 1);
             enemy->setVehicle(ride, 0);
         }
-        GunnerWeaponsRoot* root =
-            stage.parent.addSubState(std::make_unique<GunnerWeaponsRoot>(&stage.kit.game, stage.gunner));
+        GunnerWeaponsRoot* root = stage.parent.addSubState(std::make_unique<GunnerWeaponsRoot>(stage.gunner));
         root->setTarget(enemy);
         stage.parent.changeSubState(root, AI_STEP, false);
         EXPECT_EQ(stage.control().aimMode, kind == OTHER_OWNER ? TurretControl::AIM : TurretControl::AIM_AND_FIRE)
@@ -235,8 +233,7 @@ TEST(VehicleStates, BlastWeaponsAimAtTheFeetOtherWeaponsAtMidHeight) {
         enemy->getPerson()->setFactionId(1);
         enemy->setPosition(SPOT + Ogre::Vector3(0.0f, muzzle + c.aboveMuzzle, 20.0f));
         const float feet = enemy->getPosition().y;
-        GunnerWeaponsRoot* root =
-            stage.parent.addSubState(std::make_unique<GunnerWeaponsRoot>(&stage.kit.game, stage.gunner));
+        GunnerWeaponsRoot* root = stage.parent.addSubState(std::make_unique<GunnerWeaponsRoot>(stage.gunner));
         root->setTarget(enemy);
         stage.parent.changeSubState(root, AI_STEP, false);
         const float expected = c.raise >= 0.0f ? feet + c.raise : feet + 0.5f * enemy->getCurrentHeight() + 0.1f;
@@ -248,8 +245,7 @@ TEST(VehicleStates, BlastWeaponsAimAtTheFeetOtherWeaponsAtMidHeight) {
 // gunner; leaving releases the turrets.
 TEST(VehicleStates, WithoutATargetTheTurretsRestOrFollowTheLeadersCommand) {
     MountedGunStage stage;
-    GunnerWeaponsRoot* root =
-        stage.parent.addSubState(std::make_unique<GunnerWeaponsRoot>(&stage.kit.game, stage.gunner));
+    GunnerWeaponsRoot* root = stage.parent.addSubState(std::make_unique<GunnerWeaponsRoot>(stage.gunner));
     stage.parent.changeSubState(root, AI_STEP, false);
     EXPECT_EQ(stage.control().aimMode, TurretControl::REST);
     const Ogre::Vector3 ordered = SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f);
@@ -286,8 +282,7 @@ TEST(VehicleStates, AtAQuietGunASoldierStaysWhileTheChoiceStillLikesIt) {
             stage.spec->turrets.front().limited = true;
         Person* person = stage.gunner->getCharacter()->getPerson();
         person->orderMove(SPOT, c.orderClass);
-        FightingInVehicle* fighting =
-            stage.parent.addSubState(std::make_unique<FightingInVehicle>(&stage.kit.game, stage.gunner));
+        FightingInVehicle* fighting = stage.parent.addSubState(std::make_unique<FightingInVehicle>(stage.gunner));
         stage.parent.changeSubState(fighting, AI_STEP, false);
         EXPECT_EQ(fighting->getChosen(), fighting->getGunnerWeaponsRoot());
         fighting->setNoEnemiesTimer(0.05f);
@@ -311,8 +306,7 @@ TEST(VehicleStates, ALeaderWhoGetsNoNearerToTheGunGivesItUp) {
     for (const Case& c : cases) {
         MountedGunStage stage;
         stage.gunner->getCharacter()->setVehicle(nullptr, -1);
-        ExecutingObjective* objective =
-            stage.parent.addSubState(std::make_unique<ExecutingObjective>(&stage.kit.game, stage.leader));
+        ExecutingObjective* objective = stage.parent.addSubState(std::make_unique<ExecutingObjective>(stage.leader));
         stage.parent.changeSubState(objective, AI_STEP, false);
         ASSERT_EQ(objective->activeSubState(), objective->getEnteringVehicle());
         Character* soldier = stage.leader->getCharacter();
@@ -351,8 +345,7 @@ TEST(VehicleStates, AProtectorWhoseDestinationFellLeavesForAnotherOwnBase) {
     Person* person = ai->getCharacter()->getPerson();
     person->orderMove(SPOT, Person::VEHICLE_ORDER_CLASS);
     ai->getCharacter()->setVehicle(&car, 0);
-    ProtectingVehicle* protecting =
-        stage.parent.addSubState(std::make_unique<ProtectingVehicle>(&stage.kit.game, ai));
+    ProtectingVehicle* protecting = stage.parent.addSubState(std::make_unique<ProtectingVehicle>(ai));
     stage.parent.changeSubState(protecting, AI_STEP, false);
     EXPECT_EQ(person->getOrderClass(), Person::VEHICLE_ORDER_CLASS);
     // Either other own base, at its spawn point for the car's kind.
@@ -379,8 +372,7 @@ TEST(VehicleStates, AProtectorWhoGetsNoNearerToTheSeatGivesTheVehicleUp) {
         FighterAi* ai = stage.member(SPOT + Ogre::Vector3(10.0f, 0.0f, 0.0f));
         Person* person = ai->getCharacter()->getPerson();
         person->orderMove(SPOT, Person::VEHICLE_ORDER_CLASS);
-        ProtectingVehicle* protecting =
-            stage.parent.addSubState(std::make_unique<ProtectingVehicle>(&stage.kit.game, ai));
+        ProtectingVehicle* protecting = stage.parent.addSubState(std::make_unique<ProtectingVehicle>(ai));
         stage.parent.changeSubState(protecting, AI_STEP, false);
         ASSERT_EQ(protecting->activeSubState(), protecting->getEnteringVehicle());
         // Stepped until he leaves the vehicle or 20 s have gone.
@@ -415,8 +407,7 @@ TEST(VehicleStates, AProtectorBoardsOnlyAVehicleThatNeedsProtection) {
         Vehicle& car = stage.car({seatOfKind(VehicleSlot::DRIVER, 0.0f)});
         car.getSpec()->protectors = protectors;
         FighterAi* ai = stage.member(SPOT + Ogre::Vector3(5.0f, 0.0f, 0.0f));
-        ProtectingVehicle* protecting =
-            stage.parent.addSubState(std::make_unique<ProtectingVehicle>(&stage.kit.game, ai));
+        ProtectingVehicle* protecting = stage.parent.addSubState(std::make_unique<ProtectingVehicle>(ai));
         stage.parent.changeSubState(protecting, AI_STEP, false);
         if (protectors > 0) {
             EXPECT_EQ(protecting->activeSubState(), protecting->getEnteringVehicle());

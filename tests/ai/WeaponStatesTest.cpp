@@ -77,7 +77,7 @@ struct WeaponScene {
     }
     template <class T>
     T* state() {
-        return parent.addSubState(std::make_unique<T>(parent.owner(), ai));
+        return parent.addSubState(std::make_unique<T>(ai));
     }
     const std::vector<std::string>& requests() { return kit.requests(soldier); }
     int32_t count(const std::string& prefix) {
