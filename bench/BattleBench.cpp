@@ -1,3 +1,4 @@
+#include "app/HeadlessUpdater.h"
 #include "bench/support/BattleTally.h"
 #include "bench/support/DemoBattle.h"
 #include "game/Game.h"
@@ -52,9 +53,13 @@ void countBattle(benchmark::State& state, Game& game, const BenchSupport::Battle
 // block is active (every soldier fully simulated), without it the blocks
 // stay inactive as on a dedicated server nobody plays on. After a simulated
 // minute of warm-up, each iteration is one 1/60 s step of the frame loop.
+// With sleeping the steps keep the server's pace, each sleeping until the
+// next 1/60 s deadline as the server's loop does: what the step reads has
+// gone cold in the caches by then, as it has in the real server.
 void BM_Battle(benchmark::State& state) {
     const int32_t soldiers = int32_t(state.range(0));
     const bool fullSimulation = state.range(1) != 0;
+    const bool sleeping = state.range(2) != 0;
     BenchSupport::resetPeakResident();
     auto* link = new BenchSupport::BattleTally();
     const BenchSupport::BattleTally& tally = *link;
@@ -74,7 +79,15 @@ void BM_Battle(benchmark::State& state) {
     double aiCpuSeconds = 0.0;
     int64_t ticks = 0;
     BenchSupport::StepTimes times;
+    const int64_t origin = HeadlessUpdater::monotonicMicroseconds();
+    int64_t stepIndex = 0;
     for (auto _ : state) {
+        if (sleeping) {
+            // Outside the step's own timing, as the server's sleep is.
+            ++stepIndex;
+            HeadlessUpdater::sleepUntilMonotonic(origin + stepIndex * HeadlessUpdater::MICROSECONDS_PER_SECOND /
+                                                              HeadlessUpdater::STEPS_PER_SECOND);
+        }
         battle.step(&times);
         steps.push_back(times.step);
         stepsCpu.push_back(times.stepCpu);
@@ -107,12 +120,13 @@ void BM_Battle(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Battle)
-    ->Args({100, 0})
-    ->Args({200, 0})
-    ->Args({400, 0})
-    ->Args({100, 1})
-    ->Args({200, 1})
-    ->Args({400, 1})
-    ->ArgNames({"soldiers", "no_simulation"})
+    ->Args({100, 0, 0})
+    ->Args({200, 0, 0})
+    ->Args({400, 0, 0})
+    ->Args({100, 1, 0})
+    ->Args({200, 1, 0})
+    ->Args({400, 1, 0})
+    ->Args({400, 1, 1})
+    ->ArgNames({"soldiers", "no_simulation", "sleeping"})
     ->Iterations(MEASURED_MINUTES * STEPS_PER_MINUTE)
     ->Unit(benchmark::kMillisecond);
