@@ -8,7 +8,6 @@
 #include "core/MathUtil.h"
 #include "definitions/VehicleSpec.h"
 #include "factions/TeamInfo.h"
-#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "world/BlockGrid.h"
@@ -106,9 +105,9 @@ void Driving::updateCombatDestination(float dt) {
                                              ? leader->getSquadCommandTarget(CREW_CHANNEL)
                                              : leader->getPosition();
             Ogre::Vector3 found = Ogre::Vector3::ZERO;
-            if (owner()->getBlockGrid().findCombatEventInRing(origin, found, 0.0f, DRIVER_OTHER_SIDE,
-                                                              soldier->getFactionId(),
-                                                              leader == soldier ? -1.0f : COMBAT_SEARCH_RANGE)) {
+            if (soldier->getBlockGrid()->findCombatEventInRing(origin, found, 0.0f, DRIVER_OTHER_SIDE,
+                                                               soldier->getFactionId(),
+                                                               leader == soldier ? -1.0f : COMBAT_SEARCH_RANGE)) {
                 ai->log("closest alarm detected, moving there");
                 hasCombatDestination = true;
                 combatDestination = found;
