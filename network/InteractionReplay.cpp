@@ -1,15 +1,12 @@
 #include "network/Interaction.h"
 
 #include "app/ServerSettings.h"
-#include "app/UserInitData.h"
 #include "config/SoldierGroup.h"
-#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "definitions/ContentTables.h"
 #include "factions/Faction.h"
 #include "factions/WorldSituation.h"
 #include "game/facets/GameServices.h"
-#include "items/PickupId.h"
 #include "network/EventReader.h"
 #include "network/InteractionEvents.h"
 #include "network/ObjectReferences.h"
@@ -20,8 +17,6 @@
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
 
-#include <map>
-
 // The replay reads events a server wrote through the events' field lists
 // (network/InteractionEvents.h) and applies each through its operation.
 
@@ -29,10 +24,6 @@ namespace {
 
 const char* const INVALID_EVENT = "CHECK, invalid interaction event";
 const int32_t FILLER_CODE = 4;
-
-}  // namespace
-
-namespace {
 
 // A path the server may point a client's loader at: relative, inside the
 // content tree, printable.
