@@ -17,6 +17,18 @@ void EventWriter::vec3(const Ogre::Vector3& value) { writeVector3(mOut, value); 
 void EventWriter::quat(const Ogre::Quaternion& value) { writeQuaternion(mOut, value); }
 void EventWriter::colour(const Ogre::ColourValue& value) { writeColour(mOut, value); }
 void EventWriter::text(const TextField& value) { writeString(mOut, value.get(), true); }
+void EventWriter::texts(const TextsField& values) {
+    writeInt32(mOut, int32_t(values.get().size()));
+    for (const std::string& value : values.get())
+        writeString(mOut, value, true);
+}
+
+void EventWriter::ids(const IdsField& values) {
+    writeInt32(mOut, int32_t(values.get().size()));
+    for (uint64_t value : values.get())
+        writeUInt64(mOut, value);
+}
+
 void EventWriter::character(const Character* character) { writeCharacterRef(mOut, character); }
 void EventWriter::person(const Person* person) { writePersonRef(mOut, person); }
 void EventWriter::vehicle(const Vehicle* vehicle) { writeVehicleRef(mOut, vehicle); }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The forms a replicated event's fields take on the wire. Each event lists
 // its fields once, as calls on a visitor (see network/InteractionEvents.h);
@@ -39,6 +40,8 @@ private:
 
 using TextField = LentField<std::string>;
 using PairsField = LentField<Interaction::Replacements>;
+using TextsField = LentField<std::vector<std::string>>;
+using IdsField = LentField<std::vector<uint64_t>>;
 
 class EventWriter {
 public:
@@ -55,6 +58,9 @@ public:
     void quat(const Ogre::Quaternion& value);
     void colour(const Ogre::ColourValue& value);
     void text(const TextField& value);
+    // A count, then each text or id.
+    void texts(const TextsField& values);
+    void ids(const IdsField& values);
     void character(const Character* character);
     void person(const Person* person);
     void vehicle(const Vehicle* vehicle);

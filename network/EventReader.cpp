@@ -40,6 +40,28 @@ void EventReader::text(std::string& value) {
     keep(value, [this](std::string& read) { readString(mIn, read, false); });
 }
 
+void EventReader::texts(TextsField& values) {
+    int32_t count = 0;
+    i32(count);
+    for (int32_t i = 0; i < count && mIn; ++i) {
+        std::string value;
+        text(value);
+        if (mIn)
+            values.own().push_back(value);
+    }
+}
+
+void EventReader::ids(IdsField& values) {
+    int32_t count = 0;
+    i32(count);
+    for (int32_t i = 0; i < count && mIn; ++i) {
+        uint64_t value = 0;
+        u64(value);
+        if (mIn)
+            values.own().push_back(value);
+    }
+}
+
 Character* EventReader::character() {
     Character* character = nullptr;
     readCharacterRef(mIn, character, mGame.getRegistry());

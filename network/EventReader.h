@@ -33,6 +33,9 @@ public:
     void colour(Ogre::ColourValue& value);
     void text(std::string& value);
     void text(TextField& value) { text(value.own()); }
+    // A list grows by each value that arrived whole.
+    void texts(TextsField& values);
+    void ids(IdsField& values);
     Character* character();
     Person* person();
     Vehicle* vehicle();

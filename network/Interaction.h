@@ -332,7 +332,6 @@ private:
     template <typename Event>
     void record(std::ostream& stream, bool replaying, const Event& event);
     bool replayCreatePerson(EventReader& read);
-    bool replayChangeMap(EventReader& read);
     bool replayServerSettings(EventReader& read);
     bool replayUserStats(EventReader& read);
     bool replayFactionResources(EventReader& read);

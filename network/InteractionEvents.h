@@ -14,8 +14,8 @@
 // recorder's EventWriter and by the replay's EventReader; `replay` applies
 // a read event through the operation that recorded it. Events whose bytes
 // are another record's own serialisation (persons, settings, statistics,
-// resources, markers, users, the map change) keep their own writer and
-// reader in the operation's source.
+// resources, markers, users) keep their own writer and reader in the
+// operation's source.
 
 struct FireBulletEvent {
     static constexpr Interaction::Code CODE = Interaction::FIRE_BULLET;
@@ -292,6 +292,19 @@ struct SetBaseCountdownEvent {
     GovernArea* base = nullptr;
     float countdown = -1.0f;
     template <typename E, typename V> static void fields(E& e, V& v) { v.base(e.base); v.f32(e.countdown); }
+    bool replay(Interaction& to, GameServices& game) const;
+};
+
+struct ChangeMapEvent {
+    static constexpr Interaction::Code CODE = Interaction::CHANGE_MAP;
+    TextField mapId;
+    TextsField overlays;
+    TextField contentId;
+    IdsField contentItemIds;
+    template <typename E, typename V>
+    static void fields(E& e, V& v) {
+        v.text(e.mapId); v.texts(e.overlays); v.text(e.contentId); v.ids(e.contentItemIds);
+    }
     bool replay(Interaction& to, GameServices& game) const;
 };
 

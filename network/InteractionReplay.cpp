@@ -136,7 +136,7 @@ bool Interaction::applyEvent(int32_t code, EventReader& read) {
     case SET_BASE_COUNTDOWN:
         return replayAs<SetBaseCountdownEvent>(read);
     case CHANGE_MAP:
-        return replayChangeMap(read);
+        return replayAs<ChangeMapEvent>(read);
     case SHOW_MESSAGE:
         return replayAs<ShowMessageEvent>(read);
     case NOTIFY:
@@ -299,41 +299,19 @@ bool Interaction::replayUserStats(EventReader& read) {
     return true;
 }
 
-bool Interaction::replayChangeMap(EventReader& read) {
-    std::string mapId;
-    std::vector<std::string> overlays;
-    std::string contentId;
-    std::vector<uint64_t> contentItems;
-    int32_t count = 0;
-    read.text(mapId);
-    read.i32(count);
-    for (int32_t i = 0; i < count && read.stream(); ++i) {
-        std::string overlay;
-        read.text(overlay);
-        if (read.stream())
-            overlays.push_back(overlay);
-    }
-    read.text(contentId);
-    count = 0;
-    read.i32(count);
-    for (int32_t i = 0; i < count && read.stream(); ++i) {
-        uint64_t item = 0;
-        read.u64(item);
-        if (read.stream())
-            contentItems.push_back(item);
-    }
+bool ChangeMapEvent::replay(Interaction& to, GameServices&) const {
     // The server names content, never a folder of the client's choosing.
-    if (!isContentPath(mapId)) {
-        log("WARNING, map change refused, map " + mapId);
+    if (!isContentPath(mapId.get())) {
+        log("WARNING, map change refused, map " + mapId.get());
         return false;
     }
-    for (const std::string& overlay : overlays) {
+    for (const std::string& overlay : overlays.get()) {
         if (!isContentPath(overlay)) {
             log("WARNING, map change refused, overlay " + overlay);
             return false;
         }
     }
-    changeMap(mapId, overlays, contentId, contentItems, true);
+    to.changeMap(mapId.get(), overlays.get(), contentId.get(), contentItemIds.get(), true);
     return true;
 }
 

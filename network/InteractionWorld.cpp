@@ -215,17 +215,7 @@ bool SetCampaignStatusEvent::replay(Interaction& to, GameServices&) const {
 void Interaction::changeMap(const std::string& mapId, const std::vector<std::string>& overlays,
                             const std::string& contentId, const std::vector<uint64_t>& contentItemIds,
                             bool replaying) {
-    if (std::ostream* out = recordInto(mGlobalStream, replaying)) {
-        EventWriter(*out).code(CHANGE_MAP);
-        writeString(*out, mapId, true);
-        writeInt32(*out, int32_t(overlays.size()));
-        for (const std::string& overlay : overlays)
-            writeString(*out, overlay, true);
-        writeString(*out, contentId, true);
-        writeInt32(*out, int32_t(contentItemIds.size()));
-        for (uint64_t id : contentItemIds)
-            writeUInt64(*out, id);
-    }
+    record(mGlobalStream, replaying, ChangeMapEvent{mapId, overlays, contentId, contentItemIds});
     if (skipsApply(replaying) || !mGame)
         return;
     if (mGame->getLocalMachineId() == 0) {

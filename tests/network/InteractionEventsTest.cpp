@@ -47,6 +47,8 @@ struct SampleFiller {
     void grenade(Grenade*& value) { value = nullptr; }
     void base(GovernArea*& value) { value = sampleBase; }
     void pairs(PairsField& value) { value = PairsField(samplePairs); }
+    void texts(TextsField& values) { values.own() = {"a/b", std::to_string(next++)}; }
+    void ids(IdsField& values) { values.own() = {uint64_t(next++), 0xFFFFFFFFFFFFFFFFull}; }
     void pickup(LentField<PickupId>& value) { value = LentField<PickupId>(samplePickup); }
     void priority(float& value) { f32(value); }
 };
@@ -129,24 +131,23 @@ TEST_F(EventFieldsTest, EveryListedEventComesBackFieldForField) {
                  ShootCharacterEvent, BlastCharacterEvent, RunOverCharacterEvent, DestroyStaticObjectEvent,
                  VehicleImpactEvent, RefillGrenadesEvent, RemoveCharacterEvent, PlaceCharacterEvent, SpawnWeaponEvent,
                  SpawnVehicleEvent, SpawnGrenadeEvent, SetBaseOwnerEvent, NotifyBaseCombatEvent, AnnounceEvent,
-                 SetUserCharacterEvent, ChatEvent, SetBaseCountdownEvent, ShowMessageEvent, NotifyEvent,
-                 SetCommsEvent, ReplacePrimaryWeaponEvent, AwardXpEvent, StunCharacterEvent,
-                 SpendWeaponShieldEvent, PickUpToBackpackEvent, TransferItemsEvent, EquipItemEvent, AwardRpEvent,
-                 SpawnCarryItemEvent, UpdatePlayerDataEvent, WoundCharacterEvent, UnwoundCharacterEvent,
-                 ConsumeItemsEvent, RemoveVehicleEvent, SetVehicleLockedEvent, SpotVehicleEvent, FactionLostEvent,
-                 FactionWonEvent, CreateVehicleEvent, SpawnProjectileEvent, DetonateGrenadeEvent,
-                 DefuseGrenadeEvent, TakeOverVehicleEvent, KillCharacterEvent, AddCustomStatEvent,
-                 SetVehicleHealthEvent, SetMapViewOverlayEvent, SetScoreEntryEvent, SetScoreMaxTextEvent,
-                 SetGameTimerEvent, CreateCallEvent, CharacterSayPlainEvent, SetCampaignStatusEvent,
-                 SetSoundtrackEvent, PlaySoundEvent, CharacterSayEvent>();
+                 SetUserCharacterEvent, ChatEvent, SetBaseCountdownEvent, ChangeMapEvent, ShowMessageEvent, NotifyEvent,
+                 SetCommsEvent, ReplacePrimaryWeaponEvent, AwardXpEvent, StunCharacterEvent, SpendWeaponShieldEvent,
+                 PickUpToBackpackEvent, TransferItemsEvent, EquipItemEvent, AwardRpEvent, SpawnCarryItemEvent,
+                 UpdatePlayerDataEvent, WoundCharacterEvent, UnwoundCharacterEvent, ConsumeItemsEvent,
+                 RemoveVehicleEvent, SetVehicleLockedEvent, SpotVehicleEvent, FactionLostEvent, FactionWonEvent,
+                 CreateVehicleEvent, SpawnProjectileEvent, DetonateGrenadeEvent, DefuseGrenadeEvent,
+                 TakeOverVehicleEvent, KillCharacterEvent, AddCustomStatEvent, SetVehicleHealthEvent,
+                 SetMapViewOverlayEvent, SetScoreEntryEvent, SetScoreMaxTextEvent, SetGameTimerEvent, CreateCallEvent,
+                 CharacterSayPlainEvent, SetCampaignStatusEvent, SetSoundtrackEvent, PlaySoundEvent,
+                 CharacterSayEvent>();
 
     // Every code but the filler and the events that carry another record's
     // own serialisation has its list.
-    const std::set<int32_t> ownForms = {Interaction::UNUSED_4,           Interaction::CREATE_PERSON,
-                                        Interaction::CHANGE_MAP,         Interaction::SEND_SERVER_SETTINGS,
-                                        Interaction::SEND_USER_STATS,    Interaction::SEND_FACTION_RESOURCES,
-                                        Interaction::SEND_MAP_MARKERS,   Interaction::SEND_WORLD_SITUATION,
-                                        Interaction::SEND_USERS};
+    const std::set<int32_t> ownForms = {Interaction::UNUSED_4,        Interaction::CREATE_PERSON,
+                                        Interaction::SEND_SERVER_SETTINGS, Interaction::SEND_USER_STATS,
+                                        Interaction::SEND_FACTION_RESOURCES, Interaction::SEND_MAP_MARKERS,
+                                        Interaction::SEND_WORLD_SITUATION, Interaction::SEND_USERS};
     for (int32_t code = 0; code < Interaction::CODE_COUNT; ++code)
         EXPECT_NE(codes.count(code) + ownForms.count(code), 0u) << "code " << code << " has no field list";
 }
