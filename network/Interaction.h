@@ -14,9 +14,11 @@
 #include <vector>
 
 class Character;
+class EventReader;
 class GameServices;
 class GovernArea;
 class Grenade;
+class ObjectRegistry;
 class PickupId;
 class Person;
 class StaticObject;
@@ -314,18 +316,31 @@ public:
     // Only for a machine of the game's user list.
     void sendUsers(int32_t machineId, bool replaying);
 
+    // Logged when an event names no base; a replay that gets one refuses
+    // the stream.
+    static const char* const BASE_OWNER_FAILED;
+    static const char* const BASE_COUNTDOWN_FAILED;
+
 private:
-    class EventReader;
     // One event of the replay after its code; false when the stream cannot
     // be read on.
     bool applyEvent(int32_t code, EventReader& read);
+    // Reads the event's fields and applies it as its operation does.
+    template <typename Event>
+    bool replayAs(EventReader& read);
+    // Writes the event into the stream when the call records.
+    template <typename Event>
+    void record(std::ostream& stream, bool replaying, const Event& event);
     bool replayCreatePerson(EventReader& read);
-    bool replayChangeMap(EventReader& read);
+    bool replayServerSettings(EventReader& read);
+    bool replayUserStats(EventReader& read);
     bool replayFactionResources(EventReader& read);
     bool replayMapMarkers(EventReader& read);
 
-    static const char* const BASE_OWNER_FAILED;
-    static const char* const BASE_COUNTDOWN_FAILED;
+    // A faction's text for the key; empty without the faction.
+    static std::string factionText(const ObjectRegistry& registry, int32_t factionId, const std::string& key);
+    // The colour of the commander's lines.
+    static const Ogre::ColourValue COMMANDER_COLOUR;
 
     // The stream to record into, or null when the call records nothing.
     std::ostream* recordInto(std::ostream& stream, bool replaying) {
