@@ -38,7 +38,7 @@ Visual::SettingsInterface& neutralVisualSettings() {
     return settings;
 }
 
-std::string floatText(float value) {
+std::string fixedFloatText(float value) {
     char text[64];
     std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
     return text;
@@ -56,7 +56,7 @@ void addValue(TiXmlElement* root, const std::string& name, int32_t value) {
 }
 
 void addValue(TiXmlElement* root, const std::string& name, float value) {
-    addValue(root, name, "value", floatText(value));
+    addValue(root, name, "value", fixedFloatText(value));
 }
 
 void addValue(TiXmlElement* root, const std::string& name, bool value) {
@@ -239,7 +239,7 @@ void Settings::write() {
     TiXmlElement* root = document.InsertEndChild(TiXmlElement(ROOT))->ToElement();
     addValue(root, "shadows", shadows());
     addValue(root, "post_processing", postProcessing());
-    addValue(root, "mouse", "sensitivity", floatText(mouseSensitivity()));
+    addValue(root, "mouse", "sensitivity", fixedFloatText(mouseSensitivity()));
     addValue(root, "aim_helper", aimHelper());
     addValue(root, "player_marker", playerMarkerOn);
 

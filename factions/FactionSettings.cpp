@@ -23,7 +23,7 @@ void readFloat(const TiXmlElement* element, const char* name, float& value) {
 }
 
 // A text that begins with an integer gives it ("5.9" gives 5).
-void readInt(const TiXmlElement* element, const char* name, int32_t& value) {
+void readIntSetting(const TiXmlElement* element, const char* name, int32_t& value) {
     int read = 0;
     if (element->QueryIntAttribute(name, &read) == TIXML_SUCCESS)
         value = int32_t(read);
@@ -60,14 +60,14 @@ void Faction::readSettings(const TiXmlElement* element) {
     readFloat(element, "border_defense", settings.border_defense);
     queryBoolAttribute(element, "ai_active", settings.ai_active);
     queryBoolAttribute(element, "distribute_defense", settings.distribute_defense);
-    readInt(element, "attack_start_spread", settings.attack_start_spread);
-    readInt(element, "attack_target_spread", settings.attack_target_spread);
-    readInt(element, "minimum_squad_size_to_send_to_side_base_attack",
+    readIntSetting(element, "attack_start_spread", settings.attack_start_spread);
+    readIntSetting(element, "attack_target_spread", settings.attack_target_spread);
+    readIntSetting(element, "minimum_squad_size_to_send_to_side_base_attack",
             settings.minimum_squad_size_to_send_to_side_base_attack);
     readFloat(element, "side_base_attack_probability", settings.side_base_attack_probability);
     readFloat(element, "attack_break_time", settings.attack_break_time);
     readFloat(element, "start_attack_break_time", settings.start_attack_break_time);
-    readInt(element, "reduce_border_soldier_count_for_attack_boost",
+    readIntSetting(element, "reduce_border_soldier_count_for_attack_boost",
             settings.reduce_border_soldier_count_for_attack_boost);
     readFloat(element, "reduce_defense_for_final_attack", settings.reduce_defense_for_final_attack);
     queryBoolAttribute(element, "active", mActive);

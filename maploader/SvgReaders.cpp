@@ -31,14 +31,14 @@ const double MAX_PATH_SAMPLES = 1 << 20;
 // Sums and products of numbers that each fit a float can still overflow;
 // geometry handed on stays finite (NaN reads as 0, infinities stop at the
 // largest float).
-float finite(float value) {
+float clampFinite(float value) {
     if (std::isnan(value))
         return 0.0f;
     return std::max(-FLT_MAX, std::min(FLT_MAX, value));
 }
 
 Ogre::Vector3 finitePoint(const Ogre::Vector3& point) {
-    return Ogre::Vector3(finite(point.x), finite(point.y), finite(point.z));
+    return Ogre::Vector3(clampFinite(point.x), clampFinite(point.y), clampFinite(point.z));
 }
 
 float readNumberAttribute(const TiXmlElement* element, const char* name) {

@@ -18,7 +18,7 @@
 namespace {
 
 const float AIR_DAMPING = 1.0f;
-const float WATER_DAMPING = 0.85f;
+const float BULLET_WATER_DAMPING = 0.85f;
 // Until a definition gives the fall.
 const Ogre::Vector3 INITIAL_ACCELERATION(0.0f, -4.0f, 0.0f);
 
@@ -59,7 +59,7 @@ void Bullet::setSpec(BulletSpec* newSpec) {
 void Bullet::applyMedium(bool water) {
     if (!particle)
         return;
-    particle->setDamping(water ? WATER_DAMPING : AIR_DAMPING);
+    particle->setDamping(water ? BULLET_WATER_DAMPING : AIR_DAMPING);
     if (spec)
         particle->setAcceleration(Ogre::Vector3(0.0f, spec->projectile.pulldown_in_air, 0.0f));
 }

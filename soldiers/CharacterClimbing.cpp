@@ -28,12 +28,12 @@ const float SHOOT_OVER_LIMIT = 1.6f;
 // Just above the soldier's height, so a vehicle as high as he is counts.
 const float VEHICLE_SHOOT_OVER_LIMIT = std::nextafter(1.9f, 2.0f);
 const float TALL_CYLINDER = 3.0f;
-const float STILL_VEHICLE_SPEED = 0.1f;
+const float CLIMB_STILL_VEHICLE_SPEED = 0.1f;
 const float WALL_CLIMB_LIMIT = 3.5f;
 const float LADDER_ON_LOW_WALL_LIMIT = 1.5f;
 
 // The game's range that reaches three block widths.
-const float DEFAULT_VEHICLE_RANGE = 0.0f;
+const float CLIMB_VEHICLE_RANGE = 0.0f;
 
 // Not destroyed, solid and not what the soldier stands on.
 bool isCandidate(const StaticObject* object, const GroundObject* standingOn) {
@@ -67,7 +67,7 @@ WorldBlock* Character::requireClimbingBlock() const {
 const std::vector<Vehicle*>& Character::gatherNearVehicles(WorldBlock* block) {
     nearVehicles.clear();
     if (blockGrid)
-        blockGrid->getVehiclesNearBlock(block, nearVehicles, DEFAULT_VEHICLE_RANGE);
+        blockGrid->getVehiclesNearBlock(block, nearVehicles, CLIMB_VEHICLE_RANGE);
     return nearVehicles;
 }
 
@@ -101,7 +101,7 @@ bool Character::findClimbableObstacle(float& height, Ogre::Vector3& normal, bool
     }
 
     for (Vehicle* vehicle : gatherNearVehicles(block)) {
-        if (!vehicle->isActive() || vehicle->getVelocity().length() > STILL_VEHICLE_SPEED)
+        if (!vehicle->isActive() || vehicle->getVelocity().length() > CLIMB_STILL_VEHICLE_SPEED)
             continue;
         if (probeVehicle(*vehicle, ray, length, VEHICLE_SHOOT_OVER_LIMIT, position.y, hit, height, normal)) {
             if (object)

@@ -60,7 +60,7 @@ void logNetworkSize(const RoadNetwork& network) {
     log("  connections: " + std::to_string(network.getGraph().size()));
 }
 
-bool isFinite(const Ogre::Vector3& v) {
+bool isFiniteVector(const Ogre::Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -70,7 +70,7 @@ bool measureResolverGrid(const NetworkResolver& resolver, int32_t& rows, int32_t
     const Ogre::Vector3& size = resolver.size;
     const float step = resolver.step;
     const Ogre::Quaternion& q = resolver.orientation;
-    if (!(step > 0.0f && size.x >= 0.0f && size.y >= 0.0f && size.z >= 0.0f) || !isFinite(resolver.position) ||
+    if (!(step > 0.0f && size.x >= 0.0f && size.y >= 0.0f && size.z >= 0.0f) || !isFiniteVector(resolver.position) ||
         !(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)))
         return false;
     const double rowCount = double(std::floor(size.z / step));

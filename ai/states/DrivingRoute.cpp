@@ -30,7 +30,7 @@ const float TARGET_BEHIND = -0.25f;
 const float TARGET_AHEAD = 0.4f;
 const float BLOCKED_THROTTLE = 0.1f;
 const float BLOCKED_SPEED = 0.09f;
-const float REPLAN_DISTANCE = 5.0f;
+const float DRIVING_REPLAN_DISTANCE = 5.0f;
 const uint32_t START_NODE_CANDIDATES = 10;
 const float DETOUR_SHARE = 1.4f;
 const float SIDE_SHIFT = 1.7f;
@@ -170,7 +170,7 @@ void Driving::updateRoute() {
     RoadNetwork* network = getRouteNetwork();
     const bool ground = usesGroundNetwork();
     const VehicleSpec* spec = vehicle->getSpec();
-    if (lengthXZManhattan(destination - goal) > REPLAN_DISTANCE) {
+    if (lengthXZManhattan(destination - goal) > DRIVING_REPLAN_DISTANCE) {
         routeEnd = goal;
         previousWaypoint = position;
         int32_t start = -1;
