@@ -1,12 +1,11 @@
 #include "items/VehicleController.h"
 
-#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/RequestStream.h"
+#include "items/ControlRequestFields.h"
 #include "items/Vehicle.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace {
@@ -14,8 +13,25 @@ namespace {
 // The highest aim mode a turret knows: it lets go of the turret.
 const uint32_t MAX_AIM_MODE = 3;
 
-bool finiteRequestVector(const Ogre::Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+// Each request's fields in stream order, listed once: the setters write
+// them and decodeRequest reads them. V is a ControlRequestWriter or a
+// ControlRequestReader; the values are the caller's, const when written.
+
+template <typename V, typename Vector>
+void steerRequestFields(V& v, Vector& input) {
+    v.vec3(input);
+}
+
+template <typename V, typename Number, typename Vector>
+void aimTurretRequestFields(V& v, Number& mode, Number& turret, Vector& target) {
+    v.u32(mode);
+    v.u32(turret);
+    v.vec3(target);
+}
+
+template <typename V, typename Flag>
+void buttonRequestFields(V& v, Flag& down) {
+    v.flag(down);
 }
 
 }  // namespace
@@ -27,8 +43,8 @@ void VehicleController::attach(GameServices* newGame, Vehicle* newVehicle) {
 
 void VehicleController::steer(const Ogre::Vector3& input) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_STEER);
-        writeVector3(requestStream, input);
+        ControlRequestWriter write(requestStream, REQUEST_STEER);
+        steerRequestFields(write, input);
     }
     if (applying && vehicle)
         vehicle->steer(input);
@@ -36,10 +52,8 @@ void VehicleController::steer(const Ogre::Vector3& input) {
 
 void VehicleController::aimTurret(uint32_t mode, uint32_t turret, const Ogre::Vector3& target) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_AIM_TURRET);
-        writeUInt32(requestStream, mode);
-        writeUInt32(requestStream, turret);
-        writeVector3(requestStream, target);
+        ControlRequestWriter write(requestStream, REQUEST_AIM_TURRET);
+        aimTurretRequestFields(write, mode, turret, target);
     }
     if (applying && vehicle)
         vehicle->aimTurret(mode, turret, target);
@@ -47,8 +61,8 @@ void VehicleController::aimTurret(uint32_t mode, uint32_t turret, const Ogre::Ve
 
 void VehicleController::setAuxButton(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_AUX_BUTTON);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_AUX_BUTTON);
+        buttonRequestFields(write, down);
     }
     if (applying && vehicle)
         vehicle->setAuxButton(down);
@@ -56,8 +70,8 @@ void VehicleController::setAuxButton(bool down) {
 
 void VehicleController::setLimiterButton(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_LIMITER_BUTTON);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_LIMITER_BUTTON);
+        buttonRequestFields(write, down);
     }
     if (applying && vehicle)
         vehicle->setLimiterButton(down);
@@ -79,11 +93,12 @@ bool VehicleController::decode(std::istream& in) {
 }
 
 bool VehicleController::decodeRequest(std::istream& in, int32_t id) {
+    ControlRequestReader read(in, game);
     switch (id) {
     case REQUEST_STEER: {
         Ogre::Vector3 input = Ogre::Vector3::ZERO;
-        readVector3(in, input, false);
-        if (in.fail() || !finiteRequestVector(input))
+        steerRequestFields(read, input);
+        if (!read.accepted())
             return false;
         input.x = std::max(-1.0f, std::min(1.0f, input.x));
         steer(input);
@@ -93,10 +108,8 @@ bool VehicleController::decodeRequest(std::istream& in, int32_t id) {
         uint32_t mode = MAX_AIM_MODE;
         uint32_t turret = uint32_t(-1);
         Ogre::Vector3 target = Ogre::Vector3::ZERO;
-        readUInt32(in, mode, false);
-        readUInt32(in, turret, false);
-        readVector3(in, target, false);
-        if (in.fail() || !finiteRequestVector(target) || mode > MAX_AIM_MODE)
+        aimTurretRequestFields(read, mode, turret, target);
+        if (!read.accepted() || mode > MAX_AIM_MODE)
             return false;
         aimTurret(mode, turret, target);
         return true;
@@ -104,8 +117,8 @@ bool VehicleController::decodeRequest(std::istream& in, int32_t id) {
     case REQUEST_AUX_BUTTON:
     case REQUEST_LIMITER_BUTTON: {
         bool down = false;
-        readBool(in, down, false);
-        if (in.fail())
+        buttonRequestFields(read, down);
+        if (!read.accepted())
             return false;
         if (id == REQUEST_AUX_BUTTON)
             setAuxButton(down);

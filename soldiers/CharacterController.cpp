@@ -1,19 +1,17 @@
 #include "soldiers/CharacterController.h"
 
 #include "app/UserInitData.h"
-#include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "core/RequestStream.h"
 #include "core/StringUtil.h"
 #include "game/facets/GameServices.h"
+#include "items/ControlRequestFields.h"
 #include "items/Grenade.h"
 #include "items/PickupId.h"
 #include "items/Vehicle.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/ObjectRegistry.h"
-
-#include <cmath>
 
 namespace {
 
@@ -49,12 +47,84 @@ enum RequestId : int32_t {
 // The source container kind of stored items that lie in no container.
 const int32_t NO_SOURCE_CONTAINER = 5;
 
-bool finite(float value) { return std::isfinite(value); }
+// Each request shape's fields in stream order, listed once: the setters
+// write them and decodeRequest reads them. V is a ControlRequestWriter or a
+// ControlRequestReader; the values are the caller's, const when written.
 
-bool finite(const Ogre::Vector3& value) { return finite(value.x) && finite(value.y) && finite(value.z); }
+template <typename V, typename Flag>
+void flagRequestFields(V& v, Flag& down) {
+    v.flag(down);
+}
 
-// A stream that ended inside the request.
-bool complete(const std::istream& in) { return !in.fail(); }
+// The height does not travel.
+template <typename V, typename Vector>
+void moveRequestFields(V& v, Vector& direction) {
+    v.f32(direction.x);
+    v.f32(direction.z);
+}
+
+template <typename V, typename Flag, typename Vector>
+void targetRequestFields(V& v, Flag& down, Vector& target) {
+    v.flag(down);
+    v.vec3(target);
+}
+
+template <typename V, typename Number>
+void byteRequestFields(V& v, Number& value) {
+    v.byte(value);
+}
+
+// A number, or the id of the object the request names (-1 for none).
+template <typename V, typename Number>
+void numberRequestFields(V& v, Number& value) {
+    v.i32(value);
+}
+
+template <typename V, typename Flag, typename Number, typename Vector>
+void callRequestFields(V& v, Flag& down, Number& callIndex, Vector& target) {
+    v.flag(down);
+    v.i32(callIndex);
+    v.vec3(target);
+}
+
+template <typename V, typename Flag, typename Vector, typename Number>
+void squadCommandRequestFields(V& v, Flag& down, Vector& target, Number& channel) {
+    v.flag(down);
+    v.vec3(target);
+    v.i32(channel);
+}
+
+template <typename V, typename Text, typename Flag>
+void sayTextRequestFields(V& v, Text& text, Flag& alert) {
+    v.text(text);
+    v.flag(alert);
+}
+
+template <typename V, typename Text, typename Flag, typename Number>
+void sayPhraseRequestFields(V& v, Text& key, Flag& alert, Number& variant) {
+    v.text(key);
+    v.flag(alert);
+    v.i32(variant);
+}
+
+template <typename V, typename Pickup, typename Number>
+void equipRequestFields(V& v, Pickup& id, Number& intoSlot, Number& target) {
+    v.pickup(id);
+    v.byte(intoSlot);
+    v.byte(target);
+}
+
+template <typename V, typename Pickup, typename Number>
+void transferRequestFields(V& v, Pickup& id, Number& container) {
+    v.pickup(id);
+    v.byte(container);
+}
+
+template <typename V, typename Flag, typename Number>
+void spotVehicleRequestFields(V& v, Flag& spotted, Number& vehicleId) {
+    v.flag(spotted);
+    v.i32(vehicleId);
+}
 
 }  // namespace
 
@@ -62,8 +132,8 @@ bool complete(const std::istream& in) { return !in.fail(); }
 
 void CharacterController::setJump(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_JUMP);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_JUMP);
+        flagRequestFields(write, down);
     }
     if (CharacterControl* to = forwardTarget())
         to->setJump(down);
@@ -71,8 +141,8 @@ void CharacterController::setJump(bool down) {
 
 void CharacterController::setRun(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_RUN);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_RUN);
+        flagRequestFields(write, down);
     }
     if (CharacterControl* to = forwardTarget())
         to->setRun(down);
@@ -80,8 +150,8 @@ void CharacterController::setRun(bool down) {
 
 void CharacterController::setCrouch(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_CROUCH);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_CROUCH);
+        flagRequestFields(write, down);
     }
     if (CharacterControl* to = forwardTarget())
         to->setCrouch(down);
@@ -89,8 +159,8 @@ void CharacterController::setCrouch(bool down) {
 
 void CharacterController::setProne(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_PRONE);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_PRONE);
+        flagRequestFields(write, down);
     }
     if (CharacterControl* to = forwardTarget())
         to->setProne(down);
@@ -98,9 +168,8 @@ void CharacterController::setProne(bool down) {
 
 void CharacterController::setMoveDirection(const Ogre::Vector3& direction) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_MOVE_DIRECTION);
-        writeFloat(requestStream, direction.x);
-        writeFloat(requestStream, direction.z);
+        ControlRequestWriter write(requestStream, REQUEST_MOVE_DIRECTION);
+        moveRequestFields(write, direction);
     }
     if (CharacterControl* to = forwardTarget())
         to->setMoveDirection(direction);
@@ -108,9 +177,8 @@ void CharacterController::setMoveDirection(const Ogre::Vector3& direction) {
 
 void CharacterController::fire(bool down, const Ogre::Vector3& fireTarget) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_FIRE);
-        writeBool(requestStream, down);
-        writeVector3(requestStream, fireTarget);
+        ControlRequestWriter write(requestStream, REQUEST_FIRE);
+        targetRequestFields(write, down, fireTarget);
     }
     if (CharacterControl* to = forwardTarget())
         to->fire(down, fireTarget);
@@ -118,8 +186,8 @@ void CharacterController::fire(bool down, const Ogre::Vector3& fireTarget) {
 
 void CharacterController::setReload(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_RELOAD);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_RELOAD);
+        flagRequestFields(write, down);
     }
     if (CharacterControl* to = forwardTarget())
         to->setReload(down);
@@ -127,9 +195,8 @@ void CharacterController::setReload(bool down) {
 
 void CharacterController::throwGrenade(bool down, const Ogre::Vector3& grenadeTarget) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_GRENADE);
-        writeBool(requestStream, down);
-        writeVector3(requestStream, grenadeTarget);
+        ControlRequestWriter write(requestStream, REQUEST_GRENADE);
+        targetRequestFields(write, down, grenadeTarget);
     }
     if (CharacterControl* to = forwardTarget())
         to->throwGrenade(down, grenadeTarget);
@@ -137,8 +204,8 @@ void CharacterController::throwGrenade(bool down, const Ogre::Vector3& grenadeTa
 
 void CharacterController::setStab(bool down) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_STAB);
-        writeBool(requestStream, down);
+        ControlRequestWriter write(requestStream, REQUEST_STAB);
+        flagRequestFields(write, down);
     }
     if (CharacterControl* to = forwardTarget())
         to->setStab(down);
@@ -146,8 +213,8 @@ void CharacterController::setStab(bool down) {
 
 void CharacterController::changeSquadSize(int32_t delta) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_CHANGE_SQUAD_SIZE);
-        writeInt8(requestStream, delta);
+        ControlRequestWriter write(requestStream, REQUEST_CHANGE_SQUAD_SIZE);
+        byteRequestFields(write, delta);
     }
     if (CharacterControl* to = forwardTarget())
         to->changeSquadSize(delta);
@@ -155,8 +222,8 @@ void CharacterController::changeSquadSize(int32_t delta) {
 
 void CharacterController::setSquadSize(int32_t size) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_SET_SQUAD_SIZE);
-        writeInt32(requestStream, size);
+        ControlRequestWriter write(requestStream, REQUEST_SET_SQUAD_SIZE);
+        numberRequestFields(write, size);
     }
     if (CharacterControl* to = forwardTarget())
         to->setSquadSize(size);
@@ -164,10 +231,8 @@ void CharacterController::setSquadSize(int32_t size) {
 
 void CharacterController::requestCall(bool down, int32_t callIndex, const Ogre::Vector3& callTarget) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_CALL);
-        writeBool(requestStream, down);
-        writeInt32(requestStream, callIndex);
-        writeVector3(requestStream, callTarget);
+        ControlRequestWriter write(requestStream, REQUEST_CALL);
+        callRequestFields(write, down, callIndex, callTarget);
     }
     if (CharacterControl* to = forwardTarget())
         to->requestCall(down, callIndex, callTarget);
@@ -175,10 +240,8 @@ void CharacterController::requestCall(bool down, int32_t callIndex, const Ogre::
 
 void CharacterController::squadCommand(bool down, const Ogre::Vector3& commandTarget, int32_t channel) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_SQUAD_COMMAND);
-        writeBool(requestStream, down);
-        writeVector3(requestStream, commandTarget);
-        writeInt32(requestStream, channel);
+        ControlRequestWriter write(requestStream, REQUEST_SQUAD_COMMAND);
+        squadCommandRequestFields(write, down, commandTarget, channel);
     }
     if (CharacterControl* to = forwardTarget())
         to->squadCommand(down, commandTarget, channel);
@@ -186,8 +249,8 @@ void CharacterController::squadCommand(bool down, const Ogre::Vector3& commandTa
 
 void CharacterController::selectPrimaryWeapon(bool primary) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_SELECT_PRIMARY);
-        writeBool(requestStream, primary);
+        ControlRequestWriter write(requestStream, REQUEST_SELECT_PRIMARY);
+        flagRequestFields(write, primary);
     }
     if (CharacterControl* to = forwardTarget())
         to->selectPrimaryWeapon(primary);
@@ -195,8 +258,8 @@ void CharacterController::selectPrimaryWeapon(bool primary) {
 
 void CharacterController::setSquadDismounted(bool dismounted) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_SQUAD_DISMOUNTED);
-        writeBool(requestStream, dismounted);
+        ControlRequestWriter write(requestStream, REQUEST_SQUAD_DISMOUNTED);
+        flagRequestFields(write, dismounted);
     }
     if (CharacterControl* to = forwardTarget())
         to->setSquadDismounted(dismounted);
@@ -204,8 +267,8 @@ void CharacterController::setSquadDismounted(bool dismounted) {
 
 void CharacterController::cycleSquadConfig(int32_t delta) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_CYCLE_SQUAD_CONFIG);
-        writeInt8(requestStream, delta);
+        ControlRequestWriter write(requestStream, REQUEST_CYCLE_SQUAD_CONFIG);
+        byteRequestFields(write, delta);
     }
     if (CharacterControl* to = forwardTarget())
         to->cycleSquadConfig(delta);
@@ -213,10 +276,8 @@ void CharacterController::cycleSquadConfig(int32_t delta) {
 
 void CharacterController::requestEquip(const PickupId& id, int32_t intoSlot, int32_t requestTarget) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_EQUIP);
-        id.serialize(requestStream);
-        writeInt8(requestStream, intoSlot);
-        writeInt8(requestStream, requestTarget);
+        ControlRequestWriter write(requestStream, REQUEST_EQUIP);
+        equipRequestFields(write, id, intoSlot, requestTarget);
     }
     if (CharacterControl* to = forwardTarget())
         to->requestEquip(id, intoSlot, requestTarget);
@@ -224,9 +285,8 @@ void CharacterController::requestEquip(const PickupId& id, int32_t intoSlot, int
 
 void CharacterController::requestTransfer(const PickupId& id, int32_t container) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_TRANSFER);
-        id.serialize(requestStream);
-        writeInt8(requestStream, container);
+        ControlRequestWriter write(requestStream, REQUEST_TRANSFER);
+        transferRequestFields(write, id, container);
     }
     if (CharacterControl* to = forwardTarget())
         to->requestTransfer(id, container);
@@ -234,26 +294,25 @@ void CharacterController::requestTransfer(const PickupId& id, int32_t container)
 
 void CharacterController::aim(bool down, const Ogre::Vector3& aimTarget) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_AIM);
-        writeBool(requestStream, down);
-        writeVector3(requestStream, aimTarget);
+        ControlRequestWriter write(requestStream, REQUEST_AIM);
+        targetRequestFields(write, down, aimTarget);
     }
     if (CharacterControl* to = forwardTarget())
         to->aim(down, aimTarget);
 }
 
 void CharacterController::cancelMoveOrder() {
+    // The id alone.
     if (recording)
-        writeUInt8(requestStream, REQUEST_CANCEL_MOVE_ORDER);
+        ControlRequestWriter{requestStream, REQUEST_CANCEL_MOVE_ORDER};
     if (CharacterControl* to = forwardTarget())
         to->cancelMoveOrder();
 }
 
 void CharacterController::sayText(const std::string& text, bool alert) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_SAY_TEXT);
-        writeString(requestStream, text, true);
-        writeBool(requestStream, alert);
+        ControlRequestWriter write(requestStream, REQUEST_SAY_TEXT);
+        sayTextRequestFields(write, text, alert);
     }
     if (CharacterControl* to = forwardTarget())
         to->sayText(text, alert);
@@ -261,10 +320,8 @@ void CharacterController::sayText(const std::string& text, bool alert) {
 
 void CharacterController::sayPhrase(const std::string& key, bool alert, int32_t variant) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_SAY_PHRASE);
-        writeString(requestStream, key, true);
-        writeBool(requestStream, alert);
-        writeInt32(requestStream, variant);
+        ControlRequestWriter write(requestStream, REQUEST_SAY_PHRASE);
+        sayPhraseRequestFields(write, key, alert, variant);
     }
     if (CharacterControl* to = forwardTarget())
         to->sayPhrase(key, alert, variant);
@@ -272,9 +329,9 @@ void CharacterController::sayPhrase(const std::string& key, bool alert, int32_t 
 
 void CharacterController::spotVehicle(bool spotted, Vehicle* vehicle) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_SPOT_VEHICLE);
-        writeBool(requestStream, spotted);
-        writeInt32(requestStream, vehicle ? vehicle->getId() : -1);
+        const int32_t vehicleId = vehicle ? vehicle->getId() : -1;
+        ControlRequestWriter write(requestStream, REQUEST_SPOT_VEHICLE);
+        spotVehicleRequestFields(write, spotted, vehicleId);
     }
     if (CharacterControl* to = forwardTarget())
         to->spotVehicle(spotted, vehicle);
@@ -282,8 +339,9 @@ void CharacterController::spotVehicle(bool spotted, Vehicle* vehicle) {
 
 void CharacterController::requestFollow(Character* other) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_FOLLOW);
-        writeInt32(requestStream, other ? other->getPersonId() : -1);
+        const int32_t personId = other ? other->getPersonId() : -1;
+        ControlRequestWriter write(requestStream, REQUEST_FOLLOW);
+        numberRequestFields(write, personId);
     }
     if (CharacterControl* to = forwardTarget())
         to->requestFollow(other);
@@ -291,8 +349,9 @@ void CharacterController::requestFollow(Character* other) {
 
 void CharacterController::detonate(Grenade* grenade) {
     if (recording) {
-        writeUInt8(requestStream, REQUEST_DETONATE);
-        writeInt32(requestStream, grenade ? grenade->getId() : -1);
+        const int32_t grenadeId = grenade ? grenade->getId() : -1;
+        ControlRequestWriter write(requestStream, REQUEST_DETONATE);
+        numberRequestFields(write, grenadeId);
     }
     if (CharacterControl* to = forwardTarget())
         to->detonate(grenade);
@@ -344,6 +403,7 @@ bool CharacterController::decode(std::istream& in) {
 }
 
 bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
+    ControlRequestReader read(in, game);
     bool flag = false;
     Ogre::Vector3 vector = Ogre::Vector3::ZERO;
     int32_t number = 0;
@@ -357,8 +417,8 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
     case REQUEST_STAB:
     case REQUEST_SELECT_PRIMARY:
     case REQUEST_SQUAD_DISMOUNTED:
-        readBool(in, flag, false);
-        if (!complete(in))
+        flagRequestFields(read, flag);
+        if (!read.accepted())
             return false;
         switch (id) {
         case REQUEST_JUMP: setJump(flag); break;
@@ -372,18 +432,16 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
         }
         return true;
     case REQUEST_MOVE_DIRECTION:
-        readFloat(in, vector.x, false);
-        readFloat(in, vector.z, false);
-        if (!complete(in) || !finite(vector))
+        moveRequestFields(read, vector);
+        if (!read.accepted())
             return false;
         setMoveDirection(vector);
         return true;
     case REQUEST_FIRE:
     case REQUEST_GRENADE:
     case REQUEST_AIM:
-        readBool(in, flag, false);
-        readVector3(in, vector, false);
-        if (!complete(in) || !finite(vector))
+        targetRequestFields(read, flag, vector);
+        if (!read.accepted())
             return false;
         if (id == REQUEST_FIRE)
             fire(flag, vector);
@@ -394,8 +452,8 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
         return true;
     case REQUEST_CHANGE_SQUAD_SIZE:
     case REQUEST_CYCLE_SQUAD_CONFIG:
-        readInt8(in, number, false);
-        if (!complete(in))
+        byteRequestFields(read, number);
+        if (!read.accepted())
             return false;
         if (id == REQUEST_CHANGE_SQUAD_SIZE)
             changeSquadSize(number);
@@ -403,16 +461,14 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
             cycleSquadConfig(number);
         return true;
     case REQUEST_SET_SQUAD_SIZE:
-        readInt32(in, number, false);
-        if (!complete(in))
+        numberRequestFields(read, number);
+        if (!read.accepted())
             return false;
         setSquadSize(number);
         return true;
     case REQUEST_CALL:
-        readBool(in, flag, false);
-        readInt32(in, number, false);
-        readVector3(in, vector, false);
-        if (!complete(in) || !finite(vector))
+        callRequestFields(read, flag, number, vector);
+        if (!read.accepted())
             return false;
         requestCall(flag, number, vector);
         return true;
@@ -422,11 +478,11 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
     case REQUEST_SAY_TEXT:
     case REQUEST_SAY_PHRASE: {
         std::string text;
-        readString(in, text, false);
-        readBool(in, flag, false);
-        if (id == REQUEST_SAY_PHRASE)
-            readInt32(in, number, false);
-        if (!complete(in))
+        if (id == REQUEST_SAY_TEXT)
+            sayTextRequestFields(read, text, flag);
+        else
+            sayPhraseRequestFields(read, text, flag, number);
+        if (!read.accepted())
             return false;
         if (id == REQUEST_SAY_TEXT)
             sayText(text, flag);
@@ -435,22 +491,20 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
         return true;
     }
     case REQUEST_SQUAD_COMMAND:
-        readBool(in, flag, false);
-        readVector3(in, vector, false);
-        readInt32(in, number, false);
+        squadCommandRequestFields(read, flag, vector, number);
         // The channel indexes a list of two.
-        if (!complete(in) || !finite(vector) || number < 0 || number >= Character::SQUAD_CHANNEL_COUNT)
+        if (!read.accepted() || number < 0 || number >= Character::SQUAD_CHANNEL_COUNT)
             return false;
         squadCommand(flag, vector, number);
         return true;
     case REQUEST_EQUIP:
     case REQUEST_TRANSFER: {
         PickupId pickup;
-        pickup.unserialize(in, game, false);
-        readInt8(in, number, false);
         if (id == REQUEST_EQUIP)
-            readInt8(in, second, false);
-        if (!complete(in))
+            equipRequestFields(read, pickup, number, second);
+        else
+            transferRequestFields(read, pickup, number);
+        if (!read.accepted())
             return false;
         // Stored items from no container come from the server's own callers
         // only: taken from a peer they would make items from nothing.
@@ -465,21 +519,20 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
         return true;
     }
     case REQUEST_SPOT_VEHICLE:
-        readBool(in, flag, false);
-        readInt32(in, number, false);
-        if (!complete(in))
+        spotVehicleRequestFields(read, flag, number);
+        if (!read.accepted())
             return false;
         spotVehicle(flag, number >= 0 && game ? game->getRegistry().findVehicle(number) : nullptr);
         return true;
     case REQUEST_FOLLOW:
-        readInt32(in, number, false);
-        if (!complete(in))
+        numberRequestFields(read, number);
+        if (!read.accepted())
             return false;
         requestFollow(number >= 0 && game ? game->getRegistry().findCharacterByPersonId(number) : nullptr);
         return true;
     case REQUEST_DETONATE:
-        readInt32(in, number, false);
-        if (!complete(in))
+        numberRequestFields(read, number);
+        if (!read.accepted())
             return false;
         detonate(number >= 0 && game ? game->getRegistry().findGrenadeBySyncUid(number) : nullptr);
         return true;
