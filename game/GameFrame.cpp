@@ -129,7 +129,7 @@ void Game::update(float dt) {
         if (mapMode) {
             activateBlocksAround(blockGrid->getBlockAt(viewPoint), nullptr);
             for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
-                if (blockGrid->getWorldBlocks()[i]->isActive()) {
+                if (blockGrid->isBlockActive(i)) {
                     blockGrid->getWorldBlocks()[i]->updateActive(dt);
                 }
             }
@@ -138,7 +138,7 @@ void Game::update(float dt) {
                 activateBlocksAround(nullptr, nullptr);
             }
             for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
-                if (blockGrid->getWorldBlocks()[i]->isActive()) {
+                if (blockGrid->isBlockActive(i)) {
                     blockGrid->getWorldBlocks()[i]->updateActive(dt);
                 }
             }
@@ -146,10 +146,10 @@ void Game::update(float dt) {
                 inactiveBlockTimer -= dt;
                 if (inactiveBlockTimer < 0.0f) {
                     for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
-                        WorldBlock* block = blockGrid->getWorldBlocks()[i];
-                        if (block->isActive()) {
+                        if (blockGrid->isBlockActive(i)) {
                             continue;
                         }
+                        WorldBlock* block = blockGrid->getWorldBlocks()[i];
                         block->updateInactive(2.0f);
                         const std::vector<VirtualCharacter*>& leaders = block->getVirtualLeaders();
                         size_t index = 0;

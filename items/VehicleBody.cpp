@@ -176,7 +176,11 @@ void Vehicle::updateRestState() {
 void Vehicle::updateFrozenState() {
     const bool wasFrozen = mFrozen;
     mFrozen = false;
-    WorldBlock* block = mGame ? mGame->getBlockGrid().getBlockAt(mPosition) : nullptr;
+    if (mGame && mPosition != mFrozenTestPosition) {
+        mFrozenTestBlock = mGame->getBlockGrid().getBlockAt(mPosition);
+        mFrozenTestPosition = mPosition;
+    }
+    WorldBlock* block = mGame ? mFrozenTestBlock : nullptr;
     if (block && !block->isActive())
         mFrozen = !hasOccupant();
     if (wasFrozen && !mFrozen)

@@ -49,7 +49,15 @@ std::ostringstream& Interaction::getPeerStream(int32_t machineId) {
     std::unique_ptr<std::ostringstream>& stream = mPeerStreams[machineId];
     if (!stream)
         stream = std::make_unique<std::ostringstream>();
+    mPeerStreamHandedOut = true;
     return *stream;
+}
+
+std::string Interaction::getPeerStreamText(int32_t machineId) const {
+    if (!mPeerStreamHandedOut)
+        return std::string();
+    const auto found = mPeerStreams.find(machineId);
+    return found == mPeerStreams.end() ? std::string() : found->second->str();
 }
 
 void Interaction::clearStreams() {
@@ -59,8 +67,11 @@ void Interaction::clearStreams() {
         mBlockStreamHandedOut[size_t(index)] = false;
     }
     mHandedOutBlockStreams.clear();
-    for (auto& entry : mPeerStreams)
-        entry.second->str(std::string());
+    if (mPeerStreamHandedOut) {
+        for (auto& entry : mPeerStreams)
+            entry.second->str(std::string());
+        mPeerStreamHandedOut = false;
+    }
     mFallbackStream.str(std::string());
 }
 

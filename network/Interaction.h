@@ -131,6 +131,9 @@ public:
     std::ostringstream& getBlockStream(int32_t index);
     // Events for one client; made empty on first use.
     std::ostringstream& getPeerStream(int32_t machineId);
+    // What the client's stream holds, found only when some client's stream
+    // was handed out since the last clear.
+    std::string getPeerStreamText(int32_t machineId) const;
     // Events for every client.
     std::ostringstream& getGlobalStream() { return mGlobalStream; }
     // Empties every stream and keeps them.
@@ -369,5 +372,6 @@ private:
     std::vector<bool> mBlockStreamHandedOut;
     std::vector<int32_t> mHandedOutBlockStreams;
     std::map<int32_t, std::unique_ptr<std::ostringstream>> mPeerStreams;
+    bool mPeerStreamHandedOut = false;
     std::ostringstream mFallbackStream;
 };

@@ -696,7 +696,7 @@ void Server::sendInteractionStreams() {
                 writeString(out, interaction->getBlockStream(game->getBlockGrid().getBlockIndexOf(c, r)).str(), true);
         }
         writeString(out, globalEvents, true);
-        writeString(out, interaction->getPeerStream(int32_t(machine)).str(), true);
+        writeString(out, interaction->getPeerStreamText(int32_t(machine)), true);
         sendPayload(out.bytes().data(), out.bytes().size(), int32_t(k));
     }
     interaction->clearStreams();

@@ -54,6 +54,7 @@ void BlockGrid::createWorldBlocks(GameServices* game, Visual::ManagerInterface* 
     auto columnEdge = [&](int32_t column) { return column == blockColumns ? size : float(column) * width; };
     auto rowEdge = [&](int32_t row) { return row == blockRows ? size : float(row) * depth; };
     worldBlocks.reserve(size_t(blockColumns) * size_t(blockRows));
+    activeFlags.assign(size_t(blockColumns) * size_t(blockRows), 0);
     for (int32_t row = 0; row < blockRows; ++row) {
         for (int32_t column = 0; column < blockColumns; ++column) {
             WorldBlock* block = new WorldBlock();
@@ -117,6 +118,13 @@ void BlockGrid::deleteBlocks() {
         delete block;
     }
     worldBlocks.clear();
+    activeFlags.clear();
+}
+
+void BlockGrid::setBlockActive(const WorldBlock& block, bool active) {
+    const int32_t index = getBlockIndex(&block);
+    if (index >= 0 && size_t(index) < activeFlags.size())
+        activeFlags[size_t(index)] = active ? 1 : 0;
 }
 
 void BlockGrid::createNetworks() {

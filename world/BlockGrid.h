@@ -87,6 +87,9 @@ public:
                            int32_t& lastRow, int32_t radius) const;
     static int32_t getBlockRangeScale() { return 2; }
     const std::vector<WorldBlock*>& getWorldBlocks() const { return worldBlocks; }
+    // Each block's active flag by index, kept by the block: a frame's pass reads them in order.
+    bool isBlockActive(size_t index) const { return index < activeFlags.size() && activeFlags[index] != 0; }
+    void setBlockActive(const WorldBlock& block, bool active);
     const std::vector<WorldBlock*>& getFactionBorderBlocks(int32_t factionIndex) const;
 
     // The ground under a position: a walkable static object of the block
@@ -224,6 +227,7 @@ private:
     std::vector<TerrainLayer> terrainLayers;
     std::unique_ptr<World> world;
     std::vector<WorldBlock*> worldBlocks;
+    std::vector<uint8_t> activeFlags;
     // The upper x edge of each block of the first row; serves z as well.
     std::vector<float> blockEdges;
     int32_t blockColumns = BLOCK_GRID_SIZE;

@@ -183,6 +183,7 @@ private:
     friend struct GameTestAccess;
 
     bool isFactionActive(int32_t factionId) const;
+    void setActive(bool active);
     // One pass of virtual fire: each living virtual character may hit an
     // enemy.
     void runCombatPass();
@@ -208,6 +209,7 @@ private:
     std::vector<Character*> mCharacters;
     int32_t mColumn = 0;
     int32_t mRow = 0;
+    // Written only through setActive, which tells the grid as well.
     bool mActive = false;
     GovernArea* mGovernArea = nullptr;
     float mVirtualCombatTimer = 0.0f;

@@ -31,6 +31,12 @@ const float PARKED_VEHICLE_HEIGHT = 1.0f;
 
 }  // namespace
 
+void WorldBlock::setActive(bool active) {
+    mActive = active;
+    if (mGrid)
+        mGrid->setBlockActive(*this, active);
+}
+
 void WorldBlock::activate(Person* person) {
     if (!mActive && mTeamRebuildRequested) {
         rebuildVirtualTeams();
@@ -50,7 +56,7 @@ void WorldBlock::activate(Person* person) {
         }
     }
     materializeAll(person);
-    mActive = true;
+    setActive(true);
     if (mGame->isSlaveMode()) {
         return;
     }
@@ -73,7 +79,7 @@ void WorldBlock::deactivate() {
         }
     }
     if (mActive) {
-        mActive = false;
+        setActive(false);
         rebuildVirtualTeams();
     } else {
         mTeamRebuildRequested = true;
@@ -98,7 +104,7 @@ void WorldBlock::materializeAll(Person* person) {
     }
     mVirtualTeams.clear();
     mVirtualLeaders.clear();
-    mActive = true;
+    setActive(true);
 }
 
 void WorldBlock::materializeAndDelete(VirtualCharacter* character, Person* person) {

@@ -96,9 +96,13 @@ protected:
         return character;
     }
 
+    // The active blocks; the grid's flags, which the frame reads, agree.
     std::set<std::pair<int32_t, int32_t>> activeBlocks() const {
         std::set<std::pair<int32_t, int32_t>> active;
-        for (WorldBlock* block : game.getBlockGrid().getWorldBlocks()) {
+        const std::vector<WorldBlock*>& blocks = game.getBlockGrid().getWorldBlocks();
+        for (size_t index = 0; index < blocks.size(); ++index) {
+            const WorldBlock* block = blocks[index];
+            EXPECT_EQ(game.getBlockGrid().isBlockActive(index), block->isActive()) << index;
             if (block->isActive()) {
                 int32_t column = 0, row = 0;
                 block->getGridIndex(column, row);

@@ -727,6 +727,27 @@ TEST_F(VehicleWorld, EmptyVehiclesFreezeInInactiveBlocksAndThawWhenManned) {
     EXPECT_FALSE(vehicle.isAtRest());
 }
 
+TEST_F(VehicleWorld, TheFrozenTestFollowsItsBlockAndTheVehiclesMoves) {
+    Vehicle& vehicle = kit.spawn(&game, kit.define(), Ogre::Vector3(300.0f, GROUND, 300.0f));
+    WorldBlock* first = game.getBlockGrid().getBlockAt(vehicle.getPosition());
+    ASSERT_NE(first, nullptr);
+    GameTestAccess::activateBlock(*first);
+    vehicle.updateFrozenState();
+    EXPECT_FALSE(vehicle.isFrozen());
+    // Moved into an inactive block, and back.
+    vehicle.moveTo(Ogre::Vector3(700.0f, GROUND, 700.0f));
+    ASSERT_NE(game.getBlockGrid().getBlockAt(vehicle.getPosition()), first);
+    vehicle.updateFrozenState();
+    EXPECT_TRUE(vehicle.isFrozen());
+    vehicle.moveTo(Ogre::Vector3(300.0f, GROUND, 300.0f));
+    vehicle.updateFrozenState();
+    EXPECT_FALSE(vehicle.isFrozen());
+    // Its block going inactive freezes a vehicle that stays put.
+    first->deactivate();
+    vehicle.updateFrozenState();
+    EXPECT_TRUE(vehicle.isFrozen());
+}
+
 TEST_F(VehicleWorld, HighAboveTheGroundTheBodyNeverSleeps) {
     struct Case {
         float height;

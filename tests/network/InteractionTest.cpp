@@ -78,10 +78,17 @@ TEST_F(InteractionTest, StreamsOfBlocksPeersAndTheFallback) {
     EXPECT_EQ(&interaction.getPeerStream(9), &peer);
     peer << "x";
     fallback << "y";
+    EXPECT_EQ(interaction.getPeerStreamText(9), "x");
+    EXPECT_EQ(interaction.getPeerStreamText(8), "");
     interaction.clearStreams();
+    EXPECT_EQ(interaction.getPeerStreamText(9), "");
     EXPECT_EQ(&interaction.getPeerStream(9), &peer);
     EXPECT_EQ(peer.str(), "");
     EXPECT_EQ(fallback.str(), "");
+    // Written again after a clear, the text is found again.
+    interaction.getPeerStream(9) << "z";
+    EXPECT_EQ(interaction.getPeerStreamText(9), "z");
+    interaction.clearStreams();
 
     // A position outside the grid records into the fallback, never sent.
     interaction.fireBullet(Ogre::Vector3(-50.0f, 0.0f, -50.0f), Ogre::Vector3::UNIT_X, nullptr, 0, false);

@@ -122,7 +122,7 @@ struct GameTestAccess {
     static RoadNetwork*& groundNetwork(Game& game) { return game.blockGrid->groundNetwork; }
     // Switches a block on without materialising anything: for tests that
     // put soldiers into a block themselves.
-    static void activateBlock(WorldBlock& block) { block.mActive = true; }
+    static void activateBlock(WorldBlock& block) { block.setActive(true); }
     static float worldObjectsProgress(double share) { return Game::worldObjectsProgress(share); }
 };
 
