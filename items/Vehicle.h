@@ -451,9 +451,10 @@ private:
     bool mLocked = false;
     bool mDynamic = false;
     bool mFrozen = false;
-    // The block the frozen test last found, and where: a parked vehicle's
-    // block is not looked up again.
-    WorldBlock* mFrozenTestBlock = nullptr;
+    // The index of the block the frozen test last found, and where: a parked
+    // vehicle's block is not looked up again, and its flag is read from the
+    // grid.
+    int32_t mFrozenTestBlockIndex = -1;
     Ogre::Vector3 mFrozenTestPosition = Ogre::Vector3(NAN, NAN, NAN);
     int32_t mWaterState = WATER_DRY;
     float mRemoveTimer = -1.0f;

@@ -176,13 +176,16 @@ void Vehicle::updateRestState() {
 void Vehicle::updateFrozenState() {
     const bool wasFrozen = mFrozen;
     mFrozen = false;
-    if (mGame && mPosition != mFrozenTestPosition) {
-        mFrozenTestBlock = mGame->getBlockGrid().getBlockAt(mPosition);
-        mFrozenTestPosition = mPosition;
+    if (mGame) {
+        const BlockGrid& grid = mGame->getBlockGrid();
+        if (mPosition != mFrozenTestPosition) {
+            const WorldBlock* block = grid.getBlockAt(mPosition);
+            mFrozenTestBlockIndex = block ? grid.getBlockIndex(block) : -1;
+            mFrozenTestPosition = mPosition;
+        }
+        if (mFrozenTestBlockIndex >= 0 && !grid.isBlockActive(size_t(mFrozenTestBlockIndex)))
+            mFrozen = !hasOccupant();
     }
-    WorldBlock* block = mGame ? mFrozenTestBlock : nullptr;
-    if (block && !block->isActive())
-        mFrozen = !hasOccupant();
     if (wasFrozen && !mFrozen)
         wakeBody();
 }
