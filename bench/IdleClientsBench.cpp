@@ -111,6 +111,15 @@ struct IdlePlayer {
     bool joined = false;
 };
 
+// A clients' process sleeps to its next 1/60 s step; one that falls behind
+// steps on at once rather than in a burst.
+void sleepToNextStep(Clock::time_point& deadline) {
+    deadline += std::chrono::microseconds(16667);
+    if (deadline < Clock::now())
+        deadline = Clock::now();
+    std::this_thread::sleep_until(deadline);
+}
+
 // The clients' process: waits for the server's port, then loads and steps
 // its players in real time until the server's process ends it.
 [[noreturn]] void runClients(int portPipe, int32_t count) {
@@ -129,11 +138,7 @@ struct IdlePlayer {
             players.push_back(std::make_unique<IdlePlayer>(host.application(), port, int32_t(players.size())));
         for (const std::unique_ptr<IdlePlayer>& player : players)
             player->step();
-        deadline += std::chrono::microseconds(16667);
-        // A process that falls behind steps on at once rather than in a burst.
-        if (deadline < Clock::now())
-            deadline = Clock::now();
-        std::this_thread::sleep_until(deadline);
+        sleepToNextStep(deadline);
     }
 }
 
@@ -266,10 +271,7 @@ struct BareClientsOrder {
                     sendMeanPacket(peers[i], order.traffic.packetsIn, order.traffic.bytesIn);
             enet_host_flush(hosts[i]);
         }
-        deadline += std::chrono::microseconds(16667);
-        if (deadline < Clock::now())
-            deadline = Clock::now();
-        std::this_thread::sleep_until(deadline);
+        sleepToNextStep(deadline);
     }
 }
 
