@@ -63,19 +63,14 @@ struct CallerTables {
 };
 
 // A search's tables whose entries count only under the search's stamp.
+template <typename Entry>
 struct StampedTables {
-    RoadNetwork::DistanceTable& distances;
-    RoadNetwork::PredecessorTable& predecessors;
-    std::vector<uint32_t>& stamps;
+    Entry* entries;
     uint32_t stamp;
 
-    float distance(size_t id) const { return stamps[id] == stamp ? distances[id] : UNREACHED; }
-    int32_t predecessor(size_t id) const { return stamps[id] == stamp ? predecessors[id] : -1; }
-    void reach(size_t id, float distance, int32_t predecessor) {
-        stamps[id] = stamp;
-        distances[id] = distance;
-        predecessors[id] = predecessor;
-    }
+    float distance(size_t id) const { return entries[id].stamp == stamp ? entries[id].distance : UNREACHED; }
+    int32_t predecessor(size_t id) const { return entries[id].stamp == stamp ? entries[id].predecessor : -1; }
+    void reach(size_t id, float distance, int32_t predecessor) { entries[id] = Entry{stamp, distance, predecessor}; }
 };
 
 // The route from the start to the goal, following predecessorOf (-1: none)
@@ -476,6 +471,10 @@ void RoadNetwork::search(int32_t start, int32_t goal, Tables& tables, bool headi
     // set with removal would give.
     const std::greater<std::pair<float, int32_t>> later;
     std::vector<std::pair<float, int32_t>>& open = mOpen;
+    // Held locally: the tables' writes could otherwise alias the arrays'
+    // own pointers, which would be reloaded for every link.
+    const uint32_t* const linkStarts = mLinkStarts.data();
+    const RoadNetworkConnection* const links = mLinks.data();
     open.clear();
     open.emplace_back(0.0f, start);
     while (!open.empty()) {
@@ -488,9 +487,9 @@ void RoadNetwork::search(int32_t start, int32_t goal, Tables& tables, bool headi
             continue;
         if (id == goal)
             break;
-        const uint32_t last = mLinkStarts[size_t(id) + 1];
-        for (uint32_t link = mLinkStarts[size_t(id)]; link < last; ++link) {
-            const RoadNetworkConnection& connection = mLinks[link];
+        const uint32_t last = linkStarts[size_t(id) + 1];
+        for (uint32_t link = linkStarts[size_t(id)]; link < last; ++link) {
+            const RoadNetworkConnection& connection = links[link];
             float cost = connection.length + connection.extraCost;
             if (headingPenalty && id == start) {
                 const Ogre::Vector3 direction =
@@ -524,17 +523,15 @@ std::list<int32_t> RoadNetwork::findRoute(int32_t start, int32_t goal, bool head
                                           const Ogre::Vector3& heading) const {
     refreshIndexes();
     const size_t ids = size_t(mIdBound);
-    if (mSearchStamps.size() < ids) {
-        mSearchDistances.resize(ids);
-        mSearchPredecessors.resize(ids);
-        mSearchStamps.resize(ids, 0);
-    }
+    if (mSearchEntries.size() < ids)
+        mSearchEntries.resize(ids, SearchEntry{0, UNREACHED, -1});
     // Stamp 0 is never a search's, so entries never stamped read as unreached.
     if (++mSearchStamp == 0) {
-        std::fill(mSearchStamps.begin(), mSearchStamps.end(), 0);
+        for (SearchEntry& entry : mSearchEntries)
+            entry.stamp = 0;
         mSearchStamp = 1;
     }
-    StampedTables tables{mSearchDistances, mSearchPredecessors, mSearchStamps, mSearchStamp};
+    StampedTables<SearchEntry> tables{mSearchEntries.data(), mSearchStamp};
     search(start, goal, tables, headingPenalty, heading);
     return routeTo(goal, ids, [&](size_t id) { return tables.predecessor(id); });
 }

@@ -141,9 +141,14 @@ private:
     // Scratch of the searches. The network's own tables hold an entry only
     // where its stamp is the current search's, so that a search costs what
     // it visits rather than the whole network.
+    // A node's stamp, distance and predecessor share one entry: the search
+    // reads them together, so each node it reaches costs one cache line.
+    struct SearchEntry {
+        uint32_t stamp;
+        float distance;
+        int32_t predecessor;
+    };
     mutable std::vector<std::pair<float, int32_t>> mOpen;
-    mutable DistanceTable mSearchDistances;
-    mutable PredecessorTable mSearchPredecessors;
-    mutable std::vector<uint32_t> mSearchStamps;
+    mutable std::vector<SearchEntry> mSearchEntries;
     mutable uint32_t mSearchStamp = 0;
 };
