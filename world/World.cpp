@@ -300,22 +300,26 @@ void World::buildSurfaceMap(const std::vector<const Ogre::Image*>& alphaImages) 
 
 void World::buildHeightGrid(const Ogre::Image& heightmap) {
     GreyPixels pixels(heightmap, uint32_t(mGridSize));
-    mHeights.assign(size_t(mGridSize) * size_t(mGridSize), 0.0f);
+    mGridPoints.assign(size_t(mGridSize) * size_t(mGridSize), GridPoint{Ogre::Vector3::UNIT_Y, 0.0f});
     for (int32_t r = 0; r < mGridSize; ++r) {
         for (int32_t c = 0; c < mGridSize; ++c) {
-            mHeights[size_t(c) + size_t(r) * mGridSize] = float(pixels.at(uint32_t(c), uint32_t(r))) / 255.0f;
+            mGridPoints[size_t(c) + size_t(r) * mGridSize].height =
+                float(pixels.at(uint32_t(c), uint32_t(r))) / 255.0f;
         }
     }
 }
 
 void World::buildNormalGrid() {
     reportProgress("world, generate normal map");
-    mNormals.assign(size_t(mGridSize) * size_t(mGridSize), Ogre::Vector3::UNIT_Y);
+    // Without heights the grid is flat: height 0 is what a lookup answered.
+    const size_t points = size_t(mGridSize) * size_t(mGridSize);
+    if (mGridPoints.size() < points)
+        mGridPoints.assign(points, GridPoint{Ogre::Vector3::UNIT_Y, 0.0f});
     log("terrain normals");
     float step = mSize / float(mGridSize - 1);
     for (int32_t r = 0; r < mGridSize; ++r) {
         for (int32_t c = 0; c < mGridSize; ++c) {
-            mNormals[size_t(c) + size_t(r) * mGridSize] =
+            mGridPoints[size_t(c) + size_t(r) * mGridSize].normal =
                 computeNormalFromHeights(Ogre::Vector3(float(c) * step, 0.0f, float(r) * step));
         }
         if ((r + 1) % 101 == 0) {
@@ -326,11 +330,25 @@ void World::buildNormalGrid() {
 }
 
 float World::getGridSample(int32_t column, int32_t row) const {
-    return mHeights[size_t(column) + size_t(row) * mGridSize];
+    return mGridPoints[size_t(column) + size_t(row) * mGridSize].height;
 }
 
 const Ogre::Vector3& World::getGridNormal(int32_t column, int32_t row) const {
-    return mNormals[size_t(column) + size_t(row) * mGridSize];
+    return mGridPoints[size_t(column) + size_t(row) * mGridSize].normal;
+}
+
+bool World::locateCorners(const Ogre::Vector3& position, const GridPoint*& top, const GridPoint*& bottom, float& fx,
+                          float& fz) const {
+    int32_t column;
+    int32_t row;
+    if (!locateCell(position, column, row, fx, fz))
+        return false;
+    // Before the terrain is loaded there is no grid to stand on.
+    if (mGridPoints.size() < size_t(mGridSize) * size_t(mGridSize))
+        return false;
+    top = &mGridPoints[size_t(column) + size_t(row) * mGridSize];
+    bottom = top + mGridSize;
+    return true;
 }
 
 bool World::locateCell(const Ogre::Vector3& position, int32_t& column, int32_t& row, float& fractionX,
@@ -380,39 +398,30 @@ T interpolateCell(T v00, T v10, T v01, T v11, float fx, float fz) {
 }  // namespace
 
 float World::getHeight(const Ogre::Vector3& position) const {
-    int32_t column;
-    int32_t row;
+    const GridPoint* top;
+    const GridPoint* bottom;
     float fx;
     float fz;
-    if (!locateCell(position, column, row, fx, fz)) {
+    if (!locateCorners(position, top, bottom, fx, fz))
         return 0.0f;
-    }
-    // Before the terrain is loaded there is no grid to stand on.
-    if (mHeights.size() < size_t(mGridSize) * size_t(mGridSize)) {
-        return 0.0f;
-    }
-    float height = interpolateCell(getGridSample(column, row), getGridSample(column + 1, row),
-                                   getGridSample(column, row + 1), getGridSample(column + 1, row + 1), fx, fz);
-    return height * mMaxHeight;
+    return interpolateCell(top[0].height, top[1].height, bottom[0].height, bottom[1].height, fx, fz) * mMaxHeight;
 }
 
-Ogre::Vector3 World::getNormal(const Ogre::Vector3& position) const {
-    int32_t column;
-    int32_t row;
-    float fx;
-    float fz;
-    if (!locateCell(position, column, row, fx, fz)) {
-        return Ogre::Vector3::UNIT_Y;
-    }
-    return interpolateCell(getGridNormal(column, row), getGridNormal(column + 1, row), getGridNormal(column, row + 1),
-                           getGridNormal(column + 1, row + 1), fx, fz);
-}
+Ogre::Vector3 World::getNormal(const Ogre::Vector3& position) const { return getNormalAndHeight(position); }
 
 Ogre::Vector3 World::getNormalAndHeight(const Ogre::Vector3& position, float* height) const {
-    if (height) {
-        *height = getHeight(position);
+    const GridPoint* top;
+    const GridPoint* bottom;
+    float fx;
+    float fz;
+    if (!locateCorners(position, top, bottom, fx, fz)) {
+        if (height)
+            *height = 0.0f;
+        return Ogre::Vector3::UNIT_Y;
     }
-    return getNormal(position);
+    if (height)
+        *height = interpolateCell(top[0].height, top[1].height, bottom[0].height, bottom[1].height, fx, fz) * mMaxHeight;
+    return interpolateCell(top[0].normal, top[1].normal, bottom[0].normal, bottom[1].normal, fx, fz);
 }
 
 Ogre::Vector3 World::computeNormalFromHeights(const Ogre::Vector3& position, float* height) const {

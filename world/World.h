@@ -94,9 +94,24 @@ private:
 
     void reportProgress(const std::string& text) const;
 
+    // A grid point's normal and height side by side: a lookup reads the
+    // four corners of its cell, two cache lines for both figures.
+    struct GridPoint {
+        Ogre::Vector3 normal;
+        float height;
+    };
+
+    // The corners of the cell holding the position: top[0], top[1] on its
+    // row, bottom[0], bottom[1] on the next. False outside the terrain or
+    // before the grid is built.
+    bool locateCorners(const Ogre::Vector3& position, const GridPoint*& top, const GridPoint*& bottom, float& fx,
+                       float& fz) const;
+
     BlockGrid* mGrid;
     LifecycleFacet* mLifecycle;
-    std::vector<Ogre::Vector3> mNormals;
+    // Row-major, mGridSize on a side once the heights are read; the normals
+    // are UNIT_Y until they are built.
+    std::vector<GridPoint> mGridPoints;
     // The surface map as far as the alpha textures reach, row-major: each
     // cell's layer, and the alpha value its weight comes from. The per-step
     // lookups read only the layers.
@@ -105,7 +120,6 @@ private:
     uint32_t mSurfaceColumns = 0;
     uint32_t mSurfaceRows = 0;
     bool mSurfaceBuilt = false;
-    std::vector<float> mHeights;
     int32_t mGridSize = 513;
     float mSize = 1024.0f;
     float mInverseSize = 1.0f / 1024.0f;
