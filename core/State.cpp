@@ -7,12 +7,31 @@
 #include <ostream>
 
 
+namespace {
+
+const std::vector<State*> NO_SUB_STATES;
+const std::string NO_NAME;
+
+}  // namespace
+
 State::~State() {
-    for (State*& subState : mSubStates) {
+    if (!mStructure)
+        return;
+    for (State*& subState : mStructure->subStates) {
         delete subState;
         subState = nullptr;
     }
 }
+
+State::Structure& State::structure() {
+    if (!mStructure)
+        mStructure = std::make_unique<Structure>();
+    return *mStructure;
+}
+
+const std::string& State::name() const { return mStructure ? mStructure->name : NO_NAME; }
+
+const std::vector<State*>& State::subStates() const { return mStructure ? mStructure->subStates : NO_SUB_STATES; }
 
 void State::requestEnd() {
     if (mActiveSubState && mActiveSubState->mStatus != ENDED) {
@@ -30,7 +49,7 @@ void State::serialize(std::ostream& stream) {
     writeUInt8(stream, index);
     writeUInt8(stream, mStatus);
     if (index >= 0)
-        mSubStates[index]->serialize(stream);
+        subStates()[size_t(index)]->serialize(stream);
 }
 
 void State::unserialize(std::istream& stream, bool skip) {
@@ -47,7 +66,7 @@ void State::unserialize(std::istream& stream, bool skip) {
     if (!subState && index != -1) {
         // The record comes from a peer: it is refused, the program goes on.
         log("ERROR, unserializing soldier state, state not found for id " + std::to_string(index) +
-            " id: " + mName);
+            " id: " + name());
         stream.setstate(std::ios::failbit);
         return;
     }
@@ -92,11 +111,12 @@ void State::enter() {
 }
 
 void State::assignPathNames() {
-    for (size_t i = 0; i < mSubStates.size(); ++i) {
-        if (!mSubStates[i])
+    const std::vector<State*>& children = subStates();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (!children[i])
             continue;
-        mSubStates[i]->setName(mName + "/" + std::to_string(i));
-        mSubStates[i]->assignPathNames();
+        children[i]->setName(name() + "/" + std::to_string(i));
+        children[i]->assignPathNames();
     }
 }
 
@@ -136,8 +156,9 @@ void State::finishIfEnded() {
 }
 
 int32_t State::indexOfSubState(const State* state) const {
-    for (size_t i = 0; i < mSubStates.size(); ++i) {
-        if (mSubStates[i] == state)
+    const std::vector<State*>& children = subStates();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i] == state)
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -150,9 +171,10 @@ int32_t State::activeSubStateIndex() const {
 }
 
 State* State::subStateAt(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= mSubStates.size())
+    const std::vector<State*>& children = subStates();
+    if (index < 0 || static_cast<size_t>(index) >= children.size())
         return nullptr;
-    return mSubStates[index];
+    return children[size_t(index)];
 }
 
 void State::setActiveSubStateByIndex(int32_t index) { mActiveSubState = subStateAt(index); }

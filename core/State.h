@@ -46,18 +46,18 @@ public:
     template <class T>
     T* addSubState(std::unique_ptr<T> state) {
         T* added = state.get();
-        mSubStates.push_back(state.release());
+        structure().subStates.push_back(state.release());
         return added;
     }
 
-    void setName(const std::string& name) { mName = name; }
-    const std::string& name() const { return mName; }
+    void setName(const std::string& name) { structure().name = name; }
+    const std::string& name() const;
     // Names every sub-state "<parent>/<index>", recursively.
     void assignPathNames();
 
     int32_t status() const { return mStatus; }
     State* activeSubState() const { return mActiveSubState; }
-    const std::vector<State*>& subStates() const { return mSubStates; }
+    const std::vector<State*>& subStates() const;
     void setRunning() { mStatus = RUNNING; }
 
     void callEnter() { enter(); }
@@ -82,6 +82,16 @@ public:
 protected:
     int32_t mStatus = INACTIVE;
     State* mActiveSubState = nullptr;
-    std::vector<State*> mSubStates;
-    std::string mName;
+
+private:
+    // What a step does not read: the sub-states and the name. Kept apart so
+    // that the fields a step does read (the status, the active sub-state and
+    // the derived state's own) share the state's first cache line.
+    struct Structure {
+        std::vector<State*> subStates;
+        std::string name;
+    };
+    Structure& structure();
+
+    std::unique_ptr<Structure> mStructure;
 };
