@@ -129,7 +129,7 @@ void Game::update(float dt) {
         if (mapMode) {
             activateBlocksAround(blockGrid->getBlockAt(viewPoint), nullptr);
             for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
-                if (blockGrid->isBlockActive(i)) {
+                if (blockGrid->isBlockActive(i) && blockGrid->hasBlockFlag(i, BlockGrid::BLOCK_BUSY)) {
                     blockGrid->getWorldBlocks()[i]->updateActive(dt);
                 }
             }
@@ -138,7 +138,7 @@ void Game::update(float dt) {
                 activateBlocksAround(nullptr, nullptr);
             }
             for (size_t i = 0; i < blockGrid->getWorldBlocks().size(); ++i) {
-                if (blockGrid->isBlockActive(i)) {
+                if (blockGrid->isBlockActive(i) && blockGrid->hasBlockFlag(i, BlockGrid::BLOCK_BUSY)) {
                     blockGrid->getWorldBlocks()[i]->updateActive(dt);
                 }
             }

@@ -54,7 +54,7 @@ void BlockGrid::createWorldBlocks(GameServices* game, Visual::ManagerInterface* 
     auto columnEdge = [&](int32_t column) { return column == blockColumns ? size : float(column) * width; };
     auto rowEdge = [&](int32_t row) { return row == blockRows ? size : float(row) * depth; };
     worldBlocks.reserve(size_t(blockColumns) * size_t(blockRows));
-    activeFlags.assign(size_t(blockColumns) * size_t(blockRows), 0);
+    blockFlags.assign(size_t(blockColumns) * size_t(blockRows), 0);
     for (int32_t row = 0; row < blockRows; ++row) {
         for (int32_t column = 0; column < blockColumns; ++column) {
             WorldBlock* block = new WorldBlock();
@@ -118,13 +118,15 @@ void BlockGrid::deleteBlocks() {
         delete block;
     }
     worldBlocks.clear();
-    activeFlags.clear();
+    blockFlags.clear();
 }
 
-void BlockGrid::setBlockActive(const WorldBlock& block, bool active) {
+void BlockGrid::setBlockFlag(const WorldBlock& block, BlockFlag flag, bool on) {
     const int32_t index = getBlockIndex(&block);
-    if (index >= 0 && size_t(index) < activeFlags.size())
-        activeFlags[size_t(index)] = active ? 1 : 0;
+    if (index < 0 || size_t(index) >= blockFlags.size())
+        return;
+    uint8_t& flags = blockFlags[size_t(index)];
+    flags = on ? uint8_t(flags | flag) : uint8_t(flags & ~flag);
 }
 
 void BlockGrid::createNetworks() {

@@ -37,8 +37,7 @@ public:
     // The grid of world blocks is always this many columns and rows.
     static const int32_t BLOCK_GRID_SIZE = 30;
 
-    // The near-vehicle and near-item queries read these lists of the game's
-    // objects; they must outlive the grid.
+    // The near-vehicle and near-item queries read these lists of the game's objects; they must outlive the grid.
     BlockGrid(const std::vector<Vehicle*>& vehicles, const std::vector<Grenade*>& grenades);
     ~BlockGrid();
     BlockGrid(const BlockGrid&) = delete;
@@ -47,8 +46,7 @@ public:
     // Building and emptying, in the game's order of loading and tearing down.
     // The world is the grid's from here on; null deletes it.
     void resetWorld(World* newWorld = nullptr);
-    // The blocks over the world's square, each told of the game and given a
-    // visual by the manager when there is one.
+    // The blocks over the world's square, each told of the game and given a visual by the manager when there is one.
     void createWorldBlocks(GameServices* game, Visual::ManagerInterface* visualManager);
     // Neighbouring blocks along the first row and column must share their
     // edges; a gap or overlap stops the program.
@@ -60,19 +58,16 @@ public:
     std::vector<std::vector<WorldBlock*>>& getFactionBorderBlockLists() { return factionBorderBlocks; }
 
     void gatherFreeItemsNearBlock(const WorldBlock* block, std::vector<Grenade*>& out) const;
-    // Three block widths around a block's centre: its neighbours and a half
-    // block beyond; 0 without a world.
+    // Three block widths around a block's centre: its neighbours and a half block beyond; 0 without a world.
     float getNearBlockGatherRange() const;
-    // Block lookups. A position exactly on a block edge belongs to the block
-    // below the edge.
+    // Block lookups. A position exactly on a block edge belongs to the block below the edge.
     WorldBlock* getBlockAt(const Ogre::Vector3& position) const;
     int32_t getBlockIndexAt(const Ogre::Vector3& position) const;
     WorldBlock* getBlock(int32_t column, int32_t row) const;
     WorldBlock* getBlockByIndex(int32_t index) const;
     // None outside the grid.
     WorldBlock* getNeighbourBlock(const WorldBlock* block, int32_t columnOffset, int32_t rowOffset) const;
-    // The neighbours whose shared border lies within 5 of the position,
-    // the diagonal one when both apply.
+    // The neighbours whose shared border lies within 5 of the position, the diagonal one when both apply.
     void getBlocksNearBorder(const WorldBlock* block, const Ogre::Vector3& position,
                              std::vector<WorldBlock*>& out) const;
     int32_t getBlockIndex(const WorldBlock* block) const;
@@ -87,9 +82,14 @@ public:
                            int32_t& lastRow, int32_t radius) const;
     static int32_t getBlockRangeScale() { return 2; }
     const std::vector<WorldBlock*>& getWorldBlocks() const { return worldBlocks; }
-    // Each block's active flag by index, kept by the block: a frame's pass reads them in order.
-    bool isBlockActive(size_t index) const { return index < activeFlags.size() && activeFlags[index] != 0; }
-    void setBlockActive(const WorldBlock& block, bool active);
+    // Each block's flags by index, kept by the block: a frame's pass reads them in order. A block is
+    // busy while it holds characters or hitboxes; an active block's step has nothing to do without.
+    enum BlockFlag : uint8_t { BLOCK_ACTIVE = 1, BLOCK_BUSY = 2 };
+    bool hasBlockFlag(size_t index, BlockFlag flag) const {
+        return index < blockFlags.size() && (blockFlags[index] & flag) != 0;
+    }
+    bool isBlockActive(size_t index) const { return hasBlockFlag(index, BLOCK_ACTIVE); }
+    void setBlockFlag(const WorldBlock& block, BlockFlag flag, bool on);
     const std::vector<WorldBlock*>& getFactionBorderBlocks(int32_t factionIndex) const;
 
     // The ground under a position: a walkable static object of the block
@@ -227,7 +227,7 @@ private:
     std::vector<TerrainLayer> terrainLayers;
     std::unique_ptr<World> world;
     std::vector<WorldBlock*> worldBlocks;
-    std::vector<uint8_t> activeFlags;
+    std::vector<uint8_t> blockFlags;
     // The upper x edge of each block of the first row; serves z as well.
     std::vector<float> blockEdges;
     int32_t blockColumns = BLOCK_GRID_SIZE;

@@ -87,12 +87,14 @@ void WorldBlock::getGridIndex(int32_t& column, int32_t& row) const {
 void WorldBlock::addCharacter(Character* character) {
     character->setWorldBlock(this);
     mCharacters.push_back(character);
+    noteBusy();
 }
 
 void WorldBlock::removeCharacter(Character* character) {
     auto found = std::find(mCharacters.begin(), mCharacters.end(), character);
     if (found != mCharacters.end()) {
         mCharacters.erase(found);
+        noteBusy();
     }
 }
 
@@ -168,6 +170,7 @@ void WorldBlock::addCombatEventCount(int32_t delta) {
 
 void WorldBlock::addHitbox(const Hitbox& hitbox) {
     mHitboxes[hitbox.getId()] = hitbox;
+    noteBusy();
 }
 
 Hitbox* WorldBlock::findHitbox(const std::string& id) {

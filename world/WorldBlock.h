@@ -184,6 +184,8 @@ private:
 
     bool isFactionActive(int32_t factionId) const;
     void setActive(bool active);
+    // Tells the grid whether the block holds characters or hitboxes.
+    void noteBusy();
     // One pass of virtual fire: each living virtual character may hit an
     // enemy.
     void runCombatPass();

@@ -34,7 +34,12 @@ const float PARKED_VEHICLE_HEIGHT = 1.0f;
 void WorldBlock::setActive(bool active) {
     mActive = active;
     if (mGrid)
-        mGrid->setBlockActive(*this, active);
+        mGrid->setBlockFlag(*this, BlockGrid::BLOCK_ACTIVE, active);
+}
+
+void WorldBlock::noteBusy() {
+    if (mGrid)
+        mGrid->setBlockFlag(*this, BlockGrid::BLOCK_BUSY, !mCharacters.empty() || !mHitboxes.empty());
 }
 
 void WorldBlock::activate(Person* person) {
@@ -78,6 +83,7 @@ void WorldBlock::deactivate() {
             mCharacters.erase(mCharacters.begin());
         }
     }
+    noteBusy();
     if (mActive) {
         setActive(false);
         rebuildVirtualTeams();

@@ -96,13 +96,16 @@ protected:
         return character;
     }
 
-    // The active blocks; the grid's flags, which the frame reads, agree.
+    // The active blocks; the grid's active and busy flags, which the frame reads, agree.
     std::set<std::pair<int32_t, int32_t>> activeBlocks() const {
         std::set<std::pair<int32_t, int32_t>> active;
         const std::vector<WorldBlock*>& blocks = game.getBlockGrid().getWorldBlocks();
         for (size_t index = 0; index < blocks.size(); ++index) {
             const WorldBlock* block = blocks[index];
             EXPECT_EQ(game.getBlockGrid().isBlockActive(index), block->isActive()) << index;
+            EXPECT_EQ(game.getBlockGrid().hasBlockFlag(index, BlockGrid::BLOCK_BUSY),
+                      !block->getCharacters().empty() || !block->getHitboxes().empty())
+                << index;
             if (block->isActive()) {
                 int32_t column = 0, row = 0;
                 block->getGridIndex(column, row);

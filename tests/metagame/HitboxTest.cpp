@@ -103,6 +103,17 @@ TEST_F(HitboxChecks, SoldiersMeetTheirOwnBlocksHitboxesAndVehiclesEveryBlocks) {
     EXPECT_TRUE(hitbox().isTracking(Hitbox::INSTANCE_VEHICLE, vehicleId));
 }
 
+TEST_F(HitboxChecks, TheFrameChecksAnActiveBlocksHitboxesWithNobodyInTheBlock) {
+    // The block holds no soldier: its hitbox alone gives its step work.
+    GameTestAccess::activateBlock(*block());
+    Vehicle& vehicle = vehicleAt(Ogre::Vector3(84.0f, 0.0f, 86.0f));
+    track("vehicle", vehicle.getId());
+    ASSERT_TRUE(block()->getCharacters().empty());
+    for (int step = 0; step < 130; ++step)
+        kit.game.update(1.0f / 60.0f);
+    EXPECT_GE(takeEvents(), 1);
+}
+
 TEST_F(HitboxChecks, BadChecksFailAndUnknownInstancesAreLogged) {
     setVerbose(true);
     Fighter* soldier = soldierAt(HITBOX_INSIDE);
