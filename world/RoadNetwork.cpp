@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -89,6 +89,71 @@ std::list<int32_t> routeTo(int32_t goal, size_t bound, PredecessorOf predecessor
         route.push_front(predecessor);
     }
     return route;
+}
+
+// A search's open entry as one integer that orders as the (distance, id)
+// pair does: the distance's bits made to order as the float (no NaN enters
+// the open set: a NaN candidate is never nearer), then the id, which is
+// never negative.
+uint64_t openKey(float distance, int32_t id) {
+    uint32_t bits;
+    std::memcpy(&bits, &distance, sizeof(bits));
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return (uint64_t(bits) << 32) | uint32_t(id);
+}
+
+float openKeyDistance(uint64_t key) {
+    uint32_t bits = uint32_t(key >> 32);
+    bits = (bits & 0x80000000u) ? (bits & 0x7FFFFFFFu) : ~bits;
+    float distance;
+    std::memcpy(&distance, &bits, sizeof(distance));
+    return distance;
+}
+
+int32_t openKeyId(uint64_t key) { return int32_t(uint32_t(key)); }
+
+// The open set is a heap with four children a node, smallest key on top:
+// half the levels of a binary heap, each child group within a cache line.
+const size_t OPEN_HEAP_ARITY = 4;
+
+void pushOpenKey(std::vector<uint64_t>& heap, uint64_t key) {
+    size_t at = heap.size();
+    heap.push_back(key);
+    while (at > 0) {
+        const size_t parent = (at - 1) / OPEN_HEAP_ARITY;
+        if (heap[parent] <= key)
+            break;
+        heap[at] = heap[parent];
+        at = parent;
+    }
+    heap[at] = key;
+}
+
+uint64_t popOpenKey(std::vector<uint64_t>& heap) {
+    const uint64_t top = heap.front();
+    const uint64_t last = heap.back();
+    heap.pop_back();
+    const size_t count = heap.size();
+    if (count == 0)
+        return top;
+    size_t at = 0;
+    for (;;) {
+        const size_t first = at * OPEN_HEAP_ARITY + 1;
+        if (first >= count)
+            break;
+        const size_t end = std::min(first + OPEN_HEAP_ARITY, count);
+        size_t smallest = first;
+        for (size_t child = first + 1; child < end; ++child) {
+            if (heap[child] < heap[smallest])
+                smallest = child;
+        }
+        if (heap[smallest] >= last)
+            break;
+        heap[at] = heap[smallest];
+        at = smallest;
+    }
+    heap[at] = last;
+    return top;
 }
 
 // The last revision any network took.
@@ -465,25 +530,22 @@ void RoadNetwork::search(int32_t start, int32_t goal, Tables& tables, bool headi
         return;
     tables.reach(size_t(start), 0.0f, -1);
 
-    // The open set as a heap of (distance, id) pairs, smallest first; a
-    // node whose distance drops enters again and its older, larger pair is
-    // passed over when it comes up, so the pairs taken are those an ordered
+    // The open set as a heap of (distance, id) keys, smallest first; a
+    // node whose distance drops enters again and its older, larger key is
+    // passed over when it comes up, so the keys taken are those an ordered
     // set with removal would give.
-    const std::greater<std::pair<float, int32_t>> later;
-    std::vector<std::pair<float, int32_t>>& open = mOpen;
+    std::vector<uint64_t>& open = mOpen;
     // Held locally: the tables' writes could otherwise alias the arrays'
     // own pointers, which would be reloaded for every link.
     const uint32_t* const linkStarts = mLinkStarts.data();
     const RoadNetworkConnection* const links = mLinks.data();
     open.clear();
-    open.emplace_back(0.0f, start);
+    pushOpenKey(open, openKey(0.0f, start));
     while (!open.empty()) {
-        std::pop_heap(open.begin(), open.end(), later);
-        const std::pair<float, int32_t> current = open.back();
-        open.pop_back();
-        const int32_t id = current.second;
+        const uint64_t current = popOpenKey(open);
+        const int32_t id = openKeyId(current);
         const float base = tables.distance(size_t(id));
-        if (current.first != base)
+        if (openKeyDistance(current) != base)
             continue;
         if (id == goal)
             break;
@@ -503,8 +565,7 @@ void RoadNetwork::search(int32_t start, int32_t goal, Tables& tables, bool headi
                 continue;
             if (tables.distance(size_t(connection.target)) > candidate) {
                 tables.reach(size_t(connection.target), candidate, id);
-                open.emplace_back(candidate, connection.target);
-                std::push_heap(open.begin(), open.end(), later);
+                pushOpenKey(open, openKey(candidate, connection.target));
             }
         }
     }

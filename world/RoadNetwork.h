@@ -148,7 +148,7 @@ private:
         float distance;
         int32_t predecessor;
     };
-    mutable std::vector<std::pair<float, int32_t>> mOpen;
+    mutable std::vector<uint64_t> mOpen;
     mutable std::vector<SearchEntry> mSearchEntries;
     mutable uint32_t mSearchStamp = 0;
 };

@@ -377,4 +377,32 @@ TEST_F(RoadNetworkTest, RouteSearchAgreesWithAnOrderedSetSearch) {
     }
 }
 
+TEST_F(RoadNetworkTest, NegativeCostsAgreeWithAnOrderedSetSearch) {
+    // Links that cost less than nothing, without a cycle: distances below
+    // zero, and a node reached again after it was taken.
+    for (int32_t i = 0; i < 6; ++i)
+        network.addNode(nodeAt(float(i) * 4.0f, 0.0f));
+    network.connect(0, 1, 5.0f, 0.0f, true);
+    network.connect(0, 2, 1.0f, 0.0f, true);
+    network.connect(2, 1, 1.0f, -12.0f, true);
+    network.connect(1, 3, 1.0f, 0.0f, true);
+    network.connect(3, 4, 2.0f, -7.5f, true);
+    network.connect(0, 4, 0.5f, 0.0f, true);
+    network.connect(4, 5, 1.0f, 0.0f, true);
+    RoadNetwork::DistanceTable distances;
+    RoadNetwork::PredecessorTable predecessors;
+    std::map<int32_t, float> expectedDistances;
+    std::map<int32_t, int32_t> expectedPredecessors;
+    roadRouteBySet(network, 0, 5, false, Ogre::Vector3::UNIT_Z, expectedDistances, expectedPredecessors);
+    network.findRoute(0, 5, distances, predecessors, false, Ogre::Vector3::UNIT_Z);
+    ASSERT_LT(expectedDistances[5], 0.0f);
+    for (const auto& entry : expectedDistances) {
+        EXPECT_EQ(distances[size_t(entry.first)], entry.second) << entry.first;
+        EXPECT_EQ(predecessors[size_t(entry.first)],
+                  expectedPredecessors.count(entry.first) ? expectedPredecessors[entry.first] : -1)
+            << entry.first;
+    }
+    EXPECT_EQ(network.findRoute(0, 5, false, Ogre::Vector3::UNIT_Z), (std::list<int32_t>{0, 2, 1, 3, 4, 5}));
+}
+
 }  // namespace
