@@ -382,6 +382,7 @@ void Character::reset() {
     wallDirection = Ogre::Vector3::UNIT_X;
     orientation = Ogre::Quaternion::IDENTITY;
     bodyOrientation = Ogre::Quaternion::IDENTITY;
+    orientationsMade = false;
     aimDirection = Ogre::Vector3::UNIT_X;
     targetAimDirection = Ogre::Vector3::UNIT_X;
     forward = Ogre::Vector3::UNIT_X;

@@ -574,6 +574,11 @@ private:
     Ogre::Vector3 targetAimDirection = Ogre::Vector3::UNIT_Z;
     Ogre::Vector3 forward = Ogre::Vector3::UNIT_Z;
     Ogre::Vector3 upDirection = Ogre::Vector3::UNIT_Y;
+    // The aim, forward and up directions the two orientations were last made
+    // from, while no one else has set them: most soldiers hold all three for
+    // many steps, and the same directions give the same orientations.
+    Ogre::Vector3 orientedDirections[3];
+    bool orientationsMade = false;
     const std::map<int32_t, Animation>* animationTable = nullptr;
     AnimationPlayer animationPlayers[2];
     bool animated = true;

@@ -234,6 +234,7 @@ void Character::readState(std::istream& stream, bool skip) {
     placeBody(record.position, record.previousPosition);
     orientation = record.orientation;
     bodyOrientation = record.bodyOrientation;
+    orientationsMade = false;
     targetAimDirection = record.targetAimDirection;
     aimDirection = record.aimDirection;
     forward = record.forward;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -34,6 +35,11 @@ const float ACCURACY_RECOVERY_FACTOR = 8.0f;
 // directions.
 Ogre::Quaternion rotationOnto(const Ogre::Vector3& from, const Ogre::Vector3& to, const Ogre::Vector3& fallback) {
     return from.getRotationTo(to.normalisedCopy(), fallback);
+}
+
+// Bit for bit: equal values of other bits (0 and -0) may turn out otherwise.
+bool sameBits(const Ogre::Vector3& a, const Ogre::Vector3& b) {
+    return std::memcmp(a.ptr(), b.ptr(), 3 * sizeof(float)) == 0;
 }
 
 }  // namespace
@@ -118,9 +124,16 @@ void Character::turnAim() {
     const Ogre::Vector3 avoid = -forward;
     aimDirection = turnTowardsLimited(aimDirection, targetAimDirection, limit, &avoid);
 
+    if (orientationsMade && sameBits(aimDirection, orientedDirections[0]) && sameBits(forward, orientedDirections[1]) &&
+        sameBits(upDirection, orientedDirections[2]))
+        return;
     const Ogre::Quaternion aim = rotationOnto(Ogre::Vector3::UNIT_Z, aimDirection, Ogre::Vector3::UNIT_Y);
     const Ogre::Quaternion body = rotationOnto(Ogre::Vector3::UNIT_Z, forward, Ogre::Vector3::UNIT_Y);
     const Ogre::Quaternion up = rotationOnto(Ogre::Vector3::UNIT_Y, upDirection, Ogre::Vector3::UNIT_X);
     orientation = up * aim;
     bodyOrientation = up * body;
+    orientedDirections[0] = aimDirection;
+    orientedDirections[1] = forward;
+    orientedDirections[2] = upDirection;
+    orientationsMade = true;
 }

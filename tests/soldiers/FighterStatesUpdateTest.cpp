@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,31 @@ TEST_F(FighterStatesUpdateTest, DeadSoldierOnlyLiesDead) {
     EXPECT_EQ(rootChild(), "root/5");
     EXPECT_TRUE(soldier->getPerson()->hasMoveOrder());
     EXPECT_TRUE(kit.hud.speech.empty());
+}
+
+TEST_F(FighterStatesUpdateTest, ARecordsOrientationGivesWayToTheDirectionsAtTheNextStep) {
+    // Tilted up and not stepped since: the record's orientation is the
+    // identity, which the directions do not give.
+    soldier->setUpDirection(Ogre::Vector3(0.3f, 1.0f, 0.0f).normalisedCopy());
+    std::ostringstream out;
+    soldier->writeState(out);
+    const std::string record = out.str();
+    const auto readRecord = [&]() {
+        std::istringstream in(record);
+        soldier->readState(in, false);
+        ASSERT_FALSE(in.fail());
+    };
+    readRecord();
+    ASSERT_EQ(soldier->getOrientation(), Ogre::Quaternion::IDENTITY);
+    run();
+    const Ogre::Quaternion stepped = soldier->getOrientation();
+    ASSERT_NE(stepped, Ogre::Quaternion::IDENTITY);
+
+    // The same record and step again make the same orientation.
+    readRecord();
+    ASSERT_EQ(soldier->getOrientation(), Ogre::Quaternion::IDENTITY);
+    run();
+    EXPECT_EQ(soldier->getOrientation(), stepped);
 }
 
 TEST_F(FighterStatesUpdateTest, MoveOrderEndsOnArrival) {
