@@ -14,6 +14,7 @@
 #include <OgreMatrix3.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +69,7 @@ Ogre::Vector3 FreeItem::getPosition() const {
 
 void FreeItem::setOrientation(const Ogre::Quaternion& orientation) {
     mOrientation = orientation;
+    mOrientedFromDirection = false;
 }
 
 Ogre::Quaternion FreeItem::getOrientation() const {
@@ -351,6 +353,11 @@ Ogre::Vector3 FreeItem::getForward() const {
 }
 
 void FreeItem::setOrientationFromDirection(const Ogre::Vector3& direction, const Ogre::Vector3* reference) {
+    // The same bits make the same orientation (0 and -0 compare equal but
+    // may turn out otherwise).
+    if (!reference && mOrientedFromDirection &&
+        std::memcmp(direction.ptr(), mOrientedDirection.ptr(), 3 * sizeof(float)) == 0)
+        return;
     const Ogre::Vector3 up = Ogre::Vector3::UNIT_Y;
     Ogre::Quaternion orientation;
     if (std::fabs(direction.y) > 0.5f) {
@@ -366,6 +373,8 @@ void FreeItem::setOrientationFromDirection(const Ogre::Vector3& direction, const
         orientation = Ogre::Quaternion(back, up, back.crossProduct(up));
     }
     setOrientation(orientation);
+    mOrientedDirection = direction;
+    mOrientedFromDirection = !reference;
 }
 
 void FreeItem::rotateLocalAxisTo(const Ogre::Vector3& target, const Ogre::Vector3& localAxis) {

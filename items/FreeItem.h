@@ -152,5 +152,10 @@ private:
     float mGravity = -10.0f;
     Ogre::Vector3 mDisplayOffset = Ogre::Vector3::ZERO;
     Ogre::Quaternion mOrientation = Ogre::Quaternion::IDENTITY;
+    // The direction the orientation was last made from without a reference,
+    // while nothing else has set it: a held item's aim stays the same for
+    // many steps.
+    Ogre::Vector3 mOrientedDirection = Ogre::Vector3::ZERO;
+    bool mOrientedFromDirection = false;
     const VisualItemSpec* mVisualItemSpec = nullptr;
 };

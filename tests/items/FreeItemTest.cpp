@@ -369,6 +369,19 @@ TEST_F(ItemWorld, OrientationsPointTheForwardAxis) {
 
     item.rotateLocalAxisTo(Ogre::Vector3::UNIT_Y, Ogre::Vector3::UNIT_Z);
     TestSupport::expectNear(item.getOrientation() * Ogre::Vector3::UNIT_Z, Ogre::Vector3::UNIT_Y);
+
+    // A direction gives the same orientation again, whatever was set between.
+    item.setOrientationFromDirection(flat);
+    const Ogre::Quaternion fromFlat = item.getOrientation();
+    item.rotateLocalAxisTo(Ogre::Vector3::UNIT_Y, Ogre::Vector3::UNIT_Z);
+    item.setOrientationFromDirection(flat);
+    EXPECT_EQ(item.getOrientation(), fromFlat);
+    item.setOrientationFromDirection(steep);
+    const Ogre::Quaternion fromSteep = item.getOrientation();
+    item.setOrientationFromDirection(steep, &reference);
+    EXPECT_NE(item.getOrientation(), fromSteep);
+    item.setOrientationFromDirection(steep);
+    EXPECT_EQ(item.getOrientation(), fromSteep);
 }
 
 // Bytes from a peer never leave a particle out of the finite world.
