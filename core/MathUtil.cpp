@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 Ogre::Vector3 closestPointOnSegment(const Ogre::Vector3& a, const Ogre::Vector3& b, const Ogre::Vector3& p) {
@@ -45,6 +46,10 @@ float lengthXZManhattan(const Ogre::Vector3& v) { return std::fabs(v.x) + std::f
 float lengthManhattan(const Ogre::Vector3& v) { return (std::fabs(v.x) + std::fabs(v.z)) + std::fabs(v.y); }
 
 float maxAbsXZ(const Ogre::Vector3& v) { return std::max(std::fabs(v.x), std::fabs(v.z)); }
+
+bool sameBits(const Ogre::Vector3& a, const Ogre::Vector3& b) {
+    return std::memcmp(a.ptr(), b.ptr(), 3 * sizeof(float)) == 0;
+}
 
 float maxAbsComponent(const Ogre::Vector3& v) {
     return std::max(std::max(std::fabs(v.x), std::fabs(v.y)), std::fabs(v.z));

@@ -28,6 +28,9 @@ float lengthXZManhattan(const Ogre::Vector3& v);
 float lengthManhattan(const Ogre::Vector3& v);
 float maxAbsXZ(const Ogre::Vector3& v);
 float maxAbsComponent(const Ogre::Vector3& v);
+// Bit for bit: what is worked out from a vector is the same again only for
+// the same bits (0 and -0 compare equal but may turn out otherwise).
+bool sameBits(const Ogre::Vector3& a, const Ogre::Vector3& b);
 // Faces count as inside; y is ignored.
 bool boxContainsXZ(const Ogre::AxisAlignedBox& box, const Ogre::Vector3& p);
 // Boxes that only touch overlap; y is ignored.

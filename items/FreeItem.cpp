@@ -14,7 +14,6 @@
 #include <OgreMatrix3.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -353,10 +352,7 @@ Ogre::Vector3 FreeItem::getForward() const {
 }
 
 void FreeItem::setOrientationFromDirection(const Ogre::Vector3& direction, const Ogre::Vector3* reference) {
-    // The same bits make the same orientation (0 and -0 compare equal but
-    // may turn out otherwise).
-    if (!reference && mOrientedFromDirection &&
-        std::memcmp(direction.ptr(), mOrientedDirection.ptr(), 3 * sizeof(float)) == 0)
+    if (!reference && mOrientedFromDirection && sameBits(direction, mOrientedDirection))
         return;
     const Ogre::Vector3 up = Ogre::Vector3::UNIT_Y;
     Ogre::Quaternion orientation;

@@ -5,6 +5,7 @@
 
 #include "app/headless/VisualObject.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/State.h"
 #include "core/geometry/Directions.h"
 #include "core/physics/ParticleSystem.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -35,11 +35,6 @@ const float ACCURACY_RECOVERY_FACTOR = 8.0f;
 // directions.
 Ogre::Quaternion rotationOnto(const Ogre::Vector3& from, const Ogre::Vector3& to, const Ogre::Vector3& fallback) {
     return from.getRotationTo(to.normalisedCopy(), fallback);
-}
-
-// Bit for bit: equal values of other bits (0 and -0) may turn out otherwise.
-bool sameBits(const Ogre::Vector3& a, const Ogre::Vector3& b) {
-    return std::memcmp(a.ptr(), b.ptr(), 3 * sizeof(float)) == 0;
 }
 
 }  // namespace
