@@ -277,7 +277,13 @@ TEST_F(ServerLoopback, RepeatedAuthenticationIsAnsweredOnceThenThePeerDisconnect
     NetProbe flooder;
     ASSERT_EQ(join(flooder), 0);
     capture.clear();
-    int setups = 0;
+    // The first is answered before the repeats: a repeat handled in the same
+    // service would disconnect the peer before the answer left.
+    flooder.sendPayload(authentication(1, 118, "Player"));
+    Event answer = flooder.next(pump());
+    ASSERT_EQ(answer.kind, Event::RECEIVED);
+    EXPECT_EQ(answer.payload.substr(0, 4), payloadOf({Network::MESSAGE_RESOURCE_SETUP}));
+    int setups = 1;
     Event last;
     for (int i = 0; i < 20 && flooder.isConnected(); ++i) {
         flooder.sendPayload(authentication(1, 118, "Player"));
