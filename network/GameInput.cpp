@@ -7,6 +7,7 @@
 #include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
 #include "game/facets/MetaGameEvents.h"
+#include "network/ActionRate.h"
 #include "network/ChatRate.h"
 #include "network/Host.h"
 #include "network/Interaction.h"
@@ -28,6 +29,11 @@ void writeMachineId(std::ostream& out, int32_t machineId) { writeUnsigned(out, u
 
 // The event's fields were all there.
 bool complete(std::istream& in) { return !in.fail(); }
+
+// Whether a rate, when there is one, lets the machine's event through.
+bool admitted(Network::ActionRate* rate, int32_t machineId, Network::ActionRate::Kind kind) {
+    return !rate || rate->admit(machineId, kind);
+}
 
 }  // namespace
 
@@ -172,8 +178,15 @@ void GameInput::requestObjectUpdate(int32_t machineId, bool replaying) {
         server->sendObjectUpdate(machineId, 0, true);
 }
 
+bool GameInput::hasLivingSoldier(int32_t machineId) const {
+    const std::vector<Character*>& soldiers = mGame->getUserCharacters();
+    const Character* soldier =
+        machineId >= 0 && size_t(machineId) < soldiers.size() ? soldiers[size_t(machineId)] : nullptr;
+    return soldier && !soldier->isDead();
+}
+
 bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList,
-                           Network::ChatRate* chatRate) {
+                           Network::ChatRate* chatRate, Network::ActionRate* actionRate) {
     int32_t machineId = 0;
     UserInitData user(true);
     int32_t version = 0;
@@ -196,7 +209,7 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
     readString(in, user.rid, false);
     if (!complete(in))
         return false;
-    if (!own || !mGame)
+    if (!own || !mGame || !admitted(actionRate, machineId, Network::ActionRate::JOIN))
         return true;
     user.cleanName();
     // A peer joins only as the user it authenticated as: else it could pass
@@ -221,7 +234,7 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
 }
 
 void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<int32_t, int32_t>& dropList,
-                              Network::ChatRate* chatRate) {
+                              Network::ChatRate* chatRate, Network::ActionRate* actionRate) {
     int32_t length = 0;
     readInt32(message, length, false);
     if (!complete(message) || length <= 0)
@@ -230,7 +243,7 @@ void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<in
     // lies rather than copied twice (a message may hold a megabyte).
     const std::streamsize rest = message.rdbuf()->in_avail();
     if (rest == length) {
-        replay(message, sender, dropList, chatRate);
+        replay(message, sender, dropList, chatRate, actionRate);
         return;
     }
     // Only a message with bytes after the string (or too few) comes here;
@@ -240,11 +253,11 @@ void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<in
     std::string input(size_t(length), '\0');
     message.read(&input[0], length);
     std::istringstream in(input);
-    replay(in, sender, dropList, chatRate);
+    replay(in, sender, dropList, chatRate, actionRate);
 }
 
 void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList,
-                       Network::ChatRate* chatRate) {
+                       Network::ChatRate* chatRate, Network::ActionRate* actionRate) {
     for (int32_t events = 0;; ++events) {
         int32_t code = 0;
         readInt8(in, code, false);
@@ -258,7 +271,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         if (code == -1)
             continue;
         if (code == JOIN) {
-            if (!replayJoin(in, sender, dropList, chatRate))
+            if (!replayJoin(in, sender, dropList, chatRate, actionRate))
                 return;
             continue;
         }
@@ -299,6 +312,13 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         if (!complete(in))
             return;
         if (machineId != sender || !mGame)
+            continue;
+        using Network::ActionRate;
+        // A respawn of a living soldier makes nothing: the game refuses it.
+        const bool respawning = (code == RESPAWN || code == RESPAWN_AT) && !hasLivingSoldier(machineId);
+        const bool recordChange = code == UPDATE_USER_DATA || code == SET_SQUAD_TAG || code == RESET_USER_DATA;
+        if ((respawning && !admitted(actionRate, machineId, ActionRate::RESPAWN)) ||
+            (recordChange && !admitted(actionRate, machineId, ActionRate::PLAYER_RECORD)))
             continue;
         switch (code) {
         case RESPAWN:

@@ -13,6 +13,7 @@ class GameServices;
 struct UserInitData;
 
 namespace Network {
+class ActionRate;
 class ChatRate;
 }
 
@@ -73,14 +74,15 @@ public:
     // the most one message may hold. Machines to disconnect go into the drop
     // list with their reason. With a chat rate, the chat lines shown to the
     // other players are held to it (a server's peers); a joining machine
-    // starts afresh there.
+    // starts afresh there. With an action rate, joins, respawns and changes
+    // of the player record over it are dropped.
     void replay(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
-                Network::ChatRate* chatRate = nullptr);
+                Network::ChatRate* chatRate = nullptr, Network::ActionRate* actionRate = nullptr);
 
     // The string of a message 4 from the message's stream, replayed as
     // above; nothing for an empty or cut-short one.
     void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
-                       Network::ChatRate* chatRate = nullptr);
+                       Network::ChatRate* chatRate = nullptr, Network::ActionRate* actionRate = nullptr);
 
     // A client records a few events a step; a message holding more is cut
     // there, so that what one message costs the server is bounded by the
@@ -91,10 +93,11 @@ private:
     // The stream to record into, or null when the call records nothing.
     std::ostream* recordInto(bool replaying) { return !replaying && mRecording ? &mStream : nullptr; }
     bool skipsApply(bool replaying) const { return !replaying && !mApplying; }
+    bool hasLivingSoldier(int32_t machineId) const;
     // The server's checks of a join read from the stream; false when the
     // rest of the stream must not be read.
     bool replayJoin(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
-                    Network::ChatRate* chatRate);
+                    Network::ChatRate* chatRate, Network::ActionRate* actionRate);
 
     bool mApplying = true;
     bool mRecording = false;

@@ -255,6 +255,11 @@ void Host::receive(ENetEvent& event) {
         traffic[size_t(peerIndex)].bytesIn += uint32_t(length);
     // One message can hold many events that each have a line to say.
     LimitedLogScope lines(peerLines, size_t(peerIndex));
+    // The host may drop the peer here as well.
+    if (!admitMessage(peerIndex, length, size_t(event.peer->totalWaitingData) + length)) {
+        enet_packet_destroy(received);
+        return;
+    }
     PayloadHead head;
     const bool readable = peekPayload(received->data, length, payloadLimit, head);
     // The host may drop the peer here: nothing of it is touched after.

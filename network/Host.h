@@ -217,6 +217,16 @@ protected:
         (void)head;
         return true;
     }
+    // Whether a message of the peer is looked at at all, called before
+    // anything of it is inflated, with its envelope's bytes and those and
+    // the peer's envelopes still waiting in ENet's queue together. A host
+    // that refuses one deals with the peer itself.
+    virtual bool admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) {
+        (void)peerIndex;
+        (void)envelopeBytes;
+        (void)waitingBytes;
+        return true;
+    }
     // The sending record of a slot.
     PeerSending& sendingOf(size_t peerIndex);
     // The ENet packet of the payload's envelope, the last one again when

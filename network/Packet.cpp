@@ -9,6 +9,12 @@ namespace Network {
 namespace {
 
 const size_t LENGTH_FIELD = 4;
+// Over zlib's own bound for a length: room for another zlib's sums.
+const size_t ENVELOPE_BOUND_MARGIN = 16;
+
+uint32_t declaredLength(const unsigned char* data) {
+    return uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24);
+}
 
 }  // namespace
 
@@ -56,12 +62,15 @@ std::string compressPayload(const char* bytes, size_t length) {
 
 size_t envelopeBound(uint32_t length) { return LENGTH_FIELD + compressBound(uLong(length)); }
 
+bool fitsEnvelopeBound(uint32_t declared, size_t compressed) {
+    return compressed <= size_t(compressBound(uLong(declared))) + ENVELOPE_BOUND_MARGIN;
+}
+
 bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload) {
     if (!data || size < LENGTH_FIELD)
         return false;
-    uint32_t declared = uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) |
-                        (uint32_t(data[3]) << 24);
-    if (declared < LENGTH_FIELD || declared > limit)
+    const uint32_t declared = declaredLength(data);
+    if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, size - LENGTH_FIELD))
         return false;
     std::string inflated(declared, '\0');
     uLongf inflatedSize = declared;
@@ -83,16 +92,16 @@ uint32_t PayloadHead::field(size_t offset) const {
 bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, PayloadHead& head) {
     if (!data || size < LENGTH_FIELD)
         return false;
-    const uint32_t declared = uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) |
-                              (uint32_t(data[3]) << 24);
-    if (declared < LENGTH_FIELD || declared > limit)
+    const uint32_t declared = declaredLength(data);
+    const size_t compressed = size - LENGTH_FIELD;
+    if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, compressed))
         return false;
     const size_t wanted = std::min<size_t>(declared, PAYLOAD_HEAD_LENGTH);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
     stream.next_in = const_cast<Bytef*>(data + LENGTH_FIELD);
-    stream.avail_in = uInt(size - LENGTH_FIELD);
+    stream.avail_in = uInt(std::min(compressed, PEEK_INPUT_LIMIT));
     stream.next_out = head.bytes;
     stream.avail_out = uInt(wanted);
     // Each call that returns Z_OK has inflated or consumed something: the
@@ -101,6 +110,7 @@ bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, Payload
     }
     inflateEnd(&stream);
     head.declared = declared;
+    head.compressed = uint32_t(compressed);
     head.length = wanted - stream.avail_out;
     return head.length == wanted;
 }

@@ -73,9 +73,15 @@ private:
 std::string compressPayload(const char* bytes, size_t length);
 // The largest envelope of a payload of that length.
 size_t envelopeBound(uint32_t length);
+// Whether a zlib stream of that many bytes can hold a payload of the declared
+// length: no level writes more than zlib's bound for the length (a small
+// margin allows for another zlib's bound). Anything longer is padding that
+// would make the inflater walk input that yields nothing.
+bool fitsEnvelopeBound(uint32_t declared, size_t compressed);
 // The payload of an envelope; false (and the payload untouched) when the
 // envelope is shorter than its length field, declares fewer than 4 or more
-// than limit bytes, or does not inflate to exactly the declared length.
+// than limit bytes, holds more than its declared length can take
+// compressed, or does not inflate to exactly the declared length.
 bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload);
 
 // The bytes of a payload's head: the type and the fixed fields after it.
@@ -86,6 +92,8 @@ const size_t PAYLOAD_HEAD_LENGTH = 16;
 // of the whole.
 struct PayloadHead {
     uint32_t declared = 0;
+    // The bytes of the zlib stream behind the length field.
+    uint32_t compressed = 0;
     // The payload's first bytes: PAYLOAD_HEAD_LENGTH, or all of a shorter one.
     unsigned char bytes[PAYLOAD_HEAD_LENGTH] = {};
     size_t length = 0;
@@ -96,8 +104,15 @@ struct PayloadHead {
 };
 
 // False (as uncompressPayload) when the envelope is shorter than its length
-// field or declares fewer than 4 or more than limit bytes, and when its
-// stream does not inflate to the head's bytes.
+// field, declares fewer than 4 or more than limit bytes or holds more than
+// its declared length can take compressed, and when the first
+// PEEK_INPUT_LIMIT bytes of its stream do not inflate to the head's bytes.
 bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, PayloadHead& head);
+
+// The zlib input a peek reads at most. A stream our encoders write yields
+// its first bytes after the block header (a few hundred bytes at most:
+// the code tables and a few codes); one that yields nothing by then is
+// padding.
+const size_t PEEK_INPUT_LIMIT = 1024;
 
 }  // namespace Network

@@ -104,8 +104,10 @@ void Server::init(GameServices* boundGame) {
     // ENet itself ignores connects from an address that has twice its share
     // of peers (in slots, connecting or being refused): one address cannot
     // fill the host's peer table either.
-    if (enetHost)
+    if (enetHost) {
         enetHost->duplicatePeers = size_t(peersPerAddress) * 2;
+        enetHost->maximumWaitingData = PEER_WAITING_BYTES;
+    }
     if (skipNatHelper) {
         if (game)
             game->onServerCreated();
@@ -121,11 +123,19 @@ void Server::update(float dt) {
     updateTraffic(dt);
     if (state)
         updateState(dt);
-    const uint32_t paidOff = uint32_t(std::min(dt, 1.0f) * float(INFLATED_BYTES_PER_SECOND));
-    for (PeerStanding& standing : standings)
+    const float seconds = std::min(dt, 1.0f);
+    const uint32_t peerCount = uint32_t(std::max<int32_t>(countConnectedPeers(), 1));
+    inflatedRate = std::min(INFLATED_BYTES_PER_SECOND, INFLATED_TOTAL_BYTES_PER_SECOND / peerCount);
+    inflatedBurst = std::min(INFLATED_BURST_BYTES, 2 * (INFLATED_TOTAL_BYTES_PER_SECOND / peerCount));
+    const uint32_t paidOff = uint32_t(seconds * float(inflatedRate));
+    for (PeerStanding& standing : standings) {
         standing.inflated -= std::min(standing.inflated, paidOff);
+        standing.messages = std::max(0.0f, standing.messages - seconds * MESSAGES_PER_SECOND);
+    }
     service();
     reportRefusedConnects(dt);
+    actionRate.reportEnded(rateReports);
+    logReports();
     dropSilentPeers(dt);
     kind0Delay -= dt;
     if (kind0Delay < 0.0f)
@@ -155,16 +165,31 @@ int Server::service() {
     ENetEvent event;
     int result = 0;
     const auto started = std::chrono::steady_clock::now();
+    bool bounded = true;
     for (int32_t handled = 0; handled < SERVICE_EVENT_LIMIT; ++handled) {
         result = enet_host_service(enetHost, &event, 0);
-        if (result <= 0)
+        if (result <= 0) {
+            bounded = false;
             break;
+        }
         if (!state || !state->offerEvent(event))
             handleConnectEvent(event);
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= SERVICE_SECONDS_LIMIT)
             break;
     }
+    // ENet reads the socket only once it has no event left to hand out.
+    if (bounded)
+        drainSocket();
     return result;
+}
+
+void Server::drainSocket() {
+    for (int32_t round = 0; round < SERVICE_DRAIN_ROUNDS; ++round) {
+        const enet_uint32 received = enetHost->totalReceivedPackets;
+        // Without an event to fill, ENet queues what it reads.
+        if (enet_host_service(enetHost, nullptr, 0) < 0 || enetHost->totalReceivedPackets == received)
+            return;
+    }
 }
 
 bool Server::handleConnectEvent(ENetEvent& event) {
@@ -225,6 +250,8 @@ void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
         acceptedPeers[size_t(peerIndex)] = false;
     if (size_t(peerIndex) < standings.size())
         standings[size_t(peerIndex)] = PeerStanding();
+    actionRate.forget(peerIndex + 1, rateReports);
+    logReports();
     if (game)
         game->setUserInitData(peerIndex + 1, UserInitData(false));
     if (reason == DISCONNECT_VERSION_MISMATCH) {
@@ -368,6 +395,12 @@ PeerStanding& Server::standingOf(int32_t peerIndex) {
     return standings[size_t(peerIndex)];
 }
 
+void Server::logReports() {
+    for (const std::string& report : rateReports)
+        log(report);
+    rateReports.clear();
+}
+
 void Server::refuseOutOfTurn(int32_t peerIndex, int32_t type) {
     log("WARNING, message " + std::to_string(type) + " out of turn from peer index " + std::to_string(peerIndex) +
         ", disconnecting");
@@ -498,7 +531,7 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
     if (!game || !game->getGameInput())
         return;
     std::map<int32_t, int32_t> dropList;
-    game->getGameInput()->replayMessage(packet.stream, sender + 1, dropList, &chatRate);
+    game->getGameInput()->replayMessage(packet.stream, sender + 1, dropList, &chatRate, &actionRate);
     for (const auto& drop : dropList) {
         log("Dropping client, machine id = " + std::to_string(drop.first) +
             " peer index = " + std::to_string(drop.first - 1));

@@ -4,6 +4,7 @@
 #include "app/WaitingPeer.h"
 #include "core/BinaryStream.h"
 #include "core/TextException.h"
+#include "network/ActionRate.h"
 #include "network/ChatRate.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
@@ -50,6 +51,9 @@ struct PeerStanding {
     // The payload bytes of its admitted messages not yet paid off at the
     // steady rate (see INFLATED_BYTES_PER_SECOND).
     uint32_t inflated = 0;
+    // Its messages not yet paid off at the steady rate (see
+    // MESSAGES_PER_SECOND).
+    float messages = 0.0f;
 };
 
 // The server's ENet end: admits peers up to the player limit, greets them,
@@ -141,17 +145,21 @@ public:
     // Authentication: else peers that never play could hold every slot.
     static constexpr float JOIN_WAIT = 60.0f;
     // The longest request string a controls entry may hold, filler bytes
-    // included. Our own client's longest in the end-to-end tests is 14 bytes
-    // (a shot); every request a soldier knows, in both updates of one frame
-    // with ordinary item ids and phrase keys, comes to about 600, and every
-    // vehicle request twice to 76. The rest is room for item requests that
-    // name thousands of stored items.
-    static constexpr size_t MAX_CONTROL_REQUEST_BYTES = 16 * 1024;
+    // included: what one player's soldier or vehicle adds to the streams of
+    // the players near him. Our own client's longest in the end-to-end
+    // tests is 14 bytes (a shot), a busy frame of steering, aiming and
+    // firing some 60; every request a soldier knows, in both updates of one
+    // frame with ordinary item ids and phrase keys, comes to about 600, and
+    // every vehicle request twice to 76.
+    static constexpr size_t MAX_CONTROL_REQUEST_BYTES = 1024;
     // What one player's controls put into the streams relayed to the players
     // near him, per frame (his soldier's and his vehicle's together): room
     // for the longest string twice, as the network may bunch a client's
     // messages into one of our frames. Beyond it his requests are refused
-    // until the next frame state is sent.
+    // until the next frame state is sent; at 30 frames a second a player
+    // adds at most 60 KB a second to another's stream, far below what
+    // fills a slow player's outgoing budget, so that the sender is refused
+    // long before any receiver would be dropped.
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 2 * MAX_CONTROL_REQUEST_BYTES;
 
     // The largest payload of each message a client sends, with a wide margin
@@ -177,12 +185,46 @@ public:
     // passes them is disconnected (reason 3).
     static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 8 * 1024 * 1024;
     static constexpr uint32_t INFLATED_BURST_BYTES = 16 * 1024 * 1024;
+    // What all peers together may have the server inflate: with more than a
+    // few peers each has an equal share of it, less than its own rate and
+    // burst, so that many peers each within their own bytes cannot together
+    // hold the main thread for more than some tens of milliseconds a second.
+    // With every slot taken a peer can still send the largest legal message
+    // every second (checked in the source).
+    static constexpr uint32_t INFLATED_TOTAL_BYTES_PER_SECOND = 8 * INFLATED_BYTES_PER_SECOND;
     // One service of the ENet host handles at most this many events and
     // stops once this much time has passed; the rest waits for the next
     // step, so that a flood of packets cannot hold up the game's steps.
-    // Hundreds of players send a few messages a step each.
-    static constexpr int32_t SERVICE_EVENT_LIMIT = 1024;
+    // Hundreds of players send a few messages a step each, every slot at
+    // its message rate some 2,000. ENet hands out
+    // the waiting messages of its peers in turn, one of each: a flooding
+    // peer takes its turn and no more, and the others' messages are
+    // handled beside it.
+    static constexpr int32_t SERVICE_EVENT_LIMIT = 4096;
     static constexpr double SERVICE_SECONDS_LIMIT = 0.005;
+    // Once a service has stopped at a bound, the socket is still read to
+    // its end, into ENet's queues, at most this many times 256 datagrams:
+    // else the kernel's buffer would fill and drop every peer's datagrams
+    // while the backlog waits.
+    static constexpr int32_t SERVICE_DRAIN_ROUNDS = 64;
+    // The messages one peer may send, ignored types included: a steady
+    // rate and a burst that the rate pays off. Our client sends at most two
+    // a 30 Hz step (its controls and its game input), 60 a second; the rate
+    // is four times that, and the burst holds two whole services of
+    // messages, so that what the network bunches is never refused. A peer
+    // past the burst is far over the rate and is disconnected (reason 3).
+    static constexpr float MESSAGES_PER_SECOND = 240.0f;
+    static constexpr float MESSAGE_BURST = 2.0f * float(SERVICE_EVENT_LIMIT);
+    // The envelope bytes of one peer that may wait in ENet's queue for the
+    // server's services (a message being put together counts whole from its
+    // first fragment): far over what a client that keeps to its rates has
+    // waiting (a few hundred bytes), with room for the largest legal
+    // envelope three times over. ENet takes no more of a peer's messages
+    // while this much waits (the peer sends its reliable ones again later),
+    // and a peer whose messages reach it is disconnected (reason 3): its
+    // backlog is bounded in memory, and so is the others' handling it
+    // delays.
+    static constexpr uint32_t PEER_WAITING_BYTES = 1024 * 1024;
     // Refused connects are counted per address and reported in one line
     // per address this often: a peer reconnecting in a loop would
     // otherwise write a line for each.
@@ -194,6 +236,10 @@ protected:
     // declares more than its type's and its state's largest legal payload,
     // and one that passes the peer's bytes for the second.
     bool admitPayload(int32_t peerIndex, const PayloadHead& head) override;
+    // Refuses an envelope larger than any legal message's, and a peer past
+    // its message rate or with as many bytes waiting as it may have: the
+    // peer is disconnected.
+    bool admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) override;
 
 private:
     void handleAuthentication(Packet& packet, int32_t peerIndex);
@@ -204,6 +250,14 @@ private:
     // second are reported by reportRefusedConnects.
     void refuseConnect(_ENetPeer* peer);
     void reportRefusedConnects(float dt);
+    // Counts the bytes against the peer's inflated bytes, or disconnects
+    // it when they would pass their burst.
+    bool chargeInflated(int32_t peerIndex, PeerStanding& standing, uint32_t bytes);
+    // Logs and empties the rate reports.
+    void logReports();
+    // Reads the socket's waiting datagrams into ENet's queues without
+    // handling them.
+    void drainSocket();
     void handleGameInput(Packet& packet, int32_t peerIndex);
     void handleControls(Packet& packet, int32_t peerIndex);
     // The request string of a controls entry, when the sender may have it
@@ -241,6 +295,14 @@ private:
     std::vector<size_t> relayedControlBytes;
     // The chat lines of each machine that reach the other players.
     ChatRate chatRate;
+    // The joins, respawns and player record changes of each machine.
+    ActionRate actionRate;
+    // Each peer's bytes to inflate a second and its burst, as of the last
+    // update: its own, or its share of the total.
+    uint32_t inflatedRate = INFLATED_BYTES_PER_SECOND;
+    uint32_t inflatedBurst = INFLATED_BURST_BYTES;
+    // Reused for the reports of the rates.
+    std::vector<std::string> rateReports;
     int32_t port;
     int32_t publicPort = 0;
     int32_t maxPlayers;

@@ -26,6 +26,11 @@ static_assert(Server::INFLATED_BYTES_PER_SECOND >= Server::GAME_INPUT_PAYLOAD_LI
                   Server::INFLATED_BYTES_PER_SECOND >= Server::CONTROLS_PAYLOAD_LIMIT &&
                   Server::INFLATED_BURST_BYTES >= Server::INFLATED_BYTES_PER_SECOND,
               "a peer can send the largest legal message every second");
+static_assert(Server::INFLATED_TOTAL_BYTES_PER_SECOND / 255 >= Server::GAME_INPUT_PAYLOAD_LIMIT,
+              "with every slot taken a peer can still send the largest legal message every second");
+
+static_assert(Server::PEER_WAITING_BYTES >= 3 * (Server::GAME_INPUT_PAYLOAD_LIMIT + 4096),
+              "the largest legal envelope fits three times over");
 
 // The largest legal payload of a type a client sends; 0 for the types the
 // server never reads.
@@ -44,18 +49,59 @@ uint32_t ingressTypeLimit(int32_t type) {
 
 }  // namespace
 
+bool Server::admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) {
+    // What no legal message's envelope reaches is not looked into: the
+    // largest legal payload may hold incompressible text.
+    if (envelopeBytes > envelopeBound(GAME_INPUT_PAYLOAD_LIMIT)) {
+        log("WARNING, envelope of " + std::to_string(envelopeBytes) + " bytes from peer index " +
+            std::to_string(peerIndex) + " is over the largest legal one, disconnecting");
+        failClient(peerIndex, DISCONNECT_CONTENT_MISMATCH);
+        return false;
+    }
+    PeerStanding& standing = standingOf(peerIndex);
+    if (standing.messages + 1.0f > MESSAGE_BURST) {
+        log("WARNING, messages of peer index " + std::to_string(peerIndex) + " over " +
+            std::to_string(int32_t(MESSAGES_PER_SECOND)) + " a second, disconnecting");
+        failClient(peerIndex, DISCONNECT_KICKED);
+        return false;
+    }
+    if (waitingBytes >= PEER_WAITING_BYTES) {
+        log("WARNING, messages of peer index " + std::to_string(peerIndex) + " waiting past " +
+            std::to_string(PEER_WAITING_BYTES) + " bytes, disconnecting");
+        failClient(peerIndex, DISCONNECT_KICKED);
+        return false;
+    }
+    standing.messages += 1.0f;
+    return true;
+}
+
+bool Server::chargeInflated(int32_t peerIndex, PeerStanding& standing, uint32_t bytes) {
+    // Both are at most a few MiB: the sum does not wrap.
+    if (standing.inflated + bytes > inflatedBurst) {
+        log("WARNING, messages of peer index " + std::to_string(peerIndex) + " over " +
+            std::to_string(inflatedRate) + " bytes a second, disconnecting");
+        failClient(peerIndex, DISCONNECT_KICKED);
+        return false;
+    }
+    standing.inflated += bytes;
+    return true;
+}
+
 bool Server::admitPayload(int32_t peerIndex, const PayloadHead& head) {
     const int32_t type = head.type();
     const bool accepted = isAccepted(peerIndex);
     const uint32_t typeLimit = ingressTypeLimit(type);
+    PeerStanding& standing = standingOf(peerIndex);
     if (typeLimit == 0) {
-        // Nothing reads it: a player's is ignored as it always was, while a
-        // peer before its resource setup may send only its Authentication.
+        // Nothing reads it: a player's is ignored as it always was (what it
+        // carried still counts against its bytes), while a peer before its
+        // resource setup may send only its Authentication.
         if (!accepted)
             refuseOutOfTurn(peerIndex, type);
+        else
+            chargeInflated(peerIndex, standing, head.compressed);
         return false;
     }
-    PeerStanding& standing = standingOf(peerIndex);
     const bool inTurn = type == MESSAGE_AUTHENTICATION ? !standing.authenticated : accepted;
     // Before its resource setup a peer's one legal message is its
     // Authentication: a message out of turn is inflated no further than
@@ -77,15 +123,10 @@ bool Server::admitPayload(int32_t peerIndex, const PayloadHead& head) {
         failClient(peerIndex, DISCONNECT_CONTENT_MISMATCH);
         return false;
     }
-    // Both are at most a few MiB: the sum does not wrap.
-    if (standing.inflated + head.declared > INFLATED_BURST_BYTES) {
-        log("WARNING, messages of peer index " + std::to_string(peerIndex) + " over " +
-            std::to_string(INFLATED_BYTES_PER_SECOND) + " bytes a second, disconnecting");
-        failClient(peerIndex, DISCONNECT_KICKED);
-        return false;
-    }
-    standing.inflated += head.declared;
-    return true;
+    // Inflating walks the stream and writes the payload: the larger of the
+    // two is charged. The stream is at most zlib's bound for the declared
+    // length, so that this is at least half of the work.
+    return chargeInflated(peerIndex, standing, std::max(head.declared, head.compressed));
 }
 
 void Server::refuseConnect(ENetPeer* peer) {

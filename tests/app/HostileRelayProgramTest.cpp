@@ -26,6 +26,7 @@ namespace {
 using RelayClock = std::chrono::steady_clock;
 using RelayEvent = TestSupport::NetProbe::Event;
 using TestSupport::chatInput;
+using TestSupport::controlsPayload;
 using TestSupport::joinAndSpawn;
 using TestSupport::int32Bytes;
 using TestSupport::joinInput;
@@ -35,55 +36,18 @@ using TestSupport::residentBytes;
 using TestSupport::RunningServer;
 using TestSupport::RunResult;
 using TestSupport::secondsSince;
+using TestSupport::soldierPersonId;
 using TestSupport::StatusWatch;
 using TestSupport::typeOf;
 
 // Only catches a server that hangs: a loaded machine starts it slowly.
 const int RELAY_TIME_LIMIT_SECONDS = 90;
-// The interaction event that names a machine's soldier.
-const char SET_USER_CHARACTER_EVENT = 21;
 // The hostile request string: filler just under the most a message may
 // inflate to.
 const size_t FILLER_BYTES = Network::SERVER_PAYLOAD_LIMIT - 64;
 
 std::string startServerWord(uint16_t port) {
     return "init_command=start_server " + std::to_string(port) + " probe 0 0";
-}
-
-// The person id of the machine's soldier, read from the streams the player
-// receives: -1 when none came in time.
-int32_t soldierPersonId(TestSupport::NetProbe& player, int32_t machine) {
-    const std::string mark = std::string(1, SET_USER_CHARACTER_EVENT) + int32Bytes(machine);
-    const auto deadline = RelayClock::now() + std::chrono::milliseconds(TestSupport::LOOPBACK_WAIT_MS);
-    while (TestSupport::remainingMs(deadline) > 0) {
-        const RelayEvent event = player.next(nullptr, TestSupport::remainingMs(deadline));
-        if (event.kind != RelayEvent::RECEIVED)
-            return -1;
-        if (typeOf(event) != 3)
-            continue;
-        const std::string& streams = event.payload;
-        for (size_t at = streams.find(mark); at != std::string::npos; at = streams.find(mark, at + 1)) {
-            if (at + mark.size() + 5 > streams.size())
-                break;
-            int32_t person = -1;
-            std::memcpy(&person, streams.data() + at + mark.size(), 4);
-            const char firstSpawn = streams[at + mark.size() + 4];
-            if (person >= 0 && (firstSpawn == 0 || firstSpawn == 1))
-                return person;
-        }
-    }
-    return -1;
-}
-
-// A controls message for the soldier with the request string.
-std::string controlsPayload(int32_t person, const std::string& requests) {
-    std::string payload = int32Bytes(2) + int32Bytes(1) + int32Bytes(person);
-    payload.push_back('\0');
-    for (int i = 0; i < 6; ++i)
-        payload += int32Bytes(0);
-    payload += int32Bytes(int32_t(requests.size())) + requests;
-    payload += int32Bytes(0);
-    return payload;
 }
 
 // The longest silence between a player's peer states (message 2, every

@@ -3,6 +3,7 @@
 #include "app/UserInitData.h"
 #include "core/BinaryStream.h"
 #include "game/Game.h"
+#include "network/ActionRate.h"
 #include "network/ChatRate.h"
 #include "network/Interaction.h"
 #include "progression/ProfileManager.h"
@@ -15,10 +16,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using TestSupport::bytes;
+
+double gameInputNow = 0.0;
+double gameInputClock() { return gameInputNow; }
 
 // Answers every credential check with one result.
 class FixedCredentials : public ProfileManager {
@@ -291,6 +296,40 @@ TEST_F(GameInputTest, AServersChatRateHoldsBackOnlyTheFloodingPlayer) {
     replayWithRate(1);
     EXPECT_EQ(linesSent("calm"), 3u);
     EXPECT_EQ(linesSent("flood"), size_t(Network::ChatRate::BURST_LINES));
+}
+
+// On a server: a player's joins and changes of his record are held to their
+// rates, whatever else his input holds; another machine's events are
+// neither applied nor counted.
+TEST_F(GameInputTest, AServersActionRateDropsAPlayersJoinsAndRecordChangesOverIt) {
+    gameInputNow = 50.0;
+    Network::ActionRate rate(gameInputClock);
+    server.setGame(&game);
+    for (int i = 0; i < 10; ++i) {
+        client.join(2, eagle(), 118, false);
+        client.resetUserData(2, false);
+        client.setSquadTag(2, "ab", false);
+        client.chat(2, nullptr, "calm", 0, false);
+        client.join(1, eagle(), 118, false);
+    }
+    std::istringstream in(client.getStream().str());
+    client.clearStream();
+    std::map<int32_t, int32_t> drops;
+    server.replay(in, 2, drops, nullptr, &rate);
+    size_t accepted = 0;
+    for (const std::string& line : capture.lines())
+        accepted += line == "Client accepted" ? 1 : 0;
+    EXPECT_EQ(accepted, size_t(Network::ActionRate::JOIN_LIMIT.burst));
+    size_t chat = 0;
+    for (size_t at = global().find("calm"); at != std::string::npos; at = global().find("calm", at + 1))
+        ++chat;
+    EXPECT_EQ(chat, 10u);
+    // Eight joins and sixteen record changes over the rates, in one line
+    // once their second is over.
+    std::vector<std::string> reports;
+    gameInputNow = 51.0;
+    rate.reportEnded(reports);
+    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 24 game input events of machine 2 over its rate dropped"}));
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ TEST(PacketFraming, EnvelopesThatFailACheckAreRefused) {
         {"over the limit", declaring(Network::SERVER_PAYLOAD_LIMIT + 1), Network::SERVER_PAYLOAD_LIMIT},
         {"over a small limit", good, 7},
         {"not zlib", bytes({8, 0, 0, 0}) + "garbage!", Network::SERVER_PAYLOAD_LIMIT},
+        // More than any zlib writes for 8 bytes: padding to walk through.
+        {"padded past its length's bound", TestSupport::NetProbe::paddedEnvelope(payload, 20),
+         Network::SERVER_PAYLOAD_LIMIT},
     };
     for (const Case& c : cases) {
         std::string out = "untouched";
@@ -112,6 +115,9 @@ TEST(PacketFraming, EnvelopesThatFailACheckAreRefused) {
     }
     std::string out;
     EXPECT_TRUE(decode(good, 8, out));
+    EXPECT_EQ(out, payload);
+    // Within the bound, the padding does no harm.
+    EXPECT_TRUE(decode(TestSupport::NetProbe::paddedEnvelope(payload, 8), 8, out));
     EXPECT_EQ(out, payload);
 }
 
@@ -143,6 +149,12 @@ TEST(PacketFraming, APeekReadsTheDeclaredLengthAndTheHeadAlone) {
         {"three bytes", bytes({8, 0, 0}), false, 0, ""},
         {"not zlib", bytes({8, 0, 0, 0}) + "garbage!", false, 0, ""},
         {"a stream cut before the head", good.substr(0, 6), false, 0, ""},
+        {"padded past its length's bound", TestSupport::NetProbe::paddedEnvelope(typeOnly, 20), false, 0, ""},
+        // Within the bound of its length, but nothing comes out of the first
+        // kilobyte read.
+        {"padded past the peek's input", TestSupport::NetProbe::paddedEnvelope(longPayload, 1000), false, 0, ""},
+        {"padded within the peek's input", TestSupport::NetProbe::paddedEnvelope(longPayload, 500), true,
+         Network::SERVER_PAYLOAD_LIMIT, longPayload.substr(0, Network::PAYLOAD_HEAD_LENGTH)},
     };
     for (const Case& c : cases) {
         Network::PayloadHead head;

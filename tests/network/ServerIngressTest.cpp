@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,48 +196,194 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsBytesASecondIsDisconnectedWithReaso
     EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 8388608 bytes a second, disconnecting"));
 }
 
+// Messages count whatever they hold, ignored types too: a peer past its
+// burst and its rate is disconnected with reason 3.
+TEST_F(ServerIngress, APeerPastItsBurstAndItsMessagesASecondIsDisconnectedWithReasonThree) {
+    using Network::Server;
+    server.adopt(fake[0]);
+    receive(ingressAuthentication("PLAYER", "rid"));
+    ASSERT_TRUE(server.isAccepted(0));
+    const std::string ignored = ofType(9, 16);
+    struct Case {
+        const char* name;
+        float waited;
+        int admitted;
+    };
+    // The authentication took one of the burst.
+    for (const Case& c : {Case{"the burst at once", 0.0f, int(Server::MESSAGE_BURST) - 1},
+                          Case{"a second later", 1.0f, int(Server::MESSAGES_PER_SECOND)},
+                          Case{"half a second later", 0.5f, int(Server::MESSAGES_PER_SECOND) / 2}}) {
+        server.update(c.waited);
+        for (int i = 0; i < c.admitted; ++i)
+            receive(i % 2 ? ignored : ingressControls(12));
+        ASSERT_TRUE(server.isSlotOccupied(0)) << c.name;
+    }
+    capture.clear();
+    receive(ignored);
+    EXPECT_FALSE(server.isSlotOccupied(0));
+    EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(Network::DISCONNECT_KICKED));
+    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 240 a second, disconnecting"));
+}
+
+// Refused before anything of them is inflated: an envelope larger than any
+// legal message's, and any message of a peer that has as much waiting in
+// ENet's queue as it may have.
+TEST_F(ServerIngress, EnvelopesPastTheLargestLegalOneAndPeersWithTooMuchWaitingAreDropped) {
+    using Network::Server;
+    std::mt19937 random(3);
+    auto noise = [&](size_t size) {
+        std::string text(size, '\0');
+        for (char& byte : text)
+            byte = char(random());
+        return text;
+    };
+    // Game input of incompressible text: its envelope is the largest a legal
+    // message has, or a byte longer.
+    auto input = [&](size_t size) {
+        std::string payload;
+        appendInt32(payload, Network::MESSAGE_GAME_INPUT_STREAM);
+        appendString(payload, noise(size - 8));
+        return payload;
+    };
+    struct Case {
+        const char* name;
+        std::string payload;
+        uint32_t waiting;
+        int32_t reason;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"the largest legal game input", input(Server::GAME_INPUT_PAYLOAD_LIMIT), 0, -1, ""},
+        {"a larger envelope", ofType(2, 8) + noise(300 * 1024), 0, 2, "is over the largest legal one, disconnecting"},
+        {"a message with room left", ingressControls(12), Server::PEER_WAITING_BYTES - 100, -1, ""},
+        {"a message with too much waiting", ingressControls(12), Server::PEER_WAITING_BYTES, 3,
+         "WARNING, messages of peer index 0 waiting past 1048576 bytes, disconnecting"},
+    };
+    for (const Case& c : cases) {
+        if (server.isSlotOccupied(0))
+            server.releaseAll();
+        server.adopt(fake[0]);
+        server.onDisconnected(0, 0);
+        receive(ingressAuthentication("PLAYER", "rid"));
+        ASSERT_TRUE(server.isAccepted(0)) << c.name;
+        capture.clear();
+        fake[0]->totalWaitingData = c.waiting;
+        const int handledBefore = server.handled;
+        receive(c.payload);
+        fake[0]->totalWaitingData = 0;
+        EXPECT_EQ(server.handled > handledBefore, c.reason < 0) << c.name;
+        EXPECT_EQ(server.isSlotOccupied(0), c.reason < 0) << c.name;
+        if (c.reason >= 0) {
+            EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(c.reason)) << c.name;
+            EXPECT_TRUE(capture.containsText(c.line)) << c.name;
+        }
+    }
+}
+
+// With many peers, each may have the server inflate its share of the total,
+// less than its own rate.
+TEST(ServerIngressShare, ManyPeersShareWhatTheServerInflates) {
+    using Network::Server;
+    TestSupport::LogCapture capture;
+    Game game(nullptr);
+    GameTestAccess::addMachines(game, 17);
+    IngressServer server(16);
+    server.init(&game);
+    TestSupport::FakePeers fake(16);
+    auto receive = [&](int32_t index, const std::string& payload) {
+        const std::string envelope = Network::compressPayload(payload.data(), payload.size());
+        ENetEvent event{};
+        event.type = ENET_EVENT_TYPE_RECEIVE;
+        event.peer = fake[size_t(index)];
+        event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
+        server.receive(event);
+    };
+    for (int32_t i = 0; i < 16; ++i) {
+        server.adopt(fake[size_t(i)]);
+        std::string authentication = ingressAuthentication("PLAYER" + std::to_string(i), "rid");
+        authentication[4] = char(i + 1);
+        receive(i, authentication);
+        ASSERT_TRUE(server.isAccepted(i)) << i;
+    }
+    // The shares are taken at the update.
+    server.update(1.0f);
+    const uint32_t share = Server::INFLATED_TOTAL_BYTES_PER_SECOND / 16;
+    ASSERT_LT(share, Server::INFLATED_BYTES_PER_SECOND);
+    const std::string largest = ingressControls(Server::CONTROLS_PAYLOAD_LIMIT);
+    for (int i = 0; i < int(2 * share / largest.size()); ++i)
+        receive(3, largest);
+    EXPECT_TRUE(server.isSlotOccupied(3));
+    capture.clear();
+    receive(3, largest);
+    EXPECT_FALSE(server.isSlotOccupied(3));
+    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 3 over " + std::to_string(share) +
+                                 " bytes a second, disconnecting"));
+    EXPECT_TRUE(server.isSlotOccupied(4));
+    server.releaseAll();
+}
+
+namespace {
+
+// A client of its own beside an ingress server, accepted: its messages
+// queued before one flush reach the server's socket in a few datagrams, all
+// there at once.
+struct IngressClient {
+    explicit IngressClient(IngressServer& server) : server(server) {
+        client = enet_host_create(nullptr, 1, 1, 0, 0);
+        ENetAddress address{};
+        address.host = TestSupport::TestServer::loopback();
+        address.port = uint16_t(server.getBoundPort());
+        peer = enet_host_connect(client, &address, 1, 0);
+        for (int i = 0; i < 5000 && !accepted; ++i) {
+            server.update(0.001f);
+            server.flush();
+            ENetEvent event;
+            while (enet_host_service(client, &event, 1) > 0) {
+                if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                    continue;
+                const std::string payload = TestSupport::NetProbe::inflate(
+                    std::string(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength));
+                enet_packet_destroy(event.packet);
+                if (payload.size() == 8 && payload[0] == Network::MESSAGE_WELCOME) {
+                    send(ingressAuthentication("PLAYER", "rid"));
+                    enet_host_flush(client);
+                }
+                accepted = accepted || (!payload.empty() && payload[0] == Network::MESSAGE_RESOURCE_SETUP);
+            }
+        }
+    }
+    ~IngressClient() {
+        enet_peer_disconnect_now(peer, 0);
+        enet_host_destroy(client);
+    }
+    void send(const std::string& payload, uint32_t flags = ENET_PACKET_FLAG_RELIABLE) {
+        const std::string envelope = TestSupport::NetProbe::envelope(payload);
+        ENetPacket* packet = enet_packet_create(envelope.data(), envelope.size(), flags);
+        if (enet_peer_send(peer, 0, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+
+    IngressServer& server;
+    ENetHost* client = nullptr;
+    ENetPeer* peer = nullptr;
+    bool accepted = false;
+};
+
+}  // namespace
+
 TEST(ServerIngressService, OneServiceHandlesABoundedNumberOfEventsAndTheRestWaitsForTheNext) {
     using Network::Server;
     TestSupport::LogCapture capture;
     Game game(nullptr);
     IngressServer server;
     server.init(&game);
-    // A client of its own that queues many messages before one flush: they
-    // reach the server's socket in a few datagrams, all there at once.
-    ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
-    ASSERT_NE(client, nullptr);
-    ENetAddress address{};
-    address.host = TestSupport::TestServer::loopback();
-    address.port = uint16_t(server.getBoundPort());
-    ENetPeer* peer = enet_host_connect(client, &address, 1, 0);
-    auto send = [&](const std::string& payload) {
-        const std::string envelope = TestSupport::NetProbe::envelope(payload);
-        ENetPacket* packet = enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
-        if (enet_peer_send(peer, 0, packet) != 0)
-            enet_packet_destroy(packet);
-    };
-    bool accepted = false;
-    for (int i = 0; i < 5000 && !accepted; ++i) {
-        server.update(0.001f);
-        server.flush();
-        ENetEvent event;
-        while (enet_host_service(client, &event, 1) > 0) {
-            if (event.type != ENET_EVENT_TYPE_RECEIVE)
-                continue;
-            const std::string payload = TestSupport::NetProbe::inflate(
-                std::string(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength));
-            enet_packet_destroy(event.packet);
-            if (payload.size() == 8 && payload[0] == Network::MESSAGE_WELCOME)
-                send(ingressAuthentication("PLAYER", "rid"));
-            accepted = accepted || (!payload.empty() && payload[0] == Network::MESSAGE_RESOURCE_SETUP);
-        }
-    }
-    ASSERT_TRUE(accepted);
+    IngressClient client(server);
+    ASSERT_TRUE(client.accepted);
     const int sent = Server::SERVICE_EVENT_LIMIT + 200;
     const int handledBefore = server.handled;
     for (int i = 0; i < sent; ++i)
-        send(ingressControls(12));
-    enet_host_flush(client);
+        client.send(ingressControls(12));
+    enet_host_flush(client.client);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     server.service();
     const int first = server.handled - handledBefore;
@@ -246,11 +393,40 @@ TEST(ServerIngressService, OneServiceHandlesABoundedNumberOfEventsAndTheRestWait
     EXPECT_LT(first, sent);
     for (int i = 0; i < 2000 && server.handled - handledBefore < sent; ++i) {
         server.service();
-        enet_host_service(client, nullptr, 0);
+        enet_host_service(client.client, nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(server.handled - handledBefore, sent);
     EXPECT_TRUE(server.isSlotOccupied(0));
-    enet_peer_disconnect_now(peer, 0);
-    enet_host_destroy(client);
+}
+
+// A service stopped by its bound with datagrams still in the socket reads
+// them into ENet's queue: a backlog must not leave the kernel's buffer to
+// fill up and drop every peer's datagrams.
+TEST(ServerIngressService, AServiceStoppedByItsBoundStillReadsTheSocketToItsEnd) {
+    using Network::Server;
+    TestSupport::LogCapture capture;
+    Game game(nullptr);
+    IngressServer server;
+    server.init(&game);
+    IngressClient client(server);
+    ASSERT_TRUE(client.accepted);
+    const uint32_t receivedBefore = server.getEnetHost()->totalReceivedPackets;
+    const uint32_t sentBefore = client.client->totalSentPackets;
+    // More messages than a service handles, in a few datagrams, then
+    // datagrams of one message each: more datagrams than ENet reads at once.
+    // Unreliable, so that all go out without waiting for acknowledgements.
+    for (int i = 0; i < Server::SERVICE_EVENT_LIMIT + 100; ++i)
+        client.send(ingressControls(12), 0);
+    enet_host_flush(client.client);
+    for (int i = 0; i < 200; ++i) {
+        client.send(ingressControls(12), 0);
+        enet_host_flush(client.client);
+    }
+    const uint32_t datagrams = client.client->totalSentPackets - sentBefore;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int handledBefore = server.handled;
+    server.service();
+    EXPECT_LE(server.handled - handledBefore, Server::SERVICE_EVENT_LIMIT);
+    EXPECT_GE(server.getEnetHost()->totalReceivedPackets - receivedBefore, datagrams);
 }

@@ -814,7 +814,9 @@ TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsIsBoundedPe
     capture.clear();
     deliver(3);
     EXPECT_EQ(own.getController()->getRecordStream().str().size(), Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME);
-    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over 32768 bytes this frame refused"));
+    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over " +
+                                 std::to_string(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME) +
+                                 " bytes this frame refused"));
 
     server->sendFrameState();
     Event state = probe.next(pump());
@@ -865,7 +867,9 @@ TEST_F(ServerWithSoldiers, VehicleRequestStringsAreBoundedLikeTheSoldiers) {
     deliver(controls(limit, limit));
     EXPECT_EQ(own.getController()->getRecordStream().str().size(), 16u + limit);
     EXPECT_EQ(vehicle.getController()->getRecordStream().str(), "");
-    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over 32768 bytes this frame refused"));
+    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over " +
+                                 std::to_string(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME) +
+                                 " bytes this frame refused"));
     server->sendFrameState();
     deliver(controls(16, limit));
     EXPECT_TRUE(vehicle.isLimiterButtonDown());

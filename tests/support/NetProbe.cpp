@@ -11,6 +11,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::string lengthField(uint32_t length) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[size_t(i)] = char((length >> (8 * i)) & 0xFF);
+    return out;
+}
+
 }  // namespace
 
 NetProbe::NetProbe(const char* sourceAddress) {
@@ -73,6 +80,17 @@ void NetProbe::sendEnvelope(const std::string& bytes) {
     enet_host_flush(host);
 }
 
+void NetProbe::sendUnreliable(const std::string& bytes, int count) {
+    if (!peer)
+        return;
+    for (int i = 0; i < count; ++i) {
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), 0);
+        if (enet_peer_send(peer, 0, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+    enet_host_flush(host);
+}
+
 NetProbe::Event NetProbe::next(const Pump& pump, int timeoutMs) {
     Event result;
     if (!host)
@@ -128,6 +146,47 @@ std::string NetProbe::envelope(const std::string& payload) {
               uLong(payload.size()), 5);
     out.resize(4 + size);
     return out;
+}
+
+std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks) {
+    std::string stream = "\x78\x01";
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int width) {
+        bits |= value << count;
+        count += width;
+        while (count >= 8) {
+            stream.push_back(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // Not the last block, fixed codes, the end-of-block code.
+    for (size_t i = 0; i < blocks; ++i) {
+        put(0, 1);
+        put(1, 2);
+        put(0, 7);
+    }
+    // An empty stored block ends on a byte: the payload's own blocks follow.
+    put(0, 3);
+    if (count > 0)
+        put(0, 8 - count);
+    stream += std::string("\x00\x00\xFF\xFF", 4);
+    z_stream deflater{};
+    deflateInit2(&deflater, 5, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string blocksOfPayload(deflateBound(&deflater, uLong(payload.size())), '\0');
+    deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+    deflater.avail_in = uInt(payload.size());
+    deflater.next_out = reinterpret_cast<Bytef*>(&blocksOfPayload[0]);
+    deflater.avail_out = uInt(blocksOfPayload.size());
+    deflate(&deflater, Z_FINISH);
+    blocksOfPayload.resize(deflater.total_out);
+    deflateEnd(&deflater);
+    stream += blocksOfPayload;
+    const uint32_t adler = uint32_t(adler32(1, reinterpret_cast<const Bytef*>(payload.data()), uInt(payload.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.push_back(char((adler >> shift) & 0xFF));
+    return lengthField(uint32_t(payload.size())) + stream;
 }
 
 std::string NetProbe::inflate(const std::string& envelope) {

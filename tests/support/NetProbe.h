@@ -40,6 +40,10 @@ public:
     bool connect(uint16_t port, const Pump& pump, int timeoutMs = 3000);
     void sendEnvelope(const std::string& envelope);
     void sendPayload(const std::string& payload) { sendEnvelope(envelope(payload)); }
+    // Queues the envelope that many times unreliably, as a client's sends
+    // between two services of its host, and sends them in as few datagrams
+    // as ENet packs them into.
+    void sendUnreliable(const std::string& envelope, int count);
     // The next packet or disconnect, or NONE when the time ran out.
     Event next(const Pump& pump, int timeoutMs = 3000);
     bool isConnected() const { return connected; }
@@ -54,6 +58,11 @@ public:
 
     // The payload's length (little-endian) and its zlib stream at level 5.
     static std::string envelope(const std::string& payload);
+    // An envelope that declares the payload's length and holds its zlib
+    // stream (level 5) behind that many empty blocks of fixed codes (ten
+    // bits each): it inflates to the payload, but only after the inflater
+    // has walked every block.
+    static std::string paddedEnvelope(const std::string& payload, size_t blocks);
     // The payload of an envelope; empty when it does not inflate.
     static std::string inflate(const std::string& envelope);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -128,6 +129,104 @@ size_t residentBytes(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0)
             return static_cast<size_t>(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
     return 0;
+}
+
+double processorSeconds(pid_t pid) {
+    const std::string stat = readFileText("/proc/" + std::to_string(pid) + "/stat");
+    // The command name may hold blanks; the fields after it do not.
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return 0.0;
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    std::string field;
+    // utime and stime are the 14th and 15th fields, the 12th and 13th here.
+    for (int i = 0; i < 11 && fields >> field; ++i) {
+    }
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (!(fields >> user >> system))
+        return 0.0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+uint64_t udpDrops(uint16_t port) {
+    std::istringstream table(readFileText("/proc/net/udp"));
+    std::string line;
+    std::getline(table, line);
+    uint64_t drops = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot;
+        std::string local;
+        fields >> slot >> local;
+        const size_t colon = local.find(':');
+        if (colon == std::string::npos || std::strtoul(local.c_str() + colon + 1, nullptr, 16) != port)
+            continue;
+        // The drops are the last field.
+        std::string field;
+        std::string last;
+        while (fields >> field)
+            last = field;
+        drops += std::strtoull(last.c_str(), nullptr, 10);
+    }
+    return drops;
+}
+
+namespace {
+
+// The interaction event that names a machine's soldier.
+const char SET_USER_CHARACTER_EVENT = 21;
+
+}  // namespace
+
+int32_t soldierPersonId(NetProbe& player, int32_t machine) {
+    const std::string mark = std::string(1, SET_USER_CHARACTER_EVENT) + int32Bytes(machine);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
+    while (remainingMs(deadline) > 0) {
+        const NetProbe::Event event = player.next(nullptr, remainingMs(deadline));
+        if (event.kind != NetProbe::Event::RECEIVED)
+            return -1;
+        if (typeOf(event) != 3)
+            continue;
+        const std::string& streams = event.payload;
+        for (size_t at = streams.find(mark); at != std::string::npos; at = streams.find(mark, at + 1)) {
+            if (at + mark.size() + 5 > streams.size())
+                break;
+            int32_t person = -1;
+            std::memcpy(&person, streams.data() + at + mark.size(), 4);
+            const char firstSpawn = streams[at + mark.size() + 4];
+            if (person >= 0 && (firstSpawn == 0 || firstSpawn == 1))
+                return person;
+        }
+    }
+    return -1;
+}
+
+std::string controlsPayload(int32_t person, const std::string& requests, const float* position) {
+    std::string payload = int32Bytes(2) + int32Bytes(1) + int32Bytes(person);
+    payload.push_back('\0');
+    // The position, then the previous one.
+    for (int i = 0; i < 6; ++i) {
+        int32_t bits = 0;
+        if (position)
+            std::memcpy(&bits, &position[i % 3], 4);
+        payload += int32Bytes(bits);
+    }
+    payload += int32Bytes(int32_t(requests.size())) + requests;
+    payload += int32Bytes(0);
+    return payload;
+}
+
+std::string playerRecordEvent(int32_t machineId, int32_t faction) {
+    std::string event(1, '\4');
+    event += int32Bytes(machineId);
+    event.push_back(char(faction));
+    for (float channel : {0.2f, 0.4f, 0.6f, 1.0f}) {
+        std::string bytes(4, '\0');
+        std::memcpy(&bytes[0], &channel, 4);
+        event += bytes;
+    }
+    return event;
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name(name) {

@@ -64,6 +64,27 @@ uint32_t refusalReason(NetProbe& client);
 // The resident memory of a process, 0 when it cannot be read.
 size_t residentBytes(pid_t pid);
 
+// Seconds of processor time a process has used, in user and kernel mode;
+// 0 when it cannot be read.
+double processorSeconds(pid_t pid);
+
+// The datagrams the kernel has dropped at the UDP sockets bound to the port
+// (its receive buffer was full).
+uint64_t udpDrops(uint16_t port);
+
+// The person id of the machine's soldier, read from the streams the player
+// receives: -1 when none came in time.
+int32_t soldierPersonId(NetProbe& player, int32_t machine);
+
+// A controls message for the soldier with the request string; the soldier
+// stands at the position (x, y, z) when one is given, else at the world's
+// corner.
+std::string controlsPayload(int32_t person, const std::string& requests, const float* position = nullptr);
+
+// A game input event that updates the machine's player record: the faction
+// and a chosen colour.
+std::string playerRecordEvent(int32_t machineId, int32_t faction);
+
 // Seconds of the steady clock since the time point.
 double secondsSince(std::chrono::steady_clock::time_point start);
 

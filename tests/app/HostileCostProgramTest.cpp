@@ -1,0 +1,633 @@
+#include "network/Server.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/NetProbe.h"
+#include "tests/support/ProgramPeers.h"
+#include "tests/support/ServerRun.h"
+#include "tests/support/TempFolder.h"
+
+#include <enet/enet.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What hostile peers cost a running battle by their rate and their work, not
+// only by their bytes: the real program on the loopback on the small demo
+// map, with a joined bystander whose updates and own chat lines are timed.
+
+namespace {
+
+using CostClock = std::chrono::steady_clock;
+using CostEvent = TestSupport::NetProbe::Event;
+using TestSupport::int32Bytes;
+using TestSupport::joinAndSpawn;
+using TestSupport::secondsSince;
+using TestSupport::typeOf;
+
+// Only catches a server that hangs: a loaded machine starts it slowly.
+const int COST_TIME_LIMIT_SECONDS = 150;
+const char* const COST_MAP_WORD = "map=media/packages/vanilla/maps/crossing";
+const char* const COST_LOBBY_WORD = "map=media/packages/vanilla/maps/lobby";
+// The bystander says a line this often, and waits this long for it at most.
+const auto COST_CHAT_PERIOD = std::chrono::milliseconds(600);
+const double COST_CHAT_WAIT_SECONDS = 2.0;
+
+// What the bystander and the watches saw while an attack ran.
+struct CostFigures {
+    bool joined = false;
+    double attackSeconds = 0.0;
+    // Between two updates of the bystander's world: peer states, which come
+    // every frame, or object updates. (With many peers in the slots each
+    // one's object updates come less often: the round robin sends one a
+    // step.)
+    double longestGap = 0.0;
+    int chatsSent = 0;
+    int chatsBack = 0;
+    // From a line's sending to its coming back in the bystander's streams.
+    double slowestChat = 0.0;
+    bool bystanderStays = false;
+    // Peer state bytes the bystander received during the attack.
+    size_t peerStateBytes = 0;
+    int statusAsked = 0;
+    int statusAnswered = 0;
+    double slowestStatus = 0.0;
+    size_t startBytes = 0;
+    size_t mostBytes = 0;
+    // Of one core, during the attack.
+    double processorShare = 0.0;
+    // The kernel's drops at the server's socket during the attack.
+    uint64_t drops = 0;
+    double exitSeconds = 0.0;
+    bool finished = false;
+    int status = -1;
+    std::string log;
+
+    double growthMB() const {
+        return double(mostBytes > startBytes ? mostBytes - startBytes : 0) / (1024.0 * 1024.0);
+    }
+    void print(const char* attack) const {
+        std::printf("[ figures ] %s: %.1f s; status worst %.3f s over %d; longest update gap %.3f s; chat lines %d "
+                    "of %d back, slowest %.3f s; peer states %.0f KB/s; RSS growth %.1f MB; CPU %.0f %% of a "
+                    "core; kernel drops %llu; exit %.2f s\n",
+                    attack, attackSeconds, slowestStatus, statusAsked, longestGap, chatsBack, chatsSent, slowestChat,
+                    double(peerStateBytes) / 1000.0 / std::max(attackSeconds, 0.001), growthMB(),
+                    100.0 * processorShare, static_cast<unsigned long long>(drops), exitSeconds);
+    }
+    // What every row asks of the server under its attack.
+    void expectSound() const {
+        EXPECT_GE(statusAsked, 5);
+        EXPECT_EQ(statusAnswered, statusAsked);
+        EXPECT_LE(slowestStatus, 1.0);
+        EXPECT_LE(longestGap, 2.0);
+        EXPECT_GE(chatsSent, 5);
+        EXPECT_EQ(chatsBack, chatsSent);
+        EXPECT_LE(slowestChat, COST_CHAT_WAIT_SECONDS);
+        EXPECT_TRUE(bystanderStays);
+        EXPECT_GT(startBytes, 0u);
+        EXPECT_LT(growthMB(), 30.0) << "from " << startBytes << " to " << mostBytes;
+        EXPECT_TRUE(finished) << "exit did not stop the server";
+        EXPECT_LE(exitSeconds, 5.0);
+        EXPECT_EQ(status, 0);
+    }
+};
+
+// What the attacker's side knows of the run.
+struct CostScene {
+    uint16_t port = 0;
+    std::atomic<bool> stop{false};
+    // Where the bystander's soldier stood at his last peer state.
+    std::mutex mutex;
+    bool bystanderSeen = false;
+    float bystander[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The attacker's side, on a thread of its own until told to stop.
+using CostAttack = std::function<void(CostScene& scene)>;
+
+// The bystander's chat line of that number: a text no other line holds.
+std::string costMark(int number) { return "bystander line " + std::to_string(10000 + number) + "."; }
+
+// Starts the server on the map (the small demo map, or the lobby, whose
+// players of one side all spawn at its one base), joins the bystander and
+// runs the attack beside him for the seconds; with slow acknowledgements the
+// bystander's end answers the server only every 100 ms.
+CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAcknowledgements = false,
+                          const std::string& mapWord = COST_MAP_WORD) {
+    signal(SIGPIPE, SIG_IGN);
+    TestSupport::TempFolder folder;
+    TestSupport::linkContent(folder);
+    const uint16_t port = TestSupport::NetProbe::findFreePort(46035);
+    const std::string logPath = folder.file("zkt_server.log");
+    const TestSupport::SmallQuarantine quarantine;
+    TestSupport::RunningServer server;
+    CostFigures figures;
+    CostClock::time_point exitAsked;
+    auto watch = [&] {
+        if (TestSupport::waitForFileText(logPath, "\nserver ready\n", std::string::npos, COST_TIME_LIMIT_SECONDS) ==
+            std::string::npos)
+            return;
+        TestSupport::NetProbe bystander;
+        const int32_t machine = joinAndSpawn(bystander, port, "HAWK");
+        if (machine <= 0 || typeOf(TestSupport::nextOfType(bystander, 1)) != 1)
+            return;
+        figures.joined = true;
+        figures.startBytes = TestSupport::residentBytes(server.pid);
+        const double processorBefore = TestSupport::processorSeconds(server.pid);
+        const uint64_t dropsBefore = TestSupport::udpDrops(port);
+        TestSupport::StatusWatch console(server, logPath);
+        CostScene scene;
+        scene.port = port;
+        std::thread attacker([&] { attack(scene); });
+        const auto start = CostClock::now();
+        auto lastUpdate = start;
+        auto nextChat = start;
+        auto nextMeasure = start;
+        auto nextService = start;
+        std::map<std::string, CostClock::time_point> pending;
+        bool attacking = true;
+        auto endAttack = [&] {
+            attacking = false;
+            scene.stop = true;
+            figures.attackSeconds = secondsSince(start);
+            figures.processorShare =
+                (TestSupport::processorSeconds(server.pid) - processorBefore) / figures.attackSeconds;
+            figures.drops = TestSupport::udpDrops(port) - dropsBefore;
+        };
+        // After the attack the lines on their way get their time to come back.
+        while (secondsSince(start) < seconds + COST_CHAT_WAIT_SECONDS + 0.5 && bystander.isConnected()) {
+            const auto now = CostClock::now();
+            if (attacking && secondsSince(start) >= seconds)
+                endAttack();
+            if (attacking && now >= nextChat) {
+                const std::string text = costMark(figures.chatsSent++);
+                bystander.sendPayload(TestSupport::chatInput(machine, {text}));
+                pending[text] = now;
+                nextChat += COST_CHAT_PERIOD;
+            }
+            if (now >= nextMeasure) {
+                figures.mostBytes = std::max(figures.mostBytes, TestSupport::residentBytes(server.pid));
+                nextMeasure += std::chrono::milliseconds(100);
+            }
+            if (slowAcknowledgements && now < nextService) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            nextService = now + std::chrono::milliseconds(100);
+            for (CostEvent event = bystander.next(nullptr, 1); event.kind == CostEvent::RECEIVED;
+                 event = bystander.next(nullptr, 1)) {
+                const int32_t type = typeOf(event);
+                if (type == 1 || type == 2) {
+                    figures.longestGap = std::max(figures.longestGap, secondsSince(lastUpdate));
+                    lastUpdate = CostClock::now();
+                }
+                figures.peerStateBytes += type == 2 && attacking ? event.payload.size() : 0;
+                // A peer state: its type, its count, then the soldier's position.
+                if (type == 2 && event.payload.size() >= 20) {
+                    std::lock_guard<std::mutex> lock(scene.mutex);
+                    std::memcpy(scene.bystander, event.payload.data() + 8, sizeof(scene.bystander));
+                    scene.bystanderSeen = true;
+                }
+                for (auto line = pending.begin(); type == 3 && line != pending.end();) {
+                    if (event.payload.find(line->first) == std::string::npos) {
+                        ++line;
+                        continue;
+                    }
+                    figures.slowestChat = std::max(figures.slowestChat, secondsSince(line->second));
+                    ++figures.chatsBack;
+                    line = pending.erase(line);
+                }
+                if (!slowAcknowledgements)
+                    break;
+            }
+        }
+        if (attacking)
+            endAttack();
+        attacker.join();
+        figures.longestGap = std::max(figures.longestGap, secondsSince(lastUpdate));
+        for (const auto& line : pending)
+            figures.slowestChat = std::max(figures.slowestChat, secondsSince(line.second));
+        console.stop();
+        figures.statusAsked = console.asked();
+        figures.statusAnswered = console.answered();
+        figures.slowestStatus = console.slowest();
+        figures.bystanderStays = bystander.isConnected();
+    };
+    auto play = [&] {
+        watch();
+        exitAsked = CostClock::now();
+        TestSupport::writeConsoleLine(server, "exit");
+    };
+    const std::string startServer = "init_command=start_server " + std::to_string(port) + " probe 0 0";
+    const TestSupport::RunResult run =
+        TestSupport::runServer(folder.path(), {"verbose", "skip_nat_server_usage", mapWord, startServer},
+                               COST_TIME_LIMIT_SECONDS, true, play, true, &server);
+    figures.exitSeconds = secondsSince(exitAsked);
+    figures.finished = run.finished;
+    figures.status = run.status;
+    figures.log = TestSupport::readFileText(logPath);
+    return figures;
+}
+
+// The most soldiers a status answer counted.
+int mostCharacters(const std::string& log) {
+    int most = 0;
+    for (const std::string& line : TestSupport::linesStartingWith(log, "console: * characters="))
+        most = std::max(most, std::atoi(line.c_str() + std::string("console: * characters=").size()));
+    return most;
+}
+
+// A joined player, made again whenever the server drops it.
+class CostPlayer {
+public:
+    // With spawning, the player's soldier spawns at each join.
+    CostPlayer(uint16_t port, std::string name, const char* source = nullptr, bool spawning = true)
+        : port(port), name(std::move(name)), source(source), spawning(spawning) {}
+
+    // Connected and joined: false while it is not (it tries again).
+    bool ready() {
+        if (probe && probe->isConnected())
+            return true;
+        probe = std::make_unique<TestSupport::NetProbe>(source);
+        ++joins;
+        if (spawning) {
+            machine = joinAndSpawn(*probe, port, name);
+        } else {
+            machine = TestSupport::authenticate(*probe, port, name);
+            if (machine > 0)
+                probe->sendPayload(TestSupport::joinInput(machine, name, 118, {}));
+        }
+        return machine > 0;
+    }
+    TestSupport::NetProbe& peer() { return *probe; }
+    int32_t machineId() const { return machine; }
+    // Takes in what came, the server's drop among it.
+    void poll() {
+        for (CostEvent event = probe->next(nullptr, 1); event.kind == CostEvent::RECEIVED;
+             event = probe->next(nullptr, 1)) {
+        }
+    }
+    int joins = 0;
+
+private:
+    uint16_t port;
+    std::string name;
+    const char* source;
+    bool spawning;
+    std::unique_ptr<TestSupport::NetProbe> probe;
+    int32_t machine = -1;
+};
+
+void expectLogHolds(const std::string& log, const std::string& text) {
+    EXPECT_NE(log.find(text), std::string::npos) << "no \"" << text << "\" in the log";
+}
+
+}  // namespace
+
+// A joined player sends, once a second, one message of 128 faction changes
+// each followed by a respawn: each change would kill his soldier and each
+// respawn make a new one.
+TEST(HostileCost, FactionChangesAndRespawnsKeepToTheirRate) {
+    std::atomic<int> messages{0};
+    auto attack = [&](CostScene& scene) {
+        CostPlayer attacker(scene.port, "EAGLE");
+        auto next = CostClock::now();
+        while (!scene.stop) {
+            if (attacker.ready() && CostClock::now() >= next) {
+                const int32_t machine = attacker.machineId();
+                std::string events;
+                for (int i = 0; i < 128; ++i)
+                    events += TestSupport::playerRecordEvent(machine, i % 2) + '\1' + int32Bytes(machine);
+                std::string payload = int32Bytes(4);
+                TestSupport::appendString(payload, events);
+                attacker.peer().sendPayload(payload);
+                ++messages;
+                next += std::chrono::seconds(1);
+            }
+            attacker.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const CostFigures figures = runCostAttack(attack, 10.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("faction changes and respawns");
+    std::printf("[ figures ] %d attacking messages; at most %d soldiers\n", messages.load(),
+                mostCharacters(figures.log));
+    figures.expectSound();
+    EXPECT_GE(messages.load(), 8);
+    expectLogHolds(figures.log, "game input events of machine 2 over its rate dropped");
+    // Crossing's battle and the two players: each change and respawn would
+    // have added a soldier or a body, 2,560 in the ten seconds.
+    EXPECT_LT(mostCharacters(figures.log), 80);
+}
+
+namespace {
+
+// Peers from loopback addresses of their own, a share of the slots from
+// each, that connect at once and authenticate as they are welcomed.
+class CostCrowd {
+public:
+    CostCrowd(uint16_t port, int addresses, int perAddress) {
+        enet_address_set_host(&server, "127.0.0.1");
+        server.port = port;
+        for (int a = 0; a < addresses; ++a) {
+            ENetAddress bound{};
+            const std::string source = "127.0.1." + std::to_string(a + 1);
+            enet_address_set_host(&bound, source.c_str());
+            ENetHost* host = enet_host_create(&bound, size_t(perAddress), 1, 0, 0);
+            if (!host)
+                continue;
+            hosts.push_back(host);
+            for (int p = 0; p < perAddress; ++p)
+                enet_host_connect(host, &server, 1, 0);
+        }
+    }
+    ~CostCrowd() {
+        for (ENetHost* host : hosts) {
+            for (size_t i = 0; i < host->peerCount; ++i)
+                enet_peer_disconnect_now(&host->peers[i], 0);
+            enet_host_destroy(host);
+        }
+    }
+    CostCrowd(const CostCrowd&) = delete;
+    CostCrowd& operator=(const CostCrowd&) = delete;
+
+    // Takes in what came: welcomes are answered, resource setups counted.
+    void service() {
+        for (ENetHost* host : hosts) {
+            ENetEvent event;
+            while (enet_host_service(host, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                    ++dropped;
+                if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                    continue;
+                const std::string payload = TestSupport::NetProbe::inflate(
+                    std::string(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength));
+                enet_packet_destroy(event.packet);
+                int32_t type = -1;
+                if (payload.size() >= 8)
+                    std::memcpy(&type, payload.data(), 4);
+                if (type == 5) {
+                    int32_t index = -1;
+                    std::memcpy(&index, payload.data() + 4, 4);
+                    send(event.peer, TestSupport::authenticationPayload(index + 1, "CROWD" + std::to_string(index)));
+                } else if (type == 7) {
+                    ++accepted;
+                }
+            }
+            enet_host_flush(host);
+        }
+    }
+    // The payload from every connected peer.
+    void sendEach(const std::string& payload) {
+        const std::string envelope = TestSupport::NetProbe::envelope(payload);
+        for (ENetHost* host : hosts) {
+            for (size_t i = 0; i < host->peerCount; ++i) {
+                if (host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+                    sendEnvelope(&host->peers[i], envelope);
+            }
+            enet_host_flush(host);
+        }
+    }
+    int accepted = 0;
+    int dropped = 0;
+
+private:
+    static void send(ENetPeer* peer, const std::string& payload) {
+        sendEnvelope(peer, TestSupport::NetProbe::envelope(payload));
+    }
+    static void sendEnvelope(ENetPeer* peer, const std::string& envelope) {
+        ENetPacket* packet = enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(peer, 0, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+
+    ENetAddress server{};
+    std::vector<ENetHost*> hosts;
+};
+
+// A message of a type the server never reads, 16 bytes.
+std::string ignoredPayload() { return int32Bytes(9) + std::string(12, '\0'); }
+
+}  // namespace
+
+// Three floods of messages, one after another: a joined player's 80,000
+// unreliable 16-byte messages a second of a type the server ignores; eight
+// peers from one address that never authenticate and send the same; and 128
+// peers, each within its bytes and its message rate.
+TEST(HostileCost, MessageFloodsNeitherStallTheServerNorFillItsSocket) {
+    const double phaseSeconds = 3.5;
+    std::atomic<int> attackerJoins{0};
+    std::atomic<int> crowdAccepted{0};
+    std::atomic<int> crowdDropped{0};
+    std::vector<uint64_t> phaseDrops(4, 0);
+    auto attack = [&](CostScene& scene) {
+        const uint16_t port = scene.port;
+        const std::string envelope = TestSupport::NetProbe::envelope(ignoredPayload());
+        auto inPhase = [&, start = CostClock::now()](int phase) {
+            return !scene.stop && secondsSince(start) < phaseSeconds * (phase + 1);
+        };
+        phaseDrops[0] = TestSupport::udpDrops(port);
+        {
+            CostPlayer attacker(port, "EAGLE");
+            while (inPhase(0)) {
+                if (attacker.ready()) {
+                    attacker.peer().sendUnreliable(envelope, 240);
+                    attacker.poll();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            attackerJoins = attacker.joins;
+        }
+        phaseDrops[1] = TestSupport::udpDrops(port);
+        {
+            std::vector<std::unique_ptr<TestSupport::NetProbe>> strangers(8);
+            while (inPhase(1)) {
+                for (auto& stranger : strangers) {
+                    if (!stranger || !stranger->isConnected()) {
+                        stranger = std::make_unique<TestSupport::NetProbe>("127.0.0.3");
+                        stranger->connect(port, nullptr, 200);
+                    }
+                    stranger->sendUnreliable(envelope, 10);
+                    stranger->next(nullptr, 1);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        phaseDrops[2] = TestSupport::udpDrops(port);
+        {
+            CostCrowd crowd(port, 16, 8);
+            // Each sends 16 KiB of controls twenty times a second: 320 KiB a
+            // second, within its share of the bytes with every one of the
+            // 130 players there, and far within its messages.
+            std::string controls = int32Bytes(2) + int32Bytes(0) + int32Bytes(0);
+            controls.resize(16 * 1024, '\0');
+            auto next = CostClock::now();
+            while (inPhase(2)) {
+                crowd.service();
+                if (crowd.accepted >= 128 && CostClock::now() >= next) {
+                    crowd.sendEach(controls);
+                    next += std::chrono::milliseconds(50);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            crowdAccepted = crowd.accepted;
+            crowdDropped = crowd.dropped;
+        }
+        phaseDrops[3] = TestSupport::udpDrops(port);
+    };
+    const CostFigures figures = runCostAttack(attack, 3 * phaseSeconds);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("message floods");
+    std::printf("[ figures ] kernel drops per flood: %llu, %llu, %llu; the flooding player joined %d times; "
+                "the crowd: %d accepted, %d dropped\n",
+                static_cast<unsigned long long>(phaseDrops[1] - phaseDrops[0]),
+                static_cast<unsigned long long>(phaseDrops[2] - phaseDrops[1]),
+                static_cast<unsigned long long>(phaseDrops[3] - phaseDrops[2]), attackerJoins.load(),
+                crowdAccepted.load(), crowdDropped.load());
+    figures.expectSound();
+    // The flooding player is dropped far over its message rate; the
+    // strangers at their first message.
+    expectLogHolds(figures.log, "over 240 a second, disconnecting");
+    expectLogHolds(figures.log, "WARNING, message 9 out of turn from peer index");
+    // Every peer of the crowd is let in and none is dropped.
+    EXPECT_EQ(crowdAccepted.load(), 128);
+    EXPECT_EQ(crowdDropped.load(), 0);
+    // The socket is read as fast as the floods come: the kernel drops
+    // nothing, or next to nothing while a flood waits for its drop.
+    EXPECT_LT(figures.drops, 200u);
+}
+
+namespace {
+
+// Two say-text requests of random bytes that fill a request string of the
+// length.
+std::string sayTextRequests(size_t length, std::mt19937& random) {
+    const size_t text = (length - 12) / 2;
+    std::string requests;
+    for (int i = 0; i < 2; ++i) {
+        requests.push_back(char(13));
+        requests += int32Bytes(int32_t(text));
+        for (size_t b = 0; b < text; ++b)
+            requests.push_back(char(random()));
+        requests.push_back('\0');
+    }
+    return requests;
+}
+
+}  // namespace
+
+// A joined player sends 30 controls messages a second, each two say-text
+// requests of random bytes: first at the old request limit of 16 KiB, then
+// at the server's limit. The bystander's end acknowledges only every 100 ms.
+TEST(HostileCost, WhatAPlayersControlsAddToOthersIsBoundedAndTheSenderPays) {
+    std::atomic<int> sent{0};
+    auto attack = [&](CostScene& scene) {
+        std::mt19937 random(11);
+        // He spawns where the bystander stands, to be near him.
+        CostPlayer attacker(scene.port, "EAGLE", nullptr, false);
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        for (bool seen = false; !seen && !scene.stop; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            std::lock_guard<std::mutex> lock(scene.mutex);
+            seen = scene.bystanderSeen;
+            std::memcpy(at, scene.bystander, sizeof(at));
+        }
+        if (scene.stop || !attacker.ready())
+            return;
+        std::string respawnAt(1, '\3');
+        respawnAt += int32Bytes(attacker.machineId());
+        for (float coordinate : at) {
+            std::string bytes(4, '\0');
+            std::memcpy(&bytes[0], &coordinate, 4);
+            respawnAt += bytes;
+        }
+        std::string input = int32Bytes(4);
+        TestSupport::appendString(input, respawnAt);
+        attacker.peer().sendPayload(input);
+        const int32_t person = TestSupport::soldierPersonId(attacker.peer(), attacker.machineId());
+        const auto start = CostClock::now();
+        auto next = start;
+        while (!scene.stop && person >= 0) {
+            if (CostClock::now() >= next && attacker.ready()) {
+                const size_t length =
+                    secondsSince(start) < 4.0 ? 16 * 1024 : Network::Server::MAX_CONTROL_REQUEST_BYTES;
+                attacker.peer().sendPayload(
+                    TestSupport::controlsPayload(person, sayTextRequests(length, random), at));
+                ++sent;
+                next += std::chrono::milliseconds(33);
+            }
+            attacker.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const CostFigures figures = runCostAttack(attack, 8.0, true, COST_LOBBY_WORD);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("relayed controls");
+    std::printf("[ figures ] %d controls messages sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 100);
+    expectLogHolds(figures.log, "WARNING, control requests of 16384 bytes from peer index 1 refused");
+    EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
+    // At most the bound a frame from the attacker, on top of what the battle
+    // around him sends (some tens of kilobytes a second).
+    EXPECT_LT(double(figures.peerStateBytes) / figures.attackSeconds,
+              30.0 * double(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME) + 100.0 * 1000.0);
+}
+
+// Sixteen joined peers send two envelopes a second each, every one declaring
+// 8 bytes behind empty deflate blocks: half of them a megabyte of blocks,
+// more than any legal envelope holds, and half 100 KB, within that but far
+// more than 8 bytes can take compressed. Inflating one of a megabyte takes
+// some 15 ms, twice: once to judge it, once to read it.
+TEST(HostileCost, PaddedEnvelopesAreRefusedBeforeTheyAreInflated) {
+    std::atomic<int> sent{0};
+    auto attack = [&](CostScene& scene) {
+        const std::string payload = int32Bytes(2) + int32Bytes(0);
+        const std::string envelopes[2] = {TestSupport::NetProbe::paddedEnvelope(payload, 800 * 1000),
+                                          TestSupport::NetProbe::paddedEnvelope(payload, 80 * 1000)};
+        std::vector<std::unique_ptr<CostPlayer>> attackers;
+        for (int i = 0; i < 16; ++i)
+            attackers.push_back(std::make_unique<CostPlayer>(scene.port, "PAD" + std::to_string(i),
+                                                             i < 8 ? "127.0.0.4" : "127.0.0.5", false));
+        auto next = CostClock::now();
+        while (!scene.stop) {
+            if (CostClock::now() >= next) {
+                for (size_t i = 0; i < attackers.size() && !scene.stop; ++i) {
+                    if (attackers[i]->ready()) {
+                        attackers[i]->peer().sendEnvelope(envelopes[i % 2]);
+                        ++sent;
+                    }
+                }
+                next += std::chrono::milliseconds(500);
+            }
+            for (auto& attacker : attackers)
+                if (attacker->ready())
+                    attacker->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    const CostFigures figures = runCostAttack(attack, 8.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("padded envelopes");
+    std::printf("[ figures ] %d padded envelopes sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 32);
+    expectLogHolds(figures.log, "is over the largest legal one, disconnecting");
+    expectLogHolds(figures.log, "WARNING, malformed packet from peer index");
+    // Refused unread: a release server takes some percent of a core; a
+    // sanitized one, which the tests run, some times that.
+    EXPECT_LT(figures.processorShare, 0.6);
+}
