@@ -142,8 +142,8 @@ size_t heapBlock(size_t requested) {
 }
 
 // The block a text keeps beside its string object, none for a short one kept
-// inside it. Counted by the length, as a copy holds it: a parsed text may
-// reserve up to twice that, but the part never written is not touched.
+// inside it. Counted by the length, as a copy holds it; a text the parser
+// built may have reserved up to twice that.
 size_t heldTextBytes(const std::string& text) {
     const char* inside = reinterpret_cast<const char*>(&text);
     if (text.data() >= inside && text.data() < inside + sizeof text)
