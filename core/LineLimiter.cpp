@@ -12,23 +12,44 @@ const double WINDOW_SECONDS = 1.0;
 LineLimiter::LineLimiter(std::string sourceName, uint32_t linesPerSecond, Clock clock)
     : sourceName(std::move(sourceName)), linesPerSecond(linesPerSecond), clock(clock) {}
 
-bool LineLimiter::admit(size_t source, std::string& report) {
-    report.clear();
+LineLimiter::LineLimiter(std::string sourceName, uint32_t linesPerSecond, std::string totalName,
+                         uint32_t totalPerSecond, Clock clock)
+    : sourceName(std::move(sourceName)),
+      linesPerSecond(linesPerSecond),
+      totalName(std::move(totalName)),
+      totalPerSecond(totalPerSecond),
+      clock(clock) {}
+
+uint32_t LineLimiter::Window::roll(double now) {
+    if (open && now - start < WINDOW_SECONDS)
+        return 0;
+    const uint32_t last = dropped;
+    *this = Window{now, 0, 0, true};
+    return last;
+}
+
+bool LineLimiter::admit(size_t source, std::vector<std::string>& reports) {
     const double now = clock();
     if (source >= windows.size())
         windows.resize(source + 1);
     Window& window = windows[source];
-    if (!window.open || now - window.start >= WINDOW_SECONDS) {
-        if (window.dropped > 0)
-            report = reportOf(source, window.dropped);
-        window = Window{now, 0, 0, true};
+    if (const uint32_t dropped = window.roll(now))
+        reports.push_back(reportOf(source, dropped));
+    if (window.written >= linesPerSecond) {
+        ++window.dropped;
+        return false;
     }
-    if (window.written < linesPerSecond) {
-        ++window.written;
-        return true;
+    if (totalPerSecond > 0) {
+        if (const uint32_t dropped = total.roll(now))
+            reports.push_back(totalReportOf(dropped));
+        if (total.written >= totalPerSecond) {
+            ++total.dropped;
+            return false;
+        }
+        ++total.written;
     }
-    ++window.dropped;
-    return false;
+    ++window.written;
+    return true;
 }
 
 void LineLimiter::reportEnded(std::vector<std::string>& reports) {
@@ -39,6 +60,10 @@ void LineLimiter::reportEnded(std::vector<std::string>& reports) {
             continue;
         reports.push_back(reportOf(source, window.dropped));
         window.dropped = 0;
+    }
+    if (total.dropped > 0 && now - total.start >= WINDOW_SECONDS) {
+        reports.push_back(totalReportOf(total.dropped));
+        total.dropped = 0;
     }
 }
 
@@ -57,4 +82,8 @@ double LineLimiter::steadySeconds() {
 std::string LineLimiter::reportOf(size_t source, uint32_t dropped) const {
     return "WARNING, " + std::to_string(dropped) + " lines from " + sourceName + " " + std::to_string(source) +
            " suppressed";
+}
+
+std::string LineLimiter::totalReportOf(uint32_t dropped) const {
+    return "WARNING, " + std::to_string(dropped) + " lines from " + totalName + " suppressed";
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -62,9 +63,9 @@ LimitedLogScope::~LimitedLogScope() {
 void log(const std::string& text) {
     bool written = true;
     if (scopeLimiter) {
-        std::string report;
-        written = scopeLimiter->admit(scopeSource, report);
-        if (!report.empty())
+        std::vector<std::string> reports;
+        written = scopeLimiter->admit(scopeSource, reports);
+        for (const std::string& report : reports)
             writeLine(report, true);
     }
     writeLine(text, written);

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -129,6 +130,42 @@ bool finiteComponents(const TiXmlElement* element, const std::string& name, cons
         }
     }
     return true;
+}
+
+// The memory the heap takes for a block: glibc's 64-bit allocator adds a
+// word and rounds up to 16 bytes, 32 at least.
+size_t heapBlock(size_t requested) {
+    const size_t HEAP_WORD = 8;
+    const size_t HEAP_ALIGNMENT = 16;
+    const size_t HEAP_MINIMUM = 32;
+    return std::max(HEAP_MINIMUM, (requested + HEAP_WORD + HEAP_ALIGNMENT - 1) & ~(HEAP_ALIGNMENT - 1));
+}
+
+// The block a text keeps beside its string object, none for a short one kept
+// inside it. Counted by the length, as a copy holds it; a text the parser
+// built may have reserved up to twice that.
+size_t heldTextBytes(const std::string& text) {
+    const char* inside = reinterpret_cast<const char*>(&text);
+    if (text.data() >= inside && text.data() < inside + sizeof text)
+        return 0;
+    return heapBlock(text.size() + 1);
+}
+
+size_t nodeObjectBytes(const TiXmlNode& node) {
+    switch (node.Type()) {
+    case TiXmlNode::TINYXML_DOCUMENT:
+        return sizeof(TiXmlDocument);
+    case TiXmlNode::TINYXML_ELEMENT:
+        return sizeof(TiXmlElement);
+    case TiXmlNode::TINYXML_COMMENT:
+        return sizeof(TiXmlComment);
+    case TiXmlNode::TINYXML_TEXT:
+        return sizeof(TiXmlText);
+    case TiXmlNode::TINYXML_DECLARATION:
+        return sizeof(TiXmlDeclaration);
+    default:
+        return sizeof(TiXmlUnknown);
+    }
 }
 
 }  // namespace
@@ -457,15 +494,24 @@ bool withinXmlDepth(const char* text, size_t length) {
     return true;
 }
 
-void parseXmlText(TiXmlDocument& document, std::string_view text) {
+bool parseXmlText(TiXmlDocument& document, std::string_view text) {
     std::string copy;
     copy.reserve(text.size() + XML_PARSE_PADDING);
     copy.assign(text.data(), text.size());
     copy.append(XML_PARSE_PADDING, '\0');
-    document.Parse(copy.c_str());
+    const char* end = document.Parse(copy.c_str());
+    if (document.Error() || text.find('\0') != std::string_view::npos)
+        return false;
+    // The library hands back no end when its last node ends the text.
+    return !end || size_t(end - copy.c_str()) >= text.size();
 }
 
-bool loadDocument(TiXmlDocument& document, const std::string& path) {
+namespace {
+
+// What loadDocument and loadWholeDocument share; whole tells whether the
+// file parsed whole.
+bool loadDocumentText(TiXmlDocument& document, const std::string& path, bool& whole) {
+    whole = false;
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -500,8 +546,20 @@ bool loadDocument(TiXmlDocument& document, const std::string& path) {
     text.resize(to);
     document.Clear();
     document.SetValue(path);
-    parseXmlText(document, text);
+    whole = parseXmlText(document, text);
     return !document.Error();
+}
+
+}  // namespace
+
+bool loadDocument(TiXmlDocument& document, const std::string& path) {
+    bool whole;
+    return loadDocumentText(document, path, whole);
+}
+
+bool loadWholeDocument(TiXmlDocument& document, const std::string& path) {
+    bool whole;
+    return loadDocumentText(document, path, whole) && whole;
 }
 
 bool parseDocument(TiXmlDocument& document, std::string_view text, const std::string& what) {
@@ -539,11 +597,11 @@ bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& pat
 }
 
 size_t documentBytes(const TiXmlNode& node) {
-    const size_t NODE_SHARE = 64;
-    size_t bytes = NODE_SHARE + node.ValueStr().size();
+    size_t bytes = heapBlock(nodeObjectBytes(node)) + heldTextBytes(node.ValueTStr());
     if (const TiXmlElement* element = node.ToElement()) {
         for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
-            bytes += NODE_SHARE + attribute->NameTStr().size() + attribute->ValueStr().size();
+            bytes += heapBlock(sizeof(TiXmlAttribute)) + heldTextBytes(attribute->NameTStr()) +
+                     heldTextBytes(attribute->ValueStr());
     }
     for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
         bytes += documentBytes(*child);

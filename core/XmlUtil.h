@@ -96,14 +96,19 @@ const size_t XML_PARSE_PADDING = 8;
 
 // Parses the text (up to its first zero byte, as the library reads it) from a
 // padded copy; the caller's bytes are read only within the view. No depth
-// check: the entries below make it.
-void parseXmlText(TiXmlDocument& document, std::string_view text);
+// check: the entries below make it. Whether the text parsed whole: the
+// library stops without an error at text between its nodes and keeps what
+// came before.
+bool parseXmlText(TiXmlDocument& document, std::string_view text);
 
 // Loads the file only when the path names a regular file: a folder reports
 // no sensible length, and a pipe blocks until a writer comes. Line ends are
 // read as the library reads them from a file. False when it is none or does
 // not parse; a file nested too deeply is logged as an "ERROR, " line naming it.
 bool loadDocument(TiXmlDocument& document, const std::string& path);
+// As loadDocument, and false too when the file does not parse whole: XML
+// nodes and white space and nothing else.
+bool loadWholeDocument(TiXmlDocument& document, const std::string& path);
 // Parses XML text received from elsewhere under the same depth bound; what
 // names the source in the error line.
 bool parseDocument(TiXmlDocument& document, std::string_view text, const std::string& what);
@@ -113,6 +118,7 @@ bool parseDocument(TiXmlDocument& document, std::string_view text, const std::st
 // the file is then as it was.
 bool saveDocumentReplacing(const TiXmlDocument& document, const std::string& path);
 
-// Roughly the memory a document holds: its texts and a share for each node
-// and attribute. What queues of documents count against their bounds.
+// The heap memory a document holds: its nodes and attributes and the texts
+// that do not fit inside them. What queues of documents count against their
+// bounds.
 size_t documentBytes(const TiXmlNode& node);

@@ -368,7 +368,9 @@ void AngelScriptHost::commsWriteString(const std::string& text) {
     // The script's text is taken as it is; a text that does not parse
     // arrives as an empty document, which the main thread reports.
     parseDocument(*document, text, "a metagame script's message");
-    queueFromScript(std::move(document), text.size());
+    // A short text can stand for many nodes: what counts is what it became.
+    const size_t bytes = documentBytes(*document);
+    queueFromScript(std::move(document), bytes);
 }
 
 bool AngelScriptHost::dropWhenFull() {

@@ -77,8 +77,8 @@ const off_t MAX_DATA_FILE_BYTES = 16 * 1024 * 1024;
 // Whether save_data may put its file at the path: where nothing stands, or
 // over a data file of the metagame's own, a regular file (not a link, not a
 // folder) holding what save_data writes: nothing, or one element and nothing
-// else. Any other file (a Makefile, the link to the content) is someone
-// else's.
+// else, white space aside. Any other file (a Makefile, the link to the
+// content, a text whose first line is a tag) is someone else's.
 bool isFreeForData(const std::string& path) {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0)
@@ -88,7 +88,7 @@ bool isFreeForData(const std::string& path) {
     if (status.st_size == 0)
         return true;
     TiXmlDocument document;
-    if (!loadDocument(document, path))
+    if (!loadWholeDocument(document, path))
         return false;
     const TiXmlNode* first = document.FirstChild();
     return first && first->ToElement() && !first->NextSibling();

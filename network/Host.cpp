@@ -58,7 +58,9 @@ uint32_t authResultToDisconnectReason(int32_t result, bool digestEmpty) {
     return DISCONNECT_WRONG_DIGEST;
 }
 
-Host::Host() : payloadLimit(SERVER_PAYLOAD_LIMIT), peerLines("peer index", PEER_LINES_PER_SECOND) {
+Host::Host()
+    : payloadLimit(SERVER_PAYLOAD_LIMIT),
+      peerLines("peer index", PEER_LINES_PER_SECOND, "all peers", ALL_PEERS_LINES_PER_SECOND) {
     // None is built in: the names are configuration.
     natHelpers.assign(NAT_HELPER_COUNT, NatHelperEndpoint{std::string(), NAT_HELPER_PORT});
 }

@@ -198,6 +198,9 @@ public:
     static constexpr size_t OUTGOING_BUDGET = 1024 * 1024;
     // The log lines a peer's messages may cause per second.
     static constexpr uint32_t PEER_LINES_PER_SECOND = 50;
+    // And all peers' together: three peers may still say all they have to,
+    // while a crowd of slots cannot fill the disk at their sum.
+    static constexpr uint32_t ALL_PEERS_LINES_PER_SECOND = 150;
 
 protected:
     // Takes the lowest free slot, or appends one with a zeroed traffic record.
@@ -250,7 +253,7 @@ protected:
     // 0: none (a client's one peer is its server).
     size_t outgoingBudget = OUTGOING_BUDGET;
     std::vector<PeerSending> sending;
-    // The lines each peer slot's messages cause.
+    // The lines each peer slot's messages cause, and all of them together.
     LineLimiter peerLines;
     EnvelopeEncoder envelopes;
     // The last payload sent and its packet.

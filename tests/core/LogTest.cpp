@@ -3,6 +3,7 @@
 #include "core/TextException.h"
 #include "tests/support/LogCapture.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,4 +117,30 @@ TEST(Log, TheHaltLinePassesAScopeAndNamesTheDroppedLineBeforeIt) {
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"first", "!!!EXECUTION HALTED!!!"}));
     EXPECT_EQ(haltReason(), "ERROR, the reason");
     clearHalt();
+}
+
+// A fuzz run's capture stays within its bound however long the run; a test
+// that would judge a log it only partly kept fails instead.
+TEST(Log, ACaptureKeepsABoundedLogAndRefusesToBeReadWhenItDroppedLines) {
+    TestSupport::LogCapture capture;
+    const std::string line(64 * 1024, 'x');
+    const size_t fitting = TestSupport::LogCapture::MAX_KEPT_BYTES / (line.size() + sizeof(std::string));
+    for (size_t i = 0; i < fitting + 10; ++i)
+        log(line);
+    EXPECT_EQ(capture.dropped(), 10u);
+    testing::TestPartResultArray failures;
+    size_t kept = 0;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        kept = capture.lines().size();
+        capture.contains(line);
+    }
+    EXPECT_EQ(kept, fitting);
+    EXPECT_EQ(failures.size(), 2);
+
+    capture.clear();
+    log("after");
+    EXPECT_EQ(capture.dropped(), 0u);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"after"});
 }

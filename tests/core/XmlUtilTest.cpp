@@ -7,8 +7,16 @@
 #include <tinyxml.h>
 
 #include <dirent.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime has it; its header does not come with GCC.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 
 #include <string>
@@ -28,6 +36,16 @@ void expectRect(const Ogre::FloatRect& expected, const Ogre::FloatRect& actual, 
     EXPECT_FLOAT_EQ(expected.top, actual.top) << what;
     EXPECT_FLOAT_EQ(expected.right, actual.right) << what;
     EXPECT_FLOAT_EQ(expected.bottom, actual.bottom) << what;
+}
+
+// The bytes the process's heap holds now, as its allocator counts them: the
+// blocks it gave out, or under the address sanitizer the sizes asked for.
+size_t heapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
 }
 
 }  // namespace
@@ -388,6 +406,86 @@ TEST(XmlUtil, FilesLoadAsTheLibraryLoadsThemItself) {
         TiXmlPrinter libraryText;
         library.Accept(&libraryText);
         EXPECT_EQ(std::string(libraryText.CStr()), std::string(ourText.CStr()));
+    }
+}
+
+TEST(XmlUtil, AWholeDocumentIsNodesAndWhiteSpaceOnly) {
+    TestSupport::TempFolder folder;
+    struct Case {
+        std::string text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"<a />\n", true},
+        {"<a/>", true},
+        {"  <a x='1'>\r\n text \r\n</a>\n\n", true},
+        {"<?xml version=\"1.0\" ?>\n<a />\n<!-- c -->", true},
+        // The library stops quietly at the first text between nodes.
+        {"<br/>\nthe rest of a text file\n", false},
+        {"<a/>text<b/>", false},
+        {"<a/><!-- c -->j", false},
+        {std::string("<a />\n\0<b/>", 11), false},
+        {"<broken", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TiXmlDocument parsed;
+        EXPECT_EQ(parseXmlText(parsed, c.text), c.whole);
+        folder.write("file.xml", c.text);
+        TiXmlDocument loaded;
+        EXPECT_EQ(loadWholeDocument(loaded, folder.file("file.xml")), c.whole);
+    }
+}
+
+// What queues of documents count against their bounds in bytes is what the
+// documents take from the heap, whatever their shape.
+TEST(XmlUtil, DocumentBytesAreWhatCopiesOfTheDocumentTakeFromTheHeap) {
+    struct Case {
+        std::string what;
+        std::function<void(TiXmlElement&)> fill;
+    };
+    const Case cases[] = {
+        {"an event",
+         [](TiXmlElement& root) {
+             root.SetAttribute("class", "chat");
+             root.SetAttribute("player_id", 3);
+             root.SetAttribute("message", std::string(100, 'm'));
+         }},
+        {"empty children",
+         [](TiXmlElement& root) {
+             for (int i = 0; i < 500; ++i)
+                 root.InsertEndChild(TiXmlElement("a"));
+         }},
+        {"short attributes",
+         [](TiXmlElement& root) {
+             for (int i = 0; i < 500; ++i)
+                 root.SetAttribute("a" + std::to_string(i), "");
+         }},
+        {"texts and comments",
+         [](TiXmlElement& root) {
+             for (int i = 0; i < 250; ++i) {
+                 root.InsertEndChild(TiXmlText("t"));
+                 root.InsertEndChild(TiXmlComment("c"));
+             }
+         }},
+        {"a long text", [](TiXmlElement& root) { root.SetAttribute("text", std::string(100000, 'x')); }},
+    };
+    const size_t COPIES = 40;
+    for (const Case& c : cases) {
+        TiXmlDocument document;
+        TiXmlElement root("r");
+        c.fill(root);
+        document.InsertEndChild(root);
+        std::vector<std::unique_ptr<TiXmlDocument>> copies;
+        copies.reserve(COPIES);
+        const size_t before = heapBytesInUse();
+        for (size_t i = 0; i < COPIES; ++i)
+            copies.push_back(std::make_unique<TiXmlDocument>(document));
+        const size_t taken = (heapBytesInUse() - before) / COPIES;
+        const size_t counted = documentBytes(*copies.front());
+        EXPECT_GE(counted + counted / 50, taken) << c.what;
+        EXPECT_LE(counted, 2 * taken) << c.what;
     }
 }
 

@@ -282,6 +282,9 @@ TEST_F(MatchCommands, SaveDataReplacesOnlyItsOwnDataFiles) {
         {"declared.xml", "<?xml version=\"1.0\" ?>\n<a />\n"},
         {"commented.xml", "<!-- notes -->\n<a />\n"},
         {"text.xml", "not xml at all"},
+        // A text whose first line happens to be an element.
+        {"notes.txt", "<h1>Notes</h1>\nthe rest is plain text\n"},
+        {"tagged.xml", "<a />\ntrailing words"},
     };
     for (const Case& c : others)
         write(c.name, c.text);

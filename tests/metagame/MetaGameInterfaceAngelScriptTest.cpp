@@ -170,7 +170,12 @@ TEST_F(ScriptLink, AnUnreadChannelKeepsWithinItsBytes) {
         kept = lock.size();
         EXPECT_LE(lock.byteCount(), MetaGameInterfaceAngelScript::MAX_QUEUED_BYTES_TO_SCRIPT);
         EXPECT_LE(kept * text.size(), MetaGameInterfaceAngelScript::MAX_QUEUED_BYTES_TO_SCRIPT);
-        EXPECT_GE(kept * (text.size() + 1000), MetaGameInterfaceAngelScript::MAX_QUEUED_BYTES_TO_SCRIPT);
+        // Each counts for its text and less than a kilobyte of nodes; as many
+        // are kept as fit.
+        ASSERT_GT(kept, 0u);
+        const size_t each = lock.byteCount() / kept;
+        EXPECT_LT(each, text.size() + 1000);
+        EXPECT_GT(lock.byteCount() + each, MetaGameInterfaceAngelScript::MAX_QUEUED_BYTES_TO_SCRIPT);
         std::unique_ptr<TiXmlDocument> oldest = lock.take();
         ASSERT_TRUE(oldest && oldest->RootElement());
         EXPECT_EQ(std::string(oldest->RootElement()->Attribute("i")), std::to_string(sends - kept));

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,10 +148,18 @@ TEST(InteractionReplayFuzz, MutatedServerStreamsNeverStopTheClient) {
         FuzzBattle server(false);
         seeds = recordSeeds(server);
     }
-    FuzzBattle client(true);
+    // The client never steps, so what the streams add (grenades, bullets,
+    // dropped items) stays: a long run takes a fresh battle now and then.
+    const int RUNS_PER_BATTLE = 5000;
+    auto client = std::make_unique<FuzzBattle>(true);
+    int runs = 0;
     TestSupport::fuzzBytes(seeds, 61, 2000, [&](const std::string& stream) {
+        if (++runs % RUNS_PER_BATTLE == 0) {
+            client.reset();
+            client = std::make_unique<FuzzBattle>(true);
+        }
         std::istringstream in(stream);
-        client.interaction.applyEvents(in);
-        ASSERT_LE(client.kit.game.getUserInitData().size(), 255u);
+        client->interaction.applyEvents(in);
+        ASSERT_LE(client->kit.game.getUserInitData().size(), 255u);
     });
 }

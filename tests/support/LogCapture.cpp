@@ -2,6 +2,8 @@
 
 #include <OgreLogManager.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace TestSupport {
@@ -23,17 +25,38 @@ LogCapture::~LogCapture() {
         mLog->removeListener(this);
 }
 
+const std::vector<std::string>& LogCapture::lines() const {
+    if (mDropped > 0)
+        ADD_FAILURE() << "the log capture kept " << mLines.size() << " lines and dropped " << mDropped
+                      << ": it cannot tell what was logged";
+    return mLines;
+}
+
 bool LogCapture::contains(const std::string& line) const {
-    return std::find(mLines.begin(), mLines.end(), line) != mLines.end();
+    const std::vector<std::string>& kept = lines();
+    return std::find(kept.begin(), kept.end(), line) != kept.end();
 }
 
 bool LogCapture::containsText(const std::string& text) const {
-    return std::any_of(mLines.begin(), mLines.end(),
+    const std::vector<std::string>& kept = lines();
+    return std::any_of(kept.begin(), kept.end(),
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+void LogCapture::clear() {
+    mLines.clear();
+    mKeptBytes = 0;
+    mDropped = 0;
 }
 
 void LogCapture::messageLogged(const Ogre::String& message, Ogre::LogMessageLevel, bool,
                                const Ogre::String&, bool&) {
+    const size_t bytes = sizeof(std::string) + message.size();
+    if (mKeptBytes + bytes > MAX_KEPT_BYTES) {
+        ++mDropped;
+        return;
+    }
+    mKeptBytes += bytes;
     mLines.push_back(message);
 }
 
