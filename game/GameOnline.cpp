@@ -326,6 +326,10 @@ void Game::resyncAll() {
 }
 
 void Game::flushInteractionEvents() {
-    if (networkHost)
-        networkHost->sendInteractionStreams();
+    if (!networkHost)
+        return;
+    networkHost->sendInteractionStreams();
+    // Packets otherwise leave at the end of the update; the callers stop the
+    // server before another one runs.
+    networkHost->flush();
 }

@@ -8,9 +8,7 @@
 
 // Each operation records first (its event, whose fields are listed in
 // network/InteractionEvents.h) and applies after, so that an event is in
-// its stream before any event its apply causes. The applies that the replication of the battle brings are
-// added to the operations as the battle's systems arrive; until then an
-// operation changes only what is noted at it.
+// its stream before any event its apply causes.
 
 // A faction's texts are the dialogue of its default soldier group; none
 // without the faction.

@@ -10,7 +10,10 @@
 #include <cstdint>
 
 // Each replicated event's fields in wire order, with the preset a replay
-// keeps for a field cut off by the stream's end. `fields` is walked by the
+// keeps for a field cut off by the stream's end. The faction that a comms,
+// player data, loss, win or call event acts on and the sync ids are preset
+// to -1, which names nothing: 0 would name faction 0 (a cut comms event
+// would switch its comms off) or another object. `fields` is walked by the
 // recorder's EventWriter and by the replay's EventReader; `replay` applies
 // a read event through the operation that recorded it. Events whose bytes
 // are another record's own serialisation (persons, settings, statistics,

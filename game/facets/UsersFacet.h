@@ -49,7 +49,8 @@ public:
     virtual void onClientReady() = 0;
     // Machine 0 (the server's own) and machines without a peer are ignored.
     virtual void kickClient(int32_t machineId, const std::string& message) = 0;
-    // Sends the pending interaction events of a running host at once.
+    // Puts the pending interaction events of a running host on the wire at
+    // once, without waiting for the end of the update.
     virtual void flushInteractionEvents() = 0;
     virtual const ServerSettings& getServerSettings() const = 0;
     virtual void saveUserProfiles() = 0;

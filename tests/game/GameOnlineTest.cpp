@@ -5,9 +5,13 @@
 #include "core/FileUtil.h"
 #include "network/GameInput.h"
 #include "network/Interaction.h"
+#include "network/Packet.h"
+#include "network/Server.h"
 #include "progression/ProfileManager.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NetProbe.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +112,41 @@ TEST_F(GameOnlineTest, ARealmStartsTheProfileServiceClient) {
     ASSERT_NE(game.getProfileManager()->getProfileServer(), nullptr);
     game.stopOnline(false);
     EXPECT_EQ(game.getProfileManager()->getProfileServer(), nullptr);
+}
+
+// The map change commands record the change and stop the server before the
+// update ends that would send it: the flush puts it on the wire at once.
+TEST_F(GameOnlineTest, FlushedInteractionEventsLeaveWithoutAnUpdate) {
+    using Event = TestSupport::NetProbe::Event;
+    game.startServer(settings, true, true);
+    auto* server = dynamic_cast<Network::Server*>(game.getNetworkHost());
+    ASSERT_NE(server, nullptr);
+    TestSupport::NetProbe player;
+    const TestSupport::NetProbe::Pump serve = [server] { server->service(); };
+    ASSERT_TRUE(player.connect(uint16_t(server->getBoundPort()), serve));
+    ASSERT_EQ(player.next(serve).kind, Event::RECEIVED);
+    GameTestAccess::addMachines(game, 2);
+    GameTestAccess::userInitData(game)[1] = UserInitData(true);
+
+    interaction.changeMap("media/packages/vanilla/maps/lobby", {}, "", {}, false);
+    game.flushInteractionEvents();
+    // Nothing services the server any more.
+    const Event streams = player.next(nullptr);
+    ASSERT_EQ(streams.kind, Event::RECEIVED);
+    // Message 3 with the global stream (event 24: the map, no overlays, no
+    // content id, no content items) and the machine's own, empty.
+    std::string global = TestSupport::bytes({24});
+    TestSupport::appendString(global, "media/packages/vanilla/maps/lobby");
+    TestSupport::appendInt32(global, 0);
+    TestSupport::appendString(global, "");
+    TestSupport::appendInt32(global, 0);
+    std::string expected;
+    TestSupport::appendInt32(expected, Network::MESSAGE_INTERACTION_STREAMS);
+    TestSupport::appendInt32(expected, 2);
+    TestSupport::appendString(expected, global);
+    TestSupport::appendString(expected, "");
+    EXPECT_EQ(streams.payload, expected);
+    EXPECT_TRUE(interaction.getGlobalStream().str().empty());
 }
 
 }  // namespace
