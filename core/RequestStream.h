@@ -13,14 +13,14 @@ const int32_t FILLER = -1;
 
 // Replays the stream through decodeOne(in, id), which reads one request's
 // arguments and applies it, until the end. While decoding, applying is on
-// and recording off, so nothing decoded is recorded again; both flags are
-// kept. The first refused request fails the stream and ends decoding there:
-// false.
+// (off when only checking whether the stream would be taken) and recording
+// off, so nothing decoded is recorded again; both flags are kept. The first
+// refused request fails the stream and ends decoding there: false.
 template <typename DecodeOne>
-bool decode(std::istream& in, bool& applying, bool& recording, DecodeOne&& decodeOne) {
+bool decode(std::istream& in, bool& applying, bool& recording, DecodeOne&& decodeOne, bool apply = true) {
     const bool savedApplying = applying;
     const bool savedRecording = recording;
-    applying = true;
+    applying = apply;
     recording = false;
     bool accepted = true;
     for (;;) {

@@ -92,6 +92,12 @@ bool VehicleController::decode(std::istream& in) {
                                  [this](std::istream& stream, int32_t id) { return decodeRequest(stream, id); });
 }
 
+bool VehicleController::check(std::istream& in) {
+    return RequestStream::decode(
+        in, applying, recording, [this](std::istream& stream, int32_t id) { return decodeRequest(stream, id); },
+        false);
+}
+
 bool VehicleController::decodeRequest(std::istream& in, int32_t id) {
     ControlRequestReader read(in, game);
     switch (id) {

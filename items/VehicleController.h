@@ -54,6 +54,9 @@ public:
     // unknown id, a request cut off by the end, a number that is not finite
     // or an aim mode above 3 ends the decoding there and gives false.
     bool decode(std::istream& in);
+    // Reads the stream as decode does and applies nothing: whether decode
+    // would take it whole.
+    bool check(std::istream& in);
 
 private:
     bool decodeRequest(std::istream& in, int32_t id);

@@ -43,6 +43,20 @@ const int32_t LAST_TRIED_PORT = 65534;
 
 bool atEnd(std::istream& in) { return in.peek() == std::char_traits<char>::eof(); }
 
+// Applies a client's request string only when the controller takes it whole:
+// one refused request (cut, not finite, unknown) refuses it all, so that the
+// other players, to whom only whole strings are relayed, see of the soldier
+// or the vehicle exactly what the server applied.
+template <typename Controller>
+bool decodeWhole(Controller& controller, const std::string& requests) {
+    std::istringstream in(requests);
+    if (!controller.check(in))
+        return false;
+    in.clear();
+    in.seekg(0);
+    return controller.decode(in);
+}
+
 bool isUpperCase(const std::string& name) {
     return std::none_of(name.begin(), name.end(),
                         [](char c) { return std::toupper(static_cast<unsigned char>(c)) != static_cast<unsigned char>(c); });
@@ -574,10 +588,7 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         controller->setInputSequence(sequence);
         if (requests.empty())
             continue;
-        std::istringstream requestStream(requests);
-        // A stream the soldier could not take is neither applied further
-        // nor passed on.
-        if (!controller->decode(requestStream))
+        if (!decodeWhole(*controller, requests))
             continue;
         character->applyClientPosition(position, previousPosition);
         // Relayed to the other clients in this step's peer state.
@@ -594,8 +605,7 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         const bool seated = vehicle && user && user->getVehicle() == vehicle;
         if (!readControlRequests(in, sender, seated, requests) || !seated || requests.empty())
             continue;
-        std::istringstream requestStream(requests);
-        if (!vehicle->getController()->decode(requestStream))
+        if (!decodeWhole(*vehicle->getController(), requests))
             continue;
         writeString(vehicle->getController()->getRecordStream(), requests, false);
         relayedControlBytes[size_t(sender)] += requests.size();

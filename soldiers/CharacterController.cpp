@@ -402,6 +402,12 @@ bool CharacterController::decode(std::istream& in) {
                                  [this](std::istream& stream, int32_t id) { return decodeRequest(stream, id); });
 }
 
+bool CharacterController::check(std::istream& in) {
+    return RequestStream::decode(
+        in, applying, recording, [this](std::istream& stream, int32_t id) { return decodeRequest(stream, id); },
+        false);
+}
+
 bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
     ControlRequestReader read(in, game);
     bool flag = false;
@@ -509,7 +515,9 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
         // Stored items from no container come from the server's own callers
         // only: taken from a peer they would make items from nothing.
         if (pickup.hasStoredPartFrom(NO_SOURCE_CONTAINER)) {
-            log("WARNING, item request naming no source container refused");
+            // Said once, when applied, not when checked.
+            if (applying)
+                log("WARNING, item request naming no source container refused");
             return true;
         }
         if (id == REQUEST_EQUIP)

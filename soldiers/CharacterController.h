@@ -64,6 +64,9 @@ public:
     // ends decoding), a request cut short, a non-finite number or a squad
     // channel outside 0..1; such a request is dropped.
     bool decode(std::istream& in);
+    // Reads the stream as decode does and applies nothing: whether decode
+    // would take it whole.
+    bool check(std::istream& in);
     // Records and forwards the neutral controls (only run held), whatever
     // the two flags say.
     void neutraliseControls();

@@ -719,6 +719,56 @@ TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
     EXPECT_EQ(own.getController()->getRecordStream().str(), "");
 }
 
+// A controls message valid up to a refused request is applied in no part:
+// a second client that replays what is relayed has the soldier as the
+// server has him.
+TEST_F(ServerWithSoldiers, AStringRefusedPartWayIsAppliedInNoPartSoTheServerAndTheClientsAgree) {
+    NetProbe probe;
+    accept(probe);
+    // The soldier as another player's client replays him.
+    Character mirror;
+    const std::string crouchUp("\x02\x00", 2);
+    std::string squadChannelTwo("\x0e\x01", 2);
+    squadChannelTwo.append(12, '\0');
+    appendInt32(squadChannelTwo, 2);
+    std::string moveNotFinite("\x04", 1);
+    appendInt32(moveNotFinite, 0x7FC00000);
+    appendInt32(moveNotFinite, 0);
+    struct Case {
+        const char* name;
+        std::string requests;
+        bool crouch;
+    };
+    const Case cases[] = {
+        {"crouch down", std::string("\x02\x01", 2), true},
+        {"crouch up, then an unknown request", crouchUp + "\x1a", true},
+        {"crouch up, then a request cut short", crouchUp + std::string("\x04\x00", 2), true},
+        {"crouch up, then a squad channel of 2", crouchUp + squadChannelTwo, true},
+        {"crouch up, then a move that is not finite", crouchUp + moveNotFinite, true},
+        {"crouch up", crouchUp, false},
+    };
+    int32_t sequence = 1;
+    for (const Case& c : cases) {
+        const int handled = server->handled;
+        probe.sendPayload(controls(ownPerson, ++sequence, c.requests));
+        for (int i = 0; i < 200 && server->handled == handled; ++i)
+            probe.next(pump(), 10);
+        ASSERT_GT(server->handled, handled) << c.name;
+        server->sendFrameState();
+        Event state = probe.next(pump());
+        ASSERT_EQ(state.kind, Event::RECEIVED) << c.name;
+        // The type, the count and the player's position; then the first
+        // soldier, his own: his id, his sequence and his requests.
+        std::istringstream in(state.payload.substr(4 + 4 + 12 + 4 + 1));
+        std::string relayed;
+        readString(in, relayed, false);
+        std::istringstream replayed(relayed);
+        EXPECT_TRUE(mirror.getController()->decode(replayed)) << c.name;
+        EXPECT_EQ(own.isCrouchPressed(), c.crouch) << c.name;
+        EXPECT_EQ(mirror.isCrouchPressed(), own.isCrouchPressed()) << c.name;
+    }
+}
+
 // A vehicle stream that the vehicle refuses is not passed on to the other
 // clients; a whole one is.
 TEST_F(ServerWithSoldiers, OnlyVehicleStreamsTheVehicleTakesAreRelayed) {
