@@ -95,6 +95,7 @@ Server::Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bi
                                                std::to_string(LAST_TRIED_PORT)
                                          : "port " + std::to_string(port) + " outside 0 to 65535");
     configureEnetHost();
+    enet_socket_set_option(enetHost->socket, ENET_SOCKOPT_RCVBUF, SOCKET_RECEIVE_BUFFER_BYTES);
     natHelperState = std::make_unique<NatHelperConnectServerState>(this);
 }
 

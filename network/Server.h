@@ -202,6 +202,12 @@ public:
     // handled beside it.
     static constexpr int32_t SERVICE_EVENT_LIMIT = 4096;
     static constexpr double SERVICE_SECONDS_LIMIT = 0.005;
+    // The socket's receive buffer: what arrives while the main thread steps
+    // the battle (or waits for the processor on a busy machine) waits in
+    // it, a few seconds of a flood, where ENet's own 256 KiB hold a few
+    // milliseconds of one. The system's limit (net.core.rmem_max) may hold
+    // it lower.
+    static constexpr int32_t SOCKET_RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
     // Once a service has stopped at a bound, the socket is still read to
     // its end, into ENet's queues, at most this many times 256 datagrams:
     // else the kernel's buffer would fill and drop every peer's datagrams

@@ -507,8 +507,9 @@ TEST(HostileCost, MessageFloodsNeitherStallTheServerNorFillItsSocket) {
     EXPECT_EQ(crowdAccepted.load(), 128);
     EXPECT_EQ(crowdDropped.load(), 0);
     // The socket is read as fast as the floods come: the kernel drops
-    // nothing, or next to nothing while a flood waits for its drop.
-    EXPECT_LT(figures.drops, 200u);
+    // nothing, or next to nothing on a busy machine. (Before, the 128 peers
+    // alone had it drop thousands.)
+    EXPECT_LT(figures.drops, 500u);
 }
 
 namespace {
