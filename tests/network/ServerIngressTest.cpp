@@ -66,6 +66,16 @@ std::string ingressInput(size_t size) {
     return out;
 }
 
+// The payload's envelope as ENet hands it over from the peer.
+void receiveFrom(IngressServer& server, ENetPeer* peer, const std::string& payload) {
+    const std::string envelope = Network::compressPayload(payload.data(), payload.size());
+    ENetEvent event{};
+    event.type = ENET_EVENT_TYPE_RECEIVE;
+    event.peer = peer;
+    event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
+    server.receive(event);
+}
+
 std::string ofType(int32_t type, size_t size) {
     std::string out;
     appendInt32(out, type);
@@ -83,14 +93,7 @@ struct ServerIngress : ::testing::Test {
     }
     ~ServerIngress() override { server.releaseAll(); }
 
-    void receive(const std::string& payload) {
-        const std::string envelope = Network::compressPayload(payload.data(), payload.size());
-        ENetEvent event{};
-        event.type = ENET_EVENT_TYPE_RECEIVE;
-        event.peer = fake[0];
-        event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
-        server.receive(event);
-    }
+    void receive(const std::string& payload) { receiveFrom(server, fake[0], payload); }
 
     TestSupport::LogCapture capture;
     Game game{nullptr};
@@ -291,12 +294,7 @@ TEST(ServerIngressShare, ManyPeersShareWhatTheServerInflates) {
     server.init(&game);
     TestSupport::FakePeers fake(16);
     auto receive = [&](int32_t index, const std::string& payload) {
-        const std::string envelope = Network::compressPayload(payload.data(), payload.size());
-        ENetEvent event{};
-        event.type = ENET_EVENT_TYPE_RECEIVE;
-        event.peer = fake[size_t(index)];
-        event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
-        server.receive(event);
+        receiveFrom(server, fake[size_t(index)], payload);
     };
     for (int32_t i = 0; i < 16; ++i) {
         server.adopt(fake[size_t(i)]);
