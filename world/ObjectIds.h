@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Hands out one kind of object's ids in creation order from 0, so that a
 // battle's objects get the same ids on every run.
@@ -37,5 +38,5 @@ struct ObjectIds {
     IdCounter grenades;
     IdCounter carryItems;
     IdCounter callRequests;
-    StaticObjectNumbering staticObjects;
+    std::shared_ptr<StaticObjectNumbering> staticObjects = std::make_shared<StaticObjectNumbering>();
 };

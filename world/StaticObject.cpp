@@ -18,12 +18,12 @@
 namespace {
 
 // Objects made without a game, which only tests make, share one numbering.
-StaticObjectNumbering& looseStaticObjectNumbering() {
-    static StaticObjectNumbering numbering;
+const std::shared_ptr<StaticObjectNumbering>& looseStaticObjectNumbering() {
+    static const std::shared_ptr<StaticObjectNumbering> numbering = std::make_shared<StaticObjectNumbering>();
     return numbering;
 }
 
-StaticObjectNumbering& numberingOf(const GameServices* game) {
+const std::shared_ptr<StaticObjectNumbering>& numberingOf(const GameServices* game) {
     return game ? game->getRegistry().getIds().staticObjects : looseStaticObjectNumbering();
 }
 
@@ -37,14 +37,13 @@ float boxHeight(const Ogre::AxisAlignedBox& box) {
 }
 }  // namespace
 
-StaticObject::StaticObject(GameServices* game) : mGame(game) {
-    StaticObjectNumbering& numbering = numberingOf(game);
-    mId = numbering.nextId++;
-    ++numbering.liveCount;
+StaticObject::StaticObject(GameServices* game) : mGame(game), mNumbering(numberingOf(game)) {
+    mId = mNumbering->nextId++;
+    ++mNumbering->liveCount;
 }
 
 StaticObject::~StaticObject() {
-    --numberingOf(mGame).liveCount;
+    --mNumbering->liveCount;
 }
 
 int StaticObject::getSurfaceIndex(const Ogre::Vector3&) {
@@ -54,13 +53,13 @@ int StaticObject::getSurfaceIndex(const Ogre::Vector3&) {
 void StaticObject::resetIdCounter(const GameServices* game) {
     // Objects that outlive a reset keep their ids; numbering must not reach
     // them again.
-    StaticObjectNumbering& numbering = numberingOf(game);
+    StaticObjectNumbering& numbering = *numberingOf(game);
     if (numbering.liveCount == 0)
         numbering.nextId = 0;
 }
 
 int32_t StaticObject::getLiveCount(const GameServices* game) {
-    return numberingOf(game).liveCount;
+    return numberingOf(game)->liveCount;
 }
 
 void StaticObject::setHeight(float height) {

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 class GameServices;
 class StaticObjectSpec;
+struct StaticObjectNumbering;
 struct CoverSpot;
 class TrenchLine;
 
@@ -180,6 +182,9 @@ private:
     int32_t findFactionAround() const;
 
     GameServices* mGame;
+    // Shared with the game's ids: an object that outlives its game (a test's
+    // may) still counts itself off.
+    std::shared_ptr<StaticObjectNumbering> mNumbering;
     std::string mName = "unnamed";
     int32_t mId;
     int32_t mShapeType = SHAPE_CYLINDER;
