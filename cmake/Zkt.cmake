@@ -87,3 +87,35 @@ function(zkt_test_pch)
                                              GTest::gtest GTest::gmock)
   target_precompile_headers(zkt_test_pch PRIVATE ${ZKT_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
+
+# zkt_engine(<name> LIBRARIES libs...): with link-time optimisation, the
+# libraries (the whole engine of the server) optimised together once, into one
+# object of machine code, as the static library <name>. A program that links
+# <name> before anything else takes the whole engine from it and the
+# libraries' own archives then add nothing to it: only the program's own few
+# objects are left for its link to optimise. So the server and every benchmark
+# run the same optimised code, and the benchmarks do not each repeat the
+# whole-program pass.
+function(zkt_engine name)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  set(object "${CMAKE_CURRENT_BINARY_DIR}/${name}.o")
+  set(archives)
+  foreach(library ${ARG_LIBRARIES})
+    list(APPEND archives "$<TARGET_FILE:${library}>")
+  endforeach()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
+  # A partial link compiles as for a shared library unless told otherwise,
+  # where no global function may be inlined: the objects were compiled for
+  # a position-independent executable, and so is this one.
+  add_custom_command(OUTPUT "${object}"
+    COMMAND "${CMAKE_CXX_COMPILER}" ${flags} ${CMAKE_CXX_COMPILE_OPTIONS_IPO} ${CMAKE_CXX_COMPILE_OPTIONS_PIE}
+            -r -nostdlib -flinker-output=nolto-rel -o "${object}"
+            -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+    DEPENDS ${ARG_LIBRARIES}
+    COMMENT "Optimising the engine at link time"
+    VERBATIM)
+  add_library(${name} STATIC "${object}")
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(${name} INTERFACE ${ARG_LIBRARIES})
+endfunction()

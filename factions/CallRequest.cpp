@@ -11,6 +11,7 @@
 #include "game/facets/MetaGameEvents.h"
 #include "items/CallSpec.h"
 #include "soldiers/Person.h"
+#include "world/ObjectIds.h"
 #include "world/ObjectRegistry.h"
 
 #include <tinyxml.h>
@@ -22,7 +23,11 @@
 
 namespace {
 
-int32_t nextCallRequestId = 0;
+// The call requests made without a game, which only tests make.
+IdCounter& looseCallRequestIds() {
+    static IdCounter ids;
+    return ids;
+}
 
 const float CALL_ACKNOWLEDGE_DISPLAY_TIME = 3.0f;
 const float CALL_MESSAGE_PRIORITY = 0.75f;
@@ -75,13 +80,11 @@ void aimCallRound(const CallRound& round, const Ogre::Vector3& callPosition, std
     }
 }
 
-CallRequest::CallRequest() : mId(nextCallRequestId++) {}
+CallRequest::CallRequest(IdCounter& ids) : mId(ids.take()) {}
+
+CallRequest::CallRequest() : CallRequest(looseCallRequestIds()) {}
 
 CallRequest::~CallRequest() = default;
-
-void resetCallRequestIds() {
-    nextCallRequestId = 0;
-}
 
 void CallRequest::start(GameServices* game, Faction* faction, const Ogre::Vector3& position, CallSpec* callSpec,
                         Person* requester) {

@@ -12,6 +12,7 @@ class CallSpec;
 class Character;
 class Faction;
 class GameServices;
+class IdCounter;
 class Person;
 struct CallRound;
 
@@ -39,7 +40,9 @@ public:
     // The bytes of one request in a stream.
     static const int32_t STREAM_SIZE = 24;
 
-    // Takes the next id of the process-wide counter.
+    // Takes the next id of the counter (a game's call requests').
+    explicit CallRequest(IdCounter& ids);
+    // Takes the next id of the requests made without a game.
     CallRequest();
     virtual ~CallRequest();
     CallRequest(const CallRequest&) = delete;
@@ -87,6 +90,3 @@ private:
     float mElapsed = 0.0f;
     int32_t mId;
 };
-
-// Ids count the requests made since the game was constructed.
-void resetCallRequestIds();

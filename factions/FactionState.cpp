@@ -2,8 +2,10 @@
 
 #include "core/BinaryStream.h"
 #include "factions/CallRequest.h"
-#include "world/WorldBlock.h"
+#include "game/facets/GameServices.h"
 #include "world/BlockGrid.h"
+#include "world/ObjectRegistry.h"
+#include "world/WorldBlock.h"
 
 #include <istream>
 #include <ostream>
@@ -131,7 +133,8 @@ bool Faction::readState(std::istream& in) {
     if (!readStateCount(in, CallRequest::STREAM_SIZE, count))
         return false;
     for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CallRequest> request(new CallRequest());
+        std::unique_ptr<CallRequest> request(mGame ? new CallRequest(mGame->getRegistry().getIds().callRequests)
+                                                   : new CallRequest());
         request->start(mGame, this, Ogre::Vector3::ZERO, nullptr, nullptr);
         request->read(in);
         // A request of no known call could neither advance nor end.

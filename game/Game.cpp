@@ -61,15 +61,6 @@ Game::Game(Application* application)
       startingDayPhase(Ogre::Math::PI) {
     setParts(blockGrid.get(), objectRegistry.get(), contentTables.get());
     objectRegistry->setFactionBorderBlocks(&blockGrid->getFactionBorderBlockLists());
-    // Ids of the new battle's objects count from 0 again.
-    Person::resetIdCounter();
-    resetVehicleIdCounter();
-    resetGrenadeIds();
-    resetCarryItemIdCounter();
-    resetWeaponIds();
-    resetCallRequestIds();
-    // Map objects get the same ids on every run; clients rely on them.
-    StaticObject::resetIdCounter(this);
 
     profileManager = new ProfileManager();
     profileManager->setGame(this);

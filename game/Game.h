@@ -275,9 +275,6 @@ public:
     void killCharacter(Character* victim, Person* killer);
     // Tells the presentation whether water is near the local player.
     void updateWaterPresence();
-    // The next tick of any game only services the network again, as the
-    // first tick of the run does.
-    static void resetFirstTick();
 
     // Content loaders, in the order init runs them.
     void loadMapConfigFactions();
@@ -845,7 +842,7 @@ public:
 
     // Counted down by the update; HUD and commander messages wait while it
     // is 0 or more.
-    static float messageSuppressionTimer;
+    float messageSuppressionTimer = 0.1f;
 
 private:
     friend struct GameTestAccess;
@@ -961,8 +958,9 @@ private:
     std::string mapConfigName = "map_config.xml";
     Journal* journal = nullptr;
     int32_t updatesThisFrame = 0;
-    static bool firstTick;
-    static float squadSizeTimer;
+    // A game's first tick only services the network.
+    bool firstTick = true;
+    float squadSizeTimer = 0.0f;
     // Translation files read during the current outermost loadTexts.
     std::set<std::string> textFilesRead;
     int32_t textFileDepth = 0;

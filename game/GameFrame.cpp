@@ -27,14 +27,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool Game::firstTick = true;
-float Game::squadSizeTimer = 0.0f;
-
-void Game::resetFirstTick() {
-    firstTick = true;
-    squadSizeTimer = 0.0f;
-}
-
 void Game::setPaused(bool on) {
     bool value = networkHost ? false : on;
     if (value == paused) {

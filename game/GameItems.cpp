@@ -75,7 +75,7 @@ Weapon* Game::createWeapon(int32_t weaponIndex, int32_t syncUid) {
         log("ERROR: creating weapon of index " + std::to_string(weaponIndex) + ", no such weapon");
         return nullptr;
     }
-    Weapon* weapon = new Weapon();
+    Weapon* weapon = new Weapon(objectRegistry->getIds().weapons);
     weapon->setup("Weapon" + std::to_string(++weaponObjectCount), this);
     if (visualManager)
         weapon->setVisualObject(visualManager->createItemVisual(weapon, spec->meshName, spec->textureName));
@@ -92,7 +92,7 @@ Grenade* Game::createGrenade(GrenadeSpec* spec) {
         log("ERROR, invalid grenade specification");
         return nullptr;
     }
-    Grenade* grenade = new Grenade();
+    Grenade* grenade = new Grenade(objectRegistry->getIds().grenades);
     grenade->setup("Grenade" + std::to_string(++grenadeObjectCount), this);
     grenade->setSpec(spec);
     if (visualManager)
@@ -105,7 +105,7 @@ CarryItem* Game::createCarryItem(CarryItemSpec* spec) {
         log("ERROR, invalid item specification");
         return nullptr;
     }
-    CarryItem* item = new CarryItem();
+    CarryItem* item = new CarryItem(objectRegistry->getIds().carryItems);
     item->setup("CarryItem" + std::to_string(++carryItemObjectCount), this);
     item->setSpec(spec);
     if (visualManager)

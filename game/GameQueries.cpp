@@ -42,8 +42,6 @@
 #include <cmath>
 #include <limits>
 
-float Game::messageSuppressionTimer = 0.1f;
-
 namespace {
 // Index accessors that the network or the metagame can reach: a bad index is
 // reported and answered with nothing instead of an exception.

@@ -193,7 +193,7 @@ void Game::requestCall(const Ogre::Vector3& position, int32_t callIndex, Charact
         return;
     }
     Person* person = character ? character->getPerson() : nullptr;
-    std::unique_ptr<CallRequest> request(new CallRequest());
+    std::unique_ptr<CallRequest> request(new CallRequest(objectRegistry->getIds().callRequests));
     request->start(this, faction, position, spec, person);
     faction->addCallRequest(std::move(request));
     if (!person)

@@ -87,7 +87,8 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
     Ogre::Vector3 reference(0.0f, 0.0f, 0.0f);
     reference.x = randomRange(0.0f, size);
     reference.z = randomRange(0.0f, size);
-    Person scratch;
+    // It takes a person id, as every person made does.
+    Person scratch(objectRegistry->getIds().persons);
     scratch.setGame(&getBlockGrid(), &getRegistry(), &getContent(), this);
     Person* oldPerson = nullptr;
     if (userCharacter) {

@@ -185,7 +185,7 @@ Vehicle* Game::spawnVehicle(int32_t specIndex, const Ogre::Vector3& position, in
         base = block->getGovernArea();
     }
 
-    Vehicle* vehicle = new Vehicle();
+    Vehicle* vehicle = new Vehicle(objectRegistry->getIds().vehicles);
     vehicle->attachToGame(this);
     if (vehicleSyncId >= 0)
         vehicle->setId(vehicleSyncId);

@@ -1,24 +1,31 @@
 #include "items/CarryItem.h"
 
-namespace {
-int32_t nextCarryItemId = 0;
-}
-
-void resetCarryItemIdCounter() {
-    nextCarryItemId = 0;
-}
-
-int32_t getCarryItemIdCounter() {
-    return nextCarryItemId;
-}
-
 #include "core/BinaryStream.h"
 #include "core/Log.h"
 #include "definitions/CarryItemSpec.h"
+#include "world/ObjectIds.h"
 
 #include <sstream>
 
-CarryItem::CarryItem() : mId(nextCarryItemId++) {}
+namespace {
+// The carry items made without a game, which only tests make.
+IdCounter& looseCarryItemIds() {
+    static IdCounter ids;
+    return ids;
+}
+}  // namespace
+
+void resetCarryItemIdCounter() {
+    looseCarryItemIds().reset();
+}
+
+int32_t getCarryItemIdCounter() {
+    return looseCarryItemIds().peek();
+}
+
+CarryItem::CarryItem(IdCounter& ids) : mId(ids.take()) {}
+
+CarryItem::CarryItem() : CarryItem(looseCarryItemIds()) {}
 
 CarryItem::~CarryItem() {
     releaseHandle();

@@ -7,17 +7,21 @@
 
 class CarryItemSpec;
 
-// A carry item's sync id is the carry item id counter's value when it is made.
-// The game's constructor sets the counter back to 0.
+class IdCounter;
+
+// The ids of carry items made without a game, which only tests make (a
+// game counts its own, ObjectIds): back to 0, and the next one.
 void resetCarryItemIdCounter();
-// The id the next carry item gets.
 int32_t getCarryItemIdCounter();
 
 // An item a soldier carries in the carry item slot, lying loose in the world.
 // Its definition gives its radius, sounds, surface alignment and lifetime.
 class CarryItem : public FreeItem {
 public:
-    // Takes the next carry item id.
+    // Takes the next id of the counter (a game's carry items'); its id is
+    // its sync id.
+    explicit CarryItem(IdCounter& ids);
+    // Takes the next id of the carry items made without a game.
     CarryItem();
     // Empties the handle its holders keep.
     ~CarryItem() override;

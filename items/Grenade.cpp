@@ -15,6 +15,7 @@
 #include "network/Interaction.h"
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
+#include "world/ObjectIds.h"
 #include "world/ObjectRegistry.h"
 
 #include <OgreMatrix3.h>
@@ -24,7 +25,11 @@
 
 namespace {
 
-int32_t nextGrenadeId = 0;
+// The grenades made without a game, which only tests make.
+IdCounter& looseGrenadeIds() {
+    static IdCounter ids;
+    return ids;
+}
 
 // A grenade is this small unless its definition says otherwise.
 const float GRENADE_RADIUS = 0.15f;
@@ -42,16 +47,18 @@ bool finiteRotation(const Ogre::Quaternion& q) {
 }  // namespace
 
 void resetGrenadeIds() {
-    nextGrenadeId = 0;
+    looseGrenadeIds().reset();
 }
 
 int32_t peekGrenadeId() {
-    return nextGrenadeId;
+    return looseGrenadeIds().peek();
 }
 
-Grenade::Grenade() : mId(nextGrenadeId++) {
+Grenade::Grenade(IdCounter& ids) : mId(ids.take()) {
     setRadius(GRENADE_RADIUS);
 }
+
+Grenade::Grenade() : Grenade(looseGrenadeIds()) {}
 
 Grenade::~Grenade() {
     mThrower.release();

@@ -15,10 +15,11 @@ class Person;
 class Vehicle;
 struct ResultContext;
 
-// A grenade's sync id is the grenade id counter's value when it is made.
-// The game's constructor sets the counter back to 0.
+class IdCounter;
+
+// The ids of grenades made without a game, which only tests make (a game
+// counts its own, ObjectIds): back to 0, and the next one.
 void resetGrenadeIds();
-// The id the next grenade gets.
 int32_t peekGrenadeId();
 
 // Where a sticky grenade rides on a vehicle, in the vehicle's space.
@@ -34,7 +35,10 @@ struct GrenadeAttachment {
 // item and can be picked up by a soldier who carries the same kind.
 class Grenade : public FreeItem {
 public:
-    // Takes the next grenade id.
+    // Takes the next id of the counter (a game's grenades'); its id is its
+    // sync id.
+    explicit Grenade(IdCounter& ids);
+    // Takes the next id of the grenades made without a game.
     Grenade();
     // Empties the handle its holders keep and lets go of the thrower.
     ~Grenade() override;

@@ -14,6 +14,7 @@
 #include "items/Weapon.h"
 #include "progression/Journal.h"
 #include "soldiers/Character.h"
+#include "world/ObjectIds.h"
 #include "world/StaticObject.h"
 
 #include <OgreMath.h>
@@ -26,7 +27,11 @@
 
 namespace {
 
-int32_t nextVehicleId = 0;
+// The vehicles made without a game, which only tests make.
+IdCounter& looseVehicleIds() {
+    static IdCounter ids;
+    return ids;
+}
 
 const int32_t VEHICLE_ITERATIONS = 3;
 const float VEHICLE_DAMPING = 0.997f;
@@ -55,14 +60,16 @@ float tireInverseMass(size_t tire, size_t tireCount) {
 }  // namespace
 
 void resetVehicleIdCounter() {
-    nextVehicleId = 0;
+    looseVehicleIds().reset();
 }
 
 int32_t getVehicleIdCounter() {
-    return nextVehicleId;
+    return looseVehicleIds().peek();
 }
 
-Vehicle::Vehicle() : mId(nextVehicleId++) {}
+Vehicle::Vehicle(IdCounter& ids) : mIds(&ids), mId(ids.take()) {}
+
+Vehicle::Vehicle() : Vehicle(looseVehicleIds()) {}
 
 Vehicle::~Vehicle() {
     mTires.clear();
@@ -145,7 +152,7 @@ void Vehicle::setId(int32_t id) {
     if (!isSyncId(id))
         return;
     mId = id;
-    nextVehicleId = std::max(nextVehicleId, id + 1);
+    mIds->keepAbove(id);
 }
 
 int32_t Vehicle::getSpecIndex() const {

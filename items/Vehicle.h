@@ -18,13 +18,13 @@
 #include <memory>
 #include <vector>
 
-// A vehicle's id is the running vehicle id counter's value when it is made.
-// The game's constructor sets the counter back to 0.
+// The ids of vehicles made without a game, which only tests make (a game
+// counts its own, ObjectIds): back to 0, and the next one.
 void resetVehicleIdCounter();
-// The id the next vehicle gets.
 int32_t getVehicleIdCounter();
 
 class Character;
+class IdCounter;
 class GameServices;
 class Owner;
 class Person;
@@ -86,7 +86,10 @@ class Vehicle : public VehicleControl, public CameraController::Target, public S
 public:
     enum WaterState : int32_t { WATER_DRY = 0, WATER_DEEP = 1, WATER_SHALLOW = 2 };
 
-    // Takes the next vehicle id.
+    // Takes the next id of the counter (a game's vehicles'), which it keeps
+    // above the ids set later.
+    explicit Vehicle(IdCounter& ids);
+    // Takes the next id of the vehicles made without a game.
     Vehicle();
     virtual ~Vehicle();
     Vehicle(const Vehicle&) = delete;
@@ -132,8 +135,8 @@ public:
 
     // --- Model
     int32_t getId() const { return mId; }
-    // An id outside isSyncId is ignored (the vehicle keeps its number); the
-    // running counter is kept above the id.
+    // An id outside isSyncId is ignored (the vehicle keeps its number); its
+    // counter is kept above the id.
     void setId(int32_t id);
     GameServices* getGame() const { return mGame; }
     VehicleSpec* getSpec() const { return mSpec; }
@@ -399,6 +402,7 @@ private:
     // Turns, fires, springs back and places every mounted weapon.
     void updateTurrets(float dt);
 
+    IdCounter* mIds;
     int32_t mId;
     GameServices* mGame = nullptr;
     VehicleSpec* mSpec = nullptr;

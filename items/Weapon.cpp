@@ -1,17 +1,5 @@
 #include "items/Weapon.h"
 
-namespace {
-int32_t nextWeaponId = 0;
-}
-
-void resetWeaponIds() {
-    nextWeaponId = 0;
-}
-
-int32_t peekWeaponId() {
-    return nextWeaponId;
-}
-
 #include "app/headless/AuralManagerInterface.h"
 #include "config/CharacterSpec.h"
 #include "core/BinaryStream.h"
@@ -29,6 +17,7 @@ int32_t peekWeaponId() {
 #include "soldiers/Character.h"
 #include "soldiers/Person.h"
 #include "world/BlockGrid.h"
+#include "world/ObjectIds.h"
 #include "world/ObjectRegistry.h"
 #include "world/StaticObject.h"
 
@@ -38,6 +27,12 @@ int32_t peekWeaponId() {
 #include <cmath>
 
 namespace {
+
+// The weapons made without a game, which only tests make.
+IdCounter& looseWeaponIds() {
+    static IdCounter ids;
+    return ids;
+}
 
 // Where the muzzle sits without a definition, as a definition's default.
 const Ogre::Vector3 DEFAULT_BARREL_OFFSET(0.0f, 0.1f, 0.3f);
@@ -56,7 +51,17 @@ Ogre::Vector3 flatDirection(const Ogre::Vector3& v) {
 
 }  // namespace
 
-Weapon::Weapon() : mId(nextWeaponId++), mHandle(this) {}
+void resetWeaponIds() {
+    looseWeaponIds().reset();
+}
+
+int32_t peekWeaponId() {
+    return looseWeaponIds().peek();
+}
+
+Weapon::Weapon(IdCounter& ids) : mIds(&ids), mId(ids.take()), mHandle(this) {}
+
+Weapon::Weapon() : Weapon(looseWeaponIds()) {}
 
 Weapon::~Weapon() {
     mHandle.clear();
@@ -66,8 +71,7 @@ void Weapon::setId(int32_t id) {
     if (!isSyncId(id))
         return;
     mId = id;
-    if (id >= nextWeaponId)
-        nextWeaponId = id + 1;
+    mIds->keepAbove(id);
 }
 
 void Weapon::setSpec(WeaponSpec* spec) {

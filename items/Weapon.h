@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-// A weapon's sync id is the weapon id counter's value when it is made.
-// The game's constructor sets the counter back to 0.
+class IdCounter;
+
+// The ids of weapons made without a game, which only tests make (a game
+// counts its own, ObjectIds): back to 0, and the next one.
 void resetWeaponIds();
-// The id the next weapon gets.
 int32_t peekWeaponId();
 
 #include <OgreMatrix4.h>
@@ -26,7 +27,10 @@ class WeaponSpec;
 // sustained fire builds up and the health of each of its shields.
 class Weapon : public FreeItem {
 public:
-    // Takes the next weapon id.
+    // Takes the next id of the counter (a game's weapons'), which it keeps
+    // above the ids set later; its id is its sync id.
+    explicit Weapon(IdCounter& ids);
+    // Takes the next id of the weapons made without a game.
     Weapon();
     ~Weapon() override;
     Weapon(const Weapon&) = delete;
@@ -34,7 +38,7 @@ public:
 
     int32_t getId() const { return mId; }
     // Ids outside isSyncId are ignored (the weapon keeps its number); an id at
-    // or above the counter raises it past the id.
+    // or above its counter raises the counter past the id.
     void setId(int32_t id);
     // Holders take one count each; the handle reads empty once the item is
     // gone.
@@ -130,6 +134,7 @@ public:
 private:
     void playCue(int32_t key, const Ogre::Vector3& position, float volume) const;
 
+    IdCounter* mIds;
     int32_t mId;
     float mRetriggerTimer = 0.0f;
     int32_t mMagazineCount = 0;

@@ -13,6 +13,7 @@
 #include "factions/Faction.h"
 #include "game/facets/UsersFacet.h"
 #include "world/BlockCoordinates.h"
+#include "world/ObjectIds.h"
 #include "world/ObjectRegistry.h"
 #include "world/WorldBlock.h"
 #include "world/BlockGrid.h"
@@ -25,7 +26,11 @@
 
 namespace {
 
-int32_t nextPersonId = 0;
+// The persons made without a game, which only tests make.
+IdCounter& loosePersonIds() {
+    static IdCounter ids;
+    return ids;
+}
 
 template <typename Spec>
 const Spec* specAtIndex(const std::vector<Spec*>& specs, int32_t index) {
@@ -81,14 +86,12 @@ struct PersonRecord {
 
 }  // namespace
 
-Person::Person() : handle(this), id(nextPersonId++) {}
+Person::Person(IdCounter& ids) : handle(this), id(ids.take()) {}
+
+Person::Person() : Person(loosePersonIds()) {}
 
 Person::~Person() {
     handle.clear();
-}
-
-void Person::resetIdCounter() {
-    nextPersonId = 0;
 }
 
 void Person::orderMove(const Ogre::Vector3& target, int32_t newOrderClass) {

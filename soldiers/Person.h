@@ -12,6 +12,7 @@
 #include <vector>
 
 class BlockGrid;
+class IdCounter;
 class CarryItemSpec;
 class CharacterSpec;
 class ContentTables;
@@ -46,13 +47,13 @@ public:
     static constexpr int32_t ATTACK_ORDER_CLASS = 2;
     static constexpr int32_t VEHICLE_ORDER_CLASS = 3;
 
+    // Takes the next id of the counter (a game's persons').
+    explicit Person(IdCounter& ids);
+    // Takes the next id of the persons made without a game.
     Person();
     virtual ~Person();
     Person(const Person&) = delete;
     Person& operator=(const Person&) = delete;
-
-    // Ids count from 0 again in every new game.
-    static void resetIdCounter();
 
     void orderMove(const Ogre::Vector3& target, int32_t orderClass) override;
     void orderHold() override;

@@ -85,7 +85,7 @@ void ObjectRegistry::deletePerson(Person* person) {
 }
 
 Person* ObjectRegistry::createPerson() {
-    Person* person = new Person();
+    Person* person = new Person(ids.persons);
     if (game)
         person->setGame(&game->getBlockGrid(), &game->getRegistry(), &game->getContent(), game);
     else
@@ -173,19 +173,19 @@ bool ObjectRegistry::hasTeamInfo(Character* leader) const {
 }
 
 int32_t ObjectRegistry::getNextWeaponSyncUid() const {
-    return peekWeaponId();
+    return ids.weapons.peek();
 }
 
 int32_t ObjectRegistry::getNextVehicleSyncUid() const {
-    return getVehicleIdCounter();
+    return ids.vehicles.peek();
 }
 
 int32_t ObjectRegistry::getNextGrenadeSyncUid() const {
-    return peekGrenadeId();
+    return ids.grenades.peek();
 }
 
 int32_t ObjectRegistry::getNextCarryItemSyncUid() const {
-    return getCarryItemIdCounter();
+    return ids.carryItems.peek();
 }
 
 // Deletion.

@@ -3,6 +3,7 @@
 #include "soldiers/CharacterOrder.h"
 #include "world/GenericNode.h"
 #include "world/MobileSpawnPoint.h"
+#include "world/ObjectIds.h"
 #include "world/StaticSpawnPoint.h"
 #include "world/VehicleSpawnRecord.h"
 
@@ -87,6 +88,8 @@ public:
     const std::vector<GenericNode>& getGenericNodes() const { return genericNodes; }
     const std::vector<StaticSpawnPoint>& getStaticSpawnPoints() const { return staticSpawnPoints; }
     const std::vector<MobileSpawnPoint>& getMobileSpawnPoints() const { return mobileSpawnPoints; }
+    // The ids this game's objects get.
+    ObjectIds& getIds() { return ids; }
     int32_t getNextWeaponSyncUid() const;
     int32_t getNextVehicleSyncUid() const;
     int32_t getNextGrenadeSyncUid() const;
@@ -153,6 +156,7 @@ private:
     friend struct GameTestAccess;
 
     GameServices* game;
+    ObjectIds ids;
     std::vector<std::vector<WorldBlock*>>* factionBorderBlocks = nullptr;
     std::vector<Person*> persons;
     std::map<int32_t, std::vector<Character*>> removedCharacters;

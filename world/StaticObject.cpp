@@ -6,22 +6,26 @@
 #include "core/BinaryStream.h"
 #include "factions/GovernArea.h"
 #include "game/facets/GameServices.h"
+#include "world/BlockGrid.h"
+#include "world/ObjectIds.h"
+#include "world/ObjectRegistry.h"
 #include "world/SurfaceRegistry.h"
 #include "world/WorldBlock.h"
-#include "world/BlockGrid.h"
 
 #include <cmath>
 #include <limits>
-#include <map>
 
 namespace {
-struct Numbering {
-    // The id the next object gets: above every id handed out since the last reset.
-    int32_t nextId = 0;
-    int32_t liveCount = 0;
-};
-// Per game; objects made without a game share the entry of none.
-std::map<const GameServices*, Numbering> numberings;
+
+// Objects made without a game, which only tests make, share one numbering.
+const std::shared_ptr<StaticObjectNumbering>& looseStaticObjectNumbering() {
+    static const std::shared_ptr<StaticObjectNumbering> numbering = std::make_shared<StaticObjectNumbering>();
+    return numbering;
+}
+
+const std::shared_ptr<StaticObjectNumbering>& numberingOf(const GameServices* game) {
+    return game ? game->getRegistry().getIds().staticObjects : looseStaticObjectNumbering();
+}
 
 // The box's extent along y; 0 for a null box, infinity for an infinite one.
 float boxHeight(const Ogre::AxisAlignedBox& box) {
@@ -33,14 +37,13 @@ float boxHeight(const Ogre::AxisAlignedBox& box) {
 }
 }  // namespace
 
-StaticObject::StaticObject(GameServices* game) : mGame(game) {
-    Numbering& numbering = numberings[game];
-    mId = numbering.nextId++;
-    ++numbering.liveCount;
+StaticObject::StaticObject(GameServices* game) : mGame(game), mNumbering(numberingOf(game)) {
+    mId = mNumbering->nextId++;
+    ++mNumbering->liveCount;
 }
 
 StaticObject::~StaticObject() {
-    --numberings[mGame].liveCount;
+    --mNumbering->liveCount;
 }
 
 int StaticObject::getSurfaceIndex(const Ogre::Vector3&) {
@@ -50,14 +53,13 @@ int StaticObject::getSurfaceIndex(const Ogre::Vector3&) {
 void StaticObject::resetIdCounter(const GameServices* game) {
     // Objects that outlive a reset keep their ids; numbering must not reach
     // them again.
-    auto numbering = numberings.find(game);
-    if (numbering != numberings.end() && numbering->second.liveCount == 0)
-        numberings.erase(numbering);
+    StaticObjectNumbering& numbering = *numberingOf(game);
+    if (numbering.liveCount == 0)
+        numbering.nextId = 0;
 }
 
 int32_t StaticObject::getLiveCount(const GameServices* game) {
-    auto numbering = numberings.find(game);
-    return numbering == numberings.end() ? 0 : numbering->second.liveCount;
+    return numberingOf(game)->liveCount;
 }
 
 void StaticObject::setHeight(float height) {

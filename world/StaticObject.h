@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 class GameServices;
 class StaticObjectSpec;
+struct StaticObjectNumbering;
 struct CoverSpot;
 class TrenchLine;
 
@@ -53,9 +55,11 @@ public:
     // Ids are handed out in creation order from 0, so the map's objects get
     // the same ids on every run. An id that a living object holds is never
     // handed out again: after a deletion numbering simply goes on. Each game
-    // numbers and counts its own objects, so that a server and a client in
-    // one process give the map's objects the same ids (a peer names an
-    // object by its id) and each counts only what it leaves alive.
+    // numbers and counts its own objects (in its registry's ids), so that a
+    // server and a client in one process give the map's objects the same ids
+    // (a peer names an object by its id) and each counts only what it leaves
+    // alive; a new game numbers from 0. Objects made without a game share one
+    // numbering, which the reset starts from 0 again once none of them lives.
     static void resetIdCounter(const GameServices* game = nullptr);
     static int32_t getLiveCount(const GameServices* game = nullptr);
 
@@ -178,6 +182,9 @@ private:
     int32_t findFactionAround() const;
 
     GameServices* mGame;
+    // Shared with the game's ids: an object that outlives its game (a test's
+    // may) still counts itself off.
+    std::shared_ptr<StaticObjectNumbering> mNumbering;
     std::string mName = "unnamed";
     int32_t mId;
     int32_t mShapeType = SHAPE_CYLINDER;

@@ -128,10 +128,9 @@ struct FactionStage {
         }
         game.setFactionMatchSettings(settings);
         game.getMatchSettings().lose_last_base_without_spawnpoints = false;
-        Game::messageSuppressionTimer = -1.0f;
+        game.messageSuppressionTimer = -1.0f;
     }
     ~FactionStage() {
-        Game::messageSuppressionTimer = suppression;
         link.setGame(nullptr);
         GameTestAccess::hud(game) = nullptr;
         GameTestAccess::interaction(game) = nullptr;
@@ -175,8 +174,6 @@ struct FactionStage {
     }
 
     LogCapture capture;
-    // Commander messages wait while this runs.
-    float suppression = Game::messageSuppressionTimer;
     std::vector<std::unique_ptr<Person>> persons;
     std::vector<std::unique_ptr<Character>> characters;
     Application application;

@@ -101,13 +101,11 @@ struct LobbyGame : ::testing::Test {
         app.prepareModeChange(&game, &listener);
     }
 
-    // A started game serviced by a recording host, ticking as after its
-    // first tick of the run.
+    // A started game serviced by a recording host, its first tick to come.
     RecordingHost& startOnline() {
         start();
         RecordingHost* host = new RecordingHost();
         game.setNetworkHost(host);
-        Game::resetFirstTick();
         return *host;
     }
 
@@ -683,7 +681,6 @@ TEST_F(LobbyGame, PauseStopsTheSimulationButNotTheNetwork) {
     // A host joins while paused; pausing is only refused while one exists.
     RecordingHost* host = new RecordingHost();
     game.setNetworkHost(host);
-    Game::resetFirstTick();
     game.tick(2.0f * STEP);
     float statsTimer = game.getStatsTimer();
     float stayingAlive = game.getStayingAliveTimer();

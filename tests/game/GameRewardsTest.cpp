@@ -52,8 +52,7 @@ class GameRewardsTest : public ::testing::Test {
 protected:
     GameRewardsTest() {
         GameTestAccess::hud(game) = &hud;
-        savedSuppression = Game::messageSuppressionTimer;
-        Game::messageSuppressionTimer = -1.0f;
+        game.messageSuppressionTimer = -1.0f;
         Faction* faction = game.getRegistry().getFaction(0);
         faction->addRank(FactionRank(0.0f, "private", ""));
         faction->addRank(FactionRank(1.0f, "corporal", ""));
@@ -65,7 +64,6 @@ protected:
     }
     ~GameRewardsTest() override {
         kit.setPlayer(nullptr);
-        Game::messageSuppressionTimer = savedSuppression;
         GameTestAccess::hud(game) = &kit.hud;
         for (Character* character : std::vector<Character*>(game.getBlockGrid().getBlock(3, 4)->getCharacters()))
             game.getBlockGrid().getBlock(3, 4)->removeCharacter(character);
@@ -86,7 +84,6 @@ protected:
     Game& game = kit.game;
     FloatingHud hud;
     Fighter* player = nullptr;
-    float savedSuppression = 0.0f;
 };
 
 TEST_F(GameRewardsTest, XpFactorIsCappedAndLossesStopAtTheRank) {

@@ -189,8 +189,9 @@ TEST_F(GameSaveGameTest, VehicleIdsAtTheEndsOfTheRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        resetVehicleIdCounter();
-        resetWeaponIds();
+        ObjectIds& ids = game->getRegistry().getIds();
+        ids.vehicles.reset();
+        ids.weapons.reset();
         const std::string id = std::to_string(c.id);
         load(replaced(fixtureText(), "id=\"3\" owner_id=\"1\"",
                       "id=\"" + id + "\" weapon_sync_uid=\"" + id + "\" owner_id=\"1\""));
@@ -203,12 +204,12 @@ TEST_F(GameSaveGameTest, VehicleIdsAtTheEndsOfTheRange) {
         EXPECT_EQ(capture->contains("WARNING, loading vehicle, weapon sync uid out of range, " + id), c.warned);
         // The load numbers only a few objects after the id.
         const int32_t bound = c.taken ? LARGEST_SYNC_ID + 100 : 100;
-        EXPECT_LT(getVehicleIdCounter(), bound);
-        EXPECT_LT(peekWeaponId(), bound);
+        EXPECT_LT(ids.vehicles.peek(), bound);
+        EXPECT_LT(ids.weapons.peek(), bound);
     }
     // The suite's other saves number their objects from the start again.
-    resetVehicleIdCounter();
-    resetWeaponIds();
+    game->getRegistry().getIds().vehicles.reset();
+    game->getRegistry().getIds().weapons.reset();
     load(fixtureText());
 }
 

@@ -97,7 +97,9 @@ TEST(GameTest, TagsEmptyAndDefaultAreKnownFromTheStart) {
     EXPECT_EQ(game.getContent().getTagTable().size(), 4u);
 }
 
-TEST(GameTest, ConstructionRestartsTheProcessWideIds) {
+// Whatever was made before it or lives beside it, a game numbers its own
+// objects from 0.
+TEST(GameTest, EachGameNumbersItsObjectsFromZero) {
     LogCapture capture;
     Person first;
     Person second;
@@ -105,12 +107,19 @@ TEST(GameTest, ConstructionRestartsTheProcessWideIds) {
     EXPECT_EQ(second.getId(), first.getId() + 1);
 
     Game game(nullptr);
-    Person person;
-    CallRequest nextRequest;
+    ObjectIds& ids = game.getRegistry().getIds();
+    Person person(ids.persons);
+    CallRequest nextRequest(ids.callRequests);
     EXPECT_EQ(person.getId(), 0);
     EXPECT_EQ(nextRequest.getId(), 0);
-    EXPECT_EQ(getVehicleIdCounter(), 0);
-    EXPECT_EQ(peekGrenadeId(), 0);
-    EXPECT_EQ(getCarryItemIdCounter(), 0);
-    EXPECT_EQ(peekWeaponId(), 0);
+    EXPECT_EQ(game.getRegistry().getNextVehicleSyncUid(), 0);
+    EXPECT_EQ(game.getRegistry().getNextGrenadeSyncUid(), 0);
+    EXPECT_EQ(game.getRegistry().getNextCarryItemSyncUid(), 0);
+    EXPECT_EQ(game.getRegistry().getNextWeaponSyncUid(), 0);
+
+    Game beside(nullptr);
+    Person besidePerson(beside.getRegistry().getIds().persons);
+    Person nextPerson(ids.persons);
+    EXPECT_EQ(besidePerson.getId(), 0);
+    EXPECT_EQ(nextPerson.getId(), 1);
 }

@@ -28,11 +28,10 @@ class GameTextsTest : public ::testing::Test {
 protected:
     GameTextsTest() {
         GameTestAccess::chatLog(game) = &chatLog;
-        Game::messageSuppressionTimer = -1.0f;
+        game.messageSuppressionTimer = -1.0f;
     }
     ~GameTextsTest() override {
         GameTestAccess::chatLog(game) = nullptr;
-        Game::messageSuppressionTimer = 0.1f;
     }
 
     // The files of the folder become the session's resources.
@@ -176,7 +175,7 @@ TEST_F(GameTextsTest, CommanderMessagesReachTheChatUnlessFiltered) {
 
     // Held back while the suppression timer runs.
     game.getSettings()->setCommanderNotifications(1.0f);
-    Game::messageSuppressionTimer = 0.0f;
+    game.messageSuppressionTimer = 0.0f;
     game.addCommanderMessage("later", Ogre::ColourValue::Black, -1.0f, 1.0f);
     EXPECT_EQ(chatLog.entries().size(), start + 1);
 }

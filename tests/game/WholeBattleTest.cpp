@@ -22,6 +22,7 @@
 #include "tests/support/Steps.h"
 #include "tests/support/TempFolder.h"
 #include "world/ObjectRegistry.h"
+#include "world/StaticObject.h"
 #include "world/VirtualCharacter.h"
 #include "world/WorldBlock.h"
 
@@ -130,8 +131,6 @@ public:
 struct WholeBattleRun {
     explicit WholeBattleRun(const std::vector<std::string>& words,
                             const std::string& map = "media/packages/vanilla/maps/crossing") {
-        // The skipped first tick is the process's: each run here is one.
-        Game::resetFirstTick();
         app.setMetaGameInterface(std::unique_ptr<MetaGameInterface>(metaGame));
         for (int32_t id = 0; id < META_EVENT_COUNT; ++id)
             metaGame->setEventEnabled(id, true);
@@ -467,6 +466,17 @@ TEST_F(CrossingWholeBattle, TwoRunsOfOneSeedGiveTheSameEvents) {
     EXPECT_EQ(sequences[0], sequences[1]);
 }
 
+// What a run has done so far: its events, the metagame's documents and the
+// count of each kind of event.
+std::vector<std::string> eventRecord(const WholeBattleRun& run) {
+    std::vector<std::string> sequence = run.events->lines;
+    for (const std::string& sent : run.metaGame->sent)
+        sequence.push_back(sent);
+    for (const auto& count : run.events->counts)
+        sequence.push_back(count.first + " " + std::to_string(count.second));
+    return sequence;
+}
+
 // The same with no_simulation: every soldier fully simulated, squads formed
 // and updated, the commanders ordering them, shots exchanged; the bullets
 // fired are counted too.
@@ -475,16 +485,46 @@ TEST_F(CrossingWholeBattle, TwoFullRunsOfOneSeedGiveTheSameEvents) {
     for (int32_t round = 0; round < 2; ++round) {
         WholeBattleRun run({"no_simulation"});
         run.runSeconds(60.0f);
-        std::vector<std::string> sequence = run.events->lines;
-        for (const std::string& sent : run.metaGame->sent)
-            sequence.push_back(sent);
-        for (const auto& count : run.events->counts)
-            sequence.push_back(count.first + " " + std::to_string(count.second));
-        sequences.push_back(sequence);
+        sequences.push_back(eventRecord(run));
         EXPECT_GT(run.events->counts["shot"] + run.events->counts["blast"], 0) << round;
     }
     EXPECT_GT(sequences[0].size(), 10u);
     EXPECT_EQ(sequences[0], sequences[1]);
+}
+
+// A battle after another in one process (a server's next map, a benchmark's
+// next run) goes as the first did: nothing of one game outlives it. Its
+// events, its persons alive or dead, its soldiers' places and the ids its
+// objects were given are compared.
+TEST_F(CrossingWholeBattle, ABattleAfterAnotherGoesAsTheFirstDid) {
+    auto fullRun = [] {
+        WholeBattleRun run({"no_simulation"});
+        run.runSeconds(30.0f);
+        std::vector<std::string> record = eventRecord(run);
+        for (const Person* person : run.game.getRegistry().getPersons())
+            record.push_back("person " + std::to_string(person->getId()) + (person->isDead() ? " dead" : " living"));
+        for (const Character* soldier : run.game.getRegistry().getCharacters()) {
+            const Ogre::Vector3& at = soldier->getPosition();
+            record.push_back("soldier " + std::to_string(soldier->getPersonId()) + " " + std::to_string(at.x) + " " +
+                             std::to_string(at.y) + " " + std::to_string(at.z));
+        }
+        for (const Vehicle* vehicle : run.game.getRegistry().getVehicles())
+            record.push_back("vehicle " + std::to_string(vehicle->getId()));
+        const ObjectRegistry& registry = run.game.getRegistry();
+        record.push_back("next ids " + std::to_string(registry.getNextWeaponSyncUid()) + " " +
+                         std::to_string(registry.getNextGrenadeSyncUid()) + " " +
+                         std::to_string(registry.getNextCarryItemSyncUid()) + ", static objects " +
+                         std::to_string(StaticObject::getLiveCount(&run.game)));
+        return record;
+    };
+    const std::vector<std::string> first = fullRun();
+    {
+        WholeBattleRun between({});
+        between.runSeconds(10.0f);
+    }
+    const std::vector<std::string> again = fullRun();
+    EXPECT_GT(first.size(), 10u);
+    EXPECT_EQ(again, first);
 }
 
 // The large map, whose first match outlasts these runs.

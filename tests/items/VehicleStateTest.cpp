@@ -264,7 +264,7 @@ TEST_F(VehicleState, SaveElements) {
         expectNear(vehicle.getForwardAxis(), c.forward);
         EXPECT_EQ(vehicle.isBroken(), c.broken);
         EXPECT_FLOAT_EQ(vehicle.getHealth(), c.health);
-        EXPECT_GT(getVehicleIdCounter(), vehicle.getId());
+        EXPECT_GT(game.getRegistry().getNextVehicleSyncUid(), vehicle.getId());
     }
 }
 

@@ -66,9 +66,8 @@ struct ReplaySide {
     explicit ReplaySide(bool client, const Person* mirrored = nullptr, Application* application = nullptr)
         : kit(1024.0f, application) {
         // Messages are held back only at a match start.
-        savedSuppression = Game::messageSuppressionTimer;
-        Game::messageSuppressionTimer = -1.0f;
         Game& game = kit.game;
+        game.messageSuppressionTimer = -1.0f;
         GameTestAccess::interaction(game) = &interaction;
         GameTestAccess::chatLog(game) = &chat;
         GameTestAccess::worldSituation(game) = &situation;
@@ -108,7 +107,6 @@ struct ReplaySide {
         }
     }
     ~ReplaySide() {
-        Game::messageSuppressionTimer = savedSuppression;
         Game& game = kit.game;
         GameTestAccess::characters(game).clear();
         GameTestAccess::removedCharacters(game).clear();
@@ -154,7 +152,6 @@ struct ReplaySide {
     GovernArea* base = nullptr;
     Vehicle* vehicle = nullptr;
     Fighter* soldier = nullptr;
-    float savedSuppression = 0.0f;
 };
 
 struct ReplayPair {
@@ -697,8 +694,10 @@ TEST(InteractionRoundTrip, SyncIdsAtTheEndsOfTheRangeNeverCarryTheCountersPastIt
         EXPECT_TRUE(pair.replay()) << lastOf(pair.capture.lines());
         // Both games number only a few objects after the id.
         const int32_t bound = id == LARGEST_SYNC_ID ? LARGEST_SYNC_ID + 100 : 100;
-        EXPECT_LT(peekWeaponId(), bound);
-        EXPECT_LT(getVehicleIdCounter(), bound);
+        for (ReplaySide* side : {&pair.server, &pair.client}) {
+            EXPECT_LT(side->kit.game.getRegistry().getNextWeaponSyncUid(), bound);
+            EXPECT_LT(side->kit.game.getRegistry().getNextVehicleSyncUid(), bound);
+        }
         const Vehicle* taken = pair.client.kit.game.getRegistry().findVehicle(id);
         EXPECT_EQ(taken != nullptr, id == LARGEST_SYNC_ID);
         if (taken) {

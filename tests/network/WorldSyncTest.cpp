@@ -419,8 +419,9 @@ TEST_F(WorldSyncTest, IdsAtTheEndsOfTheRangeNeverCarryTheClientsCountersPastIt) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        resetWeaponIds();
-        resetVehicleIdCounter();
+        ObjectIds& clientIds = client.game.getRegistry().getIds();
+        clientIds.weapons.reset();
+        clientIds.vehicles.reset();
         // The client numbers only a few objects after the id.
         const int32_t bound = c.readBack ? LARGEST_SYNC_ID + 100 : 100;
         auto patched = [&c](std::string bytes) {
@@ -441,8 +442,8 @@ TEST_F(WorldSyncTest, IdsAtTheEndsOfTheRangeNeverCarryTheClientsCountersPastIt) 
             EXPECT_EQ(primaryId(), c.id);
             ASSERT_NE(client.game.getRegistry().findVehicle(c.id), nullptr);
         }
-        EXPECT_LT(peekWeaponId(), bound);
-        EXPECT_LT(getVehicleIdCounter(), bound);
+        EXPECT_LT(clientIds.weapons.peek(), bound);
+        EXPECT_LT(clientIds.vehicles.peek(), bound);
         ASSERT_TRUE(client.readSnapshot(snapshot)) << syncLog(capture);
         // The server's own ids were taken in between.
         const int32_t updateBound = c.readBack ? bound : SYNC_ID_MARK + 100;
@@ -455,8 +456,8 @@ TEST_F(WorldSyncTest, IdsAtTheEndsOfTheRangeNeverCarryTheClientsCountersPastIt) 
             EXPECT_TRUE(vehiclesRead);
             EXPECT_EQ(primaryId(), c.id);
         }
-        EXPECT_LT(peekWeaponId(), updateBound);
-        EXPECT_LT(getVehicleIdCounter(), updateBound);
+        EXPECT_LT(clientIds.weapons.peek(), updateBound);
+        EXPECT_LT(clientIds.vehicles.peek(), updateBound);
     }
 }
 
@@ -676,8 +677,8 @@ TEST_F(WorldSyncTest, LocalSoldierKeepsItsPredictionInSyncAndTakesTheServersOutO
     EXPECT_TRUE(client.kit.hud.messages.empty());
 
     // Out of sync: the server's state is applied and the controls stop.
-    const float suppression = Game::messageSuppressionTimer;
-    Game::messageSuppressionTimer = -1.0f;
+    server.game.messageSuppressionTimer = -1.0f;
+    client.game.messageSuppressionTimer = -1.0f;
     armed->setPosition(armed->getPosition() + Ogre::Vector3(10.0f, 0.0f, 0.0f));
     ASSERT_TRUE(passUpdate(*this, 0)) << syncLog(capture);
     EXPECT_EQ(local->getSecondaryWeapon(), nullptr);
@@ -686,7 +687,6 @@ TEST_F(WorldSyncTest, LocalSoldierKeepsItsPredictionInSyncAndTakesTheServersOutO
     EXPECT_EQ(client.kit.hud.messages[0].rfind("OUT OF SYNC - RESYNCING! RTT: 0ms", 0), 0u);
     EXPECT_FALSE(local->getController()->isApplying());
     EXPECT_FALSE(local->getController()->isRecording());
-    Game::messageSuppressionTimer = suppression;
 }
 
 TEST_F(WorldSyncTest, MachineWithoutSoldierGetsNoUpdate) {

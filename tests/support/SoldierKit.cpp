@@ -227,7 +227,7 @@ Fighter* SoldierKit::makeSoldier(Person* person) {
 }
 
 Weapon* SoldierKit::makeWeapon(WeaponSpec* spec) {
-    Weapon* weapon = new Weapon();
+    Weapon* weapon = new Weapon(game.getRegistry().getIds().weapons);
     weapon->setSpec(spec);
     weapon->setup("weapon", &game);
     weapon->addToWorld();

@@ -3,7 +3,9 @@
 #include "core/physics/ParticleSystem.h"
 #include "definitions/Owner.h"
 #include "definitions/VehicleSpec.h"
+#include "game/facets/GameServices.h"
 #include "items/Vehicle.h"
+#include "world/ObjectRegistry.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreQuaternion.h>
@@ -60,8 +62,9 @@ struct VehicleKit {
     // Constructed, attached, defined, owned, reset silently, moved to stand
     // at the position and controls reset, in the game's spawn order. Owner
     // -1 is none. Not frozen: tests that want the frozen state take it.
+    // Numbered by the game, as the game's own are.
     Vehicle& spawn(GameServices* game, VehicleSpec& spec, const Ogre::Vector3& at, int32_t ownerFaction = -1) {
-        vehicles.emplace_back(new Vehicle());
+        vehicles.emplace_back(game ? new Vehicle(game->getRegistry().getIds().vehicles) : new Vehicle());
         build(*vehicles.back(), game, spec, at, ownerFaction);
         return *vehicles.back();
     }

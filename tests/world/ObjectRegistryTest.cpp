@@ -101,7 +101,7 @@ TEST(ObjectRegistryTest, LookupsByIdTakeTheFirstMatchAndSkipEmptyEntries) {
 
     // A weapon's sync uid is the next weapon id when it is made.
     const int32_t next = stage.registry.getNextWeaponSyncUid();
-    Weapon* weapon = new Weapon();
+    Weapon* weapon = new Weapon(stage.registry.getIds().weapons);
     EXPECT_EQ(weapon->getId(), next);
     EXPECT_EQ(stage.registry.getNextWeaponSyncUid(), next + 1);
     stage.registry.mutableFreeWeapons().push_back(nullptr);
