@@ -248,17 +248,18 @@ void Host::receive(ENetEvent& event) {
     ENetPacket* received = event.packet;
     int32_t peerIndex = slotOf(event.peer);
     // A peer without a slot (one being refused) has no say.
-    if (!received->data || received->dataLength == 0 || peerIndex < 0) {
+    if (peerIndex < 0) {
         enet_packet_destroy(received);
         return;
     }
-    size_t length = received->dataLength;
+    size_t length = received->data ? received->dataLength : 0;
     if (size_t(peerIndex) < traffic.size())
         traffic[size_t(peerIndex)].bytesIn += uint32_t(length);
     // One message can hold many events that each have a line to say.
     LimitedLogScope lines(peerLines, size_t(peerIndex));
-    // The host may drop the peer here as well.
-    if (!admitMessage(peerIndex, length, size_t(event.peer->totalWaitingData) + length)) {
+    // The host may drop the peer here as well. An empty message counts as
+    // a message before it is let go.
+    if (!admitMessage(peerIndex, length, size_t(event.peer->totalWaitingData) + length) || length == 0) {
         enet_packet_destroy(received);
         return;
     }

@@ -62,15 +62,15 @@ std::string compressPayload(const char* bytes, size_t length) {
 
 size_t envelopeBound(uint32_t length) { return LENGTH_FIELD + compressBound(uLong(length)); }
 
-bool fitsEnvelopeBound(uint32_t declared, size_t compressed) {
-    return compressed <= size_t(compressBound(uLong(declared))) + ENVELOPE_BOUND_MARGIN;
+bool fitsEnvelopeBound(uint32_t length, size_t envelopeBytes) {
+    return envelopeBytes <= envelopeBound(length) + ENVELOPE_BOUND_MARGIN;
 }
 
 bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload) {
     if (!data || size < LENGTH_FIELD)
         return false;
     const uint32_t declared = declaredLength(data);
-    if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, size - LENGTH_FIELD))
+    if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, size))
         return false;
     std::string inflated(declared, '\0');
     uLongf inflatedSize = declared;
@@ -94,7 +94,7 @@ bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, Payload
         return false;
     const uint32_t declared = declaredLength(data);
     const size_t compressed = size - LENGTH_FIELD;
-    if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, compressed))
+    if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, size))
         return false;
     const size_t wanted = std::min<size_t>(declared, PAYLOAD_HEAD_LENGTH);
     z_stream stream{};

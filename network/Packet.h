@@ -73,11 +73,11 @@ private:
 std::string compressPayload(const char* bytes, size_t length);
 // The largest envelope of a payload of that length.
 size_t envelopeBound(uint32_t length);
-// Whether a zlib stream of that many bytes can hold a payload of the declared
-// length: no level writes more than zlib's bound for the length (a small
-// margin allows for another zlib's bound). Anything longer is padding that
-// would make the inflater walk input that yields nothing.
-bool fitsEnvelopeBound(uint32_t declared, size_t compressed);
+// Whether an envelope of that many bytes can be one of a payload of the
+// length: no zlib level writes more than zlib's bound for the length (a
+// small margin allows for another zlib's bound). Anything longer is padding
+// that would make the inflater walk input that yields nothing.
+bool fitsEnvelopeBound(uint32_t length, size_t envelopeBytes);
 // The payload of an envelope; false (and the payload untouched) when the
 // envelope is shorter than its length field, declares fewer than 4 or more
 // than limit bytes, holds more than its declared length can take

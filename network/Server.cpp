@@ -140,8 +140,11 @@ void Server::update(float dt) {
         updateState(dt);
     const float seconds = std::min(dt, 1.0f);
     const uint32_t peerCount = uint32_t(std::max<int32_t>(countConnectedPeers(), 1));
-    inflatedRate = std::min(INFLATED_BYTES_PER_SECOND, INFLATED_TOTAL_BYTES_PER_SECOND / peerCount);
-    inflatedBurst = std::min(INFLATED_BURST_BYTES, 2 * (INFLATED_TOTAL_BYTES_PER_SECOND / peerCount));
+    // Never so little that the largest legal message cannot come once a
+    // second, however many slots a script's player limit allows.
+    const uint32_t share = std::max(INFLATED_TOTAL_BYTES_PER_SECOND / peerCount, GAME_INPUT_PAYLOAD_LIMIT);
+    inflatedRate = std::min(INFLATED_BYTES_PER_SECOND, share);
+    inflatedBurst = std::min(INFLATED_BURST_BYTES, 2 * share);
     const uint32_t paidOff = uint32_t(seconds * float(inflatedRate));
     for (PeerStanding& standing : standings) {
         standing.inflated -= std::min(standing.inflated, paidOff);
@@ -199,7 +202,10 @@ int Server::service() {
 }
 
 void Server::drainSocket() {
+    const auto started = std::chrono::steady_clock::now();
     for (int32_t round = 0; round < SERVICE_DRAIN_ROUNDS; ++round) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= SERVICE_SECONDS_LIMIT)
+            return;
         const enet_uint32 received = enetHost->totalReceivedPackets;
         // Without an event to fill, ENet queues what it reads.
         if (enet_host_service(enetHost, nullptr, 0) < 0 || enetHost->totalReceivedPackets == received)

@@ -150,7 +150,8 @@ public:
     // tests is 14 bytes (a shot), a busy frame of steering, aiming and
     // firing some 60; every request a soldier knows, in both updates of one
     // frame with ordinary item ids and phrase keys, comes to about 600, and
-    // every vehicle request twice to 76.
+    // every vehicle request twice to 76. An item request may still name
+    // some hundred stored items.
     static constexpr size_t MAX_CONTROL_REQUEST_BYTES = 1024;
     // What one player's controls put into the streams relayed to the players
     // near him, per frame (his soldier's and his vehicle's together): room
@@ -158,8 +159,8 @@ public:
     // messages into one of our frames. Beyond it his requests are refused
     // until the next frame state is sent; at 30 frames a second a player
     // adds at most 60 KB a second to another's stream, far below what
-    // fills a slow player's outgoing budget, so that the sender is refused
-    // long before any receiver would be dropped.
+    // fills a slow player's outgoing budget, so that one sender is refused
+    // long before he could have a receiver dropped.
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 2 * MAX_CONTROL_REQUEST_BYTES;
 
     // The largest payload of each message a client sends, with a wide margin
@@ -185,12 +186,12 @@ public:
     // passes them is disconnected (reason 3).
     static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 8 * 1024 * 1024;
     static constexpr uint32_t INFLATED_BURST_BYTES = 16 * 1024 * 1024;
-    // What all peers together may have the server inflate: with more than a
-    // few peers each has an equal share of it, less than its own rate and
-    // burst, so that many peers each within their own bytes cannot together
-    // hold the main thread for more than some tens of milliseconds a second.
-    // With every slot taken a peer can still send the largest legal message
-    // every second (checked in the source).
+    // What all peers together may have the server inflate: with more than
+    // eight peers each has an equal share of it (the burst twice that),
+    // less than its own rate and burst, so that many peers each within their
+    // own bytes cannot together hold the main thread for long: zlib inflates
+    // this in a few tens of milliseconds. A share never falls below the
+    // largest legal message.
     static constexpr uint32_t INFLATED_TOTAL_BYTES_PER_SECOND = 8 * INFLATED_BYTES_PER_SECOND;
     // One service of the ENet host handles at most this many events and
     // stops once this much time has passed; the rest waits for the next
@@ -209,9 +210,9 @@ public:
     // it lower.
     static constexpr int32_t SOCKET_RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
     // Once a service has stopped at a bound, the socket is still read to
-    // its end, into ENet's queues, at most this many times 256 datagrams:
-    // else the kernel's buffer would fill and drop every peer's datagrams
-    // while the backlog waits.
+    // its end, into ENet's queues, at most this many times 256 datagrams and
+    // for at most the service's time again: else the kernel's buffer would
+    // fill and drop every peer's datagrams while the backlog waits.
     static constexpr int32_t SERVICE_DRAIN_ROUNDS = 64;
     // The messages one peer may send, ignored types included: a steady
     // rate and a burst that the rate pays off. Our client sends at most two

@@ -26,8 +26,6 @@ static_assert(Server::INFLATED_BYTES_PER_SECOND >= Server::GAME_INPUT_PAYLOAD_LI
                   Server::INFLATED_BYTES_PER_SECOND >= Server::CONTROLS_PAYLOAD_LIMIT &&
                   Server::INFLATED_BURST_BYTES >= Server::INFLATED_BYTES_PER_SECOND,
               "a peer can send the largest legal message every second");
-static_assert(Server::INFLATED_TOTAL_BYTES_PER_SECOND / 255 >= Server::GAME_INPUT_PAYLOAD_LIMIT,
-              "with every slot taken a peer can still send the largest legal message every second");
 
 static_assert(Server::PEER_WAITING_BYTES >= 3 * (Server::GAME_INPUT_PAYLOAD_LIMIT + 4096),
               "the largest legal envelope fits three times over");
@@ -52,7 +50,7 @@ uint32_t ingressTypeLimit(int32_t type) {
 bool Server::admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) {
     // What no legal message's envelope reaches is not looked into: the
     // largest legal payload may hold incompressible text.
-    if (envelopeBytes > envelopeBound(GAME_INPUT_PAYLOAD_LIMIT)) {
+    if (!fitsEnvelopeBound(GAME_INPUT_PAYLOAD_LIMIT, envelopeBytes)) {
         log("WARNING, envelope of " + std::to_string(envelopeBytes) + " bytes from peer index " +
             std::to_string(peerIndex) + " is over the largest legal one, disconnecting");
         failClient(peerIndex, DISCONNECT_CONTENT_MISMATCH);

@@ -121,6 +121,16 @@ TEST(PacketFraming, EnvelopesThatFailACheckAreRefused) {
     EXPECT_EQ(out, payload);
 }
 
+// An envelope may hold up to zlib's bound for its declared length and a
+// margin of 16 bytes for another zlib's, and not a byte more.
+TEST(PacketFraming, TheEnvelopeBoundHoldsUpToItsMargin) {
+    for (uint32_t length : {4u, 8u, 1000u, 256u * 1024u}) {
+        const size_t bound = Network::envelopeBound(length);
+        EXPECT_TRUE(Network::fitsEnvelopeBound(length, bound + 16)) << length;
+        EXPECT_FALSE(Network::fitsEnvelopeBound(length, bound + 17)) << length;
+    }
+}
+
 TEST(PacketFraming, APeekReadsTheDeclaredLengthAndTheHeadAlone) {
     std::string longPayload = bytes({2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0});
     longPayload.resize(Network::SERVER_PAYLOAD_LIMIT, '\xFF');

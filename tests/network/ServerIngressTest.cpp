@@ -8,6 +8,7 @@
 #include "tests/support/NetworkTestAids.h"
 
 #include <enet/enet.h>
+#include <sys/ioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,14 @@ struct ServerIngress : ::testing::Test {
     ~ServerIngress() override { server.releaseAll(); }
 
     void receive(const std::string& payload) { receiveFrom(server, fake[0], payload); }
+    // A message of no bytes at all.
+    void receiveEmpty() {
+        ENetEvent event{};
+        event.type = ENET_EVENT_TYPE_RECEIVE;
+        event.peer = fake[0];
+        event.packet = enet_packet_create(nullptr, 0, 0);
+        server.receive(event);
+    }
 
     TestSupport::LogCapture capture;
     Game game{nullptr};
@@ -199,8 +208,8 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsBytesASecondIsDisconnectedWithReaso
     EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 8388608 bytes a second, disconnecting"));
 }
 
-// Messages count whatever they hold, ignored types too: a peer past its
-// burst and its rate is disconnected with reason 3.
+// Messages count whatever they hold, ignored types and empty ones too: a
+// peer past its burst and its rate is disconnected with reason 3.
 TEST_F(ServerIngress, APeerPastItsBurstAndItsMessagesASecondIsDisconnectedWithReasonThree) {
     using Network::Server;
     server.adopt(fake[0]);
@@ -217,12 +226,16 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsMessagesASecondIsDisconnectedWithRe
                           Case{"a second later", 1.0f, int(Server::MESSAGES_PER_SECOND)},
                           Case{"half a second later", 0.5f, int(Server::MESSAGES_PER_SECOND) / 2}}) {
         server.update(c.waited);
-        for (int i = 0; i < c.admitted; ++i)
-            receive(i % 2 ? ignored : ingressControls(12));
+        for (int i = 0; i < c.admitted; ++i) {
+            if (i % 3 == 2)
+                receiveEmpty();
+            else
+                receive(i % 3 ? ignored : ingressControls(12));
+        }
         ASSERT_TRUE(server.isSlotOccupied(0)) << c.name;
     }
     capture.clear();
-    receive(ignored);
+    receiveEmpty();
     EXPECT_FALSE(server.isSlotOccupied(0));
     EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(Network::DISCONNECT_KICKED));
     EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 240 a second, disconnecting"));
@@ -240,8 +253,8 @@ TEST_F(ServerIngress, EnvelopesPastTheLargestLegalOneAndPeersWithTooMuchWaitingA
             byte = char(random());
         return text;
     };
-    // Game input of incompressible text: its envelope is the largest a legal
-    // message has, or a byte longer.
+    // Game input of incompressible text: its envelope is about the largest a
+    // legal message has.
     auto input = [&](size_t size) {
         std::string payload;
         appendInt32(payload, Network::MESSAGE_GAME_INPUT_STREAM);
@@ -410,7 +423,6 @@ TEST(ServerIngressService, AServiceStoppedByItsBoundStillReadsTheSocketToItsEnd)
     IngressClient client(server);
     ASSERT_TRUE(client.accepted);
     const uint32_t receivedBefore = server.getEnetHost()->totalReceivedPackets;
-    const uint32_t sentBefore = client.client->totalSentPackets;
     // More messages than a service handles, in a few datagrams, then
     // datagrams of one message each: more datagrams than ENet reads at once.
     // Unreliable, so that all go out without waiting for acknowledgements.
@@ -421,10 +433,14 @@ TEST(ServerIngressService, AServiceStoppedByItsBoundStillReadsTheSocketToItsEnd)
         client.send(ingressControls(12), 0);
         enet_host_flush(client.client);
     }
-    const uint32_t datagrams = client.client->totalSentPackets - sentBefore;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int handledBefore = server.handled;
     server.service();
     EXPECT_LE(server.handled - handledBefore, Server::SERVICE_EVENT_LIMIT);
-    EXPECT_GE(server.getEnetHost()->totalReceivedPackets - receivedBefore, datagrams);
+    // Past the 256 datagrams ENet reads at once, to the socket's end (the
+    // kernel may have dropped some where its buffer is small).
+    EXPECT_GT(server.getEnetHost()->totalReceivedPackets - receivedBefore, 256u);
+    int waiting = -1;
+    ASSERT_EQ(ioctl(server.getEnetHost()->socket, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0);
 }
