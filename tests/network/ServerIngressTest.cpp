@@ -95,6 +95,13 @@ struct ServerIngress : ::testing::Test {
     ~ServerIngress() override { server.releaseAll(); }
 
     void receive(const std::string& payload) { receiveFrom(server, fake[0], payload); }
+    // A fresh peer in slot 0: as the server's connect handling leaves it.
+    void freshPeer() {
+        if (server.isSlotOccupied(0))
+            server.releaseAll();
+        server.adopt(fake[0]);
+        server.onDisconnected(0, 0);
+    }
     // A message of no bytes at all.
     void receiveEmpty() {
         ENetEvent event{};
@@ -151,11 +158,7 @@ TEST_F(ServerIngress, EachStateTakesOnlyItsMessagesUpToTheirLargestLegalSize) {
          "WARNING, message 6 out of turn from peer index 0, disconnecting"},
     };
     for (const Case& c : cases) {
-        if (server.isSlotOccupied(0))
-            server.releaseAll();
-        server.adopt(fake[0]);
-        // A fresh peer in the slot: as the server's connect handling leaves it.
-        server.onDisconnected(0, 0);
+        freshPeer();
         if (c.accepted) {
             receive(ingressAuthentication("PLAYER", "rid"));
             ASSERT_TRUE(server.isAccepted(0)) << c.name;
@@ -276,10 +279,7 @@ TEST_F(ServerIngress, EnvelopesPastTheLargestLegalOneAndPeersWithTooMuchWaitingA
          "WARNING, messages of peer index 0 waiting past 1048576 bytes, disconnecting"},
     };
     for (const Case& c : cases) {
-        if (server.isSlotOccupied(0))
-            server.releaseAll();
-        server.adopt(fake[0]);
-        server.onDisconnected(0, 0);
+        freshPeer();
         receive(ingressAuthentication("PLAYER", "rid"));
         ASSERT_TRUE(server.isAccepted(0)) << c.name;
         capture.clear();
