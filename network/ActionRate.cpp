@@ -1,7 +1,5 @@
 #include "network/ActionRate.h"
 
-#include <algorithm>
-
 namespace Network {
 
 namespace {
@@ -29,20 +27,12 @@ bool ActionRate::admit(int32_t machineId, Kind kind) {
     if (players.size() <= size_t(machineId))
         players.resize(size_t(machineId) + 1);
     Player& player = players[size_t(machineId)];
-    Allowance& allowance = player.allowances[kind];
+    RateAllowance& allowance = player.allowances[kind];
     const Limit& limit = limitOf(kind);
     const double now = clock();
-    if (!allowance.started) {
-        allowance.started = true;
-        allowance.left = limit.burst;
-        allowance.at = now;
-    }
-    allowance.left = std::min(limit.burst, allowance.left + std::max(0.0, now - allowance.at) * limit.perSecond);
-    allowance.at = now;
-    if (allowance.left >= 1.0) {
-        allowance.left -= 1.0;
+    allowance.refill(now, limit.burst, limit.perSecond);
+    if (allowance.take())
         return true;
-    }
     if (player.dropped == 0)
         player.firstDrop = now;
     ++player.dropped;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineLimiter.h"
+#include "network/RateAllowance.h"
 
 #include <cstdint>
 #include <string>
@@ -43,13 +44,8 @@ public:
     static constexpr int32_t MACHINE_LIMIT = 256;
 
 private:
-    struct Allowance {
-        bool started = false;
-        double left = 0.0;
-        double at = 0.0;
-    };
     struct Player {
-        Allowance allowances[KIND_COUNT];
+        RateAllowance allowances[KIND_COUNT];
         // Drops since the first unreported one, at firstDrop.
         uint32_t dropped = 0;
         double firstDrop = 0.0;

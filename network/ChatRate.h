@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineLimiter.h"
+#include "network/RateAllowance.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,16 +34,14 @@ public:
     static constexpr int32_t MACHINE_LIMIT = 256;
 
 private:
-    struct Allowance {
-        bool started = false;
-        double lines = 0.0;
-        double at = 0.0;
+    struct Standing {
+        RateAllowance lines;
         double heldUntil = 0.0;
     };
 
     LineLimiter::Clock clock;
     // Indexed by machine id; grows to the highest id seen.
-    std::vector<Allowance> allowances;
+    std::vector<Standing> standings;
 };
 
 }  // namespace Network
