@@ -32,7 +32,7 @@ TEST(MatchLoopProgram, RunsTwoMatchesAndReportsEachResult) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
-    // Every base to Redfield: Greenbelt loses its last one and the match is
+    // Every base to Redfield: Fernhill loses its last one and the match is
     // won by conquest, whichever bases the division gave it.
     folder.write("all_bases_to_1.xml",
                  "<commands><command class=\"update_base\" base_id=\"0\" owner_id=\"1\" />"
@@ -87,7 +87,7 @@ TEST(MatchLoopProgram, RunsTwoMatchesAndReportsEachResult) {
     ASSERT_EQ(reports.size(), 2u) << log;
     // Kills come from the battle itself and vary; the side and the base
     // captures are the operator's.
-    EXPECT_EQ(reports[0].rfind("SCRIPT:match 1 result: Greenbelt (faction 0) won; ", 0), 0u) << reports[0];
+    EXPECT_EQ(reports[0].rfind("SCRIPT:match 1 result: Fernhill (faction 0) won; ", 0), 0u) << reports[0];
     EXPECT_EQ(reports[1].rfind("SCRIPT:match 2 result: Redfield (faction 1) won; ", 0), 0u) << reports[1];
     std::smatch taken;
     ASSERT_TRUE(std::regex_search(reports[1], taken, std::regex("faction 1: [0-9]+ kills?, ([0-9]+) bases? taken")))

@@ -135,7 +135,7 @@ TEST(ServerProgram, PrintsTheStatusOfTheFirstGame) {
     size_t general = out.find("   Status - General\n   * map=");
     size_t tail = out.find("   * network=not active\n   \n   Status - Overlays\n   \n   Status - Bases\n"
                            "   * West: owner=");
-    EXPECT_NE(out.find("   * Greenbelt count/capacity="), std::string::npos) << out;
+    EXPECT_NE(out.find("   * Fernhill count/capacity="), std::string::npos) << out;
     size_t game = out.find("   Starting game, initial_areas_faction0=0, ai_accuracy=0.94, max_soldiers=150, "
                            "vehicles=true\n   Game started\n");
     EXPECT_NE(general, std::string::npos) << out;
@@ -835,9 +835,9 @@ TEST(ServerProgram, LoadsTheDemoMapEndToEnd) {
         ASSERT_TRUE(result.finished) << result.output;
         EXPECT_EQ(result.status, 0);
         // The map's sides shuffled, the bridge to the first faction by the
-        // division; Greenbelt's two bases hold 25 soldiers, Redfield's one 16.
+        // division; Fernhill's two bases hold 25 soldiers, Redfield's one 16.
         for (const char* line : {"   * map=media/packages/vanilla/maps/crossing\n", "   * max_soldiers=39\n",
-                                 "   * Greenbelt count/capacity=", " / 25\n", "   * Redfield count/capacity=",
+                                 "   * Fernhill count/capacity=", " / 25\n", "   * Redfield count/capacity=",
                                  " / 16\n", "   * North: owner=1\n", "   * South: owner=0\n",
                                  "   * Bridge: owner=0\n"})
             EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;

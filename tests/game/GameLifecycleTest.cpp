@@ -933,7 +933,7 @@ TEST_F(LobbyGame, EachSidesWeaponRackListsItsOffer) {
     }
 }
 
-// Greenbelt's shieldmen on crossing are riflemen who always carry the
+// Fernhill's shieldmen on crossing are riflemen who always carry the
 // shield, a quiet secondary with one plate that never runs out; Redfield has
 // none.
 TEST_F(LobbyGame, CrossingsShieldmenCarryTheShield) {

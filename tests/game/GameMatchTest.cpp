@@ -391,7 +391,7 @@ TEST(GameMatchTest, ConquestAndTheLastFactionStandingWin) {
 TEST(GameMatchTest, DefenseTimerFollowsTheHolderOfEveryCapturableBase) {
     MatchBattle battle(2, baseRow(3));
     Game& game = battle.game;
-    game.getRegistry().getFaction(0)->setNames("Greenbelt", "Greens");
+    game.getRegistry().getFaction(0)->setNames("Fernhill", "Greens");
     game.getMatchSettings().defense_win_time = 30.4f;
     game.getRegistry().getGovernAreas()[2]->setCapturable(false);
     battle.own({0, 1, 1});
