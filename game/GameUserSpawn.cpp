@@ -63,22 +63,23 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
     if (machineId == 0)
         return;
     if (machineId < 0 || size_t(machineId) >= userCharacters.size() || size_t(machineId) >= userInitData.size()) {
-        log("CHECK: respawn user character, invalid machine id " + std::to_string(machineId) + " from client, skipping");
+        log("WARNING: respawn user character, invalid machine id " + std::to_string(machineId) + " from client, skipping");
         return;
     }
     const UserInitData& user = userInitData[size_t(machineId)];
     if (!user.isActive()) {
-        log("CHECK: respawn user character, invalid user data, skipping");
+        log("WARNING: respawn user character, invalid user data of machine " + std::to_string(machineId) +
+            ", skipping");
         return;
     }
     Character* userCharacter = userCharacters[size_t(machineId)];
     if (userCharacter && !userCharacter->isDead()) {
-        log("CHECK: respawn user character, machine id " + std::to_string(machineId) + ", still alive, skipping");
+        log("WARNING: respawn user character, machine id " + std::to_string(machineId) + ", still alive, skipping");
         return;
     }
     const bool requested = position.x >= 0.0f;
     if (requested && !(std::isfinite(position.x) && std::isfinite(position.z))) {
-        log("CHECK: respawn user character, invalid position from machine " + std::to_string(machineId) +
+        log("WARNING: respawn user character, invalid position from machine " + std::to_string(machineId) +
             ", skipping");
         return;
     }

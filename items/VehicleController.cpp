@@ -4,6 +4,7 @@
 #include "core/RequestStream.h"
 #include "items/ControlRequestFields.h"
 #include "items/Vehicle.h"
+#include "soldiers/Character.h"
 
 #include <algorithm>
 #include <string>
@@ -132,8 +133,13 @@ bool VehicleController::decodeRequest(std::istream& in, int32_t id) {
             setLimiterButton(down);
         return true;
     }
-    default:
-        log("ERROR, unknown input request id, " + std::to_string(id));
+    default: {
+        // The bytes came from outside (a driver's client, or the server to
+        // a client): their sender's fault, not this program's.
+        const Character* driver = vehicle ? vehicle->getDriver() : nullptr;
+        log("WARNING, unknown input request id, " + std::to_string(id) +
+            (driver ? " of machine " + std::to_string(driver->getPlayerId()) : std::string()));
         return false;
+    }
     }
 }

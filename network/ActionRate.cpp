@@ -1,5 +1,7 @@
 #include "network/ActionRate.h"
 
+#include <algorithm>
+
 namespace Network {
 
 namespace {
@@ -12,6 +14,8 @@ const ActionRate::Limit& limitOf(ActionRate::Kind kind) {
         return ActionRate::JOIN_LIMIT;
     case ActionRate::RESPAWN:
         return ActionRate::RESPAWN_LIMIT;
+    case ActionRate::RESPAWN_ATTEMPT:
+        return ActionRate::RESPAWN_ATTEMPT_LIMIT;
     default:
         return ActionRate::PLAYER_RECORD_LIMIT;
     }
@@ -21,22 +25,90 @@ const ActionRate::Limit& limitOf(ActionRate::Kind kind) {
 
 ActionRate::ActionRate(LineLimiter::Clock clock) : clock(clock) {}
 
-bool ActionRate::admit(int32_t machineId, Kind kind) {
+ActionRate::Player* ActionRate::refilled(int32_t machineId, Kind kind, double now) {
     if (machineId < 0 || machineId >= MACHINE_LIMIT || kind < 0 || kind >= KIND_COUNT)
-        return false;
+        return nullptr;
     if (players.size() <= size_t(machineId))
         players.resize(size_t(machineId) + 1);
     Player& player = players[size_t(machineId)];
-    RateAllowance& allowance = player.allowances[kind];
     const Limit& limit = limitOf(kind);
-    const double now = clock();
-    allowance.refill(now, limit.burst, limit.perSecond);
-    if (allowance.take())
-        return true;
+    player.allowances[kind].refill(now, limit.burst, limit.perSecond);
+    return &player;
+}
+
+void ActionRate::countDrop(Player& player, double now) {
     if (player.dropped == 0)
         player.firstDrop = now;
     ++player.dropped;
+}
+
+bool ActionRate::admit(int32_t machineId, Kind kind) {
+    const double now = clock();
+    Player* player = refilled(machineId, kind, now);
+    if (!player)
+        return false;
+    if (player->allowances[kind].take())
+        return true;
+    countDrop(*player, now);
     return false;
+}
+
+bool ActionRate::mayRespawn(int32_t machineId) {
+    const double now = clock();
+    Player* player = refilled(machineId, RESPAWN, now);
+    if (!player)
+        return false;
+    refilled(machineId, RESPAWN_ATTEMPT, now);
+    if (player->allowances[RESPAWN].has() && player->allowances[RESPAWN_ATTEMPT].take())
+        return true;
+    countDrop(*player, now);
+    return false;
+}
+
+void ActionRate::spendRespawn(int32_t machineId) {
+    if (Player* player = refilled(machineId, RESPAWN, clock()))
+        player->allowances[RESPAWN].take();
+}
+
+bool ActionRate::admitRecordChange(int32_t machineId) {
+    Player* player = refilled(machineId, PLAYER_RECORD, clock());
+    // A change behind held ones waits its turn, so that they apply in order.
+    return player && player->held.empty() && player->allowances[PLAYER_RECORD].take();
+}
+
+void ActionRate::holdRecordChange(int32_t machineId, int32_t code, const std::string& event) {
+    if (machineId < 0 || size_t(machineId) >= players.size())
+        return;
+    Player& player = players[size_t(machineId)];
+    auto same = std::find_if(player.held.begin(), player.held.end(),
+                             [code](const HeldChange& change) { return change.code == code; });
+    if (same != player.held.end()) {
+        countDrop(player, clock());
+        player.held.erase(same);
+    } else if (player.held.empty()) {
+        ++holding;
+    }
+    player.held.push_back(HeldChange{code, event});
+}
+
+void ActionRate::takeReadyRecordChanges(std::vector<std::pair<int32_t, std::string>>& ready) {
+    if (holding == 0)
+        return;
+    const double now = clock();
+    for (size_t machine = 0; machine < players.size(); ++machine) {
+        Player& player = players[machine];
+        if (player.held.empty())
+            continue;
+        refilled(int32_t(machine), PLAYER_RECORD, now);
+        size_t taken = 0;
+        while (taken < player.held.size() && player.allowances[PLAYER_RECORD].take()) {
+            ready.emplace_back(int32_t(machine), std::move(player.held[taken].event));
+            ++taken;
+        }
+        player.held.erase(player.held.begin(), player.held.begin() + std::ptrdiff_t(taken));
+        if (player.held.empty() && taken > 0)
+            --holding;
+    }
 }
 
 void ActionRate::forget(int32_t machineId, std::vector<std::string>& reports) {
@@ -45,6 +117,8 @@ void ActionRate::forget(int32_t machineId, std::vector<std::string>& reports) {
     Player& player = players[size_t(machineId)];
     if (player.dropped > 0)
         reports.push_back(reportOf(machineId, player.dropped));
+    if (!player.held.empty())
+        --holding;
     player = Player();
 }
 

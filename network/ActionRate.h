@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Network {
@@ -15,16 +16,36 @@ namespace Network {
 // the record goes to every player). Each kind has a short burst and a
 // steady rate that a real player never meets; an event over it is dropped,
 // and the drops are counted and reported in one line a second per player.
+// A record change over the rate is held instead, the newest of each kind,
+// and applied once the rate allows: the player ends in what he chose last.
 class ActionRate {
 public:
-    enum Kind { JOIN = 0, RESPAWN, PLAYER_RECORD, KIND_COUNT };
+    enum Kind { JOIN = 0, RESPAWN, PLAYER_RECORD, RESPAWN_ATTEMPT, KIND_COUNT };
 
     explicit ActionRate(LineLimiter::Clock clock = LineLimiter::steadySeconds);
 
     // Whether the machine's event of the kind is applied now.
     bool admit(int32_t machineId, Kind kind);
-    // A new player on the machine starts with every burst; the report of
-    // the drops of the one before is appended.
+
+    // Whether the machine's respawn may be tried now: the respawn allowance
+    // has one and the attempts keep to theirs. Only a respawn that made a
+    // soldier spends the respawn allowance (spendRespawn).
+    bool mayRespawn(int32_t machineId);
+    void spendRespawn(int32_t machineId);
+
+    // Whether the machine's record change is applied now: nothing of his is
+    // held and the allowance has one. Else the caller holds it.
+    bool admitRecordChange(int32_t machineId);
+    // Holds the encoded event of the change, its kind given by its code: it
+    // replaces a held one of the same code (that one counts as dropped) and
+    // goes after the others.
+    void holdRecordChange(int32_t machineId, int32_t code, const std::string& event);
+    // Moves the held changes the allowances now let through, oldest first,
+    // into ready as (machine id, event) pairs.
+    void takeReadyRecordChanges(std::vector<std::pair<int32_t, std::string>>& ready);
+
+    // A new player on the machine starts with every burst and nothing held;
+    // the report of the drops of the one before is appended.
     void forget(int32_t machineId, std::vector<std::string>& reports);
     // Appends the reports of the seconds that are over by now.
     void reportEnded(std::vector<std::string>& reports);
@@ -40,22 +61,38 @@ public:
     static constexpr Limit JOIN_LIMIT{2.0, 0.2};
     static constexpr Limit RESPAWN_LIMIT{4.0, 0.5};
     static constexpr Limit PLAYER_RECORD_LIMIT{4.0, 0.5};
+    // Respawns the game refuses cost no respawn, but each still looks for a
+    // spawn point (and may read the player's stored person): far more than
+    // a player clicks.
+    static constexpr Limit RESPAWN_ATTEMPT_LIMIT{16.0, 8.0};
     // Machine ids are slot indexes + 1 and a game has at most 255 users.
     static constexpr int32_t MACHINE_LIMIT = 256;
 
 private:
+    struct HeldChange {
+        int32_t code;
+        std::string event;
+    };
     struct Player {
         RateAllowance allowances[KIND_COUNT];
+        // At most one change of each code, in the order they came.
+        std::vector<HeldChange> held;
         // Drops since the first unreported one, at firstDrop.
         uint32_t dropped = 0;
         double firstDrop = 0.0;
     };
 
+    // The machine's player with the kind's allowance refilled to now; null
+    // for an id outside the game.
+    Player* refilled(int32_t machineId, Kind kind, double now);
+    void countDrop(Player& player, double now);
     static std::string reportOf(int32_t machineId, uint32_t dropped);
 
     LineLimiter::Clock clock;
     // Indexed by machine id; grows to the highest id seen.
     std::vector<Player> players;
+    // Players with changes held: none, and a step looks no further.
+    size_t holding = 0;
 };
 
 }  // namespace Network

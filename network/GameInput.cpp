@@ -178,11 +178,43 @@ void GameInput::requestObjectUpdate(int32_t machineId, bool replaying) {
         server->sendObjectUpdate(machineId, 0, true);
 }
 
-bool GameInput::hasLivingSoldier(int32_t machineId) const {
+const Character* GameInput::userSoldier(int32_t machineId) const {
     const std::vector<Character*>& soldiers = mGame->getUserCharacters();
-    const Character* soldier =
-        machineId >= 0 && size_t(machineId) < soldiers.size() ? soldiers[size_t(machineId)] : nullptr;
+    return machineId >= 0 && size_t(machineId) < soldiers.size() ? soldiers[size_t(machineId)] : nullptr;
+}
+
+bool GameInput::hasLivingSoldier(int32_t machineId) const {
+    const Character* soldier = userSoldier(machineId);
     return soldier && !soldier->isDead();
+}
+
+int32_t GameInput::soldierPersonId(int32_t machineId) const {
+    const Character* soldier = userSoldier(machineId);
+    return soldier ? soldier->getPersonId() : -1;
+}
+
+std::string GameInput::recordChangeEvent(int32_t code, int32_t machineId, int32_t faction,
+                                         const Ogre::ColourValue& colour, const std::string& tag) {
+    std::ostringstream out;
+    writeCode(out, Code(code));
+    writeMachineId(out, machineId);
+    if (code == UPDATE_USER_DATA) {
+        writeUInt8(out, faction);
+        writeColour(out, colour);
+    } else if (code == SET_SQUAD_TAG) {
+        writeString(out, tag, true);
+    }
+    return out.str();
+}
+
+void GameInput::applyHeldRecordChanges(Network::ActionRate& actionRate) {
+    actionRate.takeReadyRecordChanges(readyChanges);
+    std::map<int32_t, int32_t> dropList;
+    for (const auto& change : readyChanges) {
+        std::istringstream in(change.second);
+        replay(in, change.first, dropList);
+    }
+    readyChanges.clear();
 }
 
 bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList,
@@ -276,7 +308,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
             continue;
         }
         if (code < 0 || code > REQUEST_OBJECT_UPDATE) {
-            log("CHECK, invalid game input");
+            log("WARNING, invalid game input of machine " + std::to_string(sender));
             return;
         }
         int32_t machineId = 0;
@@ -313,13 +345,20 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
             return;
         if (machineId != sender || !mGame)
             continue;
-        using Network::ActionRate;
         // A respawn of a living soldier makes nothing: the game refuses it.
         const bool respawning = (code == RESPAWN || code == RESPAWN_AT) && !hasLivingSoldier(machineId);
-        const bool recordChange = code == UPDATE_USER_DATA || code == SET_SQUAD_TAG || code == RESET_USER_DATA;
-        if ((respawning && !admitted(actionRate, machineId, ActionRate::RESPAWN)) ||
-            (recordChange && !admitted(actionRate, machineId, ActionRate::PLAYER_RECORD)))
+        if (respawning && actionRate && !actionRate->mayRespawn(machineId))
             continue;
+        // A tag that is not one to three letters is ignored, and costs nothing.
+        if (code == SET_SQUAD_TAG && !isSquadTag(text))
+            continue;
+        const bool recordChange = code == UPDATE_USER_DATA || code == SET_SQUAD_TAG || code == RESET_USER_DATA;
+        if (recordChange && actionRate && !actionRate->admitRecordChange(machineId)) {
+            actionRate->holdRecordChange(machineId, code,
+                                         recordChangeEvent(code, machineId, faction, colour, text));
+            continue;
+        }
+        const int32_t personBefore = respawning ? soldierPersonId(machineId) : -1;
         switch (code) {
         case RESPAWN:
             respawn(machineId, true);
@@ -352,15 +391,9 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         case REQUEST_USER_STATS:
             requestUserStats(machineId, flag, true);
             break;
-        case SET_SQUAD_TAG: {
-            // A tag that is not one to three letters is ignored.
-            UserInitData check(false);
-            check.squad_tag = text;
-            check.validateSquadTag();
-            if (!check.squad_tag.empty() && check.squad_tag == text)
-                setSquadTag(machineId, text, true);
+        case SET_SQUAD_TAG:
+            setSquadTag(machineId, text, true);
             break;
-        }
         case RESET_USER_DATA:
             resetUserData(machineId, true);
             break;
@@ -370,5 +403,15 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         default:
             break;
         }
+        // Only a respawn that made a soldier counts against the rate.
+        if (respawning && actionRate && soldierPersonId(machineId) != personBefore)
+            actionRate->spendRespawn(machineId);
     }
+}
+
+bool GameInput::isSquadTag(const std::string& text) {
+    UserInitData check(false);
+    check.squad_tag = text;
+    check.validateSquadTag();
+    return !check.squad_tag.empty() && check.squad_tag == text;
 }

@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Character;
 class GameServices;
@@ -84,6 +86,10 @@ public:
     void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
                        Network::ChatRate* chatRate = nullptr, Network::ActionRate* actionRate = nullptr);
 
+    // Applies the record changes the action rate held and now lets
+    // through (a server's peers), each as its machine's own.
+    void applyHeldRecordChanges(Network::ActionRate& actionRate);
+
     // A client records a few events a step; a message holding more is cut
     // there, so that what one message costs the server is bounded by the
     // server. Filler codes count.
@@ -93,7 +99,15 @@ private:
     // The stream to record into, or null when the call records nothing.
     std::ostream* recordInto(bool replaying) { return !replaying && mRecording ? &mStream : nullptr; }
     bool skipsApply(bool replaying) const { return !replaying && !mApplying; }
+    const Character* userSoldier(int32_t machineId) const;
     bool hasLivingSoldier(int32_t machineId) const;
+    // The person id of the machine's soldier, -1 without one.
+    int32_t soldierPersonId(int32_t machineId) const;
+    // One to three letters.
+    static bool isSquadTag(const std::string& text);
+    // A record change event as the replay reads it.
+    static std::string recordChangeEvent(int32_t code, int32_t machineId, int32_t faction,
+                                         const Ogre::ColourValue& colour, const std::string& tag);
     // The server's checks of a join read from the stream; false when the
     // rest of the stream must not be read.
     bool replayJoin(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
@@ -103,4 +117,6 @@ private:
     bool mRecording = false;
     GameServices* mGame = nullptr;
     std::ostringstream mStream;
+    // Reused by applyHeldRecordChanges.
+    std::vector<std::pair<int32_t, std::string>> readyChanges;
 };

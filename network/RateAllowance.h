@@ -5,7 +5,9 @@
 namespace Network {
 
 // What a burst and a steady rate allow one sender by now: it starts with
-// the whole burst, and the rate fills it up to the burst again.
+// the whole burst, and the rate fills it up to the burst again. Times are
+// seconds of a monotonic clock, so that a server stepping slower than real
+// time still lets a client send at its own pace.
 class RateAllowance {
 public:
     void refill(double now, double burst, double perSecond) {
@@ -17,11 +19,13 @@ public:
         left = std::min(burst, left + std::max(0.0, now - at) * perSecond);
         at = now;
     }
-    // Takes one, if one is left.
-    bool take() {
-        if (left < 1.0)
+    // Whether that much is left.
+    bool has(double amount = 1.0) const { return left >= amount; }
+    // Takes that much, if that much is left.
+    bool take(double amount = 1.0) {
+        if (!has(amount))
             return false;
-        left -= 1.0;
+        left -= amount;
         return true;
     }
 

@@ -138,18 +138,14 @@ void Server::update(float dt) {
     updateTraffic(dt);
     if (state)
         updateState(dt);
-    const float seconds = std::min(dt, 1.0f);
     const uint32_t peerCount = uint32_t(std::max<int32_t>(countConnectedPeers(), 1));
     // Never so little that the largest legal message cannot come once a
     // second, however many slots a script's player limit allows.
     const uint32_t share = std::max(INFLATED_TOTAL_BYTES_PER_SECOND / peerCount, GAME_INPUT_PAYLOAD_LIMIT);
     inflatedRate = std::min(INFLATED_BYTES_PER_SECOND, share);
     inflatedBurst = std::min(INFLATED_BURST_BYTES, 2 * share);
-    const uint32_t paidOff = uint32_t(seconds * float(inflatedRate));
-    for (PeerStanding& standing : standings) {
-        standing.inflated -= std::min(standing.inflated, paidOff);
-        standing.messages = std::max(0.0f, standing.messages - seconds * MESSAGES_PER_SECOND);
-    }
+    if (game && game->getGameInput())
+        game->getGameInput()->applyHeldRecordChanges(actionRate);
     service();
     reportRefusedConnects(dt);
     actionRate.reportEnded(rateReports);
@@ -589,18 +585,21 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         readVector3(in, position, false);
         readVector3(in, previousPosition, false);
         const bool own = character && character == user;
-        if (!readControlRequests(in, sender, own, requests) || !own)
+        bool overRate = false;
+        const bool taken = readControlRequests(in, sender, own, requests, overRate);
+        if (!taken && !overRate)
             continue;
+        // A string over the rate still tells which input the client has
+        // sent, as one refused for what it holds does.
         CharacterController* controller = character->getController();
         controller->setInputSequence(sequence);
-        if (requests.empty())
+        if (!taken || requests.empty())
             continue;
         if (!decodeWhole(*controller, requests))
             continue;
         character->applyClientPosition(position, previousPosition);
         // Relayed to the other clients in this step's peer state.
         writeString(controller->getRecordStream(), requests, false);
-        relayedControlBytes[size_t(sender)] += requests.size();
     }
 
     int32_t vehicleCount = 0;
@@ -610,44 +609,48 @@ void Server::handleControls(Packet& packet, int32_t sender) {
         std::string requests;
         readVehicleRef(in, vehicle, game->getRegistry(), false);
         const bool seated = vehicle && user && user->getVehicle() == vehicle;
-        if (!readControlRequests(in, sender, seated, requests) || !seated || requests.empty())
+        bool overRate = false;
+        if (!readControlRequests(in, sender, seated, requests, overRate) || !seated || requests.empty())
             continue;
         if (!decodeWhole(*vehicle->getController(), requests))
             continue;
         writeString(vehicle->getController()->getRecordStream(), requests, false);
-        relayedControlBytes[size_t(sender)] += requests.size();
     }
 }
 
-bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, std::string& requests) {
+bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, std::string& requests,
+                                 bool& overRate) {
     int32_t length = 0;
     readInt32(in, length, false);
     if (!in)
         return false;
     const size_t declared = length > 0 ? size_t(length) : 0;
-    if (relayedControlBytes.size() < peers.size())
-        relayedControlBytes.resize(peers.size());
-    size_t& relayed = relayedControlBytes[size_t(sender)];
+    // A string cut short is nobody's input: nothing is charged for it.
+    if (declared > size_t(bytesLeft(in))) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     bool taken = wanted;
     if (wanted && declared > MAX_CONTROL_REQUEST_BYTES) {
         log("WARNING, control requests of " + std::to_string(declared) + " bytes from peer index " +
             std::to_string(sender) + " refused");
         taken = false;
-    } else if (wanted && relayed + declared > RELAYED_CONTROL_BYTES_PER_FRAME) {
-        log("WARNING, control requests from peer index " + std::to_string(sender) + " over " +
-            std::to_string(RELAYED_CONTROL_BYTES_PER_FRAME) + " bytes this frame refused");
-        taken = false;
+    } else if (wanted) {
+        RateAllowance& relayed = standingOf(sender).relayed;
+        relayed.refill(ingressClock(), RELAYED_CONTROL_BURST_BYTES, RELAYED_CONTROL_BYTES_PER_SECOND);
+        // Charged before it is decoded: a string refused for what it holds
+        // has cost its reading all the same.
+        if (!relayed.take(double(declared))) {
+            log("WARNING, control requests from peer index " + std::to_string(sender) + " over " +
+                std::to_string(int64_t(RELAYED_CONTROL_BYTES_PER_SECOND)) + " bytes a second refused");
+            taken = false;
+            overRate = true;
+        }
     }
+    requests.clear();
     if (!taken) {
         // Skipped in place: what is not used is not copied either.
         in.ignore(std::streamsize(declared));
-        if (size_t(in.gcount()) < declared)
-            in.setstate(std::ios::failbit);
-        requests.clear();
-        return false;
-    }
-    if (declared > size_t(bytesLeft(in))) {
-        in.setstate(std::ios::failbit);
         return false;
     }
     requests.resize(declared);
@@ -699,7 +702,6 @@ void Server::sendFrameState() {
         writeString(out, factionController ? factionController->getStream().str() : std::string(), true);
         sendPacket(packet, int32_t(k));
     }
-    std::fill(relayedControlBytes.begin(), relayedControlBytes.end(), size_t(0));
     for (Character* character : game->getRegistry().getCharacters())
         character->getController()->clearRecording();
     for (Vehicle* vehicle : game->getRegistry().getVehicles())

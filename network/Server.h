@@ -8,6 +8,7 @@
 #include "network/ChatRate.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
+#include "network/RateAllowance.h"
 #include "progression/ProfileServer.h"
 
 #include <cstdint>
@@ -48,12 +49,14 @@ struct PeerStanding {
     float waited = 0.0f;
     // Its one Authentication was taken; a second is out of turn.
     bool authenticated = false;
-    // The payload bytes of its admitted messages not yet paid off at the
-    // steady rate (see INFLATED_BYTES_PER_SECOND).
-    uint32_t inflated = 0;
-    // Its messages not yet paid off at the steady rate (see
-    // MESSAGES_PER_SECOND).
-    float messages = 0.0f;
+    // The payload bytes it may still have inflated (see
+    // INFLATED_BYTES_PER_SECOND).
+    RateAllowance inflated;
+    // The messages it may still send (see MESSAGES_PER_SECOND).
+    RateAllowance messages;
+    // The request bytes its controls may still add to the relayed streams
+    // (see RELAYED_CONTROL_BYTES_PER_SECOND).
+    RateAllowance relayed;
 };
 
 // The server's ENet end: admits peers up to the player limit, greets them,
@@ -154,14 +157,16 @@ public:
     // some hundred stored items.
     static constexpr size_t MAX_CONTROL_REQUEST_BYTES = 1024;
     // What one player's controls put into the streams relayed to the players
-    // near him, per frame (his soldier's and his vehicle's together): room
-    // for the longest string twice, as the network may bunch a client's
-    // messages into one of our frames. Beyond it his requests are refused
-    // until the next frame state is sent; at 30 frames a second a player
-    // adds at most 60 KB a second to another's stream, far below what
-    // fills a slow player's outgoing budget, so that one sender is refused
-    // long before he could have a receiver dropped.
+    // near him (his soldier's and his vehicle's together): on average the
+    // longest string twice a 30 Hz frame, some 60 KB a second, far below
+    // what fills a slow player's outgoing budget, so that one sender is
+    // refused long before he could have a receiver dropped. The burst holds
+    // five seconds of a soldier's every request each frame (600 bytes), so
+    // that what the network or a stalled server delivers together is
+    // relayed whole. A string past what is left is refused.
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 2 * MAX_CONTROL_REQUEST_BYTES;
+    static constexpr double RELAYED_CONTROL_BYTES_PER_SECOND = 30.0 * double(RELAYED_CONTROL_BYTES_PER_FRAME);
+    static constexpr double RELAYED_CONTROL_BURST_BYTES = 96.0 * 1024.0;
 
     // The largest payload of each message a client sends, with a wide margin
     // over what our client sends (in the client's battles over the loopback
@@ -232,6 +237,11 @@ public:
     // backlog is bounded in memory, and so is the others' handling it
     // delays.
     static constexpr uint32_t PEER_WAITING_BYTES = 1024 * 1024;
+    // Every allowance of a peer refills in real time, from this clock
+    // (seconds of a monotonic clock): a server stepping slower than real
+    // time refuses nothing a client sends at its own pace.
+    void setIngressClock(LineLimiter::Clock clock) { ingressClock = clock; }
+
     // Refused connects are counted per address and reported in one line
     // per address this often: a peer reconnecting in a loop would
     // otherwise write a line for each.
@@ -268,10 +278,12 @@ private:
     void handleGameInput(Packet& packet, int32_t peerIndex);
     void handleControls(Packet& packet, int32_t peerIndex);
     // The request string of a controls entry, when the sender may have it
-    // decoded and relayed (wanted): within the string limit and the sender's
-    // share of this frame's relay. Anything else is skipped unread; false
-    // then. A refused string is logged with the reason.
-    bool readControlRequests(std::istream& in, int32_t peerIndex, bool wanted, std::string& requests);
+    // decoded and relayed (wanted): within the string limit and what the
+    // sender may still have relayed. Anything else is skipped unread; false
+    // then. A refused string is logged with the reason, and overRate tells
+    // one refused for the sender's rate (the stream stays good).
+    bool readControlRequests(std::istream& in, int32_t peerIndex, bool wanted, std::string& requests,
+                             bool& overRate);
     void sendCompleteSyncToPeer(int32_t peerIndex);
     // A message the peer may not send in its state: one warning, and the
     // peer is disconnected (its later messages have no slot to reach).
@@ -297,9 +309,7 @@ private:
     // report, and the seconds since it.
     std::map<uint32_t, uint32_t> refusedConnects;
     float refusalTime = REFUSAL_REPORT_SECONDS;
-    // Per slot: request bytes its controls added to the relayed streams
-    // since the last frame state.
-    std::vector<size_t> relayedControlBytes;
+    LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
     // The chat lines of each machine that reach the other players.
     ChatRate chatRate;
     // The joins, respawns and player record changes of each machine.

@@ -57,7 +57,8 @@ bool Server::admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitin
         return false;
     }
     PeerStanding& standing = standingOf(peerIndex);
-    if (standing.messages + 1.0f > MESSAGE_BURST) {
+    standing.messages.refill(ingressClock(), MESSAGE_BURST, MESSAGES_PER_SECOND);
+    if (!standing.messages.has()) {
         log("WARNING, messages of peer index " + std::to_string(peerIndex) + " over " +
             std::to_string(int32_t(MESSAGES_PER_SECOND)) + " a second, disconnecting");
         failClient(peerIndex, DISCONNECT_KICKED);
@@ -69,19 +70,18 @@ bool Server::admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitin
         failClient(peerIndex, DISCONNECT_KICKED);
         return false;
     }
-    standing.messages += 1.0f;
+    standing.messages.take();
     return true;
 }
 
 bool Server::chargeInflated(int32_t peerIndex, PeerStanding& standing, uint32_t bytes) {
-    // Both are at most a few MiB: the sum does not wrap.
-    if (standing.inflated + bytes > inflatedBurst) {
+    standing.inflated.refill(ingressClock(), double(inflatedBurst), double(inflatedRate));
+    if (!standing.inflated.take(double(bytes))) {
         log("WARNING, messages of peer index " + std::to_string(peerIndex) + " over " +
             std::to_string(inflatedRate) + " bytes a second, disconnecting");
         failClient(peerIndex, DISCONNECT_KICKED);
         return false;
     }
-    standing.inflated += bytes;
     return true;
 }
 

@@ -551,10 +551,13 @@ bool CharacterController::decodeRequest(std::istream& in, int32_t id) {
 }
 
 void CharacterController::logUnknownRequest(int32_t id) const {
-    log("CHECK: unknown input request id, " + std::to_string(id));
     // The interface has no virtual destructor but is polymorphic: the cast
     // tells a soldier from any other target.
     const Character* character = dynamic_cast<const Character*>(target);
+    // The bytes came from outside (a player's client, or the server to a
+    // client): their fault, not this program's.
+    log("WARNING, unknown input request id, " + std::to_string(id) +
+        (character ? " of machine " + std::to_string(character->getPlayerId()) : std::string()));
     if (!character)
         return;
     const int32_t machineId = character->getPlayerId();

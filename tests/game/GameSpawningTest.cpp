@@ -461,13 +461,13 @@ TEST(GameUserSpawnTest, BadRequestsAreLoggedAndSkipped) {
     const Case cases[] = {
         {"the server's own machine", 0, true, false, {-1.0f, 0.0f, 0.0f}, nullptr},
         {"no such machine", 99, true, false, {-1.0f, 0.0f, 0.0f},
-         "CHECK: respawn user character, invalid machine id 99 from client, skipping"},
+         "WARNING: respawn user character, invalid machine id 99 from client, skipping"},
         {"inactive user", 3, false, false, {-1.0f, 0.0f, 0.0f},
-         "CHECK: respawn user character, invalid user data, skipping"},
+         "WARNING: respawn user character, invalid user data of machine 3, skipping"},
         {"still alive", 3, true, true, {-1.0f, 0.0f, 0.0f},
-         "CHECK: respawn user character, machine id 3, still alive, skipping"},
+         "WARNING: respawn user character, machine id 3, still alive, skipping"},
         {"non-finite position", 3, true, false, {500.0f, 0.0f, nan},
-         "CHECK: respawn user character, invalid position from machine 3, skipping"},
+         "WARNING: respawn user character, invalid position from machine 3, skipping"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -181,9 +181,9 @@ TEST_F(ControlledVehicles, StreamsItCannotTakeAreRefused) {
 
     LogCapture capture;
     decode(spawn(), std::string("\x04", 1));
-    EXPECT_TRUE(capture.contains("ERROR, unknown input request id, 4"));
+    EXPECT_TRUE(capture.contains("WARNING, unknown input request id, 4"));
     decode(spawn(), std::string("\x80", 1));
-    EXPECT_TRUE(capture.contains("ERROR, unknown input request id, -128"));
+    EXPECT_TRUE(capture.contains("WARNING, unknown input request id, -128"));
 
     // A steer's x beyond full lock is held to it.
     Vehicle& tank = spawn();

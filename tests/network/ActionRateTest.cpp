@@ -64,3 +64,44 @@ TEST(ActionRate, EachKindKeepsItsOwnBurstAndRateAndDropsAreCountedASecondAtATime
         admitted += rate.admit(1, ActionRate::RESPAWN) ? 1 : 0;
     EXPECT_EQ(admitted, 4);
 }
+
+// A respawn the game refuses costs no respawn: only one that made a soldier
+// is spent. The attempts keep to a rate of their own.
+TEST(ActionRate, OnlyRespawnsThatMadeASoldierAreSpentAndAttemptsKeepToTheirOwnRate) {
+    using Network::ActionRate;
+    actionRateNow = 10.0;
+    ActionRate rate(actionRateClock);
+    struct Case {
+        const char* name;
+        int32_t machine;
+        // Whether each admitted attempt made a soldier.
+        bool made;
+        int attempts;
+        int admitted;
+    };
+    const Case cases[] = {
+        {"every attempt made a soldier", 1, true, 6, int(ActionRate::RESPAWN_LIMIT.burst)},
+        {"none did", 2, false, 20, int(ActionRate::RESPAWN_ATTEMPT_LIMIT.burst)},
+    };
+    for (const Case& c : cases) {
+        int admitted = 0;
+        for (int i = 0; i < c.attempts; ++i) {
+            if (!rate.mayRespawn(c.machine))
+                continue;
+            ++admitted;
+            if (c.made)
+                rate.spendRespawn(c.machine);
+        }
+        EXPECT_EQ(admitted, c.admitted) << c.name;
+    }
+    // The refused ones left machine 2 every respawn.
+    actionRateNow = 12.0;
+    int made = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (rate.mayRespawn(2)) {
+            rate.spendRespawn(2);
+            ++made;
+        }
+    }
+    EXPECT_EQ(made, int(ActionRate::RESPAWN_LIMIT.burst));
+}

@@ -136,7 +136,7 @@ TEST_F(GameInputTest, OnlyTheSendersEventsOfKnownCodesApply) {
     client.getStream() << char(10);
     client.chat(2, nullptr, "never", 0, false);
     EXPECT_TRUE(replay(2).empty());
-    EXPECT_TRUE(capture.contains("CHECK, invalid game input"));
+    EXPECT_TRUE(capture.contains("WARNING, invalid game input of machine 2"));
     std::istringstream in(global());
     std::string texts;
     for (int i = 0; i < 2; ++i) {
@@ -324,12 +324,55 @@ TEST_F(GameInputTest, AServersActionRateDropsAPlayersJoinsAndRecordChangesOverIt
     for (size_t at = global().find("calm"); at != std::string::npos; at = global().find("calm", at + 1))
         ++chat;
     EXPECT_EQ(chat, 10u);
-    // Eight joins and sixteen record changes over the rates, in one line
-    // once their second is over.
+    // Eight joins and sixteen record changes over the rates: the newest
+    // reset and tag are held, the other fourteen dropped, in one line once
+    // their second is over.
     std::vector<std::string> reports;
     gameInputNow = 51.0;
     rate.reportEnded(reports);
-    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 24 game input events of machine 2 over its rate dropped"}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 22 game input events of machine 2 over its rate dropped"}));
+}
+
+// A player's record changes over the rate are not lost: the newest of each
+// kind waits and is applied, in order, once the rate lets it through, so
+// that the player ends in what he chose last (here his colour; the faction
+// travels in the same event).
+TEST_F(GameInputTest, RecordChangesOverTheRateWaitAndThePlayerEndsInHisLastChoice) {
+    struct Case {
+        const char* name;
+        int colours;
+        double apart;
+    };
+    for (const Case& c : {Case{"five colours, then the faction, 0.3 s apart", 5, 0.3},
+                          Case{"ten colours, then the faction, 0.1 s apart", 10, 0.1}}) {
+        gameInputNow = 200.0;
+        Network::ActionRate rate(gameInputClock);
+        server.setGame(&game);
+        auto click = [&](int32_t faction, float red) {
+            UserInitData user = game.getUserInitData(2);
+            user.faction_id = faction;
+            user.color = Ogre::ColourValue(red, 0.5f, 0.5f);
+            client.updateUserData(2, user, false);
+            std::istringstream in(client.getStream().str());
+            client.clearStream();
+            std::map<int32_t, int32_t> drops;
+            server.replay(in, 2, drops, nullptr, &rate);
+            server.applyHeldRecordChanges(rate);
+        };
+        for (int i = 0; i < c.colours; ++i) {
+            click(0, 0.1f * float(i));
+            gameInputNow += c.apart;
+        }
+        click(1, 0.9f);
+        // The burst took the first four.
+        EXPECT_FLOAT_EQ(game.getUserInitData(2).color.r, 0.3f) << c.name;
+        // Each step gives the rate its chance; within six seconds it has.
+        for (int step = 0; step < 6 * 60; ++step) {
+            gameInputNow += 1.0 / 60.0;
+            server.applyHeldRecordChanges(rate);
+        }
+        EXPECT_FLOAT_EQ(game.getUserInitData(2).color.r, 0.9f) << c.name;
+    }
 }
 
 }  // namespace

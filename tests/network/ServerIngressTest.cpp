@@ -77,6 +77,10 @@ void receiveFrom(IngressServer& server, ENetPeer* peer, const std::string& paylo
     server.receive(event);
 }
 
+// The ingress clock of the tests that step the server's allowances.
+double ingressNow = 0.0;
+double ingressClock() { return ingressNow; }
+
 std::string ofType(int32_t type, size_t size) {
     std::string out;
     appendInt32(out, type);
@@ -91,10 +95,17 @@ struct ServerIngress : ::testing::Test {
     ServerIngress() {
         GameTestAccess::addMachines(game, 4);
         server.init(&game);
+        ingressNow = 100.0;
+        server.setIngressClock(ingressClock);
     }
     ~ServerIngress() override { server.releaseAll(); }
 
     void receive(const std::string& payload) { receiveFrom(server, fake[0], payload); }
+    // The allowances refill in real time, whatever the game's steps.
+    void wait(float seconds) {
+        ingressNow += seconds;
+        server.update(seconds);
+    }
     // A fresh peer in slot 0: as the server's connect handling leaves it.
     void freshPeer() {
         if (server.isSlotOccupied(0))
@@ -185,7 +196,7 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsBytesASecondIsDisconnectedWithReaso
     receive(ingressAuthentication("PLAYER", "rid"));
     ASSERT_TRUE(server.isAccepted(0));
     // The authentication's bytes are paid off.
-    server.update(1.0f);
+    wait(1.0f);
     const std::string largest = ingressControls(Server::CONTROLS_PAYLOAD_LIMIT);
     struct Case {
         const char* name;
@@ -197,7 +208,7 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsBytesASecondIsDisconnectedWithReaso
                           Case{"a second later", 1.0f, int(Server::INFLATED_BYTES_PER_SECOND / largest.size())},
                           Case{"half a second later", 0.5f,
                                int(Server::INFLATED_BYTES_PER_SECOND / largest.size()) / 2}}) {
-        server.update(c.waited);
+        wait(c.waited);
         const int handledBefore = server.handled;
         for (int i = 0; i < c.admitted; ++i)
             receive(largest);
@@ -228,7 +239,7 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsMessagesASecondIsDisconnectedWithRe
     for (const Case& c : {Case{"the burst at once", 0.0f, int(Server::MESSAGE_BURST) - 1},
                           Case{"a second later", 1.0f, int(Server::MESSAGES_PER_SECOND)},
                           Case{"half a second later", 0.5f, int(Server::MESSAGES_PER_SECOND) / 2}}) {
-        server.update(c.waited);
+        wait(c.waited);
         for (int i = 0; i < c.admitted; ++i) {
             if (i % 3 == 2)
                 receiveEmpty();
@@ -242,6 +253,29 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsMessagesASecondIsDisconnectedWithRe
     EXPECT_FALSE(server.isSlotOccupied(0));
     EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(Network::DISCONNECT_KICKED));
     EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 240 a second, disconnecting"));
+}
+
+// Every allowance refills in real time: on a server that steps at a fifth of
+// real time, a client sending 60 messages a second (our client's most) for
+// twelve minutes is never dropped; counted in game time it would have been
+// after some eleven.
+TEST_F(ServerIngress, AllowancesRefillInRealTimeWhateverTheGamesSteps) {
+    server.adopt(fake[0]);
+    receive(ingressAuthentication("PLAYER", "rid"));
+    ASSERT_TRUE(server.isAccepted(0));
+    // Joined: else the wait for his join would end it first.
+    GameTestAccess::userInitData(game)[1].setActive(true);
+    const std::string envelope = Network::compressPayload(ingressControls(12).data(), 12);
+    for (int tick = 0; tick < 12 * 60 * 60 && server.isSlotOccupied(0); ++tick) {
+        ingressNow += 1.0 / 60.0;
+        server.update(1.0f / 300.0f);
+        ENetEvent event{};
+        event.type = ENET_EVENT_TYPE_RECEIVE;
+        event.peer = fake[0];
+        event.packet = enet_packet_create(envelope.data(), envelope.size(), 0);
+        server.receive(event);
+    }
+    EXPECT_TRUE(server.isSlotOccupied(0));
 }
 
 // Refused before anything of them is inflated: an envelope larger than any
@@ -305,6 +339,8 @@ TEST(ServerIngressShare, ManyPeersShareWhatTheServerInflates) {
     GameTestAccess::addMachines(game, 17);
     IngressServer server(16);
     server.init(&game);
+    ingressNow = 100.0;
+    server.setIngressClock(ingressClock);
     TestSupport::FakePeers fake(16);
     auto receive = [&](int32_t index, const std::string& payload) {
         receiveFrom(server, fake[size_t(index)], payload);

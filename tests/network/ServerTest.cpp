@@ -38,6 +38,10 @@ using Event = TestSupport::NetProbe::Event;
 
 namespace {
 
+// The ingress clock of the tests that step the relay's rate.
+double relayNow = 0.0;
+double relayClock() { return relayNow; }
+
 // Counts the payloads that reach the server's handling.
 class RecordingServer : public TestSupport::TestServer {
 public:
@@ -795,7 +799,8 @@ TEST_F(ServerWithSoldiers, OnlyVehicleStreamsTheVehicleTakesAreRelayed) {
     probe.sendPayload(controls(whole));
     for (int i = 0; i < 20 && vehicle.getController()->getRecordStream().str().empty(); ++i)
         probe.next(pump(), 10);
-    EXPECT_TRUE(capture.contains("ERROR, unknown input request id, 4"));
+    // The peer's bytes: its fault, not the server's.
+    EXPECT_TRUE(capture.containsText("WARNING, unknown input request id, 4"));
     EXPECT_EQ(vehicle.getController()->getRecordStream().str(), whole);
     EXPECT_TRUE(vehicle.isLimiterButtonDown());
 
@@ -846,45 +851,62 @@ TEST_F(ServerWithSoldiers, ControlRequestStringsLongerThanAClientSendsAreRefused
     }
 }
 
-// A client whose messages the network bunches still has each relayed; more
-// than two of the longest strings between two frame states are not.
-TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsIsBoundedPerFrame) {
+// A client whose messages the network or a stalled server bunches still has
+// each relayed, up to the burst; past it a string is refused (its input
+// sequence still taken) until the rate has paid it off, in real time.
+TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsKeepsToARateWithABurst) {
+    using Network::Server;
     NetProbe probe;
     accept(probe);
-    const size_t longest = Network::Server::MAX_CONTROL_REQUEST_BYTES;
+    relayNow = 100.0;
+    server->setIngressClock(relayClock);
+    const size_t longest = Server::MAX_CONTROL_REQUEST_BYTES;
     const std::string requests = std::string(longest - 2, char(0xFF)) + std::string("\x01\x01", 2);
+    int32_t sequence = 0;
     auto deliver = [&](int count) {
         const int handled = server->handled;
         for (int i = 0; i < count; ++i)
-            probe.sendPayload(controls(ownPerson, 3, requests));
-        for (int i = 0; i < 400 && server->handled < handled + count; ++i)
+            probe.sendPayload(controls(ownPerson, ++sequence % 256, requests));
+        for (int i = 0; i < 4000 && server->handled < handled + count; ++i)
             probe.next(pump(), 10);
         ASSERT_EQ(server->handled, handled + count);
     };
-    capture.clear();
-    deliver(3);
-    EXPECT_EQ(own.getController()->getRecordStream().str().size(), Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME);
-    EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over " +
-                                 std::to_string(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME) +
-                                 " bytes this frame refused"));
-
-    server->sendFrameState();
-    Event state = probe.next(pump());
-    ASSERT_EQ(state.kind, Event::RECEIVED);
-    EXPECT_LT(state.payload.size(), Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME + 100);
-    // A new frame, a new share.
-    deliver(1);
-    EXPECT_EQ(own.getController()->getRecordStream().str().size(), longest);
+    const int burst = int(Server::RELAYED_CONTROL_BURST_BYTES) / int(longest);
+    const int perSecond = int(Server::RELAYED_CONTROL_BYTES_PER_SECOND) / int(longest);
+    const std::string refusal = "WARNING, control requests from peer index 0 over " +
+                                std::to_string(int64_t(Server::RELAYED_CONTROL_BYTES_PER_SECOND)) +
+                                " bytes a second refused";
+    struct Case {
+        const char* name;
+        // Seconds since the last case.
+        double waited;
+        int taken;
+    };
+    for (const Case& c : {Case{"the burst at once", 0.0, burst}, Case{"a second later", 1.0, perSecond},
+                          Case{"half a second later", 0.5, perSecond / 2}}) {
+        relayNow += c.waited;
+        capture.clear();
+        deliver(c.taken);
+        EXPECT_EQ(own.getController()->getRecordStream().str().size(), size_t(c.taken) * longest) << c.name;
+        EXPECT_FALSE(capture.contains(refusal)) << c.name;
+        deliver(1);
+        EXPECT_EQ(own.getController()->getRecordStream().str().size(), size_t(c.taken) * longest) << c.name;
+        EXPECT_TRUE(capture.contains(refusal)) << c.name;
+        EXPECT_EQ(own.getController()->getInputSequence(), sequence % 256) << c.name;
+        server->sendFrameState();
+        ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED) << c.name;
+    }
 }
 
 // A vehicle's requests share the limits of the player who sends them.
 TEST_F(ServerWithSoldiers, VehicleRequestStringsAreBoundedLikeTheSoldiers) {
+    using Network::Server;
     TestSupport::VehicleKit kit;
     Vehicle& vehicle = kit.spawn(&game, kit.define(), Ogre::Vector3(10.0f, 0.0f, 10.0f));
     GameTestAccess::vehicles(game).push_back(&vehicle);
     own.setVehicle(&vehicle, 0);
     vehicle.setSlotCharacter(0, &own);
-    const size_t limit = Network::Server::MAX_CONTROL_REQUEST_BYTES;
+    const size_t limit = Server::MAX_CONTROL_REQUEST_BYTES;
     // Filler, then the limiter down.
     auto requestsOf = [](size_t length) { return std::string(length - 2, char(0xFF)) + std::string("\x03\x01", 2); };
     // The soldier's entry and the vehicle's in one message.
@@ -898,6 +920,8 @@ TEST_F(ServerWithSoldiers, VehicleRequestStringsAreBoundedLikeTheSoldiers) {
     };
     NetProbe probe;
     accept(probe);
+    relayNow = 100.0;
+    server->setIngressClock(relayClock);
     auto deliver = [&](const std::string& payload) {
         const int handled = server->handled;
         probe.sendPayload(payload);
@@ -912,15 +936,23 @@ TEST_F(ServerWithSoldiers, VehicleRequestStringsAreBoundedLikeTheSoldiers) {
     EXPECT_EQ(own.getController()->getRecordStream().str().size(), 16u);
     EXPECT_TRUE(capture.contains("WARNING, control requests of " + std::to_string(limit + 1) +
                                  " bytes from peer index 0 refused"));
-    // The soldier's requests took most of this frame's share.
+    // The soldier's requests take all but less than the longest string of
+    // the burst; the vehicle's then find too little left.
+    const int soldierOnly = int(Server::RELAYED_CONTROL_BURST_BYTES) / int(limit) - 1;
+    for (int i = 0; i < soldierOnly; ++i) {
+        std::string payload = this->controls(ownPerson, 4, requestsOf(limit));
+        deliver(payload);
+        server->sendFrameState();
+        probe.next(pump(), 10);
+    }
     capture.clear();
-    deliver(controls(limit, limit));
-    EXPECT_EQ(own.getController()->getRecordStream().str().size(), 16u + limit);
+    deliver(controls(16, limit));
     EXPECT_EQ(vehicle.getController()->getRecordStream().str(), "");
     EXPECT_TRUE(capture.contains("WARNING, control requests from peer index 0 over " +
-                                 std::to_string(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME) +
-                                 " bytes this frame refused"));
+                                 std::to_string(int64_t(Server::RELAYED_CONTROL_BYTES_PER_SECOND)) +
+                                 " bytes a second refused"));
     server->sendFrameState();
+    relayNow += 1.0;
     deliver(controls(16, limit));
     EXPECT_TRUE(vehicle.isLimiterButtonDown());
     EXPECT_EQ(vehicle.getController()->getRecordStream().str().size(), limit);
@@ -1005,7 +1037,7 @@ TEST_F(ServerWithSoldiers, RespawnRequestsOfALivingSoldierAddLittleToTheLog) {
     for (const std::string& line : capture.lines())
         bytes += line.size() + 1;
     EXPECT_LT(bytes, 100u * 1024u);
-    EXPECT_TRUE(capture.contains("CHECK: respawn user character, machine id 1, still alive, skipping"));
+    EXPECT_TRUE(capture.contains("WARNING: respawn user character, machine id 1, still alive, skipping"));
 
     // What was held back is counted when the peer leaves at the latest.
     probe.disconnect();

@@ -130,7 +130,7 @@ TEST(CharacterController, UnknownRequestEndsDecodingWithItsReport) {
     Fighter* target = kit.makeSoldier();
     LogCapture capture;
     EXPECT_FALSE(decodeInto(target, bytes({0x10, 0x00, 0x01})));
-    EXPECT_TRUE(capture.contains("CHECK: unknown input request id, 16"));
+    EXPECT_TRUE(capture.contains("WARNING, unknown input request id, 16 of machine -1"));
     EXPECT_TRUE(capture.contains("character machine id = -1"));
     EXPECT_TRUE(capture.contains("backpack items=0"));
     EXPECT_TRUE(capture.contains("stash items=0"));
