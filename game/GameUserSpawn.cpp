@@ -17,6 +17,7 @@
 #include "world/BlockGrid.h"
 
 #include <cmath>
+#include <optional>
 
 // A player's (re)spawn: the spawn point nearest to where he fell or asked,
 // his new person with what it carries over, and the hand-over of the new
@@ -88,18 +89,22 @@ void Game::respawnUserCharacter(int32_t machineId, const Ogre::Vector3& position
     Ogre::Vector3 reference(0.0f, 0.0f, 0.0f);
     reference.x = randomRange(0.0f, size);
     reference.z = randomRange(0.0f, size);
-    // It takes a person id, as every person made does.
-    Person scratch(objectRegistry->getIds().persons);
-    scratch.setGame(&getBlockGrid(), &getRegistry(), &getContent(), this);
+    // It takes a person id, as every person made does: made only for a
+    // load, so that a respawn the game refuses takes none.
+    std::optional<Person> scratch;
     Person* oldPerson = nullptr;
     if (userCharacter) {
         reference = userCharacter->getPosition();
         oldPerson = userCharacter->getPerson();
     } else {
         log(std::string("no old character, attempt load=") + (attemptLoad ? "1" : "0"));
-        if (attemptLoad && profileManager && profileManager->loadPerson(ProfileKey(user.name, machineId), &scratch)) {
-            logVerbose("load ok from disk, xp=" + std::to_string(scratch.getAuthority()));
-            oldPerson = &scratch;
+        if (attemptLoad && profileManager) {
+            scratch.emplace(objectRegistry->getIds().persons);
+            scratch->setGame(&getBlockGrid(), &getRegistry(), &getContent(), this);
+            if (profileManager->loadPerson(ProfileKey(user.name, machineId), &*scratch)) {
+                logVerbose("load ok from disk, xp=" + std::to_string(scratch->getAuthority()));
+                oldPerson = &*scratch;
+            }
         }
     }
     if (requested) {

@@ -76,22 +76,35 @@ bool ActionRate::admitRecordChange(int32_t machineId) {
     return player && player->held.empty() && player->allowances[PLAYER_RECORD].take();
 }
 
-void ActionRate::holdRecordChange(int32_t machineId, int32_t code, const std::string& event) {
-    if (machineId < 0 || size_t(machineId) >= players.size())
+bool ActionRate::holds(int32_t machineId) const {
+    return machineId >= 0 && size_t(machineId) < players.size() && !players[size_t(machineId)].held.empty();
+}
+
+void ActionRate::hold(int32_t machineId, int32_t slot, bool recordChange, const std::string& event) {
+    if (machineId < 0 || machineId >= MACHINE_LIMIT)
         return;
+    if (players.size() <= size_t(machineId))
+        players.resize(size_t(machineId) + 1);
     Player& player = players[size_t(machineId)];
     auto same = std::find_if(player.held.begin(), player.held.end(),
-                             [code](const HeldChange& change) { return change.code == code; });
+                             [slot](const HeldChange& change) { return change.slot == slot; });
     if (same != player.held.end()) {
         countDrop(player, clock());
         player.held.erase(same);
     } else if (player.held.empty()) {
         ++holding;
     }
-    player.held.push_back(HeldChange{code, event});
+    player.held.push_back(HeldChange{slot, recordChange, event});
 }
 
-void ActionRate::takeReadyRecordChanges(std::vector<std::pair<int32_t, std::string>>& ready) {
+void ActionRate::forgetHeld(int32_t machineId) {
+    if (!holds(machineId))
+        return;
+    players[size_t(machineId)].held.clear();
+    --holding;
+}
+
+void ActionRate::takeReady(std::vector<std::pair<int32_t, std::string>>& ready) {
     if (holding == 0)
         return;
     const double now = clock();
@@ -101,7 +114,8 @@ void ActionRate::takeReadyRecordChanges(std::vector<std::pair<int32_t, std::stri
             continue;
         refilled(int32_t(machine), PLAYER_RECORD, now);
         size_t taken = 0;
-        while (taken < player.held.size() && player.allowances[PLAYER_RECORD].take()) {
+        while (taken < player.held.size() &&
+               (!player.held[taken].recordChange || player.allowances[PLAYER_RECORD].take())) {
             ready.emplace_back(int32_t(machine), std::move(player.held[taken].event));
             ++taken;
         }

@@ -18,6 +18,7 @@ namespace Network {
 // and the drops are counted and reported in one line a second per player.
 // A record change over the rate is held instead, the newest of each kind,
 // and applied once the rate allows: the player ends in what he chose last.
+// A respawn behind held changes is held too, so that it comes after them.
 class ActionRate {
 public:
     enum Kind { JOIN = 0, RESPAWN, PLAYER_RECORD, RESPAWN_ATTEMPT, KIND_COUNT };
@@ -36,13 +37,19 @@ public:
     // Whether the machine's record change is applied now: nothing of his is
     // held and the allowance has one. Else the caller holds it.
     bool admitRecordChange(int32_t machineId);
-    // Holds the encoded event of the change, its kind given by its code: it
-    // replaces a held one of the same code (that one counts as dropped) and
-    // goes after the others.
-    void holdRecordChange(int32_t machineId, int32_t code, const std::string& event);
-    // Moves the held changes the allowances now let through, oldest first,
+    // Whether anything of the machine's is held.
+    bool holds(int32_t machineId) const;
+    // Holds the encoded event of the machine, its kind given by the slot: it
+    // replaces a held one of the same slot (that one counts as dropped) and
+    // goes after the others. A record change waits for the record allowance;
+    // a respawn only for the changes before it.
+    void hold(int32_t machineId, int32_t slot, bool recordChange, const std::string& event);
+    // Moves the held events the allowances now let through, oldest first,
     // into ready as (machine id, event) pairs.
-    void takeReadyRecordChanges(std::vector<std::pair<int32_t, std::string>>& ready);
+    void takeReady(std::vector<std::pair<int32_t, std::string>>& ready);
+    // What the machine's player held before he joined again is not his
+    // choice any more.
+    void forgetHeld(int32_t machineId);
 
     // A new player on the machine starts with every burst and nothing held;
     // the report of the drops of the one before is appended.
@@ -62,20 +69,21 @@ public:
     static constexpr Limit RESPAWN_LIMIT{4.0, 0.5};
     static constexpr Limit PLAYER_RECORD_LIMIT{4.0, 0.5};
     // Respawns the game refuses cost no respawn, but each still looks for a
-    // spawn point (and may read the player's stored person): far more than
-    // a player clicks.
-    static constexpr Limit RESPAWN_ATTEMPT_LIMIT{16.0, 8.0};
+    // spawn point (and may read the player's stored person): more than a
+    // player clicks while he waits for a spawn point.
+    static constexpr Limit RESPAWN_ATTEMPT_LIMIT{16.0, 4.0};
     // Machine ids are slot indexes + 1 and a game has at most 255 users.
     static constexpr int32_t MACHINE_LIMIT = 256;
 
 private:
     struct HeldChange {
-        int32_t code;
+        int32_t slot;
+        bool recordChange;
         std::string event;
     };
     struct Player {
         RateAllowance allowances[KIND_COUNT];
-        // At most one change of each code, in the order they came.
+        // At most one event of each slot, in the order they came.
         std::vector<HeldChange> held;
         // Drops since the first unreported one, at firstDrop.
         uint32_t dropped = 0;

@@ -22,8 +22,10 @@ public:
     void forget(int32_t machineId);
 
     // A player may send a few lines at once (quick chat keys, a line typed
-    // just after another), but never a screenful.
-    static constexpr double BURST_LINES = 6.0;
+    // just after another), and what he sent through a stall of a few
+    // seconds arrives together: four seconds of the steady rate and room
+    // for a few keys, never a screenful.
+    static constexpr double BURST_LINES = 12.0;
     // Faster than anyone types; at the longest line the chat log keeps, a
     // player's lines add about a kilobyte a second to every other player's
     // stream.

@@ -193,8 +193,8 @@ int32_t GameInput::soldierPersonId(int32_t machineId) const {
     return soldier ? soldier->getPersonId() : -1;
 }
 
-std::string GameInput::recordChangeEvent(int32_t code, int32_t machineId, int32_t faction,
-                                         const Ogre::ColourValue& colour, const std::string& tag) {
+std::string GameInput::heldEvent(int32_t code, int32_t machineId, int32_t faction, const Ogre::ColourValue& colour,
+                                 const std::string& tag, const Ogre::Vector3& position) {
     std::ostringstream out;
     writeCode(out, Code(code));
     writeMachineId(out, machineId);
@@ -203,17 +203,26 @@ std::string GameInput::recordChangeEvent(int32_t code, int32_t machineId, int32_
         writeColour(out, colour);
     } else if (code == SET_SQUAD_TAG) {
         writeString(out, tag, true);
+    } else if (code == RESPAWN_AT) {
+        writeVector3(out, position);
     }
     return out.str();
 }
 
 void GameInput::applyHeldRecordChanges(Network::ActionRate& actionRate) {
-    actionRate.takeReadyRecordChanges(readyChanges);
+    actionRate.takeReady(readyChanges);
+    if (readyChanges.empty())
+        return;
     std::map<int32_t, int32_t> dropList;
+    releasingHeld = true;
     for (const auto& change : readyChanges) {
         std::istringstream in(change.second);
-        replay(in, change.first, dropList);
+        // A record change was let through by its rate already; a respawn
+        // keeps to its own.
+        const bool respawn = change.second[0] == RESPAWN || change.second[0] == RESPAWN_AT;
+        replay(in, change.first, dropList, nullptr, respawn ? &actionRate : nullptr);
     }
+    releasingHeld = false;
     readyChanges.clear();
 }
 
@@ -261,6 +270,8 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
     log("Client accepted");
     if (chatRate)
         chatRate->forget(machineId);
+    if (actionRate)
+        actionRate->forgetHeld(machineId);
     join(machineId, user, version, true);
     return true;
 }
@@ -347,6 +358,12 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
             continue;
         // A respawn of a living soldier makes nothing: the game refuses it.
         const bool respawning = (code == RESPAWN || code == RESPAWN_AT) && !hasLivingSoldier(machineId);
+        // Behind held record changes (a faction among them) a respawn waits
+        // for them: else it spawns in the old faction and the change kills it.
+        if (respawning && actionRate && !releasingHeld && actionRate->holds(machineId)) {
+            actionRate->hold(machineId, RESPAWN, false, heldEvent(code, machineId, 0, colour, text, position));
+            continue;
+        }
         if (respawning && actionRate && !actionRate->mayRespawn(machineId))
             continue;
         // A tag that is not one to three letters is ignored, and costs nothing.
@@ -354,8 +371,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
             continue;
         const bool recordChange = code == UPDATE_USER_DATA || code == SET_SQUAD_TAG || code == RESET_USER_DATA;
         if (recordChange && actionRate && !actionRate->admitRecordChange(machineId)) {
-            actionRate->holdRecordChange(machineId, code,
-                                         recordChangeEvent(code, machineId, faction, colour, text));
+            actionRate->hold(machineId, code, true, heldEvent(code, machineId, faction, colour, text, position));
             continue;
         }
         const int32_t personBefore = respawning ? soldierPersonId(machineId) : -1;

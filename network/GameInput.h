@@ -86,8 +86,9 @@ public:
     void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
                        Network::ChatRate* chatRate = nullptr, Network::ActionRate* actionRate = nullptr);
 
-    // Applies the record changes the action rate held and now lets
-    // through (a server's peers), each as its machine's own.
+    // Applies the record changes (and the respawns behind them) the action
+    // rate held and now lets through (a server's peers), each as its
+    // machine's own.
     void applyHeldRecordChanges(Network::ActionRate& actionRate);
 
     // A client records a few events a step; a message holding more is cut
@@ -105,9 +106,9 @@ private:
     int32_t soldierPersonId(int32_t machineId) const;
     // One to three letters.
     static bool isSquadTag(const std::string& text);
-    // A record change event as the replay reads it.
-    static std::string recordChangeEvent(int32_t code, int32_t machineId, int32_t faction,
-                                         const Ogre::ColourValue& colour, const std::string& tag);
+    // A record change or respawn event as the replay reads it.
+    static std::string heldEvent(int32_t code, int32_t machineId, int32_t faction, const Ogre::ColourValue& colour,
+                                 const std::string& tag, const Ogre::Vector3& position);
     // The server's checks of a join read from the stream; false when the
     // rest of the stream must not be read.
     bool replayJoin(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
@@ -119,4 +120,7 @@ private:
     std::ostringstream mStream;
     // Reused by applyHeldRecordChanges.
     std::vector<std::pair<int32_t, std::string>> readyChanges;
+    // Set while held events are applied: a respawn among them is not held
+    // again.
+    bool releasingHeld = false;
 };

@@ -149,6 +149,7 @@ void Server::update(float dt) {
     service();
     reportRefusedConnects(dt);
     actionRate.reportEnded(rateReports);
+    connectLines.reportEnded(rateReports);
     logReports();
     dropSilentPeers(dt);
     kind0Delay -= dt;
@@ -179,21 +180,20 @@ int Server::service() {
     ENetEvent event;
     int result = 0;
     const auto started = std::chrono::steady_clock::now();
-    bool bounded = true;
     for (int32_t handled = 0; handled < SERVICE_EVENT_LIMIT; ++handled) {
         result = enet_host_service(enetHost, &event, 0);
-        if (result <= 0) {
-            bounded = false;
+        if (result <= 0)
             break;
-        }
         if (!state || !state->offerEvent(event))
             handleConnectEvent(event);
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= SERVICE_SECONDS_LIMIT)
             break;
     }
-    // ENet reads the socket only once it has no event left to hand out.
-    if (bounded)
-        drainSocket();
+    // ENet reads the socket only once it has no event left to hand out, and
+    // then at most 256 datagrams a call, whether they make events or not: a
+    // source of datagrams that make none would otherwise fill the kernel's
+    // buffer and have everyone's dropped.
+    drainSocket();
     return result;
 }
 
@@ -212,7 +212,7 @@ void Server::drainSocket() {
 bool Server::handleConnectEvent(ENetEvent& event) {
     switch (event.type) {
     case ENET_EVENT_TYPE_DISCONNECT:
-        log("Peer disconnected, " + peerAddressText(event.peer));
+        logConnect(event.peer->address.host, "Peer disconnected, " + peerAddressText(event.peer));
         onPeerGone(event.peer, event.data, true);
         break;
     case ENET_EVENT_TYPE_RECEIVE:
@@ -228,11 +228,11 @@ bool Server::handleConnectEvent(ENetEvent& event) {
             refuseConnect(peer);
             break;
         }
-        log("A new peer connected from " + peerAddressText(peer));
+        logConnect(peer->address.host, "A new peer connected from " + peerAddressText(peer));
         int32_t peerIndex = occupySlot(peer);
         standingOf(peerIndex) = PeerStanding();
         pendingUsers.erase(peerIndex);
-        log("  peer index=" + std::to_string(peerIndex));
+        logConnect(peer->address.host, "  peer index=" + std::to_string(peerIndex));
         lastDisconnectReason = DISCONNECT_NORMAL;
         onConnected(peerIndex);
         break;
@@ -250,7 +250,8 @@ void Server::onConnected(int32_t peerIndex) {
     }
     if (!peers[size_t(peerIndex)])
         return;
-    log("on new connection, sending welcome for peer index " + std::to_string(peerIndex));
+    logConnect(peers[size_t(peerIndex)]->address.host,
+               "on new connection, sending welcome for peer index " + std::to_string(peerIndex));
     Packet packet;
     writeInt32(packet.stream, MESSAGE_WELCOME);
     writeInt32(packet.stream, peerIndex);
@@ -416,6 +417,11 @@ void Server::logReports() {
     for (const std::string& report : rateReports)
         log(report);
     rateReports.clear();
+}
+
+void Server::logConnect(uint32_t address, const std::string& text) {
+    if (connectLines.admit(address))
+        log(text);
 }
 
 void Server::refuseOutOfTurn(int32_t peerIndex, int32_t type) {

@@ -5,6 +5,7 @@
 #include "core/BinaryStream.h"
 #include "core/TextException.h"
 #include "network/ActionRate.h"
+#include "network/AddressLines.h"
 #include "network/ChatRate.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
@@ -161,12 +162,13 @@ public:
     // longest string twice a 30 Hz frame, some 60 KB a second, far below
     // what fills a slow player's outgoing budget, so that one sender is
     // refused long before he could have a receiver dropped. The burst holds
-    // five seconds of a soldier's every request each frame (600 bytes), so
-    // that what the network or a stalled server delivers together is
-    // relayed whole. A string past what is left is refused.
+    // some fifteen seconds of our client's busiest frames (60 bytes, 30 a
+    // second), so that what the network or a stalled server delivers
+    // together is relayed whole, and keeps what one sender adds to one
+    // frame small. A string past what is left is refused.
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 2 * MAX_CONTROL_REQUEST_BYTES;
     static constexpr double RELAYED_CONTROL_BYTES_PER_SECOND = 30.0 * double(RELAYED_CONTROL_BYTES_PER_FRAME);
-    static constexpr double RELAYED_CONTROL_BURST_BYTES = 96.0 * 1024.0;
+    static constexpr double RELAYED_CONTROL_BURST_BYTES = 32.0 * 1024.0;
 
     // The largest payload of each message a client sends, with a wide margin
     // over what our client sends (in the client's battles over the loopback
@@ -214,10 +216,11 @@ public:
     // milliseconds of one. The system's limit (net.core.rmem_max) may hold
     // it lower.
     static constexpr int32_t SOCKET_RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
-    // Once a service has stopped at a bound, the socket is still read to
-    // its end, into ENet's queues, at most this many times 256 datagrams and
-    // for at most the service's time again: else the kernel's buffer would
-    // fill and drop every peer's datagrams while the backlog waits.
+    // After every service the socket is read to its end, into ENet's
+    // queues, at most this many times 256 datagrams and for at most the
+    // service's time again: else the kernel's buffer would fill and drop
+    // every peer's datagrams while a backlog waits, or while datagrams that
+    // make no event arrive faster than ENet's 256 a call.
     static constexpr int32_t SERVICE_DRAIN_ROUNDS = 64;
     // The messages one peer may send, ignored types included: a steady
     // rate and a burst that the rate pays off. Our client sends at most two
@@ -272,6 +275,9 @@ private:
     bool chargeInflated(int32_t peerIndex, PeerStanding& standing, uint32_t bytes);
     // Logs and empties the rate reports.
     void logReports();
+    // A line about a peer of the address connecting or leaving, within the
+    // address's lines.
+    void logConnect(uint32_t address, const std::string& text);
     // Reads the socket's waiting datagrams into ENet's queues without
     // handling them.
     void drainSocket();
@@ -314,6 +320,7 @@ private:
     ChatRate chatRate;
     // The joins, respawns and player record changes of each machine.
     ActionRate actionRate;
+    AddressLines connectLines;
     // Each peer's bytes to inflate a second and its burst, as of the last
     // update: its own, or its share of the total.
     uint32_t inflatedRate = INFLATED_BYTES_PER_SECOND;

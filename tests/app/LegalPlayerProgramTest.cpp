@@ -146,15 +146,19 @@ TEST(LegalPlayer, ControlsDeliveredTogetherAreAppliedAndRelayedWhole) {
         for (int i = 0; i < 90; ++i)
             pair.player.sendPayload(TestSupport::controlsPayload(person, busyFrame(i == 89), pair.at));
         seenTogether = bystanderSees(pair.bystander, crouch, 5.0);
-        // Stand up again, then the stall.
+        // Stand up again, then the stall; the bystander's end keeps
+        // answering throughout.
         pair.player.sendPayload(TestSupport::controlsPayload(person, busyFrame(false), pair.at));
         serve(pair.player, 0.5);
+        serve(pair.bystander, 0.1);
         kill(server.pid, SIGSTOP);
         const auto start = LegalClock::now();
         for (int i = 0; i < 90; ++i) {
             pair.player.sendPayload(TestSupport::controlsPayload(person, busyFrame(i == 89), pair.at));
-            while (TestSupport::secondsSince(start) < (i + 1) / 30.0)
-                pair.player.next(nullptr, 2);
+            while (TestSupport::secondsSince(start) < (i + 1) / 30.0) {
+                pair.player.next(nullptr, 1);
+                pair.bystander.next(nullptr, 1);
+            }
         }
         kill(server.pid, SIGCONT);
         seenAfterStall = bystanderSees(pair.bystander, crouch, 5.0);

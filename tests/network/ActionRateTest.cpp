@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,4 +106,66 @@ TEST(ActionRate, OnlyRespawnsThatMadeASoldierAreSpentAndAttemptsKeepToTheirOwnRa
         }
     }
     EXPECT_EQ(made, int(ActionRate::RESPAWN_LIMIT.burst));
+}
+
+// Held events come out oldest first as the record allowance refills; a newer
+// one of the same slot replaces the held one (and counts as dropped), a held
+// respawn needs no record allowance but waits for the changes before it, and
+// a player who leaves or joins again takes nothing held with him.
+TEST(ActionRate, HeldEventsComeOutInOrderAsTheRateRefills) {
+    using Network::ActionRate;
+    using Ready = std::vector<std::pair<int32_t, std::string>>;
+    actionRateNow = 10.0;
+    ActionRate rate(actionRateClock);
+    for (int32_t machine : {1, 2, 3}) {
+        for (int i = 0; i < int(ActionRate::PLAYER_RECORD_LIMIT.burst); ++i)
+            ASSERT_TRUE(rate.admitRecordChange(machine));
+        EXPECT_FALSE(rate.admitRecordChange(machine));
+    }
+    // Machine 1: faction, tag, a newer faction (the first is dropped), then
+    // a respawn behind them.
+    rate.hold(1, 4, true, "faction A");
+    rate.hold(1, 7, true, "tag");
+    rate.hold(1, 4, true, "faction B");
+    rate.hold(1, 1, false, "respawn");
+    rate.hold(2, 4, true, "two");
+    rate.hold(3, 4, true, "three");
+    EXPECT_TRUE(rate.holds(1));
+    // Machine 3 joins again: his held change is not his choice any more.
+    rate.forgetHeld(3);
+    EXPECT_FALSE(rate.holds(3));
+    // A change behind held ones waits its turn, allowance or not.
+    actionRateNow = 20.0;
+    EXPECT_FALSE(rate.admitRecordChange(1));
+    struct Step {
+        double at;
+        Ready ready;
+    };
+    // At 20.0 the bursts have come back: every held event comes out, the
+    // respawn last of machine 1's.
+    const Step steps[] = {
+        {20.0, {{1, "tag"}, {1, "faction B"}, {1, "respawn"}, {2, "two"}}},
+        {21.0, {}},
+    };
+    for (const Step& step : steps) {
+        actionRateNow = step.at;
+        Ready ready;
+        rate.takeReady(ready);
+        EXPECT_EQ(ready, step.ready) << "at " << step.at;
+    }
+    EXPECT_FALSE(rate.holds(1));
+    EXPECT_FALSE(rate.holds(2));
+    // Held while machine 2 leaves with one held: the next holder is still
+    // let through.
+    rate.hold(2, 4, true, "gone");
+    std::vector<std::string> reports;
+    rate.forget(2, reports);
+    rate.hold(1, 8, false, "later");
+    Ready ready;
+    rate.takeReady(ready);
+    EXPECT_EQ(ready, (Ready{{1, "later"}}));
+    // The dropped faction A of 10.0.
+    rate.reportEnded(reports);
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "WARNING, 1 game input event of machine 1 over its rate dropped"),
+              reports.end());
 }

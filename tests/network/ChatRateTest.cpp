@@ -13,8 +13,9 @@ double chatRateClock() { return chatRateNow; }
 
 }  // namespace
 
-// Six lines at once, then two a second; a line over the rate holds its
-// sender for a second, whatever his allowance gains meanwhile.
+// Twelve lines at once (what a player typed through a stall of a few
+// seconds), then two a second; a line over the rate holds its sender for a
+// second, whatever his allowance gains meanwhile.
 TEST(ChatRate, ABurstThenASteadyRateAndASecondHeldAfterADrop) {
     TestSupport::LogCapture capture;
     chatRateNow = 100.0;
@@ -26,12 +27,12 @@ TEST(ChatRate, ABurstThenASteadyRateAndASecondHeldAfterADrop) {
         int admitted;
     };
     const Case cases[] = {
-        {100.0, 1, 6, 6},
+        {100.0, 1, 12, 12},
         {100.0, 1, 1, 0},
         // Held: the allowance gained a line, but no line passes.
         {100.5, 1, 3, 0},
         // Another player is not touched by the first one's lines.
-        {100.5, 2, 6, 6},
+        {100.5, 2, 12, 12},
         // The second is over and two lines have come back.
         {101.0, 1, 3, 2},
         {101.5, 1, 2, 0},
@@ -55,11 +56,12 @@ TEST(ChatRate, ABurstThenASteadyRateAndASecondHeldAfterADrop) {
 TEST(ChatRate, ANewPlayerStartsWithTheWholeBurstAndIdsOutsideTheGameAreRefused) {
     chatRateNow = 5.0;
     Network::ChatRate rate(chatRateClock);
-    for (int i = 0; i < 7; ++i)
+    const int burst = int(Network::ChatRate::BURST_LINES);
+    for (int i = 0; i < burst + 1; ++i)
         rate.admit(3);
     EXPECT_FALSE(rate.admit(3));
     rate.forget(3);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < burst; ++i)
         EXPECT_TRUE(rate.admit(3)) << i;
     EXPECT_FALSE(rate.admit(3));
     EXPECT_FALSE(rate.admit(-1));

@@ -882,8 +882,10 @@ TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsKeepsToARat
         double waited;
         int taken;
     };
-    for (const Case& c : {Case{"the burst at once", 0.0, burst}, Case{"a second later", 1.0, perSecond},
-                          Case{"half a second later", 0.5, perSecond / 2}}) {
+    // The burst holds less than a second of the rate.
+    ASSERT_LT(perSecond / 2, burst);
+    for (const Case& c : {Case{"the burst at once", 0.0, burst}, Case{"half a second later", 0.5, perSecond / 2},
+                          Case{"a quarter of a second later", 0.25, perSecond / 4}}) {
         relayNow += c.waited;
         capture.clear();
         deliver(c.taken);

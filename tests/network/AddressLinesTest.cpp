@@ -1,0 +1,56 @@
+#include "network/AddressLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+double addressLinesNow = 0.0;
+double addressLinesClock() { return addressLinesNow; }
+
+// 127.0.0.N in network byte order.
+uint32_t loopback(uint32_t last) { return 127u | (last << 24); }
+
+}  // namespace
+
+// Each address writes its few lines a second, all together a few more; the
+// rest are counted and reported once their second is over, one line per
+// address.
+TEST(AddressLines, EachAddressWritesAFewLinesASecondAndTheRestAreCounted) {
+    using Network::AddressLines;
+    addressLinesNow = 10.0;
+    AddressLines lines(addressLinesClock);
+    struct Case {
+        double at;
+        uint32_t address;
+        int lines;
+        int written;
+    };
+    const Case cases[] = {
+        {10.0, 2, 20, int(AddressLines::LINES_PER_ADDRESS)},
+        {10.1, 3, 3, 3},
+        // Four more addresses fill the total.
+        {10.2, 4, 8, 8},
+        {10.2, 5, 8, 8},
+        {10.2, 6, 8, 8},
+        {10.2, 7, 8, int(AddressLines::LINES_IN_ALL) - 3 * 8 - 3 - 8},
+        // A new second for the total and for address 2.
+        {11.0, 2, 1, 1},
+        {11.5, 3, 2, 2},
+    };
+    std::vector<std::string> reports;
+    for (const Case& c : cases) {
+        addressLinesNow = c.at;
+        lines.reportEnded(reports);
+        int written = 0;
+        for (int i = 0; i < c.lines; ++i)
+            written += lines.admit(loopback(c.address)) ? 1 : 0;
+        EXPECT_EQ(written, c.written) << "at " << c.at << ", address " << c.address;
+    }
+    // Address 2's twelve drops at 11.0, address 7's three at 11.5; the
+    // addresses that dropped nothing say nothing.
+    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 12 connect and leave lines from 127.0.0.2 suppressed",
+                                                 "WARNING, 3 connect and leave lines from 127.0.0.7 suppressed"}));
+}
