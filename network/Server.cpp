@@ -270,7 +270,9 @@ void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
         standings[size_t(peerIndex)] = PeerStanding();
     actionRate.forget(peerIndex + 1, rateReports);
     logReports();
-    if (game)
+    // A peer that never joined left no record: a stranger's leave costs no
+    // work and no log lines of the game's.
+    if (game && hasJoined(size_t(peerIndex)))
         game->setUserInitData(peerIndex + 1, UserInitData(false));
     if (reason == DISCONNECT_VERSION_MISMATCH) {
         const std::string text = "- version mismatch";

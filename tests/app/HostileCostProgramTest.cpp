@@ -5,7 +5,11 @@
 #include "tests/support/ServerRun.h"
 #include "tests/support/TempFolder.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,12 @@ struct CostFigures {
     int chatsBack = 0;
     // From a line's sending to its coming back in the bystander's streams.
     double slowestChat = 0.0;
+    // The bystander's controls, as our client sends them: how many the
+    // server applied (its peer states echo each one's input sequence), and
+    // the longest from a message's sending to its echo.
+    int controlsSent = 0;
+    int controlsEchoed = 0;
+    double slowestControls = 0.0;
     bool bystanderStays = false;
     // Peer state bytes the bystander received during the attack.
     size_t peerStateBytes = 0;
@@ -71,6 +81,8 @@ struct CostFigures {
     double processorShare = 0.0;
     // The kernel's drops at the server's socket during the attack.
     uint64_t drops = 0;
+    // What the log grew by during the attack.
+    size_t logGrowth = 0;
     double exitSeconds = 0.0;
     bool finished = false;
     int status = -1;
@@ -81,11 +93,13 @@ struct CostFigures {
     }
     void print(const char* attack) const {
         std::printf("[ figures ] %s: %.1f s; status worst %.3f s over %d; longest update gap %.3f s; chat lines %d "
-                    "of %d back, slowest %.3f s; peer states %.0f KB/s; RSS growth %.1f MB; CPU %.0f %% of a "
-                    "core; kernel drops %llu; exit %.2f s\n",
+                    "of %d back, slowest %.3f s; controls %d of %d echoed, slowest %.3f s; peer states %.0f KB/s; "
+                    "RSS growth %.1f MB; CPU %.0f %% of a core; kernel drops %llu; log %.1f KB/s; exit %.2f s\n",
                     attack, attackSeconds, slowestStatus, statusAsked, longestGap, chatsBack, chatsSent, slowestChat,
+                    controlsEchoed, controlsSent, slowestControls,
                     double(peerStateBytes) / 1000.0 / std::max(attackSeconds, 0.001), growthMB(),
-                    100.0 * processorShare, static_cast<unsigned long long>(drops), exitSeconds);
+                    100.0 * processorShare, static_cast<unsigned long long>(drops),
+                    double(logGrowth) / 1000.0 / std::max(attackSeconds, 0.001), exitSeconds);
     }
     // What every row asks of the server under its attack.
     void expectSound() const {
@@ -121,6 +135,38 @@ using CostAttack = std::function<void(CostScene& scene)>;
 // The bystander's chat line of that number: a text no other line holds.
 std::string costMark(int number) { return "bystander line " + std::to_string(10000 + number) + "."; }
 
+// Our client's controls every 30 Hz frame: the soldier's entry with its
+// input sequence and no requests.
+std::string costControls(int32_t person, int sequence) {
+    std::string payload = TestSupport::controlsPayload(person, std::string());
+    // After the type, the count and the soldier's reference.
+    payload[12] = char(sequence);
+    return payload;
+}
+
+// The input sequence a peer state gives the person's soldier; -1 when the
+// state does not hold him.
+int32_t echoedSequence(const std::string& state, int32_t person) {
+    if (state.size() < 20)
+        return -1;
+    int32_t count = 0;
+    std::memcpy(&count, state.data() + 4, 4);
+    // Each soldier: his reference, the sequence and his request string.
+    size_t at = 20;
+    for (int32_t i = 0; i < count && at + 9 <= state.size(); ++i) {
+        int32_t id = 0;
+        int32_t length = 0;
+        std::memcpy(&id, state.data() + at, 4);
+        std::memcpy(&length, state.data() + at + 5, 4);
+        if (id == person)
+            return int32_t(static_cast<unsigned char>(state[at + 4]));
+        if (length < 0)
+            return -1;
+        at += 9 + size_t(length);
+    }
+    return -1;
+}
+
 // Starts the server on the map (the small demo map, or the lobby, whose
 // players of one side all spawn at its one base), joins the bystander and
 // runs the attack beside him for the seconds; with slow acknowledgements the
@@ -142,12 +188,14 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
             return;
         TestSupport::NetProbe bystander;
         const int32_t machine = joinAndSpawn(bystander, port, "HAWK");
-        if (machine <= 0 || typeOf(TestSupport::nextOfType(bystander, 1)) != 1)
+        const int32_t person = machine > 0 ? TestSupport::soldierPersonId(bystander, machine) : -1;
+        if (person < 0 || typeOf(TestSupport::nextOfType(bystander, 1)) != 1)
             return;
         figures.joined = true;
         figures.startBytes = TestSupport::residentBytes(server.pid);
         const double processorBefore = TestSupport::processorSeconds(server.pid);
         const uint64_t dropsBefore = TestSupport::udpDrops(port);
+        const size_t logBefore = TestSupport::readFileText(logPath).size();
         TestSupport::StatusWatch console(server, logPath);
         CostScene scene;
         scene.port = port;
@@ -155,6 +203,9 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
         const auto start = CostClock::now();
         auto lastUpdate = start;
         auto nextChat = start;
+        auto nextControls = start;
+        CostClock::time_point controlsSentAt[256] = {};
+        int32_t lastEchoed = -1;
         auto nextMeasure = start;
         auto nextService = start;
         std::map<std::string, CostClock::time_point> pending;
@@ -166,6 +217,8 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
             figures.processorShare =
                 (TestSupport::processorSeconds(server.pid) - processorBefore) / figures.attackSeconds;
             figures.drops = TestSupport::udpDrops(port) - dropsBefore;
+            const size_t logAfter = TestSupport::readFileText(logPath).size();
+            figures.logGrowth = logAfter > logBefore ? logAfter - logBefore : 0;
         };
         // After the attack the lines on their way get their time to come back.
         while (secondsSince(start) < seconds + COST_CHAT_WAIT_SECONDS + 0.5 && bystander.isConnected()) {
@@ -177,6 +230,12 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
                 bystander.sendPayload(TestSupport::chatInput(machine, {text}));
                 pending[text] = now;
                 nextChat += COST_CHAT_PERIOD;
+            }
+            if (attacking && now >= nextControls) {
+                const int sequence = figures.controlsSent++ % 256;
+                controlsSentAt[sequence] = now;
+                bystander.sendPayload(costControls(person, sequence));
+                nextControls += std::chrono::microseconds(33333);
             }
             if (now >= nextMeasure) {
                 figures.mostBytes = std::max(figures.mostBytes, TestSupport::residentBytes(server.pid));
@@ -195,6 +254,13 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
                     lastUpdate = CostClock::now();
                 }
                 figures.peerStateBytes += type == 2 && attacking ? event.payload.size() : 0;
+                const int32_t echoed = type == 2 ? echoedSequence(event.payload, person) : -1;
+                if (echoed >= 0 && echoed != lastEchoed && figures.controlsSent > 0) {
+                    lastEchoed = echoed;
+                    ++figures.controlsEchoed;
+                    figures.slowestControls =
+                        std::max(figures.slowestControls, secondsSince(controlsSentAt[echoed]));
+                }
                 // A peer state: its type, its count, then the soldier's position.
                 if (type == 2 && event.payload.size() >= 20) {
                     std::lock_guard<std::mutex> lock(scene.mutex);
@@ -633,4 +699,75 @@ TEST(HostileCost, PaddedEnvelopesAreRefusedBeforeTheyAreInflated) {
     // Refused unread: a release server takes some percent of a core; a
     // sanitized one, which the tests run, some times that.
     EXPECT_LT(figures.processorShare, 0.6);
+}
+
+// One source that never connects sends 20,000 datagrams a second of 8
+// bytes, none of which makes an ENet event.
+TEST(HostileCost, DatagramsThatMakeNoEventCostOnlyTheirReading) {
+    std::atomic<long> sent{0};
+    auto attack = [&](CostScene& scene) {
+        const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        if (sender < 0)
+            return;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(scene.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::mt19937 random(21);
+        const auto start = CostClock::now();
+        while (!scene.stop) {
+            // Twenty a millisecond, caught up after a stall of the sender.
+            const long due = long(secondsSince(start) * 20000.0);
+            for (; sent.load() < due; ++sent) {
+                uint32_t junk[2] = {uint32_t(random()), uint32_t(random())};
+                sendto(sender, junk, sizeof(junk), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(sender);
+    };
+    const CostFigures figures = runCostAttack(attack, 10.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("datagrams making no event");
+    std::printf("[ figures ] %ld datagrams sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 100000);
+    EXPECT_GE(figures.controlsEchoed, 30);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    // Before, ENet's 256 a call left most of them in the kernel's buffer
+    // until it dropped everyone's.
+    EXPECT_LT(figures.drops, uint64_t(sent.load() / 100));
+}
+
+// Thirty-two strangers on four addresses connect and leave as fast as they
+// can, never authenticating.
+TEST(HostileCost, StrangersConnectingAndLeavingKeepTheLogSmall) {
+    std::atomic<int> cycles{0};
+    auto attack = [&](CostScene& scene) {
+        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        std::vector<std::thread> strangers;
+        for (int i = 0; i < 32; ++i) {
+            strangers.emplace_back([&, i] {
+                while (!scene.stop) {
+                    TestSupport::NetProbe stranger(sources[i % 4]);
+                    if (stranger.connect(scene.port, nullptr, 500)) {
+                        stranger.next(nullptr, 5);
+                        stranger.disconnect();
+                        ++cycles;
+                    }
+                }
+            });
+        }
+        for (std::thread& stranger : strangers)
+            stranger.join();
+    };
+    const CostFigures figures = runCostAttack(attack, 10.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("strangers connecting and leaving");
+    std::printf("[ figures ] %d cycles\n", cycles.load());
+    figures.expectSound();
+    EXPECT_GE(cycles.load(), 200);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_LT(double(figures.logGrowth) / figures.attackSeconds, 8000.0);
+    expectLogHolds(figures.log, "connect and leave lines from 127.0.0.2 suppressed");
 }
