@@ -319,16 +319,17 @@ void Host::sendNextObjectUpdate(uint32_t& cursor, int32_t kind, float& nextDelay
     size_t count = peers.size();
     if (cursor >= count)
         cursor = 0;
-    if (count > 0) {
-        size_t at = cursor;
-        while (at < count && !peers[at])
-            ++at;
-        if (at < count) {
-            sendObjectUpdate(int32_t(at) + 1, kind, false);
-            cursor = uint32_t((at + 1) % count);
-        } else {
-            cursor = uint32_t(at);
-        }
+    // The next occupied slot, round the end: an empty slot must not take
+    // a period from the peers that remain.
+    size_t at = cursor;
+    size_t looked = 0;
+    while (looked < count && !peers[at]) {
+        at = (at + 1) % count;
+        ++looked;
+    }
+    if (looked < count) {
+        sendObjectUpdate(int32_t(at) + 1, kind, false);
+        cursor = uint32_t((at + 1) % count);
     }
     int32_t clients = countConnectedPeers();
     nextDelay = period / float(clients > 0 ? clients : 1);

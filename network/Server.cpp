@@ -139,11 +139,12 @@ void Server::update(float dt) {
     if (state)
         updateState(dt);
     const uint32_t peerCount = uint32_t(std::max<int32_t>(countConnectedPeers(), 1));
-    // Never so little that the largest legal message cannot come once a
-    // second, however many slots a script's player limit allows.
-    const uint32_t share = std::max(INFLATED_TOTAL_BYTES_PER_SECOND / peerCount, GAME_INPUT_PAYLOAD_LIMIT);
-    inflatedRate = std::min(INFLATED_BYTES_PER_SECOND, share);
-    inflatedBurst = std::min(INFLATED_BURST_BYTES, 2 * share);
+    // Never so little that our client's traffic or the largest legal
+    // message once is refused, however many slots a script's player limit
+    // allows.
+    const uint32_t share = INFLATED_TOTAL_BYTES_PER_SECOND / peerCount;
+    inflatedRate = std::max(std::min(INFLATED_BYTES_PER_SECOND, share), INFLATED_SHARE_FLOOR);
+    inflatedBurst = std::max(std::min(INFLATED_BURST_BYTES, 2 * share), GAME_INPUT_PAYLOAD_LIMIT);
     if (game && game->getGameInput())
         game->getGameInput()->applyHeldRecordChanges(actionRate);
     service();

@@ -186,20 +186,21 @@ public:
     // of the longest length the chat keeps (checked in the source).
     static constexpr uint32_t GAME_INPUT_PAYLOAD_LIMIT = 256 * 1024;
     // What one peer's admitted messages may inflate to: a steady rate, and
-    // a burst that the rate pays off. A busy player sends a few KB a second;
-    // the rate admits a large message of game input every 30 Hz step (what
-    // the replay cuts short costs little) and keeps what a peer can have
-    // the server inflate to a few milliseconds of its second. A peer that
-    // passes them is disconnected (reason 3).
-    static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 8 * 1024 * 1024;
-    static constexpr uint32_t INFLATED_BURST_BYTES = 16 * 1024 * 1024;
+    // a burst that the rate pays off. Our client sends some 6 KB a second
+    // at its busiest (its controls every 30 Hz frame, a few events of game
+    // input, a chat line); the rate is ten times that, and the burst holds
+    // the largest legal message twice. A peer that passes them is
+    // disconnected (reason 3).
+    static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 64 * 1024;
+    static constexpr uint32_t INFLATED_BURST_BYTES = 2 * GAME_INPUT_PAYLOAD_LIMIT;
     // What all peers together may have the server inflate: with more than
     // eight peers each has an equal share of it (the burst twice that),
     // less than its own rate and burst, so that many peers each within their
-    // own bytes cannot together hold the main thread for long: zlib inflates
-    // this in a few tens of milliseconds. A share never falls below the
-    // largest legal message.
+    // own bytes cannot together hold the main thread. A share never falls
+    // below INFLATED_SHARE_FLOOR, still over what our client sends, and its
+    // burst never below the largest legal message.
     static constexpr uint32_t INFLATED_TOTAL_BYTES_PER_SECOND = 8 * INFLATED_BYTES_PER_SECOND;
+    static constexpr uint32_t INFLATED_SHARE_FLOOR = 16 * 1024;
     // One service of the ENet host handles at most this many events and
     // stops once this much time has passed; the rest waits for the next
     // step, so that a flood of packets cannot hold up the game's steps.

@@ -22,10 +22,11 @@ const uint32_t CHAT_EVENT_FIELDS = 1 + 4 + 4 + 4 + 4;
 static_assert(Server::GAME_INPUT_PAYLOAD_LIMIT >=
                   8 + GameInput::MAX_REPLAYED_EVENTS * (CHAT_EVENT_FIELDS + ChatLog::MAX_TEXT_LENGTH),
               "a message of game input holds as many whole chat lines as the replay reads");
-static_assert(Server::INFLATED_BYTES_PER_SECOND >= Server::GAME_INPUT_PAYLOAD_LIMIT &&
-                  Server::INFLATED_BYTES_PER_SECOND >= Server::CONTROLS_PAYLOAD_LIMIT &&
-                  Server::INFLATED_BURST_BYTES >= Server::INFLATED_BYTES_PER_SECOND,
-              "a peer can send the largest legal message every second");
+static_assert(Server::INFLATED_BURST_BYTES >= Server::GAME_INPUT_PAYLOAD_LIMIT &&
+                  Server::INFLATED_BURST_BYTES >= Server::CONTROLS_PAYLOAD_LIMIT &&
+                  Server::INFLATED_BURST_BYTES >= Server::INFLATED_BYTES_PER_SECOND &&
+                  Server::INFLATED_BYTES_PER_SECOND >= Server::INFLATED_SHARE_FLOOR,
+              "a peer can send the largest legal message once in a burst");
 
 static_assert(Server::PEER_WAITING_BYTES >= 3 * (Server::GAME_INPUT_PAYLOAD_LIMIT + 4096),
               "the largest legal envelope fits three times over");

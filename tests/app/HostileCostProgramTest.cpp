@@ -536,11 +536,12 @@ TEST(HostileCost, MessageFloodsNeitherStallTheServerNorFillItsSocket) {
         phaseDrops[2] = TestSupport::udpDrops(port);
         {
             CostCrowd crowd(port, 16, 8);
-            // Each sends 16 KiB of controls twenty times a second: 320 KiB a
-            // second, within its share of the bytes with every one of the
+            // Each sends 512 bytes of controls twenty times a second: 10 KiB
+            // a second, within its share of the bytes with every one of the
             // 130 players there, and far within its messages.
             std::string controls = int32Bytes(2) + int32Bytes(0) + int32Bytes(0);
-            controls.resize(16 * 1024, '\0');
+            controls.resize(512, '\0');
+            static_assert(20 * 512 < Network::Server::INFLATED_SHARE_FLOOR, "within the least share");
             auto next = CostClock::now();
             while (inPhase(2)) {
                 crowd.service();

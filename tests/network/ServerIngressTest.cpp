@@ -219,7 +219,8 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsBytesASecondIsDisconnectedWithReaso
     receive(largest);
     EXPECT_FALSE(server.isSlotOccupied(0));
     EXPECT_EQ(server.getLastDisconnectReason(), uint32_t(Network::DISCONNECT_KICKED));
-    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 8388608 bytes a second, disconnecting"));
+    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over " +
+                                 std::to_string(Server::INFLATED_BYTES_PER_SECOND) + " bytes a second, disconnecting"));
 }
 
 // Messages count whatever they hold, ignored types and empty ones too: a
@@ -356,8 +357,11 @@ TEST(ServerIngressShare, ManyPeersShareWhatTheServerInflates) {
     server.update(1.0f);
     const uint32_t share = Server::INFLATED_TOTAL_BYTES_PER_SECOND / 16;
     ASSERT_LT(share, Server::INFLATED_BYTES_PER_SECOND);
+    ASSERT_GE(share, Server::INFLATED_SHARE_FLOOR);
+    // The burst holds the largest legal message at least.
+    const uint32_t burst = std::max(2 * share, Server::GAME_INPUT_PAYLOAD_LIMIT);
     const std::string largest = ingressControls(Server::CONTROLS_PAYLOAD_LIMIT);
-    for (int i = 0; i < int(2 * share / largest.size()); ++i)
+    for (int i = 0; i < int(burst / largest.size()); ++i)
         receive(3, largest);
     EXPECT_TRUE(server.isSlotOccupied(3));
     capture.clear();

@@ -41,6 +41,9 @@ namespace {
 // The ingress clock of the tests that step the relay's rate.
 double relayNow = 0.0;
 double relayClock() { return relayNow; }
+// A clock ten seconds on at every reading: every allowance is full.
+double ampleNow = 0.0;
+double ampleClock() { return ampleNow += 10.0; }
 
 // Counts the payloads that reach the server's handling.
 class RecordingServer : public TestSupport::TestServer {
@@ -1026,6 +1029,9 @@ TEST_F(ServerWithSoldiers, ABurstOfObjectUpdateRequestsIsAnsweredOnceBetweenSche
 TEST_F(ServerWithSoldiers, RespawnRequestsOfALivingSoldierAddLittleToTheLog) {
     NetProbe probe;
     accept(probe);
+    // The flood's bytes are over a client's allowance: what is tested here
+    // is what the ones taken make the server log.
+    server->setIngressClock(ampleClock);
     capture.clear();
     // Each packet is about a kilobyte on the wire.
     const std::string flood = repeatedInput(GameInput::RESPAWN, 50000);
