@@ -42,15 +42,48 @@ void ActionRate::countDrop(Player& player, double now) {
     ++player.dropped;
 }
 
+RateAllowance* ActionRate::addressJoins(const Player& player, double now) {
+    if (!player.bound)
+        return nullptr;
+    auto found = addresses.find(player.address);
+    if (found == addresses.end()) {
+        if (addresses.size() >= KEPT_ADDRESS_LIMIT)
+            return nullptr;
+        found = addresses.emplace(player.address, AddressRecord()).first;
+    }
+    found->second.joins.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
+    return &found->second.joins;
+}
+
 bool ActionRate::admit(int32_t machineId, Kind kind) {
     const double now = clock();
     Player* player = refilled(machineId, kind, now);
     if (!player)
         return false;
-    if (player->allowances[kind].take())
+    RateAllowance& own = player->allowances[kind];
+    RateAllowance* shared = kind == JOIN ? addressJoins(*player, now) : nullptr;
+    if (own.has() && (!shared || shared->has())) {
+        own.take();
+        if (shared)
+            shared->take();
         return true;
+    }
     countDrop(*player, now);
     return false;
+}
+
+void ActionRate::bind(int32_t machineId, uint32_t address) {
+    const double now = clock();
+    Player* player = refilled(machineId, JOIN, now);
+    if (!player)
+        return;
+    player->bound = true;
+    player->address = address;
+    auto found = addresses.find(address);
+    if (found == addresses.end() || !found->second.keeps || now - found->second.leftAt >= KEEP_SECONDS)
+        return;
+    for (int kind = 0; kind < KIND_COUNT; ++kind)
+        player->allowances[kind] = found->second.kept[kind];
 }
 
 bool ActionRate::mayRespawn(int32_t machineId) {
@@ -133,11 +166,45 @@ void ActionRate::forget(int32_t machineId, std::vector<std::string>& reports) {
         reports.push_back(reportOf(machineId, player.dropped));
     if (!player.held.empty())
         --holding;
+    const double now = clock();
+    auto found = player.bound ? addresses.find(player.address) : addresses.end();
+    if (player.bound && found == addresses.end() && addresses.size() < KEPT_ADDRESS_LIMIT)
+        found = addresses.emplace(player.address, AddressRecord()).first;
+    if (found != addresses.end()) {
+        // A player coming back at once gets no fresh burst.
+        AddressRecord& record = found->second;
+        const bool fresh = !record.keeps || now - record.leftAt >= KEEP_SECONDS;
+        for (int kind = 0; kind < KIND_COUNT; ++kind) {
+            const Limit& limit = limitOf(Kind(kind));
+            if (fresh)
+                record.kept[kind] = player.allowances[kind];
+            else
+                record.kept[kind].keepLesser(player.allowances[kind], now, limit.burst, limit.perSecond);
+        }
+        record.keeps = true;
+        record.leftAt = now;
+    }
     player = Player();
+}
+
+void ActionRate::forgetOldAddresses(double now) {
+    for (auto at = addresses.begin(); at != addresses.end();) {
+        AddressRecord& record = at->second;
+        const bool keeping = record.keeps && now - record.leftAt < KEEP_SECONDS;
+        record.joins.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
+        if (!keeping && record.joins.has(ADDRESS_JOIN_LIMIT.burst))
+            at = addresses.erase(at);
+        else
+            ++at;
+    }
 }
 
 void ActionRate::reportEnded(std::vector<std::string>& reports) {
     const double now = clock();
+    if (now - addressesLooked >= REPORT_SECONDS) {
+        addressesLooked = now;
+        forgetOldAddresses(now);
+    }
     for (size_t machine = 0; machine < players.size(); ++machine) {
         Player& player = players[machine];
         if (player.dropped == 0 || now - player.firstDrop < REPORT_SECONDS)

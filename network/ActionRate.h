@@ -4,6 +4,7 @@
 #include "network/RateAllowance.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,8 +52,13 @@ public:
     // choice any more.
     void forgetHeld(int32_t machineId);
 
-    // A new player on the machine starts with every burst and nothing held;
-    // the report of the drops of the one before is appended.
+    // The machine's new peer connected from the address (network byte
+    // order): it starts where the address's players that left within
+    // KEEP_SECONDS stopped, and its joins share the address's.
+    void bind(int32_t machineId, uint32_t address);
+    // The machine's player left: the address keeps what he had left, and
+    // the next player on the machine starts afresh with nothing held. The
+    // report of his drops is appended.
     void forget(int32_t machineId, std::vector<std::string>& reports);
     // Appends the reports of the seconds that are over by now.
     void reportEnded(std::vector<std::string>& reports);
@@ -72,8 +78,16 @@ public:
     // spawn point (and may read the player's stored person): more than a
     // player clicks while he waits for a spawn point.
     static constexpr Limit RESPAWN_ATTEMPT_LIMIT{16.0, 4.0};
+    // The joins of all players of one address: room for a household or a
+    // LAN party behind one address joining at once (the server's default
+    // share of an address is eight slots).
+    static constexpr Limit ADDRESS_JOIN_LIMIT{8.0, 0.8};
     // Machine ids are slot indexes + 1 and a game has at most 255 users.
     static constexpr int32_t MACHINE_LIMIT = 256;
+    // How long an address keeps what its players had left, and how many
+    // addresses it keeps it for.
+    static constexpr double KEEP_SECONDS = 60.0;
+    static constexpr size_t KEPT_ADDRESS_LIMIT = 4096;
 
 private:
     struct HeldChange {
@@ -88,6 +102,16 @@ private:
         // Drops since the first unreported one, at firstDrop.
         uint32_t dropped = 0;
         double firstDrop = 0.0;
+        bool bound = false;
+        uint32_t address = 0;
+    };
+    // What an address keeps: the joins of its players, and the least of
+    // what its players that left had left.
+    struct AddressRecord {
+        RateAllowance joins;
+        RateAllowance kept[KIND_COUNT];
+        bool keeps = false;
+        double leftAt = 0.0;
     };
 
     // The machine's player with the kind's allowance refilled to now; null
@@ -95,12 +119,19 @@ private:
     Player* refilled(int32_t machineId, Kind kind, double now);
     void countDrop(Player& player, double now);
     static std::string reportOf(int32_t machineId, uint32_t dropped);
+    // The join allowance of a bound player's address, refilled; null when
+    // the player is not bound.
+    RateAllowance* addressJoins(const Player& player, double now);
+    // Forgets the addresses that keep nothing and whose joins are whole.
+    void forgetOldAddresses(double now);
 
     LineLimiter::Clock clock;
     // Indexed by machine id; grows to the highest id seen.
     std::vector<Player> players;
     // Players with changes held: none, and a step looks no further.
     size_t holding = 0;
+    std::map<uint32_t, AddressRecord> addresses;
+    double addressesLooked = 0.0;
 };
 
 }  // namespace Network

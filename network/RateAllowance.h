@@ -19,6 +19,14 @@ public:
         left = std::min(burst, left + std::max(0.0, now - at) * perSecond);
         at = now;
     }
+    // Of the two, keeps the one with less left by now: what a sender that
+    // comes back starts with.
+    void keepLesser(RateAllowance other, double now, double burst, double perSecond) {
+        refill(now, burst, perSecond);
+        other.refill(now, burst, perSecond);
+        if (other.left < left)
+            *this = other;
+    }
     // Whether that much is left.
     bool has(double amount = 1.0) const { return left >= amount; }
     // Takes that much, if that much is left.

@@ -152,6 +152,7 @@ void Server::update(float dt) {
     actionRate.reportEnded(rateReports);
     connectLines.reportEnded(rateReports);
     logReports();
+    forgetOldStandings();
     dropSilentPeers(dt);
     kind0Delay -= dt;
     if (kind0Delay < 0.0f)
@@ -231,7 +232,8 @@ bool Server::handleConnectEvent(ENetEvent& event) {
         }
         logConnect(peer->address.host, "A new peer connected from " + peerAddressText(peer));
         int32_t peerIndex = occupySlot(peer);
-        standingOf(peerIndex) = PeerStanding();
+        startStanding(peerIndex, peer->address.host);
+        actionRate.bind(peerIndex + 1, peer->address.host);
         pendingUsers.erase(peerIndex);
         logConnect(peer->address.host, "  peer index=" + std::to_string(peerIndex));
         lastDisconnectReason = DISCONNECT_NORMAL;
@@ -267,10 +269,19 @@ void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
     pendingUsers.erase(peerIndex);
     if (size_t(peerIndex) < acceptedPeers.size())
         acceptedPeers[size_t(peerIndex)] = false;
-    if (size_t(peerIndex) < standings.size())
+    uint32_t address = 0;
+    if (size_t(peerIndex) < standings.size()) {
+        address = standings[size_t(peerIndex)].address;
+        keepStanding(standings[size_t(peerIndex)]);
         standings[size_t(peerIndex)] = PeerStanding();
-    actionRate.forget(peerIndex + 1, rateReports);
+    }
     logReports();
+    // A leave's report is a leave line: a peer reconnecting in a loop has
+    // one each time.
+    actionRate.forget(peerIndex + 1, rateReports);
+    for (const std::string& report : rateReports)
+        logConnect(address, report);
+    rateReports.clear();
     // A peer that never joined left no record: a stranger's leave costs no
     // work and no log lines of the game's.
     if (game && hasJoined(size_t(peerIndex)))

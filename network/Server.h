@@ -58,6 +58,17 @@ struct PeerStanding {
     // The request bytes its controls may still add to the relayed streams
     // (see RELAYED_CONTROL_BYTES_PER_SECOND).
     RateAllowance relayed;
+    // Where it connected from (network byte order).
+    uint32_t address = 0;
+};
+
+// What the peers of one address that left had left of their allowances: a
+// peer that connects again from it starts there, not with fresh bursts.
+struct KeptStanding {
+    RateAllowance messages;
+    RateAllowance inflated;
+    RateAllowance relayed;
+    double leftAt = 0.0;
 };
 
 // The server's ENet end: admits peers up to the player limit, greets them,
@@ -246,6 +257,10 @@ public:
     // time refuses nothing a client sends at its own pace.
     void setIngressClock(LineLimiter::Clock clock) { ingressClock = clock; }
 
+    // How long an address keeps what its peers had left of their
+    // allowances, and how many addresses it is kept for.
+    static constexpr double KEEP_SECONDS = 60.0;
+    static constexpr size_t KEPT_ADDRESS_LIMIT = 4096;
     // Refused connects are counted per address and reported in one line
     // per address this often: a peer reconnecting in a loop would
     // otherwise write a line for each.
@@ -303,6 +318,12 @@ private:
     PeerStanding& standingOf(int32_t peerIndex);
     // Occupied slots whose peer has the address (network byte order).
     int32_t countPeersFrom(uint32_t address) const;
+    // A new peer's standing: what its address keeps, else fresh.
+    void startStanding(int32_t peerIndex, uint32_t address);
+    // The address keeps the least of what the leaving peer and the ones
+    // before it had left.
+    void keepStanding(const PeerStanding& standing);
+    void forgetOldStandings();
 
     float kind0Delay = 0.0f;
     uint32_t kind0Cursor = 0;
@@ -317,6 +338,8 @@ private:
     std::map<uint32_t, uint32_t> refusedConnects;
     float refusalTime = REFUSAL_REPORT_SECONDS;
     LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
+    std::map<uint32_t, KeptStanding> keptStandings;
+    double keptLooked = 0.0;
     // The chat lines of each machine that reach the other players.
     ChatRate chatRate;
     // The joins, respawns and player record changes of each machine.

@@ -128,6 +128,51 @@ bool Server::admitPayload(int32_t peerIndex, const PayloadHead& head) {
     return chargeInflated(peerIndex, standing, std::max(head.declared, head.compressed));
 }
 
+void Server::startStanding(int32_t peerIndex, uint32_t address) {
+    PeerStanding& standing = standingOf(peerIndex);
+    standing = PeerStanding();
+    standing.address = address;
+    auto found = keptStandings.find(address);
+    if (found == keptStandings.end() || ingressClock() - found->second.leftAt >= KEEP_SECONDS)
+        return;
+    standing.messages = found->second.messages;
+    standing.inflated = found->second.inflated;
+    standing.relayed = found->second.relayed;
+}
+
+void Server::keepStanding(const PeerStanding& standing) {
+    const double now = ingressClock();
+    auto found = keptStandings.find(standing.address);
+    if (found == keptStandings.end() || now - found->second.leftAt >= KEEP_SECONDS) {
+        if (found == keptStandings.end() && keptStandings.size() >= KEPT_ADDRESS_LIMIT)
+            return;
+        KeptStanding& kept = keptStandings[standing.address];
+        kept.messages = standing.messages;
+        kept.inflated = standing.inflated;
+        kept.relayed = standing.relayed;
+        kept.leftAt = now;
+        return;
+    }
+    KeptStanding& kept = found->second;
+    kept.messages.keepLesser(standing.messages, now, MESSAGE_BURST, MESSAGES_PER_SECOND);
+    kept.inflated.keepLesser(standing.inflated, now, double(inflatedBurst), double(inflatedRate));
+    kept.relayed.keepLesser(standing.relayed, now, RELAYED_CONTROL_BURST_BYTES, RELAYED_CONTROL_BYTES_PER_SECOND);
+    kept.leftAt = now;
+}
+
+void Server::forgetOldStandings() {
+    const double now = ingressClock();
+    if (now - keptLooked < 1.0)
+        return;
+    keptLooked = now;
+    for (auto at = keptStandings.begin(); at != keptStandings.end();) {
+        if (now - at->second.leftAt >= KEEP_SECONDS)
+            at = keptStandings.erase(at);
+        else
+            ++at;
+    }
+}
+
 void Server::refuseConnect(ENetPeer* peer) {
     ++refusedConnects[peer->address.host];
     enet_peer_disconnect_now(peer, DISCONNECT_SERVER_FULL);

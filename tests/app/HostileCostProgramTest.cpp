@@ -772,3 +772,135 @@ TEST(HostileCost, StrangersConnectingAndLeavingKeepTheLogSmall) {
     EXPECT_LT(double(figures.logGrowth) / figures.attackSeconds, 8000.0);
     expectLogHolds(figures.log, "connect and leave lines from 127.0.0.2 suppressed");
 }
+
+namespace {
+
+// Message 4 of the largest legal size: one string of filler codes.
+std::string largestGameInput() {
+    std::string payload = int32Bytes(4);
+    TestSupport::appendString(payload, std::string(Network::Server::GAME_INPUT_PAYLOAD_LIMIT - 8, '\xFF'));
+    return payload;
+}
+
+}  // namespace
+
+// Sixteen joined players on two addresses each send fifteen compressible
+// game inputs of the largest legal size a second: a few kilobytes a second
+// on the wire, megabytes to inflate.
+TEST(HostileCost, LargeMessagesOfManyPlayersDelayNoOneElse) {
+    std::atomic<int> sent{0};
+    auto attack = [&](CostScene& scene) {
+        const std::string envelope = TestSupport::NetProbe::envelope(largestGameInput());
+        std::vector<std::unique_ptr<CostPlayer>> attackers;
+        for (int i = 0; i < 16; ++i)
+            attackers.push_back(std::make_unique<CostPlayer>(scene.port, "BIG" + std::to_string(i),
+                                                             i < 8 ? "127.0.0.2" : "127.0.0.3", false));
+        auto next = CostClock::now();
+        while (!scene.stop) {
+            if (CostClock::now() >= next) {
+                for (auto& attacker : attackers) {
+                    if (!scene.stop && attacker->ready()) {
+                        attacker->peer().sendEnvelope(envelope);
+                        ++sent;
+                    }
+                }
+                next += std::chrono::microseconds(66667);
+            }
+            for (auto& attacker : attackers)
+                if (attacker->ready())
+                    attacker->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const CostFigures figures = runCostAttack(attack, 10.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("large messages of many players");
+    std::printf("[ figures ] %d large messages sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 16);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    expectLogHolds(figures.log, " bytes a second, disconnecting");
+}
+
+// Eight joined players each send five envelopes a second that declare the
+// largest legal game input, padded inside zlib's bound with empty blocks:
+// each takes some milliseconds to inflate.
+TEST(HostileCost, SlowToInflateMessagesKeepToTheirSendersAllowance) {
+    std::atomic<int> sent{0};
+    auto attack = [&](CostScene& scene) {
+        const std::string envelope = TestSupport::NetProbe::paddedEnvelope(largestGameInput(), 205 * 1000, 64);
+        std::vector<std::unique_ptr<CostPlayer>> attackers;
+        for (int i = 0; i < 8; ++i)
+            attackers.push_back(std::make_unique<CostPlayer>(scene.port, "SLOW" + std::to_string(i), "127.0.0.2",
+                                                             false));
+        auto next = CostClock::now();
+        while (!scene.stop) {
+            if (CostClock::now() >= next) {
+                for (auto& attacker : attackers) {
+                    if (!scene.stop && attacker->ready()) {
+                        attacker->peer().sendEnvelope(envelope);
+                        ++sent;
+                    }
+                }
+                next += std::chrono::milliseconds(200);
+            }
+            for (auto& attacker : attackers)
+                if (attacker->ready())
+                    attacker->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const CostFigures figures = runCostAttack(attack, 10.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("slow to inflate");
+    std::printf("[ figures ] %d padded envelopes sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 8);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    // A release server stays under a quarter of a core; the sanitized one
+    // of the tests takes some times what it does.
+    EXPECT_LT(figures.processorShare, 0.6);
+}
+
+// Thirty-two peers on four addresses connect, join under a new name, change
+// sides and respawn three times, and leave, again and again: reconnecting
+// gives them no fresh allowance.
+TEST(HostileCost, ReconnectingGivesNoFreshAllowance) {
+    std::atomic<int> cycles{0};
+    auto attack = [&](CostScene& scene) {
+        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        std::vector<std::thread> cyclers;
+        for (int i = 0; i < 32; ++i) {
+            cyclers.emplace_back([&, i] {
+                for (int round = 0; !scene.stop; ++round) {
+                    TestSupport::NetProbe peer(sources[i % 4]);
+                    const std::string name = "C" + std::to_string(i) + "R" + std::to_string(round);
+                    const int32_t machine = joinAndSpawn(peer, scene.port, name);
+                    if (machine <= 0)
+                        continue;
+                    for (int flip = 0; flip < 3 && !scene.stop; ++flip) {
+                        std::string events =
+                            TestSupport::playerRecordEvent(machine, (flip + 1) % 2) + '\1' + int32Bytes(machine);
+                        std::string payload = int32Bytes(4);
+                        TestSupport::appendString(payload, events);
+                        peer.sendPayload(payload);
+                        peer.next(nullptr, 5);
+                    }
+                    peer.disconnect();
+                    ++cycles;
+                }
+            });
+        }
+        for (std::thread& cycler : cyclers)
+            cycler.join();
+    };
+    const CostFigures figures = runCostAttack(attack, 20.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("reconnecting");
+    std::printf("[ figures ] %d cycles; at most %d soldiers\n", cycles.load(), mostCharacters(figures.log));
+    figures.expectSound();
+    EXPECT_GE(cycles.load(), 32);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_LT(mostCharacters(figures.log), 100);
+    EXPECT_LT(figures.growthMB(), 15.0);
+}

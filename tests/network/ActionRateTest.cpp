@@ -169,3 +169,55 @@ TEST(ActionRate, HeldEventsComeOutInOrderAsTheRateRefills) {
     EXPECT_NE(std::find(reports.begin(), reports.end(), "WARNING, 1 game input event of machine 1 over its rate dropped"),
               reports.end());
 }
+
+// An address keeps what its players had left when they went: a player who
+// comes back from it at once gets no fresh burst, one from another address
+// does, and so does one after a while; the joins of one address share its
+// allowance, with room for a household joining at once.
+TEST(ActionRate, AnAddressKeepsWhatItsPlayersHadLeftAndSharesItsJoins) {
+    using Network::ActionRate;
+    actionRateNow = 10.0;
+    ActionRate rate(actionRateClock);
+    const uint32_t home = 0x0100007F;
+    const uint32_t other = 0x0200007F;
+    std::vector<std::string> reports;
+    auto respawns = [&](int32_t machine) {
+        int made = 0;
+        for (int i = 0; i < 10; ++i) {
+            if (rate.mayRespawn(machine)) {
+                rate.spendRespawn(machine);
+                ++made;
+            }
+        }
+        return made;
+    };
+    struct Case {
+        const char* name;
+        double at;
+        int32_t machine;
+        uint32_t address;
+        int respawns;
+    };
+    const Case cases[] = {
+        {"the first player", 10.0, 1, home, int(ActionRate::RESPAWN_LIMIT.burst)},
+        {"back at once, on another slot", 10.0, 2, home, 0},
+        {"a player of another address", 10.0, 3, other, int(ActionRate::RESPAWN_LIMIT.burst)},
+        {"back two seconds later", 12.0, 1, home, 1},
+        {"back after the address forgot", 12.0 + ActionRate::KEEP_SECONDS, 2, home,
+         int(ActionRate::RESPAWN_LIMIT.burst)},
+    };
+    for (const Case& c : cases) {
+        actionRateNow = c.at;
+        rate.bind(c.machine, c.address);
+        EXPECT_EQ(respawns(c.machine), c.respawns) << c.name;
+        rate.forget(c.machine, reports);
+    }
+    // Nine players of one address join at once: the household's eight.
+    actionRateNow = 200.0;
+    int joined = 0;
+    for (int32_t machine = 10; machine < 19; ++machine) {
+        rate.bind(machine, other);
+        joined += rate.admit(machine, ActionRate::JOIN) ? 1 : 0;
+    }
+    EXPECT_EQ(joined, int(ActionRate::ADDRESS_JOIN_LIMIT.burst));
+}

@@ -3,6 +3,8 @@
 #include <enet/enet.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace TestSupport {
@@ -148,8 +150,9 @@ std::string NetProbe::envelope(const std::string& payload) {
     return out;
 }
 
-std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks) {
+std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks, size_t headBytes) {
     std::string stream = "\x78\x01";
+    headBytes = std::min(headBytes, std::min(payload.size(), size_t(0xFFFF)));
     uint32_t bits = 0;
     int count = 0;
     auto put = [&](uint32_t value, int width) {
@@ -161,6 +164,16 @@ std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks) 
             count -= 8;
         }
     };
+    // The head in a stored block that is not the last: on a byte, its
+    // length and the length's complement, then the bytes.
+    if (headBytes > 0) {
+        put(0, 3);
+        if (count > 0)
+            put(0, 8 - count);
+        put(uint32_t(headBytes), 16);
+        put(uint32_t(~headBytes & 0xFFFF), 16);
+        stream.append(payload, 0, headBytes);
+    }
     // Not the last block, fixed codes, the end-of-block code.
     for (size_t i = 0; i < blocks; ++i) {
         put(0, 1);
@@ -174,9 +187,10 @@ std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks) 
     stream += std::string("\x00\x00\xFF\xFF", 4);
     z_stream deflater{};
     deflateInit2(&deflater, 5, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string blocksOfPayload(deflateBound(&deflater, uLong(payload.size())), '\0');
-    deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
-    deflater.avail_in = uInt(payload.size());
+    const std::string rest = payload.substr(headBytes);
+    std::string blocksOfPayload(deflateBound(&deflater, uLong(rest.size())), '\0');
+    deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rest.data()));
+    deflater.avail_in = uInt(rest.size());
     deflater.next_out = reinterpret_cast<Bytef*>(&blocksOfPayload[0]);
     deflater.avail_out = uInt(blocksOfPayload.size());
     deflate(&deflater, Z_FINISH);

@@ -61,8 +61,9 @@ public:
     // An envelope that declares the payload's length and holds its zlib
     // stream (level 5) behind that many empty blocks of fixed codes (ten
     // bits each): it inflates to the payload, but only after the inflater
-    // has walked every block.
-    static std::string paddedEnvelope(const std::string& payload, size_t blocks);
+    // has walked every block. With a head, the payload's first bytes come
+    // before the blocks, in a stored block, where a first look finds them.
+    static std::string paddedEnvelope(const std::string& payload, size_t blocks, size_t headBytes = 0);
     // The payload of an envelope; empty when it does not inflate.
     static std::string inflate(const std::string& envelope);
 
