@@ -169,15 +169,14 @@ public:
     // some hundred stored items.
     static constexpr size_t MAX_CONTROL_REQUEST_BYTES = 1024;
     // What one player's controls put into the streams relayed to the players
-    // near him (his soldier's and his vehicle's together): on average the
-    // longest string twice a 30 Hz frame, some 60 KB a second, far below
-    // what fills a slow player's outgoing budget, so that one sender is
-    // refused long before he could have a receiver dropped. The burst holds
-    // some fifteen seconds of our client's busiest frames (60 bytes, 30 a
-    // second), so that what the network or a stalled server delivers
+    // near him (his soldier's and his vehicle's together): on average 512
+    // bytes a 30 Hz frame, some eight times our client's busiest frame (60
+    // bytes), 15 KB a second, far below what fills a slow player's outgoing
+    // budget. The burst holds some fifteen seconds of our client's busiest
+    // frames, so that what the network or a stalled server delivers
     // together is relayed whole, and keeps what one sender adds to one
     // frame small. A string past what is left is refused.
-    static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 2 * MAX_CONTROL_REQUEST_BYTES;
+    static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 512;
     static constexpr double RELAYED_CONTROL_BYTES_PER_SECOND = 30.0 * double(RELAYED_CONTROL_BYTES_PER_FRAME);
     static constexpr double RELAYED_CONTROL_BURST_BYTES = 32.0 * 1024.0;
 

@@ -904,3 +904,53 @@ TEST(HostileCost, ReconnectingGivesNoFreshAllowance) {
     EXPECT_LT(mostCharacters(figures.log), 100);
     EXPECT_LT(figures.growthMB(), 15.0);
 }
+
+// Sixteen joined players beside the bystander on the lobby (one base: all
+// of a side spawn there) each send controls at their relay bound, random
+// say-texts of 512 bytes 30 times a second; his end acknowledges only
+// every 100 ms.
+TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoReceiver) {
+    std::atomic<int> sent{0};
+    auto attack = [&](CostScene& scene) {
+        std::mt19937 random(13);
+        std::vector<std::unique_ptr<CostPlayer>> senders;
+        std::vector<int32_t> persons(16, -1);
+        for (int i = 0; i < 16; ++i)
+            senders.push_back(std::make_unique<CostPlayer>(scene.port, "LOUD" + std::to_string(i),
+                                                           i < 8 ? "127.0.0.2" : "127.0.0.3"));
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        auto next = CostClock::now();
+        while (!scene.stop) {
+            if (CostClock::now() >= next) {
+                {
+                    std::lock_guard<std::mutex> lock(scene.mutex);
+                    std::memcpy(at, scene.bystander, sizeof(at));
+                }
+                for (size_t i = 0; i < senders.size() && !scene.stop; ++i) {
+                    if (!senders[i]->ready())
+                        continue;
+                    if (persons[i] < 0)
+                        persons[i] = TestSupport::soldierPersonId(senders[i]->peer(), senders[i]->machineId());
+                    if (persons[i] < 0)
+                        continue;
+                    const std::string requests = sayTextRequests(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME, random);
+                    senders[i]->peer().sendPayload(TestSupport::controlsPayload(persons[i], requests, at));
+                    ++sent;
+                }
+                next += std::chrono::microseconds(33333);
+            }
+            for (auto& sender : senders)
+                if (sender->ready())
+                    sender->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const CostFigures figures = runCostAttack(attack, 10.0, true, COST_LOBBY_WORD);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("many senders at their relay bound");
+    std::printf("[ figures ] %d controls messages sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 1000);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
+}

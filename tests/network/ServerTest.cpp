@@ -863,7 +863,8 @@ TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsKeepsToARat
     accept(probe);
     relayNow = 100.0;
     server->setIngressClock(relayClock);
-    const size_t longest = Server::MAX_CONTROL_REQUEST_BYTES;
+    // What a frame adds on average.
+    const size_t longest = Server::RELAYED_CONTROL_BYTES_PER_FRAME;
     const std::string requests = std::string(longest - 2, char(0xFF)) + std::string("\x01\x01", 2);
     int32_t sequence = 0;
     auto deliver = [&](int count) {
