@@ -8,6 +8,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <iostream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +34,11 @@ void occupyClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
     occupyClosedStandardDescriptors();
+    // Peers' packets come and go in buffers of up to a mebibyte: taken from
+    // pages of their own, they go back to the system when freed instead of
+    // keeping the heap grown after the peers have gone. A fixed threshold
+    // also stops the allocator from raising it after such frees.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     // A reader that goes away (the console's output, a metagame pipe) makes
     // writes fail, which the writers report; it must not end the server.
     std::signal(SIGPIPE, SIG_IGN);

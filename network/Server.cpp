@@ -96,6 +96,7 @@ Server::Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bi
                                          : "port " + std::to_string(port) + " outside 0 to 65535");
     configureEnetHost();
     enet_socket_set_option(enetHost->socket, ENET_SOCKOPT_RCVBUF, SOCKET_RECEIVE_BUFFER_BYTES);
+    watchReassembly(true);
     natHelperState = std::make_unique<NatHelperConnectServerState>(this);
 }
 
@@ -107,6 +108,7 @@ Server::~Server() {
         service->forgetListener(this);
     setState(nullptr);
     natHelperState.reset();
+    watchReassembly(false);
 }
 
 int32_t Server::getBoundPort() const { return enetHost ? int32_t(enetHost->address.port) : 0; }

@@ -251,6 +251,17 @@ public:
     // backlog is bounded in memory, and so is the others' handling it
     // delays.
     static constexpr uint32_t PEER_WAITING_BYTES = 1024 * 1024;
+    // Whether the datagram ENet has just read may go on: false for one whose
+    // fragments would start a packet past what its peer may have waiting,
+    // which a peer that has not authenticated keeps small.
+    bool admitDatagram();
+    // Datagrams refused so, since the server started.
+    uint64_t getDroppedDatagrams() const { return droppedDatagrams; }
+    // What a peer that has not authenticated may have waiting, packets put
+    // together from their first fragment included: its Authentication is
+    // a few hundred bytes.
+    static constexpr size_t UNAUTHENTICATED_WAITING_BYTES = 16 * 1024;
+
     // Every allowance of a peer refills in real time, from this clock
     // (seconds of a monotonic clock): a server stepping slower than real
     // time refuses nothing a client sends at its own pace.
@@ -296,6 +307,8 @@ private:
     // Reads the socket's waiting datagrams into ENet's queues without
     // handling them.
     void drainSocket();
+    // Has ENet hand every datagram it reads to admitDatagram first.
+    void watchReassembly(bool on);
     void handleGameInput(Packet& packet, int32_t peerIndex);
     void handleControls(Packet& packet, int32_t peerIndex);
     // The request string of a controls entry, when the sender may have it
@@ -337,6 +350,7 @@ private:
     std::map<uint32_t, uint32_t> refusedConnects;
     float refusalTime = REFUSAL_REPORT_SECONDS;
     LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
+    uint64_t droppedDatagrams = 0;
     std::map<uint32_t, KeptStanding> keptStandings;
     double keptLooked = 0.0;
     // The chat lines of each machine that reach the other players.

@@ -77,6 +77,8 @@ struct CostFigures {
     double slowestStatus = 0.0;
     size_t startBytes = 0;
     size_t mostBytes = 0;
+    // At the attack's end.
+    size_t endBytes = 0;
     // Of one core, during the attack.
     double processorShare = 0.0;
     // The kernel's drops at the server's socket during the attack.
@@ -217,6 +219,7 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
             figures.processorShare =
                 (TestSupport::processorSeconds(server.pid) - processorBefore) / figures.attackSeconds;
             figures.drops = TestSupport::udpDrops(port) - dropsBefore;
+            figures.endBytes = TestSupport::residentBytes(server.pid);
             const size_t logAfter = TestSupport::readFileText(logPath).size();
             figures.logGrowth = logAfter > logBefore ? logAfter - logBefore : 0;
         };
@@ -953,4 +956,44 @@ TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoReceiver) {
     EXPECT_GE(sent.load(), 1000);
     EXPECT_LE(figures.slowestControls, 1.0);
     EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
+}
+
+// Thirty-two strangers on four addresses connect and each starts a message
+// of a mebibyte, which ENet would put together from its fragments, and
+// never authenticate; they are dropped when their wait runs out.
+TEST(HostileCost, StrangersHoldLittleMemoryWhileTheirMessagesArePutTogether) {
+    std::atomic<int> started{0};
+    auto attack = [&](CostScene& scene) {
+        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        std::mt19937 random(17);
+        std::string noise(1024 * 1024 - 64, '\0');
+        for (char& byte : noise)
+            byte = char(random());
+        std::vector<std::unique_ptr<TestSupport::NetProbe>> strangers;
+        for (int i = 0; i < 32 && !scene.stop; ++i) {
+            strangers.push_back(std::make_unique<TestSupport::NetProbe>(sources[i % 4]));
+            if (strangers.back()->connect(scene.port, nullptr, 2000)) {
+                strangers.back()->sendEnvelope(int32Bytes(int32_t(noise.size())) + noise);
+                ++started;
+            }
+        }
+        while (!scene.stop) {
+            for (auto& stranger : strangers)
+                stranger->next(nullptr, 1);
+        }
+    };
+    const CostFigures figures = runCostAttack(attack, 20.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("strangers putting messages together");
+    std::printf("[ figures ] %d messages started; RSS %.1f MB at the end\n", started.load(),
+                double(figures.endBytes) / (1024.0 * 1024.0));
+    figures.expectSound();
+    EXPECT_EQ(started.load(), 32);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_LT(figures.growthMB(), 20.0);
+    ASSERT_GT(figures.endBytes, 0u);
+    EXPECT_LT(double(figures.endBytes > figures.startBytes ? figures.endBytes - figures.startBytes : 0) /
+                  (1024.0 * 1024.0),
+              10.0);
+    expectLogHolds(figures.log, "WARNING, no authentication from peer index");
 }
