@@ -128,6 +128,10 @@ void ActionRate::hold(int32_t machineId, int32_t slot, bool recordChange, const 
         ++holding;
     }
     player.held.push_back(HeldChange{slot, recordChange, event});
+    // A respawn held behind changes stays behind every change held: else it
+    // would spawn in the faction a later change leaves.
+    std::stable_partition(player.held.begin(), player.held.end(),
+                          [](const HeldChange& change) { return change.recordChange; });
 }
 
 void ActionRate::forgetHeld(int32_t machineId) {

@@ -23,12 +23,15 @@ bool AddressLines::admit(uint32_t address) {
         totalStart = now;
         totalWritten = 0;
     }
+    auto dropForOthers = [&] {
+        if (othersDropped++ == 0)
+            othersStart = now;
+        return false;
+    };
     auto found = windows.find(address);
     if (found == windows.end()) {
-        if (windows.size() >= ADDRESS_LIMIT) {
-            ++othersDropped;
-            return false;
-        }
+        if (windows.size() >= ADDRESS_LIMIT)
+            return dropForOthers();
         found = windows.emplace(address, Window{now, 0, 0}).first;
     }
     Window& window = found->second;
@@ -38,13 +41,15 @@ bool AddressLines::admit(uint32_t address) {
         window.start = now;
         window.written = 0;
     }
-    if (now - window.start < WINDOW_SECONDS && window.written < LINES_PER_ADDRESS && totalWritten < LINES_IN_ALL) {
-        ++window.written;
-        ++totalWritten;
-        return true;
+    if (now - window.start >= WINDOW_SECONDS || window.written >= LINES_PER_ADDRESS) {
+        ++window.dropped;
+        return false;
     }
-    ++window.dropped;
-    return false;
+    if (totalWritten >= LINES_IN_ALL)
+        return dropForOthers();
+    ++window.written;
+    ++totalWritten;
+    return true;
 }
 
 void AddressLines::reportEnded(std::vector<std::string>& reports) {
@@ -59,8 +64,8 @@ void AddressLines::reportEnded(std::vector<std::string>& reports) {
             reports.push_back(suppressedText(window.dropped, addressToText(at->first)));
         at = windows.erase(at);
     }
-    if (othersDropped > 0 && now - totalStart >= WINDOW_SECONDS) {
-        reports.push_back(suppressedText(othersDropped, "other addresses"));
+    if (othersDropped > 0 && now - othersStart >= WINDOW_SECONDS) {
+        reports.push_back(suppressedText(othersDropped, "all addresses"));
         othersDropped = 0;
     }
 }

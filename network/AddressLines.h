@@ -12,7 +12,8 @@ namespace Network {
 // The log lines about peers connecting and leaving, per address: a peer
 // reconnecting in a loop must not fill the log. Each address writes a few
 // lines a second and all together a few more; the rest are counted and
-// reported in one line a second per address.
+// reported in one line a second per address over its own share, and in one
+// line for all the others.
 class AddressLines {
 public:
     explicit AddressLines(LineLimiter::Clock clock = LineLimiter::steadySeconds);
@@ -43,8 +44,10 @@ private:
     // The lines of all addresses in the second that opened at totalStart.
     double totalStart = -1.0;
     uint32_t totalWritten = 0;
-    // Dropped lines of addresses past ADDRESS_LIMIT.
+    // Lines dropped for the total, or of addresses past ADDRESS_LIMIT: one
+    // count for all, from othersStart.
     uint32_t othersDropped = 0;
+    double othersStart = 0.0;
 };
 
 }  // namespace Network

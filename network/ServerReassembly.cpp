@@ -29,17 +29,25 @@ uint32_t bigEndian32(const uint8_t* at) {
     return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
 }
 
-// Whether the channel puts together a packet of that first sequence number
-// already: its fragments are then no new memory.
-bool isReassembling(const ENetPeer& peer, uint8_t channelId, uint16_t startSequence, bool reliable) {
+// Whether the channel puts together that very packet already (as ENet
+// matches a fragment to it): its fragments are then no new memory.
+bool isReassembling(const ENetPeer& peer, const uint8_t* fragment, bool reliable) {
+    const uint8_t channelId = fragment[1];
     if (channelId >= peer.channelCount)
         return false;
+    const uint16_t reliableSequence = bigEndian16(fragment + 2);
+    const uint16_t startSequence = bigEndian16(fragment + 4);
+    const uint32_t fragmentCount = bigEndian32(fragment + 8);
+    const uint32_t totalLength = bigEndian32(fragment + 16);
     const ENetChannel& channel = peer.channels[channelId];
     const ENetList& list = reliable ? channel.incomingReliableCommands : channel.incomingUnreliableCommands;
     for (ENetListIterator at = enet_list_begin(&list); at != enet_list_end(&list); at = enet_list_next(at)) {
         const ENetIncomingCommand* command = reinterpret_cast<const ENetIncomingCommand*>(at);
-        if (command->fragmentsRemaining > 0 &&
-            (reliable ? command->reliableSequenceNumber : command->unreliableSequenceNumber) == startSequence)
+        const bool same = reliable ? command->reliableSequenceNumber == startSequence
+                                   : command->reliableSequenceNumber == reliableSequence &&
+                                         command->unreliableSequenceNumber == startSequence;
+        if (same && command->fragmentsRemaining > 0 && command->fragmentCount == fragmentCount && command->packet &&
+            command->packet->dataLength == totalLength)
             return true;
     }
     return false;
@@ -76,9 +84,15 @@ bool Server::admitDatagram() {
     const int32_t slot = slotOf(const_cast<ENetPeer*>(&peer));
     const bool authenticated = slot >= 0 && size_t(slot) < standings.size() && standings[size_t(slot)].authenticated;
     const size_t bound = authenticated ? PEER_WAITING_BYTES : UNAUTHENTICATED_WAITING_BYTES;
+    // What the datagram's fragments start, together: one datagram may hold
+    // many starts.
+    size_t starting = 0;
     size_t at = (head & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
     while (at + sizeof(ENetProtocolCommandHeader) <= length) {
         const uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
+        // ENet's table of sizes ends there.
+        if (command >= ENET_PROTOCOL_COMMAND_COUNT)
+            return true;
         const size_t size = enet_protocol_command_size(command);
         if (size == 0 || at + size > length)
             return true;
@@ -94,12 +108,13 @@ bool Server::admitDatagram() {
         case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
         case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: {
             payload = bigEndian16(data + at + 6);
-            const uint16_t startSequence = bigEndian16(data + at + 4);
             const uint32_t totalLength = bigEndian32(data + at + 16);
             const bool reliable = command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT;
             // A new packet takes its whole length at its first fragment.
-            if (!isReassembling(peer, data[at + 1], startSequence, reliable) &&
-                peer.totalWaitingData + size_t(totalLength) > bound) {
+            if (isReassembling(peer, data + at, reliable))
+                break;
+            starting += totalLength;
+            if (peer.totalWaitingData + starting >= bound) {
                 ++droppedDatagrams;
                 return false;
             }

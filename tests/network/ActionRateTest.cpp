@@ -164,6 +164,15 @@ TEST(ActionRate, HeldEventsComeOutInOrderAsTheRateRefills) {
     Ready ready;
     rate.takeReady(ready);
     EXPECT_EQ(ready, (Ready{{1, "later"}}));
+    // A respawn held behind a change stays behind the newer change that
+    // replaces it: it spawns in the faction chosen last.
+    rate.hold(4, 4, true, "faction A");
+    rate.hold(4, 1, false, "respawn");
+    rate.hold(4, 4, true, "faction B");
+    ready.clear();
+    actionRateNow = 30.0;
+    rate.takeReady(ready);
+    EXPECT_EQ(ready, (Ready{{4, "faction B"}, {4, "respawn"}}));
     // The dropped faction A of 10.0.
     rate.reportEnded(reports);
     EXPECT_NE(std::find(reports.begin(), reports.end(), "WARNING, 1 game input event of machine 1 over its rate dropped"),

@@ -17,7 +17,7 @@ uint32_t loopback(uint32_t last) { return 127u | (last << 24); }
 
 // Each address writes its few lines a second, all together a few more; the
 // rest are counted and reported once their second is over, one line per
-// address.
+// address over its own share and one for all over the total.
 TEST(AddressLines, EachAddressWritesAFewLinesASecondAndTheRestAreCounted) {
     using Network::AddressLines;
     addressLinesNow = 10.0;
@@ -49,8 +49,9 @@ TEST(AddressLines, EachAddressWritesAFewLinesASecondAndTheRestAreCounted) {
             written += lines.admit(loopback(c.address)) ? 1 : 0;
         EXPECT_EQ(written, c.written) << "at " << c.at << ", address " << c.address;
     }
-    // Address 2's twelve drops at 11.0, address 7's three at 11.5; the
-    // addresses that dropped nothing say nothing.
+    // Address 2's twelve drops over its own share at 11.0; the three over
+    // the total in one line for all at 11.5; the addresses that dropped
+    // nothing say nothing.
     EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 12 connect and leave lines from 127.0.0.2 suppressed",
-                                                 "WARNING, 3 connect and leave lines from 127.0.0.7 suppressed"}));
+                                                 "WARNING, 3 connect and leave lines from all addresses suppressed"}));
 }
