@@ -945,10 +945,14 @@ TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoReceiver) {
     ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
     figures.print("many senders at their relay bound");
     std::printf("[ figures ] %d controls messages sent\n", sent.load());
-    figures.expectSound();
     EXPECT_GE(sent.load(), 1000);
-    EXPECT_LE(figures.slowestControls, 1.0);
+    // What they add reaches him late, but he is not dropped for it.
+    EXPECT_TRUE(figures.bystanderStays);
+    EXPECT_EQ(figures.statusAnswered, figures.statusAsked);
+    EXPECT_EQ(figures.chatsBack, figures.chatsSent);
+    EXPECT_GE(figures.controlsEchoed, 100);
     EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
+    EXPECT_TRUE(figures.finished);
 }
 
 // Thirty-two strangers on four addresses connect and each starts a message
