@@ -118,8 +118,12 @@ struct GameClientTester : ::testing::Test {
 };
 
 TEST_F(GameClientTester, FindsARunningServerReachable) {
-    GameClientThreadedServer<TestSupport::TestServer> server;
-    const std::vector<std::string> lines = test(server.port());
+    std::vector<std::string> lines;
+    {
+        // Stopped before the log is read: its thread logs as well.
+        GameClientThreadedServer<TestSupport::TestServer> server;
+        lines = test(server.port());
+    }
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Server is reachable");
     EXPECT_TRUE(capture.contains("start client"));
@@ -132,8 +136,12 @@ TEST_F(GameClientTester, FindsARunningServerReachable) {
 }
 
 TEST_F(GameClientTester, APeerWithABadWelcomeIsUnreachableAndTheProgramGoesOn) {
-    GameClientThreadedServer<GameClientBadWelcomeServer> server;
-    const std::vector<std::string> lines = test(server.port());
+    std::vector<std::string> lines;
+    {
+        // Stopped before the log is read: its thread logs as well.
+        GameClientThreadedServer<GameClientBadWelcomeServer> server;
+        lines = test(server.port());
+    }
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Server not reachable");
     EXPECT_TRUE(capture.contains("invalid machine id 301"));
