@@ -267,10 +267,10 @@ public:
     // time refuses nothing a client sends at its own pace.
     void setIngressClock(LineLimiter::Clock clock) { ingressClock = clock; }
 
-    // How long an address keeps what its peers had left of their
-    // allowances, and how many addresses it is kept for.
-    static constexpr double KEEP_SECONDS = 60.0;
-    static constexpr size_t KEPT_ADDRESS_LIMIT = 4096;
+    // An address keeps what its peers had left of their allowances as long
+    // and for as many addresses as the action rate keeps its players'.
+    static constexpr double KEEP_SECONDS = ActionRate::KEEP_SECONDS;
+    static constexpr size_t KEPT_ADDRESS_LIMIT = ActionRate::KEPT_ADDRESS_LIMIT;
     // Refused connects are counted per address and reported in one line
     // per address this often: a peer reconnecting in a loop would
     // otherwise write a line for each.
