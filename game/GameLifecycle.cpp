@@ -372,6 +372,8 @@ void Game::uninit() {
     deleteAndClear(chatLog);
     if (networkHost) {
         deleteAndClear(networkHost);
+        // The leaves' saves are on disk before the battle is gone.
+        profileManager->flushWrites();
         profileManager->waitForProfileServerTasks();
         profileManager->destroyProfileServer();
     }

@@ -82,6 +82,8 @@ void Game::clearUserProfiles() {
         return;
     const std::string folder = data->profilesFolder();
     logVerbose("clear user profiles, path=" + folder);
+    // A leave's save still on its way would write its file back.
+    profileManager->flushWrites();
     DIR* directory = opendir(folder.c_str());
     if (!directory)
         return;

@@ -128,7 +128,7 @@ void Game::onUserDisconnected(int32_t machineId) {
                         record->onDeath(true);
                 }
             }
-            profileManager->saveProfile(ProfileKey(user.name, machineId), person);
+            profileManager->saveProfile(ProfileKey(user.name, machineId), person, true);
             profileManager->onProfilesSaved();
         }
         if (!character->isDead() && objectRegistry->getInteraction()) {

@@ -658,13 +658,17 @@ bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, 
             std::to_string(sender) + " refused");
         taken = false;
     } else if (wanted) {
-        RateAllowance& relayed = standingOf(sender).relayed;
-        relayed.refill(ingressClock(), RELAYED_CONTROL_BURST_BYTES, RELAYED_CONTROL_BYTES_PER_SECOND);
+        PeerStanding& standing = standingOf(sender);
+        RateAllowance& relayed = standing.relayed;
+        const double rate = std::min(standing.relayShare, RELAYED_CONTROL_BYTES_PER_SECOND);
+        const double burst = std::max(RELAYED_CONTROL_BURST_BYTES * rate / RELAYED_CONTROL_BYTES_PER_SECOND,
+                                      RELAYED_CONTROL_SHARE_BURST_FLOOR);
+        relayed.refill(ingressClock(), burst, rate);
         // Charged before it is decoded: a string refused for what it holds
         // has cost its reading all the same.
         if (!relayed.take(double(declared))) {
             log("WARNING, control requests from peer index " + std::to_string(sender) + " over " +
-                std::to_string(int64_t(RELAYED_CONTROL_BYTES_PER_SECOND)) + " bytes a second refused");
+                std::to_string(int64_t(rate)) + " bytes a second refused");
             taken = false;
             overRate = true;
         }
@@ -681,9 +685,32 @@ bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, 
     return bool(in);
 }
 
+void Server::shareRelayInto(const std::vector<Character*>& near) {
+    int32_t senders = 0;
+    for (const Character* character : near) {
+        const int32_t machine = character->getPlayerId();
+        if (machine >= 1 && size_t(machine) <= standings.size())
+            ++senders;
+    }
+    if (senders == 0)
+        return;
+    const double share =
+        std::max(RELAYED_INTO_RECEIVER_BYTES_PER_SECOND / double(senders), RELAYED_CONTROL_SHARE_FLOOR);
+    for (const Character* character : near) {
+        const int32_t machine = character->getPlayerId();
+        if (machine >= 1 && size_t(machine) <= standings.size()) {
+            double& own = standings[size_t(machine - 1)].relayShare;
+            own = std::min(own, share);
+        }
+    }
+}
+
 void Server::sendFrameState() {
     if (!game)
         return;
+    // Each frame's crowding sets the shares of the next frame's controls.
+    for (PeerStanding& standing : standings)
+        standing.relayShare = RELAYED_CONTROL_BYTES_PER_SECOND;
     const std::vector<UserInitData>& users = game->getUserInitData();
     const std::vector<Character*>& userCharacters = game->getUserCharacters();
     for (size_t k = 0; k < peers.size(); ++k) {
@@ -704,6 +731,7 @@ void Server::sendFrameState() {
         }
         if (nearCharacters.empty())
             continue;
+        shareRelayInto(nearCharacters);
         Packet packet;
         std::ostream& out = packet.stream;
         writeInt32(out, MESSAGE_CONTROLS);

@@ -58,6 +58,10 @@ struct PeerStanding {
     // The request bytes its controls may still add to the relayed streams
     // (see RELAYED_CONTROL_BYTES_PER_SECOND).
     RateAllowance relayed;
+    // Its rate of relayed bytes as of the last frame: its own, or its share
+    // of what the most crowded receiver near it may be sent (set when it
+    // connects).
+    double relayShare = 0.0;
     // Where it connected from (network byte order).
     uint32_t address = 0;
 };
@@ -179,6 +183,19 @@ public:
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 512;
     static constexpr double RELAYED_CONTROL_BYTES_PER_SECOND = 30.0 * double(RELAYED_CONTROL_BYTES_PER_FRAME);
     static constexpr double RELAYED_CONTROL_BURST_BYTES = 32.0 * 1024.0;
+    // What the players near one receiver may together put into the streams
+    // relayed to him, so that many senders each within his own rate cannot
+    // fill one player's connection: each player near receivers has an equal
+    // share of the most crowded one's (his burst shrinks with it), never
+    // more than his own rate. Thirty-two players near one another each keep
+    // 2 KiB a second, over our client's busiest frames (60 bytes, 1.8 KB a
+    // second); with more the share keeps that floor. Only senders past
+    // their share are refused.
+    static constexpr double RELAYED_INTO_RECEIVER_BYTES_PER_SECOND = 64.0 * 1024.0;
+    static constexpr double RELAYED_CONTROL_SHARE_FLOOR = RELAYED_INTO_RECEIVER_BYTES_PER_SECOND / 32.0;
+    // A share's burst never holds less than some four seconds of our
+    // client's busiest frames, what it sends together after a stall.
+    static constexpr double RELAYED_CONTROL_SHARE_BURST_FLOOR = 8.0 * 1024.0;
 
     // The largest payload of each message a client sends, with a wide margin
     // over what our client sends (in the client's battles over the loopback
@@ -319,6 +336,9 @@ private:
     bool readControlRequests(std::istream& in, int32_t peerIndex, bool wanted, std::string& requests,
                              bool& overRate);
     void sendCompleteSyncToPeer(int32_t peerIndex);
+    // Lowers the relay share of each player near the receiver to an equal
+    // part of what the receiver may be sent.
+    void shareRelayInto(const std::vector<Character*>& near);
     // A message the peer may not send in its state: one warning, and the
     // peer is disconnected (its later messages have no slot to reach).
     void refuseOutOfTurn(int32_t peerIndex, int32_t type);

@@ -132,6 +132,7 @@ void Server::startStanding(int32_t peerIndex, uint32_t address) {
     PeerStanding& standing = standingOf(peerIndex);
     standing = PeerStanding();
     standing.address = address;
+    standing.relayShare = RELAYED_CONTROL_BYTES_PER_SECOND;
     auto found = keptStandings.find(address);
     if (found == keptStandings.end() || ingressClock() - found->second.leftAt >= KEEP_SECONDS)
         return;

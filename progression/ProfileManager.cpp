@@ -12,6 +12,7 @@
 #include "core/XmlUtil.h"
 #include "definitions/ContentTables.h"
 #include "game/facets/GameServices.h"
+#include "progression/ProfileWriter.h"
 #include "progression/UserStats.h"
 #include "soldiers/Person.h"
 
@@ -48,9 +49,18 @@ std::string compactText(const TiXmlDocument& document) {
     return std::string(printer.CStr(), printer.Size());
 }
 
+// A document of our own waiting to be written is read as the file will be.
+bool readWaiting(const ProfileWriter& writer, const std::string& path, TiXmlDocument& document) {
+    std::shared_ptr<const TiXmlDocument> waiting = writer.waiting(path);
+    if (!waiting)
+        return false;
+    document = *waiting;
+    return true;
+}
+
 }  // namespace
 
-ProfileManager::ProfileManager() = default;
+ProfileManager::ProfileManager() : mWriter(std::make_unique<ProfileWriter>()) {}
 
 ProfileManager::~ProfileManager() { destroyProfileServer(); }
 
@@ -73,30 +83,46 @@ std::string ProfileManager::getPersonFileName(const ProfileKey& key, const std::
 
 bool ProfileManager::saveProfileFile(const ProfileKey& key, const TiXmlDocument& document,
                                      const std::string& folder, const std::string& suffix) const {
-    return saveDocumentReplacing(document, folder + getProfileFileName(key) + PROFILE_EXTENSION + suffix);
+    const std::string path = folder + getProfileFileName(key) + PROFILE_EXTENSION + suffix;
+    mWriter->settle(path);
+    return saveDocumentReplacing(document, path);
 }
 
 bool ProfileManager::savePersonFile(const ProfileKey& key, const TiXmlDocument& document, const std::string& folder,
                                     const std::string& suffix) const {
-    return saveDocumentReplacing(document, folder + getPersonFileName(key, suffix));
+    const std::string path = folder + getPersonFileName(key, suffix);
+    mWriter->settle(path);
+    return saveDocumentReplacing(document, path);
 }
 
 bool ProfileManager::loadProfileFile(const ProfileKey& key, const std::string& folder,
                                      TiXmlDocument& document) const {
-    return !folder.empty() && loadDocument(document, folder + getProfileFileName(key) + PROFILE_EXTENSION);
+    if (folder.empty())
+        return false;
+    const std::string path = folder + getProfileFileName(key) + PROFILE_EXTENSION;
+    return readWaiting(*mWriter, path, document) || loadDocument(document, path);
 }
 
 bool ProfileManager::loadPersonFile(const ProfileKey& key, const std::string& folder, TiXmlDocument& document) const {
-    return !folder.empty() && loadDocument(document, folder + getPersonFileName(key, std::string()));
+    if (folder.empty())
+        return false;
+    const std::string path = folder + getPersonFileName(key, std::string());
+    return readWaiting(*mWriter, path, document) || loadDocument(document, path);
 }
 
 void ProfileManager::removeProfileFile(const ProfileKey& key, const std::string& folder) const {
-    removeFile(folder + getProfileFileName(key) + PROFILE_EXTENSION);
+    const std::string path = folder + getProfileFileName(key) + PROFILE_EXTENSION;
+    mWriter->settle(path);
+    removeFile(path);
 }
 
 void ProfileManager::removePersonFile(const ProfileKey& key, const std::string& folder) const {
-    removeFile(folder + getPersonFileName(key, std::string()));
+    const std::string path = folder + getPersonFileName(key, std::string());
+    mWriter->settle(path);
+    removeFile(path);
 }
+
+void ProfileManager::flushWrites() { mWriter->flush(); }
 
 const TiXmlElement* ProfileManager::findProfileElement(const ProfileKey& key, TiXmlDocument& document,
                                                        bool* otherName) const {
@@ -140,24 +166,33 @@ void ProfileManager::writePersonXml(TiXmlNode* node, const ProfileKey&, const Pe
         person->saveXml(node);
 }
 
-void ProfileManager::saveProfile(const ProfileKey& key, Person* person) {
+void ProfileManager::saveProfile(const ProfileKey& key, Person* person, bool later) {
     if (!isPlayerIndex(key.playerIndex))
         return;
     const std::string folder = getProfilesFolder();
     if (folder.empty())
         return;
-    TiXmlDocument profile;
-    writeProfileXml(&profile, key, nullptr);
-    if (!saveProfileFile(key, profile, folder, std::string()))
-        log("WARNING, could not write the profile of " + printableText(key.name));
-    TiXmlDocument personDocument;
-    writePersonXml(&personDocument, key, person);
-    if (person && !savePersonFile(key, personDocument, folder, std::string()))
-        log("WARNING, could not write the person of " + printableText(key.name));
+    auto profile = std::make_unique<TiXmlDocument>();
+    writeProfileXml(profile.get(), key, nullptr);
+    auto personDocument = std::make_unique<TiXmlDocument>();
+    writePersonXml(personDocument.get(), key, person);
+    const std::string profileText = mProfileServer ? compactText(*profile) : std::string();
+    const std::string personText = mProfileServer ? compactText(*personDocument) : std::string();
+    const std::string profileFailure = "WARNING, could not write the profile of " + printableText(key.name);
+    const std::string personFailure = "WARNING, could not write the person of " + printableText(key.name);
+    if (later) {
+        mWriter->write(folder + getProfileFileName(key) + PROFILE_EXTENSION, std::move(profile), profileFailure);
+        if (person)
+            mWriter->write(folder + getPersonFileName(key, std::string()), std::move(personDocument), personFailure);
+    } else {
+        if (!saveProfileFile(key, *profile, folder, std::string()))
+            log(profileFailure);
+        if (person && !savePersonFile(key, *personDocument, folder, std::string()))
+            log(personFailure);
+    }
     if (mProfileServer) {
         const UserInitData& user = mGame->getUserInitData(key.playerIndex);
-        ProfileUploadEntry entry(getProfileFileName(key), key.name, user.digest, user.rid, compactText(profile),
-                                 compactText(personDocument));
+        ProfileUploadEntry entry(getProfileFileName(key), key.name, user.digest, user.rid, profileText, personText);
         mProfileServer->enqueueSetProfile(ProfileServer::SetProfileTask(entry, this));
     }
 }

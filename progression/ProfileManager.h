@@ -8,6 +8,7 @@
 
 class GameServices;
 class Person;
+class ProfileWriter;
 class TiXmlDocument;
 class TiXmlElement;
 class TiXmlNode;
@@ -76,8 +77,13 @@ public:
     void writePersonXml(TiXmlNode* node, const ProfileKey& key, const Person* person) const;
 
     // Writes one player's profile and person files and, with a realm, queues
-    // their upload. A key outside the game's players saves nothing.
-    void saveProfile(const ProfileKey& key, Person* person);
+    // their upload. A key outside the game's players saves nothing. Later
+    // leaves the writing to a thread of its own (a leaving player's: the
+    // battle does not wait for the disk); the manager's reads see it at
+    // once.
+    void saveProfile(const ProfileKey& key, Person* person, bool later = false);
+    // Waits until the files left to that thread are written.
+    void flushWrites();
     // Restores the player's statistics and squad tag from the profile file.
     void loadProfile(const ProfileKey& key);
     // Reads the person from the person file; false (the person unchanged)
@@ -109,4 +115,5 @@ private:
 
     GameServices* mGame = nullptr;
     std::unique_ptr<ProfileServer::Client> mProfileServer;
+    std::unique_ptr<ProfileWriter> mWriter;
 };

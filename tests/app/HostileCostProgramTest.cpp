@@ -343,10 +343,11 @@ public:
     }
     TestSupport::NetProbe& peer() { return *probe; }
     int32_t machineId() const { return machine; }
-    // Takes in what came, the server's drop among it.
-    void poll() {
-        for (CostEvent event = probe->next(nullptr, 1); event.kind == CostEvent::RECEIVED;
-             event = probe->next(nullptr, 1)) {
+    // Takes in what came, the server's drop among it, waiting that long for
+    // each next message.
+    void poll(int waitMs = 1) {
+        for (CostEvent event = probe->next(nullptr, waitMs); event.kind == CostEvent::RECEIVED;
+             event = probe->next(nullptr, waitMs)) {
         }
     }
     int joins = 0;
@@ -601,6 +602,34 @@ std::string sayTextRequests(size_t length, std::mt19937& random) {
     return requests;
 }
 
+// Waits until the bystander's soldier has been seen; false when the attack
+// ends first.
+bool waitForBystander(CostScene& scene, float at[3]) {
+    for (bool seen = false; !seen; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        std::lock_guard<std::mutex> lock(scene.mutex);
+        if (scene.stop)
+            return false;
+        seen = scene.bystanderSeen;
+        std::memcpy(at, scene.bystander, 3 * sizeof(float));
+    }
+    return true;
+}
+
+// Spawns the joined player's soldier where given; its person id, or -1.
+int32_t spawnAt(CostPlayer& player, const float at[3]) {
+    std::string respawnAt(1, '\3');
+    respawnAt += int32Bytes(player.machineId());
+    for (int i = 0; i < 3; ++i) {
+        std::string bytes(4, '\0');
+        std::memcpy(&bytes[0], &at[i], 4);
+        respawnAt += bytes;
+    }
+    std::string input = int32Bytes(4);
+    TestSupport::appendString(input, respawnAt);
+    player.peer().sendPayload(input);
+    return TestSupport::soldierPersonId(player.peer(), player.machineId());
+}
+
 }  // namespace
 
 // A joined player sends 30 controls messages a second, each two say-text
@@ -613,24 +642,9 @@ TEST(HostileCost, WhatAPlayersControlsAddToOthersIsBoundedAndTheSenderPays) {
         // He spawns where the bystander stands, to be near him.
         CostPlayer attacker(scene.port, "EAGLE", nullptr, false);
         float at[3] = {0.0f, 0.0f, 0.0f};
-        for (bool seen = false; !seen && !scene.stop; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
-            std::lock_guard<std::mutex> lock(scene.mutex);
-            seen = scene.bystanderSeen;
-            std::memcpy(at, scene.bystander, sizeof(at));
-        }
-        if (scene.stop || !attacker.ready())
+        if (!waitForBystander(scene, at) || !attacker.ready())
             return;
-        std::string respawnAt(1, '\3');
-        respawnAt += int32Bytes(attacker.machineId());
-        for (float coordinate : at) {
-            std::string bytes(4, '\0');
-            std::memcpy(&bytes[0], &coordinate, 4);
-            respawnAt += bytes;
-        }
-        std::string input = int32Bytes(4);
-        TestSupport::appendString(input, respawnAt);
-        attacker.peer().sendPayload(input);
-        const int32_t person = TestSupport::soldierPersonId(attacker.peer(), attacker.machineId());
+        const int32_t person = spawnAt(attacker, at);
         const auto start = CostClock::now();
         auto next = start;
         while (!scene.stop && person >= 0) {
@@ -901,37 +915,35 @@ TEST(HostileCost, ReconnectingGivesNoFreshAllowance) {
     EXPECT_LT(figures.growthMB(), 15.0);
 }
 
-// Sixteen joined players beside the bystander on the lobby (one base: all
-// of a side spawn there) each send controls at their relay bound, random
-// say-texts of 512 bytes 30 times a second; his end acknowledges only
-// every 100 ms.
-TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoReceiver) {
-    std::atomic<int> sent{0};
+// Sixteen joined players spawn where the bystander stands on the lobby and
+// each send controls at their own relay bound, random say-texts of 512
+// bytes 30 times a second: the players near him share what may be relayed
+// into him.
+CostFigures runManySenders(bool slowAcknowledgements, int& sent) {
+    std::atomic<int> count{0};
     auto attack = [&](CostScene& scene) {
         std::mt19937 random(13);
         std::vector<std::unique_ptr<CostPlayer>> senders;
         std::vector<int32_t> persons(16, -1);
         for (int i = 0; i < 16; ++i)
             senders.push_back(std::make_unique<CostPlayer>(scene.port, "LOUD" + std::to_string(i),
-                                                           i < 8 ? "127.0.0.2" : "127.0.0.3"));
+                                                           i < 8 ? "127.0.0.2" : "127.0.0.3", false));
         float at[3] = {0.0f, 0.0f, 0.0f};
+        if (!waitForBystander(scene, at))
+            return;
         auto next = CostClock::now();
         while (!scene.stop) {
             if (CostClock::now() >= next) {
-                {
-                    std::lock_guard<std::mutex> lock(scene.mutex);
-                    std::memcpy(at, scene.bystander, sizeof(at));
-                }
                 for (size_t i = 0; i < senders.size() && !scene.stop; ++i) {
                     if (!senders[i]->ready())
                         continue;
                     if (persons[i] < 0)
-                        persons[i] = TestSupport::soldierPersonId(senders[i]->peer(), senders[i]->machineId());
+                        persons[i] = spawnAt(*senders[i], at);
                     if (persons[i] < 0)
                         continue;
                     const std::string requests = sayTextRequests(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME, random);
                     senders[i]->peer().sendPayload(TestSupport::controlsPayload(persons[i], requests, at));
-                    ++sent;
+                    ++count;
                 }
                 next += std::chrono::microseconds(33333);
             }
@@ -941,18 +953,105 @@ TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoReceiver) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
-    const CostFigures figures = runCostAttack(attack, 10.0, true, COST_LOBBY_WORD);
+    CostFigures figures = runCostAttack(attack, 10.0, slowAcknowledgements, COST_LOBBY_WORD);
+    sent = count.load();
+    std::printf("[ figures ] %d controls messages sent\n", sent);
+    return figures;
+}
+
+TEST(HostileCost, ManySendersAtTheirRelayBoundDelayNoReceiver) {
+    int sent = 0;
+    const CostFigures figures = runManySenders(false, sent);
     ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
     figures.print("many senders at their relay bound");
-    std::printf("[ figures ] %d controls messages sent\n", sent.load());
-    EXPECT_GE(sent.load(), 1000);
-    // What they add reaches him late, but he is not dropped for it.
+    figures.expectSound();
+    EXPECT_GE(sent, 1000);
+    // Every sender's burst spent together may hold them for a moment.
+    EXPECT_LE(figures.slowestControls, 2.0);
+    // Sixteen senders at their own rate would relay 245 KB a second into him.
+    EXPECT_LT(figures.peerStateBytes / 10, 100u * 1000u);
+    expectLogHolds(figures.log, "bytes a second refused");
+}
+
+// Likewise, while his end acknowledges only every 100 ms: what reaches him
+// may come late when ENet's own throttle backs off, but he is not dropped.
+TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoSlowReceiver) {
+    int sent = 0;
+    const CostFigures figures = runManySenders(true, sent);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("many senders at their relay bound, slow acknowledgements");
+    EXPECT_GE(sent, 1000);
     EXPECT_TRUE(figures.bystanderStays);
     EXPECT_EQ(figures.statusAnswered, figures.statusAsked);
     EXPECT_EQ(figures.chatsBack, figures.chatsSent);
     EXPECT_GE(figures.controlsEchoed, 100);
     EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
     EXPECT_TRUE(figures.finished);
+}
+
+// Thirty-two players, eight behind each of four addresses (the most one
+// address may hold), spawn where the bystander stands and each send what our
+// client sends at its busiest: controls every 1/30 s with 60 bytes of
+// requests, game input beside them and a chat line a second. No bound
+// refuses any of it.
+TEST(HostileCost, ThirtyTwoPlayersSendingWhatOurClientSendsAreRefusedNothing) {
+    std::atomic<int> sent{0};
+    std::atomic<int> rejoins{0};
+    std::atomic<int> spawned{0};
+    auto attack = [&](CostScene& scene) {
+        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        std::mt19937 random(19);
+        std::vector<std::unique_ptr<CostPlayer>> players;
+        std::vector<int32_t> persons(32, -1);
+        for (int i = 0; i < 32; ++i)
+            players.push_back(
+                std::make_unique<CostPlayer>(scene.port, "SQUAD" + std::to_string(i), sources[i / 8], false));
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        if (!waitForBystander(scene, at))
+            return;
+        for (size_t i = 0; i < players.size() && !scene.stop; ++i) {
+            if (players[i]->ready())
+                persons[i] = spawnAt(*players[i], at);
+            spawned += persons[i] >= 0 ? 1 : 0;
+        }
+        auto next = CostClock::now();
+        for (int frame = 0; !scene.stop;) {
+            if (CostClock::now() >= next) {
+                for (size_t i = 0; i < players.size() && !scene.stop; ++i) {
+                    CostPlayer& player = *players[i];
+                    if (!player.ready() || persons[i] < 0)
+                        continue;
+                    player.peer().sendPayload(TestSupport::controlsPayload(persons[i], sayTextRequests(60, random), at));
+                    std::vector<std::string> lines;
+                    if (frame % 30 == int(i) % 30)
+                        lines.push_back("holding the east road " + std::to_string(frame));
+                    player.peer().sendPayload(TestSupport::chatInput(player.machineId(), lines));
+                    ++sent;
+                }
+                ++frame;
+                next += std::chrono::microseconds(33333);
+            }
+            // Without waiting: each player keeps our client's pace.
+            for (auto& player : players)
+                if (player->ready())
+                    player->poll(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (const auto& player : players)
+            rejoins += player->joins - 1;
+    };
+    const CostFigures figures = runCostAttack(attack, 10.0, false, COST_LOBBY_WORD);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("thirty-two players of our client");
+    std::printf("[ figures ] %d controls messages sent, %d rejoins\n", sent.load(), rejoins.load());
+    figures.expectSound();
+    EXPECT_LE(figures.slowestControls, 1.0);
+    // Two seconds at least of all of them, after their spawns.
+    EXPECT_GE(sent.load(), 32 * 60);
+    EXPECT_EQ(rejoins.load(), 0);
+    EXPECT_EQ(spawned.load(), 32);
+    for (const char* refusal : {"refused", "Refused", "over its rate", "disconnecting", "dropped"})
+        EXPECT_EQ(figures.log.find(refusal), std::string::npos) << refusal;
 }
 
 // Thirty-two strangers on four addresses connect and each starts a message

@@ -114,6 +114,42 @@ TEST_F(ProfileManagerTest, SavingWritesBothFilesForTheOwnerAlone) {
     EXPECT_EQ(modeOf(folder() + profiles().getProfileFileName(ProfileKey("xyz", 7)) + ".profile"), -1);
 }
 
+// A leave's save is written by the writer's thread: the manager reads it at
+// once, a save of the same files after it wins, and a flush puts it on disk.
+TEST_F(ProfileManagerTest, ALaterSaveIsReadAtOnceAndNeverWritesOverANewerOne) {
+    Person person;
+    const std::string profilePath = folder() + ABC_HASH + ".profile";
+    auto killsOnDisk = [&] {
+        TiXmlDocument document;
+        if (!document.LoadFile(profilePath.c_str()) || !document.RootElement())
+            return std::string("none");
+        const TiXmlElement* stats = document.RootElement()->FirstChildElement("stats");
+        return std::string(stats && stats->Attribute("kills") ? stats->Attribute("kills") : "none");
+    };
+    for (int round = 0; round < 20; ++round) {
+        GameTestAccess::userStats(game)[1] = UserStats(1, true, &game);
+        GameTestAccess::userStats(game)[1].onKill(nullptr, false);
+        profiles().saveProfile(ProfileKey("abc", 1), &person, true);
+        GameTestAccess::userStats(game)[1] = UserStats(1, true, &game);
+        profiles().loadProfile(ProfileKey("abc", 1));
+        EXPECT_EQ(GameTestAccess::userStats(game)[1].getKills(), 1);
+        EXPECT_TRUE(profiles().loadPerson(ProfileKey("abc", 1), &person));
+
+        GameTestAccess::userStats(game)[1].onKill(nullptr, false);
+        profiles().saveProfile(ProfileKey("abc", 1), &person);
+        EXPECT_EQ(killsOnDisk(), "2");
+        profiles().flushWrites();
+        EXPECT_EQ(killsOnDisk(), "2");
+        std::remove(profilePath.c_str());
+    }
+    GameTestAccess::userStats(game)[1] = UserStats(1, true, &game);
+    GameTestAccess::userStats(game)[1].onKill(nullptr, false);
+    profiles().saveProfile(ProfileKey("abc", 1), &person, true);
+    profiles().flushWrites();
+    EXPECT_EQ(killsOnDisk(), "1");
+    EXPECT_EQ(modeOf(profilePath), 0600);
+}
+
 TEST_F(ProfileManagerTest, CredentialsAreCheckedAgainstTheStoredProfile) {
     GameTestAccess::userInitData(game)[1].setActive(false);
     struct Case {
