@@ -270,6 +270,13 @@ void Host::receive(ENetEvent& event) {
         enet_packet_destroy(received);
         return;
     }
+    if (readable && holdPayload(peerIndex, head, received))
+        return;
+    handleEnvelope(peerIndex, received, readable);
+}
+
+void Host::handleEnvelope(int32_t peerIndex, ENetPacket* received, bool readable) {
+    const size_t length = received->data ? received->dataLength : 0;
     std::unique_ptr<Packet> packet(readable ? decodePacket(received->data, length) : nullptr);
     enet_packet_destroy(received);
     if (!packet) {

@@ -220,6 +220,17 @@ protected:
         (void)head;
         return true;
     }
+    // Whether the host keeps the admitted message to handle it later (with
+    // handleEnvelope, which lets the packet go): false handles it now.
+    virtual bool holdPayload(int32_t peerIndex, const PayloadHead& head, _ENetPacket* packet) {
+        (void)peerIndex;
+        (void)head;
+        (void)packet;
+        return false;
+    }
+    // Inflates the admitted envelope, lets its packet go and hands the
+    // message to handlePacket (a malformed one to onMalformedPacket).
+    void handleEnvelope(int32_t peerIndex, _ENetPacket* received, bool readable);
     // Whether a message of the peer is looked at at all, called before
     // anything of it is inflated, with its envelope's bytes and those and
     // the peer's envelopes still waiting in ENet's queue together. A host

@@ -29,6 +29,9 @@ public:
     }
     // Whether that much is left.
     bool has(double amount = 1.0) const { return left >= amount; }
+    // Takes that much, whether or not it is left: what is left may go below
+    // nothing, to be paid off by the rate.
+    void spend(double amount) { left -= amount; }
     // Takes that much, if that much is left.
     bool take(double amount = 1.0) {
         if (!has(amount))

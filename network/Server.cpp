@@ -109,6 +109,8 @@ Server::~Server() {
     setState(nullptr);
     natHelperState.reset();
     watchReassembly(false);
+    for (size_t slot = 0; slot < heldMessages.size(); ++slot)
+        dropHeldMessages(slot);
 }
 
 int32_t Server::getBoundPort() const { return enetHost ? int32_t(enetHost->address.port) : 0; }
@@ -149,6 +151,7 @@ void Server::update(float dt) {
     inflatedBurst = std::max(std::min(INFLATED_BURST_BYTES, 2 * share), GAME_INPUT_PAYLOAD_LIMIT);
     if (game && game->getGameInput())
         game->getGameInput()->applyHeldRecordChanges(actionRate);
+    releaseHeldMessages();
     service();
     reportRefusedConnects(dt);
     actionRate.reportEnded(rateReports);
@@ -184,6 +187,7 @@ int Server::service() {
     ENetEvent event;
     int result = 0;
     const auto started = std::chrono::steady_clock::now();
+    servicing = true;
     for (int32_t handled = 0; handled < SERVICE_EVENT_LIMIT; ++handled) {
         result = enet_host_service(enetHost, &event, 0);
         if (result <= 0)
@@ -193,6 +197,7 @@ int Server::service() {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= SERVICE_SECONDS_LIMIT)
             break;
     }
+    servicing = false;
     // ENet reads the socket only once it has no event left to hand out, and
     // then at most 256 datagrams a call, whether they make events or not: a
     // source of datagrams that make none would otherwise fill the kernel's
@@ -269,6 +274,7 @@ void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
     // A profile service answer still on its way for this peer must not
     // find its user pending for the next peer in the slot.
     pendingUsers.erase(peerIndex);
+    dropHeldMessages(size_t(peerIndex));
     if (size_t(peerIndex) < acceptedPeers.size())
         acceptedPeers[size_t(peerIndex)] = false;
     uint32_t address = 0;

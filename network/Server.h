@@ -13,6 +13,7 @@
 #include "progression/ProfileServer.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,8 @@ struct PeerStanding {
     double relayShare = 0.0;
     // Where it connected from (network byte order).
     uint32_t address = 0;
+    // The envelope bytes of its messages held for a later step.
+    size_t heldBytes = 0;
 };
 
 // What the peers of one address that left had left of their allowances: a
@@ -228,6 +231,21 @@ public:
     // burst never below the largest legal message.
     static constexpr uint32_t INFLATED_TOTAL_BYTES_PER_SECOND = 8 * INFLATED_BYTES_PER_SECOND;
     static constexpr uint32_t INFLATED_SHARE_FLOOR = 16 * 1024;
+    // What all peers' messages may cost the main thread together (the bytes
+    // each inflates, as it is charged to its peer) before the work of the
+    // next waits for a later step: twice what all peers' inflated shares
+    // add up to, a few percent of a core. Within it each step does at most
+    // the burst and one message more. A message past it is held with its
+    // peer's later ones, in order, and the held ones are handled one of
+    // each peer in turn as the rate allows; a message of at most
+    // SMALL_WORK_BYTES of a peer with none held is handled at once (our
+    // client's are under a hundred bytes), so that a player's controls and
+    // chat never wait behind another's large messages.
+    static constexpr double INGRESS_WORK_BYTES_PER_SECOND = 2.0 * double(INFLATED_TOTAL_BYTES_PER_SECOND);
+    static constexpr double INGRESS_WORK_BURST_BYTES = 64.0 * 1024.0;
+    static constexpr uint32_t SMALL_WORK_BYTES = 4 * 1024;
+    // Messages held for a later step, of every peer.
+    size_t getHeldMessages() const { return heldCount; }
     // One service of the ENet host handles at most this many events and
     // stops once this much time has passed; the rest waits for the next
     // step, so that a flood of packets cannot hold up the game's steps.
@@ -303,6 +321,8 @@ protected:
     // its message rate or with as many bytes waiting as it may have: the
     // peer is disconnected.
     bool admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) override;
+    // Holds a message past the ingress work, or behind the peer's held ones.
+    bool holdPayload(int32_t peerIndex, const PayloadHead& head, _ENetPacket* packet) override;
 
 private:
     void handleAuthentication(Packet& packet, int32_t peerIndex);
@@ -356,6 +376,16 @@ private:
     // before it had left.
     void keepStanding(const PeerStanding& standing);
     void forgetOldStandings();
+    // Handles held messages, one of each peer in turn, while the ingress
+    // work allows.
+    void releaseHeldMessages();
+    // Lets go of the slot's held messages unhandled.
+    void dropHeldMessages(size_t peerIndex);
+    struct HeldMessage {
+        _ENetPeer* peer;
+        _ENetPacket* packet;
+        uint32_t cost;
+    };
 
     float kind0Delay = 0.0f;
     uint32_t kind0Cursor = 0;
@@ -372,6 +402,15 @@ private:
     LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
     uint64_t droppedDatagrams = 0;
     std::map<uint32_t, KeptStanding> keptStandings;
+    RateAllowance ingressWork;
+    // Per slot, in the order they came.
+    std::vector<std::deque<HeldMessage>> heldMessages;
+    size_t heldCount = 0;
+    // The slot whose held message goes first at the next release.
+    size_t heldCursor = 0;
+    // While the service hands out ENet's events: only then may a message
+    // wait for a later step.
+    bool servicing = false;
     double keptLooked = 0.0;
     // The chat lines of each machine that reach the other players.
     ChatRate chatRate;

@@ -65,7 +65,7 @@ bool Server::admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitin
         failClient(peerIndex, DISCONNECT_KICKED);
         return false;
     }
-    if (waitingBytes >= PEER_WAITING_BYTES) {
+    if (waitingBytes + standing.heldBytes >= PEER_WAITING_BYTES) {
         log("WARNING, messages of peer index " + std::to_string(peerIndex) + " waiting past " +
             std::to_string(PEER_WAITING_BYTES) + " bytes, disconnecting");
         failClient(peerIndex, DISCONNECT_KICKED);
@@ -126,6 +126,61 @@ bool Server::admitPayload(int32_t peerIndex, const PayloadHead& head) {
     // two is charged. The stream is at most zlib's bound for the declared
     // length, so that this is at least half of the work.
     return chargeInflated(peerIndex, standing, std::max(head.declared, head.compressed));
+}
+
+bool Server::holdPayload(int32_t peerIndex, const PayloadHead& head, ENetPacket* packet) {
+    if (!servicing)
+        return false;
+    const uint32_t cost = std::max(head.declared, head.compressed);
+    if (heldMessages.size() < peers.size())
+        heldMessages.resize(peers.size());
+    std::deque<HeldMessage>& held = heldMessages[size_t(peerIndex)];
+    ingressWork.refill(ingressClock(), INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
+    if (held.empty() && (cost <= SMALL_WORK_BYTES || ingressWork.has())) {
+        ingressWork.spend(double(cost));
+        return false;
+    }
+    held.push_back({peers[size_t(peerIndex)], packet, cost});
+    ++heldCount;
+    standingOf(peerIndex).heldBytes += packet->dataLength;
+    return true;
+}
+
+void Server::releaseHeldMessages() {
+    if (heldCount == 0)
+        return;
+    ingressWork.refill(ingressClock(), INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
+    for (bool released = true; released && ingressWork.has();) {
+        released = false;
+        const size_t slots = heldMessages.size();
+        for (size_t n = 0; n < slots && ingressWork.has(); ++n) {
+            const size_t slot = (heldCursor + n) % slots;
+            if (heldMessages[slot].empty())
+                continue;
+            const HeldMessage message = heldMessages[slot].front();
+            heldMessages[slot].pop_front();
+            --heldCount;
+            standingOf(int32_t(slot)).heldBytes -= message.packet->dataLength;
+            ingressWork.spend(double(message.cost));
+            heldCursor = (slot + 1) % slots;
+            released = true;
+            if (peers[slot] != message.peer) {
+                enet_packet_destroy(message.packet);
+                continue;
+            }
+            LimitedLogScope lines(peerLines, slot);
+            handleEnvelope(int32_t(slot), message.packet, true);
+        }
+    }
+}
+
+void Server::dropHeldMessages(size_t peerIndex) {
+    if (peerIndex >= heldMessages.size())
+        return;
+    for (const HeldMessage& message : heldMessages[peerIndex])
+        enet_packet_destroy(message.packet);
+    heldCount -= heldMessages[peerIndex].size();
+    heldMessages[peerIndex].clear();
 }
 
 void Server::startStanding(int32_t peerIndex, uint32_t address) {

@@ -84,6 +84,8 @@ bool Server::admitDatagram() {
     const int32_t slot = slotOf(const_cast<ENetPeer*>(&peer));
     const bool authenticated = slot >= 0 && size_t(slot) < standings.size() && standings[size_t(slot)].authenticated;
     const size_t bound = authenticated ? PEER_WAITING_BYTES : UNAUTHENTICATED_WAITING_BYTES;
+    // Its messages held for a later step wait as well.
+    const size_t held = slot >= 0 && size_t(slot) < standings.size() ? standings[size_t(slot)].heldBytes : 0;
     // What the datagram's fragments start, together: one datagram may hold
     // many starts.
     size_t starting = 0;
@@ -114,7 +116,7 @@ bool Server::admitDatagram() {
             if (isReassembling(peer, data + at, reliable))
                 break;
             starting += totalLength;
-            if (peer.totalWaitingData + starting >= bound) {
+            if (peer.totalWaitingData + held + starting >= bound) {
                 ++droppedDatagrams;
                 return false;
             }

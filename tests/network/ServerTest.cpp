@@ -51,9 +51,11 @@ public:
     explicit RecordingServer(int32_t maxPlayers) : TestSupport::TestServer(true, maxPlayers) {}
     void handlePacket(Network::Packet& packet, int32_t peerIndex) override {
         ++handled;
+        handledPeers.push_back(peerIndex);
         Network::Server::handlePacket(packet, peerIndex);
     }
     int handled = 0;
+    std::vector<int32_t> handledPeers;
 };
 
 std::string payloadOf(std::initializer_list<int32_t> values) {
@@ -555,6 +557,49 @@ TEST_F(ServerLoopback, OneAddressHoldsAtMostItsShareOfTheSlots) {
     EXPECT_EQ(server->countConnectedPeers(), share + 2);
     EXPECT_EQ(mostHeld, share);
     EXPECT_EQ(attacker.welcomed, share);
+}
+
+// What a player's large messages cost past the ingress work waits for later
+// steps, in order; another player's small message of the same service is
+// handled at once.
+TEST_F(ServerLoopback, LargeMessagesPastTheIngressWorkWaitAndOthersSmallOnesDoNot) {
+    start();
+    relayNow = 100.0;
+    server->setIngressClock(relayClock);
+    NetProbe heavy;
+    NetProbe light;
+    ASSERT_EQ(join(heavy), 0);
+    heavy.sendPayload(authentication(1, 118, "HEAVY"));
+    ASSERT_EQ(heavy.next(pump()).kind, Event::RECEIVED);
+    ASSERT_EQ(join(light), 1);
+    light.sendPayload(authentication(2, 118, "LIGHT"));
+    ASSERT_EQ(light.next(pump()).kind, Event::RECEIVED);
+    ASSERT_TRUE(server->isAccepted(0) && server->isAccepted(1));
+
+    // Game input of 200 KiB (its events are not read: no game), each more
+    // than a step's work, two of them within the sender's burst of inflated
+    // bytes.
+    std::string large = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM});
+    appendString(large, std::string(200 * 1024, '\0'));
+    const std::string small = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM, 0});
+    for (int i = 0; i < 2; ++i)
+        heavy.sendPayload(large);
+    light.sendPayload(small);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server->handledPeers.clear();
+    server->update(0.001f);
+    EXPECT_EQ(std::count(server->handledPeers.begin(), server->handledPeers.end(), 1), 1);
+    EXPECT_EQ(std::count(server->handledPeers.begin(), server->handledPeers.end(), 0), 1);
+    EXPECT_EQ(server->getHeldMessages(), 1u);
+    // Held while the work is not paid off, then handled, and its sender
+    // stays.
+    server->update(0.001f);
+    EXPECT_EQ(server->getHeldMessages(), 1u);
+    relayNow += 1.0;
+    server->update(0.001f);
+    EXPECT_EQ(server->getHeldMessages(), 0u);
+    EXPECT_EQ(std::count(server->handledPeers.begin(), server->handledPeers.end(), 0), 2);
+    EXPECT_TRUE(server->isSlotOccupied(0));
 }
 
 TEST_F(ServerLoopback, PacketsWaitForTheFramesFlush) {
