@@ -221,6 +221,7 @@ void Server::drainSocket() {
 bool Server::handleConnectEvent(ENetEvent& event) {
     switch (event.type) {
     case ENET_EVENT_TYPE_DISCONNECT:
+        handleHeldBeforeLeave(event.peer);
         logConnect(event.peer->address.host, "Peer disconnected, " + peerAddressText(event.peer));
         onPeerGone(event.peer, event.data, true);
         break;

@@ -231,16 +231,17 @@ public:
     // burst never below the largest legal message.
     static constexpr uint32_t INFLATED_TOTAL_BYTES_PER_SECOND = 8 * INFLATED_BYTES_PER_SECOND;
     static constexpr uint32_t INFLATED_SHARE_FLOOR = 16 * 1024;
-    // What all peers' messages may cost the main thread together (the bytes
-    // each inflates, as it is charged to its peer) before the work of the
-    // next waits for a later step: twice what all peers' inflated shares
-    // add up to, a few percent of a core. Within it each step does at most
-    // the burst and one message more. A message past it is held with its
-    // peer's later ones, in order, and the held ones are handled one of
-    // each peer in turn as the rate allows; a message of at most
-    // SMALL_WORK_BYTES of a peer with none held is handled at once (our
-    // client's are under a hundred bytes), so that a player's controls and
-    // chat never wait behind another's large messages.
+    // What all peers' messages larger than SMALL_WORK_BYTES may cost the
+    // main thread together (the bytes each inflates, as it is charged to
+    // its peer) before the work of the next waits for a later step: twice
+    // what all peers' inflated shares add up to, a few percent of a core.
+    // Within it each step does at most the burst and one message more. A
+    // message past it is held with its peer's later ones, in order, and the
+    // held ones are handled one of each peer in turn as the rate allows. A
+    // small message of a peer with none held is handled at once (our
+    // client's are under a hundred bytes; its peer's own allowance bounds
+    // them), so that a player's controls and chat never wait behind
+    // another's large messages.
     static constexpr double INGRESS_WORK_BYTES_PER_SECOND = 2.0 * double(INFLATED_TOTAL_BYTES_PER_SECOND);
     static constexpr double INGRESS_WORK_BURST_BYTES = 64.0 * 1024.0;
     static constexpr uint32_t SMALL_WORK_BYTES = 4 * 1024;
@@ -379,6 +380,12 @@ private:
     // Handles held messages, one of each peer in turn, while the ingress
     // work allows.
     void releaseHeldMessages();
+    // Handles the slot's first held message (lets it go when its peer has
+    // left).
+    void handleHeldMessage(size_t slot);
+    // A peer that leaves has its held messages handled first, as what it
+    // sent before it left.
+    void handleHeldBeforeLeave(_ENetPeer* peer);
     // Lets go of the slot's held messages unhandled.
     void dropHeldMessages(size_t peerIndex);
     struct HeldMessage {

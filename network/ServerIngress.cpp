@@ -135,8 +135,12 @@ bool Server::holdPayload(int32_t peerIndex, const PayloadHead& head, ENetPacket*
     if (heldMessages.size() < peers.size())
         heldMessages.resize(peers.size());
     std::deque<HeldMessage>& held = heldMessages[size_t(peerIndex)];
+    // A small message costs only its peer's own allowance: many of them
+    // cannot hold up the others' large ones.
+    if (held.empty() && cost <= SMALL_WORK_BYTES)
+        return false;
     ingressWork.refill(ingressClock(), INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
-    if (held.empty() && (cost <= SMALL_WORK_BYTES || ingressWork.has())) {
+    if (held.empty() && ingressWork.has()) {
         ingressWork.spend(double(cost));
         return false;
     }
@@ -153,24 +157,38 @@ void Server::releaseHeldMessages() {
     for (bool released = true; released && ingressWork.has();) {
         released = false;
         const size_t slots = heldMessages.size();
+        const size_t first = heldCursor;
         for (size_t n = 0; n < slots && ingressWork.has(); ++n) {
-            const size_t slot = (heldCursor + n) % slots;
+            const size_t slot = (first + n) % slots;
             if (heldMessages[slot].empty())
                 continue;
-            const HeldMessage message = heldMessages[slot].front();
-            heldMessages[slot].pop_front();
-            --heldCount;
-            standingOf(int32_t(slot)).heldBytes -= message.packet->dataLength;
-            ingressWork.spend(double(message.cost));
             heldCursor = (slot + 1) % slots;
             released = true;
-            if (peers[slot] != message.peer) {
-                enet_packet_destroy(message.packet);
-                continue;
-            }
-            LimitedLogScope lines(peerLines, slot);
-            handleEnvelope(int32_t(slot), message.packet, true);
+            ingressWork.spend(double(heldMessages[slot].front().cost));
+            handleHeldMessage(slot);
         }
+    }
+}
+
+void Server::handleHeldMessage(size_t slot) {
+    const HeldMessage message = heldMessages[slot].front();
+    heldMessages[slot].pop_front();
+    --heldCount;
+    if (peers[slot] != message.peer) {
+        enet_packet_destroy(message.packet);
+        return;
+    }
+    standingOf(int32_t(slot)).heldBytes -= message.packet->dataLength;
+    LimitedLogScope lines(peerLines, slot);
+    handleEnvelope(int32_t(slot), message.packet, true);
+}
+
+void Server::handleHeldBeforeLeave(_ENetPeer* peer) {
+    const int32_t slot = slotOf(peer);
+    while (slot >= 0 && size_t(slot) < heldMessages.size() && !heldMessages[size_t(slot)].empty() &&
+           peers[size_t(slot)] == peer) {
+        ingressWork.spend(double(heldMessages[size_t(slot)].front().cost));
+        handleHeldMessage(size_t(slot));
     }
 }
 

@@ -561,45 +561,60 @@ TEST_F(ServerLoopback, OneAddressHoldsAtMostItsShareOfTheSlots) {
 
 // What a player's large messages cost past the ingress work waits for later
 // steps, in order; another player's small message of the same service is
-// handled at once.
+// handled at once. The held one is handled when the work is paid off, or
+// before its peer leaves.
 TEST_F(ServerLoopback, LargeMessagesPastTheIngressWorkWaitAndOthersSmallOnesDoNot) {
-    start();
-    relayNow = 100.0;
-    server->setIngressClock(relayClock);
-    NetProbe heavy;
-    NetProbe light;
-    ASSERT_EQ(join(heavy), 0);
-    heavy.sendPayload(authentication(1, 118, "HEAVY"));
-    ASSERT_EQ(heavy.next(pump()).kind, Event::RECEIVED);
-    ASSERT_EQ(join(light), 1);
-    light.sendPayload(authentication(2, 118, "LIGHT"));
-    ASSERT_EQ(light.next(pump()).kind, Event::RECEIVED);
-    ASSERT_TRUE(server->isAccepted(0) && server->isAccepted(1));
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "its peer leaves" : "the work is paid off");
+        start();
+        relayNow = 100.0;
+        server->setIngressClock(relayClock);
+        NetProbe heavy;
+        NetProbe light;
+        ASSERT_EQ(join(heavy), 0);
+        heavy.sendPayload(authentication(1, 118, "HEAVY"));
+        ASSERT_EQ(heavy.next(pump()).kind, Event::RECEIVED);
+        ASSERT_EQ(join(light), 1);
+        light.sendPayload(authentication(2, 118, "LIGHT"));
+        ASSERT_EQ(light.next(pump()).kind, Event::RECEIVED);
+        ASSERT_TRUE(server->isAccepted(0) && server->isAccepted(1));
 
-    // Game input of 200 KiB (its events are not read: no game), each more
-    // than a step's work, two of them within the sender's burst of inflated
-    // bytes.
-    std::string large = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM});
-    appendString(large, std::string(200 * 1024, '\0'));
-    const std::string small = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM, 0});
-    for (int i = 0; i < 2; ++i)
-        heavy.sendPayload(large);
-    light.sendPayload(small);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server->handledPeers.clear();
-    server->update(0.001f);
-    EXPECT_EQ(std::count(server->handledPeers.begin(), server->handledPeers.end(), 1), 1);
-    EXPECT_EQ(std::count(server->handledPeers.begin(), server->handledPeers.end(), 0), 1);
-    EXPECT_EQ(server->getHeldMessages(), 1u);
-    // Held while the work is not paid off, then handled, and its sender
-    // stays.
-    server->update(0.001f);
-    EXPECT_EQ(server->getHeldMessages(), 1u);
-    relayNow += 1.0;
-    server->update(0.001f);
-    EXPECT_EQ(server->getHeldMessages(), 0u);
-    EXPECT_EQ(std::count(server->handledPeers.begin(), server->handledPeers.end(), 0), 2);
-    EXPECT_TRUE(server->isSlotOccupied(0));
+        // Game input of 200 KiB (its events are not read: no game), each
+        // more than a step's work, two of them within the sender's burst of
+        // inflated bytes.
+        std::string large = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM});
+        appendString(large, std::string(200 * 1024, '\0'));
+        const std::string small = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM, 0});
+        for (int i = 0; i < 2; ++i)
+            heavy.sendPayload(large);
+        light.sendPayload(small);
+        server->handledPeers.clear();
+        // The ingress clock stands still: only what came is handled.
+        auto count = [&](int32_t peer) {
+            return std::count(server->handledPeers.begin(), server->handledPeers.end(), peer);
+        };
+        for (int i = 0; i < 2000 && (count(1) < 1 || count(0) + int(server->getHeldMessages()) < 2); ++i) {
+            server->update(0.001f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(count(1), 1);
+        EXPECT_EQ(count(0), 1);
+        EXPECT_EQ(server->getHeldMessages(), 1u);
+        if (leaving) {
+            heavy.disconnect();
+            for (int i = 0; i < 200 && server->isSlotOccupied(0); ++i) {
+                server->update(0.001f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_FALSE(server->isSlotOccupied(0));
+        } else {
+            relayNow += 1.0;
+            server->update(0.001f);
+            EXPECT_TRUE(server->isSlotOccupied(0));
+        }
+        EXPECT_EQ(server->getHeldMessages(), 0u);
+        EXPECT_EQ(count(0), 2);
+    }
 }
 
 TEST_F(ServerLoopback, PacketsWaitForTheFramesFlush) {
