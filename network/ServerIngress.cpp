@@ -46,6 +46,12 @@ uint32_t ingressTypeLimit(int32_t type) {
     }
 }
 
+// What inflating a message costs: it walks the stream and writes the
+// payload, and the larger of the two is counted. The stream is at most
+// zlib's bound for the declared length, so that this is at least half of the
+// work.
+uint32_t workOf(const PayloadHead& head) { return std::max(head.declared, head.compressed); }
+
 }  // namespace
 
 bool Server::admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) {
@@ -122,16 +128,13 @@ bool Server::admitPayload(int32_t peerIndex, const PayloadHead& head) {
         failClient(peerIndex, DISCONNECT_CONTENT_MISMATCH);
         return false;
     }
-    // Inflating walks the stream and writes the payload: the larger of the
-    // two is charged. The stream is at most zlib's bound for the declared
-    // length, so that this is at least half of the work.
-    return chargeInflated(peerIndex, standing, std::max(head.declared, head.compressed));
+    return chargeInflated(peerIndex, standing, workOf(head));
 }
 
 bool Server::holdPayload(int32_t peerIndex, const PayloadHead& head, ENetPacket* packet) {
     if (!servicing)
         return false;
-    const uint32_t cost = std::max(head.declared, head.compressed);
+    const uint32_t cost = workOf(head);
     if (heldMessages.size() < peers.size())
         heldMessages.resize(peers.size());
     std::deque<HeldMessage>& held = heldMessages[size_t(peerIndex)];
