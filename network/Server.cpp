@@ -240,6 +240,14 @@ bool Server::handleConnectEvent(ENetEvent& event) {
         }
         logConnect(peer->address.host, "A new peer connected from " + peerAddressText(peer));
         int32_t peerIndex = occupySlot(peer);
+        // Everything is sent reliably, and ENet narrows a peer's window down
+        // to one packet a round trip when his acknowledgements come late: a
+        // receiver whose end acknowledges in batches would get less than is
+        // sent to him, and wait seconds for his own echo. What goes to one
+        // receiver is bounded here (the relay into him, the outgoing budget),
+        // so his window stays whole. Set on our side only: configuring the
+        // throttle would send him a command our client never otherwise gets.
+        peer->packetThrottleDeceleration = 0;
         startStanding(peerIndex, peer->address.host);
         actionRate.bind(peerIndex + 1, peer->address.host);
         pendingUsers.erase(peerIndex);

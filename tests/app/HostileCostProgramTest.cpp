@@ -973,20 +973,18 @@ TEST(HostileCost, ManySendersAtTheirRelayBoundDelayNoReceiver) {
     expectLogHolds(figures.log, "bytes a second refused");
 }
 
-// Likewise, while his end acknowledges only every 100 ms: what reaches him
-// may come late when ENet's own throttle backs off, but he is not dropped.
+// Likewise, while his end acknowledges only every 100 ms: late
+// acknowledgements must not shrink what reaches him below what is sent.
 TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoSlowReceiver) {
     int sent = 0;
     const CostFigures figures = runManySenders(true, sent);
     ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
     figures.print("many senders at their relay bound, slow acknowledgements");
+    figures.expectSound();
     EXPECT_GE(sent, 1000);
-    EXPECT_TRUE(figures.bystanderStays);
-    EXPECT_EQ(figures.statusAnswered, figures.statusAsked);
-    EXPECT_EQ(figures.chatsBack, figures.chatsSent);
     EXPECT_GE(figures.controlsEchoed, 100);
+    EXPECT_LE(figures.slowestControls, 2.0);
     EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
-    EXPECT_TRUE(figures.finished);
 }
 
 // Thirty-two players, eight behind each of four addresses (the most one
