@@ -8,18 +8,10 @@ namespace {
 
 const double REPORT_SECONDS = 1.0;
 
-const ActionRate::Limit& limitOf(ActionRate::Kind kind) {
-    switch (kind) {
-    case ActionRate::JOIN:
-        return ActionRate::JOIN_LIMIT;
-    case ActionRate::RESPAWN:
-        return ActionRate::RESPAWN_LIMIT;
-    case ActionRate::RESPAWN_ATTEMPT:
-        return ActionRate::RESPAWN_ATTEMPT_LIMIT;
-    default:
-        return ActionRate::PLAYER_RECORD_LIMIT;
-    }
-}
+// By kind, in the order of the kinds.
+const ActionRate::Limit LIMITS[ActionRate::KIND_COUNT] = {ActionRate::JOIN_LIMIT, ActionRate::RESPAWN_LIMIT,
+                                                          ActionRate::PLAYER_RECORD_LIMIT,
+                                                          ActionRate::RESPAWN_ATTEMPT_LIMIT};
 
 }  // namespace
 
@@ -31,7 +23,7 @@ ActionRate::Player* ActionRate::refilled(int32_t machineId, Kind kind, double no
     if (players.size() <= size_t(machineId))
         players.resize(size_t(machineId) + 1);
     Player& player = players[size_t(machineId)];
-    const Limit& limit = limitOf(kind);
+    const Limit& limit = LIMITS[kind];
     player.allowances[kind].refill(now, limit.burst, limit.perSecond);
     return &player;
 }
@@ -45,14 +37,14 @@ void ActionRate::countDrop(Player& player, double now) {
 RateAllowance* ActionRate::addressJoins(const Player& player, double now) {
     if (!player.bound)
         return nullptr;
-    auto found = addresses.find(player.address);
-    if (found == addresses.end()) {
-        if (addresses.size() >= KEPT_ADDRESS_LIMIT)
+    auto found = joinsByAddress.find(player.address);
+    if (found == joinsByAddress.end()) {
+        if (joinsByAddress.size() >= KEPT_ADDRESS_LIMIT)
             return nullptr;
-        found = addresses.emplace(player.address, AddressRecord()).first;
+        found = joinsByAddress.emplace(player.address, RateAllowance()).first;
     }
-    found->second.joins.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
-    return &found->second.joins;
+    found->second.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
+    return &found->second;
 }
 
 bool ActionRate::admit(int32_t machineId, Kind kind) {
@@ -79,11 +71,7 @@ void ActionRate::bind(int32_t machineId, uint32_t address) {
         return;
     player->bound = true;
     player->address = address;
-    auto found = addresses.find(address);
-    if (found == addresses.end() || !found->second.keeps || now - found->second.leftAt >= KEEP_SECONDS)
-        return;
-    for (int kind = 0; kind < KIND_COUNT; ++kind)
-        player->allowances[kind] = found->second.kept[kind];
+    kept.restore(address, player->allowances, now);
 }
 
 bool ActionRate::mayRespawn(int32_t machineId) {
@@ -170,34 +158,18 @@ void ActionRate::forget(int32_t machineId, std::vector<std::string>& reports) {
         reports.push_back(reportOf(machineId, player.dropped));
     if (!player.held.empty())
         --holding;
-    const double now = clock();
-    auto found = player.bound ? addresses.find(player.address) : addresses.end();
-    if (player.bound && found == addresses.end() && addresses.size() < KEPT_ADDRESS_LIMIT)
-        found = addresses.emplace(player.address, AddressRecord()).first;
-    if (found != addresses.end()) {
-        // A player coming back at once gets no fresh burst.
-        AddressRecord& record = found->second;
-        const bool fresh = !record.keeps || now - record.leftAt >= KEEP_SECONDS;
-        for (int kind = 0; kind < KIND_COUNT; ++kind) {
-            const Limit& limit = limitOf(Kind(kind));
-            if (fresh)
-                record.kept[kind] = player.allowances[kind];
-            else
-                record.kept[kind].keepLesser(player.allowances[kind], now, limit.burst, limit.perSecond);
-        }
-        record.keeps = true;
-        record.leftAt = now;
-    }
+    // A player coming back at once gets no fresh burst.
+    if (player.bound)
+        kept.keep(player.address, player.allowances, LIMITS, clock());
     player = Player();
 }
 
 void ActionRate::forgetOldAddresses(double now) {
-    for (auto at = addresses.begin(); at != addresses.end();) {
-        AddressRecord& record = at->second;
-        const bool keeping = record.keeps && now - record.leftAt < KEEP_SECONDS;
-        record.joins.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
-        if (!keeping && record.joins.has(ADDRESS_JOIN_LIMIT.burst))
-            at = addresses.erase(at);
+    kept.forgetOld(now);
+    for (auto at = joinsByAddress.begin(); at != joinsByAddress.end();) {
+        at->second.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
+        if (at->second.has(ADDRESS_JOIN_LIMIT.burst))
+            at = joinsByAddress.erase(at);
         else
             ++at;
     }

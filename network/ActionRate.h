@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineLimiter.h"
+#include "network/KeptAllowances.h"
 #include "network/RateAllowance.h"
 
 #include <cstdint>
@@ -63,10 +64,7 @@ public:
     // Appends the reports of the seconds that are over by now.
     void reportEnded(std::vector<std::string>& reports);
 
-    struct Limit {
-        double burst;
-        double perSecond;
-    };
+    using Limit = RateLimit;
     // A client joins once a connection; our client sends its one respawn
     // with its join, and a player respawns once a death, picks a faction
     // or a colour now and then, and dies only seconds after he spawned.
@@ -85,9 +83,9 @@ public:
     // Machine ids are slot indexes + 1 and a game has at most 255 users.
     static constexpr int32_t MACHINE_LIMIT = 256;
     // How long an address keeps what its players had left, and how many
-    // addresses it keeps it for.
-    static constexpr double KEEP_SECONDS = 60.0;
-    static constexpr size_t KEPT_ADDRESS_LIMIT = 4096;
+    // addresses it keeps it for (and the joins of).
+    static constexpr double KEEP_SECONDS = KeptAllowances<KIND_COUNT>::KEEP_SECONDS;
+    static constexpr size_t KEPT_ADDRESS_LIMIT = KeptAllowances<KIND_COUNT>::ADDRESS_LIMIT;
 
 private:
     struct HeldChange {
@@ -105,15 +103,6 @@ private:
         bool bound = false;
         uint32_t address = 0;
     };
-    // What an address keeps: the joins of its players, and the least of
-    // what its players that left had left.
-    struct AddressRecord {
-        RateAllowance joins;
-        RateAllowance kept[KIND_COUNT];
-        bool keeps = false;
-        double leftAt = 0.0;
-    };
-
     // The machine's player with the kind's allowance refilled to now; null
     // for an id outside the game.
     Player* refilled(int32_t machineId, Kind kind, double now);
@@ -122,7 +111,8 @@ private:
     // The join allowance of a bound player's address, refilled; null when
     // the player is not bound.
     RateAllowance* addressJoins(const Player& player, double now);
-    // Forgets the addresses that keep nothing and whose joins are whole.
+    // Forgets the addresses whose joins are whole, and what was kept long
+    // enough.
     void forgetOldAddresses(double now);
 
     LineLimiter::Clock clock;
@@ -130,7 +120,9 @@ private:
     std::vector<Player> players;
     // Players with changes held: none, and a step looks no further.
     size_t holding = 0;
-    std::map<uint32_t, AddressRecord> addresses;
+    // The joins of each address's players.
+    std::map<uint32_t, RateAllowance> joinsByAddress;
+    KeptAllowances<KIND_COUNT> kept;
     double addressesLooked = 0.0;
 };
 

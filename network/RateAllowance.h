@@ -4,6 +4,12 @@
 
 namespace Network {
 
+// A burst and the steady rate that fills it again.
+struct RateLimit {
+    double burst;
+    double perSecond;
+};
+
 // What a burst and a steady rate allow one sender by now: it starts with
 // the whole burst, and the rate fills it up to the burst again. Times are
 // seconds of a monotonic clock, so that a server stepping slower than real

@@ -157,7 +157,7 @@ void Server::update(float dt) {
     actionRate.reportEnded(rateReports);
     connectLines.reportEnded(rateReports);
     logReports();
-    forgetOldStandings();
+    keptStandings.forgetOld(ingressClock());
     dropSilentPeers(dt);
     kind0Delay -= dt;
     if (kind0Delay < 0.0f)

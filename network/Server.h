@@ -9,6 +9,7 @@
 #include "network/ChatRate.h"
 #include "network/ConnectionReport.h"
 #include "network/Host.h"
+#include "network/KeptAllowances.h"
 #include "network/RateAllowance.h"
 #include "progression/ProfileServer.h"
 
@@ -67,15 +68,6 @@ struct PeerStanding {
     uint32_t address = 0;
     // The envelope bytes of its messages held for a later step.
     size_t heldBytes = 0;
-};
-
-// What the peers of one address that left had left of their allowances: a
-// peer that connects again from it starts there, not with fresh bursts.
-struct KeptStanding {
-    RateAllowance messages;
-    RateAllowance inflated;
-    RateAllowance relayed;
-    double leftAt = 0.0;
 };
 
 // The server's ENet end: admits peers up to the player limit, greets them,
@@ -303,10 +295,6 @@ public:
     // time refuses nothing a client sends at its own pace.
     void setIngressClock(LineLimiter::Clock clock) { ingressClock = clock; }
 
-    // An address keeps what its peers had left of their allowances as long
-    // and for as many addresses as the action rate keeps its players'.
-    static constexpr double KEEP_SECONDS = ActionRate::KEEP_SECONDS;
-    static constexpr size_t KEPT_ADDRESS_LIMIT = ActionRate::KEPT_ADDRESS_LIMIT;
     // Refused connects are counted per address and reported in one line
     // per address this often: a peer reconnecting in a loop would
     // otherwise write a line for each.
@@ -376,7 +364,6 @@ private:
     // The address keeps the least of what the leaving peer and the ones
     // before it had left.
     void keepStanding(const PeerStanding& standing);
-    void forgetOldStandings();
     // Handles held messages, one of each peer in turn, while the ingress
     // work allows.
     void releaseHeldMessages();
@@ -408,7 +395,8 @@ private:
     float refusalTime = REFUSAL_REPORT_SECONDS;
     LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
     uint64_t droppedDatagrams = 0;
-    std::map<uint32_t, KeptStanding> keptStandings;
+    // Of a peer that left: its messages, inflated bytes and relayed bytes.
+    KeptAllowances<3> keptStandings;
     RateAllowance ingressWork;
     // Per slot, in the order they came.
     std::vector<std::deque<HeldMessage>> heldMessages;
@@ -418,7 +406,6 @@ private:
     // While the service hands out ENet's events: only then may a message
     // wait for a later step.
     bool servicing = false;
-    double keptLooked = 0.0;
     // The chat lines of each machine that reach the other players.
     ChatRate chatRate;
     // The joins, respawns and player record changes of each machine.

@@ -209,45 +209,20 @@ void Server::startStanding(int32_t peerIndex, uint32_t address) {
     standing = PeerStanding();
     standing.address = address;
     standing.relayShare = RELAYED_CONTROL_BYTES_PER_SECOND;
-    auto found = keptStandings.find(address);
-    if (found == keptStandings.end() || ingressClock() - found->second.leftAt >= KEEP_SECONDS)
+    RateAllowance start[3];
+    if (!keptStandings.restore(address, start, ingressClock()))
         return;
-    standing.messages = found->second.messages;
-    standing.inflated = found->second.inflated;
-    standing.relayed = found->second.relayed;
+    standing.messages = start[0];
+    standing.inflated = start[1];
+    standing.relayed = start[2];
 }
 
 void Server::keepStanding(const PeerStanding& standing) {
-    const double now = ingressClock();
-    auto found = keptStandings.find(standing.address);
-    if (found == keptStandings.end() || now - found->second.leftAt >= KEEP_SECONDS) {
-        if (found == keptStandings.end() && keptStandings.size() >= KEPT_ADDRESS_LIMIT)
-            return;
-        KeptStanding& kept = keptStandings[standing.address];
-        kept.messages = standing.messages;
-        kept.inflated = standing.inflated;
-        kept.relayed = standing.relayed;
-        kept.leftAt = now;
-        return;
-    }
-    KeptStanding& kept = found->second;
-    kept.messages.keepLesser(standing.messages, now, MESSAGE_BURST, MESSAGES_PER_SECOND);
-    kept.inflated.keepLesser(standing.inflated, now, double(inflatedBurst), double(inflatedRate));
-    kept.relayed.keepLesser(standing.relayed, now, RELAYED_CONTROL_BURST_BYTES, RELAYED_CONTROL_BYTES_PER_SECOND);
-    kept.leftAt = now;
-}
-
-void Server::forgetOldStandings() {
-    const double now = ingressClock();
-    if (now - keptLooked < 1.0)
-        return;
-    keptLooked = now;
-    for (auto at = keptStandings.begin(); at != keptStandings.end();) {
-        if (now - at->second.leftAt >= KEEP_SECONDS)
-            at = keptStandings.erase(at);
-        else
-            ++at;
-    }
+    const RateAllowance left[3] = {standing.messages, standing.inflated, standing.relayed};
+    const RateLimit limits[3] = {{MESSAGE_BURST, MESSAGES_PER_SECOND},
+                                 {double(inflatedBurst), double(inflatedRate)},
+                                 {RELAYED_CONTROL_BURST_BYTES, RELAYED_CONTROL_BYTES_PER_SECOND}};
+    keptStandings.keep(standing.address, left, limits, ingressClock());
 }
 
 void Server::refuseConnect(ENetPeer* peer) {
