@@ -1,6 +1,7 @@
 #include "network/ActionRate.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Network {
 
@@ -9,9 +10,9 @@ namespace {
 const double REPORT_SECONDS = 1.0;
 
 // By kind, in the order of the kinds.
-const ActionRate::Limit LIMITS[ActionRate::KIND_COUNT] = {ActionRate::JOIN_LIMIT, ActionRate::RESPAWN_LIMIT,
-                                                          ActionRate::PLAYER_RECORD_LIMIT,
-                                                          ActionRate::RESPAWN_ATTEMPT_LIMIT};
+const ActionRate::Limit LIMITS[] = {ActionRate::JOIN_LIMIT, ActionRate::RESPAWN_LIMIT, ActionRate::PLAYER_RECORD_LIMIT,
+                                    ActionRate::RESPAWN_ATTEMPT_LIMIT};
+static_assert(std::size(LIMITS) == ActionRate::KIND_COUNT, "a limit for every kind");
 
 }  // namespace
 
