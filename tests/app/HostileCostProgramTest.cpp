@@ -915,6 +915,8 @@ TEST(HostileCost, ReconnectingGivesNoFreshAllowance) {
     EXPECT_LT(figures.growthMB(), 15.0);
 }
 
+namespace {
+
 // Sixteen joined players spawn where the bystander stands on the lobby and
 // each send controls at their own relay bound, random say-texts of 512
 // bytes 30 times a second: the players near him share what may be relayed
@@ -959,32 +961,34 @@ CostFigures runManySenders(bool slowAcknowledgements, int& sent) {
     return figures;
 }
 
-TEST(HostileCost, ManySendersAtTheirRelayBoundDelayNoReceiver) {
+// Sixteen senders at their own rate would relay 245 KB a second into the
+// bystander: the senders are refused, he is neither held up nor dropped.
+void expectManySendersHeldBack(bool slowAcknowledgements) {
     int sent = 0;
-    const CostFigures figures = runManySenders(false, sent);
+    const CostFigures figures = runManySenders(slowAcknowledgements, sent);
     ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
-    figures.print("many senders at their relay bound");
+    figures.print(slowAcknowledgements ? "many senders at their relay bound, slow acknowledgements"
+                                       : "many senders at their relay bound");
     figures.expectSound();
     EXPECT_GE(sent, 1000);
+    EXPECT_GE(figures.controlsEchoed, 100);
     // Every sender's burst spent together may hold them for a moment.
     EXPECT_LE(figures.slowestControls, 2.0);
-    // Sixteen senders at their own rate would relay 245 KB a second into him.
     EXPECT_LT(figures.peerStateBytes / 10, 100u * 1000u);
     expectLogHolds(figures.log, "bytes a second refused");
+    EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
+}
+
+}  // namespace
+
+TEST(HostileCost, ManySendersAtTheirRelayBoundDelayNoReceiver) {
+    expectManySendersHeldBack(false);
 }
 
 // Likewise, while his end acknowledges only every 100 ms: late
 // acknowledgements must not shrink what reaches him below what is sent.
 TEST(HostileCost, ManySendersAtTheirRelayBoundDropNoSlowReceiver) {
-    int sent = 0;
-    const CostFigures figures = runManySenders(true, sent);
-    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
-    figures.print("many senders at their relay bound, slow acknowledgements");
-    figures.expectSound();
-    EXPECT_GE(sent, 1000);
-    EXPECT_GE(figures.controlsEchoed, 100);
-    EXPECT_LE(figures.slowestControls, 2.0);
-    EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
+    expectManySendersHeldBack(true);
 }
 
 // Thirty-two players, eight behind each of four addresses (the most one
