@@ -35,17 +35,27 @@ void ActionRate::countDrop(Player& player, double now) {
     ++player.dropped;
 }
 
-RateAllowance* ActionRate::addressJoins(const Player& player, double now) {
+ActionRate::AddressJoins* ActionRate::addressJoins(const Player& player, double now) {
     if (!player.bound)
         return nullptr;
     auto found = joinsByAddress.find(player.address);
     if (found == joinsByAddress.end()) {
         if (joinsByAddress.size() >= KEPT_ADDRESS_LIMIT)
             return nullptr;
-        found = joinsByAddress.emplace(player.address, RateAllowance()).first;
+        found = joinsByAddress.emplace(player.address, AddressJoins()).first;
     }
-    found->second.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
+    found->second.joins.refill(now, addressJoinBurst, ADDRESS_JOIN_LIMIT.perSecond);
     return &found->second;
+}
+
+bool ActionRate::takeJoin(Player& player, double now) {
+    AddressJoins* shared = addressJoins(player, now);
+    if (!player.allowances[JOIN].has() || (shared && !shared->joins.has()))
+        return false;
+    player.allowances[JOIN].take();
+    if (shared)
+        shared->joins.take();
+    return true;
 }
 
 bool ActionRate::admit(int32_t machineId, Kind kind) {
@@ -53,26 +63,31 @@ bool ActionRate::admit(int32_t machineId, Kind kind) {
     Player* player = refilled(machineId, kind, now);
     if (!player)
         return false;
-    RateAllowance& own = player->allowances[kind];
-    RateAllowance* shared = kind == JOIN ? addressJoins(*player, now) : nullptr;
-    if (own.has() && (!shared || shared->has())) {
-        own.take();
-        if (shared)
-            shared->take();
+    if (kind == JOIN ? takeJoin(*player, now) : player->allowances[kind].take())
         return true;
-    }
     countDrop(*player, now);
     return false;
 }
 
-void ActionRate::bind(int32_t machineId, uint32_t address) {
+bool ActionRate::admitJoin(int32_t machineId) {
+    const double now = clock();
+    Player* player = refilled(machineId, JOIN, now);
+    return player && takeJoin(*player, now);
+}
+
+void ActionRate::bind(int32_t machineId, uint32_t address, const std::string& name) {
     const double now = clock();
     Player* player = refilled(machineId, JOIN, now);
     if (!player)
         return;
     player->bound = true;
     player->address = address;
-    kept.restore(address, player->allowances, now);
+    player->name = name;
+    kept.restore(address, name, player->allowances, now);
+}
+
+void ActionRate::setAddressSlots(int32_t slots) {
+    addressJoinBurst = std::max(ADDRESS_JOIN_LIMIT.burst, double(slots));
 }
 
 bool ActionRate::mayRespawn(int32_t machineId) {
@@ -102,6 +117,31 @@ bool ActionRate::holds(int32_t machineId) const {
     return machineId >= 0 && size_t(machineId) < players.size() && !players[size_t(machineId)].held.empty();
 }
 
+void ActionRate::clearHeld(int32_t machineId, Player& player) {
+    if (player.held.empty())
+        return;
+    if (player.held.front().rank == HELD_JOIN) {
+        auto found = joinsByAddress.find(player.address);
+        if (player.bound && found != joinsByAddress.end() && found->second.waiting > 0)
+            --found->second.waiting;
+    }
+    player.held.clear();
+    auto holder = std::find(holders.begin(), holders.end(), machineId);
+    if (holder != holders.end())
+        holders.erase(holder);
+}
+
+void ActionRate::insertHeld(int32_t machineId, Player& player, HeldChange change) {
+    if (player.held.empty() && std::find(holders.begin(), holders.end(), machineId) == holders.end())
+        holders.push_back(machineId);
+    // Joins first, then record changes, then respawns: a respawn held
+    // behind changes stays behind every change held, else it would spawn
+    // in the faction a later change leaves.
+    auto place = std::upper_bound(player.held.begin(), player.held.end(), change.rank,
+                                  [](HeldRank rank, const HeldChange& held) { return rank < held.rank; });
+    player.held.insert(place, std::move(change));
+}
+
 void ActionRate::hold(int32_t machineId, int32_t slot, bool recordChange, const std::string& event) {
     if (machineId < 0 || machineId >= MACHINE_LIMIT)
         return;
@@ -113,41 +153,64 @@ void ActionRate::hold(int32_t machineId, int32_t slot, bool recordChange, const 
     if (same != player.held.end()) {
         countDrop(player, clock());
         player.held.erase(same);
-    } else if (player.held.empty()) {
-        ++holding;
     }
-    player.held.push_back(HeldChange{slot, recordChange, event});
-    // A respawn held behind changes stays behind every change held: else it
-    // would spawn in the faction a later change leaves.
-    std::stable_partition(player.held.begin(), player.held.end(),
-                          [](const HeldChange& change) { return change.recordChange; });
+    insertHeld(machineId, player, HeldChange{slot, recordChange ? HELD_RECORD_CHANGE : HELD_RESPAWN, event});
+}
+
+bool ActionRate::holdJoin(int32_t machineId, const std::string& event) {
+    const double now = clock();
+    Player* player = refilled(machineId, JOIN, now);
+    if (!player)
+        return false;
+    const bool replacing = !player->held.empty() && player->held.front().rank == HELD_JOIN;
+    clearHeld(machineId, *player);
+    AddressJoins* shared = addressJoins(*player, now);
+    const double wait =
+        std::max(player->allowances[JOIN].secondsUntil(1.0, JOIN_LIMIT.perSecond),
+                 shared ? shared->joins.secondsUntil(double(shared->waiting) + 1.0, ADDRESS_JOIN_LIMIT.perSecond)
+                        : 0.0);
+    if (replacing || wait > JOIN_HOLD_SECONDS)
+        countDrop(*player, now);
+    if (wait > JOIN_HOLD_SECONDS)
+        return false;
+    if (shared)
+        ++shared->waiting;
+    insertHeld(machineId, *player, HeldChange{int32_t(JOIN), HELD_JOIN, event});
+    return true;
 }
 
 void ActionRate::forgetHeld(int32_t machineId) {
-    if (!holds(machineId))
-        return;
-    players[size_t(machineId)].held.clear();
-    --holding;
+    if (holds(machineId))
+        clearHeld(machineId, players[size_t(machineId)]);
 }
 
 void ActionRate::takeReady(std::vector<std::pair<int32_t, std::string>>& ready) {
-    if (holding == 0)
+    if (holders.empty())
         return;
     const double now = clock();
-    for (size_t machine = 0; machine < players.size(); ++machine) {
-        Player& player = players[machine];
-        if (player.held.empty())
-            continue;
-        refilled(int32_t(machine), PLAYER_RECORD, now);
+    for (size_t at = 0; at < holders.size();) {
+        const int32_t machine = holders[at];
+        Player& player = players[size_t(machine)];
+        refilled(machine, PLAYER_RECORD, now);
+        refilled(machine, JOIN, now);
         size_t taken = 0;
-        while (taken < player.held.size() &&
-               (!player.held[taken].recordChange || player.allowances[PLAYER_RECORD].take())) {
-            ready.emplace_back(int32_t(machine), std::move(player.held[taken].event));
-            ++taken;
+        for (; taken < player.held.size(); ++taken) {
+            const HeldChange& change = player.held[taken];
+            if (change.rank == HELD_JOIN) {
+                if (!takeJoin(player, now))
+                    break;
+                if (AddressJoins* shared = addressJoins(player, now))
+                    --shared->waiting;
+            } else if (change.rank == HELD_RECORD_CHANGE && !player.allowances[PLAYER_RECORD].take()) {
+                break;
+            }
+            ready.emplace_back(machine, std::move(player.held[taken].event));
         }
         player.held.erase(player.held.begin(), player.held.begin() + std::ptrdiff_t(taken));
-        if (player.held.empty() && taken > 0)
-            --holding;
+        if (player.held.empty())
+            holders.erase(holders.begin() + std::ptrdiff_t(at));
+        else
+            ++at;
     }
 }
 
@@ -157,19 +220,18 @@ void ActionRate::forget(int32_t machineId, std::vector<std::string>& reports) {
     Player& player = players[size_t(machineId)];
     if (player.dropped > 0)
         reports.push_back(reportOf(machineId, player.dropped));
-    if (!player.held.empty())
-        --holding;
+    clearHeld(machineId, player);
     // A player coming back at once gets no fresh burst.
     if (player.bound)
-        kept.keep(player.address, player.allowances, LIMITS, clock());
+        kept.keep(player.address, player.name, player.allowances, clock());
     player = Player();
 }
 
 void ActionRate::forgetOldAddresses(double now) {
     kept.forgetOld(now);
     for (auto at = joinsByAddress.begin(); at != joinsByAddress.end();) {
-        at->second.refill(now, ADDRESS_JOIN_LIMIT.burst, ADDRESS_JOIN_LIMIT.perSecond);
-        if (at->second.has(ADDRESS_JOIN_LIMIT.burst))
+        at->second.joins.refill(now, addressJoinBurst, ADDRESS_JOIN_LIMIT.perSecond);
+        if (at->second.waiting == 0 && at->second.joins.has(addressJoinBurst))
             at = joinsByAddress.erase(at);
         else
             ++at;

@@ -18,9 +18,10 @@ namespace Network {
 // the record goes to every player). Each kind has a short burst and a
 // steady rate that a real player never meets; an event over it is dropped,
 // and the drops are counted and reported in one line a second per player.
-// A record change over the rate is held instead, the newest of each kind,
-// and applied once the rate allows: the player ends in what he chose last.
-// A respawn behind held changes is held too, so that it comes after them.
+// A join or a record change over the rate is held instead, the newest of
+// each kind, and applied once the rate allows: the player gets in, and ends
+// in what he chose last. A respawn behind held events is held too, so that
+// it comes after them.
 class ActionRate {
 public:
     enum Kind { JOIN = 0, RESPAWN, PLAYER_RECORD, RESPAWN_ATTEMPT, KIND_COUNT };
@@ -29,6 +30,10 @@ public:
 
     // Whether the machine's event of the kind is applied now.
     bool admit(int32_t machineId, Kind kind);
+    // Whether the machine's join is applied now: his own and his address's
+    // joins have one. Else the caller holds it (holdJoin); nothing is
+    // counted as dropped.
+    bool admitJoin(int32_t machineId);
 
     // Whether the machine's respawn may be tried now: the respawn allowance
     // has one and the attempts keep to theirs. Only a respawn that made a
@@ -44,25 +49,33 @@ public:
     // Holds the encoded event of the machine, its kind given by the slot: it
     // replaces a held one of the same slot (that one counts as dropped) and
     // goes after the others. A record change waits for the record allowance;
-    // a respawn only for the changes before it.
+    // a respawn only for the events before it.
     void hold(int32_t machineId, int32_t slot, bool recordChange, const std::string& event);
-    // Moves the held events the allowances now let through, oldest first,
-    // into ready as (machine id, event) pairs.
+    // Holds the machine's encoded join over its rate, before anything else
+    // of his (what he held before it is not his choice any more), until his
+    // and his address's joins allow it; false, holding nothing, when that
+    // would take longer than JOIN_HOLD_SECONDS.
+    bool holdJoin(int32_t machineId, const std::string& event);
+    // Moves the held events the allowances now let through, the players'
+    // in the order they began to wait and each one's oldest first, into
+    // ready as (machine id, event) pairs.
     void takeReady(std::vector<std::pair<int32_t, std::string>>& ready);
     // What the machine's player held before he joined again is not his
     // choice any more.
     void forgetHeld(int32_t machineId);
 
-    // The machine's new peer connected from the address (network byte
-    // order): it starts where the address's players that left within
-    // KEEP_SECONDS stopped, and its joins share the address's.
-    void bind(int32_t machineId, uint32_t address);
-    // The machine's player left: the address keeps what he had left, and
-    // the next player on the machine starts afresh with nothing held. The
+    // The machine's peer authenticated as the name from the address (network
+    // byte order): it starts where that player stopped if he left within
+    // KEEP_SECONDS, and its joins share the address's.
+    void bind(int32_t machineId, uint32_t address, const std::string& name);
+    // The machine's player left: what he had left is kept for him, and the
+    // next player on the machine starts afresh with nothing held. The
     // report of his drops is appended.
     void forget(int32_t machineId, std::vector<std::string>& reports);
     // Appends the reports of the seconds that are over by now.
     void reportEnded(std::vector<std::string>& reports);
+    // The slots one address may hold: its players may all join at once.
+    void setAddressSlots(int32_t slots);
 
     using Limit = RateLimit;
     // A client joins once a connection; our client sends its one respawn
@@ -78,19 +91,26 @@ public:
     static constexpr Limit RESPAWN_ATTEMPT_LIMIT{16.0, 4.0};
     // The joins of all players of one address: room for a household or a
     // LAN party behind one address joining at once (the server's default
-    // share of an address is eight slots).
+    // share of an address is eight slots; a larger share the operator
+    // allows raises the burst with it, setAddressSlots).
     static constexpr Limit ADDRESS_JOIN_LIMIT{8.0, 0.8};
+    // The longest a join over the rates is held: past it the player is
+    // told at once (reason 10, as a connect past his address's share),
+    // rather than left waiting for a join that comes too late.
+    static constexpr double JOIN_HOLD_SECONDS = 10.0;
     // Machine ids are slot indexes + 1 and a game has at most 255 users.
     static constexpr int32_t MACHINE_LIMIT = 256;
-    // How long an address keeps what its players had left, and how many
-    // addresses it keeps it for (and the joins of).
+    // How long a player's allowances are kept after he left, and for how
+    // many players; the joins of as many addresses are kept.
     static constexpr double KEEP_SECONDS = KeptAllowances<KIND_COUNT>::KEEP_SECONDS;
-    static constexpr size_t KEPT_ADDRESS_LIMIT = KeptAllowances<KIND_COUNT>::ADDRESS_LIMIT;
+    static constexpr size_t KEPT_ADDRESS_LIMIT = KeptAllowances<KIND_COUNT>::RECORD_LIMIT;
 
 private:
+    // Held events of one player go in this order.
+    enum HeldRank { HELD_JOIN = 0, HELD_RECORD_CHANGE, HELD_RESPAWN };
     struct HeldChange {
         int32_t slot;
-        bool recordChange;
+        HeldRank rank;
         std::string event;
     };
     struct Player {
@@ -102,15 +122,28 @@ private:
         double firstDrop = 0.0;
         bool bound = false;
         uint32_t address = 0;
+        std::string name;
+    };
+    struct AddressJoins {
+        RateAllowance joins;
+        // Joins of its players held for it.
+        uint32_t waiting = 0;
     };
     // The machine's player with the kind's allowance refilled to now; null
     // for an id outside the game.
     Player* refilled(int32_t machineId, Kind kind, double now);
     void countDrop(Player& player, double now);
     static std::string reportOf(int32_t machineId, uint32_t dropped);
-    // The join allowance of a bound player's address, refilled; null when
-    // the player is not bound.
-    RateAllowance* addressJoins(const Player& player, double now);
+    // The joins of a bound player's address, refilled; null when the player
+    // is not bound.
+    AddressJoins* addressJoins(const Player& player, double now);
+    // Takes one of the player's own joins (refilled) and one of his
+    // address's, when both have one.
+    bool takeJoin(Player& player, double now);
+    // Empties the player's held events, and takes him off the holders.
+    void clearHeld(int32_t machineId, Player& player);
+    // Puts the event into the player's held ones at its place.
+    void insertHeld(int32_t machineId, Player& player, HeldChange change);
     // Forgets the addresses whose joins are whole, and what was kept long
     // enough.
     void forgetOldAddresses(double now);
@@ -118,10 +151,10 @@ private:
     LineLimiter::Clock clock;
     // Indexed by machine id; grows to the highest id seen.
     std::vector<Player> players;
-    // Players with changes held: none, and a step looks no further.
-    size_t holding = 0;
-    // The joins of each address's players.
-    std::map<uint32_t, RateAllowance> joinsByAddress;
+    // The machines with events held, in the order they began to wait.
+    std::vector<int32_t> holders;
+    std::map<uint32_t, AddressJoins> joinsByAddress;
+    double addressJoinBurst = ADDRESS_JOIN_LIMIT.burst;
     KeptAllowances<KIND_COUNT> kept;
     double addressesLooked = 0.0;
 };

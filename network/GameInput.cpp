@@ -30,9 +30,16 @@ void writeMachineId(std::ostream& out, int32_t machineId) { writeUnsigned(out, u
 // The event's fields were all there.
 bool complete(std::istream& in) { return !in.fail(); }
 
-// Whether a rate, when there is one, lets the machine's event through.
-bool admitted(Network::ActionRate* rate, int32_t machineId, Network::ActionRate::Kind kind) {
-    return !rate || rate->admit(machineId, kind);
+// The bytes of the event read from start up to here, as they arrived.
+std::string bytesSince(std::istream& in, std::streampos start) {
+    const std::streampos end = in.tellg();
+    if (start < 0 || end < start)
+        return std::string();
+    std::string bytes(size_t(end - start), '\0');
+    in.seekg(start);
+    in.read(&bytes[0], std::streamsize(bytes.size()));
+    in.seekg(end);
+    return bytes;
 }
 
 }  // namespace
@@ -193,41 +200,26 @@ int32_t GameInput::soldierPersonId(int32_t machineId) const {
     return soldier ? soldier->getPersonId() : -1;
 }
 
-std::string GameInput::heldEvent(int32_t code, int32_t machineId, int32_t faction, const Ogre::ColourValue& colour,
-                                 const std::string& tag, const Ogre::Vector3& position) {
-    std::ostringstream out;
-    writeCode(out, Code(code));
-    writeMachineId(out, machineId);
-    if (code == UPDATE_USER_DATA) {
-        writeUInt8(out, faction);
-        writeColour(out, colour);
-    } else if (code == SET_SQUAD_TAG) {
-        writeString(out, tag, true);
-    } else if (code == RESPAWN_AT) {
-        writeVector3(out, position);
-    }
-    return out.str();
-}
-
-void GameInput::applyHeldRecordChanges(Network::ActionRate& actionRate) {
+void GameInput::applyHeldRecordChanges(Network::ActionRate& actionRate, Network::ChatRate* chatRate,
+                                       std::map<int32_t, int32_t>& dropList) {
     actionRate.takeReady(readyChanges);
     if (readyChanges.empty())
         return;
-    std::map<int32_t, int32_t> dropList;
     releasingHeld = true;
     for (const auto& change : readyChanges) {
         std::istringstream in(change.second);
-        // A record change was let through by its rate already; a respawn
-        // keeps to its own.
+        // A join or a record change was let through by its rates already; a
+        // respawn keeps to its own.
         const bool respawn = change.second[0] == RESPAWN || change.second[0] == RESPAWN_AT;
-        replay(in, change.first, dropList, nullptr, respawn ? &actionRate : nullptr);
+        replay(in, change.first, dropList, chatRate, respawn ? &actionRate : nullptr);
     }
     releasingHeld = false;
     readyChanges.clear();
 }
 
-bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList,
-                           Network::ChatRate* chatRate, Network::ActionRate* actionRate) {
+bool GameInput::replayJoin(std::istream& in, std::streampos start, int32_t sender,
+                           std::map<int32_t, int32_t>& dropList, Network::ChatRate* chatRate,
+                           Network::ActionRate* actionRate) {
     int32_t machineId = 0;
     UserInitData user(true);
     int32_t version = 0;
@@ -250,8 +242,17 @@ bool GameInput::replayJoin(std::istream& in, int32_t sender, std::map<int32_t, i
     readString(in, user.rid, false);
     if (!complete(in))
         return false;
-    if (!own || !mGame || !admitted(actionRate, machineId, Network::ActionRate::JOIN))
+    if (!own || !mGame)
         return true;
+    if (actionRate && !actionRate->admitJoin(machineId)) {
+        // Held until the rates allow it; a join that would wait too long is
+        // refused at once, as a connect past the address's share is.
+        if (!actionRate->holdJoin(machineId, bytesSince(in, start))) {
+            log("WARNING, joins of machine " + std::to_string(machineId) + " over their rate, disconnecting");
+            dropList[machineId] = int32_t(Network::DISCONNECT_SERVER_FULL);
+        }
+        return true;
+    }
     user.cleanName();
     // A peer joins only as the user it authenticated as: else it could pass
     // a realm's profile check under one name and play under another.
@@ -302,6 +303,8 @@ void GameInput::replayMessage(std::istream& message, int32_t sender, std::map<in
 void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32_t>& dropList,
                        Network::ChatRate* chatRate, Network::ActionRate* actionRate) {
     for (int32_t events = 0;; ++events) {
+        // Where the event begins: one held for its rate keeps its bytes.
+        const std::streampos start = actionRate ? in.tellg() : std::streampos(-1);
         int32_t code = 0;
         readInt8(in, code, false);
         if (!complete(in))
@@ -314,7 +317,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         if (code == -1)
             continue;
         if (code == JOIN) {
-            if (!replayJoin(in, sender, dropList, chatRate, actionRate))
+            if (!replayJoin(in, start, sender, dropList, chatRate, actionRate))
                 return;
             continue;
         }
@@ -361,7 +364,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         // Behind held record changes (a faction among them) a respawn waits
         // for them: else it spawns in the old faction and the change kills it.
         if (respawning && actionRate && !releasingHeld && actionRate->holds(machineId)) {
-            actionRate->hold(machineId, RESPAWN, false, heldEvent(code, machineId, 0, colour, text, position));
+            actionRate->hold(machineId, RESPAWN, false, bytesSince(in, start));
             continue;
         }
         if (respawning && actionRate && !actionRate->mayRespawn(machineId))
@@ -371,7 +374,7 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
             continue;
         const bool recordChange = code == UPDATE_USER_DATA || code == SET_SQUAD_TAG || code == RESET_USER_DATA;
         if (recordChange && actionRate && !actionRate->admitRecordChange(machineId)) {
-            actionRate->hold(machineId, code, true, heldEvent(code, machineId, faction, colour, text, position));
+            actionRate->hold(machineId, code, true, bytesSince(in, start));
             continue;
         }
         const int32_t personBefore = respawning ? soldierPersonId(machineId) : -1;

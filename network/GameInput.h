@@ -86,10 +86,11 @@ public:
     void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
                        Network::ChatRate* chatRate = nullptr, Network::ActionRate* actionRate = nullptr);
 
-    // Applies the record changes (and the respawns behind them) the action
-    // rate held and now lets through (a server's peers), each as its
-    // machine's own.
-    void applyHeldRecordChanges(Network::ActionRate& actionRate);
+    // Applies the joins and record changes (and the respawns behind them)
+    // the action rate held and now lets through (a server's peers), each as
+    // its machine's own; machines to disconnect go into the drop list.
+    void applyHeldRecordChanges(Network::ActionRate& actionRate, Network::ChatRate* chatRate,
+                                std::map<int32_t, int32_t>& dropList);
 
     // A client records a few events a step; a message holding more is cut
     // there, so that what one message costs the server is bounded by the
@@ -106,13 +107,11 @@ private:
     int32_t soldierPersonId(int32_t machineId) const;
     // One to three letters.
     static bool isSquadTag(const std::string& text);
-    // A record change or respawn event as the replay reads it.
-    static std::string heldEvent(int32_t code, int32_t machineId, int32_t faction, const Ogre::ColourValue& colour,
-                                 const std::string& tag, const Ogre::Vector3& position);
     // The server's checks of a join read from the stream; false when the
-    // rest of the stream must not be read.
-    bool replayJoin(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
-                    Network::ChatRate* chatRate, Network::ActionRate* actionRate);
+    // rest of the stream must not be read. The join's event began at start.
+    bool replayJoin(std::istream& in, std::streampos start, int32_t senderMachineId,
+                    std::map<int32_t, int32_t>& dropList, Network::ChatRate* chatRate,
+                    Network::ActionRate* actionRate);
 
     bool mApplying = true;
     bool mRecording = false;

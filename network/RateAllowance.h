@@ -25,16 +25,12 @@ public:
         left = std::min(burst, left + std::max(0.0, now - at) * perSecond);
         at = now;
     }
-    // Of the two, keeps the one with less left by now: what a sender that
-    // comes back starts with.
-    void keepLesser(RateAllowance other, double now, double burst, double perSecond) {
-        refill(now, burst, perSecond);
-        other.refill(now, burst, perSecond);
-        if (other.left < left)
-            *this = other;
-    }
     // Whether that much is left.
     bool has(double amount = 1.0) const { return left >= amount; }
+    // Seconds until that much is left at the rate, as of the last refill.
+    double secondsUntil(double amount, double perSecond) const {
+        return left >= amount ? 0.0 : (amount - left) / perSecond;
+    }
     // Takes that much, whether or not it is left: what is left may go below
     // nothing, to be paid off by the rate.
     void spend(double amount) { left -= amount; }

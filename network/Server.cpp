@@ -120,6 +120,7 @@ void Server::init(GameServices* boundGame) {
     report.reset();
     if (game)
         peersPerAddress = std::max<int32_t>(game->getServerSettings().max_peers_per_address, 1);
+    actionRate.setAddressSlots(peersPerAddress);
     // ENet itself ignores connects from an address that has twice its share
     // of peers (in slots, connecting or being refused): one address cannot
     // fill the host's peer table either.
@@ -149,8 +150,11 @@ void Server::update(float dt) {
     const uint32_t share = INFLATED_TOTAL_BYTES_PER_SECOND / peerCount;
     inflatedRate = std::max(std::min(INFLATED_BYTES_PER_SECOND, share), INFLATED_SHARE_FLOOR);
     inflatedBurst = std::max(std::min(INFLATED_BURST_BYTES, 2 * share), GAME_INPUT_PAYLOAD_LIMIT);
-    if (game && game->getGameInput())
-        game->getGameInput()->applyHeldRecordChanges(actionRate);
+    if (game && game->getGameInput()) {
+        std::map<int32_t, int32_t> dropList;
+        game->getGameInput()->applyHeldRecordChanges(actionRate, &chatRate, dropList);
+        dropClients(dropList);
+    }
     releaseHeldMessages();
     service();
     reportRefusedConnects(dt);
@@ -187,6 +191,7 @@ int Server::service() {
     ENetEvent event;
     int result = 0;
     const auto started = std::chrono::steady_clock::now();
+    noteUnreadTime();
     servicing = true;
     for (int32_t handled = 0; handled < SERVICE_EVENT_LIMIT; ++handled) {
         result = enet_host_service(enetHost, &event, 0);
@@ -202,20 +207,34 @@ int Server::service() {
     // then at most 256 datagrams a call, whether they make events or not: a
     // source of datagrams that make none would otherwise fill the kernel's
     // buffer and have everyone's dropped.
-    drainSocket();
+    const bool readMore = drainSocket();
+    // Everything the peers sent has been read: what comes next is timely.
+    if (result <= 0 && !readMore)
+        unreadSeconds = 0.0;
     return result;
 }
 
-void Server::drainSocket() {
+void Server::noteUnreadTime() {
+    const double now = ingressClock();
+    const double gap = now - lastServiceAt;
+    if (lastServiceAt >= 0.0 && gap >= STALL_SECONDS)
+        unreadSeconds = std::max(unreadSeconds, gap);
+    lastServiceAt = now;
+}
+
+bool Server::drainSocket() {
     const auto started = std::chrono::steady_clock::now();
+    bool read = false;
     for (int32_t round = 0; round < SERVICE_DRAIN_ROUNDS; ++round) {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= SERVICE_SECONDS_LIMIT)
-            return;
+            return true;
         const enet_uint32 received = enetHost->totalReceivedPackets;
         // Without an event to fill, ENet queues what it reads.
         if (enet_host_service(enetHost, nullptr, 0) < 0 || enetHost->totalReceivedPackets == received)
-            return;
+            return read;
+        read = true;
     }
+    return true;
 }
 
 bool Server::handleConnectEvent(ENetEvent& event) {
@@ -249,7 +268,6 @@ bool Server::handleConnectEvent(ENetEvent& event) {
         // throttle would send him a command our client never otherwise gets.
         peer->packetThrottleDeceleration = 0;
         startStanding(peerIndex, peer->address.host);
-        actionRate.bind(peerIndex + 1, peer->address.host);
         pendingUsers.erase(peerIndex);
         logConnect(peer->address.host, "  peer index=" + std::to_string(peerIndex));
         lastDisconnectReason = DISCONNECT_NORMAL;
@@ -542,6 +560,8 @@ void Server::handleAuthentication(Packet& packet, int32_t sender) {
         return;
     }
     pendingUsers[index].name = name;
+    restoreStanding(index, name);
+    actionRate.bind(index + 1, standingOf(index).address, name);
     if (realm)
         startProfileAuthentication(index, name, digest, rid);
     else
@@ -586,6 +606,10 @@ void Server::handleGameInput(Packet& packet, int32_t sender) {
         return;
     std::map<int32_t, int32_t> dropList;
     game->getGameInput()->replayMessage(packet.stream, sender + 1, dropList, &chatRate, &actionRate);
+    dropClients(dropList);
+}
+
+void Server::dropClients(const std::map<int32_t, int32_t>& dropList) {
     for (const auto& drop : dropList) {
         log("Dropping client, machine id = " + std::to_string(drop.first) +
             " peer index = " + std::to_string(drop.first - 1));
@@ -676,8 +700,11 @@ bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, 
         PeerStanding& standing = standingOf(sender);
         RateAllowance& relayed = standing.relayed;
         const double rate = std::min(standing.relayShare, RELAYED_CONTROL_BYTES_PER_SECOND);
+        // What the sender sent while the server itself did not read is not
+        // charged against the burst: it arrives together.
         const double burst = std::max(RELAYED_CONTROL_BURST_BYTES * rate / RELAYED_CONTROL_BYTES_PER_SECOND,
-                                      RELAYED_CONTROL_SHARE_BURST_FLOOR);
+                                      RELAYED_CONTROL_SHARE_BURST_FLOOR) +
+                             rate * unreadSeconds;
         relayed.refill(ingressClock(), burst, rate);
         // Charged before it is decoded: a string refused for what it holds
         // has cost its reading all the same.

@@ -66,6 +66,10 @@ struct PeerStanding {
     double relayShare = 0.0;
     // Where it connected from (network byte order).
     uint32_t address = 0;
+    // The name it authenticated as: what it left of its allowances is kept
+    // for that name from that address.
+    std::string name;
+    bool named = false;
     // The envelope bytes of its messages held for a later step.
     size_t heldBytes = 0;
 };
@@ -141,6 +145,8 @@ public:
     ConnectionReport& getReport() { return report; }
     const ConnectionReport& getReport() const { return report; }
 
+    // How long a player's allowances are kept after he left.
+    static constexpr double KEEP_SECONDS = KeptAllowances<1>::KEEP_SECONDS;
     // The peers the ENet host has room for: 3 x max players + 1, within
     // ENet's own limit.
     static size_t peerCapacity(int32_t maxPlayers);
@@ -171,8 +177,8 @@ public:
     // near him (his soldier's and his vehicle's together): on average 512
     // bytes a 30 Hz frame, some eight times our client's busiest frame (60
     // bytes), 15 KB a second, far below what fills a slow player's outgoing
-    // budget. The burst holds some fifteen seconds of our client's busiest
-    // frames, so that what the network or a stalled server delivers
+    // budget. The burst holds some eighteen seconds of our client's
+    // busiest frames, so that what the network or a stalled server delivers
     // together is relayed whole, and keeps what one sender adds to one
     // frame small. A string past what is left is refused.
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 512;
@@ -184,12 +190,15 @@ public:
     // share of the most crowded one's (his burst shrinks with it), never
     // more than his own rate. Thirty-two players near one another each keep
     // 2 KiB a second, over our client's busiest frames (60 bytes, 1.8 KB a
-    // second); with more the share keeps that floor. Only senders past
-    // their share are refused.
+    // second); with more the share keeps that floor, so that past 32
+    // senders what reaches one receiver grows by 2 KiB a second with each.
+    // Only senders past their share are refused.
     static constexpr double RELAYED_INTO_RECEIVER_BYTES_PER_SECOND = 64.0 * 1024.0;
     static constexpr double RELAYED_CONTROL_SHARE_FLOOR = RELAYED_INTO_RECEIVER_BYTES_PER_SECOND / 32.0;
     // A share's burst never holds less than some four seconds of our
-    // client's busiest frames, what it sends together after a stall.
+    // client's busiest frames, what it sends together after a stall of the
+    // network; what it sent while the server itself did not read comes on
+    // top (STALL_SECONDS).
     static constexpr double RELAYED_CONTROL_SHARE_BURST_FLOOR = 8.0 * 1024.0;
 
     // The largest payload of each message a client sends, with a wide margin
@@ -215,12 +224,14 @@ public:
     // disconnected (reason 3).
     static constexpr uint32_t INFLATED_BYTES_PER_SECOND = 64 * 1024;
     static constexpr uint32_t INFLATED_BURST_BYTES = 2 * GAME_INPUT_PAYLOAD_LIMIT;
-    // What all peers together may have the server inflate: with more than
-    // eight peers each has an equal share of it (the burst twice that),
-    // less than its own rate and burst, so that many peers each within their
-    // own bytes cannot together hold the main thread. A share never falls
-    // below INFLATED_SHARE_FLOOR, still over what our client sends, and its
-    // burst never below the largest legal message.
+    // What all peers together may have the server inflate: each peer in a
+    // slot (authenticated or not) has an equal share of it, so that many
+    // peers each within their own bytes cannot together hold the main
+    // thread: his rate is the lesser of his own and the share (the share is
+    // less past eight peers), his burst the lesser of his own and twice the
+    // share (less from three peers: 341 KiB for three, 256 KiB from four).
+    // A share never falls below INFLATED_SHARE_FLOOR, still over what our
+    // client sends, and its burst never below the largest legal message.
     static constexpr uint32_t INFLATED_TOTAL_BYTES_PER_SECOND = 8 * INFLATED_BYTES_PER_SECOND;
     static constexpr uint32_t INFLATED_SHARE_FLOOR = 16 * 1024;
     // What all peers' messages larger than SMALL_WORK_BYTES may cost the
@@ -290,9 +301,17 @@ public:
     // a few hundred bytes.
     static constexpr size_t UNAUTHENTICATED_WAITING_BYTES = 16 * 1024;
 
-    // Every allowance of a peer refills in real time, from this clock
-    // (seconds of a monotonic clock): a server stepping slower than real
-    // time refuses nothing a client sends at its own pace.
+    // A gap this long between two services is the server's own stall (a
+    // slow disk, a paused machine): the steps come every 1/30 s, and a
+    // loaded machine is late by a fraction of that.
+    static constexpr double STALL_SECONDS = 1.0;
+
+    // The allowances the server keeps of each peer (its messages, inflated
+    // and relayed bytes, and the ingress work) refill in real time, from
+    // this clock (seconds of a monotonic clock): a server stepping slower
+    // than real time refuses nothing a client sends at its own pace. The
+    // chat, game input and connect line limits refill in real time from
+    // their own steady clocks.
     void setIngressClock(LineLimiter::Clock clock) { ingressClock = clock; }
 
     // Refused connects are counted per address and reported in one line
@@ -331,11 +350,17 @@ private:
     // address's lines.
     void logConnect(uint32_t address, const std::string& text);
     // Reads the socket's waiting datagrams into ENet's queues without
-    // handling them.
-    void drainSocket();
+    // handling them; false when there were none.
+    bool drainSocket();
+    // Counts a service that comes STALL_SECONDS or more after the last one
+    // as time the peers' messages went unread.
+    void noteUnreadTime();
     // Has ENet hand every datagram it reads to admitDatagram first.
     void watchReassembly(bool on);
     void handleGameInput(Packet& packet, int32_t peerIndex);
+    // Disconnects the machines the game input's replay put in the drop list,
+    // each with its reason.
+    void dropClients(const std::map<int32_t, int32_t>& dropList);
     void handleControls(Packet& packet, int32_t peerIndex);
     // The request string of a controls entry, when the sender may have it
     // decoded and relayed (wanted): within the string limit and what the
@@ -359,10 +384,14 @@ private:
     PeerStanding& standingOf(int32_t peerIndex);
     // Occupied slots whose peer has the address (network byte order).
     int32_t countPeersFrom(uint32_t address) const;
-    // A new peer's standing: what its address keeps, else fresh.
+    // A new peer's standing, fresh: before it names its player it may send
+    // only its Authentication.
     void startStanding(int32_t peerIndex, uint32_t address);
-    // The address keeps the least of what the leaving peer and the ones
-    // before it had left.
+    // The peer authenticated as the name: it goes on where that player of
+    // its address stopped, if he left within KEEP_SECONDS, and its game
+    // input rates likewise.
+    void restoreStanding(int32_t peerIndex, const std::string& name);
+    // Keeps what the leaving peer had left for its player.
     void keepStanding(const PeerStanding& standing);
     // Handles held messages, one of each peer in turn, while the ingress
     // work allows.
@@ -395,8 +424,14 @@ private:
     float refusalTime = REFUSAL_REPORT_SECONDS;
     LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
     uint64_t droppedDatagrams = 0;
-    // Of a peer that left: its messages, inflated bytes and relayed bytes.
-    KeptAllowances<3> keptStandings;
+    // The longest the server went without reading its peers since it last
+    // read all they had sent: the relay's bursts hold what they sent
+    // meanwhile, which arrives together.
+    double unreadSeconds = 0.0;
+    double lastServiceAt = -1.0;
+    // Of a player that left: his messages, inflated bytes and relayed bytes.
+    static constexpr size_t KEPT_STANDINGS = 3;
+    KeptAllowances<KEPT_STANDINGS> keptStandings;
     RateAllowance ingressWork;
     // Per slot, in the order they came.
     std::vector<std::deque<HeldMessage>> heldMessages;

@@ -209,8 +209,14 @@ void Server::startStanding(int32_t peerIndex, uint32_t address) {
     standing = PeerStanding();
     standing.address = address;
     standing.relayShare = RELAYED_CONTROL_BYTES_PER_SECOND;
-    RateAllowance start[3];
-    if (!keptStandings.restore(address, start, ingressClock()))
+}
+
+void Server::restoreStanding(int32_t peerIndex, const std::string& name) {
+    PeerStanding& standing = standingOf(peerIndex);
+    standing.name = name;
+    standing.named = true;
+    RateAllowance start[KEPT_STANDINGS];
+    if (!keptStandings.restore(standing.address, name, start, ingressClock()))
         return;
     standing.messages = start[0];
     standing.inflated = start[1];
@@ -218,11 +224,10 @@ void Server::startStanding(int32_t peerIndex, uint32_t address) {
 }
 
 void Server::keepStanding(const PeerStanding& standing) {
-    const RateAllowance left[3] = {standing.messages, standing.inflated, standing.relayed};
-    const RateLimit limits[3] = {{MESSAGE_BURST, MESSAGES_PER_SECOND},
-                                 {double(inflatedBurst), double(inflatedRate)},
-                                 {RELAYED_CONTROL_BURST_BYTES, RELAYED_CONTROL_BYTES_PER_SECOND}};
-    keptStandings.keep(standing.address, left, limits, ingressClock());
+    if (!standing.named)
+        return;
+    const RateAllowance left[KEPT_STANDINGS] = {standing.messages, standing.inflated, standing.relayed};
+    keptStandings.keep(standing.address, standing.name, left, ingressClock());
 }
 
 void Server::refuseConnect(ENetPeer* peer) {

@@ -124,6 +124,7 @@ struct CostFigures {
 // What the attacker's side knows of the run.
 struct CostScene {
     uint16_t port = 0;
+    pid_t serverPid = -1;
     std::atomic<bool> stop{false};
     // Where the bystander's soldier stood at his last peer state.
     std::mutex mutex;
@@ -146,35 +147,46 @@ std::string costControls(int32_t person, int sequence) {
     return payload;
 }
 
-// The input sequence a peer state gives the person's soldier; -1 when the
-// state does not hold him.
-int32_t echoedSequence(const std::string& state, int32_t person) {
+// Hands each soldier's entry of a peer state (his reference, his input
+// sequence and the length of his request string) to the visit, until it
+// returns false.
+void visitSoldiers(const std::string& state, const std::function<bool(int32_t, int32_t, int32_t)>& visit) {
     if (state.size() < 20)
-        return -1;
+        return;
     int32_t count = 0;
     std::memcpy(&count, state.data() + 4, 4);
-    // Each soldier: his reference, the sequence and his request string.
     size_t at = 20;
     for (int32_t i = 0; i < count && at + 9 <= state.size(); ++i) {
         int32_t id = 0;
         int32_t length = 0;
         std::memcpy(&id, state.data() + at, 4);
         std::memcpy(&length, state.data() + at + 5, 4);
-        if (id == person)
-            return int32_t(static_cast<unsigned char>(state[at + 4]));
-        if (length < 0)
-            return -1;
+        if (length < 0 || !visit(id, int32_t(static_cast<unsigned char>(state[at + 4])), length))
+            return;
         at += 9 + size_t(length);
     }
-    return -1;
+}
+
+// The input sequence a peer state gives the person's soldier; -1 when the
+// state does not hold him.
+int32_t echoedSequence(const std::string& state, int32_t person) {
+    int32_t echoed = -1;
+    visitSoldiers(state, [&](int32_t id, int32_t sequence, int32_t) {
+        if (id == person)
+            echoed = sequence;
+        return id != person;
+    });
+    return echoed;
 }
 
 // Starts the server on the map (the small demo map, or the lobby, whose
 // players of one side all spawn at its one base), joins the bystander and
 // runs the attack beside him for the seconds; with slow acknowledgements the
-// bystander's end answers the server only every 100 ms.
+// bystander's end answers the server only every 100 ms. With a wait for a
+// silent server the bystander's end waits that long before it gives up on
+// the server.
 CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAcknowledgements = false,
-                          const std::string& mapWord = COST_MAP_WORD) {
+                          const std::string& mapWord = COST_MAP_WORD, uint32_t silentServerWaitMs = 0) {
     signal(SIGPIPE, SIG_IGN);
     TestSupport::TempFolder folder;
     TestSupport::linkContent(folder);
@@ -190,6 +202,8 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
             return;
         TestSupport::NetProbe bystander;
         const int32_t machine = joinAndSpawn(bystander, port, "HAWK");
+        if (silentServerWaitMs > 0)
+            bystander.waitForSilentServer(silentServerWaitMs);
         const int32_t person = machine > 0 ? TestSupport::soldierPersonId(bystander, machine) : -1;
         if (person < 0 || typeOf(TestSupport::nextOfType(bystander, 1)) != 1)
             return;
@@ -201,6 +215,7 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
         TestSupport::StatusWatch console(server, logPath);
         CostScene scene;
         scene.port = port;
+        scene.serverPid = server.pid;
         std::thread attacker([&] { attack(scene); });
         const auto start = CostClock::now();
         auto lastUpdate = start;
@@ -1094,4 +1109,186 @@ TEST(HostileCost, StrangersHoldLittleMemoryWhileTheirMessagesArePutTogether) {
                   (1024.0 * 1024.0),
               10.0);
     expectLogHolds(figures.log, "WARNING, no authentication from peer index");
+}
+
+namespace {
+
+// How long a player of the address took from his connect to his soldier:
+// -1 when he got none or was dropped while he waited.
+double secondsToSoldier(TestSupport::NetProbe& player, uint16_t port, const std::string& name) {
+    const auto start = CostClock::now();
+    const int32_t machine = joinAndSpawn(player, port, name);
+    if (machine <= 0 || TestSupport::soldierPersonId(player, machine) < 0 || !player.isConnected())
+        return -1.0;
+    return secondsSince(start);
+}
+
+// Keeps the player's connection served for the time; false when he was
+// dropped meanwhile.
+bool stayFor(TestSupport::NetProbe& player, double seconds) {
+    const auto start = CostClock::now();
+    while (secondsSince(start) < seconds && player.isConnected())
+        player.next(nullptr, 5);
+    return player.isConnected();
+}
+
+}  // namespace
+
+// Players of one address (a household, a LAN) come and go as players do:
+// six join one after another, a second apart, each staying a second; then
+// one leaves and comes straight back four times in ten seconds, and a
+// housemate joins after him. Each gets his soldier, and none is dropped.
+TEST(HostileCost, PlayersOfOneAddressComingAndGoingAllGetIn) {
+    std::vector<double> waits;
+    std::atomic<int> dropped{0};
+    auto attack = [&](CostScene& scene) {
+        const char* home = "127.0.0.2";
+        auto play = [&](const std::string& name, double stay) {
+            TestSupport::NetProbe player(home);
+            const double wait = secondsToSoldier(player, scene.port, name);
+            waits.push_back(wait);
+            if (wait < 0.0 || !stayFor(player, stay))
+                ++dropped;
+        };
+        std::vector<std::thread> household;
+        for (int i = 0; i < 6 && !scene.stop; ++i) {
+            household.emplace_back(play, "HOUSE" + std::to_string(i), 1.0);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        for (std::thread& player : household)
+            player.join();
+        const auto start = CostClock::now();
+        for (int visit = 0; visit < 5 && !scene.stop; ++visit) {
+            play("RETURNER", 0.5);
+            const double next = 2.5 * (visit + 1);
+            while (secondsSince(start) < next && !scene.stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        play("HOUSEMATE", 1.0);
+    };
+    const CostFigures figures = runCostAttack(attack, 30.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("players of one address coming and going");
+    double slowest = 0.0;
+    for (double wait : waits)
+        slowest = std::max(slowest, wait);
+    std::printf("[ figures ] %zu joins, slowest soldier %.2f s, %d dropped\n", waits.size(), slowest, dropped.load());
+    figures.expectSound();
+    EXPECT_EQ(waits.size(), 12u);
+    EXPECT_EQ(dropped.load(), 0);
+    for (double wait : waits) {
+        EXPECT_GE(wait, 0.0);
+        EXPECT_LE(wait, 10.0);
+    }
+    expectLogHolds(figures.log, "Client accepted");
+    EXPECT_EQ(figures.log.find("no join from peer index"), std::string::npos);
+}
+
+namespace {
+
+// The request bytes of the senders' soldiers that a peer state holds.
+size_t relayedRequestBytes(const std::string& state, const std::vector<int32_t>& senders) {
+    size_t bytes = 0;
+    visitSoldiers(state, [&](int32_t id, int32_t, int32_t length) {
+        bytes += std::count(senders.begin(), senders.end(), id) > 0 ? size_t(length) : 0;
+        return true;
+    });
+    return bytes;
+}
+
+}  // namespace
+
+// Thirty-two players in one spot send what our client sends at its busiest
+// while the server's own process is held for five seconds (a slow disk, a
+// paused machine): what they sent meanwhile arrives together, and none of
+// it is refused: every frame is applied and relayed to the players near.
+// Their ends wait for the silent server longer than ENet's own five seconds,
+// which the hold would reach.
+const uint32_t HELD_SERVER_WAIT_MS = 15000;
+
+TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
+    const int players = 32;
+    std::atomic<size_t> sentBytes{0};
+    std::atomic<size_t> relayed{0};
+    std::atomic<int> spawned{0};
+    std::atomic<bool> held{false};
+    std::atomic<int> rejoins{0};
+    auto attack = [&](CostScene& scene) {
+        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        std::mt19937 random(23);
+        std::vector<std::unique_ptr<CostPlayer>> crowd;
+        std::vector<int32_t> persons(size_t(players), -1);
+        for (int i = 0; i < players; ++i)
+            crowd.push_back(std::make_unique<CostPlayer>(scene.port, "HELD" + std::to_string(i), sources[i / 8], false));
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        if (!waitForBystander(scene, at))
+            return;
+        for (size_t i = 0; i < crowd.size() && !scene.stop; ++i) {
+            if (crowd[i]->ready()) {
+                crowd[i]->peer().waitForSilentServer(HELD_SERVER_WAIT_MS);
+                persons[i] = spawnAt(*crowd[i], at);
+            }
+            spawned += persons[i] >= 0 ? 1 : 0;
+        }
+        // The last player counts what reaches him of the others.
+        CostPlayer& watcher = *crowd.back();
+        const std::vector<int32_t> senders(persons.begin(), persons.end() - 1);
+        const auto start = CostClock::now();
+        auto next = start;
+        bool stopped = false;
+        for (int frame = 0; !scene.stop;) {
+            const double since = secondsSince(start);
+            if (!stopped && !held && since >= 2.0) {
+                kill(scene.serverPid, SIGSTOP);
+                held = stopped = true;
+            }
+            if (stopped && since >= 7.0) {
+                kill(scene.serverPid, SIGCONT);
+                stopped = false;
+            }
+            // The crowd sends for ten seconds, then waits for the rest.
+            if (since < 10.0 && CostClock::now() >= next) {
+                for (size_t i = 0; i + 1 < crowd.size(); ++i) {
+                    if (persons[i] < 0 || !crowd[i]->ready())
+                        continue;
+                    const std::string requests = sayTextRequests(60, random);
+                    crowd[i]->peer().sendPayload(TestSupport::controlsPayload(persons[i], requests, at));
+                    sentBytes += requests.size();
+                }
+                ++frame;
+                next += std::chrono::microseconds(33333);
+            }
+            // Each serves its connection as our client does, every frame.
+            for (size_t i = 0; i + 1 < crowd.size(); ++i) {
+                while (crowd[i]->peer().poll().kind == CostEvent::RECEIVED) {
+                }
+            }
+            for (CostEvent event = watcher.peer().poll(); event.kind == CostEvent::RECEIVED;
+                 event = watcher.peer().poll()) {
+                if (typeOf(event) == 2)
+                    relayed += relayedRequestBytes(event.payload, senders);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (stopped)
+            kill(scene.serverPid, SIGCONT);
+        for (const auto& player : crowd)
+            rejoins += player->joins - 1;
+    };
+    const CostFigures figures = runCostAttack(attack, 14.0, false, COST_LOBBY_WORD, HELD_SERVER_WAIT_MS);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("a crowd while the server is held");
+    std::printf("[ figures ] %d spawned, %d rejoins; %zu request bytes sent, %zu relayed to one of them\n",
+                spawned.load(), rejoins.load(), sentBytes.load(), relayed.load());
+    EXPECT_TRUE(held.load());
+    EXPECT_EQ(spawned.load(), players);
+    EXPECT_EQ(rejoins.load(), 0);
+    EXPECT_TRUE(figures.bystanderStays);
+    EXPECT_GT(sentBytes.load(), size_t(players - 1) * 60 * 250);
+    // Every frame, but for one of a sender now and then, which the watcher
+    // misses without a hold as well.
+    EXPECT_GE(relayed.load() + size_t(players - 1) * 60, sentBytes.load());
+    EXPECT_LE(relayed.load(), sentBytes.load());
+    for (const char* refusal : {"refused", "Refused", "suppressed", "disconnecting", "dropped"})
+        EXPECT_EQ(figures.log.find(refusal), std::string::npos) << refusal;
 }

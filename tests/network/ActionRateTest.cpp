@@ -179,11 +179,12 @@ TEST(ActionRate, HeldEventsComeOutInOrderAsTheRateRefills) {
               reports.end());
 }
 
-// An address keeps what its players had left when they went: a player who
-// comes back from it at once gets no fresh burst, one from another address
-// does, and so does one after a while; the joins of one address share its
-// allowance, with room for a household joining at once.
-TEST(ActionRate, AnAddressKeepsWhatItsPlayersHadLeftAndSharesItsJoins) {
+// A player keeps what he had left when he went: back at once from his
+// address he gets no fresh burst, while a housemate, the same name from
+// another address, and he himself after a while do; the joins of one
+// address share its allowance, with room for a household joining at once,
+// or for as many as the operator lets one address hold.
+TEST(ActionRate, APlayerKeepsWhatHeHadLeftAndAnAddressSharesItsJoins) {
     using Network::ActionRate;
     actionRateNow = 10.0;
     ActionRate rate(actionRateClock);
@@ -205,28 +206,119 @@ TEST(ActionRate, AnAddressKeepsWhatItsPlayersHadLeftAndSharesItsJoins) {
         double at;
         int32_t machine;
         uint32_t address;
+        const char* player;
         int respawns;
     };
+    const int burst = int(ActionRate::RESPAWN_LIMIT.burst);
     const Case cases[] = {
-        {"the first player", 10.0, 1, home, int(ActionRate::RESPAWN_LIMIT.burst)},
-        {"back at once, on another slot", 10.0, 2, home, 0},
-        {"a player of another address", 10.0, 3, other, int(ActionRate::RESPAWN_LIMIT.burst)},
-        {"back two seconds later", 12.0, 1, home, 1},
-        {"back after the address forgot", 12.0 + ActionRate::KEEP_SECONDS, 2, home,
-         int(ActionRate::RESPAWN_LIMIT.burst)},
+        {"the first player", 10.0, 1, home, "ANNA", burst},
+        {"back at once, on another slot", 10.0, 2, home, "ANNA", 0},
+        {"a housemate at once", 10.0, 3, home, "BEN", burst},
+        {"the same name from another address", 10.0, 4, other, "ANNA", burst},
+        {"back two seconds later", 12.0, 1, home, "ANNA", 1},
+        {"back after he was forgotten", 12.0 + ActionRate::KEEP_SECONDS, 2, home, "ANNA", burst},
     };
     for (const Case& c : cases) {
         actionRateNow = c.at;
-        rate.bind(c.machine, c.address);
+        rate.bind(c.machine, c.address, c.player);
         EXPECT_EQ(respawns(c.machine), c.respawns) << c.name;
         rate.forget(c.machine, reports);
     }
-    // Nine players of one address join at once: the household's eight.
-    actionRateNow = 200.0;
-    int joined = 0;
-    for (int32_t machine = 10; machine < 19; ++machine) {
-        rate.bind(machine, other);
-        joined += rate.admit(machine, ActionRate::JOIN) ? 1 : 0;
+    struct Household {
+        const char* name;
+        int32_t slots;
+        int players;
+        int joined;
+    };
+    const Household households[] = {
+        {"nine players of one address at once: the household's eight", 8, 9, int(ActionRate::ADDRESS_JOIN_LIMIT.burst)},
+        {"an address the operator lets hold 33", 33, 34, 33},
+    };
+    double at = 200.0;
+    uint32_t address = 0x0300007F;
+    for (const Household& h : households) {
+        actionRateNow = at;
+        rate.setAddressSlots(h.slots);
+        int joined = 0;
+        for (int32_t machine = 10; machine < 10 + h.players; ++machine) {
+            rate.bind(machine, address, "P" + std::to_string(machine));
+            joined += rate.admit(machine, ActionRate::JOIN) ? 1 : 0;
+        }
+        EXPECT_EQ(joined, h.joined) << h.name;
+        for (int32_t machine = 10; machine < 10 + h.players; ++machine)
+            rate.forget(machine, reports);
+        at += 100.0;
+        address += 0x01000000;
     }
-    EXPECT_EQ(joined, int(ActionRate::ADDRESS_JOIN_LIMIT.burst));
+}
+
+// A join over the rates waits and comes out, before what its player held
+// after it, once his and his address's joins allow it, the address's
+// players in the order they came; one that would wait too long is refused
+// at once, holding nothing.
+TEST(ActionRate, AJoinOverTheRatesWaitsItsTurnOrIsRefusedAtOnce) {
+    using Network::ActionRate;
+    using Ready = std::vector<std::pair<int32_t, std::string>>;
+    actionRateNow = 10.0;
+    ActionRate rate(actionRateClock);
+    const uint32_t lan = 0x0100007F;
+    for (int32_t machine = 1; machine <= 20; ++machine)
+        rate.bind(machine, lan, "P" + std::to_string(machine));
+    int joined = 0;
+    for (int32_t machine = 1; machine <= 8; ++machine)
+        joined += rate.admit(machine, ActionRate::JOIN) ? 1 : 0;
+    ASSERT_EQ(joined, 8);
+    // The address's joins are spent: three more wait, in the order they came.
+    for (int32_t machine : {11, 9, 10}) {
+        EXPECT_FALSE(rate.admitJoin(machine));
+        EXPECT_TRUE(rate.holdJoin(machine, "join " + std::to_string(machine)));
+    }
+    rate.hold(11, 1, false, "respawn 11");
+    // Joins wait at the address's rate, as long as the limit allows.
+    const int waitingRoom = int(ActionRate::JOIN_HOLD_SECONDS * ActionRate::ADDRESS_JOIN_LIMIT.perSecond);
+    int32_t machine = 12;
+    for (int i = 3; i < waitingRoom; ++i)
+        ASSERT_TRUE(rate.holdJoin(machine++, "more")) << i;
+    EXPECT_FALSE(rate.holdJoin(machine, "too late"));
+    EXPECT_FALSE(rate.holds(machine));
+    struct Step {
+        double at;
+        Ready ready;
+    };
+    const Step steps[] = {
+        {10.5, {}},
+        {11.3, {{11, "join 11"}, {11, "respawn 11"}}},
+        {12.6, {{9, "join 9"}}},
+        {13.9, {{10, "join 10"}}},
+    };
+    for (const Step& step : steps) {
+        actionRateNow = step.at;
+        Ready ready;
+        rate.takeReady(ready);
+        EXPECT_EQ(ready, step.ready) << "at " << step.at;
+    }
+    // The rest in time; only the refused one counts as dropped.
+    actionRateNow = 100.0;
+    Ready rest;
+    rate.takeReady(rest);
+    EXPECT_EQ(rest.size(), size_t(waitingRoom - 3));
+    std::vector<std::string> reports;
+    rate.reportEnded(reports);
+    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 1 game input event of machine " + std::to_string(machine) +
+                                                 " over its rate dropped"}));
+    // A player's own joins: two at once, then one every five seconds; the
+    // newer of two held joins replaces the older, which counts as dropped.
+    reports.clear();
+    actionRateNow = 500.0;
+    rate.bind(40, 0x0200007F, "SOLO");
+    EXPECT_TRUE(rate.admit(40, ActionRate::JOIN));
+    EXPECT_TRUE(rate.admit(40, ActionRate::JOIN));
+    EXPECT_TRUE(rate.holdJoin(40, "first"));
+    EXPECT_TRUE(rate.holdJoin(40, "second"));
+    actionRateNow = 505.5;
+    Ready ready;
+    rate.takeReady(ready);
+    EXPECT_EQ(ready, (Ready{{40, "second"}}));
+    rate.reportEnded(reports);
+    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 1 game input event of machine 40 over its rate dropped"}));
 }

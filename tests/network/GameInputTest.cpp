@@ -301,7 +301,7 @@ TEST_F(GameInputTest, AServersChatRateHoldsBackOnlyTheFloodingPlayer) {
 // On a server: a player's joins and changes of his record are held to their
 // rates, whatever else his input holds; another machine's events are
 // neither applied nor counted.
-TEST_F(GameInputTest, AServersActionRateDropsAPlayersJoinsAndRecordChangesOverIt) {
+TEST_F(GameInputTest, AServersActionRateHoldsAPlayersJoinsAndRecordChangesOverIt) {
     gameInputNow = 50.0;
     Network::ActionRate rate(gameInputClock);
     server.setGame(&game);
@@ -324,13 +324,21 @@ TEST_F(GameInputTest, AServersActionRateDropsAPlayersJoinsAndRecordChangesOverIt
     for (size_t at = global().find("calm"); at != std::string::npos; at = global().find("calm", at + 1))
         ++chat;
     EXPECT_EQ(chat, 10u);
-    // Eight joins and sixteen record changes over the rates: the newest
-    // reset and tag are held, the other fourteen dropped, in one line once
+    // Eight joins over the rate: the newest is held, with the reset and the
+    // tag behind it; the seven it replaced are dropped, in one line once
     // their second is over.
     std::vector<std::string> reports;
     gameInputNow = 51.0;
     rate.reportEnded(reports);
-    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 22 game input events of machine 2 over its rate dropped"}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 7 game input events of machine 2 over its rate dropped"}));
+    // Once his joins allow it, the held join gets him in.
+    gameInputNow = 56.0;
+    server.applyHeldRecordChanges(rate, nullptr, drops);
+    accepted = 0;
+    for (const std::string& line : capture.lines())
+        accepted += line == "Client accepted" ? 1 : 0;
+    EXPECT_EQ(accepted, size_t(Network::ActionRate::JOIN_LIMIT.burst) + 1);
+    EXPECT_TRUE(drops.empty());
 }
 
 // A player's record changes over the rate are not lost: the newest of each
@@ -357,7 +365,7 @@ TEST_F(GameInputTest, RecordChangesOverTheRateWaitAndThePlayerEndsInHisLastChoic
             client.clearStream();
             std::map<int32_t, int32_t> drops;
             server.replay(in, 2, drops, nullptr, &rate);
-            server.applyHeldRecordChanges(rate);
+            server.applyHeldRecordChanges(rate, nullptr, drops);
         };
         for (int i = 0; i < c.colours; ++i) {
             click(0, 0.1f * float(i));
@@ -369,7 +377,8 @@ TEST_F(GameInputTest, RecordChangesOverTheRateWaitAndThePlayerEndsInHisLastChoic
         // Each step gives the rate its chance; within six seconds it has.
         for (int step = 0; step < 6 * 60; ++step) {
             gameInputNow += 1.0 / 60.0;
-            server.applyHeldRecordChanges(rate);
+            std::map<int32_t, int32_t> drops;
+            server.applyHeldRecordChanges(rate, nullptr, drops);
         }
         EXPECT_FLOAT_EQ(game.getUserInitData(2).color.r, 0.9f) << c.name;
     }

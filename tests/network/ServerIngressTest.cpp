@@ -256,6 +256,37 @@ TEST_F(ServerIngress, APeerPastItsBurstAndItsMessagesASecondIsDisconnectedWithRe
     EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 over 240 a second, disconnecting"));
 }
 
+// A player who leaves keeps what he had left of his allowances: back at once
+// under his name from his address he goes on from there, however often he
+// reconnects, while another player of that address starts with his own, and
+// so does he once he has been gone long enough.
+TEST_F(ServerIngress, APlayerBackAtOnceGoesOnFromWhatHeHadLeftAndOnlyHe) {
+    using Network::Server;
+    const std::string largest = ingressControls(Server::CONTROLS_PAYLOAD_LIMIT);
+    // The authentication's bytes take a little of the first.
+    const int fresh = int(Server::INFLATED_BURST_BYTES / largest.size()) - 1;
+    struct Case {
+        const char* name;
+        double waited;
+        const char* player;
+        int handled;
+    };
+    for (const Case& c : {Case{"a player spends his burst", 0.0, "ANNA", fresh},
+                          Case{"and comes back at once", 0.0, "ANNA", 0},
+                          Case{"a housemate", 0.0, "BEN", fresh},
+                          Case{"the first back after he was forgotten", Server::KEEP_SECONDS, "ANNA", fresh}}) {
+        ingressNow += c.waited;
+        server.adopt(fake[0]);
+        receive(ingressAuthentication(c.player, "rid"));
+        ASSERT_TRUE(server.isAccepted(0)) << c.name;
+        const int handledBefore = server.handled;
+        for (int i = 0; i < 20 && server.isSlotOccupied(0); ++i)
+            receive(largest);
+        EXPECT_FALSE(server.isSlotOccupied(0)) << c.name;
+        EXPECT_EQ(server.handled - handledBefore, c.handled) << c.name;
+    }
+}
+
 // Every allowance refills in real time: on a server that steps at a fifth of
 // real time, a client sending 60 messages a second (our client's most) for
 // twelve minutes is never dropped; counted in game time it would have been

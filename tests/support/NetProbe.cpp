@@ -65,6 +65,11 @@ bool NetProbe::connect(uint16_t port, const Pump& pump, int timeoutMs) {
     return false;
 }
 
+void NetProbe::waitForSilentServer(uint32_t milliseconds) {
+    if (peer)
+        enet_peer_timeout(peer, 0, milliseconds, 0);
+}
+
 void NetProbe::disconnect() {
     if (peer && connected) {
         enet_peer_disconnect_now(peer, 0);
@@ -98,28 +103,41 @@ NetProbe::Event NetProbe::next(const Pump& pump, int timeoutMs) {
     if (!host)
         return result;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    ENetEvent event;
     while (Clock::now() < deadline) {
         if (pump)
             pump();
-        if (enet_host_service(host, &event, 1) <= 0)
-            continue;
-        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-            result.kind = Event::RECEIVED;
-            result.envelope.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
-            result.payload = inflate(result.envelope);
-            enet_packet_destroy(event.packet);
+        if (serviceOnce(1, result))
             return result;
-        }
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-            connected = false;
-            peer = nullptr;
-            result.kind = Event::DISCONNECTED;
-            result.data = event.data;
-            return result;
-        }
     }
     return result;
+}
+
+NetProbe::Event NetProbe::poll() {
+    Event result;
+    if (host)
+        serviceOnce(0, result);
+    return result;
+}
+
+bool NetProbe::serviceOnce(int waitMs, Event& result) {
+    ENetEvent event;
+    if (enet_host_service(host, &event, enet_uint32(waitMs)) <= 0)
+        return false;
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        result.kind = Event::RECEIVED;
+        result.envelope.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
+        result.payload = inflate(result.envelope);
+        enet_packet_destroy(event.packet);
+        return true;
+    }
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        connected = false;
+        peer = nullptr;
+        result.kind = Event::DISCONNECTED;
+        result.data = event.data;
+        return true;
+    }
+    return false;
 }
 
 uint32_t NetProbe::receivedDatagramBytes() const { return host ? host->totalReceivedData : 0; }

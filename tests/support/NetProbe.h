@@ -46,7 +46,13 @@ public:
     void sendUnreliable(const std::string& envelope, int count);
     // The next packet or disconnect, or NONE when the time ran out.
     Event next(const Pump& pump, int timeoutMs = 3000);
+    // The next packet or disconnect that has come by now, without waiting:
+    // NONE when none has. Acknowledges what came, as a client's service does.
+    Event poll();
     bool isConnected() const { return connected; }
+    // Waits that long for a server that has gone silent before it gives up
+    // on it (ENet's own wait is some five seconds).
+    void waitForSilentServer(uint32_t milliseconds);
     // Leaves at once, as a client that quits does.
     void disconnect();
     // Bytes of datagrams the probe received, ENet's own count.
@@ -68,6 +74,10 @@ public:
     static std::string inflate(const std::string& envelope);
 
 private:
+    // Services the host once, waiting that long at most: true when it gave
+    // a packet or a disconnect, which goes into result.
+    bool serviceOnce(int waitMs, Event& result);
+
     _ENetHost* host = nullptr;
     _ENetPeer* peer = nullptr;
     bool connected = false;
