@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,11 +55,11 @@ const double COST_CHAT_WAIT_SECONDS = 2.0;
 struct CostFigures {
     bool joined = false;
     double attackSeconds = 0.0;
-    // Between two updates of the bystander's world: peer states, which come
-    // every frame, or object updates. (With many peers in the slots each
-    // one's object updates come less often: the round robin sends one a
-    // step.)
-    double longestGap = 0.0;
+    // Between two scheduled object updates of the bystander's world (what
+    // the round robin sends him, not what he asked for), and between two
+    // peer states, which come every frame.
+    double longestUpdateGap = 0.0;
+    double longestStateGap = 0.0;
     int chatsSent = 0;
     int chatsBack = 0;
     // From a line's sending to its coming back in the bystander's streams.
@@ -94,11 +95,12 @@ struct CostFigures {
         return double(mostBytes > startBytes ? mostBytes - startBytes : 0) / (1024.0 * 1024.0);
     }
     void print(const char* attack) const {
-        std::printf("[ figures ] %s: %.1f s; status worst %.3f s over %d; longest update gap %.3f s; chat lines %d "
-                    "of %d back, slowest %.3f s; controls %d of %d echoed, slowest %.3f s; peer states %.0f KB/s; "
-                    "RSS growth %.1f MB; CPU %.0f %% of a core; kernel drops %llu; log %.1f KB/s; exit %.2f s\n",
-                    attack, attackSeconds, slowestStatus, statusAsked, longestGap, chatsBack, chatsSent, slowestChat,
-                    controlsEchoed, controlsSent, slowestControls,
+        std::printf("[ figures ] %s: %.1f s; status worst %.3f s over %d; longest gap of scheduled updates %.3f s, "
+                    "of peer states %.3f s; chat lines %d of %d back, slowest %.3f s; controls %d of %d echoed, "
+                    "slowest %.3f s; peer states %.0f KB/s; RSS growth %.1f MB; CPU %.0f %% of a core; kernel drops "
+                    "%llu; log %.1f KB/s; exit %.2f s\n",
+                    attack, attackSeconds, slowestStatus, statusAsked, longestUpdateGap, longestStateGap, chatsBack,
+                    chatsSent, slowestChat, controlsEchoed, controlsSent, slowestControls,
                     double(peerStateBytes) / 1000.0 / std::max(attackSeconds, 0.001), growthMB(),
                     100.0 * processorShare, static_cast<unsigned long long>(drops),
                     double(logGrowth) / 1000.0 / std::max(attackSeconds, 0.001), exitSeconds);
@@ -108,7 +110,8 @@ struct CostFigures {
         EXPECT_GE(statusAsked, 5);
         EXPECT_EQ(statusAnswered, statusAsked);
         EXPECT_LE(slowestStatus, 1.0);
-        EXPECT_LE(longestGap, 2.0);
+        EXPECT_LE(longestUpdateGap, 2.0);
+        EXPECT_LE(longestStateGap, 2.0);
         EXPECT_GE(chatsSent, 5);
         EXPECT_EQ(chatsBack, chatsSent);
         EXPECT_LE(slowestChat, COST_CHAT_WAIT_SECONDS);
@@ -146,6 +149,40 @@ std::string costControls(int32_t person, int sequence) {
     payload[12] = char(sequence);
     return payload;
 }
+
+// The controls sent, in their order, until an echo answers them. A peer
+// state echoes the input sequence of the latest controls the server
+// applied: the echoes come in the order of the sends, and a step may apply
+// several and echo only the last. The sequence is one byte, so an echo
+// answers the oldest unanswered send of its byte: one 256 sends late reads
+// as late.
+class ControlsEchoes {
+public:
+    void sent(uint8_t sequence, CostClock::time_point at) { unanswered.push_back({sequence, at}); }
+    // The seconds from the send the echo answers to the time given; less
+    // than nothing when it answers none (the latest echo repeated, or a
+    // sequence not sent).
+    double echoed(uint8_t sequence, CostClock::time_point at) {
+        if (sequence == latest)
+            return -1.0;
+        auto answered = std::find_if(unanswered.begin(), unanswered.end(),
+                                     [&](const Sent& send) { return send.sequence == sequence; });
+        if (answered == unanswered.end())
+            return -1.0;
+        const double seconds = std::chrono::duration<double>(at - answered->at).count();
+        unanswered.erase(unanswered.begin(), answered + 1);
+        latest = sequence;
+        return seconds;
+    }
+
+private:
+    struct Sent {
+        uint8_t sequence;
+        CostClock::time_point at;
+    };
+    std::deque<Sent> unanswered;
+    int latest = -1;
+};
 
 // Hands each soldier's entry of a peer state (his reference, his input
 // sequence and the length of his request string) to the visit, until it
@@ -219,10 +256,10 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
         std::thread attacker([&] { attack(scene); });
         const auto start = CostClock::now();
         auto lastUpdate = start;
+        auto lastState = start;
         auto nextChat = start;
         auto nextControls = start;
-        CostClock::time_point controlsSentAt[256] = {};
-        int32_t lastEchoed = -1;
+        ControlsEchoes echoes;
         auto nextMeasure = start;
         auto nextService = start;
         std::map<std::string, CostClock::time_point> pending;
@@ -250,8 +287,8 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
                 nextChat += COST_CHAT_PERIOD;
             }
             if (attacking && now >= nextControls) {
-                const int sequence = figures.controlsSent++ % 256;
-                controlsSentAt[sequence] = now;
+                const uint8_t sequence = uint8_t(figures.controlsSent++ % 256);
+                echoes.sent(sequence, now);
                 bystander.sendPayload(costControls(person, sequence));
                 nextControls += std::chrono::microseconds(33333);
             }
@@ -267,17 +304,21 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
             for (CostEvent event = bystander.next(nullptr, 1); event.kind == CostEvent::RECEIVED;
                  event = bystander.next(nullptr, 1)) {
                 const int32_t type = typeOf(event);
-                if (type == 1 || type == 2) {
-                    figures.longestGap = std::max(figures.longestGap, secondsSince(lastUpdate));
+                // Message 1: the kind, then whether the player asked for it.
+                if (type == 1 && event.payload.size() > 5 && event.payload[5] == 0) {
+                    figures.longestUpdateGap = std::max(figures.longestUpdateGap, secondsSince(lastUpdate));
                     lastUpdate = CostClock::now();
+                }
+                if (type == 2) {
+                    figures.longestStateGap = std::max(figures.longestStateGap, secondsSince(lastState));
+                    lastState = CostClock::now();
                 }
                 figures.peerStateBytes += type == 2 && attacking ? event.payload.size() : 0;
                 const int32_t echoed = type == 2 ? echoedSequence(event.payload, person) : -1;
-                if (echoed >= 0 && echoed != lastEchoed && figures.controlsSent > 0) {
-                    lastEchoed = echoed;
+                const double late = echoed >= 0 ? echoes.echoed(uint8_t(echoed), CostClock::now()) : -1.0;
+                if (late >= 0.0) {
                     ++figures.controlsEchoed;
-                    figures.slowestControls =
-                        std::max(figures.slowestControls, secondsSince(controlsSentAt[echoed]));
+                    figures.slowestControls = std::max(figures.slowestControls, late);
                 }
                 // A peer state: its type, its count, then the soldier's position.
                 if (type == 2 && event.payload.size() >= 20) {
@@ -301,7 +342,8 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
         if (attacking)
             endAttack();
         attacker.join();
-        figures.longestGap = std::max(figures.longestGap, secondsSince(lastUpdate));
+        figures.longestUpdateGap = std::max(figures.longestUpdateGap, secondsSince(lastUpdate));
+        figures.longestStateGap = std::max(figures.longestStateGap, secondsSince(lastState));
         for (const auto& line : pending)
             figures.slowestChat = std::max(figures.slowestChat, secondsSince(line.second));
         console.stop();
@@ -381,6 +423,23 @@ void expectLogHolds(const std::string& log, const std::string& text) {
 }
 
 }  // namespace
+
+// The bystander's echoes are read by the sends they answer: the latest of a
+// step's several sends, and one a whole round of the one-byte sequence late
+// (some 8.5 s), which its byte alone would take for the send just made.
+TEST(HostileCostEchoes, AnEchoAnswersTheOldestUnansweredSendOfItsSequence) {
+    const CostClock::time_point start;
+    auto frame = [&](int number) { return start + std::chrono::microseconds(33333 * number); };
+    ControlsEchoes echoes;
+    for (int number = 0; number < 300; ++number)
+        echoes.sent(uint8_t(number % 256), frame(number));
+    EXPECT_NEAR(echoes.echoed(0, frame(1)), 0.033, 0.001);
+    EXPECT_LT(echoes.echoed(0, frame(2)), 0.0) << "the same echo again";
+    EXPECT_NEAR(echoes.echoed(3, frame(4)), 0.033, 0.001) << "the last of three sends";
+    EXPECT_NEAR(echoes.echoed(4, frame(260)), 256 * 0.033333, 0.001) << "a round late";
+    EXPECT_NEAR(echoes.echoed(5, frame(262)), 257 * 0.033333, 0.001);
+    EXPECT_NEAR(echoes.echoed(4, frame(263)), 3 * 0.033333, 0.001) << "send 260, of the byte of send 4";
+}
 
 // A joined player sends, once a second, one message of 128 faction changes
 // each followed by a respawn: each change would kill his soldier and each

@@ -142,6 +142,31 @@ bool NetProbe::serviceOnce(int waitMs, Event& result) {
 
 uint32_t NetProbe::receivedDatagramBytes() const { return host ? host->totalReceivedData : 0; }
 
+void NetProbe::sendCommands(const std::string& commands) {
+    if (!peer || !connected)
+        return;
+    uint16_t head = uint16_t(peer->outgoingPeerID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+    if (peer->outgoingPeerID < ENET_PROTOCOL_MAXIMUM_PEER_ID)
+        head = uint16_t(head | (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT));
+    const uint16_t sentTime = uint16_t(enet_time_get() & 0xFFFF);
+    std::string datagram = {char(head >> 8), char(head & 0xFF), char(sentTime >> 8), char(sentTime & 0xFF)};
+    datagram += commands;
+    ENetBuffer buffer;
+    buffer.data = &datagram[0];
+    buffer.dataLength = datagram.size();
+    enet_socket_send(host->socket, &peer->address, &buffer, 1);
+}
+
+uint16_t NetProbe::lastReliableSequence() const {
+    return peer && peer->channelCount > 0 ? peer->channels[0].outgoingReliableSequenceNumber : 0;
+}
+
+uint16_t NetProbe::lastUnreliableSequence() const {
+    return peer && peer->channelCount > 0 ? peer->channels[0].outgoingUnreliableSequenceNumber : 0;
+}
+
+uint16_t NetProbe::serverPeerIndex() const { return peer ? peer->outgoingPeerID : 0; }
+
 uint16_t NetProbe::findFreePort(uint16_t from) {
     enet_initialize();
     for (uint32_t port = from; port < uint32_t(from) + 100 && port < 65535; ++port) {

@@ -57,6 +57,17 @@ public:
     void disconnect();
     // Bytes of datagrams the probe received, ENet's own count.
     uint32_t receivedDatagramBytes() const;
+    // Sends the protocol commands (ENet's, in its byte order) as one
+    // datagram of the connected peer, past its host's queues: the header
+    // holds a sent time, so that the server's host takes every command that
+    // asks for an acknowledgement.
+    void sendCommands(const std::string& commands);
+    // The last reliable and unreliable sequence numbers the probe's host
+    // gave a message on channel 0.
+    uint16_t lastReliableSequence() const;
+    uint16_t lastUnreliableSequence() const;
+    // The index of the probe's peer in the server's host.
+    uint16_t serverPeerIndex() const;
 
     // The first port from the given one that every interface has free; 0
     // when none of the next hundred is.
