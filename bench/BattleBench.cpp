@@ -1,5 +1,6 @@
 #include "app/HeadlessUpdater.h"
 #include "bench/support/BattleTally.h"
+#include "bench/support/CheckRun.h"
 #include "bench/support/DemoBattle.h"
 #include "game/Game.h"
 #include "soldiers/Person.h"
@@ -68,7 +69,7 @@ void BM_Battle(benchmark::State& state) {
         words.push_back("no_simulation");
     BenchSupport::DemoBattle battle("BattleBench.log", BenchSupport::BATTLE_MAP, words, link);
     battle.startMatch(soldiers);
-    for (int32_t i = 0; i < WARM_UP_MINUTES * STEPS_PER_MINUTE; ++i)
+    for (int64_t i = 0; i < BenchSupport::runLength(WARM_UP_MINUTES * STEPS_PER_MINUTE, 2); ++i)
         battle.step();
 
     std::vector<double> steps;
@@ -128,5 +129,5 @@ BENCHMARK(BM_Battle)
     ->Args({400, 1, 0})
     ->Args({400, 1, 1})
     ->ArgNames({"soldiers", "no_simulation", "sleeping"})
-    ->Iterations(MEASURED_MINUTES * STEPS_PER_MINUTE)
+    ->Iterations(BenchSupport::runLength(MEASURED_MINUTES * STEPS_PER_MINUTE))
     ->Unit(benchmark::kMillisecond);

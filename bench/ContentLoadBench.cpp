@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "bench/support/CheckRun.h"
 #include "game/Game.h"
 
 #include <benchmark/benchmark.h>
@@ -76,4 +77,4 @@ void BM_LobbyInit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LobbyInit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LobbyInit)->Unit(benchmark::kMillisecond)->Iterations(BenchSupport::runLength(5));

@@ -1,6 +1,7 @@
 #include "ai/AiSystem.h"
 #include "ai/FighterAi.h"
 #include "ai/steering/MoveTarget.h"
+#include "bench/support/CheckRun.h"
 #include "bench/support/DemoBattle.h"
 #include "game/Game.h"
 #include "soldiers/Character.h"
@@ -65,4 +66,4 @@ BENCHMARK(BM_FighterAiStep)
     ->Arg(400)
     ->ArgNames({"soldiers"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(300);
+    ->Iterations(BenchSupport::runLength(300));

@@ -3,6 +3,7 @@
 #include "app/Networking.h"
 #include "app/ServerSettings.h"
 #include "app/UserInitData.h"
+#include "bench/support/CheckRun.h"
 #include "bench/support/DemoBattle.h"
 #include "definitions/ContentTables.h"
 #include "game/Game.h"
@@ -332,14 +333,14 @@ BareFigures runBareSender(int32_t clients, const Traffic& traffic) {
     if (ordered) {
         for (int32_t i = 0; i < 30 * STEPS_PER_SECOND && countConnected() < clients; ++i)
             pacedStep();
-        for (int32_t i = 0; i < 5 * STEPS_PER_SECOND; ++i)
+        for (int64_t i = 0; i < BenchSupport::runLength(5 * STEPS_PER_SECOND, 2); ++i)
             pacedStep();
         const uint32_t sentBefore = host->totalSentData;
         const uint32_t receivedBefore = host->totalReceivedData;
         const ThreadTimes before = threadTimes();
         const Clock::time_point wallBefore = Clock::now();
         deadline = wallBefore;
-        for (int32_t i = 0; i < MEASURED_SECONDS * STEPS_PER_SECOND; ++i)
+        for (int64_t i = 0; i < BenchSupport::runLength(MEASURED_SECONDS * STEPS_PER_SECOND); ++i)
             pacedStep();
         const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallBefore).count();
         const ThreadTimes after = threadTimes();
@@ -428,7 +429,7 @@ void BM_IdleClients(benchmark::State& state) {
     BenchSupport::DemoBattle battle("IdleClientsBench.log", BenchSupport::BATTLE_MAP);
     Game& game = battle.game();
     battle.startMatch(400);
-    for (int32_t i = 0; i < WARM_UP_STEPS; ++i)
+    for (int64_t i = 0; i < BenchSupport::runLength(WARM_UP_STEPS, 2); ++i)
         battle.step();
     ServerSettings settings;
     settings.server_port = 0;
@@ -458,7 +459,7 @@ void BM_IdleClients(benchmark::State& state) {
         for (int32_t i = 0; i < JOIN_SECONDS_LIMIT * STEPS_PER_SECOND && countJoined(game) < clients; ++i)
             pacedStep();
         // The join's snapshots and first updates settle.
-        for (int32_t i = 0; i < 5 * STEPS_PER_SECOND; ++i)
+        for (int64_t i = 0; i < BenchSupport::runLength(5 * STEPS_PER_SECOND, 2); ++i)
             pacedStep();
         if (countJoined(game) < clients) {
             endClients();
@@ -519,7 +520,7 @@ BENCHMARK(BM_IdleClients)
     ->Arg(0)
     ->Arg(32)
     ->ArgNames({"clients"})
-    ->Iterations(MEASURED_SECONDS * STEPS_PER_SECOND)
+    ->Iterations(BenchSupport::runLength(MEASURED_SECONDS * STEPS_PER_SECOND))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/ClientSettings.h"
 #include "app/ServerSettings.h"
+#include "bench/support/CheckRun.h"
 #include "bench/support/DemoBattle.h"
 #include "config/SoldierGroup.h"
 #include "definitions/ContentTables.h"
@@ -78,7 +79,10 @@ void BM_IdleClientTraffic(benchmark::State& state) {
     state.counters["datagram_bytes_per_s"] =
         benchmark::Counter(double(server.getEnetHost()->totalSentData - datagramsBefore), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_IdleClientTraffic)->Iterations(150)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleClientTraffic)
+    ->Iterations(BenchSupport::runLength(150))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int32_t BATTLE_SOLDIERS = 400;
 constexpr int32_t STEPS_PER_SECOND = 60;
@@ -157,7 +161,7 @@ void BM_BattleClientTraffic(benchmark::State& state) {
     Game& game = battle.game();
     dressDefaultGroups(game);
     battle.startMatch(BATTLE_SOLDIERS);
-    for (int32_t i = 0; i < WARM_UP_STEPS; ++i)
+    for (int64_t i = 0; i < BenchSupport::runLength(WARM_UP_STEPS, 2); ++i)
         battle.step();
 
     ServerSettings settings;
@@ -214,7 +218,7 @@ BENCHMARK(BM_BattleClientTraffic)
     ->Arg(0)
     ->Arg(1)
     ->ArgNames({"no_simulation"})
-    ->Iterations(MEASURED_SECONDS * STEPS_PER_SECOND)
+    ->Iterations(BenchSupport::runLength(MEASURED_SECONDS * STEPS_PER_SECOND))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,3 +1,4 @@
+#include "bench/support/CheckRun.h"
 #include "bench/support/DemoBattle.h"
 #include "game/Game.h"
 #include "soldiers/Character.h"
@@ -58,4 +59,4 @@ BENCHMARK(BM_SoldierStep)
     ->ArgsProduct({{100, 400}, {0, 1}})
     ->ArgNames({"soldiers", "walking"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(600);
+    ->Iterations(BenchSupport::runLength(600));
