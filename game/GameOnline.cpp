@@ -178,6 +178,11 @@ void Game::stopOnline(bool) {
         return;
     }
     const bool wasServer = isServer();
+    // Deleting the host drops its players without telling the game: those
+    // still connected, and those whose leave came but is not yet handled,
+    // are saved here as their leave would save them.
+    if (wasServer)
+        saveUserProfiles();
     delete networkHost;
     networkHost = nullptr;
     if (wasServer) {

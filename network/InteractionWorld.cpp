@@ -218,12 +218,10 @@ void Interaction::changeMap(const std::string& mapId, const std::vector<std::str
     record(mGlobalStream, replaying, ChangeMapEvent{mapId, overlays, contentId, contentItemIds});
     if (skipsApply(replaying) || !mGame)
         return;
-    if (mGame->getLocalMachineId() == 0) {
-        // The caller changes the server's map itself.
-        if (mGame->getProfileManager())
-            mGame->saveUserProfiles();
+    // The caller changes the server's map itself; stopping the server saves
+    // its players.
+    if (mGame->getLocalMachineId() == 0)
         return;
-    }
     Application* application = mGame->application();
     if (!application)
         return;

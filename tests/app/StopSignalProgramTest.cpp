@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -53,18 +55,24 @@ struct StopSignalServer {
     }
     std::string logText() const { return TestSupport::readFileText(folder.file("zkt_server.log")); }
 
-    // Waits for the server, then joins the player; false when it could not.
-    bool join() {
+    // False when the server did not get ready.
+    bool ready() const {
         const auto deadline = Clock::now() + std::chrono::seconds(STOP_TEST_LIMIT_SECONDS);
         for (;;) {
             const std::string log = logText();
             if (log.find("\nserver ready\n") != std::string::npos)
-                break;
+                return true;
             // Another program took the port since it was found free.
             if (log.find("\nERROR, enet_host_create server failed\n") != std::string::npos || Clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+
+    // Waits for the server, then joins the player; false when it could not.
+    bool join() {
+        if (!ready())
+            return false;
         const int32_t machine = TestSupport::authenticate(player, port, "EAGLE");
         if (machine <= 0)
             return false;
@@ -89,6 +97,17 @@ struct StopSignalServer {
     TestSupport::NetProbe player;
     TestSupport::RunningServer running;
 };
+
+// The files of the server's profiles folder with the extension.
+size_t storedFiles(const TestSupport::TempFolder& folder, const std::string& extension) {
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("profiles"), error)) {
+        if (entry.path().extension() == extension)
+            ++count;
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -139,6 +158,98 @@ TEST(StopSignalProgram, StopsAsExitDoesWithAPlayerJoined) {
         }
         EXPECT_NE(run.output.find("   Exit requested by " + std::string(c.name) + "\n"), std::string::npos)
             << run.output;
+    }
+}
+
+// Every player connected when the server stops, or changes its map, keeps
+// what he played, as one who leaves does: those who leave in the instant of
+// the stop (their leave not yet handled) too. The players answer the
+// server's goodbye, so a stop is prompt.
+TEST(StopSignalProgram, EveryConnectedPlayersProfileIsWrittenWhenTheServerStops) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const int PLAYERS = 8;
+    const int LEAVING = 4;
+    const double STOP_SECONDS = 2.0;
+    struct Case {
+        const char* name;
+        // The operator's console line; without one, the signal.
+        const char* line;
+        int signal;
+        // The process ends; else the server stops and starts again.
+        bool ends;
+    };
+    const Case cases[] = {{"exit", "exit", 0, true},
+                          {"SIGTERM", nullptr, SIGTERM, true},
+                          {"map change", "change_map vanilla/maps/lobby", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t port = stopTestPort();
+        ASSERT_NE(port, 0);
+        StopSignalServer server(port);
+        int spawned = 0;
+        double stopSeconds = -1.0;
+        TestSupport::RunResult run = TestSupport::runServer(
+            server.folder.path(), server.words(), STOP_TEST_LIMIT_SECONDS, true,
+            [&] {
+                std::vector<std::unique_ptr<TestSupport::NetProbe>> players;
+                const bool ready = server.ready();
+                for (int i = 0; ready && i < PLAYERS; ++i) {
+                    players.push_back(std::make_unique<TestSupport::NetProbe>());
+                    const std::string name = "PLAYER" + std::to_string(i);
+                    const int32_t machine = TestSupport::joinAndSpawn(*players.back(), port, name);
+                    if (machine <= 0 || TestSupport::soldierPersonId(*players.back(), machine) < 0)
+                        break;
+                    ++spawned;
+                }
+                if (spawned < PLAYERS) {
+                    kill(server.running.pid, SIGKILL);
+                    return;
+                }
+                // The players keep up with what the server sends, as live
+                // clients do, and so answer its goodbye at once.
+                const auto keepUp = [&players] {
+                    for (const auto& player : players) {
+                        while (player->next(nullptr, 1).kind == Event::RECEIVED) {
+                        }
+                    }
+                };
+                keepUp();
+                for (int i = PLAYERS - LEAVING; i < PLAYERS; ++i)
+                    players[size_t(i)]->disconnect();
+                const auto stopped = Clock::now();
+                if (c.line)
+                    TestSupport::writeConsoleLine(server.running, c.line);
+                else
+                    kill(server.running.pid, c.signal);
+                const auto isStopped = [&] {
+                    return c.ends ? endsWithin(server.running.pid, Clock::duration::zero())
+                                  : server.logText().find("\nstopping server\n") != std::string::npos;
+                };
+                bool done = false;
+                while (!(done = isStopped()) && Clock::now() - stopped < STOP_WITHIN)
+                    keepUp();
+                if (done)
+                    stopSeconds = TestSupport::secondsSince(stopped);
+                if (!c.ends)
+                    TestSupport::writeConsoleLine(server.running, "exit");
+            },
+            true, &server.running);
+        const std::string log = server.logText();
+        ASSERT_EQ(spawned, PLAYERS) << log;
+        ASSERT_TRUE(run.finished) << log;
+        EXPECT_EQ(run.status, 0) << log;
+        EXPECT_GE(stopSeconds, 0.0) << log;
+        // A map change gives the clients a second's notice first.
+        if (c.ends) {
+            EXPECT_LT(stopSeconds, STOP_SECONDS) << log;
+        }
+        const size_t profiles = storedFiles(server.folder, ".profile");
+        const size_t persons = storedFiles(server.folder, ".person");
+        RecordProperty(std::string(c.name) + " stop",
+                       std::to_string(stopSeconds) + " s, " + std::to_string(profiles) + " profiles, " +
+                           std::to_string(persons) + " persons");
+        EXPECT_EQ(profiles, size_t(PLAYERS)) << log;
+        EXPECT_EQ(persons, size_t(PLAYERS)) << log;
     }
 }
 

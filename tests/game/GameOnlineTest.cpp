@@ -8,6 +8,8 @@
 #include "network/Packet.h"
 #include "network/Server.h"
 #include "progression/ProfileManager.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
@@ -102,6 +104,33 @@ TEST_F(GameOnlineTest, MatchPersistencyDeletesTheProfilesAtStartAndStop) {
         folder.write(profile(), "x");
         game.stopOnline(false);
         EXPECT_EQ(!fileExists(profile()), c.deleted) << c.persistency;
+    }
+}
+
+// The players connected at a stop keep what they played, as a leave keeps
+// it; the match persistency clears it after them as it clears every profile.
+TEST_F(GameOnlineTest, AStopSavesItsConnectedPlayersBeforeTheMatchPersistencyClearsThem) {
+    struct Case {
+        int32_t persistency;
+        bool kept;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}}) {
+        settings.persistency = c.persistency;
+        game.startServer(settings, true, true);
+        UserInitData user(true);
+        user.name = "EAGLE";
+        game.setUserInitData(2, user);
+        Person person;
+        Character soldier;
+        soldier.setPerson(&person);
+        game.setUserCharacter(2, &soldier);
+        const std::string stored = application.appData()->profilesFolder() +
+                                   game.getProfileManager()->getProfileFileName(ProfileKey("EAGLE", 2));
+
+        game.stopOnline(false);
+        soldier.setPerson(nullptr);
+        EXPECT_EQ(fileExists(stored + ProfileManager::PROFILE_EXTENSION), c.kept) << c.persistency;
+        EXPECT_EQ(fileExists(stored + ProfileManager::PERSON_EXTENSION), c.kept) << c.persistency;
     }
 }
 
