@@ -102,24 +102,37 @@ NetProbe::Event NetProbe::next(const Pump& pump, int timeoutMs) {
     while (Clock::now() < deadline) {
         if (pump)
             pump();
-        if (enet_host_service(host, &event, 1) <= 0)
-            continue;
-        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-            result.kind = Event::RECEIVED;
-            result.envelope.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
-            result.payload = inflate(result.envelope);
-            enet_packet_destroy(event.packet);
+        if (enet_host_service(host, &event, 1) > 0 && take(event, result))
             return result;
-        }
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-            connected = false;
-            peer = nullptr;
-            result.kind = Event::DISCONNECTED;
-            result.data = event.data;
-            return result;
-        }
     }
     return result;
+}
+
+NetProbe::Event NetProbe::poll() {
+    Event result;
+    ENetEvent event;
+    while (host && enet_host_service(host, &event, 0) > 0)
+        if (take(event, result))
+            break;
+    return result;
+}
+
+bool NetProbe::take(_ENetEvent& event, Event& result) {
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        result.kind = Event::RECEIVED;
+        result.envelope.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
+        result.payload = inflate(result.envelope);
+        enet_packet_destroy(event.packet);
+        return true;
+    }
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        connected = false;
+        peer = nullptr;
+        result.kind = Event::DISCONNECTED;
+        result.data = event.data;
+        return true;
+    }
+    return false;
 }
 
 uint32_t NetProbe::receivedDatagramBytes() const { return host ? host->totalReceivedData : 0; }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+struct _ENetEvent;
 struct _ENetHost;
 struct _ENetPeer;
 
@@ -46,6 +47,9 @@ public:
     void sendUnreliable(const std::string& envelope, int count);
     // The next packet or disconnect, or NONE when the time ran out.
     Event next(const Pump& pump, int timeoutMs = 3000);
+    // The next packet or disconnect that has already come, without waiting;
+    // NONE when nothing has.
+    Event poll();
     bool isConnected() const { return connected; }
     // Leaves at once, as a client that quits does.
     void disconnect();
@@ -68,6 +72,9 @@ public:
     static std::string inflate(const std::string& envelope);
 
 private:
+    // The result of a receive or a disconnect; false for another event.
+    bool take(_ENetEvent& event, Event& result);
+
     _ENetHost* host = nullptr;
     _ENetPeer* peer = nullptr;
     bool connected = false;
