@@ -163,12 +163,8 @@ void Server::update(float dt) {
     logReports();
     keptStandings.forgetOld(ingressClock());
     dropSilentPeers(dt);
-    kind0Delay -= dt;
-    if (kind0Delay < 0.0f)
-        sendNextObjectUpdate(kind0Cursor, 0, kind0Delay, KIND0_PERIOD);
-    kind1Delay -= dt;
-    if (kind1Delay < 0.0f)
-        sendNextObjectUpdate(kind1Cursor, 1, kind1Delay, KIND1_PERIOD);
+    sendDueObjectUpdates(kind0Cursor, 0, kind0Delay, KIND0_PERIOD, dt);
+    sendDueObjectUpdates(kind1Cursor, 1, kind1Delay, KIND1_PERIOD, dt);
 }
 
 void Server::setState(ServerState* newState) {
