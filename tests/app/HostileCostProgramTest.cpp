@@ -1294,8 +1294,11 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
         const std::vector<int32_t> senders(persons.begin(), persons.end() - 1);
         const auto start = CostClock::now();
         auto next = start;
+        auto lastRelayed = start;
         bool stopped = false;
-        for (int frame = 0; !scene.stop;) {
+        // Until the watcher has had a second with nothing of theirs after
+        // the crowd stopped: everything relayed has reached him by then.
+        for (int frame = 0; !scene.stop && (secondsSince(start) < 10.0 || secondsSince(lastRelayed) < 1.0);) {
             const double since = secondsSince(start);
             if (!stopped && !held && since >= 2.0) {
                 kill(scene.serverPid, SIGSTOP);
@@ -1324,8 +1327,10 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
             }
             for (CostEvent event = watcher.peer().poll(); event.kind == CostEvent::RECEIVED;
                  event = watcher.peer().poll()) {
-                if (typeOf(event) == 2)
-                    relayed += relayedRequestBytes(event.payload, senders);
+                const size_t bytes = typeOf(event) == 2 ? relayedRequestBytes(event.payload, senders) : 0;
+                relayed += bytes;
+                if (bytes > 0)
+                    lastRelayed = CostClock::now();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -1334,7 +1339,7 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
         for (const auto& player : crowd)
             rejoins += player->joins - 1;
     };
-    const CostFigures figures = runCostAttack(attack, 14.0, false, COST_LOBBY_WORD, HELD_SERVER_WAIT_MS);
+    const CostFigures figures = runCostAttack(attack, 16.0, false, COST_LOBBY_WORD, HELD_SERVER_WAIT_MS);
     ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
     figures.print("a crowd while the server is held");
     std::printf("[ figures ] %d spawned, %d rejoins; %zu request bytes sent, %zu relayed to one of them\n",
@@ -1344,10 +1349,10 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
     EXPECT_EQ(rejoins.load(), 0);
     EXPECT_TRUE(figures.bystanderStays);
     EXPECT_GT(sentBytes.load(), size_t(players - 1) * 60 * 250);
-    // Every frame, but for one of a sender now and then, which the watcher
-    // misses without a hold as well.
-    EXPECT_GE(relayed.load() + size_t(players - 1) * 60, sentBytes.load());
+    // All but a frame or two now and then, which one receiver misses with or
+    // without a hold (refusals would show in thousands, and in the log).
     EXPECT_LE(relayed.load(), sentBytes.load());
+    EXPECT_GE(relayed.load() * 1000, sentBytes.load() * 999);
     for (const char* refusal : {"refused", "Refused", "suppressed", "disconnecting", "dropped"})
         EXPECT_EQ(figures.log.find(refusal), std::string::npos) << refusal;
 }
