@@ -3,23 +3,26 @@
 #include "core/LineLimiter.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace Network {
 
 // The log lines about peers connecting and leaving, per address: a peer
-// reconnecting in a loop must not fill the log. Each address writes a few
+// reconnecting in a loop must not fill the log. Each address writes its
 // lines a second and all together a few more; the rest are counted and
 // reported in one line a second per address over its own share, and in one
 // line for all the others.
 class AddressLines {
 public:
-    explicit AddressLines(LineLimiter::Clock clock = LineLimiter::steadySeconds);
+    // Each address writes linesPerAddress a second; all together
+    // LINES_IN_ALL, or one address's lines when more.
+    explicit AddressLines(uint32_t linesPerAddress = LINES_PER_ADDRESS,
+                          LineLimiter::Clock clock = LineLimiter::steadySeconds);
 
-    // Whether a line about the address (network byte order) is written now.
-    bool admit(uint32_t address);
+    // Whether a line about the address (network byte order) is written now;
+    // the reports of seconds over, which come first, are appended.
+    bool admit(uint32_t address, std::vector<std::string>& reports);
     // Appends the reports of the seconds that are over by now and forgets
     // the addresses that have nothing left to report.
     void reportEnded(std::vector<std::string>& reports);
@@ -33,21 +36,7 @@ public:
     static constexpr size_t ADDRESS_LIMIT = 1024;
 
 private:
-    struct Window {
-        double start = 0.0;
-        uint32_t written = 0;
-        uint32_t dropped = 0;
-    };
-
-    LineLimiter::Clock clock;
-    std::map<uint32_t, Window> windows;
-    // The lines of all addresses in the second that opened at totalStart.
-    double totalStart = -1.0;
-    uint32_t totalWritten = 0;
-    // Lines dropped for the total, or of addresses past ADDRESS_LIMIT: one
-    // count for all, from othersStart.
-    uint32_t othersDropped = 0;
-    double othersStart = 0.0;
+    LineLimiter limiter;
 };
 
 }  // namespace Network

@@ -451,7 +451,11 @@ void Server::logReports() {
 }
 
 void Server::logConnect(uint32_t address, const std::string& text) {
-    if (connectLines.admit(address))
+    std::vector<std::string> reports;
+    const bool written = connectLines.admit(address, reports);
+    for (const std::string& report : reports)
+        log(report);
+    if (written)
         log(text);
 }
 

@@ -21,7 +21,8 @@ uint32_t loopback(uint32_t last) { return 127u | (last << 24); }
 TEST(AddressLines, EachAddressWritesAFewLinesASecondAndTheRestAreCounted) {
     using Network::AddressLines;
     addressLinesNow = 10.0;
-    AddressLines lines(addressLinesClock);
+    const uint32_t perAddress = 8;
+    AddressLines lines(perAddress, addressLinesClock);
     struct Case {
         double at;
         uint32_t address;
@@ -29,7 +30,7 @@ TEST(AddressLines, EachAddressWritesAFewLinesASecondAndTheRestAreCounted) {
         int written;
     };
     const Case cases[] = {
-        {10.0, 2, 20, int(AddressLines::LINES_PER_ADDRESS)},
+        {10.0, 2, 20, int(perAddress)},
         {10.1, 3, 3, 3},
         // Four more addresses fill the total.
         {10.2, 4, 8, 8},
@@ -46,12 +47,13 @@ TEST(AddressLines, EachAddressWritesAFewLinesASecondAndTheRestAreCounted) {
         lines.reportEnded(reports);
         int written = 0;
         for (int i = 0; i < c.lines; ++i)
-            written += lines.admit(loopback(c.address)) ? 1 : 0;
+            written += lines.admit(loopback(c.address), reports) ? 1 : 0;
         EXPECT_EQ(written, c.written) << "at " << c.at << ", address " << c.address;
     }
-    // Address 2's twelve drops over its own share at 11.0; the three over
-    // the total in one line for all at 11.5; the addresses that dropped
-    // nothing say nothing.
+    // Address 2's twelve drops over its own share, then the three over the
+    // total in one line for all, once their second is over at 11.0; the
+    // addresses that dropped nothing say nothing.
     EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 12 connect and leave lines from 127.0.0.2 suppressed",
                                                  "WARNING, 3 connect and leave lines from all addresses suppressed"}));
 }
+
