@@ -28,4 +28,9 @@ bool AddressLines::admit(uint32_t address, std::vector<std::string>& reports) {
 
 void AddressLines::reportEnded(std::vector<std::string>& reports) { limiter.reportEnded(reports); }
 
+uint32_t AddressLines::linesFor(int32_t slotsPerAddress) {
+    const uint64_t lines = uint64_t(LINES_PER_RECONNECT) * uint64_t(std::max<int32_t>(slotsPerAddress, 1));
+    return uint32_t(std::min<uint64_t>(lines, UINT32_MAX));
+}
+
 }  // namespace Network

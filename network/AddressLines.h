@@ -15,10 +15,9 @@ namespace Network {
 // line for all the others.
 class AddressLines {
 public:
-    // Each address writes linesPerAddress a second; all together
-    // LINES_IN_ALL, or one address's lines when more.
-    explicit AddressLines(uint32_t linesPerAddress = LINES_PER_ADDRESS,
-                          LineLimiter::Clock clock = LineLimiter::steadySeconds);
+    // Each address writes linesPerAddress a second (linesFor its slots);
+    // all together LINES_IN_ALL, or one address's lines when more.
+    explicit AddressLines(uint32_t linesPerAddress, LineLimiter::Clock clock = LineLimiter::steadySeconds);
 
     // Whether a line about the address (network byte order) is written now;
     // the reports of seconds over, which come first, are appended.
@@ -27,9 +26,13 @@ public:
     // the addresses that have nothing left to report.
     void reportEnded(std::vector<std::string>& reports);
 
-    // A connect takes three lines and a leave one: two cycles a second of
-    // each address are told in full.
-    static constexpr uint32_t LINES_PER_ADDRESS = 8;
+    // The lines a second of an address that holds that many slots: all its
+    // players reconnecting at once (a map change at a LAN) are told in full.
+    static uint32_t linesFor(int32_t slotsPerAddress);
+
+    // What one slot writes when its player leaves and comes back: the leave,
+    // its rate report, and the connect's three lines.
+    static constexpr uint32_t LINES_PER_RECONNECT = 5;
     static constexpr uint32_t LINES_IN_ALL = 40;
     // Addresses counted apart within a second; lines of more go to one
     // count of their own.

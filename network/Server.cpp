@@ -120,6 +120,7 @@ void Server::init(GameServices* boundGame) {
     report.reset();
     if (game)
         peersPerAddress = std::max<int32_t>(game->getServerSettings().max_peers_per_address, 1);
+    connectLines = AddressLines(AddressLines::linesFor(peersPerAddress));
     // ENet itself ignores connects from an address that has twice its share
     // of peers (in slots, connecting or being refused): one address cannot
     // fill the host's peer table either.

@@ -57,3 +57,36 @@ TEST(AddressLines, EachAddressWritesAFewLinesASecondAndTheRestAreCounted) {
                                                  "WARNING, 3 connect and leave lines from all addresses suppressed"}));
 }
 
+// An address's lines a second cover what its slots write when all its
+// players reconnect at once (a map change at a LAN): each slot's leave, its
+// rate report and the three lines of its connect. Past that, the rest are
+// counted; an address that holds more slots than the total gets the total
+// it needs.
+TEST(AddressLines, WhatAnAddresssSlotsWriteInAReconnectIsWrittenInFull) {
+    using Network::AddressLines;
+    struct Case {
+        int32_t slots;
+        int lines;
+        int written;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {8, 8 * 5, 8 * 5, {}},
+        {8, 8 * 5 + 1, 8 * 5, {"WARNING, 1 connect or leave line from 127.0.0.2 suppressed"}},
+        {1, 5 + 3, 5, {"WARNING, 3 connect and leave lines from 127.0.0.2 suppressed"}},
+        // More than the total across addresses holds.
+        {12, 12 * 5, 12 * 5, {}},
+    };
+    for (const Case& c : cases) {
+        addressLinesNow = 30.0;
+        AddressLines lines(AddressLines::linesFor(c.slots), addressLinesClock);
+        std::vector<std::string> reports;
+        int written = 0;
+        for (int i = 0; i < c.lines; ++i)
+            written += lines.admit(loopback(2), reports) ? 1 : 0;
+        addressLinesNow = 31.0;
+        lines.reportEnded(reports);
+        EXPECT_EQ(written, c.written) << c.slots;
+        EXPECT_EQ(reports, c.reports) << c.slots;
+    }
+}
