@@ -9,10 +9,11 @@
 namespace Network {
 
 // The log lines about peers connecting and leaving, per address: a peer
-// reconnecting in a loop must not fill the log. Each address writes its
-// lines a second and all together a few more; the rest are counted and
-// reported in one line a second per address over its own share, and in one
-// line for all the others.
+// reconnecting in a loop must not fill the log, yet all the players of an
+// address coming back at once are each told. Each address writes its share
+// of lines a second and all together a bounded total; the rest are counted
+// and reported in one line a second per address over its own share, and in
+// one line for all the others.
 class AddressLines {
 public:
     // Each address writes linesPerAddress a second (linesFor its slots);
