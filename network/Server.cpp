@@ -121,6 +121,7 @@ void Server::init(GameServices* boundGame) {
     if (game)
         peersPerAddress = std::max<int32_t>(game->getServerSettings().max_peers_per_address, 1);
     actionRate.setAddressSlots(peersPerAddress);
+    connectLines = AddressLines(AddressLines::linesFor(peersPerAddress));
     // ENet itself ignores connects from an address that has twice its share
     // of peers (in slots, connecting or being refused): one address cannot
     // fill the host's peer table either.
@@ -465,7 +466,11 @@ void Server::logReports() {
 }
 
 void Server::logConnect(uint32_t address, const std::string& text) {
-    if (connectLines.admit(address))
+    std::vector<std::string> reports;
+    const bool written = connectLines.admit(address, reports);
+    for (const std::string& report : reports)
+        log(report);
+    if (written)
         log(text);
 }
 
