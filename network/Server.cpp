@@ -153,7 +153,7 @@ void Server::update(float dt) {
     inflatedBurst = std::max(std::min(INFLATED_BURST_BYTES, 2 * share), GAME_INPUT_PAYLOAD_LIMIT);
     if (game && game->getGameInput()) {
         std::map<int32_t, int32_t> dropList;
-        game->getGameInput()->applyHeldRecordChanges(actionRate, &chatRate, dropList);
+        game->getGameInput()->applyHeldRecordChanges(actionRate, &chatRate, dropList, &peerLines);
         dropClients(dropList);
     }
     releaseHeldMessages();
@@ -236,11 +236,15 @@ bool Server::drainSocket() {
 
 bool Server::handleConnectEvent(ENetEvent& event) {
     switch (event.type) {
-    case ENET_EVENT_TYPE_DISCONNECT:
+    case ENET_EVENT_TYPE_DISCONNECT: {
         handleHeldBeforeLeave(event.peer);
         logConnect(event.peer->address.host, "Peer disconnected, " + peerAddressText(event.peer));
+        // What the game writes of a leave is the peer's doing as well.
+        const int32_t slot = slotOf(event.peer);
+        LimitedLogScope lines(peerLines, slot >= 0 ? size_t(slot) : peers.size());
         onPeerGone(event.peer, event.data, true);
         break;
+    }
     case ENET_EVENT_TYPE_RECEIVE:
         receive(event);
         break;
@@ -383,6 +387,7 @@ void Server::onGetProfileTaskDone(ProfileServer::GetProfileTask* task) {
 
 void Server::onProfileTaskDone(const ProfileServer::GetProfileTask& task) {
     const int32_t peerIndex = task.getPlayerId();
+    LimitedLogScope lines(peerLines, peerIndex >= 0 ? size_t(peerIndex) : peers.size());
     const bool pending = isPendingUser(peerIndex, task.getUsername());
     if (!task.isSuccess()) {
         log("WARNING, profile server call failed, unreachable?");
@@ -490,6 +495,7 @@ void Server::dropSilentPeers(float dt) {
             continue;
         }
         standing.waited += dt;
+        LimitedLogScope lines(peerLines, i);
         if (!standing.authenticated) {
             if (standing.waited < AUTHENTICATION_WAIT)
                 continue;
