@@ -403,8 +403,10 @@ public:
     // Takes in what came, the server's drop among it, waiting that long for
     // each next message.
     void poll(int waitMs = 1) {
-        for (CostEvent event = probe->next(nullptr, waitMs); event.kind == CostEvent::RECEIVED;
-             event = probe->next(nullptr, waitMs)) {
+        // Without a wait it reads what has come, as our client does once a
+        // frame.
+        auto take = [&] { return waitMs > 0 ? probe->next(nullptr, waitMs) : probe->poll(); };
+        for (CostEvent event = take(); event.kind == CostEvent::RECEIVED; event = take()) {
         }
     }
     int joins = 0;
