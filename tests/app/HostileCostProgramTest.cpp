@@ -139,6 +139,30 @@ struct CostScene {
 using CostAttack = std::function<void(CostScene& scene)>;
 
 // The bystander's chat line of that number: a text no other line holds.
+// The first of the server's reports (its warnings and refused connects)
+// that holds `word`: the content's own texts ("taking suppressed fire") are
+// not reports.
+size_t reportWith(const std::string& log, const std::string& word) {
+    for (size_t begin = 0; begin < log.size();) {
+        const size_t end = std::min(log.find('\n', begin), log.size());
+        const std::string line = log.substr(begin, end - begin);
+        const bool report = line.find("WARNING") != std::string::npos || line.find("Refused ") != std::string::npos;
+        if (report && line.find(word) != std::string::npos)
+            return begin;
+        begin = end + 1;
+    }
+    return std::string::npos;
+}
+
+// The whole log line holding `at`, to show what a check found.
+std::string lineAround(const std::string& log, size_t at) {
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = log.rfind('\n', at);
+    const size_t end = log.find('\n', at);
+    return log.substr(begin == std::string::npos ? 0 : begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+}
+
 std::string costMark(int number) { return "bystander line " + std::to_string(10000 + number) + "."; }
 
 // Our client's controls every 30 Hz frame: the soldier's entry with its
@@ -1355,6 +1379,8 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
     // without a hold (refusals would show in thousands, and in the log).
     EXPECT_LE(relayed.load(), sentBytes.load());
     EXPECT_GE(relayed.load() * 1000, sentBytes.load() * 999);
-    for (const char* refusal : {"refused", "Refused", "suppressed", "disconnecting", "dropped"})
-        EXPECT_EQ(figures.log.find(refusal), std::string::npos) << refusal;
+    for (const char* refusal : {"refused", "Refused", "suppressed", "disconnecting", "dropped"}) {
+        const size_t at = reportWith(figures.log, refusal);
+        EXPECT_EQ(at, std::string::npos) << lineAround(figures.log, at);
+    }
 }
