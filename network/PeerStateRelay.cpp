@@ -19,10 +19,13 @@ bool byAddress(const Character* a, const Character* b) { return std::less<const 
 }  // namespace
 
 void PeerStateRelay::startFrame(double frameNow, double stallSeconds) {
+    // What the players sent during a stall is read over the steps after
+    // it: the budget it refilled is kept for as long as the stall lasted.
+    stall = std::max(stallSeconds, stall - std::max(0.0, frameNow - now));
     now = frameNow;
     rate = std::min(BYTES_PER_SECOND, TOTAL_BYTES_PER_SECOND / double(std::max<size_t>(receiversNow, 1)));
     receiversNow = 0;
-    burst = BURST_BYTES * rate / BYTES_PER_SECOND + rate * stallSeconds;
+    burst = BURST_BYTES * rate / BYTES_PER_SECOND + rate * stall;
     encoded.reset();
     entries.clear();
     if (table.empty())

@@ -96,6 +96,8 @@ private:
     void choose(Receiver& receiver, const Character& user);
 
     double now = 0.0;
+    // The seconds of stall the budgets still hold.
+    double stall = 0.0;
     // Each receiver's rate and burst this frame.
     double rate = BYTES_PER_SECOND;
     double burst = BURST_BYTES;
