@@ -1419,11 +1419,11 @@ void sendEvery(const std::atomic<bool>& stop, double perSecond, const std::funct
 
 }  // namespace
 
-// One stranger that never authenticates has some 28,000 one-byte messages
+// One stranger that never authenticates has some 28,000 empty messages
 // wait out of order, then sends 60 datagrams a second of 160 fragment
-// commands each (some 245 KB/s). Another fills what it may have waiting
-// with a packet's first fragment and sends 2,000 datagrams a second of one
-// fragment start.
+// commands each (some 245 KB/s) of packets past them. Another has as many
+// wait, fills what it may have waiting with a packet's first fragment and
+// sends 2,000 datagrams a second of one fragment start.
 TEST(HostileCost, StrangersCommandsOutOfOrderCostTheServerLittle) {
     std::atomic<long> fragments{0};
     std::atomic<long> starts{0};
@@ -1432,7 +1432,8 @@ TEST(HostileCost, StrangersCommandsOutOfOrderCostTheServerLittle) {
         TestSupport::NetProbe bounded("127.0.0.3");
         if (!queued.connect(scene.port, nullptr, 2000) || !bounded.connect(scene.port, nullptr, 2000))
             return;
-        queueOutOfOrder(queued, false);
+        queueOutOfOrder(queued, true);
+        queueOutOfOrder(bounded, true);
         const uint16_t next = uint16_t(bounded.lastReliableSequence() + 1);
         bounded.sendCommands(fragmentCommand(next, 0, 2, uint32_t(Network::Server::UNAUTHENTICATED_WAITING_BYTES - 64)));
         std::thread second([&] {
@@ -1441,11 +1442,13 @@ TEST(HostileCost, StrangersCommandsOutOfOrderCostTheServerLittle) {
                 ++starts;
             });
         });
-        const uint16_t first = uint16_t(queued.lastReliableSequence() + 1);
+        // The packets' first sequences past the messages', within the
+        // sequences ENet keeps.
+        const uint16_t past = uint16_t(queued.lastReliableSequence() + 1 + 56 * 500 + 1);
         sendEvery(scene.stop, 60.0, [&](long i) {
             std::string commands;
             for (uint32_t k = 0; k < 160; ++k)
-                commands += fragmentCommand(uint16_t(first + 2 + (i + k) % 32), k % 2, 2, 64);
+                commands += fragmentCommand(uint16_t(past + (i * 80 + k / 2) % 600), k % 2, 2, 2);
             queued.sendCommands(commands);
             fragments += 160;
             queued.poll();
@@ -1464,7 +1467,7 @@ TEST(HostileCost, StrangersCommandsOutOfOrderCostTheServerLittle) {
     EXPECT_LE(figures.slowestControls, 1.0);
     // Before, 55-99 % of a core and 22 % for the second stranger alone; a
     // sanitized server takes some times what a release one does.
-    EXPECT_LT(figures.processorShare, sanitizedServer() ? 0.5 : 0.1);
+    EXPECT_LT(figures.processorShare, sanitizedServer() ? 0.3 : 0.1);
 }
 
 // Thirty-two strangers on four addresses each have some 28,000 messages of
