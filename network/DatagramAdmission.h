@@ -11,8 +11,10 @@ struct _ENetPeer;
 namespace Network {
 
 // What one peer may have ENet hold for it. ENet's own record of a command
-// takes some 200 bytes besides its payload (measured: 208 for a one-byte
-// message), so a peer holds at most bytes + (ahead + ready) x 200 bytes.
+// takes some 200 bytes besides its payload (its command, its packet and
+// their allocations), so a peer holds at most bytes + (ahead + ready) x
+// 200 bytes: what waits is within ahead, and what ENet made ready of it
+// was waiting then or was queued since.
 struct IntakeLimits {
     // Payload bytes waiting in ENet and held by the server, a packet being
     // put together counted whole from its first fragment.
@@ -31,8 +33,8 @@ struct IntakeLimits {
 // datagram's commands and what ENet already holds for the peer, at a
 // constant cost a command: the distances of sequences, ENet's counts and
 // the ends of its lists, never a walk of a queue from its start. A
-// datagram that would take the peer past its limits is refused whole; the
-// commands the peer meant it has not acknowledged, and sends again.
+// datagram that would take the peer past its limits is refused whole: ENet
+// acknowledges none of its commands, and the peer sends them again.
 // Our client sends reliable messages on channel 0 only; any other ENet
 // client's in the same way is judged alike.
 class DatagramAdmission {
