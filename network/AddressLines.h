@@ -3,51 +3,44 @@
 #include "core/LineLimiter.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace Network {
 
 // The log lines about peers connecting and leaving, per address: a peer
-// reconnecting in a loop must not fill the log. Each address writes a few
-// lines a second and all together a few more; the rest are counted and
-// reported in one line a second per address over its own share, and in one
-// line for all the others.
+// reconnecting in a loop must not fill the log, yet all the players of an
+// address coming back at once are each told. Each address writes its share
+// of lines a second and all together a bounded total; the rest are counted
+// and reported in one line a second per address over its own share, and in
+// one line for all the others.
 class AddressLines {
 public:
-    explicit AddressLines(LineLimiter::Clock clock = LineLimiter::steadySeconds);
+    // Each address writes linesPerAddress a second (linesFor its slots);
+    // all together LINES_IN_ALL, or one address's lines when more.
+    explicit AddressLines(uint32_t linesPerAddress, LineLimiter::Clock clock = LineLimiter::steadySeconds);
 
-    // Whether a line about the address (network byte order) is written now.
-    bool admit(uint32_t address);
+    // Whether a line about the address (network byte order) is written now;
+    // the reports of seconds over, which come first, are appended.
+    bool admit(uint32_t address, std::vector<std::string>& reports);
     // Appends the reports of the seconds that are over by now and forgets
     // the addresses that have nothing left to report.
     void reportEnded(std::vector<std::string>& reports);
 
-    // A connect takes three lines and a leave one: two cycles a second of
-    // each address are told in full.
-    static constexpr uint32_t LINES_PER_ADDRESS = 8;
+    // The lines a second of an address that holds that many slots: all its
+    // players reconnecting at once (a map change at a LAN) are told in full.
+    static uint32_t linesFor(int32_t slotsPerAddress);
+
+    // What one slot writes when its player leaves and comes back: the leave,
+    // its rate report, and the connect's three lines.
+    static constexpr uint32_t LINES_PER_RECONNECT = 5;
     static constexpr uint32_t LINES_IN_ALL = 40;
     // Addresses counted apart within a second; lines of more go to one
     // count of their own.
     static constexpr size_t ADDRESS_LIMIT = 1024;
 
 private:
-    struct Window {
-        double start = 0.0;
-        uint32_t written = 0;
-        uint32_t dropped = 0;
-    };
-
-    LineLimiter::Clock clock;
-    std::map<uint32_t, Window> windows;
-    // The lines of all addresses in the second that opened at totalStart.
-    double totalStart = -1.0;
-    uint32_t totalWritten = 0;
-    // Lines dropped for the total, or of addresses past ADDRESS_LIMIT: one
-    // count for all, from othersStart.
-    uint32_t othersDropped = 0;
-    double othersStart = 0.0;
+    LineLimiter limiter;
 };
 
 }  // namespace Network

@@ -18,6 +18,8 @@
 #include "soldiers/Character.h"
 #include "world/ObjectRegistry.h"
 
+#include <optional>
+
 namespace {
 
 const Ogre::Vector3 NO_POSITION(-1.0f, -1.0f, -1.0f);
@@ -201,12 +203,15 @@ int32_t GameInput::soldierPersonId(int32_t machineId) const {
 }
 
 void GameInput::applyHeldRecordChanges(Network::ActionRate& actionRate, Network::ChatRate* chatRate,
-                                       std::map<int32_t, int32_t>& dropList) {
+                                       std::map<int32_t, int32_t>& dropList, LineLimiter* lines) {
     actionRate.takeReady(readyChanges);
     if (readyChanges.empty())
         return;
     releasingHeld = true;
     for (const auto& change : readyChanges) {
+        std::optional<LimitedLogScope> scope;
+        if (lines && change.first > 0)
+            scope.emplace(*lines, size_t(change.first - 1));
         std::istringstream in(change.second);
         // A join or a record change was let through by its rates already; a
         // respawn keeps to its own.

@@ -12,6 +12,7 @@
 
 class Character;
 class GameServices;
+class LineLimiter;
 struct UserInitData;
 
 namespace Network {
@@ -89,8 +90,10 @@ public:
     // Applies the joins and record changes (and the respawns behind them)
     // the action rate held and now lets through (a server's peers), each as
     // its machine's own; machines to disconnect go into the drop list.
+    // The lines each machine's events cause keep to its share of the lines
+    // when given (machine id - 1 is its source).
     void applyHeldRecordChanges(Network::ActionRate& actionRate, Network::ChatRate* chatRate,
-                                std::map<int32_t, int32_t>& dropList);
+                                std::map<int32_t, int32_t>& dropList, LineLimiter* lines = nullptr);
 
     // A client records a few events a step; a message holding more is cut
     // there, so that what one message costs the server is bounded by the

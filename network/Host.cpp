@@ -339,7 +339,19 @@ void Host::sendNextObjectUpdate(uint32_t& cursor, int32_t kind, float& nextDelay
         cursor = uint32_t((at + 1) % count);
     }
     int32_t clients = countConnectedPeers();
-    nextDelay = period / float(clients > 0 ? clients : 1);
+    // What the delay was overshot by is carried: the caller sends again in
+    // the same step while it is below zero, so that each client keeps the
+    // period however many there are. A call ahead of time owes nothing.
+    nextDelay = std::min(nextDelay, 0.0f) + period / float(clients > 0 ? clients : 1);
+}
+
+void Host::sendDueObjectUpdates(uint32_t& cursor, int32_t kind, float& nextDelay, float period, float dt) {
+    // A stall owes at most one period: by then every client is due, and one
+    // round serves them all.
+    nextDelay = std::max(nextDelay - dt, -period);
+    const int32_t round = std::max(countConnectedPeers(), 1);
+    for (int32_t sent = 0; sent < round && nextDelay < 0.0f; ++sent)
+        sendNextObjectUpdate(cursor, kind, nextDelay, period);
 }
 
 void Host::updateTraffic(float dt) {

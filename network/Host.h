@@ -162,8 +162,12 @@ public:
     // the machine; the others are dropped.
     bool sendObjectUpdate(int32_t machineId, int32_t kind, bool requested);
     // One step of the round robin of a kind: one client's update, then the
-    // delay that spreads the clients evenly over the period.
+    // delay that spreads the clients evenly over the period, less what the
+    // last one was late.
     void sendNextObjectUpdate(uint32_t& cursor, int32_t kind, float& nextDelay, float period);
+    // The round robin of a kind over a step of dt: as many updates as the
+    // period asks, but at most one to each occupied slot.
+    void sendDueObjectUpdates(uint32_t& cursor, int32_t kind, float& nextDelay, float period, float dt);
     // Bytes per second of every slot, recomputed every 2 seconds.
     void updateTraffic(float dt);
     // Asks every peer to leave and waits a bounded time for them; the rest

@@ -125,6 +125,7 @@ void Server::init(GameServices* boundGame) {
     if (game)
         peersPerAddress = std::max<int32_t>(game->getServerSettings().max_peers_per_address, 1);
     actionRate.setAddressSlots(peersPerAddress);
+    connectLines = AddressLines(AddressLines::linesFor(peersPerAddress));
     // ENet itself ignores connects from an address that has twice its share
     // of peers (in slots, connecting or being refused): one address cannot
     // fill the host's peer table either.
@@ -156,7 +157,7 @@ void Server::update(float dt) {
     inflatedBurst = std::max(std::min(INFLATED_BURST_BYTES, 2 * share), GAME_INPUT_PAYLOAD_LIMIT);
     if (game && game->getGameInput()) {
         std::map<int32_t, int32_t> dropList;
-        game->getGameInput()->applyHeldRecordChanges(actionRate, &chatRate, dropList);
+        game->getGameInput()->applyHeldRecordChanges(actionRate, &chatRate, dropList, &peerLines);
         dropClients(dropList);
     }
     releaseHeldMessages();
@@ -168,12 +169,8 @@ void Server::update(float dt) {
     keptStandings.forgetOld(ingressClock());
     dropSilentPeers(dt);
     returnFreedMemory();
-    kind0Delay -= dt;
-    if (kind0Delay < 0.0f)
-        sendNextObjectUpdate(kind0Cursor, 0, kind0Delay, KIND0_PERIOD);
-    kind1Delay -= dt;
-    if (kind1Delay < 0.0f)
-        sendNextObjectUpdate(kind1Cursor, 1, kind1Delay, KIND1_PERIOD);
+    sendDueObjectUpdates(kind0Cursor, 0, kind0Delay, KIND0_PERIOD, dt);
+    sendDueObjectUpdates(kind1Cursor, 1, kind1Delay, KIND1_PERIOD, dt);
 }
 
 void Server::setState(ServerState* newState) {
@@ -259,12 +256,16 @@ bool Server::drainSocket() {
 
 bool Server::handleConnectEvent(ENetEvent& event) {
     switch (event.type) {
-    case ENET_EVENT_TYPE_DISCONNECT:
+    case ENET_EVENT_TYPE_DISCONNECT: {
         handleHeldBeforeLeave(event.peer);
         logConnect(event.peer->address.host, "Peer disconnected, " + peerAddressText(event.peer));
+        // What the game writes of a leave is the peer's doing as well.
+        const int32_t slot = slotOf(event.peer);
+        LimitedLogScope lines(peerLines, slot >= 0 ? size_t(slot) : peers.size());
         onPeerGone(event.peer, event.data, true);
         peerMemoryFreed = true;
         break;
+    }
     case ENET_EVENT_TYPE_RECEIVE:
         receive(event);
         break;
@@ -408,6 +409,7 @@ void Server::onGetProfileTaskDone(ProfileServer::GetProfileTask* task) {
 
 void Server::onProfileTaskDone(const ProfileServer::GetProfileTask& task) {
     const int32_t peerIndex = task.getPlayerId();
+    LimitedLogScope lines(peerLines, peerIndex >= 0 ? size_t(peerIndex) : peers.size());
     const bool pending = isPendingUser(peerIndex, task.getUsername());
     if (!task.isSuccess()) {
         log("WARNING, profile server call failed, unreachable?");
@@ -491,7 +493,11 @@ void Server::logReports() {
 }
 
 void Server::logConnect(uint32_t address, const std::string& text) {
-    if (connectLines.admit(address))
+    std::vector<std::string> reports;
+    const bool written = connectLines.admit(address, reports);
+    for (const std::string& report : reports)
+        log(report);
+    if (written)
         log(text);
 }
 
@@ -511,6 +517,7 @@ void Server::dropSilentPeers(float dt) {
             continue;
         }
         standing.waited += dt;
+        LimitedLogScope lines(peerLines, i);
         if (!standing.authenticated) {
             if (standing.waited < AUTHENTICATION_WAIT)
                 continue;

@@ -471,7 +471,8 @@ private:
     ChatRate chatRate;
     // The joins, respawns and player record changes of each machine.
     ActionRate actionRate;
-    AddressLines connectLines;
+    // Set again when the server is bound to the game's share of slots.
+    AddressLines connectLines{AddressLines::linesFor(ServerSettings().max_peers_per_address)};
     // Each peer's bytes to inflate a second and its burst, as of the last
     // update: its own, or its share of the total.
     uint32_t inflatedRate = INFLATED_BYTES_PER_SECOND;

@@ -241,9 +241,12 @@ void Server::reportRefusedConnects(float dt) {
     refusalTime = std::min(refusalTime + dt, REFUSAL_REPORT_SECONDS);
     if (refusalTime < REFUSAL_REPORT_SECONDS || refusedConnects.empty())
         return;
+    // Lines of the addresses' connects: a source of many addresses has no
+    // more of them than its connect lines.
     for (const auto& entry : refusedConnects) {
-        log("Refused " + std::to_string(entry.second) + (entry.second == 1 ? " connect" : " connects") + " from " +
-            addressToText(entry.first) + ", reason " + std::to_string(DISCONNECT_SERVER_FULL));
+        logConnect(entry.first, "Refused " + std::to_string(entry.second) +
+                                    (entry.second == 1 ? " connect" : " connects") + " from " +
+                                    addressToText(entry.first) + ", reason " + std::to_string(DISCONNECT_SERVER_FULL));
     }
     refusedConnects.clear();
     refusalTime = 0.0f;

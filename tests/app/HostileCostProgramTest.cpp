@@ -139,6 +139,30 @@ struct CostScene {
 using CostAttack = std::function<void(CostScene& scene)>;
 
 // The bystander's chat line of that number: a text no other line holds.
+// The first of the server's reports (its warnings and refused connects)
+// that holds `word`: the content's own texts ("taking suppressed fire") are
+// not reports.
+size_t reportWith(const std::string& log, const std::string& word) {
+    for (size_t begin = 0; begin < log.size();) {
+        const size_t end = std::min(log.find('\n', begin), log.size());
+        const std::string line = log.substr(begin, end - begin);
+        const bool report = line.find("WARNING") != std::string::npos || line.find("Refused ") != std::string::npos;
+        if (report && line.find(word) != std::string::npos)
+            return begin;
+        begin = end + 1;
+    }
+    return std::string::npos;
+}
+
+// The whole log line holding `at`, to show what a check found.
+std::string lineAround(const std::string& log, size_t at) {
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = log.rfind('\n', at);
+    const size_t end = log.find('\n', at);
+    return log.substr(begin == std::string::npos ? 0 : begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+}
+
 std::string costMark(int number) { return "bystander line " + std::to_string(10000 + number) + "."; }
 
 // Our client's controls every 30 Hz frame: the soldier's entry with its
@@ -403,8 +427,10 @@ public:
     // Takes in what came, the server's drop among it, waiting that long for
     // each next message.
     void poll(int waitMs = 1) {
-        for (CostEvent event = probe->next(nullptr, waitMs); event.kind == CostEvent::RECEIVED;
-             event = probe->next(nullptr, waitMs)) {
+        // Without a wait it reads what has come, as our client does once a
+        // frame.
+        auto take = [&] { return waitMs > 0 ? probe->next(nullptr, waitMs) : probe->poll(); };
+        for (CostEvent event = take(); event.kind == CostEvent::RECEIVED; event = take()) {
         }
     }
     int joins = 0;
@@ -1294,8 +1320,11 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
         const std::vector<int32_t> senders(persons.begin(), persons.end() - 1);
         const auto start = CostClock::now();
         auto next = start;
+        auto lastRelayed = start;
         bool stopped = false;
-        for (int frame = 0; !scene.stop;) {
+        // Until the watcher has had a second with nothing of theirs after
+        // the crowd stopped: everything relayed has reached him by then.
+        for (int frame = 0; !scene.stop && (secondsSince(start) < 10.0 || secondsSince(lastRelayed) < 1.0);) {
             const double since = secondsSince(start);
             if (!stopped && !held && since >= 2.0) {
                 kill(scene.serverPid, SIGSTOP);
@@ -1324,8 +1353,10 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
             }
             for (CostEvent event = watcher.peer().poll(); event.kind == CostEvent::RECEIVED;
                  event = watcher.peer().poll()) {
-                if (typeOf(event) == 2)
-                    relayed += relayedRequestBytes(event.payload, senders);
+                const size_t bytes = typeOf(event) == 2 ? relayedRequestBytes(event.payload, senders) : 0;
+                relayed += bytes;
+                if (bytes > 0)
+                    lastRelayed = CostClock::now();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -1334,7 +1365,7 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
         for (const auto& player : crowd)
             rejoins += player->joins - 1;
     };
-    const CostFigures figures = runCostAttack(attack, 14.0, false, COST_LOBBY_WORD, HELD_SERVER_WAIT_MS);
+    const CostFigures figures = runCostAttack(attack, 16.0, false, COST_LOBBY_WORD, HELD_SERVER_WAIT_MS);
     ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
     figures.print("a crowd while the server is held");
     std::printf("[ figures ] %d spawned, %d rejoins; %zu request bytes sent, %zu relayed to one of them\n",
@@ -1344,12 +1375,14 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
     EXPECT_EQ(rejoins.load(), 0);
     EXPECT_TRUE(figures.bystanderStays);
     EXPECT_GT(sentBytes.load(), size_t(players - 1) * 60 * 250);
-    // Every frame, but for one of a sender now and then, which the watcher
-    // misses without a hold as well.
-    EXPECT_GE(relayed.load() + size_t(players - 1) * 60, sentBytes.load());
+    // All but a frame or two now and then, which one receiver misses with or
+    // without a hold (refusals would show in thousands, and in the log).
     EXPECT_LE(relayed.load(), sentBytes.load());
-    for (const char* refusal : {"refused", "Refused", "suppressed", "disconnecting", "dropped"})
-        EXPECT_EQ(figures.log.find(refusal), std::string::npos) << refusal;
+    EXPECT_GE(relayed.load() * 1000, sentBytes.load() * 999);
+    for (const char* refusal : {"refused", "Refused", "suppressed", "disconnecting", "dropped"}) {
+        const size_t at = reportWith(figures.log, refusal);
+        EXPECT_EQ(at, std::string::npos) << lineAround(figures.log, at);
+    }
 }
 
 namespace {

@@ -9,18 +9,23 @@
 #include "network/ConnectionState.h"
 #include "network/Packet.h"
 #include "network/Server.h"
+#include "soldiers/Character.h"
+#include "soldiers/Person.h"
 #include "tests/support/NetworkTestAids.h"
 #include "tests/support/GameTestAccess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NetProbe.h"
 #include "world/ObjectRegistry.h"
+#include "world/WorldBlock.h"
 
 #include <enet/enet.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -58,6 +63,201 @@ TEST(Host, RoundRobinSpreadsOneUpdatePerClientOverThePeriod) {
     server.sendNextObjectUpdate(cursor, 0, delay, 2.0f);
     EXPECT_EQ(cursor, 1u);
     server.releaseAll();
+}
+
+namespace {
+
+const float UPDATE_PERIODS[2] = {2.0f, 0.5f};
+const float STEP = 1.0f / 30.0f;
+
+// A server whose slots hold fake peers and whose game has one soldier, the
+// user character of every machine: each scheduled update is written, and
+// the bytes a slot was sent count the updates it got.
+class UpdateRound {
+public:
+    explicit UpdateRound(size_t slots) : fake(slots) {
+        GameTestAccess::buildGrid(game);
+        GameTestAccess::addMachines(game, int32_t(slots) + 1);
+        soldier.setPerson(&person);
+        person.setWorldBlock(block());
+        GameTestAccess::characters(game).push_back(&soldier);
+        block()->addCharacter(&soldier);
+        for (size_t machine = 1; machine <= slots; ++machine)
+            game.setUserCharacter(int32_t(machine), &soldier);
+        server.init(&game);
+        for (size_t i = 0; i < slots; ++i)
+            server.adopt(fake[i]);
+        for (int kind = 0; kind < 2; ++kind) {
+            const uint32_t before = server.getTraffic()[0].bytesOut;
+            EXPECT_TRUE(server.sendObjectUpdate(1, kind, false));
+            updateBytes[kind] = server.getTraffic()[0].bytesOut - before;
+        }
+        counted.resize(slots);
+        for (size_t i = 0; i < slots; ++i)
+            counted[i] = server.getTraffic()[i].bytesOut;
+    }
+    ~UpdateRound() {
+        server.releaseAll();
+        block()->removeCharacter(&soldier);
+        GameTestAccess::characters(game).clear();
+        for (size_t machine = 1; machine < GameTestAccess::userCharacters(game).size(); ++machine)
+            game.setUserCharacter(int32_t(machine), nullptr);
+    }
+    UpdateRound(const UpdateRound&) = delete;
+    UpdateRound& operator=(const UpdateRound&) = delete;
+
+    // One step of the kind's round robin: the updates each slot got in it.
+    std::vector<int> step(int kind, float dt) {
+        server.sendDueObjectUpdates(cursor[kind], kind, delay[kind], UPDATE_PERIODS[kind], dt);
+        std::vector<int> got(counted.size(), 0);
+        for (size_t i = 0; i < counted.size(); ++i) {
+            const uint32_t sent = server.getTraffic()[i].bytesOut - counted[i];
+            EXPECT_EQ(sent % updateBytes[kind], 0u) << "slot " << i << " got another message";
+            got[i] = int(sent / updateBytes[kind]);
+            counted[i] = server.getTraffic()[i].bytesOut;
+        }
+        return got;
+    }
+    void leave(size_t slot) { server.onPeerGone(fake[slot], 0, false); }
+
+    // What steps of a kind sent: the slots in the order they got their
+    // updates and when (the end of the step), the updates of each step.
+    struct Sent {
+        float at;
+        size_t slot;
+    };
+    struct Run {
+        std::vector<Sent> sent;
+        std::vector<int> perStep;
+        float end = 0.0f;
+    };
+    Run run(int kind, int steps) {
+        Run result;
+        for (int n = 1; n <= steps; ++n) {
+            const std::vector<int> got = step(kind, STEP);
+            for (size_t i = 0; i < got.size(); ++i)
+                for (int k = 0; k < got[i]; ++k)
+                    result.sent.push_back({float(n) * STEP, i});
+            result.perStep.push_back(std::accumulate(got.begin(), got.end(), 0));
+        }
+        result.end = float(steps) * STEP;
+        return result;
+    }
+
+    // Each listed slot, and no other, got its updates one period apart,
+    // within a step; the first within a period of the start and the last
+    // within one of the end.
+    void expectPeriodKept(const Run& done, const std::vector<size_t>& occupied, int kind) const {
+        const float period = UPDATE_PERIODS[kind];
+        for (size_t slot = 0; slot < counted.size(); ++slot) {
+            float last = 0.0f;
+            int count = 0;
+            for (const Sent& update : done.sent) {
+                if (update.slot != slot)
+                    continue;
+                if (count > 0)
+                    EXPECT_NEAR(update.at - last, period, STEP * 1.01f) << "slot " << slot << " at " << update.at;
+                else
+                    EXPECT_LE(update.at, period + STEP) << "slot " << slot;
+                last = update.at;
+                ++count;
+            }
+            if (std::find(occupied.begin(), occupied.end(), slot) == occupied.end()) {
+                EXPECT_EQ(count, 0) << "free slot " << slot;
+                continue;
+            }
+            EXPECT_GT(count, 0) << "slot " << slot;
+            EXPECT_LE(done.end - last, period + STEP) << "slot " << slot;
+        }
+    }
+
+    Game game{nullptr};
+    Person person;
+    Character soldier;
+    FakePeers fake;
+    TestServer server;
+
+private:
+    WorldBlock* block() { return game.getBlockGrid().getBlock(5, 5); }
+
+    uint32_t updateBytes[2] = {0, 0};
+    std::vector<uint32_t> counted;
+    uint32_t cursor[2] = {0, 0};
+    float delay[2] = {0.0f, 0.0f};
+};
+
+}  // namespace
+
+// Slots freed at the end and in the middle: the cursor passes over them and
+// wraps, and the clients left share the period between them.
+TEST(Host, RoundRobinWrapsPastFreeSlotsAndGivesThemNoShareOfThePeriod) {
+    LogCapture capture;
+    UpdateRound round(6);
+    round.leave(5);
+    round.leave(2);
+    const auto slotsOf = [](const UpdateRound::Run& done) {
+        std::vector<size_t> slots;
+        for (const UpdateRound::Sent& update : done.sent)
+            slots.push_back(update.slot);
+        return slots;
+    };
+    // Eight updates, one every half second; the ninth would be due at the
+    // end of step 121.
+    const UpdateRound::Run first = round.run(0, 110);
+    EXPECT_EQ(slotsOf(first), (std::vector<size_t>{0, 1, 3, 4, 0, 1, 3, 4}));
+    round.expectPeriodKept(first, {0, 1, 3, 4}, 0);
+
+    // The first slot too, while the cursor stands past the last one.
+    round.leave(0);
+    const UpdateRound::Run second = round.run(0, 120);
+    const std::vector<size_t> slots = slotsOf(second);
+    ASSERT_GE(slots.size(), 5u);
+    EXPECT_EQ(std::vector<size_t>(slots.begin(), slots.begin() + 5), (std::vector<size_t>{1, 3, 4, 1, 3}));
+    round.expectPeriodKept(second, {1, 3, 4}, 0);
+}
+
+// However many clients, each gets one update of each kind a period, within
+// a step: a step sends as many updates as the period asks, spread evenly
+// over the steps.
+TEST(Host, RoundRobinKeepsThePeriodsWithManyClients) {
+    LogCapture capture;
+    for (size_t clients : {64u, 200u}) {
+        UpdateRound round(clients);
+        std::vector<size_t> everyone(clients);
+        for (size_t i = 0; i < clients; ++i)
+            everyone[i] = i;
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE("clients " + std::to_string(clients) + ", kind " + std::to_string(kind));
+            const UpdateRound::Run done = round.run(kind, 180);
+            round.expectPeriodKept(done, everyone, kind);
+            const float even = float(clients) * STEP / UPDATE_PERIODS[kind];
+            for (size_t n = 0; n < done.perStep.size(); ++n)
+                EXPECT_LT(std::fabs(float(done.perStep[n]) - even), 1.0f) << "step " << n + 1;
+        }
+    }
+}
+
+// A stalled server owes at most one round: each client gets one update of
+// the kind in the step after the stall, and the steps after it are even
+// again.
+TEST(Host, RoundRobinAfterAStallSendsOneRoundAndNoMore) {
+    LogCapture capture;
+    UpdateRound round(64);
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        round.run(kind, 30);
+        const std::vector<int> stalled = round.step(kind, 10.0f);
+        EXPECT_EQ(std::count(stalled.begin(), stalled.end(), 1), 64);
+        // A period and a step after it.
+        const UpdateRound::Run after = round.run(kind, int(UPDATE_PERIODS[kind] * 30.0f) + 1);
+        const float even = 64.0f * STEP / UPDATE_PERIODS[kind];
+        for (size_t n = 0; n < after.perStep.size(); ++n)
+            EXPECT_LT(std::fabs(float(after.perStep[n]) - even), 1.0f) << "step " << n + 1;
+        std::vector<size_t> everyone(64);
+        for (size_t i = 0; i < everyone.size(); ++i)
+            everyone[i] = i;
+        round.expectPeriodKept(after, everyone, kind);
+    }
 }
 
 TEST(Host, FreedSlotKeepsItsTrafficForTheNextPeer) {

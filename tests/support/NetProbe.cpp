@@ -103,10 +103,11 @@ NetProbe::Event NetProbe::next(const Pump& pump, int timeoutMs) {
     if (!host)
         return result;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ENetEvent event;
     while (Clock::now() < deadline) {
         if (pump)
             pump();
-        if (serviceOnce(1, result))
+        if (enet_host_service(host, &event, 1) > 0 && take(event, result))
             return result;
     }
     return result;
@@ -114,15 +115,14 @@ NetProbe::Event NetProbe::next(const Pump& pump, int timeoutMs) {
 
 NetProbe::Event NetProbe::poll() {
     Event result;
-    if (host)
-        serviceOnce(0, result);
+    ENetEvent event;
+    while (host && enet_host_service(host, &event, 0) > 0)
+        if (take(event, result))
+            break;
     return result;
 }
 
-bool NetProbe::serviceOnce(int waitMs, Event& result) {
-    ENetEvent event;
-    if (enet_host_service(host, &event, enet_uint32(waitMs)) <= 0)
-        return false;
+bool NetProbe::take(_ENetEvent& event, Event& result) {
     if (event.type == ENET_EVENT_TYPE_RECEIVE) {
         result.kind = Event::RECEIVED;
         result.envelope.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+struct _ENetEvent;
 struct _ENetHost;
 struct _ENetPeer;
 
@@ -46,8 +47,8 @@ public:
     void sendUnreliable(const std::string& envelope, int count);
     // The next packet or disconnect, or NONE when the time ran out.
     Event next(const Pump& pump, int timeoutMs = 3000);
-    // The next packet or disconnect that has come by now, without waiting:
-    // NONE when none has. Acknowledges what came, as a client's service does.
+    // The next packet or disconnect that has already come, without waiting;
+    // NONE when nothing has.
     Event poll();
     bool isConnected() const { return connected; }
     // Waits that long for a server that has gone silent before it gives up
@@ -85,9 +86,8 @@ public:
     static std::string inflate(const std::string& envelope);
 
 private:
-    // Services the host once, waiting that long at most: true when it gave
-    // a packet or a disconnect, which goes into result.
-    bool serviceOnce(int waitMs, Event& result);
+    // The result of a receive or a disconnect; false for another event.
+    bool take(_ENetEvent& event, Event& result);
 
     _ENetHost* host = nullptr;
     _ENetPeer* peer = nullptr;

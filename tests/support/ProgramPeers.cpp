@@ -179,25 +179,32 @@ const char SET_USER_CHARACTER_EVENT = 21;
 
 }  // namespace
 
-int32_t soldierPersonId(NetProbe& player, int32_t machine) {
+int32_t spawnedPerson(const NetProbe::Event& event, int32_t machine) {
+    if (typeOf(event) != 3)
+        return -1;
     const std::string mark = std::string(1, SET_USER_CHARACTER_EVENT) + int32Bytes(machine);
+    const std::string& streams = event.payload;
+    for (size_t at = streams.find(mark); at != std::string::npos; at = streams.find(mark, at + 1)) {
+        if (at + mark.size() + 5 > streams.size())
+            break;
+        int32_t person = -1;
+        std::memcpy(&person, streams.data() + at + mark.size(), 4);
+        const char firstSpawn = streams[at + mark.size() + 4];
+        if (person >= 0 && (firstSpawn == 0 || firstSpawn == 1))
+            return person;
+    }
+    return -1;
+}
+
+int32_t soldierPersonId(NetProbe& player, int32_t machine) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOPBACK_WAIT_MS);
     while (remainingMs(deadline) > 0) {
         const NetProbe::Event event = player.next(nullptr, remainingMs(deadline));
         if (event.kind != NetProbe::Event::RECEIVED)
             return -1;
-        if (typeOf(event) != 3)
-            continue;
-        const std::string& streams = event.payload;
-        for (size_t at = streams.find(mark); at != std::string::npos; at = streams.find(mark, at + 1)) {
-            if (at + mark.size() + 5 > streams.size())
-                break;
-            int32_t person = -1;
-            std::memcpy(&person, streams.data() + at + mark.size(), 4);
-            const char firstSpawn = streams[at + mark.size() + 4];
-            if (person >= 0 && (firstSpawn == 0 || firstSpawn == 1))
-                return person;
-        }
+        const int32_t person = spawnedPerson(event, machine);
+        if (person >= 0)
+            return person;
     }
     return -1;
 }

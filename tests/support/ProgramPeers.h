@@ -76,6 +76,10 @@ uint64_t udpDrops(uint16_t port);
 // receives: -1 when none came in time.
 int32_t soldierPersonId(NetProbe& player, int32_t machine);
 
+// The person id of the machine's soldier when the event is a streams
+// message that spawns him; -1 otherwise.
+int32_t spawnedPerson(const NetProbe::Event& event, int32_t machine);
+
 // A controls message for the soldier with the request string; the soldier
 // stands at the position (x, y, z) when one is given, else at the world's
 // corner.
