@@ -128,6 +128,7 @@ struct CostFigures {
 struct CostScene {
     uint16_t port = 0;
     pid_t serverPid = -1;
+    std::string logPath;
     std::atomic<bool> stop{false};
     // Where the bystander's soldier stood at his last peer state.
     std::mutex mutex;
@@ -277,6 +278,7 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
         CostScene scene;
         scene.port = port;
         scene.serverPid = server.pid;
+        scene.logPath = logPath;
         std::thread attacker([&] { attack(scene); });
         const auto start = CostClock::now();
         auto lastUpdate = start;
@@ -1673,6 +1675,37 @@ void runSpotCrowd(CostScene& scene, int players, SpotFigures& spot) {
 
 }  // namespace
 
+namespace {
+
+// A crowd of players on addresses of their own, eight each (what one
+// address may hold), joined together: some threads join a share each.
+std::vector<std::unique_ptr<CostPlayer>> joinedCrowd(uint16_t port, int players, const std::string& names) {
+    static std::vector<std::string> sources;
+    for (int a = int(sources.size()); a < (players + 7) / 8; ++a)
+        sources.push_back("127.0.2." + std::to_string(a + 1));
+    std::vector<std::unique_ptr<CostPlayer>> crowd;
+    for (int i = 0; i < players; ++i)
+        crowd.push_back(std::make_unique<CostPlayer>(port, names + std::to_string(i), sources[size_t(i / 8)].c_str(), false));
+    std::vector<std::thread> joiners;
+    const size_t share = 8;
+    for (size_t first = 0; first < crowd.size(); first += share) {
+        joiners.emplace_back([&crowd, first, share] {
+            // Those joined read what comes while the next joins, as
+            // connected clients do.
+            for (size_t i = first; i < std::min(first + share, crowd.size()); ++i) {
+                crowd[i]->ready();
+                for (size_t joined = first; joined < i; ++joined)
+                    crowd[joined]->poll(0);
+            }
+        });
+    }
+    for (std::thread& joiner : joiners)
+        joiner.join();
+    return crowd;
+}
+
+}  // namespace
+
 // Two hundred joined players stand in one spot with the bystander, each
 // sending what our client sends at its busiest: controls every 1/30 s with 60
 // bytes of requests. Beside the bystander stand two legal players: a busy one
@@ -1722,4 +1755,236 @@ TEST(HostileCost, TwoHundredPlayersInOneSpotKeepTheServerInsideItsStep) {
         const size_t at = reportWith(figures.log, refusal);
         EXPECT_EQ(at, std::string::npos) << lineAround(figures.log, at);
     }
+}
+
+// A hundred and twenty-eight joined players each go over their record
+// changes' rate every second, and send two game inputs the server warns of:
+// each one's report of his drops is his own line, and all their lines
+// together keep to the log's limit for all peers.
+TEST(HostileCost, ManyPlayersOverTheirRatesKeepTheLogSmall) {
+    const int players = 128;
+    std::atomic<int> messages{0};
+    std::atomic<size_t> logBytes{0};
+    std::atomic<size_t> logLines{0};
+    std::atomic<double> overSeconds{0.0};
+    auto attack = [&](CostScene& scene) {
+        std::vector<std::unique_ptr<CostPlayer>> crowd = joinedCrowd(scene.port, players, "RATE");
+        // What the joins wrote is not the rates' doing.
+        const size_t logBefore = TestSupport::readFileText(scene.logPath).size();
+        // Nor what the console answers the status asked every half second
+        // (a line for each player).
+        auto countPeersLines = [&](const std::string& log) {
+            for (size_t begin = logBefore; begin < log.size();) {
+                const size_t end = std::min(log.find('\n', begin), log.size());
+                if (log.compare(begin, 8, "console:") != 0) {
+                    logBytes += end + 1 - begin;
+                    ++logLines;
+                }
+                begin = end + 1;
+            }
+        };
+        const auto start = CostClock::now();
+        auto next = start;
+        while (!scene.stop) {
+            if (CostClock::now() >= next) {
+                for (auto& player : crowd) {
+                    if (scene.stop || !player->ready())
+                        continue;
+                    std::string events;
+                    for (int i = 0; i < 8; ++i)
+                        events += TestSupport::playerRecordEvent(player->machineId(), i % 2);
+                    std::string payload = int32Bytes(4);
+                    TestSupport::appendString(payload, events);
+                    player->peer().sendPayload(payload);
+                    std::string invalid = int32Bytes(4);
+                    TestSupport::appendString(invalid, std::string(1, '\x7F'));
+                    player->peer().sendPayload(invalid);
+                    player->peer().sendPayload(invalid);
+                    ++messages;
+                }
+                next += std::chrono::seconds(1);
+            }
+            for (auto& player : crowd)
+                if (player->ready())
+                    player->poll(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        countPeersLines(TestSupport::readFileText(scene.logPath));
+        overSeconds = secondsSince(start);
+    };
+    const CostFigures figures = runCostAttack(attack, 14.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("many players over their rates");
+    const double seconds = std::max(overSeconds.load(), 0.001);
+    const double logKBPerSecond = double(logBytes.load()) / 1000.0 / seconds;
+    const double linesPerSecond = double(logLines.load()) / seconds;
+    std::printf("[ figures ] %d rounds of messages sent; log but the console's %.1f KB/s, %.0f lines a second, over "
+                "%.1f s of them\n",
+                messages.load(), logKBPerSecond, linesPerSecond, seconds);
+    figures.expectSound();
+    EXPECT_GE(messages.load(), players * 5);
+    expectLogHolds(figures.log, "over its rate dropped");
+    expectLogHolds(figures.log, "lines from all peers suppressed");
+    EXPECT_LT(logKBPerSecond, 8.0);
+    // The peers' lines and a report a second of what was suppressed.
+    EXPECT_LE(linesPerSecond, double(Network::Host::ALL_PEERS_LINES_PER_SECOND) * 1.1);
+}
+
+namespace {
+
+// The server the tests run is their own build's, sanitized, unless another
+// is named.
+bool sanitizedServer() {
+#ifdef __SANITIZE_ADDRESS__
+    const char* other = std::getenv("ZKT_SERVER_PROGRAM");
+    return !(other && *other);
+#else
+    return false;
+#endif
+}
+
+void appendBigEndian(std::string& out, uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(char((value >> shift) & 0xFF));
+}
+
+// A reliable message of that many bytes (one or none) on channel 0.
+std::string tinyMessage(uint16_t sequence, bool empty) {
+    std::string out = {char(ENET_PROTOCOL_COMMAND_SEND_RELIABLE | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE), '\0'};
+    appendBigEndian(out, sequence, 2);
+    appendBigEndian(out, empty ? 0 : 1, 2);
+    return empty ? out : out + "x";
+}
+
+// A fragment of a reliable packet on channel 0, with one byte of it.
+std::string fragmentCommand(uint16_t start, uint32_t number, uint32_t count, uint32_t totalLength) {
+    std::string out = {char(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE), '\0'};
+    appendBigEndian(out, uint16_t(start + number), 2);
+    appendBigEndian(out, start, 2);
+    appendBigEndian(out, 1, 2);
+    appendBigEndian(out, count, 4);
+    appendBigEndian(out, number, 4);
+    appendBigEndian(out, totalLength, 4);
+    appendBigEndian(out, number, 4);
+    return out + "f";
+}
+
+// Sends some 28,000 tiny messages of the stranger's out of order (its
+// first sequence never sent), 500 to a datagram of some 3.5 KB: ENet keeps
+// that many in order for a channel at most.
+void queueOutOfOrder(TestSupport::NetProbe& stranger, bool empty) {
+    const uint16_t lost = uint16_t(stranger.lastReliableSequence() + 1);
+    for (int datagram = 0; datagram < 56; ++datagram) {
+        std::string commands;
+        for (int i = 0; i < 500; ++i)
+            commands += tinyMessage(uint16_t(lost + 1 + datagram * 500 + i), empty);
+        stranger.sendCommands(commands);
+        stranger.poll();
+    }
+}
+
+// Sends from a thread of its own until told to stop, catching up after a
+// stall of the sender: the datagram of that number, that many a second.
+void sendEvery(const std::atomic<bool>& stop, double perSecond, const std::function<void(long)>& send) {
+    const auto start = CostClock::now();
+    long sent = 0;
+    while (!stop) {
+        for (const long due = long(secondsSince(start) * perSecond); sent < due; ++sent)
+            send(sent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+// One stranger that never authenticates has some 28,000 empty messages
+// wait out of order, then sends 60 datagrams a second of 160 fragment
+// commands each (some 245 KB/s) of packets past them. Another has as many
+// wait, fills what it may have waiting with a packet's first fragment and
+// sends 2,000 datagrams a second of one fragment start.
+TEST(HostileCost, StrangersCommandsOutOfOrderCostTheServerLittle) {
+    std::atomic<long> fragments{0};
+    std::atomic<long> starts{0};
+    auto attack = [&](CostScene& scene) {
+        TestSupport::NetProbe queued("127.0.0.2");
+        TestSupport::NetProbe bounded("127.0.0.3");
+        if (!queued.connect(scene.port, nullptr, 2000) || !bounded.connect(scene.port, nullptr, 2000))
+            return;
+        queueOutOfOrder(queued, true);
+        queueOutOfOrder(bounded, true);
+        const uint16_t next = uint16_t(bounded.lastReliableSequence() + 1);
+        bounded.sendCommands(fragmentCommand(next, 0, 2, uint32_t(Network::Server::UNAUTHENTICATED_WAITING_BYTES - 64)));
+        std::thread second([&] {
+            sendEvery(scene.stop, 2000.0, [&](long i) {
+                bounded.sendCommands(fragmentCommand(uint16_t(next + 2 + i % 8), 0, 2, 4096));
+                ++starts;
+            });
+        });
+        // The packets' first sequences past the messages', within the
+        // sequences ENet keeps.
+        const uint16_t past = uint16_t(queued.lastReliableSequence() + 1 + 56 * 500 + 1);
+        sendEvery(scene.stop, 60.0, [&](long i) {
+            std::string commands;
+            for (uint32_t k = 0; k < 160; ++k)
+                commands += fragmentCommand(uint16_t(past + (i * 80 + k / 2) % 600), k % 2, 2, 2);
+            queued.sendCommands(commands);
+            fragments += 160;
+            queued.poll();
+        });
+        second.join();
+    };
+    const CostFigures figures = runCostAttack(attack, 8.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("strangers' commands out of order");
+    std::printf("[ figures ] %ld fragment commands, %ld fragment starts at the bound\n", fragments.load(),
+                starts.load());
+    figures.expectSound();
+    EXPECT_GE(starts.load(), 8000);
+    EXPECT_GE(fragments.load(), 40000);
+    EXPECT_GE(figures.controlsEchoed, 100);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    // Before, 55-99 % of a core and 22 % for the second stranger alone; a
+    // sanitized server takes some times what a release one does.
+    EXPECT_LT(figures.processorShare, sanitizedServer() ? 0.3 : 0.1);
+}
+
+// Thirty-two strangers on four addresses each have some 28,000 messages of
+// one byte (half of them: of none) wait out of order, hold them, and leave.
+TEST(HostileCost, StrangersCommandsOutOfOrderHoldLittleMemory) {
+    std::atomic<int> queuedBy{0};
+    size_t heldBytes = 0;
+    auto attack = [&](CostScene& scene) {
+        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        std::vector<std::unique_ptr<TestSupport::NetProbe>> strangers;
+        for (int i = 0; i < 32 && !scene.stop; ++i) {
+            strangers.push_back(std::make_unique<TestSupport::NetProbe>(sources[i % 4]));
+            if (strangers.back()->connect(scene.port, nullptr, 2000)) {
+                queueOutOfOrder(*strangers.back(), i % 2 == 1);
+                ++queuedBy;
+            }
+        }
+        const auto start = CostClock::now();
+        while (!scene.stop && secondsSince(start) < 3.0) {
+            for (auto& stranger : strangers)
+                stranger->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        heldBytes = TestSupport::residentBytes(scene.serverPid);
+        for (auto& stranger : strangers)
+            stranger->disconnect();
+    };
+    const CostFigures figures = runCostAttack(attack, 9.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("strangers' commands out of order held");
+    const double mebibyte = 1024.0 * 1024.0;
+    std::printf("[ figures ] %d strangers queued; RSS %.1f MB held, %.1f MB after they left (from %.1f MB)\n",
+                queuedBy.load(), double(heldBytes) / mebibyte, double(figures.endBytes) / mebibyte,
+                double(figures.startBytes) / mebibyte);
+    figures.expectSound();
+    EXPECT_EQ(queuedBy.load(), 32);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_LT(figures.growthMB(), 20.0);
+    ASSERT_GT(figures.endBytes, 0u);
+    EXPECT_LT(double(figures.endBytes > figures.startBytes ? figures.endBytes - figures.startBytes : 0) / mebibyte,
+              10.0);
 }
