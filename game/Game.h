@@ -895,8 +895,7 @@ private:
     float teamUpdateTimer = 0.0f;
     Visual::HudInterface* hud = nullptr;
     float bodyCleanupTimer = 0.0f;
-    // The characters marked left by a player and not yet removed.
-    int32_t playerBodies = 0;
+    int32_t playerBodies = 0;  // marked left by a player, not yet removed
     std::string saveGameName = "_default.save";
     float profileSaveTimer = 0.0f;
     int32_t saveGameVersion = ContentTables::GAME_VERSION;

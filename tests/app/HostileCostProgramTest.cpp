@@ -1448,6 +1448,9 @@ TEST(HostileCost, ACrowdChangingSidesAndRespawningPilesUpNoSoldiers) {
         std::vector<std::thread> households;
         for (int a = 0; a < addresses; ++a) {
             households.emplace_back([&, a] {
+                // The households come one after another, a quarter second
+                // apart: the crowd's own joins are not what is measured.
+                std::this_thread::sleep_for(std::chrono::milliseconds(250 * a));
                 const std::string source = "127.0.3." + std::to_string(a + 1);
                 std::vector<std::unique_ptr<CostPlayer>> crowd;
                 for (int i = 0; i < 8; ++i)
