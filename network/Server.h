@@ -258,15 +258,16 @@ public:
     // spends the budget first, into a debt of LIGHT_WORK_DEBT_SECONDS at
     // most (one peer's burst: a peer alone meets his own bound first), so
     // that all peers' light ones together keep to the budget's rate too; a
-    // larger one is handled only while the budget is left, and
-    // within it each step does at most the burst and one message more.
-    // What cannot be handled is held with its peer's
-    // later messages, in order, and the held ones are handled one of each
+    // larger one is handled only while the budget is left, and within it
+    // each step does at most the burst and one message more. The burst is a
+    // tenth of a second, so that what a few joins cost the sanitized server
+    // (tens of milliseconds each) leaves the budget for the next costly
+    // message. What cannot be handled is held with its peer's later messages, in order, and the held ones are handled one of each
     // peer in turn as the budgets allow, so that a player's controls and
     // chat never wait behind another's costly messages. A peer with more
     // than HELD_MESSAGES_PER_PEER held is disconnected (reason 3).
     static constexpr double INGRESS_WORK_SECONDS_PER_SECOND = 0.1;
-    static constexpr double INGRESS_WORK_BURST_SECONDS = 0.005;
+    static constexpr double INGRESS_WORK_BURST_SECONDS = 0.1;
     static constexpr double INGRESS_WORK_BYTES_PER_SECOND = 2.0 * double(INFLATED_TOTAL_BYTES_PER_SECOND);
     static constexpr double INGRESS_WORK_BURST_BYTES = 64.0 * 1024.0;
     static constexpr uint32_t LIGHT_MESSAGE_BYTES = 1024;

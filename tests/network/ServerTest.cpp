@@ -696,24 +696,26 @@ TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoF
     }
     EXPECT_EQ(heavySizes, (std::vector<size_t>{2000, 2001, 2002, 2003, 2004, 2005}));
 
-    // All peers' light ones together keep to the budget too: a fifth of its
-    // burst is left, so many of the two players' go into its debt and the
-    // rest wait, each player within his own allowance.
-    const double price = Server::MESSAGE_WORK_LIMIT_SECONDS;
-    const int into = int((0.2 * Server::INGRESS_WORK_BURST_SECONDS + Server::LIGHT_WORK_DEBT_SECONDS) / price) + 1;
-    ASSERT_EQ(into, 6);
+    // All peers' light ones together keep to the budget too: from a full
+    // budget so many of the two players' go into its debt and the rest
+    // wait, each player within his own allowance.
+    relayNow += 100.0;
+    const double price = 0.9 * Server::MESSAGE_WORK_LIMIT_SECONDS;
+    const int into = int((Server::INGRESS_WORK_BURST_SECONDS + Server::LIGHT_WORK_DEBT_SECONDS) / price) + 1;
+    ASSERT_EQ(into, 8);
+    static_assert(5 * 0.9 * Server::MESSAGE_WORK_LIMIT_SECONDS < Server::PEER_WORK_BURST_SECONDS, "each within his own");
     server->prices = {price, price};
     server->handledSizes.clear();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         heavy.sendPayload(fillerInput(8));
         light.sendPayload(fillerInput(8));
     }
-    pumpUntil([&] { return int(server->handledSizes.size() + server->getHeldMessages()) == 8; });
-    EXPECT_EQ(server->handledSizes.size(), 6u);
+    pumpUntil([&] { return int(server->handledSizes.size() + server->getHeldMessages()) == 10; });
+    EXPECT_EQ(server->handledSizes.size(), 8u);
     EXPECT_EQ(server->getHeldMessages(), 2u);
-    relayNow += 1.2 * price / Server::INGRESS_WORK_SECONDS_PER_SECOND;
+    relayNow += 0.67 * price / Server::INGRESS_WORK_SECONDS_PER_SECOND;
     server->update(0.001f);
-    EXPECT_EQ(server->handledSizes.size(), 7u);
+    EXPECT_EQ(server->handledSizes.size(), 9u);
     EXPECT_EQ(server->getHeldMessages(), 1u);
 }
 
