@@ -249,29 +249,30 @@ public:
     static constexpr double PEER_WORK_SECONDS_PER_SECOND = 0.02;
     static constexpr double PEER_WORK_BURST_SECONDS = 0.25;
     static constexpr double MESSAGE_WORK_LIMIT_SECONDS = 0.05;
-    // What all peers' messages may cost the main thread together, measured
-    // as above, and what those larger than LIGHT_MESSAGE_BYTES may have it
+    // What all peers' messages larger than LIGHT_MESSAGE_BYTES may cost the
+    // main thread together, measured as above, and what they may have it
     // inflate (the bytes each is charged to its peer, known before it is
     // inflated: twice what all peers' inflated shares add up to): a tenth
     // of a core. A light message (our client's controls and chat lines are
-    // under 600 bytes) of a peer with none held is handled at once and
-    // spends the budget first, into a debt of LIGHT_WORK_DEBT_SECONDS at
-    // most (one peer's burst: a peer alone meets his own bound first), so
-    // that all peers' light ones together keep to the budget's rate too; a
-    // larger one is handled only while the budget is left, and within it
-    // each step does at most the burst and one message more. The burst is a
-    // tenth of a second, so that what a few joins cost the sanitized server
-    // (tens of milliseconds each) leaves the budget for the next costly
-    // message. What cannot be handled is held with its peer's later messages, in order, and the held ones are handled one of each
-    // peer in turn as the budgets allow, so that a player's controls and
-    // chat never wait behind another's costly messages. A peer with more
-    // than HELD_MESSAGES_PER_PEER held is disconnected (reason 3).
+    // under 600 bytes) of a peer with none held is served first: at once,
+    // within its peer's own allowance, whatever the others' costly ones
+    // cost; as its inflating is bounded by its bytes, what light ones cost
+    // together is bounded by the peers' message rates and own allowances,
+    // so that the legal traffic of the most players is never held for
+    // another's. A larger one is handled only while the budget is left,
+    // and within it each step does at most the burst and one message more.
+    // The burst is a tenth of a second, so that what a few joins and large
+    // messages cost the sanitized server (tens of milliseconds each) leaves
+    // the budget for the next. What cannot be handled is held with its
+    // peer's later messages, in order, and the held ones are handled one of
+    // each peer in turn as the budgets allow, so that a player's controls
+    // and chat never wait behind another's costly messages. A peer with
+    // more than HELD_MESSAGES_PER_PEER held is disconnected (reason 3).
     static constexpr double INGRESS_WORK_SECONDS_PER_SECOND = 0.1;
     static constexpr double INGRESS_WORK_BURST_SECONDS = 0.1;
     static constexpr double INGRESS_WORK_BYTES_PER_SECOND = 2.0 * double(INFLATED_TOTAL_BYTES_PER_SECOND);
     static constexpr double INGRESS_WORK_BURST_BYTES = 64.0 * 1024.0;
     static constexpr uint32_t LIGHT_MESSAGE_BYTES = 1024;
-    static constexpr double LIGHT_WORK_DEBT_SECONDS = PEER_WORK_BURST_SECONDS;
     // Some seventeen seconds of our client's messages, four of a peer at
     // its message rate.
     static constexpr size_t HELD_MESSAGES_PER_PEER = 1024;
@@ -364,7 +365,7 @@ protected:
     // the peer's held ones.
     bool holdPayload(int32_t peerIndex, const PayloadHead& head, _ENetPacket* packet) override;
     // Handles it, and charges what it cost the main thread to its peer's
-    // work and to the ingress work.
+    // work and, unless it is light, to the ingress work.
     void handleEnvelope(int32_t peerIndex, _ENetPacket* received, bool readable) override;
 
 private:
@@ -429,8 +430,8 @@ private:
     // Keeps what the leaving peer had left for its player.
     void keepStanding(const PeerStanding& standing);
     // Whether the peer's message of that work may be handled now: its peer
-    // has work left, and the ingress work is left (for a light one, within
-    // its debt); if so, a costly one's bytes are spent from the ingress work.
+    // has work left, and it is light or the ingress work is left; if so,
+    // a costly one's bytes are spent from the ingress work.
     bool takeWork(PeerStanding& standing, uint32_t cost);
     // Handles held messages, one of each peer in turn, while the peers' and
     // the ingress work allow.

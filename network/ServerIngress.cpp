@@ -54,6 +54,17 @@ uint32_t ingressTypeLimit(int32_t type) {
 // but for the blocks' tables, a few percent at most.
 uint32_t workOf(const PayloadHead& head) { return std::max(head.declared, head.compressed); }
 
+// The same of an envelope not yet looked into, from its length field.
+uint32_t envelopeWork(const ENetPacket* packet) {
+    const size_t length = packet->data ? packet->dataLength : 0;
+    if (length < 4)
+        return uint32_t(length);
+    const unsigned char* data = packet->data;
+    const uint32_t declared =
+        uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24);
+    return std::max<uint32_t>(declared, uint32_t(std::min<size_t>(length - 4, UINT32_MAX)));
+}
+
 }  // namespace
 
 bool Server::admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) {
@@ -138,10 +149,10 @@ bool Server::takeWork(PeerStanding& standing, uint32_t cost) {
     standing.work.refill(now, PEER_WORK_BURST_SECONDS, PEER_WORK_SECONDS_PER_SECOND);
     if (!standing.work.has(0.0))
         return false;
-    ingressSeconds.refill(now, INGRESS_WORK_BURST_SECONDS, INGRESS_WORK_SECONDS_PER_SECOND);
     if (cost <= LIGHT_MESSAGE_BYTES)
-        return ingressSeconds.has(-LIGHT_WORK_DEBT_SECONDS);
+        return true;
     ingressWork.refill(now, INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
+    ingressSeconds.refill(now, INGRESS_WORK_BURST_SECONDS, INGRESS_WORK_SECONDS_PER_SECOND);
     if (!ingressWork.has() || !ingressSeconds.has(0.0))
         return false;
     ingressWork.spend(double(cost));
@@ -173,12 +184,15 @@ bool Server::holdPayload(int32_t peerIndex, const PayloadHead& head, ENetPacket*
 
 void Server::handleEnvelope(int32_t peerIndex, ENetPacket* received, bool readable) {
     const ENetPeer* peer = getPeer(peerIndex);
+    const bool light = envelopeWork(received) <= LIGHT_MESSAGE_BYTES;
     const double started = workClock();
     Host::handleEnvelope(peerIndex, received, readable);
     const double spent = std::min(std::max(workClock() - started, 0.0), MESSAGE_WORK_LIMIT_SECONDS);
     const double now = ingressClock();
-    ingressSeconds.refill(now, INGRESS_WORK_BURST_SECONDS, INGRESS_WORK_SECONDS_PER_SECOND);
-    ingressSeconds.spend(spent);
+    if (!light) {
+        ingressSeconds.refill(now, INGRESS_WORK_BURST_SECONDS, INGRESS_WORK_SECONDS_PER_SECOND);
+        ingressSeconds.spend(spent);
+    }
     // A peer dropped by its own message has no standing left to charge.
     if (peer && getPeer(peerIndex) == peer) {
         RateAllowance& work = standingOf(peerIndex).work;

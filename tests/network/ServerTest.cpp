@@ -638,8 +638,7 @@ std::string fillerInput(size_t size) {
 // Costly messages (larger than light ones) are handled while what all
 // peers' messages cost the main thread is within its budget, the rest in
 // later steps as it refills; another player's light messages are handled
-// at once, past the budget too, and spend it first, but all peers' light
-// ones past its debt wait as well.
+// at once, past the budget too, and cost it nothing.
 TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoFirst) {
     using Network::Server;
     start();
@@ -679,9 +678,9 @@ TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoF
     pumpUntil([&] { return count(1) == 3; });
     EXPECT_EQ(count(1), 3);
     EXPECT_EQ(count(0), 3);
-    // A burst's worth comes back: what the light ones cost is paid first,
-    // and one heavy one goes.
-    relayNow += Server::INGRESS_WORK_BURST_SECONDS / Server::INGRESS_WORK_SECONDS_PER_SECOND;
+    // Half a burst comes back, the light ones having cost the budget
+    // nothing: one heavy one goes.
+    relayNow += 0.5 * Server::INGRESS_WORK_BURST_SECONDS / Server::INGRESS_WORK_SECONDS_PER_SECOND;
     server->update(0.001f);
     EXPECT_EQ(count(0), 4);
     EXPECT_EQ(server->getHeldMessages(), 2u);
@@ -696,27 +695,6 @@ TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoF
     }
     EXPECT_EQ(heavySizes, (std::vector<size_t>{2000, 2001, 2002, 2003, 2004, 2005}));
 
-    // All peers' light ones together keep to the budget too: from a full
-    // budget so many of the two players' go into its debt and the rest
-    // wait, each player within his own allowance.
-    relayNow += 100.0;
-    const double price = 0.9 * Server::MESSAGE_WORK_LIMIT_SECONDS;
-    const int into = int((Server::INGRESS_WORK_BURST_SECONDS + Server::LIGHT_WORK_DEBT_SECONDS) / price) + 1;
-    ASSERT_EQ(into, 8);
-    static_assert(5 * 0.9 * Server::MESSAGE_WORK_LIMIT_SECONDS < Server::PEER_WORK_BURST_SECONDS, "each within his own");
-    server->prices = {price, price};
-    server->handledSizes.clear();
-    for (int i = 0; i < 5; ++i) {
-        heavy.sendPayload(fillerInput(8));
-        light.sendPayload(fillerInput(8));
-    }
-    pumpUntil([&] { return int(server->handledSizes.size() + server->getHeldMessages()) == 10; });
-    EXPECT_EQ(server->handledSizes.size(), 8u);
-    EXPECT_EQ(server->getHeldMessages(), 2u);
-    relayNow += 0.67 * price / Server::INGRESS_WORK_SECONDS_PER_SECOND;
-    server->update(0.001f);
-    EXPECT_EQ(server->handledSizes.size(), 9u);
-    EXPECT_EQ(server->getHeldMessages(), 1u);
 }
 
 // A player's messages, light ones too, wait in order while what his own
