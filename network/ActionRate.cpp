@@ -238,7 +238,7 @@ void ActionRate::forgetOldAddresses(double now) {
     }
 }
 
-void ActionRate::reportEnded(std::vector<std::string>& reports) {
+void ActionRate::reportEnded(std::vector<std::string>& reports, std::vector<int32_t>* machines) {
     const double now = clock();
     if (now - addressesLooked >= REPORT_SECONDS) {
         addressesLooked = now;
@@ -249,6 +249,8 @@ void ActionRate::reportEnded(std::vector<std::string>& reports) {
         if (player.dropped == 0 || now - player.firstDrop < REPORT_SECONDS)
             continue;
         reports.push_back(reportOf(int32_t(machine), player.dropped));
+        if (machines)
+            machines->push_back(int32_t(machine));
         player.dropped = 0;
     }
 }

@@ -72,8 +72,9 @@ public:
     // next player on the machine starts afresh with nothing held. The
     // report of his drops is appended.
     void forget(int32_t machineId, std::vector<std::string>& reports);
-    // Appends the reports of the seconds that are over by now.
-    void reportEnded(std::vector<std::string>& reports);
+    // Appends the reports of the seconds that are over by now, and the
+    // machine of each to machines when given (whose lines they count as).
+    void reportEnded(std::vector<std::string>& reports, std::vector<int32_t>* machines = nullptr);
     // The slots one address may hold: its players may all join at once.
     void setAddressSlots(int32_t slots);
 

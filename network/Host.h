@@ -202,9 +202,10 @@ public:
     static constexpr size_t OUTGOING_BUDGET = 1024 * 1024;
     // The log lines a peer's messages may cause per second.
     static constexpr uint32_t PEER_LINES_PER_SECOND = 50;
-    // And all peers' together: three peers may still say all they have to,
-    // while a crowd of slots cannot fill the disk at their sum.
-    static constexpr uint32_t ALL_PEERS_LINES_PER_SECOND = 150;
+    // And all peers' together: two peers may still say all they have to,
+    // while a crowd of slots writes some 7 KB a second at most, not their
+    // sum.
+    static constexpr uint32_t ALL_PEERS_LINES_PER_SECOND = 100;
 
 protected:
     // Takes the lowest free slot, or appends one with a zeroed traffic record.

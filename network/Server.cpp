@@ -159,7 +159,7 @@ void Server::update(float dt) {
     releaseHeldMessages();
     service();
     reportRefusedConnects(dt);
-    actionRate.reportEnded(rateReports);
+    logPlayerReports();
     connectLines.reportEnded(rateReports);
     logReports();
     keptStandings.forgetOld(ingressClock());
@@ -462,6 +462,17 @@ PeerStanding& Server::standingOf(int32_t peerIndex) {
     if (standings.size() < peers.size())
         standings.resize(peers.size());
     return standings[size_t(peerIndex)];
+}
+
+void Server::logPlayerReports() {
+    actionRate.reportEnded(rateReports, &reportMachines);
+    // A player's drops are his doing: his report counts as his lines.
+    for (size_t i = 0; i < rateReports.size() && i < reportMachines.size(); ++i) {
+        LimitedLogScope lines(peerLines, size_t(std::max(reportMachines[i] - 1, 0)));
+        log(rateReports[i]);
+    }
+    rateReports.clear();
+    reportMachines.clear();
 }
 
 void Server::logReports() {

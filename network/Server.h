@@ -380,6 +380,9 @@ private:
     // Counts the bytes against the peer's inflated bytes, or disconnects
     // it when they would pass their burst.
     bool chargeInflated(int32_t peerIndex, PeerStanding& standing, uint32_t bytes);
+    // Logs the players' rate reports of the seconds over, each as its
+    // player's lines.
+    void logPlayerReports();
     // Logs and empties the rate reports.
     void logReports();
     // A line about a peer of the address connecting or leaving, within the
@@ -495,8 +498,9 @@ private:
     // update: its own, or its share of the total.
     uint32_t inflatedRate = INFLATED_BYTES_PER_SECOND;
     uint32_t inflatedBurst = INFLATED_BURST_BYTES;
-    // Reused for the reports of the rates.
+    // Reused for the reports of the rates, and the machines of the players'.
     std::vector<std::string> rateReports;
+    std::vector<int32_t> reportMachines;
     int32_t port;
     int32_t publicPort = 0;
     int32_t maxPlayers;

@@ -128,6 +128,7 @@ struct CostFigures {
 struct CostScene {
     uint16_t port = 0;
     pid_t serverPid = -1;
+    std::string logPath;
     std::atomic<bool> stop{false};
     // Where the bystander's soldier stood at his last peer state.
     std::mutex mutex;
@@ -277,6 +278,7 @@ CostFigures runCostAttack(const CostAttack& attack, double seconds, bool slowAck
         CostScene scene;
         scene.port = port;
         scene.serverPid = server.pid;
+        scene.logPath = logPath;
         std::thread attacker([&] { attack(scene); });
         const auto start = CostClock::now();
         auto lastUpdate = start;
@@ -1387,6 +1389,110 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
         const size_t at = reportWith(figures.log, refusal);
         EXPECT_EQ(at, std::string::npos) << lineAround(figures.log, at);
     }
+}
+
+namespace {
+
+// A crowd of players on addresses of their own, eight each (what one
+// address may hold), joined together: some threads join a share each.
+std::vector<std::unique_ptr<CostPlayer>> joinedCrowd(uint16_t port, int players, const std::string& names) {
+    static std::vector<std::string> sources;
+    for (int a = int(sources.size()); a < (players + 7) / 8; ++a)
+        sources.push_back("127.0.2." + std::to_string(a + 1));
+    std::vector<std::unique_ptr<CostPlayer>> crowd;
+    for (int i = 0; i < players; ++i)
+        crowd.push_back(std::make_unique<CostPlayer>(port, names + std::to_string(i), sources[size_t(i / 8)].c_str(), false));
+    std::vector<std::thread> joiners;
+    const size_t share = 8;
+    for (size_t first = 0; first < crowd.size(); first += share) {
+        joiners.emplace_back([&crowd, first, share] {
+            // Those joined read what comes while the next joins, as
+            // connected clients do.
+            for (size_t i = first; i < std::min(first + share, crowd.size()); ++i) {
+                crowd[i]->ready();
+                for (size_t joined = first; joined < i; ++joined)
+                    crowd[joined]->poll(0);
+            }
+        });
+    }
+    for (std::thread& joiner : joiners)
+        joiner.join();
+    return crowd;
+}
+
+}  // namespace
+
+// A hundred and twenty-eight joined players each go over their record
+// changes' rate every second, and send two game inputs the server warns of:
+// each one's report of his drops is his own line, and all their lines
+// together keep to the log's limit for all peers.
+TEST(HostileCost, ManyPlayersOverTheirRatesKeepTheLogSmall) {
+    const int players = 128;
+    std::atomic<int> messages{0};
+    std::atomic<size_t> logBytes{0};
+    std::atomic<size_t> logLines{0};
+    std::atomic<double> overSeconds{0.0};
+    auto attack = [&](CostScene& scene) {
+        std::vector<std::unique_ptr<CostPlayer>> crowd = joinedCrowd(scene.port, players, "RATE");
+        // What the joins wrote is not the rates' doing.
+        const size_t logBefore = TestSupport::readFileText(scene.logPath).size();
+        // Nor what the console answers the status asked every half second
+        // (a line for each player).
+        auto countPeersLines = [&](const std::string& log) {
+            for (size_t begin = logBefore; begin < log.size();) {
+                const size_t end = std::min(log.find('\n', begin), log.size());
+                if (log.compare(begin, 8, "console:") != 0) {
+                    logBytes += end + 1 - begin;
+                    ++logLines;
+                }
+                begin = end + 1;
+            }
+        };
+        const auto start = CostClock::now();
+        auto next = start;
+        while (!scene.stop) {
+            if (CostClock::now() >= next) {
+                for (auto& player : crowd) {
+                    if (scene.stop || !player->ready())
+                        continue;
+                    std::string events;
+                    for (int i = 0; i < 8; ++i)
+                        events += TestSupport::playerRecordEvent(player->machineId(), i % 2);
+                    std::string payload = int32Bytes(4);
+                    TestSupport::appendString(payload, events);
+                    player->peer().sendPayload(payload);
+                    std::string invalid = int32Bytes(4);
+                    TestSupport::appendString(invalid, std::string(1, '\x7F'));
+                    player->peer().sendPayload(invalid);
+                    player->peer().sendPayload(invalid);
+                    ++messages;
+                }
+                next += std::chrono::seconds(1);
+            }
+            for (auto& player : crowd)
+                if (player->ready())
+                    player->poll(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        countPeersLines(TestSupport::readFileText(scene.logPath));
+        overSeconds = secondsSince(start);
+    };
+    const CostFigures figures = runCostAttack(attack, 14.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("many players over their rates");
+    const double seconds = std::max(overSeconds.load(), 0.001);
+    const double logKBPerSecond = double(logBytes.load()) / 1000.0 / seconds;
+    const double linesPerSecond = double(logLines.load()) / seconds;
+    std::printf("[ figures ] %d rounds of messages sent; log but the console's %.1f KB/s, %.0f lines a second, over "
+                "%.1f s of them\n",
+                messages.load(), logKBPerSecond, linesPerSecond, seconds);
+    figures.expectSound();
+    EXPECT_GE(messages.load(), players * 5);
+    expectLogHolds(figures.log, "over its rate dropped");
+    expectLogHolds(figures.log, "lines from all peers suppressed");
+    EXPECT_LT(logKBPerSecond, 8.0);
+    // The peers' lines and a report a second of what was suppressed.
+    EXPECT_LE(linesPerSecond, double(Network::Host::ALL_PEERS_LINES_PER_SECOND) * 1.1);
 }
 
 namespace {
