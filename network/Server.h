@@ -261,15 +261,13 @@ public:
     // so that the legal traffic of the most players is never held for
     // another's. A larger one is handled only while the budget is left,
     // and within it each step does at most the burst and one message more.
-    // The burst is a tenth of a second, so that what a few joins and large
-    // messages cost the sanitized server (tens of milliseconds each) leaves
-    // the budget for the next. What cannot be handled is held with its
-    // peer's later messages, in order, and the held ones are handled one of
-    // each peer in turn as the budgets allow, so that a player's controls
-    // and chat never wait behind another's costly messages. A peer with
-    // more than HELD_MESSAGES_PER_PEER held is disconnected (reason 3).
+    // What cannot be handled is held with its peer's later messages, in
+    // order, and the held ones are handled one of each peer in turn as the
+    // budgets allow, so that a player's controls and chat never wait behind
+    // another's costly messages. A peer with more than
+    // HELD_MESSAGES_PER_PEER held is disconnected (reason 3).
     static constexpr double INGRESS_WORK_SECONDS_PER_SECOND = 0.1;
-    static constexpr double INGRESS_WORK_BURST_SECONDS = 0.1;
+    static constexpr double INGRESS_WORK_BURST_SECONDS = 0.005;
     static constexpr double INGRESS_WORK_BYTES_PER_SECOND = 2.0 * double(INFLATED_TOTAL_BYTES_PER_SECOND);
     static constexpr double INGRESS_WORK_BURST_BYTES = 64.0 * 1024.0;
     static constexpr uint32_t LIGHT_MESSAGE_BYTES = 1024;
