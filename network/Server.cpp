@@ -26,6 +26,9 @@
 
 #include <enet/enet.h>
 #include <tinyxml.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -70,7 +73,8 @@ size_t Server::peerCapacity(int32_t maxPlayers) {
 }
 
 Server::Server(int32_t port, int32_t maxPlayers, bool skipNatHelper, uint32_t bindHost)
-    : port(port), maxPlayers(std::max<int32_t>(maxPlayers, 0)), skipNatHelper(skipNatHelper) {
+    : port(port), maxPlayers(std::max<int32_t>(maxPlayers, 0)), skipNatHelper(skipNatHelper),
+      admission(peerCapacity(maxPlayers)) {
     machineId = 0;
     ENetAddress address{};
     address.host = bindHost;
@@ -164,6 +168,7 @@ void Server::update(float dt) {
     logReports();
     keptStandings.forgetOld(ingressClock());
     dropSilentPeers(dt);
+    returnFreedMemory();
     sendDueObjectUpdates(kind0Cursor, 0, kind0Delay, KIND0_PERIOD, dt);
     sendDueObjectUpdates(kind1Cursor, 1, kind1Delay, KIND1_PERIOD, dt);
 }
@@ -219,6 +224,21 @@ void Server::noteUnreadTime() {
     lastServiceAt = now;
 }
 
+void Server::returnFreedMemory() {
+    if (!peerMemoryFreed)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (memoryReturned && now - *memoryReturned < std::chrono::duration<double>(MEMORY_RETURN_SECONDS))
+        return;
+    peerMemoryFreed = false;
+    memoryReturned = now;
+#ifdef __GLIBC__
+    // The allocator keeps what is freed for the process: what many peers'
+    // queues took would stay with it after they left.
+    malloc_trim(0);
+#endif
+}
+
 bool Server::drainSocket() {
     const auto started = std::chrono::steady_clock::now();
     bool read = false;
@@ -243,6 +263,7 @@ bool Server::handleConnectEvent(ENetEvent& event) {
         const int32_t slot = slotOf(event.peer);
         LimitedLogScope lines(peerLines, slot >= 0 ? size_t(slot) : peers.size());
         onPeerGone(event.peer, event.data, true);
+        peerMemoryFreed = true;
         break;
     }
     case ENET_EVENT_TYPE_RECEIVE:
@@ -346,6 +367,7 @@ void Server::disconnectPeer(ENetPeer* peer, uint32_t reason) {
     lastDisconnectReason = reason;
     onPeerGone(peer, reason, false);
     enet_peer_disconnect_now(peer, reason);
+    peerMemoryFreed = true;
 }
 
 void Server::kick(int32_t kickedMachineId, const std::string& message) {

@@ -8,15 +8,18 @@
 #include "network/AddressLines.h"
 #include "network/ChatRate.h"
 #include "network/ConnectionReport.h"
+#include "network/DatagramAdmission.h"
 #include "network/Host.h"
 #include "network/KeptAllowances.h"
 #include "network/RateAllowance.h"
 #include "progression/ProfileServer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,21 +319,39 @@ public:
     // backlog is bounded in memory, and so is the others' handling it
     // delays.
     static constexpr uint32_t PEER_WAITING_BYTES = 1024 * 1024;
-    // Whether the datagram ENet has just read may go on: false for one whose
-    // fragments would start a packet past what its peer may have waiting,
-    // which a peer that has not authenticated keeps small.
+    // Whether the datagram ENet has just read may go on: false for one that
+    // would take its peer past what it may have ENet hold (see
+    // DatagramAdmission), which a peer that has not authenticated keeps
+    // small.
     bool admitDatagram();
     // Datagrams refused so, since the server started.
     uint64_t getDroppedDatagrams() const { return droppedDatagrams; }
     // What a peer that has not authenticated may have waiting, packets put
     // together from their first fragment included: its Authentication is
-    // a few hundred bytes.
+    // a few hundred bytes (AUTHENTICATION_PAYLOAD_LIMIT at most), a few
+    // fragments, and it sends nothing else. With ENet's records of its
+    // commands some 23 KB.
     static constexpr size_t UNAUTHENTICATED_WAITING_BYTES = 16 * 1024;
+    static constexpr IntakeLimits UNAUTHENTICATED_INTAKE{UNAUTHENTICATED_WAITING_BYTES, 16, 16};
+    // What a joined peer may have ENet hold: our client sends two messages
+    // a 30 Hz step, 60 a second, and at most its inflated bytes a second of
+    // game input in fragments of some 1,400 bytes (some 47 more sequences
+    // a second): ENet gives up on a lost command after 30 s at most, so at
+    // most some 3,200 sequences follow a lost one, and 4,096 may wait
+    // behind it (68 s of 60 messages a second). The messages ENet reads
+    // between two services are a few, a second of them after a stall of
+    // the server; 1,024 are some 17 s of them. With ENet's records of its
+    // commands some 2.1 MB.
+    static constexpr IntakeLimits PEER_INTAKE{PEER_WAITING_BYTES, 4096, 1024};
 
     // A gap this long between two services is the server's own stall (a
     // slow disk, a paused machine): the steps come every 1/30 s, and a
     // loaded machine is late by a fraction of that.
     static constexpr double STALL_SECONDS = 1.0;
+    // Giving freed memory back walks the allocator's free lists, a few
+    // milliseconds for a large heap: peers that leave have it done at
+    // most this often.
+    static constexpr double MEMORY_RETURN_SECONDS = 2.0;
 
     // The allowances the server keeps of each peer (its messages, inflated
     // and relayed bytes, and the ingress work) refill in real time, from
@@ -394,6 +415,9 @@ private:
     void noteUnreadTime();
     // Has ENet hand every datagram it reads to admitDatagram first.
     void watchReassembly(bool on);
+    // Gives the memory the peers that left freed back to the system, at
+    // most every MEMORY_RETURN_SECONDS.
+    void returnFreedMemory();
     void handleGameInput(Packet& packet, int32_t peerIndex);
     // Disconnects the machines the game input's replay put in the drop list,
     // each with its reason.
@@ -466,6 +490,8 @@ private:
     LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
     LineLimiter::Clock workClock = LineLimiter::steadySeconds;
     uint64_t droppedDatagrams = 0;
+    bool peerMemoryFreed = false;
+    std::optional<std::chrono::steady_clock::time_point> memoryReturned;
     // The longest the server went without reading its peers since it last
     // read all they had sent: the relay's bursts hold what they sent
     // meanwhile, which arrives together.
@@ -506,6 +532,7 @@ private:
     int32_t peersPerAddress = ServerSettings().max_peers_per_address;
     ConnectionReport report;
     bool skipNatHelper;
+    DatagramAdmission admission;
     ServerState* state = nullptr;
     std::unique_ptr<NatHelperConnectServerState> natHelperState;
     // Reused by the per-step sends so they do not allocate.

@@ -1497,6 +1497,165 @@ TEST(HostileCost, ManyPlayersOverTheirRatesKeepTheLogSmall) {
 
 namespace {
 
+// The server the tests run is their own build's, sanitized, unless another
+// is named.
+bool sanitizedServer() {
+#ifdef __SANITIZE_ADDRESS__
+    const char* other = std::getenv("ZKT_SERVER_PROGRAM");
+    return !(other && *other);
+#else
+    return false;
+#endif
+}
+
+void appendBigEndian(std::string& out, uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(char((value >> shift) & 0xFF));
+}
+
+// A reliable message of that many bytes (one or none) on channel 0.
+std::string tinyMessage(uint16_t sequence, bool empty) {
+    std::string out = {char(ENET_PROTOCOL_COMMAND_SEND_RELIABLE | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE), '\0'};
+    appendBigEndian(out, sequence, 2);
+    appendBigEndian(out, empty ? 0 : 1, 2);
+    return empty ? out : out + "x";
+}
+
+// A fragment of a reliable packet on channel 0, with one byte of it.
+std::string fragmentCommand(uint16_t start, uint32_t number, uint32_t count, uint32_t totalLength) {
+    std::string out = {char(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE), '\0'};
+    appendBigEndian(out, uint16_t(start + number), 2);
+    appendBigEndian(out, start, 2);
+    appendBigEndian(out, 1, 2);
+    appendBigEndian(out, count, 4);
+    appendBigEndian(out, number, 4);
+    appendBigEndian(out, totalLength, 4);
+    appendBigEndian(out, number, 4);
+    return out + "f";
+}
+
+// Sends some 28,000 tiny messages of the stranger's out of order (its
+// first sequence never sent), 500 to a datagram of some 3.5 KB: ENet keeps
+// that many in order for a channel at most.
+void queueOutOfOrder(TestSupport::NetProbe& stranger, bool empty) {
+    const uint16_t lost = uint16_t(stranger.lastReliableSequence() + 1);
+    for (int datagram = 0; datagram < 56; ++datagram) {
+        std::string commands;
+        for (int i = 0; i < 500; ++i)
+            commands += tinyMessage(uint16_t(lost + 1 + datagram * 500 + i), empty);
+        stranger.sendCommands(commands);
+        stranger.poll();
+    }
+}
+
+// Sends from a thread of its own until told to stop, catching up after a
+// stall of the sender: the datagram of that number, that many a second.
+void sendEvery(const std::atomic<bool>& stop, double perSecond, const std::function<void(long)>& send) {
+    const auto start = CostClock::now();
+    long sent = 0;
+    while (!stop) {
+        for (const long due = long(secondsSince(start) * perSecond); sent < due; ++sent)
+            send(sent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+// One stranger that never authenticates has some 28,000 empty messages
+// wait out of order, then sends 60 datagrams a second of 160 fragment
+// commands each (some 245 KB/s) of packets past them. Another has as many
+// wait, fills what it may have waiting with a packet's first fragment and
+// sends 2,000 datagrams a second of one fragment start.
+TEST(HostileCost, StrangersCommandsOutOfOrderCostTheServerLittle) {
+    std::atomic<long> fragments{0};
+    std::atomic<long> starts{0};
+    auto attack = [&](CostScene& scene) {
+        TestSupport::NetProbe queued("127.0.0.2");
+        TestSupport::NetProbe bounded("127.0.0.3");
+        if (!queued.connect(scene.port, nullptr, 2000) || !bounded.connect(scene.port, nullptr, 2000))
+            return;
+        queueOutOfOrder(queued, true);
+        queueOutOfOrder(bounded, true);
+        const uint16_t next = uint16_t(bounded.lastReliableSequence() + 1);
+        bounded.sendCommands(fragmentCommand(next, 0, 2, uint32_t(Network::Server::UNAUTHENTICATED_WAITING_BYTES - 64)));
+        std::thread second([&] {
+            sendEvery(scene.stop, 2000.0, [&](long i) {
+                bounded.sendCommands(fragmentCommand(uint16_t(next + 2 + i % 8), 0, 2, 4096));
+                ++starts;
+            });
+        });
+        // The packets' first sequences past the messages', within the
+        // sequences ENet keeps.
+        const uint16_t past = uint16_t(queued.lastReliableSequence() + 1 + 56 * 500 + 1);
+        sendEvery(scene.stop, 60.0, [&](long i) {
+            std::string commands;
+            for (uint32_t k = 0; k < 160; ++k)
+                commands += fragmentCommand(uint16_t(past + (i * 80 + k / 2) % 600), k % 2, 2, 2);
+            queued.sendCommands(commands);
+            fragments += 160;
+            queued.poll();
+        });
+        second.join();
+    };
+    const CostFigures figures = runCostAttack(attack, 8.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("strangers' commands out of order");
+    std::printf("[ figures ] %ld fragment commands, %ld fragment starts at the bound\n", fragments.load(),
+                starts.load());
+    figures.expectSound();
+    EXPECT_GE(starts.load(), 8000);
+    EXPECT_GE(fragments.load(), 40000);
+    EXPECT_GE(figures.controlsEchoed, 100);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    // Before, 55-99 % of a core and 22 % for the second stranger alone; a
+    // sanitized server takes some times what a release one does.
+    EXPECT_LT(figures.processorShare, sanitizedServer() ? 0.3 : 0.1);
+}
+
+// Thirty-two strangers on four addresses each have some 28,000 messages of
+// one byte (half of them: of none) wait out of order, hold them, and leave.
+TEST(HostileCost, StrangersCommandsOutOfOrderHoldLittleMemory) {
+    std::atomic<int> queuedBy{0};
+    size_t heldBytes = 0;
+    auto attack = [&](CostScene& scene) {
+        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        std::vector<std::unique_ptr<TestSupport::NetProbe>> strangers;
+        for (int i = 0; i < 32 && !scene.stop; ++i) {
+            strangers.push_back(std::make_unique<TestSupport::NetProbe>(sources[i % 4]));
+            if (strangers.back()->connect(scene.port, nullptr, 2000)) {
+                queueOutOfOrder(*strangers.back(), i % 2 == 1);
+                ++queuedBy;
+            }
+        }
+        const auto start = CostClock::now();
+        while (!scene.stop && secondsSince(start) < 3.0) {
+            for (auto& stranger : strangers)
+                stranger->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        heldBytes = TestSupport::residentBytes(scene.serverPid);
+        for (auto& stranger : strangers)
+            stranger->disconnect();
+    };
+    const CostFigures figures = runCostAttack(attack, 9.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("strangers' commands out of order held");
+    const double mebibyte = 1024.0 * 1024.0;
+    std::printf("[ figures ] %d strangers queued; RSS %.1f MB held, %.1f MB after they left (from %.1f MB)\n",
+                queuedBy.load(), double(heldBytes) / mebibyte, double(figures.endBytes) / mebibyte,
+                double(figures.startBytes) / mebibyte);
+    figures.expectSound();
+    EXPECT_EQ(queuedBy.load(), 32);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_LT(figures.growthMB(), 20.0);
+    ASSERT_GT(figures.endBytes, 0u);
+    EXPECT_LT(double(figures.endBytes > figures.startBytes ? figures.endBytes - figures.startBytes : 0) / mebibyte,
+              10.0);
+}
+
+namespace {
+
 // Message 4 declaring 4,096 bytes (one string of filler codes), its head
 // plain and the rest behind 344 empty deflate blocks that each bring their
 // own code tables:
