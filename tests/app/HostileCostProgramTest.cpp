@@ -905,15 +905,19 @@ std::string largestGameInput() {
     return payload;
 }
 
-// Players (made again whenever the server drops them), half on each of the
-// two addresses, who each send the envelope once a period.
+// Players (made again whenever the server drops them), spread evenly over
+// two addresses or as many more as hold them (eight each), who each send the
+// envelope once a period.
 CostAttack everyPlayerSends(int players, const std::string& names, std::string envelope,
                             std::chrono::microseconds period, std::atomic<int>& sent) {
     return [=, &sent](CostScene& scene) {
+        static const char* const sources[8] = {"127.0.0.3", "127.0.0.2", "127.0.0.4", "127.0.0.5",
+                                               "127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"};
+        const int addresses = std::min(8, std::max(2, (players + 7) / 8));
         std::vector<std::unique_ptr<CostPlayer>> attackers;
         for (int i = 0; i < players; ++i)
             attackers.push_back(std::make_unique<CostPlayer>(scene.port, names + std::to_string(i),
-                                                             i % 2 ? "127.0.0.2" : "127.0.0.3", false));
+                                                             sources[i % addresses], false));
         auto next = CostClock::now();
         while (!scene.stop) {
             if (CostClock::now() >= next) {
@@ -1827,4 +1831,36 @@ TEST(HostileCost, StrangersCommandsOutOfOrderHoldLittleMemory) {
     ASSERT_GT(figures.endBytes, 0u);
     EXPECT_LT(double(figures.endBytes > figures.startBytes ? figures.endBytes - figures.startBytes : 0) / mebibyte,
               10.0);
+}
+
+namespace {
+
+// Message 4 declaring 4,096 bytes (one string of filler codes), its head
+// plain and the rest behind 344 empty deflate blocks that each bring their
+// own code tables:
+// within zlib's bound for its length, and within every allowance a sender
+// has at four a second, but some forty times the work of its plain stream.
+std::string paddedSmallGameInput() {
+    std::string payload = int32Bytes(4);
+    TestSupport::appendString(payload, std::string(4096 - 8, '\xFF'));
+    return TestSupport::NetProbe::paddedEnvelope(payload, 344, 64, true);
+}
+
+}  // namespace
+
+// Sixty-four joined players on eight addresses each send four such game
+// inputs a second: each would cost the server more to inflate than its
+// bytes say, and none passes its sender's allowances. Its stream holds more
+// blocks than its length may: it is refused unread.
+TEST(HostileCost, ManyPlayersCostlyToInflateMessagesDelayNoOneElse) {
+    std::atomic<int> sent{0};
+    const CostFigures figures = runCostAttack(
+        everyPlayerSends(64, "DENSE", paddedSmallGameInput(), std::chrono::microseconds(250000), sent), 12.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("many players' costly messages");
+    std::printf("[ figures ] %d padded game inputs sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 64);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    expectLogHolds(figures.log, "WARNING, malformed packet from peer index");
 }
