@@ -99,6 +99,27 @@ struct ServerLoopback : ::testing::Test {
     }
 
     // Connected and welcomed; the welcome's peer index.
+    // How many of the peer's messages the server has handled.
+    int handledCount(int32_t peer) const {
+        return int(std::count(server->handledPeers.begin(), server->handledPeers.end(), peer));
+    }
+    // The sizes of the peer's handled messages, in the order handled.
+    std::vector<size_t> handledSizesOf(int32_t peer) const {
+        std::vector<size_t> sizes;
+        for (size_t i = 0; i < server->handledPeers.size(); ++i) {
+            if (server->handledPeers[i] == peer)
+                sizes.push_back(server->handledSizes[i]);
+        }
+        return sizes;
+    }
+    // Steps the server a millisecond at a time until done, or that many steps.
+    void pumpUntil(const std::function<bool()>& done, int steps) {
+        for (int i = 0; i < steps && !done(); ++i) {
+            server->update(0.001f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     int32_t join(NetProbe& probe) {
         EXPECT_TRUE(probe.connect(uint16_t(server->getBoundPort()), pump()));
         Event welcome = probe.next(pump());
@@ -655,15 +676,8 @@ TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoF
     ASSERT_EQ(light.next(pump()).kind, Event::RECEIVED);
     // Two fifths of the burst each, and a fifth.
     server->prices = {0.4 * Server::INGRESS_WORK_BURST_SECONDS, 0.2 * Server::INGRESS_WORK_BURST_SECONDS};
-    auto count = [&](int32_t peer) {
-        return int(std::count(server->handledPeers.begin(), server->handledPeers.end(), peer));
-    };
-    auto pumpUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            server->update(0.001f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
+    auto count = [&](int32_t peer) { return handledCount(peer); };
+    auto pumpUntil = [&](const std::function<bool()>& done) { ServerLoopback::pumpUntil(done, 2000); };
     server->handledPeers.clear();
     server->handledSizes.clear();
     static_assert(Server::LIGHT_MESSAGE_BYTES < 2000, "the heavy ones are costly");
@@ -688,13 +702,7 @@ TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoF
     for (int i = 0; i < 10; ++i)
         server->update(0.001f);
     EXPECT_EQ(server->getHeldMessages(), 0u);
-    std::vector<size_t> heavySizes;
-    for (size_t i = 0; i < server->handledPeers.size(); ++i) {
-        if (server->handledPeers[i] == 0)
-            heavySizes.push_back(server->handledSizes[i]);
-    }
-    EXPECT_EQ(heavySizes, (std::vector<size_t>{2000, 2001, 2002, 2003, 2004, 2005}));
-
+    EXPECT_EQ(handledSizesOf(0), (std::vector<size_t>{2000, 2001, 2002, 2003, 2004, 2005}));
 }
 
 // A player's messages, light ones too, wait in order while what his own
@@ -715,15 +723,8 @@ TEST_F(ServerLoopback, APlayerPastHisOwnWorkWaitsInOrderAndPastTheHeldBoundIsDro
     ASSERT_EQ(join(calm), 1);
     calm.sendPayload(authentication(2, 118, "CALM"));
     ASSERT_EQ(calm.next(pump()).kind, Event::RECEIVED);
-    auto count = [&](int32_t peer) {
-        return int(std::count(server->handledPeers.begin(), server->handledPeers.end(), peer));
-    };
-    auto pumpUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            server->update(0.001f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
+    auto count = [&](int32_t peer) { return handledCount(peer); };
+    auto pumpUntil = [&](const std::function<bool()>& done) { ServerLoopback::pumpUntil(done, 5000); };
     server->handledPeers.clear();
     server->handledSizes.clear();
     // A stall of ten seconds within his message counts the limit.
@@ -748,12 +749,7 @@ TEST_F(ServerLoopback, APlayerPastHisOwnWorkWaitsInOrderAndPastTheHeldBoundIsDro
     relayNow += 60.0;
     server->update(0.001f);
     EXPECT_EQ(count(0), 11);
-    std::vector<size_t> busySizes;
-    for (size_t i = 0; i < server->handledPeers.size(); ++i) {
-        if (server->handledPeers[i] == 0)
-            busySizes.push_back(server->handledSizes[i]);
-    }
-    EXPECT_EQ(busySizes, (std::vector<size_t>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(handledSizesOf(0), (std::vector<size_t>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
 
     capture.clear();
     server->prices = {Server::PEER_WORK_BURST_SECONDS, 0.0};
