@@ -107,10 +107,13 @@ function(zkt_engine name)
   separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
   # A partial link compiles as for a shared library unless told otherwise,
   # where no global function may be inlined: the objects were compiled for
-  # a position-independent executable, and so is this one.
+  # a position-independent executable, and so is this one. GCC 12 splitting
+  # the engine into partitions stops with an internal error in lto1 (a
+  # function body looked for in another partition), so it is compiled as
+  # one: slower, on one core, but whole.
   add_custom_command(OUTPUT "${object}"
     COMMAND "${CMAKE_CXX_COMPILER}" ${flags} ${CMAKE_CXX_COMPILE_OPTIONS_IPO} ${CMAKE_CXX_COMPILE_OPTIONS_PIE}
-            -r -nostdlib -flinker-output=nolto-rel -o "${object}"
+            -flto-partition=one -r -nostdlib -flinker-output=nolto-rel -o "${object}"
             -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
     DEPENDS ${ARG_LIBRARIES}
     COMMENT "Optimising the engine at link time"

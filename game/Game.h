@@ -211,6 +211,7 @@ public:
     void updateTeams(float dt);
     void updateDayCycle(float dt);
     void cleanUpBodies(float dt);
+    void leaveUserBody(Character& body);
     void updateProfileSaving(float dt);
     void addPlatformToBlocks(Platform* platform) override;
     void assignStaticsToBlocks(const std::vector<StaticObject*>& objects, const std::vector<TrenchLine*>& lines,
@@ -593,6 +594,7 @@ public:
     int32_t chooseUserFaction(int32_t requestedFactionId) override;
 
     const std::vector<Character*>& getUserCharacters() const override { return userCharacters; }
+    int32_t getPlayerSoldierRoom() const override;
     GovernArea* createBase(const Ogre::Vector3& centre, const Ogre::Vector3& size, const std::string& name,
                            const std::string& key, int32_t mapFactionIndex, bool capturable) override;
     std::vector<GovernArea*> getBasesByRelation(int32_t relationMode, int32_t factionId) const override;
@@ -893,6 +895,7 @@ private:
     float teamUpdateTimer = 0.0f;
     Visual::HudInterface* hud = nullptr;
     float bodyCleanupTimer = 0.0f;
+    int32_t playerBodies = 0;  // marked left by a player, not yet removed
     std::string saveGameName = "_default.save";
     float profileSaveTimer = 0.0f;
     int32_t saveGameVersion = ContentTables::GAME_VERSION;

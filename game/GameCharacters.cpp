@@ -71,6 +71,10 @@ void Game::removeCharacter(Character* character) {
         }
         setUserCharacter(machineId, nullptr);
     }
+    if (character->isLeftByPlayer()) {
+        character->setLeftByPlayer(false);
+        --playerBodies;
+    }
     if (WorldBlock* block = character->getWorldBlock()) {
         block->removeCharacter(character);
     }

@@ -327,6 +327,21 @@ void Game::cleanUpBodies(float dt) {
     bodyCleanupTimer = 2.0f;
 }
 
+// A body a player left (he respawned or left) takes room of the players'
+// next soldiers until it is removed. Past half their limit it starts its
+// removal at once, so that they do not wait for it long (the clean-up
+// waits for a body to lie still, and for the battle to be crowded).
+void Game::leaveUserBody(Character& body) {
+    if (body.isLeftByPlayer())
+        return;
+    body.setLeftByPlayer(true);
+    ++playerBodies;
+    if (!body.isBodyRemovalCounting() && !body.isReadyForRemoval() && 2 * playerBodies > PLAYER_BODY_LIMIT)
+        body.startBodyRemoval();
+}
+
+int32_t Game::getPlayerSoldierRoom() const { return std::max(PLAYER_BODY_LIMIT - playerBodies, 0); }
+
 void Game::updateProfileSaving(float dt) {
     if (paused || slaveMode) {
         return;

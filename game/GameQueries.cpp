@@ -122,8 +122,11 @@ int32_t Game::getPlayerFactionId() const {
 void Game::setUserCharacter(int32_t machineId, Character* character) {
     if (machineId < 0 || size_t(machineId) >= userCharacters.size())
         return;
-    if (Character* previous = userCharacters[size_t(machineId)])
+    if (Character* previous = userCharacters[size_t(machineId)]) {
         previous->setPlayerId(-1);
+        if (previous != character && previous->isDead() && !slaveMode)
+            leaveUserBody(*previous);
+    }
     userCharacters[size_t(machineId)] = character;
     if (character)
         character->setPlayerId(machineId);

@@ -40,9 +40,12 @@ ActionRate::AddressJoins* ActionRate::addressJoins(const Player& player, double 
         return nullptr;
     auto found = joinsByAddress.find(player.address);
     if (found == joinsByAddress.end()) {
-        if (joinsByAddress.size() >= KEPT_ADDRESS_LIMIT)
-            return nullptr;
+        if (joinsByAddress.size() >= KEPT_ADDRESS_LIMIT && !idleAddresses.empty())
+            forgetAddress(joinsByAddress.find(idleAddresses.front()));
         found = joinsByAddress.emplace(player.address, AddressJoins()).first;
+        found->second.idle = idleAddresses.insert(idleAddresses.end(), player.address);
+    } else if (found->second.waiting == 0) {
+        idleAddresses.splice(idleAddresses.end(), idleAddresses, found->second.idle);
     }
     found->second.joins.refill(now, addressJoinBurst, ADDRESS_JOIN_LIMIT.perSecond);
     return &found->second;
@@ -123,7 +126,7 @@ void ActionRate::clearHeld(int32_t machineId, Player& player) {
     if (player.held.front().rank == HELD_JOIN) {
         auto found = joinsByAddress.find(player.address);
         if (player.bound && found != joinsByAddress.end() && found->second.waiting > 0)
-            --found->second.waiting;
+            endWaiting(player.address, found->second);
     }
     player.held.clear();
     auto holder = std::find(holders.begin(), holders.end(), machineId);
@@ -151,7 +154,8 @@ void ActionRate::hold(int32_t machineId, int32_t slot, bool recordChange, const 
     auto same = std::find_if(player.held.begin(), player.held.end(),
                              [slot](const HeldChange& change) { return change.slot == slot; });
     if (same != player.held.end()) {
-        countDrop(player, clock());
+        if (recordChange)
+            countDrop(player, clock());
         player.held.erase(same);
     }
     insertHeld(machineId, player, HeldChange{slot, recordChange ? HELD_RECORD_CHANGE : HELD_RESPAWN, event});
@@ -174,7 +178,7 @@ bool ActionRate::holdJoin(int32_t machineId, const std::string& event) {
     if (wait > JOIN_HOLD_SECONDS)
         return false;
     if (shared)
-        ++shared->waiting;
+        addWaiting(*shared);
     insertHeld(machineId, *player, HeldChange{int32_t(JOIN), HELD_JOIN, event});
     return true;
 }
@@ -182,6 +186,13 @@ bool ActionRate::holdJoin(int32_t machineId, const std::string& event) {
 void ActionRate::forgetHeld(int32_t machineId) {
     if (holds(machineId))
         clearHeld(machineId, players[size_t(machineId)]);
+}
+
+bool ActionRate::takeSoldierRoom() {
+    if (soldierRoom <= 0)
+        return false;
+    --soldierRoom;
+    return true;
 }
 
 void ActionRate::takeReady(std::vector<std::pair<int32_t, std::string>>& ready) {
@@ -199,9 +210,12 @@ void ActionRate::takeReady(std::vector<std::pair<int32_t, std::string>>& ready) 
             if (change.rank == HELD_JOIN) {
                 if (!takeJoin(player, now))
                     break;
-                if (AddressJoins* shared = addressJoins(player, now))
-                    --shared->waiting;
+                AddressJoins* shared = addressJoins(player, now);
+                if (shared && shared->waiting > 0)
+                    endWaiting(player.address, *shared);
             } else if (change.rank == HELD_RECORD_CHANGE && !player.allowances[PLAYER_RECORD].take()) {
+                break;
+            } else if (change.rank == HELD_RESPAWN && !takeSoldierRoom()) {
                 break;
             }
             ready.emplace_back(machine, std::move(player.held[taken].event));
@@ -227,14 +241,30 @@ void ActionRate::forget(int32_t machineId, std::vector<std::string>& reports) {
     player = Player();
 }
 
+void ActionRate::addWaiting(AddressJoins& shared) {
+    if (shared.waiting++ == 0)
+        idleAddresses.erase(shared.idle);
+}
+
+void ActionRate::endWaiting(uint32_t address, AddressJoins& shared) {
+    if (--shared.waiting == 0)
+        shared.idle = idleAddresses.insert(idleAddresses.end(), address);
+}
+
+void ActionRate::forgetAddress(std::map<uint32_t, AddressJoins>::iterator at) {
+    if (at->second.waiting == 0)
+        idleAddresses.erase(at->second.idle);
+    joinsByAddress.erase(at);
+}
+
 void ActionRate::forgetOldAddresses(double now) {
     kept.forgetOld(now);
     for (auto at = joinsByAddress.begin(); at != joinsByAddress.end();) {
+        auto next = std::next(at);
         at->second.joins.refill(now, addressJoinBurst, ADDRESS_JOIN_LIMIT.perSecond);
         if (at->second.waiting == 0 && at->second.joins.has(addressJoinBurst))
-            at = joinsByAddress.erase(at);
-        else
-            ++at;
+            forgetAddress(at);
+        at = next;
     }
 }
 

@@ -4,7 +4,10 @@
 #include "network/KeptAllowances.h"
 #include "network/RateAllowance.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <list>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,7 +24,10 @@ namespace Network {
 // A join or a record change over the rate is held instead, the newest of
 // each kind, and applied once the rate allows: the player gets in, and ends
 // in what he chose last. A respawn behind held events is held too, so that
-// it comes after them.
+// it comes after them. Respawns also share the room the battle has for
+// players' soldiers (the game gives it each step): one for which there is
+// none waits, held, and the held ones take the room in the order their
+// players began to wait, before any new one.
 class ActionRate {
 public:
     enum Kind { JOIN = 0, RESPAWN, PLAYER_RECORD, RESPAWN_ATTEMPT, KIND_COUNT };
@@ -47,18 +53,27 @@ public:
     // Whether anything of the machine's is held.
     bool holds(int32_t machineId) const;
     // Holds the encoded event of the machine, its kind given by the slot: it
-    // replaces a held one of the same slot (that one counts as dropped) and
-    // goes after the others. A record change waits for the record allowance;
-    // a respawn only for the events before it.
+    // replaces a held one of the same slot (a record change replaced counts
+    // as dropped; a respawn asked for again is the same request) and goes
+    // after the others. A record change waits for the record allowance; a
+    // respawn for the events before it and for the soldier room.
     void hold(int32_t machineId, int32_t slot, bool recordChange, const std::string& event);
     // Holds the machine's encoded join over its rate, before anything else
     // of his (what he held before it is not his choice any more), until his
     // and his address's joins allow it; false, holding nothing, when that
     // would take longer than JOIN_HOLD_SECONDS.
     bool holdJoin(int32_t machineId, const std::string& event);
-    // Moves the held events the allowances now let through, the players'
-    // in the order they began to wait and each one's oldest first, into
-    // ready as (machine id, event) pairs.
+    // The players' soldiers the battle has room for this step; until it is
+    // first given, as many as asked for.
+    void setSoldierRoom(int32_t room) { soldierRoom = room; }
+    // Whether a respawn not held may be tried now: the held respawns took
+    // their room first. Else the caller holds it. Only one that made a
+    // soldier spends room (spendSoldierRoom).
+    bool hasSoldierRoom() const { return soldierRoom > 0; }
+    void spendSoldierRoom() { soldierRoom = std::max(soldierRoom - 1, 0); }
+    // Moves the held events the allowances and the room now let through,
+    // the players' in the order they began to wait and each one's oldest
+    // first, into ready as (machine id, event) pairs.
     void takeReady(std::vector<std::pair<int32_t, std::string>>& ready);
     // What the machine's player held before he joined again is not his
     // choice any more.
@@ -102,7 +117,8 @@ public:
     // Machine ids are slot indexes + 1 and a game has at most 255 users.
     static constexpr int32_t MACHINE_LIMIT = 256;
     // How long a player's allowances are kept after he left, and for how
-    // many players; the joins of as many addresses are kept.
+    // many players; the joins of as many addresses are kept, the one used
+    // longest ago making room for a new one.
     static constexpr double KEEP_SECONDS = KeptAllowances<KIND_COUNT>::KEEP_SECONDS;
     static constexpr size_t KEPT_ADDRESS_LIMIT = KeptAllowances<KIND_COUNT>::RECORD_LIMIT;
 
@@ -129,6 +145,8 @@ private:
         RateAllowance joins;
         // Joins of its players held for it.
         uint32_t waiting = 0;
+        // Its place in idleAddresses while nothing waits for it.
+        std::list<uint32_t>::iterator idle;
     };
     // The machine's player with the kind's allowance refilled to now; null
     // for an id outside the game.
@@ -148,6 +166,13 @@ private:
     // Forgets the addresses whose joins are whole, and what was kept long
     // enough.
     void forgetOldAddresses(double now);
+    // A join of the address's players begins or ends its wait: an address
+    // with joins waiting is never forgotten, so that its count stays whole.
+    void addWaiting(AddressJoins& shared);
+    void endWaiting(uint32_t address, AddressJoins& shared);
+    void forgetAddress(std::map<uint32_t, AddressJoins>::iterator at);
+    // Takes room for a held respawn; false when there is none.
+    bool takeSoldierRoom();
 
     LineLimiter::Clock clock;
     // Indexed by machine id; grows to the highest id seen.
@@ -155,9 +180,14 @@ private:
     // The machines with events held, in the order they began to wait.
     std::vector<int32_t> holders;
     std::map<uint32_t, AddressJoins> joinsByAddress;
+    // The addresses nothing waits for, from the one used longest ago: past
+    // KEPT_ADDRESS_LIMIT the first makes room for a new one. Those with
+    // joins waiting are at most one a machine.
+    std::list<uint32_t> idleAddresses;
     double addressJoinBurst = ADDRESS_JOIN_LIMIT.burst;
     KeptAllowances<KIND_COUNT> kept;
     double addressesLooked = 0.0;
+    int32_t soldierRoom = std::numeric_limits<int32_t>::max();
 };
 
 }  // namespace Network

@@ -23,6 +23,9 @@
 namespace {
 
 const Ogre::Vector3 NO_POSITION(-1.0f, -1.0f, -1.0f);
+// Players' soldiers made in one step at most: a crowd's respawns are spread
+// over the steps, each making and placing a soldier.
+const int32_t SPAWNS_PER_STEP = 2;
 
 void writeCode(std::ostream& out, GameInput::Code code) { writeUInt8(out, int32_t(code)); }
 
@@ -204,6 +207,7 @@ int32_t GameInput::soldierPersonId(int32_t machineId) const {
 
 void GameInput::applyHeldRecordChanges(Network::ActionRate& actionRate, Network::ChatRate* chatRate,
                                        std::map<int32_t, int32_t>& dropList, LineLimiter* lines) {
+    actionRate.setSoldierRoom(mGame ? std::min(mGame->getPlayerSoldierRoom(), SPAWNS_PER_STEP) : 0);
     actionRate.takeReady(readyChanges);
     if (readyChanges.empty())
         return;
@@ -368,7 +372,9 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         const bool respawning = (code == RESPAWN || code == RESPAWN_AT) && !hasLivingSoldier(machineId);
         // Behind held record changes (a faction among them) a respawn waits
         // for them: else it spawns in the old faction and the change kills it.
-        if (respawning && actionRate && !releasingHeld && actionRate->holds(machineId)) {
+        // It waits too while the battle has no room for players' soldiers.
+        if (respawning && actionRate && !releasingHeld &&
+            (actionRate->holds(machineId) || !actionRate->hasSoldierRoom())) {
             actionRate->hold(machineId, RESPAWN, false, bytesSince(in, start));
             continue;
         }
@@ -427,9 +433,13 @@ void GameInput::replay(std::istream& in, int32_t sender, std::map<int32_t, int32
         default:
             break;
         }
-        // Only a respawn that made a soldier counts against the rate.
-        if (respawning && actionRate && soldierPersonId(machineId) != personBefore)
+        // Only a respawn that made a soldier counts against the rate, and
+        // takes room (a held one took its room when it was let through).
+        if (respawning && actionRate && soldierPersonId(machineId) != personBefore) {
             actionRate->spendRespawn(machineId);
+            if (!releasingHeld)
+                actionRate->spendSoldierRoom();
+        }
     }
 }
 

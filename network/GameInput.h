@@ -78,7 +78,8 @@ public:
     // list with their reason. With a chat rate, the chat lines shown to the
     // other players are held to it (a server's peers); a joining machine
     // starts afresh there. With an action rate, joins, respawns and changes
-    // of the player record over it are dropped.
+    // of the player record over it are dropped or held, and so are respawns
+    // while the battle has no room for players' soldiers.
     void replay(std::istream& in, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
                 Network::ChatRate* chatRate = nullptr, Network::ActionRate* actionRate = nullptr);
 
@@ -87,11 +88,12 @@ public:
     void replayMessage(std::istream& message, int32_t senderMachineId, std::map<int32_t, int32_t>& dropList,
                        Network::ChatRate* chatRate = nullptr, Network::ActionRate* actionRate = nullptr);
 
-    // Applies the joins and record changes (and the respawns behind them)
-    // the action rate held and now lets through (a server's peers), each as
-    // its machine's own; machines to disconnect go into the drop list.
-    // The lines each machine's events cause keep to its share of the lines
-    // when given (machine id - 1 is its source).
+    // Gives the action rate the battle's room for players' soldiers, and
+    // applies the joins, record changes and respawns it held and now lets
+    // through (a server's peers), each as its machine's own; machines to
+    // disconnect go into the drop list. The lines each machine's events
+    // cause keep to its share of the lines when given (machine id - 1 is its
+    // source).
     void applyHeldRecordChanges(Network::ActionRate& actionRate, Network::ChatRate* chatRate,
                                 std::map<int32_t, int32_t>& dropList, LineLimiter* lines = nullptr);
 

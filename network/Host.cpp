@@ -241,9 +241,9 @@ ENetPacket* Host::encodePacket(Packet& packet, size_t& size) {
     return enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
 }
 
-Packet* Host::decodePacket(const unsigned char* data, size_t size) const {
+Packet* Host::decodePacket(const unsigned char* data, size_t size) {
     std::string payload;
-    if (!uncompressPayload(data, size, payloadLimit, payload))
+    if (!decoder.decode(data, size, payloadLimit, payload))
         return nullptr;
     return new Packet(payload);
 }
@@ -268,7 +268,7 @@ void Host::receive(ENetEvent& event) {
         return;
     }
     PayloadHead head;
-    const bool readable = peekPayload(received->data, length, payloadLimit, head);
+    const bool readable = decoder.peek(received->data, length, payloadLimit, head);
     // The host may drop the peer here: nothing of it is touched after.
     if (readable && !admitPayload(peerIndex, head)) {
         enet_packet_destroy(received);

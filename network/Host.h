@@ -132,7 +132,7 @@ public:
     // the envelope's size.
     _ENetPacket* encodePacket(Packet& packet, size_t& size);
     // Null for an envelope that fails a check; the caller deletes the packet.
-    Packet* decodePacket(const unsigned char* data, size_t size) const;
+    Packet* decodePacket(const unsigned char* data, size_t size);
     // A RECEIVE event: counts, decodes and hands on the packet; releases the
     // ENet packet. The envelope's head is inflated first and the whole only
     // when the host admits it.
@@ -236,7 +236,7 @@ protected:
     }
     // Inflates the admitted envelope, lets its packet go and hands the
     // message to handlePacket (a malformed one to onMalformedPacket).
-    void handleEnvelope(int32_t peerIndex, _ENetPacket* received, bool readable);
+    virtual void handleEnvelope(int32_t peerIndex, _ENetPacket* received, bool readable);
     // Whether a message of the peer is looked at at all, called before
     // anything of it is inflated, with its envelope's bytes and those and
     // the peer's envelopes still waiting in ENet's queue together. A host
@@ -273,6 +273,7 @@ protected:
     // The lines each peer slot's messages cause, and all of them together.
     LineLimiter peerLines;
     EnvelopeEncoder envelopes;
+    EnvelopeDecoder decoder;
     // The last payload sent and its packet.
     std::string sharedPayload;
     _ENetPacket* sharedEnvelope = nullptr;

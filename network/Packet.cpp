@@ -66,20 +66,76 @@ bool fitsEnvelopeBound(uint32_t length, size_t envelopeBytes) {
     return envelopeBytes <= envelopeBound(length) + ENVELOPE_BOUND_MARGIN;
 }
 
-bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload) {
+size_t deflateBlockBound(uint32_t length) { return 16 + length / 1024; }
+
+EnvelopeDecoder::EnvelopeDecoder() : mStream(new z_stream_s()) { mReady = inflateInit(mStream.get()) == Z_OK; }
+
+EnvelopeDecoder::~EnvelopeDecoder() {
+    if (mReady)
+        inflateEnd(mStream.get());
+}
+
+z_stream_s* EnvelopeDecoder::reset(const unsigned char* data, size_t size, uint32_t limit) {
     if (!data || size < LENGTH_FIELD)
-        return false;
+        return nullptr;
     const uint32_t declared = declaredLength(data);
     if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, size))
+        return nullptr;
+    if (!mReady || inflateReset(mStream.get()) != Z_OK)
+        return nullptr;
+    mStream->next_in = const_cast<Bytef*>(data + LENGTH_FIELD);
+    mStream->avail_in = uInt(size - LENGTH_FIELD);
+    return mStream.get();
+}
+
+bool EnvelopeDecoder::decode(const unsigned char* data, size_t size, uint32_t limit, std::string& payload) {
+    z_stream_s* stream = reset(data, size, limit);
+    if (!stream)
         return false;
+    const uint32_t declared = declaredLength(data);
     std::string inflated(declared, '\0');
-    uLongf inflatedSize = declared;
-    int result = uncompress(reinterpret_cast<Bytef*>(&inflated[0]), &inflatedSize, data + LENGTH_FIELD,
-                            uLong(size - LENGTH_FIELD));
-    if (result != Z_OK || inflatedSize != declared)
+    stream->next_out = reinterpret_cast<Bytef*>(&inflated[0]);
+    stream->avail_out = uInt(declared);
+    // The inflater stops after the stream's header and after each block:
+    // past the blocks its length takes, the rest is not walked. Each call
+    // that returns Z_OK has consumed or written something.
+    const size_t stops = deflateBlockBound(declared) + 1;
+    size_t stopped = 0;
+    int result = Z_OK;
+    while (result == Z_OK && stopped <= stops) {
+        result = inflate(stream, Z_BLOCK);
+        if (result == Z_OK && (stream->data_type & 128) != 0)
+            ++stopped;
+    }
+    if (result != Z_STREAM_END || stream->total_out != declared)
         return false;
     payload.swap(inflated);
     return true;
+}
+
+bool EnvelopeDecoder::peek(const unsigned char* data, size_t size, uint32_t limit, PayloadHead& head) {
+    z_stream_s* stream = reset(data, size, limit);
+    if (!stream)
+        return false;
+    const uint32_t declared = declaredLength(data);
+    const size_t compressed = size - LENGTH_FIELD;
+    const size_t wanted = std::min<size_t>(declared, PAYLOAD_HEAD_LENGTH);
+    stream->avail_in = uInt(std::min(compressed, PEEK_INPUT_LIMIT));
+    stream->next_out = head.bytes;
+    stream->avail_out = uInt(wanted);
+    // Each call that returns Z_OK has inflated or consumed something: the
+    // input's end ends the loop.
+    while (stream->avail_out > 0 && inflate(stream, Z_NO_FLUSH) == Z_OK) {
+    }
+    head.declared = declared;
+    head.compressed = uint32_t(compressed);
+    head.length = wanted - stream->avail_out;
+    return head.length == wanted;
+}
+
+bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload) {
+    EnvelopeDecoder decoder;
+    return decoder.decode(data, size, limit, payload);
 }
 
 uint32_t PayloadHead::field(size_t offset) const {
@@ -90,29 +146,8 @@ uint32_t PayloadHead::field(size_t offset) const {
 }
 
 bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, PayloadHead& head) {
-    if (!data || size < LENGTH_FIELD)
-        return false;
-    const uint32_t declared = declaredLength(data);
-    const size_t compressed = size - LENGTH_FIELD;
-    if (declared < LENGTH_FIELD || declared > limit || !fitsEnvelopeBound(declared, size))
-        return false;
-    const size_t wanted = std::min<size_t>(declared, PAYLOAD_HEAD_LENGTH);
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-    stream.next_in = const_cast<Bytef*>(data + LENGTH_FIELD);
-    stream.avail_in = uInt(std::min(compressed, PEEK_INPUT_LIMIT));
-    stream.next_out = head.bytes;
-    stream.avail_out = uInt(wanted);
-    // Each call that returns Z_OK has inflated or consumed something: the
-    // input's end ends the loop.
-    while (stream.avail_out > 0 && inflate(&stream, Z_NO_FLUSH) == Z_OK) {
-    }
-    inflateEnd(&stream);
-    head.declared = declared;
-    head.compressed = uint32_t(compressed);
-    head.length = wanted - stream.avail_out;
-    return head.length == wanted;
+    EnvelopeDecoder decoder;
+    return decoder.peek(data, size, limit, head);
 }
 
 }  // namespace Network

@@ -78,10 +78,19 @@ size_t envelopeBound(uint32_t length);
 // small margin allows for another zlib's bound). Anything longer is padding
 // that would make the inflater walk input that yields nothing.
 bool fitsEnvelopeBound(uint32_t length, size_t envelopeBytes);
+// The most deflate blocks a stream of a payload of that length may hold:
+// sixteen and one for each KiB. Our encoders write one block for each 16,383
+// codes (one for a payload under 16 KiB, 16 for the largest game input of
+// incompressible text), and any block costs the inflater its code tables, a
+// microsecond, whatever few bytes it takes: a stream of more is padding that
+// would cost the inflater more than its bytes say.
+size_t deflateBlockBound(uint32_t length);
 // The payload of an envelope; false (and the payload untouched) when the
 // envelope is shorter than its length field, declares fewer than 4 or more
 // than limit bytes, holds more than its declared length can take
-// compressed, or does not inflate to exactly the declared length.
+// compressed, holds more deflate blocks than its declared length may (the
+// inflater stops at the first one past them), or does not inflate to
+// exactly the declared length.
 bool uncompressPayload(const unsigned char* data, size_t size, uint32_t limit, std::string& payload);
 
 // The bytes of a payload's head: the type and the fixed fields after it.
@@ -114,5 +123,27 @@ bool peekPayload(const unsigned char* data, size_t size, uint32_t limit, Payload
 // the code tables and a few codes); one that yields nothing by then is
 // padding.
 const size_t PEEK_INPUT_LIMIT = 1024;
+
+// Reads envelopes (as uncompressPayload and peekPayload) with one inflate
+// state that it keeps: each envelope resets the state, window and all,
+// rather than building it anew.
+class EnvelopeDecoder {
+public:
+    EnvelopeDecoder();
+    ~EnvelopeDecoder();
+    EnvelopeDecoder(const EnvelopeDecoder&) = delete;
+    EnvelopeDecoder& operator=(const EnvelopeDecoder&) = delete;
+
+    bool decode(const unsigned char* data, size_t size, uint32_t limit, std::string& payload);
+    bool peek(const unsigned char* data, size_t size, uint32_t limit, PayloadHead& head);
+
+private:
+    // The state set to read the envelope's stream; null for an envelope
+    // that fails the checks of its length.
+    z_stream_s* reset(const unsigned char* data, size_t size, uint32_t limit);
+
+    std::unique_ptr<z_stream_s> mStream;
+    bool mReady = false;
+};
 
 }  // namespace Network

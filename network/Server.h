@@ -59,6 +59,9 @@ struct PeerStanding {
     // The payload bytes it may still have inflated (see
     // INFLATED_BYTES_PER_SECOND).
     RateAllowance inflated;
+    // The seconds of the main thread its messages may still cost (see
+    // PEER_WORK_SECONDS_PER_SECOND).
+    RateAllowance work;
     // The messages it may still send (see MESSAGES_PER_SECOND).
     RateAllowance messages;
     // The request bytes its controls may still add to the relayed streams
@@ -223,20 +226,43 @@ public:
     // client sends, and its burst never below the largest legal message.
     static constexpr uint32_t INFLATED_TOTAL_BYTES_PER_SECOND = 8 * INFLATED_BYTES_PER_SECOND;
     static constexpr uint32_t INFLATED_SHARE_FLOOR = 16 * 1024;
-    // What all peers' messages larger than SMALL_WORK_BYTES may cost the
-    // main thread together (the bytes each inflates, as it is charged to
-    // its peer) before the work of the next waits for a later step: twice
-    // what all peers' inflated shares add up to, a few percent of a core.
-    // Within it each step does at most the burst and one message more. A
-    // message past it is held with its peer's later ones, in order, and the
-    // held ones are handled one of each peer in turn as the rate allows. A
-    // small message of a peer with none held is handled at once (our
-    // client's are under a hundred bytes; its peer's own allowance bounds
-    // them), so that a player's controls and chat never wait behind
-    // another's large messages.
+    // What one peer's messages may cost the main thread, inflating and
+    // handling them, as the steady clock measures it (a message counts
+    // MESSAGE_WORK_LIMIT_SECONDS at most, so that a stall of the server's
+    // own that falls within one is not charged whole to its peer): a steady
+    // rate and a burst that the rate pays off. Our client's busiest traffic
+    // costs the release server some 1 ms a second and the sanitized one
+    // some 1.5 (its join a few milliseconds once); the rate is 20 ms a
+    // second, the burst a quarter second. A peer that spent it has its next
+    // messages wait, in order, until the rate has paid it off.
+    static constexpr double PEER_WORK_SECONDS_PER_SECOND = 0.02;
+    static constexpr double PEER_WORK_BURST_SECONDS = 0.25;
+    static constexpr double MESSAGE_WORK_LIMIT_SECONDS = 0.05;
+    // What all peers' messages larger than LIGHT_MESSAGE_BYTES may cost the
+    // main thread together, measured as above, and what they may have it
+    // inflate (the bytes each is charged to its peer, known before it is
+    // inflated: twice what all peers' inflated shares add up to): a tenth
+    // of a core. A light message (our client's controls and chat lines are
+    // under 600 bytes) of a peer with none held is served first: at once,
+    // within its peer's own allowance, whatever the others' costly ones
+    // cost; as its inflating is bounded by its bytes, what light ones cost
+    // together is bounded by the peers' message rates and own allowances,
+    // so that the legal traffic of the most players is never held for
+    // another's. A larger one is handled only while the budget is left,
+    // and within it each step does at most the burst and one message more.
+    // What cannot be handled is held with its peer's later messages, in
+    // order, and the held ones are handled one of each peer in turn as the
+    // budgets allow, so that a player's controls and chat never wait behind
+    // another's costly messages. A peer with more than
+    // HELD_MESSAGES_PER_PEER held is disconnected (reason 3).
+    static constexpr double INGRESS_WORK_SECONDS_PER_SECOND = 0.1;
+    static constexpr double INGRESS_WORK_BURST_SECONDS = 0.005;
     static constexpr double INGRESS_WORK_BYTES_PER_SECOND = 2.0 * double(INFLATED_TOTAL_BYTES_PER_SECOND);
     static constexpr double INGRESS_WORK_BURST_BYTES = 64.0 * 1024.0;
-    static constexpr uint32_t SMALL_WORK_BYTES = 4 * 1024;
+    static constexpr uint32_t LIGHT_MESSAGE_BYTES = 1024;
+    // Some seventeen seconds of our client's messages, four of a peer at
+    // its message rate.
+    static constexpr size_t HELD_MESSAGES_PER_PEER = 1024;
     // Messages held for a later step, of every peer.
     size_t getHeldMessages() const { return heldCount; }
     // One service of the ENet host handles at most this many events and
@@ -319,7 +345,11 @@ public:
     // than real time refuses nothing a client sends at its own pace. The
     // chat, game input and connect line limits refill in real time from
     // their own steady clocks.
-    void setIngressClock(LineLimiter::Clock clock) { ingressClock = clock; }
+    // What a message costs the main thread is read off the same clock
+    // before and after its handling, unless a work clock of its own is set
+    // after it.
+    void setIngressClock(LineLimiter::Clock clock) { ingressClock = workClock = clock; }
+    void setWorkClock(LineLimiter::Clock clock) { workClock = clock; }
 
     // Refused connects are counted per address and reported in one line
     // per address this often: a peer reconnecting in a loop would
@@ -336,8 +366,12 @@ protected:
     // its message rate or with as many bytes waiting as it may have: the
     // peer is disconnected.
     bool admitMessage(int32_t peerIndex, size_t envelopeBytes, size_t waitingBytes) override;
-    // Holds a message past the ingress work, or behind the peer's held ones.
+    // Holds a message past its peer's work or the ingress work, or behind
+    // the peer's held ones.
     bool holdPayload(int32_t peerIndex, const PayloadHead& head, _ENetPacket* packet) override;
+    // Handles it, and charges what it cost the main thread to its peer's
+    // work and, unless it is light, to the ingress work.
+    void handleEnvelope(int32_t peerIndex, _ENetPacket* received, bool readable) override;
 
 private:
     void handleAuthentication(Packet& packet, int32_t peerIndex);
@@ -403,8 +437,12 @@ private:
     void restoreStanding(int32_t peerIndex, const std::string& name);
     // Keeps what the leaving peer had left for its player.
     void keepStanding(const PeerStanding& standing);
-    // Handles held messages, one of each peer in turn, while the ingress
-    // work allows.
+    // Whether the peer's message of that work may be handled now: its peer
+    // has work left, and it is light or the ingress work is left; if so,
+    // a costly one's bytes are spent from the ingress work.
+    bool takeWork(PeerStanding& standing, uint32_t cost);
+    // Handles held messages, one of each peer in turn, while the peers' and
+    // the ingress work allow.
     void releaseHeldMessages();
     // Handles the slot's first held message (lets it go when its peer has
     // left).
@@ -433,6 +471,7 @@ private:
     std::map<uint32_t, uint32_t> refusedConnects;
     float refusalTime = REFUSAL_REPORT_SECONDS;
     LineLimiter::Clock ingressClock = LineLimiter::steadySeconds;
+    LineLimiter::Clock workClock = LineLimiter::steadySeconds;
     uint64_t droppedDatagrams = 0;
     bool peerMemoryFreed = false;
     std::optional<std::chrono::steady_clock::time_point> memoryReturned;
@@ -444,10 +483,13 @@ private:
     // unread has been read still relays it.
     double unreadAtLastFrame = 0.0;
     double lastServiceAt = -1.0;
-    // Of a player that left: his messages, inflated bytes and relayed bytes.
-    static constexpr size_t KEPT_STANDINGS = 3;
+    // Of a player that left: his messages, inflated bytes, relayed bytes and
+    // work.
+    static constexpr size_t KEPT_STANDINGS = 4;
     KeptAllowances<KEPT_STANDINGS> keptStandings;
+    // The bytes and the seconds of all peers' messages.
     RateAllowance ingressWork;
+    RateAllowance ingressSeconds;
     // Per slot, in the order they came.
     std::vector<std::deque<HeldMessage>> heldMessages;
     size_t heldCount = 0;

@@ -1,6 +1,7 @@
 // What the server takes in from peers before it handles it: the messages a
 // peer may send in its state and their sizes, the bytes a peer may have
-// inflated per second, and the refused connects.
+// inflated per second, what peers' messages may cost the main thread, and
+// the refused connects.
 #include "app/ChatLog.h"
 #include "app/Networking.h"
 #include "core/Log.h"
@@ -48,9 +49,21 @@ uint32_t ingressTypeLimit(int32_t type) {
 
 // What inflating a message costs: it walks the stream and writes the
 // payload, and the larger of the two is counted. The stream is at most
-// zlib's bound for the declared length, so that this is at least half of the
-// work.
+// zlib's bound for the declared length, and holds no more blocks than that
+// length may (deflateBlockBound), so that this is at least half of the work
+// but for the blocks' tables, a few percent at most.
 uint32_t workOf(const PayloadHead& head) { return std::max(head.declared, head.compressed); }
+
+// The same of an envelope not yet looked into, from its length field.
+uint32_t envelopeWork(const ENetPacket* packet) {
+    const size_t length = packet->data ? packet->dataLength : 0;
+    if (length < 4)
+        return uint32_t(length);
+    const unsigned char* data = packet->data;
+    const uint32_t declared =
+        uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24);
+    return std::max<uint32_t>(declared, uint32_t(std::min<size_t>(length - 4, UINT32_MAX)));
+}
 
 }  // namespace
 
@@ -131,6 +144,21 @@ bool Server::admitPayload(int32_t peerIndex, const PayloadHead& head) {
     return chargeInflated(peerIndex, standing, workOf(head));
 }
 
+bool Server::takeWork(PeerStanding& standing, uint32_t cost) {
+    const double now = ingressClock();
+    standing.work.refill(now, PEER_WORK_BURST_SECONDS, PEER_WORK_SECONDS_PER_SECOND);
+    if (!standing.work.has(0.0))
+        return false;
+    if (cost <= LIGHT_MESSAGE_BYTES)
+        return true;
+    ingressWork.refill(now, INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
+    ingressSeconds.refill(now, INGRESS_WORK_BURST_SECONDS, INGRESS_WORK_SECONDS_PER_SECOND);
+    if (!ingressWork.has() || !ingressSeconds.has(0.0))
+        return false;
+    ingressWork.spend(double(cost));
+    return true;
+}
+
 bool Server::holdPayload(int32_t peerIndex, const PayloadHead& head, ENetPacket* packet) {
     if (!servicing)
         return false;
@@ -138,36 +166,58 @@ bool Server::holdPayload(int32_t peerIndex, const PayloadHead& head, ENetPacket*
     if (heldMessages.size() < peers.size())
         heldMessages.resize(peers.size());
     std::deque<HeldMessage>& held = heldMessages[size_t(peerIndex)];
-    // A small message costs only its peer's own allowance: many of them
-    // cannot hold up the others' large ones.
-    if (held.empty() && cost <= SMALL_WORK_BYTES)
+    PeerStanding& standing = standingOf(peerIndex);
+    if (held.empty() && takeWork(standing, cost))
         return false;
-    ingressWork.refill(ingressClock(), INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
-    if (held.empty() && ingressWork.has()) {
-        ingressWork.spend(double(cost));
-        return false;
+    if (held.size() >= HELD_MESSAGES_PER_PEER) {
+        enet_packet_destroy(packet);
+        log("WARNING, messages of peer index " + std::to_string(peerIndex) + " held past " +
+            std::to_string(HELD_MESSAGES_PER_PEER) + ", disconnecting");
+        failClient(peerIndex, DISCONNECT_KICKED);
+        return true;
     }
     held.push_back({peers[size_t(peerIndex)], packet, cost});
     ++heldCount;
-    standingOf(peerIndex).heldBytes += packet->dataLength;
+    standing.heldBytes += packet->dataLength;
     return true;
+}
+
+void Server::handleEnvelope(int32_t peerIndex, ENetPacket* received, bool readable) {
+    const ENetPeer* peer = getPeer(peerIndex);
+    const bool light = envelopeWork(received) <= LIGHT_MESSAGE_BYTES;
+    const double started = workClock();
+    Host::handleEnvelope(peerIndex, received, readable);
+    const double spent = std::min(std::max(workClock() - started, 0.0), MESSAGE_WORK_LIMIT_SECONDS);
+    const double now = ingressClock();
+    if (!light) {
+        ingressSeconds.refill(now, INGRESS_WORK_BURST_SECONDS, INGRESS_WORK_SECONDS_PER_SECOND);
+        ingressSeconds.spend(spent);
+    }
+    // A peer dropped by its own message has no standing left to charge.
+    if (peer && getPeer(peerIndex) == peer) {
+        RateAllowance& work = standingOf(peerIndex).work;
+        work.refill(now, PEER_WORK_BURST_SECONDS, PEER_WORK_SECONDS_PER_SECOND);
+        work.spend(spent);
+    }
 }
 
 void Server::releaseHeldMessages() {
     if (heldCount == 0)
         return;
-    ingressWork.refill(ingressClock(), INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
-    for (bool released = true; released && ingressWork.has();) {
+    for (bool released = true; released;) {
         released = false;
         const size_t slots = heldMessages.size();
         const size_t first = heldCursor;
-        for (size_t n = 0; n < slots && ingressWork.has(); ++n) {
+        for (size_t n = 0; n < slots; ++n) {
             const size_t slot = (first + n) % slots;
             if (heldMessages[slot].empty())
                 continue;
+            // One of a peer that left only goes.
+            if (peers[slot] == heldMessages[slot].front().peer &&
+                !takeWork(standingOf(int32_t(slot)), heldMessages[slot].front().cost))
+                continue;
             heldCursor = (slot + 1) % slots;
             released = true;
-            ingressWork.spend(double(heldMessages[slot].front().cost));
             handleHeldMessage(slot);
         }
     }
@@ -190,6 +240,7 @@ void Server::handleHeldBeforeLeave(_ENetPeer* peer) {
     const int32_t slot = slotOf(peer);
     while (slot >= 0 && size_t(slot) < heldMessages.size() && !heldMessages[size_t(slot)].empty() &&
            peers[size_t(slot)] == peer) {
+        ingressWork.refill(ingressClock(), INGRESS_WORK_BURST_BYTES, INGRESS_WORK_BYTES_PER_SECOND);
         ingressWork.spend(double(heldMessages[size_t(slot)].front().cost));
         handleHeldMessage(size_t(slot));
     }
@@ -220,12 +271,14 @@ void Server::restoreStanding(int32_t peerIndex, const std::string& name) {
     standing.messages = start[0];
     standing.inflated = start[1];
     standing.relayed = start[2];
+    standing.work = start[3];
 }
 
 void Server::keepStanding(const PeerStanding& standing) {
     if (!standing.named)
         return;
-    const RateAllowance left[KEPT_STANDINGS] = {standing.messages, standing.inflated, standing.relayed};
+    const RateAllowance left[KEPT_STANDINGS] = {standing.messages, standing.inflated, standing.relayed,
+                                                standing.work};
     keptStandings.keep(standing.address, standing.name, left, ingressClock());
 }
 

@@ -389,6 +389,7 @@ void Character::reset() {
     upDirection = Ogre::Vector3::UNIT_Y;
     bodyRemovalState = 0;
     bodyRemovalTimer = 0.0f;
+    leftByPlayer = false;
     smoothingOffset = Ogre::Vector3::ZERO;
     positionHistory.clear();
     receivedPositions.clear();

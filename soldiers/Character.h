@@ -396,6 +396,10 @@ public:
     bool isReadyForRemoval() const { return bodyRemovalState == 2; }
     // A dead AI soldier's body that lies still and is not yet counting.
     bool isDeadBodyAtRest() const;
+    // A player's soldier that he left dead (he respawned or left): until it
+    // is removed it takes room of the players' next soldiers.
+    bool isLeftByPlayer() const { return leftByPlayer; }
+    void setLeftByPlayer(bool left) { leftByPlayer = left; }
 
     // Visibility and speech (the visual object does nothing on the server).
     bool isVisible() const { return visible; }
@@ -635,6 +639,7 @@ private:
     bool shown = true;
     int32_t bodyRemovalState = 0;
     float bodyRemovalTimer = 0.0f;
+    bool leftByPlayer = false;
     Ogre::Vector3 smoothingOffset = Ogre::Vector3::ZERO;
     std::vector<Ogre::Vector3> positionHistory;
     std::vector<Ogre::Vector3> receivedPositions;

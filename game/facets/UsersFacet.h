@@ -98,6 +98,13 @@ public:
     virtual int32_t chooseUserFaction(int32_t requestedFactionId) = 0;
     // Per machine id; null where the machine has no soldier.
     virtual const std::vector<Character*>& getUserCharacters() const = 0;
+    // How many more players' respawns the battle has room for: each body a
+    // player left (he respawned or left) takes one of PLAYER_BODY_LIMIT
+    // until it is removed. Never below 0.
+    virtual int32_t getPlayerSoldierRoom() const = 0;
+    // Room for the respawns of a fight's players that die together, while
+    // their bodies go within seconds.
+    static constexpr int32_t PLAYER_BODY_LIMIT = 16;
     virtual int32_t getLagMode() const = 0;
     virtual GameInput* getGameInput() const = 0;
     virtual Network::Host* getNetworkHost() const = 0;

@@ -910,15 +910,19 @@ std::string largestGameInput() {
     return payload;
 }
 
-// Players (made again whenever the server drops them), half on each of the
-// two addresses, who each send the envelope once a period.
+// Players (made again whenever the server drops them), spread evenly over
+// two addresses or as many more as hold them (eight each), who each send the
+// envelope once a period.
 CostAttack everyPlayerSends(int players, const std::string& names, std::string envelope,
                             std::chrono::microseconds period, std::atomic<int>& sent) {
     return [=, &sent](CostScene& scene) {
+        static const char* const sources[8] = {"127.0.0.3", "127.0.0.2", "127.0.0.4", "127.0.0.5",
+                                               "127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"};
+        const int addresses = std::min(8, std::max(2, (players + 7) / 8));
         std::vector<std::unique_ptr<CostPlayer>> attackers;
         for (int i = 0; i < players; ++i)
             attackers.push_back(std::make_unique<CostPlayer>(scene.port, names + std::to_string(i),
-                                                             i % 2 ? "127.0.0.2" : "127.0.0.3", false));
+                                                             sources[i % addresses], false));
         auto next = CostClock::now();
         while (!scene.stop) {
             if (CostClock::now() >= next) {
@@ -979,38 +983,44 @@ TEST(HostileCost, SlowToInflateMessagesKeepToTheirSendersAllowance) {
     EXPECT_LT(figures.processorShare, 0.6);
 }
 
+namespace {
+
 // Thirty-two peers on four addresses connect, join under a new name, change
-// sides and respawn three times, and leave, again and again: reconnecting
-// gives them no fresh allowance.
+// sides and respawn three times, and leave, again and again.
+void reconnectChurn(CostScene& scene, std::atomic<int>& cycles) {
+    const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    std::vector<std::thread> cyclers;
+    for (int i = 0; i < 32; ++i) {
+        cyclers.emplace_back([&, i] {
+            for (int round = 0; !scene.stop; ++round) {
+                TestSupport::NetProbe peer(sources[i % 4]);
+                const std::string name = "C" + std::to_string(i) + "R" + std::to_string(round);
+                const int32_t machine = joinAndSpawn(peer, scene.port, name);
+                if (machine <= 0)
+                    continue;
+                for (int flip = 0; flip < 3 && !scene.stop; ++flip) {
+                    std::string events =
+                        TestSupport::playerRecordEvent(machine, (flip + 1) % 2) + '\1' + int32Bytes(machine);
+                    std::string payload = int32Bytes(4);
+                    TestSupport::appendString(payload, events);
+                    peer.sendPayload(payload);
+                    peer.next(nullptr, 5);
+                }
+                peer.disconnect();
+                ++cycles;
+            }
+        });
+    }
+    for (std::thread& cycler : cyclers)
+        cycler.join();
+}
+
+}  // namespace
+
+// Reconnecting gives the churning peers no fresh allowance.
 TEST(HostileCost, ReconnectingGivesNoFreshAllowance) {
     std::atomic<int> cycles{0};
-    auto attack = [&](CostScene& scene) {
-        const char* sources[4] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
-        std::vector<std::thread> cyclers;
-        for (int i = 0; i < 32; ++i) {
-            cyclers.emplace_back([&, i] {
-                for (int round = 0; !scene.stop; ++round) {
-                    TestSupport::NetProbe peer(sources[i % 4]);
-                    const std::string name = "C" + std::to_string(i) + "R" + std::to_string(round);
-                    const int32_t machine = joinAndSpawn(peer, scene.port, name);
-                    if (machine <= 0)
-                        continue;
-                    for (int flip = 0; flip < 3 && !scene.stop; ++flip) {
-                        std::string events =
-                            TestSupport::playerRecordEvent(machine, (flip + 1) % 2) + '\1' + int32Bytes(machine);
-                        std::string payload = int32Bytes(4);
-                        TestSupport::appendString(payload, events);
-                        peer.sendPayload(payload);
-                        peer.next(nullptr, 5);
-                    }
-                    peer.disconnect();
-                    ++cycles;
-                }
-            });
-        }
-        for (std::thread& cycler : cyclers)
-            cycler.join();
-    };
+    auto attack = [&](CostScene& scene) { reconnectChurn(scene, cycles); };
     const CostFigures figures = runCostAttack(attack, 20.0);
     ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
     figures.print("reconnecting");
@@ -1677,6 +1687,179 @@ void runSpotCrowd(CostScene& scene, int players, SpotFigures& spot) {
 
 namespace {
 
+// The status answers' values of the field ("characters", "people"), in
+// their order.
+std::vector<int> statusCounts(const std::string& log, const std::string& field) {
+    const std::string prefix = "console: * " + field + "=";
+    std::vector<int> counts;
+    for (const std::string& line : TestSupport::linesStartingWith(log, prefix))
+        counts.push_back(std::atoi(line.c_str() + prefix.size()));
+    return counts;
+}
+
+int mostOf(const std::vector<int>& counts) { return counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end()); }
+
+std::string countsText(const std::vector<int>& counts) {
+    std::string text;
+    for (int count : counts)
+        text += (text.empty() ? "" : " ") + std::to_string(count);
+    return text;
+}
+
+// One player's side change and respawn: the change kills his soldier, the
+// respawn makes a new one in the other faction.
+std::string flipAndRespawn(int32_t machine, int32_t faction) {
+    return TestSupport::playerRecordEvent(machine, faction) + '\1' + int32Bytes(machine);
+}
+
+// Takes in what came to each joined player of the crowd, without waiting.
+void serveAll(std::vector<std::unique_ptr<CostPlayer>>& crowd) {
+    for (auto& player : crowd) {
+        if (player->machineId() <= 0)
+            continue;
+        while (player->peer().poll().kind == CostEvent::RECEIVED) {
+        }
+    }
+}
+
+}  // namespace
+
+// A hundred and twenty-eight joined players, eight behind each of sixteen
+// addresses, each spend their bursts of side changes and respawns at once,
+// then change sides and respawn every 2.1 s: within every rate of their own,
+// each change leaves a body and each respawn makes a soldier. Beside one
+// soldier a player, the battle holds its own (its AI, up to the factions'
+// capacity, 45 on this map, and their bodies) and the bodies the players
+// left, up to their limit.
+TEST(HostileCost, ACrowdChangingSidesAndRespawningPilesUpNoSoldiers) {
+    const int addresses = 16;
+    std::atomic<int> joined{0};
+    std::atomic<int> flips{0};
+    auto attack = [&](CostScene& scene) {
+        // The eight players of each address on a thread of their own.
+        std::vector<std::thread> households;
+        for (int a = 0; a < addresses; ++a) {
+            households.emplace_back([&, a] {
+                // The households come one after another, a quarter second
+                // apart: the crowd's own joins are not what is measured.
+                std::this_thread::sleep_for(std::chrono::milliseconds(250 * a));
+                const std::string source = "127.0.3." + std::to_string(a + 1);
+                std::vector<std::unique_ptr<CostPlayer>> crowd;
+                for (int i = 0; i < 8; ++i)
+                    crowd.push_back(std::make_unique<CostPlayer>(
+                        scene.port, "FLIP" + std::to_string(a) + "X" + std::to_string(i), source.c_str()));
+                std::vector<CostClock::time_point> next(crowd.size());
+                std::vector<int> flipped(crowd.size(), 0);
+                for (size_t i = 0; i < crowd.size() && !scene.stop; ++i) {
+                    joined += crowd[i]->ready() ? 1 : 0;
+                    next[i] = CostClock::now();
+                    serveAll(crowd);
+                }
+                while (!scene.stop) {
+                    for (size_t i = 0; i < crowd.size() && !scene.stop; ++i) {
+                        CostPlayer& player = *crowd[i];
+                        if (CostClock::now() < next[i] || !player.ready())
+                            continue;
+                        // His bursts at once, then one of each every 2.1 s.
+                        const int count = flipped[i] == 0 ? 4 : 1;
+                        std::string events;
+                        for (int n = 0; n < count; ++n, ++flipped[i])
+                            events += flipAndRespawn(player.machineId(), (flipped[i] + 1) % 2);
+                        std::string payload = int32Bytes(4);
+                        TestSupport::appendString(payload, events);
+                        player.peer().sendPayload(payload);
+                        flips += count;
+                        next[i] = CostClock::now() + std::chrono::milliseconds(2100);
+                    }
+                    serveAll(crowd);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        }
+        for (std::thread& household : households)
+            household.join();
+    };
+    const CostFigures figures = runCostAttack(attack, 20.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("a crowd changing sides and respawning");
+    const std::vector<int> characters = statusCounts(figures.log, "characters");
+    const std::vector<int> people = statusCounts(figures.log, "people");
+    std::printf("[ figures ] %d joined, %d side changes with respawns; at most %d soldiers, %d persons\n"
+                "[ figures ] soldiers: %s\n[ figures ] persons: %s\n",
+                joined.load(), flips.load(), mostCharacters(figures.log), mostOf(people),
+                countsText(characters).c_str(), countsText(people).c_str());
+    figures.expectSound();
+    EXPECT_EQ(joined.load(), addresses * 8);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    const int players = joined.load() + 1;
+    EXPECT_LE(mostCharacters(figures.log), players + 100);
+    EXPECT_LE(mostOf(people), players + 100);
+}
+
+namespace {
+
+// Players from a new address each time (127.4.0.1 on), together about
+// perSecond a second: each authenticates, joins without a soldier and
+// leaves.
+void newAddressChurn(CostScene& scene, int perSecond, std::atomic<int>& cycles) {
+    const int threads = 32;
+    std::vector<std::thread> churners;
+    for (int t = 0; t < threads; ++t) {
+        churners.emplace_back([&, t] {
+            const auto period = std::chrono::microseconds(1000000 * threads / perSecond);
+            auto next = CostClock::now();
+            for (int n = t; !scene.stop; n += threads) {
+                std::this_thread::sleep_until(next);
+                next = std::max(next + period, CostClock::now() - period);
+                const std::string source = "127.4." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+                const std::string name = "A" + std::to_string(n);
+                TestSupport::NetProbe peer(source.c_str());
+                const int32_t machine = TestSupport::authenticate(peer, scene.port, name);
+                if (machine > 0) {
+                    peer.sendPayload(TestSupport::joinInput(machine, name, 118, {}));
+                    peer.next(nullptr, 5);
+                    ++cycles;
+                }
+                peer.disconnect();
+            }
+        });
+    }
+    for (std::thread& churner : churners)
+        churner.join();
+}
+
+}  // namespace
+
+// More addresses than the server keeps records of join and leave, 300 a
+// second; once they are past the records' limit (or after 16 s), thirty-two
+// peers of four addresses not seen before reconnect under new names and
+// respawn: the records of the newest addresses are kept, so that the
+// churning peers' joins still keep to their addresses' rate.
+TEST(HostileCost, NewAddressesPastTheRecordLimitLeaveTheChurnBounded) {
+    const int past = int(Network::ActionRate::KEPT_ADDRESS_LIMIT) + 200;
+    std::atomic<int> addresses{0};
+    std::atomic<int> cycles{0};
+    auto attack = [&](CostScene& scene) {
+        std::thread fill([&] { newAddressChurn(scene, 300, addresses); });
+        const auto start = CostClock::now();
+        while (!scene.stop && addresses < past && secondsSince(start) < 16.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reconnectChurn(scene, cycles);
+        fill.join();
+    };
+    const CostFigures figures = runCostAttack(attack, 32.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("new addresses past the record limit");
+    std::printf("[ figures ] %d addresses joined and left, %d reconnect cycles; at most %d soldiers\n",
+                addresses.load(), cycles.load(), mostCharacters(figures.log));
+    figures.expectSound();
+    EXPECT_GE(cycles.load(), 32);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_LE(mostCharacters(figures.log), 100);
+}
+
+namespace {
+
 // A crowd of players on addresses of their own, eight each (what one
 // address may hold), joined together: some threads join a share each.
 std::vector<std::unique_ptr<CostPlayer>> joinedCrowd(uint16_t port, int players, const std::string& names) {
@@ -1987,4 +2170,36 @@ TEST(HostileCost, StrangersCommandsOutOfOrderHoldLittleMemory) {
     ASSERT_GT(figures.endBytes, 0u);
     EXPECT_LT(double(figures.endBytes > figures.startBytes ? figures.endBytes - figures.startBytes : 0) / mebibyte,
               10.0);
+}
+
+namespace {
+
+// Message 4 declaring 4,096 bytes (one string of filler codes), its head
+// plain and the rest behind 344 empty deflate blocks that each bring their
+// own code tables:
+// within zlib's bound for its length, and within every allowance a sender
+// has at four a second, but some forty times the work of its plain stream.
+std::string paddedSmallGameInput() {
+    std::string payload = int32Bytes(4);
+    TestSupport::appendString(payload, std::string(4096 - 8, '\xFF'));
+    return TestSupport::NetProbe::paddedEnvelope(payload, 344, 64, true);
+}
+
+}  // namespace
+
+// Sixty-four joined players on eight addresses each send four such game
+// inputs a second: each would cost the server more to inflate than its
+// bytes say, and none passes its sender's allowances. Its stream holds more
+// blocks than its length may: it is refused unread.
+TEST(HostileCost, ManyPlayersCostlyToInflateMessagesDelayNoOneElse) {
+    std::atomic<int> sent{0};
+    const CostFigures figures = runCostAttack(
+        everyPlayerSends(64, "DENSE", paddedSmallGameInput(), std::chrono::microseconds(250000), sent), 12.0);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("many players' costly messages");
+    std::printf("[ figures ] %d padded game inputs sent\n", sent.load());
+    figures.expectSound();
+    EXPECT_GE(sent.load(), 64);
+    EXPECT_LE(figures.slowestControls, 1.0);
+    expectLogHolds(figures.log, "WARNING, malformed packet from peer index");
 }

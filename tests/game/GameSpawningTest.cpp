@@ -697,3 +697,30 @@ TEST(GameUserSpawnTest, AUserOfAFactionWhoseFirstGroupHasNoModelGetsAPlayableSol
         GameTestAccess::deleteCharacters(game);
     }
 }
+
+// Each respawn leaves the player's dead soldier as a body that takes room
+// of the players' next respawns until it is removed; past half the limit a
+// left body starts its removal at once.
+TEST(GameUserSpawnTest, BodiesAPlayerLeavesTakeRoomUntilTheyAreRemoved) {
+    UserBattle battle;
+    Game& game = battle.game;
+    battle.addPoint(battle.point.getPosition());
+    const int32_t limit = Game::PLAYER_BODY_LIMIT;
+    EXPECT_EQ(game.getPlayerSoldierRoom(), limit);
+    std::vector<Character*> bodies;
+    for (int32_t left = 1; left <= limit / 2 + 2; ++left) {
+        game.respawnUserCharacter(3, Ogre::Vector3(-1.0f, 0.0f, 0.0f), false);
+        ASSERT_NE(battle.userCharacter(), nullptr);
+        ASSERT_FALSE(battle.userCharacter()->isLeftByPlayer());
+        bodies.push_back(battle.userCharacter());
+        battle.kit.interaction->killCharacter(battle.userCharacter(), true, false);
+        if (left > 1) {
+            Character* body = bodies[size_t(left - 2)];
+            EXPECT_TRUE(body->isLeftByPlayer());
+            EXPECT_EQ(body->isBodyRemovalCounting(), 2 * (left - 1) > limit) << left;
+        }
+        EXPECT_EQ(game.getPlayerSoldierRoom(), limit - (left - 1));
+    }
+    game.removeCharacter(bodies.front());
+    EXPECT_EQ(game.getPlayerSoldierRoom(), limit - int32_t(bodies.size()) + 2);
+}

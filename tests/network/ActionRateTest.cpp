@@ -322,3 +322,86 @@ TEST(ActionRate, AJoinOverTheRatesWaitsItsTurnOrIsRefusedAtOnce) {
     rate.reportEnded(reports);
     EXPECT_EQ(reports, (std::vector<std::string>{"WARNING, 1 game input event of machine 40 over its rate dropped"}));
 }
+
+// The joins of as many addresses as the table keeps, and more: a new
+// address makes room by forgetting the one used longest ago, never one
+// whose joins wait, and keeps to its own burst.
+TEST(ActionRate, AFullTableOfAddressesForgetsTheOldestIdleOneForANewOne) {
+    using Network::ActionRate;
+    using Ready = std::vector<std::pair<int32_t, std::string>>;
+    actionRateNow = 10.0;
+    ActionRate rate(actionRateClock);
+    const int burst = int(ActionRate::ADDRESS_JOIN_LIMIT.burst);
+    // The first address spends its joins; one more of it waits.
+    const uint32_t first = 1;
+    for (int32_t machine = 1; machine <= burst; ++machine) {
+        rate.bind(machine, first, "P" + std::to_string(machine));
+        ASSERT_TRUE(rate.admit(machine, ActionRate::JOIN));
+    }
+    rate.bind(burst + 1, first, "LATE");
+    ASSERT_FALSE(rate.admitJoin(burst + 1));
+    ASSERT_TRUE(rate.holdJoin(burst + 1, "late join"));
+    for (int32_t machine = 1; machine <= burst; ++machine) {
+        std::vector<std::string> reports;
+        rate.forget(machine, reports);
+    }
+    // Each address after it joins a player and leaves, until twice the table.
+    const int32_t churner = 100;
+    for (uint32_t address = 2; address <= 2 * ActionRate::KEPT_ADDRESS_LIMIT; ++address) {
+        rate.bind(churner, address, "C");
+        ASSERT_TRUE(rate.admit(churner, ActionRate::JOIN)) << address;
+        std::vector<std::string> reports;
+        rate.forget(churner, reports);
+    }
+    // A new address is counted still: a household's burst, no more.
+    const uint32_t last = 0x7F000001;
+    int joined = 0;
+    for (int32_t machine = 110; machine < 110 + burst + 2; ++machine) {
+        rate.bind(machine, last, "H" + std::to_string(machine));
+        joined += rate.admit(machine, ActionRate::JOIN) ? 1 : 0;
+    }
+    EXPECT_EQ(joined, burst);
+    // The waiting join's address was kept with its joins spent: the join
+    // comes out when the address's rate allows it, once.
+    Ready ready;
+    rate.takeReady(ready);
+    EXPECT_TRUE(ready.empty());
+    actionRateNow = 12.0;
+    rate.takeReady(ready);
+    EXPECT_EQ(ready, (Ready{{burst + 1, "late join"}}));
+}
+
+// Respawns held while the battle has no room come out as room comes, in
+// the order their players began to wait, none dropped: asking again is the
+// same request.
+TEST(ActionRate, RespawnsHeldForRoomComeOutInTurnAndNoneIsDropped) {
+    using Network::ActionRate;
+    using Ready = std::vector<std::pair<int32_t, std::string>>;
+    actionRateNow = 10.0;
+    ActionRate rate(actionRateClock);
+    EXPECT_TRUE(rate.hasSoldierRoom()) << "as much as asked for until the game gives it";
+    rate.setSoldierRoom(0);
+    EXPECT_FALSE(rate.hasSoldierRoom());
+    for (int32_t machine : {3, 1, 2})
+        rate.hold(machine, 1, false, "respawn " + std::to_string(machine));
+    rate.hold(3, 1, false, "respawn 3 again");
+    Ready ready;
+    rate.takeReady(ready);
+    EXPECT_TRUE(ready.empty());
+    rate.setSoldierRoom(2);
+    rate.takeReady(ready);
+    EXPECT_EQ(ready, (Ready{{3, "respawn 3 again"}, {1, "respawn 1"}}));
+    EXPECT_FALSE(rate.hasSoldierRoom()) << "the held ones took the room first";
+    ready.clear();
+    rate.setSoldierRoom(1);
+    rate.takeReady(ready);
+    EXPECT_EQ(ready, (Ready{{2, "respawn 2"}}));
+    rate.setSoldierRoom(1);
+    EXPECT_TRUE(rate.hasSoldierRoom());
+    rate.spendSoldierRoom();
+    EXPECT_FALSE(rate.hasSoldierRoom());
+    actionRateNow = 20.0;
+    std::vector<std::string> reports;
+    rate.reportEnded(reports);
+    EXPECT_TRUE(reports.empty());
+}

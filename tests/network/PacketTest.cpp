@@ -121,6 +121,72 @@ TEST(PacketFraming, EnvelopesThatFailACheckAreRefused) {
     EXPECT_EQ(out, payload);
 }
 
+// Each empty block that brings its own code tables costs the inflater a
+// microsecond for ten bytes: a stream may hold no more blocks than its
+// declared length may, whether or not its bytes fit the length's bound.
+// The largest legal payload of text that does not compress is within it.
+TEST(PacketFraming, AStreamOfMoreBlocksThanItsLengthMayHoldIsRefused) {
+    uint32_t seed = 7;
+    std::string noise(Network::SERVER_PAYLOAD_LIMIT, '\0');
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = char(seed >> 24);
+    }
+    std::string out;
+    ASSERT_TRUE(decode(compressPayload(noise.data(), noise.size()), Network::SERVER_PAYLOAD_LIMIT, out));
+    EXPECT_EQ(out, noise);
+    for (uint32_t length : {4096u, 64u * 1024u}) {
+        const std::string payload(length, 'x');
+        // The padding's blocks, an empty stored block and the payload's own.
+        const size_t padding = Network::deflateBlockBound(length) - 2;
+        for (const bool tables : {false, true}) {
+            const std::string at = TestSupport::NetProbe::paddedEnvelope(payload, padding, 0, tables);
+            const std::string past = TestSupport::NetProbe::paddedEnvelope(payload, padding + 1, 0, tables);
+            ASSERT_TRUE(Network::fitsEnvelopeBound(length, past.size())) << length;
+            out.clear();
+            EXPECT_TRUE(decode(at, Network::SERVER_PAYLOAD_LIMIT, out)) << length << " " << tables;
+            EXPECT_EQ(out, payload) << length << " " << tables;
+            out = "untouched";
+            EXPECT_FALSE(decode(past, Network::SERVER_PAYLOAD_LIMIT, out)) << length << " " << tables;
+            EXPECT_EQ(out, "untouched");
+        }
+    }
+}
+
+// One decoder reads envelope after envelope, whatever the one before left
+// in its state: each as a fresh decoder reads it.
+TEST(PacketFraming, AReusedDecoderReadsEachEnvelopeAsAFreshOne) {
+    const std::string large(70000, 'a');
+    const std::string small = bytes({6, 0, 0, 0, 1, 2, 3, 4});
+    const std::string largeEnvelope = compressPayload(large.data(), large.size());
+    const std::vector<std::string> envelopes = {
+        largeEnvelope,
+        compressPayload(small.data(), small.size()),
+        largeEnvelope.substr(0, largeEnvelope.size() / 2),
+        TestSupport::NetProbe::paddedEnvelope(large, Network::deflateBlockBound(70000), 0, true),
+        compressPayload(small.data(), small.size()),
+        bytes({8, 0, 0, 0}) + "garbage!",
+        largeEnvelope,
+    };
+    Network::EnvelopeDecoder decoder;
+    for (size_t i = 0; i < envelopes.size(); ++i) {
+        const auto* data = reinterpret_cast<const unsigned char*>(envelopes[i].data());
+        std::string fresh;
+        const bool freshDecodes = decode(envelopes[i], Network::SERVER_PAYLOAD_LIMIT, fresh);
+        std::string reused;
+        EXPECT_EQ(decoder.decode(data, envelopes[i].size(), Network::SERVER_PAYLOAD_LIMIT, reused), freshDecodes) << i;
+        EXPECT_EQ(reused, fresh) << i;
+        Network::PayloadHead freshHead;
+        Network::PayloadHead reusedHead;
+        EXPECT_EQ(decoder.peek(data, envelopes[i].size(), Network::SERVER_PAYLOAD_LIMIT, reusedHead),
+                  Network::peekPayload(data, envelopes[i].size(), Network::SERVER_PAYLOAD_LIMIT, freshHead))
+            << i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(reusedHead.bytes), reusedHead.length),
+                  std::string(reinterpret_cast<const char*>(freshHead.bytes), freshHead.length))
+            << i;
+    }
+}
+
 // An envelope may hold up to zlib's bound for its declared length and a
 // margin of 16 bytes for another zlib's, and not a byte more.
 TEST(PacketFraming, TheEnvelopeBoundHoldsUpToItsMargin) {

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,18 +45,28 @@ double relayClock() { return relayNow; }
 // A clock ten seconds on at every reading: every allowance is full.
 double ampleNow = 0.0;
 double ampleClock() { return ampleNow += 10.0; }
+// The work clock of the tests that say what each peer's messages cost.
+double workNow = 0.0;
+double workClock() { return workNow; }
 
-// Counts the payloads that reach the server's handling.
+// Counts the payloads that reach the server's handling, and has each cost
+// its peer's price on the work clock.
 class RecordingServer : public TestSupport::TestServer {
 public:
     explicit RecordingServer(int32_t maxPlayers) : TestSupport::TestServer(true, maxPlayers) {}
     void handlePacket(Network::Packet& packet, int32_t peerIndex) override {
         ++handled;
         handledPeers.push_back(peerIndex);
+        handledSizes.push_back(size_t(packet.stream.rdbuf()->in_avail()));
+        if (size_t(peerIndex) < prices.size())
+            workNow += prices[size_t(peerIndex)];
         Network::Server::handlePacket(packet, peerIndex);
     }
     int handled = 0;
     std::vector<int32_t> handledPeers;
+    std::vector<size_t> handledSizes;
+    // Seconds, per peer index.
+    std::vector<double> prices;
 };
 
 std::string payloadOf(std::initializer_list<int32_t> values) {
@@ -88,6 +99,27 @@ struct ServerLoopback : ::testing::Test {
     }
 
     // Connected and welcomed; the welcome's peer index.
+    // How many of the peer's messages the server has handled.
+    int handledCount(int32_t peer) const {
+        return int(std::count(server->handledPeers.begin(), server->handledPeers.end(), peer));
+    }
+    // The sizes of the peer's handled messages, in the order handled.
+    std::vector<size_t> handledSizesOf(int32_t peer) const {
+        std::vector<size_t> sizes;
+        for (size_t i = 0; i < server->handledPeers.size(); ++i) {
+            if (server->handledPeers[i] == peer)
+                sizes.push_back(server->handledSizes[i]);
+        }
+        return sizes;
+    }
+    // Steps the server a millisecond at a time until done, or that many steps.
+    void pumpUntil(const std::function<bool()>& done, int steps) {
+        for (int i = 0; i < steps && !done(); ++i) {
+            server->update(0.001f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     int32_t join(NetProbe& probe) {
         EXPECT_TRUE(probe.connect(uint16_t(server->getBoundPort()), pump()));
         Event welcome = probe.next(pump());
@@ -615,6 +647,124 @@ TEST_F(ServerLoopback, LargeMessagesPastTheIngressWorkWaitAndOthersSmallOnesDoNo
         EXPECT_EQ(server->getHeldMessages(), 0u);
         EXPECT_EQ(count(0), 2);
     }
+}
+
+// Game input of a string of filler codes, the payload that size.
+std::string fillerInput(size_t size) {
+    std::string payload = payloadOf({Network::MESSAGE_GAME_INPUT_STREAM});
+    appendString(payload, std::string(size - 8, '\xFF'));
+    return payload;
+}
+
+// Costly messages (larger than light ones) are handled while what all
+// peers' messages cost the main thread is within its budget, the rest in
+// later steps as it refills; another player's light messages are handled
+// at once, past the budget too, and cost it nothing.
+TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoFirst) {
+    using Network::Server;
+    start();
+    relayNow = 100.0;
+    server->setIngressClock(relayClock);
+    server->setWorkClock(workClock);
+    NetProbe heavy;
+    NetProbe light;
+    ASSERT_EQ(join(heavy), 0);
+    heavy.sendPayload(authentication(1, 118, "HEAVY"));
+    ASSERT_EQ(heavy.next(pump()).kind, Event::RECEIVED);
+    ASSERT_EQ(join(light), 1);
+    light.sendPayload(authentication(2, 118, "LIGHT"));
+    ASSERT_EQ(light.next(pump()).kind, Event::RECEIVED);
+    // Two fifths of the burst each, and a fifth.
+    server->prices = {0.4 * Server::INGRESS_WORK_BURST_SECONDS, 0.2 * Server::INGRESS_WORK_BURST_SECONDS};
+    auto count = [&](int32_t peer) { return handledCount(peer); };
+    auto pumpUntil = [&](const std::function<bool()>& done) { ServerLoopback::pumpUntil(done, 2000); };
+    server->handledPeers.clear();
+    server->handledSizes.clear();
+    static_assert(Server::LIGHT_MESSAGE_BYTES < 2000, "the heavy ones are costly");
+    for (size_t i = 0; i < 6; ++i)
+        heavy.sendPayload(fillerInput(2000 + i));
+    // The ingress clock stands still: the burst pays for three.
+    pumpUntil([&] { return count(0) + int(server->getHeldMessages()) == 6; });
+    EXPECT_EQ(count(0), 3);
+    EXPECT_EQ(server->getHeldMessages(), 3u);
+    for (int i = 0; i < 3; ++i)
+        light.sendPayload(fillerInput(8));
+    pumpUntil([&] { return count(1) == 3; });
+    EXPECT_EQ(count(1), 3);
+    EXPECT_EQ(count(0), 3);
+    // Half a burst comes back, the light ones having cost the budget
+    // nothing: one heavy one goes.
+    relayNow += 0.5 * Server::INGRESS_WORK_BURST_SECONDS / Server::INGRESS_WORK_SECONDS_PER_SECOND;
+    server->update(0.001f);
+    EXPECT_EQ(count(0), 4);
+    EXPECT_EQ(server->getHeldMessages(), 2u);
+    relayNow += 1.0;
+    for (int i = 0; i < 10; ++i)
+        server->update(0.001f);
+    EXPECT_EQ(server->getHeldMessages(), 0u);
+    EXPECT_EQ(handledSizesOf(0), (std::vector<size_t>{2000, 2001, 2002, 2003, 2004, 2005}));
+}
+
+// A player's messages, light ones too, wait in order while what his own
+// have cost the main thread is past his allowance, however light the
+// others' load; one message counts a stall of the server's at most a
+// limit. Past the held bound he is dropped.
+TEST_F(ServerLoopback, APlayerPastHisOwnWorkWaitsInOrderAndPastTheHeldBoundIsDropped) {
+    using Network::Server;
+    start();
+    relayNow = 100.0;
+    server->setIngressClock(relayClock);
+    server->setWorkClock(workClock);
+    NetProbe busy;
+    NetProbe calm;
+    ASSERT_EQ(join(busy), 0);
+    busy.sendPayload(authentication(1, 118, "BUSY"));
+    ASSERT_EQ(busy.next(pump()).kind, Event::RECEIVED);
+    ASSERT_EQ(join(calm), 1);
+    calm.sendPayload(authentication(2, 118, "CALM"));
+    ASSERT_EQ(calm.next(pump()).kind, Event::RECEIVED);
+    auto count = [&](int32_t peer) { return handledCount(peer); };
+    auto pumpUntil = [&](const std::function<bool()>& done) { ServerLoopback::pumpUntil(done, 5000); };
+    server->handledPeers.clear();
+    server->handledSizes.clear();
+    // A stall of ten seconds within his message counts the limit.
+    server->prices = {10.0, 0.0};
+    busy.sendPayload(fillerInput(8));
+    pumpUntil([&] { return count(0) == 1; });
+    const double left = Server::PEER_WORK_BURST_SECONDS - Server::MESSAGE_WORK_LIMIT_SECONDS;
+    // Then seven more fit what is left, and another waits with the rest.
+    const double price = left / 6.5;
+    server->prices = {price, 0.0};
+    for (size_t i = 0; i < 10; ++i)
+        busy.sendPayload(fillerInput(9 + i));
+    calm.sendPayload(fillerInput(8));
+    pumpUntil([&] { return count(0) + int(server->getHeldMessages()) == 11 && count(1) == 1; });
+    EXPECT_EQ(count(0), 8);
+    EXPECT_EQ(count(1), 1);
+    EXPECT_EQ(server->getHeldMessages(), 3u);
+    // His rate pays for one in the time it takes.
+    relayNow += price / Server::PEER_WORK_SECONDS_PER_SECOND;
+    server->update(0.001f);
+    EXPECT_EQ(count(0), 9);
+    relayNow += 60.0;
+    server->update(0.001f);
+    EXPECT_EQ(count(0), 11);
+    EXPECT_EQ(handledSizesOf(0), (std::vector<size_t>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+
+    capture.clear();
+    server->prices = {Server::PEER_WORK_BURST_SECONDS, 0.0};
+    Event dropped;
+    for (size_t i = 0; i < Server::HELD_MESSAGES_PER_PEER + 20 && dropped.kind == Event::NONE; ++i) {
+        busy.sendPayload(fillerInput(8));
+        dropped = busy.next(pump(), 0);
+    }
+    for (int i = 0; i < 50 && dropped.kind != Event::DISCONNECTED; ++i)
+        dropped = busy.next(pump(), 100);
+    EXPECT_EQ(dropped.kind, Event::DISCONNECTED);
+    EXPECT_EQ(dropped.data, uint32_t(Network::DISCONNECT_KICKED));
+    EXPECT_TRUE(capture.contains("WARNING, messages of peer index 0 held past " +
+                                 std::to_string(Server::HELD_MESSAGES_PER_PEER) + ", disconnecting"));
+    EXPECT_TRUE(server->isSlotOccupied(1));
 }
 
 TEST_F(ServerLoopback, PacketsWaitForTheFramesFlush) {

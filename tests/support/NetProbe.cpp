@@ -193,7 +193,7 @@ std::string NetProbe::envelope(const std::string& payload) {
     return out;
 }
 
-std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks, size_t headBytes) {
+std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks, size_t headBytes, bool tables) {
     std::string stream = "\x78\x01";
     headBytes = std::min(headBytes, std::min(payload.size(), size_t(0xFFFF)));
     uint32_t bits = 0;
@@ -217,11 +217,41 @@ std::string NetProbe::paddedEnvelope(const std::string& payload, size_t blocks, 
         put(uint32_t(~headBytes & 0xFFFF), 16);
         stream.append(payload, 0, headBytes);
     }
-    // Not the last block, fixed codes, the end-of-block code.
+    // A Huffman code goes out from its first bit.
+    auto putCode = [&](uint32_t code, int width) {
+        for (int bit = width - 1; bit >= 0; --bit)
+            put((code >> bit) & 1, 1);
+    };
+    // The code length alphabet's order on the wire; its last entry is left out.
+    const int lengthOrder[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
     for (size_t i = 0; i < blocks; ++i) {
+        if (!tables) {
+            // Not the last block, fixed codes, the end-of-block code.
+            put(0, 1);
+            put(1, 2);
+            put(0, 7);
+            continue;
+        }
+        // Not the last block, dynamic codes: 257 literal and length codes,
+        // one distance code, 18 code length codes.
         put(0, 1);
-        put(1, 2);
-        put(0, 7);
+        put(2, 2);
+        put(0, 5);
+        put(0, 5);
+        put(14, 4);
+        // Only lengths 1 (code 0) and runs of zeros (code 1) are coded.
+        for (int symbol : lengthOrder)
+            put(symbol == 1 || symbol == 18 ? 1 : 0, 3);
+        // 256 literals of no code, then the end of block and the distance
+        // of one bit each.
+        putCode(1, 1);
+        put(138 - 11, 7);
+        putCode(1, 1);
+        put(118 - 11, 7);
+        putCode(0, 1);
+        putCode(0, 1);
+        // The end-of-block code.
+        putCode(0, 1);
     }
     // An empty stored block ends on a byte: the payload's own blocks follow.
     put(0, 3);

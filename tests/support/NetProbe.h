@@ -81,7 +81,11 @@ public:
     // bits each): it inflates to the payload, but only after the inflater
     // has walked every block. With a head, the payload's first bytes come
     // before the blocks, in a stored block, where a first look finds them.
-    static std::string paddedEnvelope(const std::string& payload, size_t blocks, size_t headBytes = 0);
+    // With tables, each empty block brings code tables of its own (dynamic
+    // codes, 90 bits), which the inflater builds before it finds the block
+    // empty.
+    static std::string paddedEnvelope(const std::string& payload, size_t blocks, size_t headBytes = 0,
+                                      bool tables = false);
     // The payload of an envelope; empty when it does not inflate.
     static std::string inflate(const std::string& envelope);
 
