@@ -32,18 +32,18 @@ public:
     // the requests): 64 KiB a second of requests and the heads of 32
     // players' entries every 30 Hz frame, so that 32 players at our
     // client's busiest (69 bytes an entry, 66 KB a second) all reach him.
-    // The burst holds some six frames of that many, what the network
-    // delivers together; what the players sent while the server itself did
-    // not read comes on top, as it arrives together.
+    // The burst holds a second of that, what the network or a step of the
+    // server's shorter than a stall delivers together; what the players sent
+    // while the server itself did not read for longer comes on top.
     static constexpr double BYTES_PER_SECOND = 72.0 * 1024.0;
-    static constexpr double BURST_BYTES = 16.0 * 1024.0;
+    static constexpr double BURST_BYTES = BYTES_PER_SECOND;
     // What all receivers' budgets together may hold: each receiver's state
     // is compressed for him alone (the most of the server's work for a crowd),
     // so that the server's work for the states grows with what it sends.
     // Thirty-two receivers each have their whole budget; past them each has
     // an equal share of the last frame's, his burst shrinking with it: 12 KB
     // a second for 200 (some six entries of our client's busiest frames
-    // each frame).
+    // each frame), so that a frame's states hold at most 32 bursts.
     static constexpr double TOTAL_BYTES_PER_SECOND = 32.0 * BYTES_PER_SECOND;
 
     PeerStateRelay() = default;

@@ -179,12 +179,12 @@ public:
     // What one player's controls put into the streams relayed to the players
     // near him (his soldier's and his vehicle's together): 4 KiB a second,
     // over twice our client's busiest frames (60 bytes at 30 Hz, 1.8 KB a
-    // second), and at most 512 bytes a 30 Hz frame on average, far below
-    // what fills a slow player's outgoing budget. The burst holds some nine
-    // seconds of our client's busiest frames, so that what the network
-    // delivers together is relayed whole, and keeps what one sender adds to
-    // one frame small; what he sent while the server itself did not read
-    // comes on top (STALL_SECONDS). A string past what is left is refused.
+    // second), far below what fills a slow player's outgoing budget. The
+    // burst holds some nine seconds of our client's busiest frames, so that
+    // what the network delivers together is relayed whole, and 32 frames of
+    // 512 bytes, so that what one sender adds to one frame stays small; what
+    // he sent while the server itself did not read comes on top
+    // (STALL_SECONDS). A string past what is left is refused.
     // This is his own bound, however many are near him: what reaches one
     // receiver of all the players near him is bounded by that receiver's
     // budget (PeerStateRelay), which leaves frames out of his states and
