@@ -160,8 +160,12 @@ int Host::sendPayload(const char* bytes, size_t length, int32_t peerIndex) {
     if (!encoded)
         return 0;
     const size_t size = encoded->dataLength;
-    for (size_t i = 0; i < peers.size(); ++i) {
-        if (!peers[i] || (peerIndex >= 0 && i != size_t(peerIndex)))
+    // One peer's payload visits his slot alone: the states of a frame go to
+    // each peer in turn.
+    const size_t first = peerIndex >= 0 ? size_t(peerIndex) : 0;
+    const size_t end = peerIndex >= 0 ? first + 1 : peers.size();
+    for (size_t i = first; i < end; ++i) {
+        if (!peers[i])
             continue;
         PeerSending& record = sendingOf(i);
         if (record.overBudget)
@@ -309,16 +313,20 @@ bool Host::sendObjectUpdate(int32_t toMachineId, int32_t kind, bool requested) {
     } else if (kind == UPDATE_KIND_OBJECTS && isSlotOccupied(peerIndex)) {
         sendingOf(size_t(peerIndex)).requestAnswered = false;
     }
-    Packet packet;
-    writeInt32(packet.stream, MESSAGE_OBJECT_UPDATE);
-    writeUInt8(packet.stream, kind);
-    writeBool(packet.stream, requested);
-    bool written = game->writeObjectUpdate(packet.stream, toMachineId, kind);
+    // Written where the last one was: an update of a crowded spot holds a
+    // hundred kilobytes and more, which a stream of its own would grow and
+    // copy again for every client.
+    StringOutput& out = updatePayload;
+    out.reset();
+    writeInt32(out, MESSAGE_OBJECT_UPDATE);
+    writeUInt8(out, kind);
+    writeBool(out, requested);
+    bool written = game->writeObjectUpdate(out, toMachineId, kind);
     if (!written)
         return false;
     if (requested)
         sendingOf(size_t(peerIndex)).requestAnswered = true;
-    sendPacket(packet, peerIndex);
+    sendPayload(out.bytes().data(), out.bytes().size(), peerIndex);
     return true;
 }
 

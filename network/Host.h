@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BinaryStream.h"
 #include "core/LineLimiter.h"
 #include "network/Packet.h"
 
@@ -276,6 +277,8 @@ protected:
     // The last payload sent and its packet.
     std::string sharedPayload;
     _ENetPacket* sharedEnvelope = nullptr;
+    // Reused by every object update.
+    StringOutput updatePayload;
 };
 
 }  // namespace Network

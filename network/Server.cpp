@@ -324,6 +324,7 @@ void Server::onDisconnected(int32_t peerIndex, uint32_t reason) {
     // find its user pending for the next peer in the slot.
     pendingUsers.erase(peerIndex);
     dropHeldMessages(size_t(peerIndex));
+    peerStates.forget(size_t(peerIndex));
     if (size_t(peerIndex) < acceptedPeers.size())
         acceptedPeers[size_t(peerIndex)] = false;
     uint32_t address = 0;
@@ -739,13 +740,10 @@ bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, 
     } else if (wanted) {
         PeerStanding& standing = standingOf(sender);
         RateAllowance& relayed = standing.relayed;
-        const double rate = std::min(standing.relayShare, RELAYED_CONTROL_BYTES_PER_SECOND);
+        const double rate = RELAYED_CONTROL_BYTES_PER_SECOND;
         // What the sender sent while the server itself did not read is not
         // charged against the burst: it arrives together.
-        const double burst = std::max(RELAYED_CONTROL_BURST_BYTES * rate / RELAYED_CONTROL_BYTES_PER_SECOND,
-                                      RELAYED_CONTROL_SHARE_BURST_FLOOR) +
-                             rate * unreadSeconds;
-        relayed.refill(ingressClock(), burst, rate);
+        relayed.refill(ingressClock(), RELAYED_CONTROL_BURST_BYTES + rate * unreadSeconds, rate);
         // Charged before it is decoded: a string refused for what it holds
         // has cost its reading all the same.
         if (!relayed.take(double(declared))) {
@@ -767,32 +765,11 @@ bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, 
     return bool(in);
 }
 
-void Server::shareRelayInto(const std::vector<Character*>& near) {
-    int32_t senders = 0;
-    for (const Character* character : near) {
-        const int32_t machine = character->getPlayerId();
-        if (machine >= 1 && size_t(machine) <= standings.size())
-            ++senders;
-    }
-    if (senders == 0)
-        return;
-    const double share =
-        std::max(RELAYED_INTO_RECEIVER_BYTES_PER_SECOND / double(senders), RELAYED_CONTROL_SHARE_FLOOR);
-    for (const Character* character : near) {
-        const int32_t machine = character->getPlayerId();
-        if (machine >= 1 && size_t(machine) <= standings.size()) {
-            double& own = standings[size_t(machine - 1)].relayShare;
-            own = std::min(own, share);
-        }
-    }
-}
-
 void Server::sendFrameState() {
     if (!game)
         return;
-    // Each frame's crowding sets the shares of the next frame's controls.
-    for (PeerStanding& standing : standings)
-        standing.relayShare = RELAYED_CONTROL_BYTES_PER_SECOND;
+    peerStates.startFrame(ingressClock(), std::max(unreadSeconds, unreadAtLastFrame));
+    unreadAtLastFrame = unreadSeconds;
     const std::vector<UserInitData>& users = game->getUserInitData();
     const std::vector<Character*>& userCharacters = game->getUserCharacters();
     for (size_t k = 0; k < peers.size(); ++k) {
@@ -813,17 +790,10 @@ void Server::sendFrameState() {
         }
         if (nearCharacters.empty())
             continue;
-        shareRelayInto(nearCharacters);
-        Packet packet;
-        std::ostream& out = packet.stream;
+        StringOutput& out = frameStatePayload;
+        out.reset();
         writeInt32(out, MESSAGE_CONTROLS);
-        writeInt32(out, int32_t(nearCharacters.size()));
-        writeVector3(out, user->getPosition());
-        for (Character* character : nearCharacters) {
-            writeCharacterRef(out, character);
-            writeUInt8(out, character->getController()->getInputSequence());
-            writeString(out, character->getController()->getRecordStream().str(), true);
-        }
+        peerStates.writeCharacters(out, k, *user, nearCharacters);
         writeInt32(out, int32_t(nearVehicles.size()));
         for (Vehicle* vehicle : nearVehicles) {
             writeVehicleRef(out, vehicle);
@@ -832,7 +802,7 @@ void Server::sendFrameState() {
         Faction* faction = game->getRegistry().getFaction(users[machine].faction_id);
         FactionController* factionController = faction ? faction->getController() : nullptr;
         writeString(out, factionController ? factionController->getStream().str() : std::string(), true);
-        sendPacket(packet, int32_t(k));
+        sendPayload(out.bytes().data(), out.bytes().size(), int32_t(k));
     }
     for (Character* character : game->getRegistry().getCharacters())
         character->getController()->clearRecording();

@@ -11,6 +11,7 @@
 #include "network/DatagramAdmission.h"
 #include "network/Host.h"
 #include "network/KeptAllowances.h"
+#include "network/PeerStateRelay.h"
 #include "network/RateAllowance.h"
 #include "progression/ProfileServer.h"
 
@@ -66,10 +67,6 @@ struct PeerStanding {
     // The request bytes its controls may still add to the relayed streams
     // (see RELAYED_CONTROL_BYTES_PER_SECOND).
     RateAllowance relayed;
-    // Its rate of relayed bytes as of the last frame: its own, or its share
-    // of what the most crowded receiver near it may be sent (set when it
-    // connects).
-    double relayShare = 0.0;
     // Where it connected from (network byte order).
     uint32_t address = 0;
     // The name it authenticated as: what it left of its allowances is kept
@@ -180,32 +177,21 @@ public:
     // some hundred stored items.
     static constexpr size_t MAX_CONTROL_REQUEST_BYTES = 1024;
     // What one player's controls put into the streams relayed to the players
-    // near him (his soldier's and his vehicle's together): on average 512
-    // bytes a 30 Hz frame, some eight times our client's busiest frame (60
-    // bytes), 15 KB a second, far below what fills a slow player's outgoing
-    // budget. The burst holds some eighteen seconds of our client's
-    // busiest frames, so that what the network or a stalled server delivers
-    // together is relayed whole, and keeps what one sender adds to one
-    // frame small. A string past what is left is refused.
+    // near him (his soldier's and his vehicle's together): 4 KiB a second,
+    // over twice our client's busiest frames (60 bytes at 30 Hz, 1.8 KB a
+    // second), far below what fills a slow player's outgoing budget. The
+    // burst holds some nine seconds of our client's busiest frames, so that
+    // what the network delivers together is relayed whole, and 32 frames of
+    // 512 bytes, so that what one sender adds to one frame stays small; what
+    // he sent while the server itself did not read comes on top
+    // (STALL_SECONDS). A string past what is left is refused.
+    // This is his own bound, however many are near him: what reaches one
+    // receiver of all the players near him is bounded by that receiver's
+    // budget (PeerStateRelay), which leaves frames out of his states and
+    // refuses no sender.
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 512;
-    static constexpr double RELAYED_CONTROL_BYTES_PER_SECOND = 30.0 * double(RELAYED_CONTROL_BYTES_PER_FRAME);
-    static constexpr double RELAYED_CONTROL_BURST_BYTES = 32.0 * 1024.0;
-    // What the players near one receiver may together put into the streams
-    // relayed to him, so that many senders each within his own rate cannot
-    // fill one player's connection: each player near receivers has an equal
-    // share of the most crowded one's (his burst shrinks with it), never
-    // more than his own rate. Thirty-two players near one another each keep
-    // 2 KiB a second, over our client's busiest frames (60 bytes, 1.8 KB a
-    // second); with more the share keeps that floor, so that past 32
-    // senders what reaches one receiver grows by 2 KiB a second with each.
-    // Only senders past their share are refused.
-    static constexpr double RELAYED_INTO_RECEIVER_BYTES_PER_SECOND = 64.0 * 1024.0;
-    static constexpr double RELAYED_CONTROL_SHARE_FLOOR = RELAYED_INTO_RECEIVER_BYTES_PER_SECOND / 32.0;
-    // A share's burst never holds less than some four seconds of our
-    // client's busiest frames, what it sends together after a stall of the
-    // network; what it sent while the server itself did not read comes on
-    // top (STALL_SECONDS).
-    static constexpr double RELAYED_CONTROL_SHARE_BURST_FLOOR = 8.0 * 1024.0;
+    static constexpr double RELAYED_CONTROL_BYTES_PER_SECOND = 4.0 * 1024.0;
+    static constexpr double RELAYED_CONTROL_BURST_BYTES = 16.0 * 1024.0;
 
     // The largest payload of each message a client sends, with a wide margin
     // over what our client sends (in the client's battles over the loopback
@@ -431,9 +417,6 @@ private:
     bool readControlRequests(std::istream& in, int32_t peerIndex, bool wanted, std::string& requests,
                              bool& overRate);
     void sendCompleteSyncToPeer(int32_t peerIndex);
-    // Lowers the relay share of each player near the receiver to an equal
-    // part of what the receiver may be sent.
-    void shareRelayInto(const std::vector<Character*>& near);
     // A message the peer may not send in its state: one warning, and the
     // peer is disconnected (its later messages have no slot to reach).
     void refuseOutOfTurn(int32_t peerIndex, int32_t type);
@@ -496,6 +479,9 @@ private:
     // read all they had sent: the relay's bursts hold what they sent
     // meanwhile, which arrives together.
     double unreadSeconds = 0.0;
+    // As of the last frame state: the frame after the last of what was
+    // unread has been read still relays it.
+    double unreadAtLastFrame = 0.0;
     double lastServiceAt = -1.0;
     // Of a player that left: his messages, inflated bytes, relayed bytes and
     // work.
@@ -540,6 +526,8 @@ private:
     std::vector<Vehicle*> nearVehicles;
     std::string globalEvents;
     StringOutput streamsPayload;
+    StringOutput frameStatePayload;
+    PeerStateRelay peerStates;
 };
 
 }  // namespace Network

@@ -259,7 +259,6 @@ void Server::startStanding(int32_t peerIndex, uint32_t address) {
     PeerStanding& standing = standingOf(peerIndex);
     standing = PeerStanding();
     standing.address = address;
-    standing.relayShare = RELAYED_CONTROL_BYTES_PER_SECOND;
 }
 
 void Server::restoreStanding(int32_t peerIndex, const std::string& name) {

@@ -717,10 +717,10 @@ bool waitForBystander(CostScene& scene, float at[3]) {
     return true;
 }
 
-// Spawns the joined player's soldier where given; its person id, or -1.
-int32_t spawnAt(CostPlayer& player, const float at[3]) {
+// Message 4 with the machine's respawn where given.
+std::string respawnAtInput(int32_t machine, const float at[3]) {
     std::string respawnAt(1, '\3');
-    respawnAt += int32Bytes(player.machineId());
+    respawnAt += int32Bytes(machine);
     for (int i = 0; i < 3; ++i) {
         std::string bytes(4, '\0');
         std::memcpy(&bytes[0], &at[i], 4);
@@ -728,7 +728,12 @@ int32_t spawnAt(CostPlayer& player, const float at[3]) {
     }
     std::string input = int32Bytes(4);
     TestSupport::appendString(input, respawnAt);
-    player.peer().sendPayload(input);
+    return input;
+}
+
+// Spawns the joined player's soldier where given; its person id, or -1.
+int32_t spawnAt(CostPlayer& player, const float at[3]) {
+    player.peer().sendPayload(respawnAtInput(player.machineId(), at));
     return TestSupport::soldierPersonId(player.peer(), player.machineId());
 }
 
@@ -1397,6 +1402,289 @@ TEST(HostileCost, AServerHeldFiveSecondsRefusesNothingACrowdSentMeanwhile) {
     }
 }
 
+
+namespace {
+
+// Players in one spot, eight to a loopback address of their own (the most
+// one address may hold): each joins, spawns where given and then sends our
+// client's busiest frame, controls with 60 bytes of requests, whenever told.
+// What reaches a player after his soldier is his is let go unread, so that
+// the test's own process keeps up with the crowd.
+class SpotCrowd {
+public:
+    SpotCrowd(uint16_t port, int firstAddress, int players, const float spot[3])
+        : firstAddress(firstAddress), players(players) {
+        std::memcpy(at, spot, sizeof(at));
+        enet_address_set_host(&server, "127.0.0.1");
+        server.port = port;
+        for (int a = 0; a * PER_ADDRESS < players; ++a) {
+            ENetAddress bound{};
+            const std::string source = "127.0.2." + std::to_string(firstAddress + a + 1);
+            enet_address_set_host(&bound, source.c_str());
+            if (ENetHost* host = enet_host_create(&bound, PER_ADDRESS, 1, 0, 0))
+                hosts.push_back(host);
+        }
+        members.reserve(size_t(players));
+    }
+    ~SpotCrowd() {
+        for (ENetHost* host : hosts) {
+            for (size_t i = 0; i < host->peerCount; ++i)
+                enet_peer_disconnect_now(&host->peers[i], 0);
+            enet_host_destroy(host);
+        }
+    }
+    SpotCrowd(const SpotCrowd&) = delete;
+    SpotCrowd& operator=(const SpotCrowd&) = delete;
+
+    // Connects the next player, eight to an address.
+    void connectNext() {
+        const int next = int(members.size());
+        const size_t host = size_t(next / PER_ADDRESS);
+        if (next >= players || host >= hosts.size())
+            return;
+        ENetPeer* peer = enet_host_connect(hosts[host], &server, 1, 0);
+        if (!peer)
+            return;
+        members.push_back(Member{peer, "CROWD" + std::to_string(firstAddress * PER_ADDRESS + next)});
+        peer->data = reinterpret_cast<void*>(members.size());
+    }
+    // Takes in what came: a welcome is answered with the authentication, the
+    // resource setup with the join and the spawn, and the streams are read
+    // until they name the player's soldier.
+    void service() {
+        for (ENetHost* host : hosts) {
+            ENetEvent event;
+            while (enet_host_service(host, &event, 0) > 0) {
+                const size_t index = reinterpret_cast<size_t>(event.peer->data);
+                Member* member = index > 0 && index <= members.size() ? &members[index - 1] : nullptr;
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    ++dropped;
+                    if (member)
+                        member->gone = true;
+                }
+                if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                    continue;
+                if (member && member->person < 0)
+                    take(*member, std::string(reinterpret_cast<const char*>(event.packet->data),
+                                              event.packet->dataLength));
+                enet_packet_destroy(event.packet);
+            }
+            enet_host_flush(host);
+        }
+    }
+    // One frame of controls from every player whose soldier is his.
+    void sendFrame(std::mt19937& random) {
+        for (Member& member : members) {
+            if (member.person >= 0 && !member.gone) {
+                send(member.peer, TestSupport::controlsPayload(member.person, sayTextRequests(60, random), at));
+                ++sent;
+            }
+        }
+        for (ENetHost* host : hosts)
+            enet_host_flush(host);
+    }
+    int size() const { return int(members.size()); }
+    void appendPersons(std::vector<int32_t>& persons) const {
+        for (const Member& member : members)
+            persons.push_back(member.person);
+    }
+    int spawned = 0;
+    int dropped = 0;
+    int sent = 0;
+
+private:
+    static constexpr int PER_ADDRESS = 8;
+    struct Member {
+        ENetPeer* peer;
+        std::string name;
+        int32_t machine = -1;
+        int32_t person = -1;
+        bool gone = false;
+    };
+    void take(Member& member, const std::string& envelope) {
+        const std::string payload = TestSupport::NetProbe::inflate(envelope);
+        int32_t type = -1;
+        if (payload.size() >= 8)
+            std::memcpy(&type, payload.data(), 4);
+        if (type == 5) {
+            std::memcpy(&member.machine, payload.data() + 4, 4);
+            ++member.machine;
+            send(member.peer, TestSupport::authenticationPayload(member.machine, member.name));
+        } else if (type == 7) {
+            send(member.peer, TestSupport::joinInput(member.machine, member.name, 118, {}));
+            send(member.peer, respawnAtInput(member.machine, at));
+        } else if (type == 3) {
+            TestSupport::NetProbe::Event event;
+            event.kind = TestSupport::NetProbe::Event::RECEIVED;
+            event.payload = payload;
+            member.person = TestSupport::spawnedPerson(event, member.machine);
+            spawned += member.person >= 0 ? 1 : 0;
+        }
+    }
+    static void send(ENetPeer* peer, const std::string& payload) {
+        const std::string envelope = TestSupport::NetProbe::envelope(payload);
+        ENetPacket* packet = enet_packet_create(envelope.data(), envelope.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(peer, 0, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+
+    ENetAddress server{};
+    const int firstAddress;
+    const int players;
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<ENetHost*> hosts;
+    std::vector<Member> members;
+};
+
+// What the crowd did, and what reached the two players beside the bystander
+// once the whole crowd had spawned.
+struct SpotFigures {
+    std::atomic<int> spawned{0};
+    std::atomic<int> dropped{0};
+    std::atomic<int> sent{0};
+    double seconds = 0.0;
+    double processorShare = 0.0;
+    uint64_t drops = 0;
+    // The busy neighbour's request bytes: sent, given back in her own states
+    // as applied, and sent and reaching the quiet one once all had spawned.
+    size_t busySent = 0;
+    size_t busySentMeasured = 0;
+    size_t busyApplied = 0;
+    size_t busyReached = 0;
+    int busyEchoed = 0;
+    int busyFrames = 0;
+    double busySlowest = 0.0;
+    double busySlowestMeasured = 0.0;
+    // Of the crowd, the players whose frames reached the quiet one, and the
+    // most characters one of his states held.
+    size_t crowdReached = 0;
+    int32_t mostHeld = 0;
+};
+
+// The request bytes of the person's own entry in a peer state; -1 when the
+// state does not hold him.
+int32_t requestBytesOf(const std::string& state, int32_t person) {
+    int32_t bytes = -1;
+    visitSoldiers(state, [&](int32_t id, int32_t, int32_t length) {
+        if (id == person)
+            bytes = length;
+        return id != person;
+    });
+    return bytes;
+}
+
+// A crowd of that many in one spot around the bystander, on two threads,
+// while the busy neighbour sends and the quiet one counts what reaches him.
+void runSpotCrowd(CostScene& scene, int players, SpotFigures& spot) {
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    CostPlayer busy(scene.port, "CAROL", "127.0.0.2", false);
+    CostPlayer quiet(scene.port, "DAVE", "127.0.0.2", false);
+    if (!waitForBystander(scene, at) || !busy.ready() || !quiet.ready())
+        return;
+    const int32_t busyPerson = spawnAt(busy, at);
+    const int32_t quietPerson = spawnAt(quiet, at);
+    if (busyPerson < 0 || quietPerson < 0)
+        return;
+    std::atomic<int> halvesSpawned[2] = {{0}, {0}};
+    std::mutex crowdMutex;
+    std::vector<int32_t> crowdPersons;
+    std::vector<std::thread> halves;
+    for (int half = 0; half < 2; ++half) {
+        halves.emplace_back([&, half] {
+            // Thirteen addresses to a half.
+            SpotCrowd crowd(scene.port, half * 13, players / 2, at);
+            std::mt19937 random(uint32_t(37 + half));
+            auto next = CostClock::now();
+            auto nextJoin = next;
+            while (!scene.stop) {
+                // Twenty a second of each half join, as players do.
+                if (CostClock::now() >= nextJoin) {
+                    crowd.connectNext();
+                    nextJoin += std::chrono::milliseconds(50);
+                }
+                crowd.service();
+                if (CostClock::now() >= next) {
+                    crowd.sendFrame(random);
+                    next += std::chrono::microseconds(33333);
+                }
+                halvesSpawned[half] = crowd.spawned;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            spot.dropped += crowd.dropped;
+            spot.sent += crowd.sent;
+            std::lock_guard<std::mutex> lock(crowdMutex);
+            crowd.appendPersons(crowdPersons);
+        });
+    }
+    std::mt19937 random(31);
+    ControlsEchoes echoes;
+    std::map<int32_t, size_t> reached;
+    bool measuring = false;
+    double processorBefore = 0.0;
+    uint64_t dropsBefore = 0;
+    CostClock::time_point measured;
+    auto next = CostClock::now();
+    for (int frame = 0; !scene.stop;) {
+        if (!measuring && halvesSpawned[0] + halvesSpawned[1] == players) {
+            measuring = true;
+            measured = CostClock::now();
+            processorBefore = TestSupport::processorSeconds(scene.serverPid);
+            dropsBefore = TestSupport::udpDrops(scene.port);
+        }
+        if (CostClock::now() >= next) {
+            const uint8_t sequence = uint8_t(frame % 256);
+            const std::string requests = sayTextRequests(60, random);
+            std::string controls = TestSupport::controlsPayload(busyPerson, requests, at);
+            // After the type, the count and the soldier's reference.
+            controls[12] = char(sequence);
+            echoes.sent(sequence, CostClock::now());
+            busy.peer().sendPayload(controls);
+            spot.busySent += requests.size();
+            spot.busySentMeasured += measuring ? requests.size() : 0;
+            quiet.peer().sendPayload(costControls(quietPerson, sequence));
+            ++frame;
+            next += std::chrono::microseconds(33333);
+        }
+        for (CostEvent event = busy.peer().poll(); event.kind == CostEvent::RECEIVED; event = busy.peer().poll()) {
+            if (typeOf(event) != 2)
+                continue;
+            const int32_t echoed = echoedSequence(event.payload, busyPerson);
+            const double late = echoed >= 0 ? echoes.echoed(uint8_t(echoed), CostClock::now()) : -1.0;
+            if (late >= 0.0) {
+                ++spot.busyEchoed;
+                spot.busySlowest = std::max(spot.busySlowest, late);
+                if (measuring) spot.busySlowestMeasured = std::max(spot.busySlowestMeasured, late);
+            }
+            spot.busyApplied += size_t(std::max(requestBytesOf(event.payload, busyPerson), 0));
+        }
+        for (CostEvent event = quiet.peer().poll(); event.kind == CostEvent::RECEIVED; event = quiet.peer().poll()) {
+            if (typeOf(event) != 2 || !measuring || event.payload.size() < 8)
+                continue;
+            int32_t held = 0;
+            std::memcpy(&held, event.payload.data() + 4, 4);
+            spot.mostHeld = std::max(spot.mostHeld, held);
+            visitSoldiers(event.payload, [&](int32_t id, int32_t, int32_t length) {
+                reached[id] += size_t(length);
+                return true;
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    spot.spawned = halvesSpawned[0] + halvesSpawned[1];
+    if (measuring) {
+        spot.seconds = secondsSince(measured);
+        spot.processorShare = (TestSupport::processorSeconds(scene.serverPid) - processorBefore) / spot.seconds;
+        spot.drops = TestSupport::udpDrops(scene.port) - dropsBefore;
+    }
+    for (std::thread& half : halves)
+        half.join();
+    spot.busyReached = reached[busyPerson];
+    for (int32_t person : crowdPersons)
+        spot.crowdReached += reached.count(person) && reached[person] > 0 ? 1 : 0;
+}
+
+}  // namespace
+
 namespace {
 
 // The status answers' values of the field ("characters", "people"), in
@@ -1600,6 +1888,57 @@ std::vector<std::unique_ptr<CostPlayer>> joinedCrowd(uint16_t port, int players,
 }
 
 }  // namespace
+
+// Two hundred joined players stand in one spot with the bystander, each
+// sending what our client sends at its busiest: controls every 1/30 s with 60
+// bytes of requests. Beside the bystander stand two legal players: a busy one
+// who sends the same, and a quiet one who sends our client's controls without
+// requests and counts what reaches him of the others, as the bystander's
+// states would hold it. Each receiver gets the crowd's frames within his
+// budget; the busy neighbour's controls are all applied; the server keeps up.
+// The sanitized server of the tests runs some times slower than the release
+// one and holds a third of the crowd.
+TEST(HostileCost, TwoHundredPlayersInOneSpotKeepTheServerInsideItsStep) {
+    const char* release = std::getenv("ZKT_SERVER_PROGRAM");
+    const int players = release && *release ? 200 : 64;
+    SpotFigures spot;
+    const CostFigures figures =
+        runCostAttack([&](CostScene& scene) { runSpotCrowd(scene, players, spot); }, 18.0, false, COST_LOBBY_WORD);
+    ASSERT_TRUE(figures.joined) << figures.log.substr(0, 8000);
+    figures.print("two hundred players in one spot");
+    // What one receiver's share holds of what all of them send, each entry
+    // whole: the crowd and the busy neighbour send, the bystander and the
+    // quiet one receive too.
+    using Network::PeerStateRelay;
+    const double share =
+        std::min(PeerStateRelay::BYTES_PER_SECOND, PeerStateRelay::TOTAL_BYTES_PER_SECOND / double(players + 3));
+    const double fairShare = share / (double(players + 1) * (60.0 + 9.0) * 30.0);
+    const double busyShare = double(spot.busyReached) / double(std::max<size_t>(spot.busySentMeasured, 1));
+    std::printf("[ figures ] %d of %d spawned, %d dropped, %d controls messages sent; all spawned for %.1f s: CPU "
+                "%.0f %% of a core, kernel drops %llu; the busy neighbour: %zu request bytes sent, %zu applied, %d "
+                "controls echoed (slowest %.3f s), %.0f %% of hers reached the quiet one (a fair share %.0f %%); "
+                "the frames of %zu of the crowd reached him, his states held at most %d characters\n",
+                spot.spawned.load(), players, spot.dropped.load(), spot.sent.load(), spot.seconds,
+                100.0 * spot.processorShare, static_cast<unsigned long long>(spot.drops), spot.busySent,
+                spot.busyApplied, spot.busyEchoed, spot.busySlowest, 100.0 * busyShare, 100.0 * fairShare,
+                spot.crowdReached, spot.mostHeld);
+    figures.expectSound();
+    EXPECT_LE(figures.slowestControls, 1.0);
+    EXPECT_EQ(spot.spawned.load(), players);
+    EXPECT_EQ(spot.dropped.load(), 0);
+    EXPECT_GE(spot.seconds, 5.0);
+    EXPECT_EQ(spot.drops, 0u);
+    EXPECT_LT(spot.processorShare, 1.0);
+    // Her controls are all applied: her own states give back every request
+    // she sent, but for those still on their way at the end.
+    EXPECT_LE(spot.busyApplied, spot.busySent);
+    EXPECT_GE(spot.busyApplied + 30 * 60, spot.busySent);
+    EXPECT_LE(spot.busySlowest, 1.0);
+    for (const char* refusal : {"refused", "Refused", "disconnecting", "dropped"}) {
+        const size_t at = reportWith(figures.log, refusal);
+        EXPECT_EQ(at, std::string::npos) << lineAround(figures.log, at);
+    }
+}
 
 // A hundred and twenty-eight joined players each go over their record
 // changes' rate every second, and send two game inputs the server warns of:
