@@ -5,6 +5,8 @@
 #include "soldiers/CharacterController.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Network {
 
@@ -13,6 +15,8 @@ namespace {
 const size_t FIRST_TABLE_SIZE = 512;
 // A budget holds some ten to thirty entries a frame.
 const size_t ORDERED_AT_ONCE = 32;
+// The seconds a receiver's demand is taken over.
+const double DEMAND_SECONDS = 1.0;
 
 bool byAddress(const Character* a, const Character* b) { return std::less<const Character*>()(a, b); }
 
@@ -21,17 +25,35 @@ bool byAddress(const Character* a, const Character* b) { return std::less<const 
 void PeerStateRelay::startFrame(double frameNow, double stallSeconds) {
     // What the players sent during a stall is read over the steps after
     // it: the budget it refilled is kept for as long as the stall lasted.
-    stall = std::max(stallSeconds, stall - std::max(0.0, frameNow - now));
+    frameSeconds = std::max(0.0, frameNow - now);
+    stall = std::max(stallSeconds, stall - frameSeconds);
     now = frameNow;
-    rate = std::min(BYTES_PER_SECOND, TOTAL_BYTES_PER_SECOND / double(std::max<size_t>(receiversNow, 1)));
-    receiversNow = 0;
-    burst = BURST_BYTES * rate / BYTES_PER_SECOND + rate * stall;
+    const double equalShare =
+        std::min(BYTES_PER_SECOND, TOTAL_BYTES_PER_SECOND / double(std::max<size_t>(demands.size(), 1)));
+    rate = sharedRate(equalShare);
+    demands.clear();
+    burst = BURST_BYTES * equalShare / BYTES_PER_SECOND + rate * stall;
     encoded.reset();
     entries.clear();
     if (table.empty())
         table.assign(FIRST_TABLE_SIZE, 0);
     else
         std::fill(table.begin(), table.end(), 0);
+}
+
+double PeerStateRelay::sharedRate(double equalShare) {
+    if (equalShare >= BYTES_PER_SECOND)
+        return BYTES_PER_SECOND;
+    // The least demands are met whole; the rest share what is left equally.
+    std::sort(demands.begin(), demands.end());
+    double left = TOTAL_BYTES_PER_SECOND;
+    for (size_t i = 0; i < demands.size(); ++i) {
+        const double share = left / double(demands.size() - i);
+        if (demands[i] >= share)
+            return std::min(share, BYTES_PER_SECOND);
+        left -= demands[i];
+    }
+    return BYTES_PER_SECOND;
 }
 
 size_t PeerStateRelay::tableSlot(const Character* character) const {
@@ -76,7 +98,6 @@ void PeerStateRelay::writeCharacters(std::ostream& out, size_t receiverIndex, co
         receivers.resize(receiverIndex + 1);
     Receiver& receiver = receivers[receiverIndex];
     receiver.budget.refill(now, burst, rate);
-    ++receiversNow;
     candidates.clear();
     order.clear();
     double wanted = 0.0;
@@ -91,6 +112,11 @@ void PeerStateRelay::writeCharacters(std::ostream& out, size_t receiverIndex, co
         }
         candidates.push_back(Candidate{entry, 0, 0.0f, !budgeted});
     }
+    if (frameSeconds > 0.0) {
+        const double weight = std::min(1.0, frameSeconds / DEMAND_SECONDS);
+        receiver.demand += (wanted / frameSeconds - receiver.demand) * weight;
+    }
+    demands.push_back(receiver.demand);
     if (receiver.budget.has(wanted)) {
         receiver.budget.spend(wanted);
         receiver.waiting.clear();
@@ -120,7 +146,9 @@ void PeerStateRelay::choose(Receiver& receiver, const Character& user) {
             receiver.waiting.begin(), receiver.waiting.end(), character,
             [](const Waiting& waiting, const Character* key) { return byAddress(waiting.character, key); });
         candidate.waited = found != receiver.waiting.end() && found->character == character ? found->frames : 0;
-        candidate.distance = at.squaredDistance(character->getPosition());
+        const float distance = at.squaredDistance(character->getPosition());
+        // A position gone wrong sorts last, and keeps the order sound.
+        candidate.distance = std::isfinite(distance) ? distance : std::numeric_limits<float>::max();
     }
     // Frames with requests first (an empty one tells a client nothing), the
     // longest left out, then the nearest.

@@ -40,10 +40,14 @@ public:
     // What all receivers' budgets together may hold: each receiver's state
     // is compressed for him alone (the most of the server's work for a crowd),
     // so that the server's work for the states grows with what it sends.
-    // Thirty-two receivers each have their whole budget; past them each has
-    // an equal share of the last frame's, his burst shrinking with it: 12 KB
-    // a second for 200 (some six entries of our client's busiest frames
-    // each frame), so that a frame's states hold at most 32 bursts.
+    // Thirty-two receivers each have their whole budget. Past them the total
+    // is shared by what each wanted over about the last second: those who
+    // wanted less than an equal share leave the rest to the others, who all
+    // have the same rate, up to their whole budget: 12 KB a second each when
+    // 200 stand in one spot (some six entries of our client's busiest frames
+    // each frame), the whole budget for a squad among many players apart.
+    // The bursts are those of equal shares, so that a frame's states hold at
+    // most 32 bursts.
     static constexpr double TOTAL_BYTES_PER_SECOND = 32.0 * BYTES_PER_SECOND;
 
     PeerStateRelay() = default;
@@ -78,6 +82,9 @@ private:
     };
     struct Receiver {
         RateAllowance budget;
+        // Bytes a second of the budgeted entries near him, over about the
+        // last second.
+        double demand = 0.0;
         // In the order of the characters' addresses.
         std::vector<Waiting> waiting;
     };
@@ -94,6 +101,8 @@ private:
     void growTable();
     // Chooses the budgeted candidates (order) that go, within the budget.
     void choose(Receiver& receiver, const Character& user);
+    // Each receiver's rate this frame, from the last frame's demands.
+    double sharedRate(double equalShare);
 
     double now = 0.0;
     // The seconds of stall the budgets still hold.
@@ -101,8 +110,10 @@ private:
     // Each receiver's rate and burst this frame.
     double rate = BYTES_PER_SECOND;
     double burst = BURST_BYTES;
-    // The receivers of this frame so far.
-    size_t receiversNow = 0;
+    // Seconds since the last frame.
+    double frameSeconds = 0.0;
+    // The demands of this frame's receivers so far.
+    std::vector<double> demands;
     StringOutput encoded;
     std::vector<Entry> entries;
     // Open addressing over the frame's entries: index + 1, 0 when free.

@@ -221,6 +221,7 @@ void Server::noteUnreadTime() {
     const double gap = now - lastServiceAt;
     if (lastServiceAt >= 0.0 && gap >= STALL_SECONDS)
         unreadSeconds = std::max(unreadSeconds, gap);
+    unreadForFrame = std::max(unreadForFrame, unreadSeconds);
     lastServiceAt = now;
 }
 
@@ -768,8 +769,8 @@ bool Server::readControlRequests(std::istream& in, int32_t sender, bool wanted, 
 void Server::sendFrameState() {
     if (!game)
         return;
-    peerStates.startFrame(ingressClock(), std::max(unreadSeconds, unreadAtLastFrame));
-    unreadAtLastFrame = unreadSeconds;
+    peerStates.startFrame(ingressClock(), std::max(unreadSeconds, unreadForFrame));
+    unreadForFrame = unreadSeconds;
     const std::vector<UserInitData>& users = game->getUserInitData();
     const std::vector<Character*>& userCharacters = game->getUserCharacters();
     for (size_t k = 0; k < peers.size(); ++k) {

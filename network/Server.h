@@ -185,8 +185,8 @@ public:
     // 512 bytes, so that what one sender adds to one frame stays small; what
     // he sent while the server itself did not read comes on top
     // (STALL_SECONDS). A string past what is left is refused.
-    // This is his own bound, however many are near him: what reaches one
-    // receiver of all the players near him is bounded by that receiver's
+    // This is his own bound, however many are near him: what the soldiers
+    // of all the players near one receiver send him is bounded by his
     // budget (PeerStateRelay), which leaves frames out of his states and
     // refuses no sender.
     static constexpr size_t RELAYED_CONTROL_BYTES_PER_FRAME = 512;
@@ -479,9 +479,10 @@ private:
     // read all they had sent: the relay's bursts hold what they sent
     // meanwhile, which arrives together.
     double unreadSeconds = 0.0;
-    // As of the last frame state: the frame after the last of what was
-    // unread has been read still relays it.
-    double unreadAtLastFrame = 0.0;
+    // The most unread time noted since the last frame state, or as of it: a
+    // stall whose sends one service read whole, and the frame after the
+    // last of what was unread has been read, still relay them.
+    double unreadForFrame = 0.0;
     double lastServiceAt = -1.0;
     // Of a player that left: his messages, inflated bytes, relayed bytes and
     // work.

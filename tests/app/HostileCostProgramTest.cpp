@@ -775,8 +775,9 @@ TEST(HostileCost, WhatAPlayersControlsAddToOthersIsBoundedAndTheSenderPays) {
     EXPECT_GE(sent.load(), 100);
     expectLogHolds(figures.log, "WARNING, control requests of 16384 bytes from peer index 1 refused");
     EXPECT_EQ(figures.log.find("outgoing queue of peer index"), std::string::npos);
-    // At most the bound a frame from the attacker, on top of what the battle
-    // around him sends (some tens of kilobytes a second).
+    // At most 512 bytes a frame from the attacker (more than his own rate),
+    // on top of what the battle around him sends (some tens of kilobytes a
+    // second).
     EXPECT_LT(double(figures.peerStateBytes) / figures.attackSeconds,
               30.0 * double(Network::Server::RELAYED_CONTROL_BYTES_PER_FRAME) + 100.0 * 1000.0);
 }
@@ -1035,9 +1036,8 @@ TEST(HostileCost, ReconnectingGivesNoFreshAllowance) {
 namespace {
 
 // Sixteen joined players spawn where the bystander stands on the lobby and
-// each send controls at their own relay bound, random say-texts of 512
-// bytes 30 times a second: the players near him share what may be relayed
-// into him.
+// each send controls past their own relay bound, random say-texts of 512
+// bytes 30 times a second: what reaches him of them keeps to his budget.
 CostFigures runManySenders(bool slowAcknowledgements, int& sent) {
     std::atomic<int> count{0};
     auto attack = [&](CostScene& scene) {
@@ -1078,8 +1078,8 @@ CostFigures runManySenders(bool slowAcknowledgements, int& sent) {
     return figures;
 }
 
-// Sixteen senders at their own rate would relay 245 KB a second into the
-// bystander: the senders are refused, he is neither held up nor dropped.
+// Sixteen senders would relay 245 KB a second into the bystander: they are
+// refused past their own rate, and he is neither held up nor dropped.
 void expectManySendersHeldBack(bool slowAcknowledgements) {
     int sent = 0;
     const CostFigures figures = runManySenders(slowAcknowledgements, sent);

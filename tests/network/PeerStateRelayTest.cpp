@@ -119,6 +119,34 @@ TEST(PeerStateRelay, ACrowdBeyondTheBudgetTakesItsTurnsNearestFirst) {
     EXPECT_GE(fewest * 2, most);
 }
 
+// A squad of eight saying something every step stands among 192 players
+// who stand apart: the total is theirs to share, and every frame of the
+// others reaches each of them, where an equal share of it would hold
+// under half.
+TEST(PeerStateRelay, ASquadAmongManyPlayersApartGetsAllItsFrames) {
+    const int players = 200;
+    const size_t squad = 8;
+    Crowd crowd(players);
+    PeerStateRelay relay;
+    const std::vector<Character*> together(crowd.near.begin(), crowd.near.begin() + squad);
+    std::vector<Character*> alone(1);
+    size_t held = 0;
+    const int steps = 120;
+    for (int step = 0; step < steps; ++step) {
+        relay.startFrame(100.0 + step / 60.0, 0.0);
+        crowd.clear();
+        for (size_t player = 0; player < squad; ++player)
+            crowd.say(int(player), 48);
+        for (size_t receiver = 0; receiver < size_t(players); ++receiver) {
+            crowd.out.reset();
+            alone[0] = crowd.near[receiver];
+            relay.writeCharacters(crowd.out, receiver, *crowd.near[receiver], receiver < squad ? together : alone);
+            held += receiver < squad ? playersIn(crowd.out.bytes()).size() : 0;
+        }
+    }
+    EXPECT_EQ(held, size_t(steps) * squad * squad);
+}
+
 // Within the budget every entry goes; after a stall, what the players sent
 // meanwhile goes whole in the step that reads it, and in the steps after it
 // for as long as the stall lasted; without a stall, the same is cut down.

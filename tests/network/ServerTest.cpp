@@ -1115,6 +1115,47 @@ TEST_F(ServerWithSoldiers, WhatAPlayersControlsAddToTheRelayedStreamsKeepsToARat
 }
 
 // A vehicle's requests share the limits of the player who sends them.
+// Two other players' soldiers stand by the receiver's, each with requests
+// past his budget's burst, together less than it holds after a stall. Sent
+// during a stall of five seconds which one service reads whole, both reach
+// him in the next state; without the stall the second is left out.
+TEST_F(ServerWithSoldiers, WhatPlayersSentDuringAStallOneServiceReadIsRelayedWhole) {
+    NetProbe probe;
+    accept(probe);
+    relayNow = 100.0;
+    server->setIngressClock(relayClock);
+    WorldBlock* block = game.getBlockGrid().getBlock(5, 5);
+    Person thirdPerson;
+    Character third;
+    third.setPerson(&thirdPerson);
+    thirdPerson.setWorldBlock(block);
+    GameTestAccess::characters(game).push_back(&third);
+    block->addCharacter(&third);
+    other.setPlayerId(2);
+    third.setPlayerId(3);
+    const std::string requests(80 * 1024, char(0xFF));
+    for (const bool stall : {false, true}) {
+        server->sendFrameState();
+        ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
+        // Long enough for the budget to refill, and a stall or not.
+        relayNow += stall ? 5.0 : 0.9;
+        probe.next(pump(), 10);
+        for (Character* character : {&own, &other, &third})
+            character->getController()->getRecordStream() << requests;
+        server->sendFrameState();
+        Event state = probe.next(pump());
+        ASSERT_EQ(state.kind, Event::RECEIVED);
+        int32_t count = 0;
+        std::memcpy(&count, state.payload.data() + 4, 4);
+        EXPECT_EQ(count, stall ? 3 : 2);
+        relayNow += 2.0;
+        probe.next(pump(), 10);
+    }
+    block->removeCharacter(&third);
+    GameTestAccess::characters(game).pop_back();
+    other.setPlayerId(0);
+}
+
 TEST_F(ServerWithSoldiers, VehicleRequestStringsAreBoundedLikeTheSoldiers) {
     using Network::Server;
     TestSupport::VehicleKit kit;
