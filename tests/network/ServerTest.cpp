@@ -98,7 +98,6 @@ struct ServerLoopback : ::testing::Test {
         return [this] { server->update(0.001f); };
     }
 
-    // Connected and welcomed; the welcome's peer index.
     // How many of the peer's messages the server has handled.
     int handledCount(int32_t peer) const {
         return int(std::count(server->handledPeers.begin(), server->handledPeers.end(), peer));
@@ -120,12 +119,20 @@ struct ServerLoopback : ::testing::Test {
         }
     }
 
+    // Connected and welcomed; the welcome's peer index.
     int32_t join(NetProbe& probe) {
         EXPECT_TRUE(probe.connect(uint16_t(server->getBoundPort()), pump()));
         Event welcome = probe.next(pump());
         EXPECT_EQ(welcome.kind, Event::RECEIVED);
         EXPECT_EQ(welcome.payload.substr(0, 4), payloadOf({Network::MESSAGE_WELCOME}));
         return welcome.payload.size() == 8 ? int32_t(uint8_t(welcome.payload[4])) : -1;
+    }
+    // Joined with that peer index, authenticated as its machine, and sent
+    // the resource setup.
+    void authenticate(NetProbe& probe, int32_t index, const std::string& name) {
+        ASSERT_EQ(join(probe), index);
+        probe.sendPayload(authentication(uint32_t(index + 1), 118, name));
+        ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
     }
 
     // The lines appear in this order, others between them allowed.
@@ -603,12 +610,8 @@ TEST_F(ServerLoopback, LargeMessagesPastTheIngressWorkWaitAndOthersSmallOnesDoNo
         server->setIngressClock(relayClock);
         NetProbe heavy;
         NetProbe light;
-        ASSERT_EQ(join(heavy), 0);
-        heavy.sendPayload(authentication(1, 118, "HEAVY"));
-        ASSERT_EQ(heavy.next(pump()).kind, Event::RECEIVED);
-        ASSERT_EQ(join(light), 1);
-        light.sendPayload(authentication(2, 118, "LIGHT"));
-        ASSERT_EQ(light.next(pump()).kind, Event::RECEIVED);
+        ASSERT_NO_FATAL_FAILURE(authenticate(heavy, 0, "HEAVY"));
+        ASSERT_NO_FATAL_FAILURE(authenticate(light, 1, "LIGHT"));
         ASSERT_TRUE(server->isAccepted(0) && server->isAccepted(1));
 
         // Game input of 200 KiB (its events are not read: no game), each
@@ -668,12 +671,8 @@ TEST_F(ServerLoopback, CostlyMessagesPastTheIngressWorkWaitAndOthersLightOnesGoF
     server->setWorkClock(workClock);
     NetProbe heavy;
     NetProbe light;
-    ASSERT_EQ(join(heavy), 0);
-    heavy.sendPayload(authentication(1, 118, "HEAVY"));
-    ASSERT_EQ(heavy.next(pump()).kind, Event::RECEIVED);
-    ASSERT_EQ(join(light), 1);
-    light.sendPayload(authentication(2, 118, "LIGHT"));
-    ASSERT_EQ(light.next(pump()).kind, Event::RECEIVED);
+    ASSERT_NO_FATAL_FAILURE(authenticate(heavy, 0, "HEAVY"));
+    ASSERT_NO_FATAL_FAILURE(authenticate(light, 1, "LIGHT"));
     // Two fifths of the burst each, and a fifth.
     server->prices = {0.4 * Server::INGRESS_WORK_BURST_SECONDS, 0.2 * Server::INGRESS_WORK_BURST_SECONDS};
     auto count = [&](int32_t peer) { return handledCount(peer); };
@@ -717,12 +716,8 @@ TEST_F(ServerLoopback, APlayerPastHisOwnWorkWaitsInOrderAndPastTheHeldBoundIsDro
     server->setWorkClock(workClock);
     NetProbe busy;
     NetProbe calm;
-    ASSERT_EQ(join(busy), 0);
-    busy.sendPayload(authentication(1, 118, "BUSY"));
-    ASSERT_EQ(busy.next(pump()).kind, Event::RECEIVED);
-    ASSERT_EQ(join(calm), 1);
-    calm.sendPayload(authentication(2, 118, "CALM"));
-    ASSERT_EQ(calm.next(pump()).kind, Event::RECEIVED);
+    ASSERT_NO_FATAL_FAILURE(authenticate(busy, 0, "BUSY"));
+    ASSERT_NO_FATAL_FAILURE(authenticate(calm, 1, "CALM"));
     auto count = [&](int32_t peer) { return handledCount(peer); };
     auto pumpUntil = [&](const std::function<bool()>& done) { ServerLoopback::pumpUntil(done, 5000); };
     server->handledPeers.clear();
@@ -875,9 +870,7 @@ struct ServerWithSoldiers : ServerLoopback {
     // Connected and accepted as machine 1.
     void accept(NetProbe& probe) {
         start();
-        ASSERT_EQ(join(probe), 0);
-        probe.sendPayload(authentication(1, 118, "Player"));
-        ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
+        ASSERT_NO_FATAL_FAILURE(authenticate(probe, 0, "Player"));
     }
 
     // Message 4 holding the event of machine 1 that many times.
@@ -904,9 +897,7 @@ struct ServerWithSoldiers : ServerLoopback {
 TEST_F(ServerWithSoldiers, ClientsControlsReachOnlyItsOwnSoldierAndAreRelayed) {
     start();
     NetProbe probe;
-    ASSERT_EQ(join(probe), 0);
-    probe.sendPayload(authentication(1, 118, "Player"));
-    ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
+    ASSERT_NO_FATAL_FAILURE(authenticate(probe, 0, "Player"));
     // Jump down, then run up: two whole requests.
     const std::string requests("\x00\x01\x01\x00", 4);
     probe.sendPayload(controls(otherPerson, 9, requests));
@@ -1001,9 +992,7 @@ TEST_F(ServerWithSoldiers, OnlyVehicleStreamsTheVehicleTakesAreRelayed) {
     };
     start();
     NetProbe probe;
-    ASSERT_EQ(join(probe), 0);
-    probe.sendPayload(authentication(1, 118, "Player"));
-    ASSERT_EQ(probe.next(pump()).kind, Event::RECEIVED);
+    ASSERT_NO_FATAL_FAILURE(authenticate(probe, 0, "Player"));
     LogCapture capture;
     // Aux down, then an unknown request.
     probe.sendPayload(controls(std::string("\x02\x01\x04", 3)));
