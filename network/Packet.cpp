@@ -12,11 +12,12 @@ const size_t LENGTH_FIELD = 4;
 // Over zlib's own bound for a length: room for another zlib's sums.
 const size_t ENVELOPE_BOUND_MARGIN = 16;
 
-uint32_t declaredLength(const unsigned char* data) {
-    return uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24);
-}
-
 }  // namespace
+
+uint32_t declaredLength(const unsigned char* envelope) {
+    return uint32_t(envelope[0]) | (uint32_t(envelope[1]) << 8) | (uint32_t(envelope[2]) << 16) |
+           (uint32_t(envelope[3]) << 24);
+}
 
 EnvelopeEncoder::EnvelopeEncoder() : mStream(new z_stream_s()) {
     // compress2's parameters: the envelope's bytes are compress2's.

@@ -71,6 +71,8 @@ private:
 // The envelope of a payload: its length (uint32, little-endian) and the
 // payload compressed by zlib.
 std::string compressPayload(const char* bytes, size_t length);
+// The payload length an envelope of at least four bytes declares.
+uint32_t declaredLength(const unsigned char* envelope);
 // The largest envelope of a payload of that length.
 size_t envelopeBound(uint32_t length);
 // Whether an envelope of that many bytes can be one of a payload of the

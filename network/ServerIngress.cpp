@@ -59,10 +59,7 @@ uint32_t envelopeWork(const ENetPacket* packet) {
     const size_t length = packet->data ? packet->dataLength : 0;
     if (length < 4)
         return uint32_t(length);
-    const unsigned char* data = packet->data;
-    const uint32_t declared =
-        uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24);
-    return std::max<uint32_t>(declared, uint32_t(std::min<size_t>(length - 4, UINT32_MAX)));
+    return std::max<uint32_t>(declaredLength(packet->data), uint32_t(std::min<size_t>(length - 4, UINT32_MAX)));
 }
 
 }  // namespace
